@@ -1,0 +1,52 @@
+# orvel_library(<folder> LINKS <targets...>)
+# One library per folder: every .cpp beside the CMakeLists.txt; every tests/*Tests.cpp is
+# its own test program, registered with CTest under "<folder>.<File>".
+#
+# ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
+# names match it, so one piece can be built and tested while its neighbours are unfinished.
+set(ORVEL_FILTER "" CACHE STRING "Build only the sources and tests whose file names match")
+
+function(orvel_filter var)
+  if(ORVEL_FILTER)
+    list(FILTER ${var} INCLUDE REGEX "/(${ORVEL_FILTER})[^/]*$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
+function(orvel_library folder)
+  cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  orvel_filter(sources)
+  if(NOT sources)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
+  endif()
+  add_library(orvel_${folder} STATIC ${sources})
+  target_include_directories(orvel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(orvel_${folder} PUBLIC ${ARG_LINKS})
+
+  if(ORVEL_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Tests.cpp)
+    list(REMOVE_ITEM helpers ${tests} "")
+    orvel_filter(tests)
+    orvel_filter(helpers)
+    if(helpers)
+      add_library(orvel_${folder}_testsupport STATIC ${helpers})
+      target_link_libraries(orvel_${folder}_testsupport PUBLIC orvel_${folder} GTest::gtest ${ARG_TEST_LINKS})
+      set(support orvel_${folder}_testsupport)
+    endif()
+    foreach(test ${tests})
+      get_filename_component(name ${test} NAME_WE)
+      add_executable(${folder}_${name} ${test})
+      target_link_libraries(${folder}_${name} PRIVATE orvel_${folder} ${support} GTest::gtest GTest::gtest_main ${ARG_TEST_LINKS})
+      target_compile_definitions(${folder}_${name} PRIVATE
+        ORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        ORVEL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+      add_test(NAME ${folder}.${name} COMMAND ${folder}_${name} --gtest_brief=1)
+      set_tests_properties(${folder}.${name} PROPERTIES
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        ENVIRONMENT "ORVEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    endforeach()
+  endif()
+endfunction()
