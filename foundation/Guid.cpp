@@ -1,0 +1,222 @@
+#include "foundation/Guid.h"
+
+#include "foundation/TextUtils.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iomanip>
+#include <mutex>
+#include <ostream>
+
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// Value of a text digit; every character that is not hexadecimal counts as 0.
+constexpr std::array<uint8_t, 256> MakeDigitTable()
+{
+    std::array<uint8_t, 256> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] = static_cast<uint8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = static_cast<uint8_t>(c - 'a' + 10);
+    return table;
+}
+constexpr std::array<uint8_t, 256> kDigitValue = MakeDigitTable();
+
+// A "-" goes before bytes 4, 6, 8 and 10 (after the 4th, 6th, 8th and 10th byte).
+constexpr bool DashBefore(size_t index)
+{
+    return index == 4 || index == 6 || index == 8 || index == 10;
+}
+
+uint64_t SplitMix64(uint64_t& state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// Only reached when the kernel's generator fails (no getrandom, seccomp): identifiers must
+// still differ from each other, so mix the clocks, the process and a counter.
+void FillFallback(uint8_t* out, size_t count)
+{
+    static std::mutex mutex;
+    static uint64_t state = 0;
+    static uint64_t counter = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    state ^= uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    state ^= uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) << 1;
+    state ^= uint64_t(::getpid()) << 32;
+    state += ++counter;
+    for (size_t i = 0; i < count; i += 8) {
+        const uint64_t value = SplitMix64(state);
+        std::memcpy(out + i, &value, std::min<size_t>(8, count - i));
+    }
+}
+
+void FillRandom(uint8_t* out, size_t count)
+{
+    size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::getrandom(out + filled, count - filled, 0);
+        if (got > 0) {
+            filled += static_cast<size_t>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            FillFallback(out, count);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Guid::Guid() = default;
+
+Guid::Guid(std::string_view text)
+{
+    if (text.empty())
+        return;
+    size_t digits = 0;
+    for (char c : text)
+        digits += c != '-';
+    size_ = digits / 2;
+    uint8_t* out = inline_.data();
+    if (size_ > kInline) {
+        heap_.resize(size_);
+        out = heap_.data();
+    }
+    int high = -1;
+    for (char c : text) {
+        if (c == '-')
+            continue;
+        const uint8_t value = kDigitValue[static_cast<unsigned char>(c)];
+        if (high < 0) {
+            high = value;
+        } else {
+            *out++ = static_cast<uint8_t>(high * 16 + value);
+            high = -1;
+        }
+    }
+}
+
+Guid Guid::NewGuid()
+{
+    Guid guid;
+    uint8_t* bytes = guid.inline_.data();
+    FillRandom(bytes, kInline);
+    // Version 4 (random) in the high nibble of byte 6, the RFC 4122 variant in byte 8.
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return guid;
+}
+
+std::string Guid::NewGuidString()
+{
+    return NewGuid().ToString();
+}
+
+size_t Guid::TextLength() const
+{
+    size_t dashes = 0;
+    for (size_t index : {4, 6, 8, 10})
+        dashes += index < size_;
+    return size_ * 2 + dashes;
+}
+
+size_t Guid::WriteTo(char* buffer, size_t capacity) const
+{
+    const size_t length = TextLength();
+    if (length > capacity)
+        return length;
+    const uint8_t* bytes = Bytes();
+    char* out = buffer;
+    for (size_t i = 0; i < size_; ++i) {
+        if (DashBefore(i))
+            *out++ = '-';
+        *out++ = kUpperHex[bytes[i] >> 4];
+        *out++ = kUpperHex[bytes[i] & 15];
+    }
+    return length;
+}
+
+std::string Guid::ToString() const
+{
+    std::string text(TextLength(), '\0');
+    WriteTo(text.data(), text.size());
+    return text;
+}
+
+bool Guid::operator==(const Guid& other) const
+{
+    return size_ == other.size_ && std::memcmp(Bytes(), other.Bytes(), size_) == 0;
+}
+
+bool Guid::operator!=(const Guid& other) const
+{
+    return !(*this == other);
+}
+
+bool Guid::operator<(const Guid& other) const
+{
+    const size_t common = std::min(size_, other.size_);
+    const int order = common == 0 ? 0 : std::memcmp(Bytes(), other.Bytes(), common);
+    if (order != 0)
+        return order < 0;
+    return size_ < other.size_;
+}
+
+bool Guid::IsNull() const
+{
+    const uint8_t* bytes = Bytes();
+    for (size_t i = 0; i < size_; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+std::ostream& WriteGuid(std::ostream& stream, const Guid& guid)
+{
+    stream << std::hex << std::uppercase << std::setfill('0');
+    const uint8_t* bytes = guid.Bytes();
+    for (size_t i = 0; i < guid.Size(); ++i) {
+        if (DashBefore(i))
+            stream << '-';
+        stream << std::setw(2) << static_cast<unsigned>(bytes[i]);
+    }
+    return stream;
+}
+
+std::string JoinGuidList(const std::vector<Guid>& guids)
+{
+    size_t total = guids.empty() ? 0 : guids.size() - 1;
+    for (const Guid& guid : guids)
+        total += guid.TextLength();
+    std::string text(total, ',');
+    size_t position = 0;
+    for (const Guid& guid : guids) {
+        // The commas are already in place between the texts.
+        position += guid.WriteTo(text.data() + position, text.size() - position) + 1;
+    }
+    return text;
+}
+
+std::vector<Guid> ParseGuidList(const std::string& text, const std::string& delimiters)
+{
+    std::vector<Guid> guids;
+    for (const std::string& piece : SplitString(text, delimiters))
+        guids.emplace_back(piece);
+    return guids;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The identifier of every model object and open document. Compare identifiers as Guid
+// values, never as texts: parsing ignores case, the text form is upper-case.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Guid {
+public:
+    // Length of the text form of a 16-byte value (8-4-4-4-12).
+    static constexpr size_t kTextLength = 36;
+
+    // The null Guid: 16 zero bytes.
+    Guid();
+    // Reads pairs of hexadecimal digits (either case) in order, skipping every "-"; any other
+    // character counts as a digit of value 0 and a final unpaired digit is dropped. The empty
+    // text gives the null Guid. Never fails; malformed text may give more or fewer than 16 bytes.
+    explicit Guid(std::string_view text);
+
+    // A new random (version-4) identifier.
+    static Guid NewGuid();
+    static std::string NewGuidString();
+
+    // Upper-case text, two digits per byte, "-" after bytes 4, 6, 8 and 10 (36 characters for
+    // a 16-byte value; a value of another length is written the same way, byte by byte).
+    std::string ToString() const;
+    // Writes the same text into a caller's buffer without allocating and without a terminator.
+    // Returns the text's length; nothing is written when it exceeds `capacity`.
+    size_t WriteTo(char* buffer, size_t capacity) const;
+    // Length of the text form (36 for every 16-byte value).
+    size_t TextLength() const;
+
+    bool operator==(const Guid& other) const;
+    bool operator!=(const Guid& other) const;
+    // Lexicographic over the unsigned bytes; a prefix sorts first. For 16-byte values this is
+    // the order of the text forms.
+    bool operator<(const Guid& other) const;
+
+    // True when every byte is zero (also for a value without bytes).
+    bool IsNull() const;
+
+    size_t Size() const { return size_; }
+    const uint8_t* Bytes() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+
+private:
+    static constexpr size_t kInline = 16;
+
+    // Every created and well-formed value fits inline; only malformed text longer than 32
+    // digits spills to the heap.
+    std::array<uint8_t, kInline> inline_{};
+    size_t size_ = kInline;
+    std::vector<uint8_t> heap_;
+};
+
+// Writes the text form to a stream: hexadecimal, upper-case, fill "0", width 2 per byte. The
+// stream keeps those settings afterwards.
+std::ostream& WriteGuid(std::ostream& stream, const Guid& guid);
+
+// The ToString texts joined with ","; the empty list gives the empty text.
+std::string JoinGuidList(const std::vector<Guid>& guids);
+// SplitString at the delimiter set (no empty pieces), each piece parsed as a Guid.
+std::vector<Guid> ParseGuidList(const std::string& text, const std::string& delimiters);

@@ -1,0 +1,208 @@
+#include "foundation/Guid.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> BytesOf(const Guid& guid)
+{
+    return std::vector<uint8_t>(guid.Bytes(), guid.Bytes() + guid.Size());
+}
+
+TEST(Guid, ParsingTable)
+{
+    const std::string kUpper = "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF";
+    const std::vector<uint8_t> kBytes = {0x6C, 0x85, 0x70, 0x17, 0x8B, 0x69, 0x43, 0xD5,
+                                         0xBD, 0x6A, 0xB4, 0xA9, 0xB0, 0xA4, 0xA2, 0xEF};
+    struct Case {
+        const char* text;
+        std::vector<uint8_t> bytes;
+        const char* printed;
+    };
+    const Case kCases[] = {
+        {"6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF", kBytes, "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF"},
+        {"6c857017-8b69-43d5-bd6a-b4a9b0a4a2ef", kBytes, "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF"},
+        {"6C8570178B6943D5BD6AB4A9B0A4A2EF", kBytes, "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF"},
+        {"6C-857017-8B6943D5BD6A--B4A9B0A4A2EF-", kBytes, "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF"},
+        {"", std::vector<uint8_t>(16, 0), "00000000-0000-0000-0000-000000000000"},
+        // Characters that are not hexadecimal count as 0.
+        {"GFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+         {0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         "0FFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"},
+        // Braces are read as digits, so the identifier inside them is not what comes out.
+        {"{6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF}",
+         {0x06, 0xC8, 0x57, 0x01, 0x78, 0xB6, 0x94, 0x3D, 0x5B, 0xD6, 0xAB, 0x4A, 0x9B, 0x0A, 0x4A, 0x2E, 0xF0},
+         "06C85701-78B6-943D-5BD6-AB4A9B0A4A2EF0"},
+        // 31 digits: the last unpaired digit is dropped.
+        {"6C857017-8B69-43D5-BD6A-B4A9B0A4A2E",
+         {0x6C, 0x85, 0x70, 0x17, 0x8B, 0x69, 0x43, 0xD5, 0xBD, 0x6A, 0xB4, 0xA9, 0xB0, 0xA4, 0xA2},
+         "6C857017-8B69-43D5-BD6A-B4A9B0A4A2"},
+        {"-", {}, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const Guid guid(c.text);
+        EXPECT_EQ(BytesOf(guid), c.bytes);
+        EXPECT_EQ(guid.ToString(), c.printed);
+        std::ostringstream stream;
+        WriteGuid(stream, guid);
+        EXPECT_EQ(stream.str(), c.printed);
+        // The printed text reads back as the same value, whatever its length.
+        if (*c.printed != '\0') {
+            EXPECT_EQ(Guid(guid.ToString()), guid);
+        }
+    }
+    EXPECT_EQ(Guid(kUpper), Guid("6c857017-8b69-43d5-bd6a-b4a9b0a4a2ef"));
+}
+
+TEST(Guid, NullAndComparison)
+{
+    EXPECT_TRUE(Guid().IsNull());
+    EXPECT_TRUE(Guid("").IsNull());
+    EXPECT_TRUE(Guid("-").IsNull());  // no bytes at all
+    EXPECT_TRUE(Guid("00000000-0000-0000-0000-000000000000").IsNull());
+    EXPECT_FALSE(Guid("00000000-0000-0000-0000-000000000001").IsNull());
+    EXPECT_EQ(Guid(), Guid(""));
+    EXPECT_NE(Guid(), Guid("-"));  // equal bytes are not enough: the lengths differ
+
+    const Guid full("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
+    const Guid short15("6C857017-8B69-43D5-BD6A-B4A9B0A4A2E");
+    const Guid short15Bigger("6C857017-8B69-43D5-BD6A-B4A9B0A4A3");
+    EXPECT_NE(full, short15);
+    EXPECT_TRUE(short15 < full);   // a prefix sorts first
+    EXPECT_FALSE(full < short15);
+    EXPECT_TRUE(full < short15Bigger);  // bytes decide before length
+    EXPECT_FALSE(full < full);
+
+    // Bytes compare as unsigned values, so 0x80 sorts after 0x7F.
+    EXPECT_TRUE(Guid("7F000000-0000-0000-0000-000000000000") < Guid("80000000-0000-0000-0000-000000000000"));
+}
+
+TEST(Guid, ValueOrderIsTextOrder)
+{
+    std::vector<Guid> guids;
+    for (int i = 0; i < 2000; ++i)
+        guids.push_back(Guid::NewGuid());
+    std::vector<Guid> byValue = guids;
+    std::sort(byValue.begin(), byValue.end());
+    std::vector<Guid> byText = guids;
+    std::sort(byText.begin(), byText.end(),
+              [](const Guid& a, const Guid& b) { return a.ToString() < b.ToString(); });
+    EXPECT_TRUE(byValue == byText);
+}
+
+TEST(Guid, NewGuidsAreVersion4AndDistinct)
+{
+    std::set<Guid> seen;
+    std::string texts;
+    for (int i = 0; i < 5000; ++i) {
+        const Guid guid = Guid::NewGuid();
+        EXPECT_EQ(guid.Size(), 16u);
+        EXPECT_FALSE(guid.IsNull());
+        EXPECT_TRUE(seen.insert(guid).second);
+        if (i < 200)
+            texts += guid.ToString() + "\n";
+    }
+    EXPECT_EQ(Guid::NewGuidString().size(), 36u);
+
+    // Python's uuid module reads the text the way every other tool does: version 4, RFC variant,
+    // and its own upper-case rendering equals ours.
+    char path[] = "/tmp/orvel-guids-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = ::fdopen(fd, "w");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(texts.data(), 1, texts.size(), file);
+    std::fclose(file);
+    const std::string command =
+        std::string("python3 -c \"import sys, uuid\n"
+                    "bad = [l for l in open(sys.argv[1]).read().split() if not (\n"
+                    "  uuid.UUID(l).version == 4 and uuid.UUID(l).variant == uuid.RFC_4122\n"
+                    "  and str(uuid.UUID(l)).upper() == l)]\n"
+                    "print(len(bad))\" ") + path;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[64] = {};
+    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    EXPECT_EQ(::pclose(pipe), 0);
+    ::unlink(path);
+    EXPECT_EQ(std::string(buffer, got), "0\n");
+}
+
+TEST(Guid, WriteToUsesTheCallersBuffer)
+{
+    const Guid guid("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
+    char buffer[Guid::kTextLength + 1];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    EXPECT_EQ(guid.WriteTo(buffer, 10), 36u);  // too small: nothing written
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(guid.WriteTo(buffer, sizeof buffer), 36u);
+    EXPECT_EQ(std::string(buffer, 36), "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
+    EXPECT_EQ(buffer[36], 'x');  // no terminator written
+}
+
+TEST(Guid, StreamKeepsHexSettings)
+{
+    std::ostringstream stream;
+    WriteGuid(stream, Guid("0A0B0C0D-0000-0000-0000-0000000000FF"));
+    stream << ' ' << std::setw(4) << 255;
+    EXPECT_EQ(stream.str(), "0A0B0C0D-0000-0000-0000-0000000000FF 00FF");
+}
+
+TEST(Guid, LongMalformedTextKeepsEveryPair)
+{
+    // More than 16 pairs spill past the inline bytes; copies stay independent.
+    const std::string text(100, 'A');
+    Guid guid(text);
+    EXPECT_EQ(guid.Size(), 50u);
+    Guid copy = guid;
+    guid = Guid();
+    EXPECT_EQ(copy.Size(), 50u);
+    EXPECT_EQ(copy.Bytes()[49], 0xAA);
+    EXPECT_EQ(Guid(copy.ToString()), copy);
+    EXPECT_TRUE(guid.IsNull());
+}
+
+TEST(Guid, Lists)
+{
+    const Guid a("11111111-2222-3333-4444-555555555555");
+    const Guid b("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+    struct Case {
+        const char* text;
+        const char* delimiters;
+        std::vector<Guid> guids;
+    };
+    const Case kCases[] = {
+        {"11111111-2222-3333-4444-555555555555,aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee,", ",", {a, b}},
+        {",11111111-2222-3333-4444-555555555555;;AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE", ",;", {a, b}},
+        {"", ",", {}},
+        {",,", ",", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(ParseGuidList(c.text, c.delimiters) == c.guids);
+    }
+    EXPECT_EQ(JoinGuidList({a}), "11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(JoinGuidList({a, b}),
+              "11111111-2222-3333-4444-555555555555,AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
+    EXPECT_EQ(JoinGuidList({}), "");
+    EXPECT_TRUE(ParseGuidList(JoinGuidList({b, a, b}), ",") == (std::vector<Guid>{b, a, b}));
+
+    // Lower-case ids from a stored file find the same map entries.
+    std::map<Guid, int> byId{{a, 1}, {b, 2}};
+    EXPECT_EQ(byId.at(Guid("AAAAAAAA-bbbb-CCCC-dddd-EEEEEEEEEEEE")), 2);
+}
+
+} // namespace
