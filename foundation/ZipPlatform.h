@@ -1,0 +1,37 @@
+#pragma once
+
+// The file services the zip writer and reader stand on, over POSIX: DOS date and time, file
+// times, name code pages, and creating files strictly below a folder.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// DOS date and time (local time) of a Unix time. Dates before 1980 give 1980-01-01 00:00:00,
+// dates after 2107 give 2107-12-31 23:59:58.
+void UnixTimeToDosDateTime(int64_t unixSeconds, uint16_t& dosDate, uint16_t& dosTime);
+// The Unix time of a DOS date and time read as local time.
+int64_t DosDateTimeToUnixTime(uint16_t dosDate, uint16_t dosTime);
+// A time whose local date lies before 1970 becomes the same time of day on 1970-01-01, one
+// after 2037 the same time of day on 2037-12-31, so it fits the 32-bit extended timestamp.
+int64_t ClampUnixTimeToZipRange(int64_t unixSeconds);
+
+// Windows file times: 100-nanosecond units since 1601-01-01 UTC.
+int64_t UnixTimeToFileTime(int64_t unixSeconds);
+int64_t FileTimeToUnixTime(int64_t fileTime);
+
+// The UTF-8 text of a name stored in code page 437.
+std::string Cp437ToUtf8(const std::string& bytes);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
+// U+10FFFF).
+bool IsStrictUtf8(const std::string& bytes);
+
+// Splits a relative item path ("/" separators) into its components. False when the path is
+// absolute, starts with a drive letter ("C:"), contains a ".." step or a zero byte, or has no
+// component left; empty and "." components are dropped.
+bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& components);
+
+// Opens (creating the missing ones when `create`) the folders `components` below the folder
+// `baseFd`, one step at a time, never following a symbolic link. Returns a folder descriptor
+// (the caller closes it; baseFd itself is duplicated for no components) or -1.
+int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create);

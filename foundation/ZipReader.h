@@ -1,0 +1,62 @@
+#pragma once
+
+// Reads a ZIP archive (single disk, 32-bit fields, stored or deflated items; data in front of
+// the archive, such as a self-extracting stub, is allowed): lists its items by index and
+// extracts one item at a time into a file below a base folder chosen at opening.
+// Nothing is ever written outside the base folder: names that are absolute, carry a drive
+// letter or contain a ".." step are refused with 0x700, and symbolic links found below the base
+// folder are not followed.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/ZipHandle.h"
+
+struct ZipArchiveItem {
+  // The item's index; for the request with index -1, the number of items.
+  int32_t index = 0;
+  // UTF-16, at most 259 units, "/" as separator. Stored names flagged as UTF-8 are read as
+  // UTF-8; others as UTF-8 when valid, else as code page 437.
+  std::u16string name;
+  // Windows-style attributes: 0x80 always, 0x10 folder, 0x20 archive, 0x02 hidden, 0x04 system.
+  uint32_t attributes = 0;
+  // File times: 100-nanosecond units since 1601-01-01 UTC.
+  int64_t accessTime = 0;
+  int64_t creationTime = 0;
+  int64_t modificationTime = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+};
+
+constexpr uint32_t kZipAttributeHidden = 0x02;
+constexpr uint32_t kZipAttributeSystem = 0x04;
+constexpr uint32_t kZipAttributeFolder = 0x10;
+constexpr uint32_t kZipAttributeArchive = 0x20;
+constexpr uint32_t kZipAttributeNormal = 0x80;
+
+// Opens the archive for extraction below baseFolder, which must exist, be non-empty and at most
+// 258 characters long (else 0x10000). Null when the file cannot be opened (0x200) or is not a
+// readable archive (an archive without items included); the last result holds the reason.
+ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16string& baseFolder);
+
+// Index -1: item.index receives the item count. Otherwise the item's information: 0, or
+// 0x10000 (bad index), 0x700 (local header disagrees with the central directory, unsupported
+// method, Zip64 item, name too long), 0x800 (local extra field unreadable).
+uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& item);
+
+// Extracts item `index` into baseFolder/targetName (a folder item creates baseFolder/its name).
+// 0, a code of GetZipArchiveItem, 0x700 for a name that would leave the base folder, 0x200 when
+// the target cannot be created, 0x400 when reading, decompressing, checking the CRC-32 or
+// writing fails (also for encrypted items). An empty item creates no file.
+uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16string& targetName);
+
+// Closes the archive and frees the handle: 0; 0x10000 for null; 0x80000 for a writing handle.
+uint32_t CloseZipReader(ZipHandle* handle);
+
+// True for a null handle and for a reading handle: the holder of a handle closes it with
+// CloseZipReader when this is true, else with CloseZipWriter.
+bool IsZipReadHandle(const ZipHandle* handle);
+
+// Creates baseFolder/folderPath with its parents, staying inside baseFolder; errors (an
+// existing folder included) are ignored.
+void EnsureZipFolder(const std::u16string& baseFolder, const std::u16string& folderPath);
