@@ -1,7 +1,7 @@
 #include "foundation/TextUtils.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "foundation/Regex.h"
+
 
 #include <algorithm>
 #include <array>
@@ -940,24 +940,7 @@ std::string StripRegexMetacharacters(const std::string& text)
 
 bool RegexSearch(const std::string& text, const std::string& pattern)
 {
-    // ECMAScript semantics as far as PCRE2 offers them: \uhhhh escapes, "$" only at the very end.
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
-                                         PCRE2_DOLLAR_ENDONLY,
-                                     &errorCode, &errorOffset, nullptr);
-    if (code == nullptr)
-        return false;
-    pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
-    int result = -1;
-    if (match != nullptr) {
-        result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                             match, nullptr);
-        pcre2_match_data_free(match);
-    }
-    pcre2_code_free(code);
-    return result >= 0;
+    return Regex(pattern).Search(text);
 }
 
 // ---- Numbers and ordering ----
