@@ -1,0 +1,24 @@
+#include "foundation/XmlAttribute.h"
+
+XmlAttribute::XmlAttribute(std::string name, std::string value)
+    : XmlNode(std::move(name), std::move(value)) {}
+
+XmlAttribute::~XmlAttribute() = default;
+
+std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name) {
+    return std::unique_ptr<XmlAttribute>(new XmlAttribute(name, std::string()));
+}
+
+std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name, const std::string& value) {
+    return std::unique_ptr<XmlAttribute>(new XmlAttribute(name, value));
+}
+
+std::string XmlAttribute::ToString(int /*depth*/) const {
+    std::string out;
+    out.reserve(name_.size() + value_.size() + 3);
+    out += name_;
+    out += "=\"";
+    out += GetEscapedValue();
+    out += '"';
+    return out;
+}

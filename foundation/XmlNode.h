@@ -1,0 +1,69 @@
+#pragma once
+
+// Base of the library's own XML tree (elements and attributes). Every XML file of the program
+// is read into and written from this tree; parsing is delegated to tinyxml2 (XmlDocument).
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/Color.h"
+
+class XmlElement;
+namespace FLLibrary {
+class FLData;
+}
+
+class XmlNode {
+public:
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+    virtual ~XmlNode();
+
+    // The node's markup; `depth` is the indentation in tabs (attributes ignore it).
+    virtual std::string ToString(int depth) const = 0;
+
+    std::string GetName() const;
+    void SetName(const std::string& name);
+    // An element's text or an attribute's value.
+    std::string GetValue() const;
+    void SetValue(const std::string& value);
+    // A raw value is markup written verbatim instead of escaped; reading never sets it.
+    void SetRaw(bool raw);
+    // The value as written: unchanged when raw, else escaped with XmlEscape.
+    std::string GetEscapedValue() const;
+
+    // The element holding this node; null for a root, detached or not yet added node.
+    XmlElement* GetParent() const;
+    void SetParent(XmlElement* parent);
+
+    // Typed getters over the value text; none of them fails.
+    // A string value holding the text.
+    FLLibrary::FLData GetData() const;
+    // Like std::stoi: leading white space, optional sign, decimal digits, rest ignored; 0 when
+    // there is no digit or the number is out of range.
+    int32_t GetInt() const;
+    int64_t GetInt64() const;
+    // Like std::stof, independent of the locale: 0 when nothing reads or out of range.
+    float GetFloat() const;
+    // Four numbers separated by spaces: red, green, blue, alpha; opaque black unless exactly
+    // four pieces all convert.
+    Color GetColor() const;
+
+    // Typed setters of the value text.
+    void SetBool(bool value);
+    void SetInt(int32_t value);
+    void SetInt64(int64_t value);
+
+protected:
+    XmlNode() = default;
+    XmlNode(std::string name, std::string value);
+
+    XmlElement* parent_ = nullptr;
+    std::string name_;
+    std::string value_;
+    bool raw_ = false;
+
+    // The tree builder and writer reach the fields directly to avoid copies.
+    friend class XmlDocument;
+    friend class XmlElement;
+};

@@ -1,0 +1,92 @@
+// Reads arbitrary bytes as an XML document, writes what was read and reads that again. Nothing
+// may crash, the written text must always read back, and the second tree must equal the first
+// up to the documented differences of writer and reader: bytes the reader replaces, carriage
+// returns, white-space-only texts, and the line break and tabs the writer puts after the text of
+// an element that has children.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/TextUtils.h"
+#include "foundation/XmlDocument.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool IsXmlSpaceOnly(const std::string& text) {
+    return text.find_first_not_of(" \t\n\r") == std::string::npos;
+}
+
+// What a value read once becomes after being written and read again.
+std::string Reread(const std::string& value) {
+    std::string result = SanitizeUtf8(value);
+    ReplaceAll(result, "\r\n", "\n");
+    ReplaceAll(result, "\r", "\n");
+    return result;
+}
+
+void CompareTrees(const XmlElement& first, const XmlElement& second) {
+    std::vector<std::pair<const XmlElement*, const XmlElement*>> pending{{&first, &second}};
+    std::vector<size_t> depths{0};
+    while (!pending.empty()) {
+        auto [a, b] = pending.back();
+        const size_t depth = depths.back();
+        pending.pop_back();
+        depths.pop_back();
+        Check(a->GetName() == b->GetName());
+        const auto& attributesA = a->GetAttributes();
+        const auto& attributesB = b->GetAttributes();
+        Check(attributesA.size() == attributesB.size());
+        for (size_t i = 0; i < attributesA.size(); ++i) {
+            Check(attributesA[i]->GetName() == attributesB[i]->GetName());
+            Check(Reread(attributesA[i]->GetValue()) == attributesB[i]->GetValue());
+        }
+        std::string expected = Reread(a->GetText());
+        if (IsXmlSpaceOnly(expected))
+            expected.clear();
+        else if (!a->GetChildren().empty())
+            expected += "\n" + std::string(depth + 1, '\t');
+        Check(expected == b->GetText());
+        const auto& childrenA = a->GetChildren();
+        const auto& childrenB = b->GetChildren();
+        Check(childrenA.size() == childrenB.size());
+        for (size_t i = 0; i < childrenA.size(); ++i) {
+            pending.emplace_back(childrenA[i].get(), childrenB[i].get());
+            depths.push_back(depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    OVDocumentError error;
+    std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);
+    if (!document) {
+        Check(error.code == 1 || error.code == 5);
+        Check(!error.message.empty());
+        return 0;
+    }
+    Check(error.code == 0);
+
+    const XmlElement* root = document->GetRoot();
+    // The typed getters must cope with any text.
+    (void)root->GetInt64();
+    (void)root->GetBool();
+    (void)root->GetColor().GetNearestPaletteName();
+
+    const std::string written = document->ToString();
+    OVDocumentError again;
+    std::unique_ptr<XmlDocument> reread = XmlDocument::Parse(written, again);
+    Check(reread != nullptr);
+    CompareTrees(*root, *reread->GetRoot());
+    return 0;
+}
