@@ -1,0 +1,440 @@
+#include "foundation/FLData.h"
+
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include "foundation/XmlElement.h"
+
+namespace FLLibrary {
+
+namespace {
+
+const std::string kTypeString = "string";
+const std::string kTypeNumber = "number";
+const std::string kTypeArray = "array";
+const std::string kTypeMap = "map";
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Start of the number in the way the C library's text-to-number functions see it: leading white
+// space skipped and a "+" sign consumed (std::from_chars accepts only "-"). Returns null when
+// the text cannot start a number.
+const char* NumberStart(const std::string& text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p != end && IsCSpace(*p)) {
+        ++p;
+    }
+    if (p != end && *p == '+') {
+        ++p;
+        if (p != end && *p == '-') {
+            return nullptr;
+        }
+    }
+    return p;
+}
+
+template <typename Int>
+Int ParseInteger(const std::string& text)
+{
+    const char* p = NumberStart(text);
+    if (p == nullptr) {
+        return 0;
+    }
+    Int result = 0;
+    auto [ptr, ec] = std::from_chars(p, text.data() + text.size(), result, 10);
+    (void)ptr;
+    return ec == std::errc() ? result : 0;
+}
+
+// Locale-independent stand-in for strtod/strtof: decimal, exponent, "inf", "nan" and the
+// hexadecimal "0x" form, trailing text ignored; 0 when nothing converts or out of range.
+template <typename Real>
+Real ParseReal(const std::string& text)
+{
+    const char* p = NumberStart(text);
+    if (p == nullptr) {
+        return 0;
+    }
+    const char* end = text.data() + text.size();
+    bool negative = false;
+    const char* q = p;
+    if (q != end && *q == '-') {
+        negative = true;
+        ++q;
+    }
+    Real result = 0;
+    if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+        if (end - q > 2 && q[2] == '-') {
+            return 0;
+        }
+        auto [ptr, ec] = std::from_chars(q + 2, end, result, std::chars_format::hex);
+        (void)ptr;
+        if (ec == std::errc()) {
+            return negative ? -result : result;
+        }
+        if (ec == std::errc::result_out_of_range) {
+            return 0;
+        }
+        // "0x" without hexadecimal digits reads as the 0 before the x.
+        return 0;
+    }
+    auto [ptr, ec] = std::from_chars(p, end, result, std::chars_format::general);
+    (void)ptr;
+    return ec == std::errc() ? result : 0;
+}
+
+template <typename Int>
+std::string IntegerText(Int value)
+{
+    char buffer[32];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)ec;
+    return std::string(buffer, ptr);
+}
+
+// "%f" without the C library's locale: six digits after the point, no exponent.
+std::string FixedText(double value)
+{
+    // The largest double has 309 integer digits; sign, point and six decimals fit as well.
+    char buffer[400];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (ec != std::errc()) {
+        return "0.000000";
+    }
+    return std::string(buffer, ptr);
+}
+
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* entity;
+        switch (text[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        default: continue;
+        }
+        out.append(text, start, i - start);
+        out.append(entity);
+        start = i + 1;
+    }
+    out.append(text, start, std::string::npos);
+}
+
+bool FromJsonAt(const Json::Value& json, int depth, FLData& out);
+
+// Containers deeper than kMaxDepth are read as empty containers of their kind and reported.
+bool ArrayFromJsonAt(const Json::Value& json, int depth, FLData& out)
+{
+    FLData::Array elements;
+    bool ok = true;
+    if (depth > FLData::kMaxDepth) {
+        ok = false;
+    } else if (json.isArray()) {
+        elements.resize(json.size());
+        for (Json::ArrayIndex i = 0; i < json.size(); ++i) {
+            ok = FromJsonAt(json[i], depth + 1, elements[i]) && ok;
+        }
+    }
+    out = FLData(std::move(elements));
+    return ok;
+}
+
+bool ObjectFromJsonAt(const Json::Value& json, int depth, FLData& out)
+{
+    FLData::Map items;
+    bool ok = true;
+    if (depth > FLData::kMaxDepth) {
+        ok = false;
+    } else if (json.isObject()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            ok = FromJsonAt(*it, depth + 1, items[it.name()]) && ok;
+        }
+    }
+    out = FLData(std::move(items));
+    return ok;
+}
+
+bool FromJsonAt(const Json::Value& json, int depth, FLData& out)
+{
+    if (json.isArray()) {
+        return ArrayFromJsonAt(json, depth, out);
+    }
+    if (json.isObject()) {
+        return ObjectFromJsonAt(json, depth, out);
+    }
+    if (json.isNumeric()) {
+        if (json.isInt64()) {
+            out = FLData(static_cast<long long>(json.asInt64()));
+        } else if (json.isInt()) {
+            out = FLData(json.asInt());
+        } else {
+            out = FLData(json.asDouble());
+        }
+        return true;
+    }
+    if (json.isBool()) {
+        out = FLData(json.asBool());
+        return true;
+    }
+    out = FLData(json.isString() ? json.asString() : std::string());
+    return true;
+}
+
+bool MarkupAt(const XmlElement& element, const std::string& type, int depth, FLData& out);
+
+// Items without their "type" attribute, and map items without "key" or "value", are skipped:
+// the writer never produces them, and an item with an invented type would not round-trip.
+bool ArrayMarkupAt(const XmlElement& element, int depth, FLData& out)
+{
+    FLData::Array elements;
+    bool ok = true;
+    const XmlElement* array = element.FindChild("Array");
+    if (depth > FLData::kMaxDepth) {
+        ok = false;
+    } else if (array != nullptr) {
+        for (const XmlElement* item : array->FindChildren("ArrayItem")) {
+            const XmlAttribute* type = item->FindAttribute("type");
+            if (type == nullptr) {
+                continue;
+            }
+            elements.emplace_back();
+            ok = MarkupAt(*item, type->GetValue(), depth + 1, elements.back()) && ok;
+        }
+    }
+    out = FLData(std::move(elements));
+    return ok;
+}
+
+bool MapMarkupAt(const XmlElement& element, int depth, FLData& out)
+{
+    FLData::Map items;
+    bool ok = true;
+    const XmlElement* map = element.FindChild("Map");
+    if (depth > FLData::kMaxDepth) {
+        ok = false;
+    } else if (map != nullptr) {
+        for (const XmlElement* item : map->FindChildren("MapItem")) {
+            const XmlElement* key = item->FindChild("key");
+            const XmlElement* value = item->FindChild("value");
+            const XmlAttribute* type = value != nullptr ? value->FindAttribute("type") : nullptr;
+            if (key == nullptr || type == nullptr) {
+                continue;
+            }
+            FLData read;
+            ok = MarkupAt(*value, type->GetValue(), depth + 1, read) && ok;
+            // A key that occurs twice keeps the later value.
+            items[key->GetText()] = std::move(read);
+        }
+    }
+    out = FLData(std::move(items));
+    return ok;
+}
+
+bool MarkupAt(const XmlElement& element, const std::string& type, int depth, FLData& out)
+{
+    if (type == kTypeArray) {
+        return ArrayMarkupAt(element, depth, out);
+    }
+    if (type == kTypeMap) {
+        return MapMarkupAt(element, depth, out);
+    }
+    out = FLData(element.GetText());
+    out.SetType(type);
+    return true;
+}
+
+}  // namespace
+
+FLData::FLData() = default;
+
+FLData::FLData(const std::string& text) : value_(text), type_(kTypeString), set_(true) {}
+
+FLData::FLData(const char* text)
+    : value_(text != nullptr ? text : ""), type_(kTypeString), set_(true)
+{
+}
+
+FLData::FLData(int number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+
+FLData::FLData(unsigned int number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+
+FLData::FLData(long number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+
+FLData::FLData(long long number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+
+FLData::FLData(double number) : value_(FixedText(number)), type_(kTypeNumber), set_(true) {}
+
+FLData::FLData(bool flag) : value_(flag ? "1" : "0"), type_(kTypeNumber), set_(true) {}
+
+FLData::FLData(const Array& elements) : type_(kTypeArray), set_(true), array_(elements) {}
+
+FLData::FLData(const Map& items)
+{
+    SetMap(items);
+}
+
+FLData::FLData(Array&& elements) : type_(kTypeArray), set_(true), array_(std::move(elements)) {}
+
+FLData::FLData(Map&& items) : type_(kTypeMap), set_(true), map_(std::move(items)) {}
+
+FLData::~FLData() = default;
+
+void FLData::SetMap(const Map& items)
+{
+    type_ = kTypeMap;
+    map_ = items;
+    set_ = true;
+}
+
+int32_t FLData::GetInt() const
+{
+    return ParseInteger<int32_t>(value_);
+}
+
+int64_t FLData::GetInt64() const
+{
+    return ParseInteger<int64_t>(value_);
+}
+
+float FLData::GetFloat() const
+{
+    return ParseReal<float>(value_);
+}
+
+double FLData::GetDouble() const
+{
+    return ParseReal<double>(value_);
+}
+
+bool FLData::GetBool() const
+{
+    return set_ && GetInt() != 0;
+}
+
+Json::Value FLData::ToJson() const
+{
+    if (type_ == kTypeMap) {
+        Json::Value object(Json::objectValue);
+        for (const auto& [key, value] : map_) {
+            object[key] = value.ToJson();
+        }
+        return object;
+    }
+    if (type_ == kTypeArray) {
+        Json::Value array(Json::arrayValue);
+        array.resize(static_cast<Json::ArrayIndex>(array_.size()));
+        for (size_t i = 0; i < array_.size(); ++i) {
+            array[static_cast<Json::ArrayIndex>(i)] = array_[i].ToJson();
+        }
+        return array;
+    }
+    return ToJsonScalar();
+}
+
+Json::Value FLData::ToJsonScalar() const
+{
+    if (type_ == "int" || type_ == "int64") {
+        return Json::Value(static_cast<Json::Int64>(GetInt64()));
+    }
+    if (type_ == "double" || type_ == "float") {
+        return Json::Value(GetDouble());
+    }
+    if (type_ == "bool") {
+        return Json::Value(GetBool());
+    }
+    return Json::Value(value_);
+}
+
+FLData FLData::FromJson(const Json::Value& json)
+{
+    FLData out;
+    FromJsonAt(json, 1, out);
+    return out;
+}
+
+FLData FLData::FromJsonArray(const Json::Value& json)
+{
+    FLData out;
+    ArrayFromJsonAt(json, 1, out);
+    return out;
+}
+
+FLData FLData::FromJsonObject(const Json::Value& json)
+{
+    FLData out;
+    ObjectFromJsonAt(json, 1, out);
+    return out;
+}
+
+bool FLData::FromJsonChecked(const Json::Value& json, FLData& out)
+{
+    return FromJsonAt(json, 1, out);
+}
+
+std::string FLData::ToMarkup() const
+{
+    std::string out;
+    AppendMarkup(out);
+    return out;
+}
+
+void FLData::AppendMarkup(std::string& out) const
+{
+    // Type names are escaped like any other text: a name read from a damaged file may hold a
+    // double quote or "<", and written bare it would make the file unreadable.
+    if (type_ == kTypeArray) {
+        out += "<Array>";
+        for (const FLData& element : array_) {
+            out += "<ArrayItem type=\"";
+            AppendEscaped(out, element.type_);
+            out += "\">";
+            element.AppendMarkup(out);
+            out += "</ArrayItem>";
+        }
+        out += "</Array>";
+    } else if (type_ == kTypeMap) {
+        out += "<Map>";
+        for (const auto& [key, value] : map_) {
+            out += "<MapItem><key>";
+            AppendEscaped(out, key);
+            out += "</key><value type=\"";
+            AppendEscaped(out, value.type_);
+            out += "\">";
+            value.AppendMarkup(out);
+            out += "</value></MapItem>";
+        }
+        out += "</Map>";
+    } else {
+        AppendEscaped(out, value_);
+    }
+}
+
+FLData FLData::FromArrayMarkup(const XmlElement& element)
+{
+    FLData out;
+    ArrayMarkupAt(element, 1, out);
+    return out;
+}
+
+FLData FLData::FromMapMarkup(const XmlElement& element)
+{
+    FLData out;
+    MapMarkupAt(element, 1, out);
+    return out;
+}
+
+bool FLData::FromMarkupChecked(const XmlElement& element, const std::string& type, FLData& out)
+{
+    return MarkupAt(element, type, 1, out);
+}
+
+}  // namespace FLLibrary
