@@ -1,0 +1,723 @@
+#include "foundation/OVGTKPlatformServices.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "foundation/Guid.h"
+#include "foundation/OVHttpManager.h"
+#include "foundation/Regex.h"
+#include "foundation/TextUtils.h"
+#include "foundation/ZipReader.h"
+#include "foundation/ZipWriter.h"
+
+namespace {
+
+// ---- Small POSIX helpers ----
+
+bool LStat(const std::string& path, struct stat& info) {
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsRealDirectory(const std::string& path) {
+    struct stat info;
+    return LStat(path, info) && S_ISDIR(info.st_mode);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The folder a new file beside `path` goes into.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A unique name beside `target`, for building a replacement that is renamed over it.
+std::string TempPathBeside(const std::string& target) {
+    // Part of the name only, so that a long name still leaves room within the name limit.
+    return JoinPath(FolderOf(target), "." + NameOf(target).substr(0, 64) + "." + Guid::NewGuidString() + ".tmp");
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool SyncPath(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies the regular file `source` into the new file `temp` (which must not exist), with the
+// source's permissions and times, and syncs it to disk.
+bool CopyIntoNewFile(const std::string& source, const std::string& temp) {
+    // Non-blocking, so that a pipe or device is refused at once instead of waiting for data.
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::unique_ptr<char[]> buffer(new char[1 << 16]);
+    for (;;) {
+        ssize_t got = ::read(in, buffer.get(), 1 << 16);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (!WriteAll(out, buffer.get(), static_cast<size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (ok) {
+        struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::fchmod(out, info.st_mode & 07777);
+        ::futimens(out, times);
+        ok = ::fsync(out) == 0;
+    }
+    ok = (::close(out) == 0) && ok;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+// Moves `from` (a complete replacement beside `target`) to `target`. An existing file or empty
+// folder at the target is only set aside while the move happens and restored when it fails,
+// so the target is never lost before its replacement is in place.
+bool PutInPlace(const std::string& from, const std::string& target) {
+    if (::rename(from.c_str(), target.c_str()) == 0) return true;
+    if (errno != EISDIR && errno != ENOTDIR && errno != ENOTEMPTY && errno != EEXIST) return false;
+    struct stat info;
+    if (!LStat(target, info)) return false;
+    if (S_ISDIR(info.st_mode)) {
+        // Only an empty folder may be replaced.
+        DIR* dir = ::opendir(target.c_str());
+        if (dir == nullptr) return false;
+        bool empty = true;
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                empty = false;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!empty) return false;
+    }
+    std::string aside = TempPathBeside(target);
+    if (::rename(target.c_str(), aside.c_str()) != 0) return false;
+    if (::rename(from.c_str(), target.c_str()) != 0) {
+        ::rename(aside.c_str(), target.c_str());
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::rmdir(aside.c_str());
+    } else {
+        ::unlink(aside.c_str());
+    }
+    return true;
+}
+
+// ---- Relative and absolute paths ----
+
+// A path taken apart: an optional drive ("C:", from paths stored on Windows), whether it
+// starts at a root, and its steps. Both "/" and "\" separate steps.
+struct PathParts {
+    std::string drive;
+    bool rooted = false;
+    std::vector<std::string> steps;
+};
+
+PathParts SplitPath(const std::string& path) {
+    PathParts parts;
+    std::string text = path;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+        parts.drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])))) + ":";
+        text.erase(0, 2);
+    }
+    parts.rooted = !text.empty() && text[0] == '/';
+    parts.steps = SplitString(text, "/");
+    return parts;
+}
+
+// Removes "." steps and resolves ".." lexically; ".." above the root is dropped.
+void Canonicalize(PathParts& parts) {
+    std::vector<std::string> steps;
+    for (std::string& step : parts.steps) {
+        if (step == ".") continue;
+        if (step == "..") {
+            if (!steps.empty() && steps.back() != "..") {
+                steps.pop_back();
+                continue;
+            }
+            if (parts.rooted) continue;
+        }
+        steps.push_back(std::move(step));
+    }
+    parts.steps = std::move(steps);
+}
+
+std::string JoinParts(const PathParts& parts) {
+    std::string text = parts.drive;
+    if (parts.rooted) text += "/";
+    text += JoinStrings(parts.steps, "/");
+    return text;
+}
+
+// Steps of paths stored on Windows (with a drive) compare without regard to ASCII case, as
+// their file system did; every other path compares byte for byte.
+bool SameStep(const std::string& a, const std::string& b, bool ignoreCase) {
+    if (!ignoreCase) return a == b;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Folder walks ----
+
+// One folder's entries in enumeration order, without "." and "..".
+struct Entry {
+    std::string name;
+    bool isFolder;  // a real folder, not a link to one
+};
+
+std::vector<Entry> ReadEntries(const std::string& folder) {
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) isFolder = IsRealDirectory(JoinPath(folder, name));
+        entries.push_back({std::move(name), isFolder});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// Calls visit(folder path, entry) for every entry below `folder`, each folder before its
+// contents. Links to folders are not descended into, so a link cannot make the walk leave the
+// folder or loop; the pending folders are kept on an explicit stack, not the call stack.
+template <typename Visit>
+void WalkFolder(const std::string& folder, bool recursive, Visit visit) {
+    struct Level {
+        std::string path;
+        std::vector<Entry> entries;
+        size_t next = 0;
+    };
+    std::vector<Level> stack;
+    stack.push_back({folder, ReadEntries(folder), 0});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Entry& entry = level.entries[level.next++];
+        std::string path = JoinPath(level.path, entry.name);
+        visit(path, entry);
+        if (recursive && entry.isFolder) {
+            std::vector<Entry> children = ReadEntries(path);
+            stack.push_back({std::move(path), std::move(children), 0});
+        }
+    }
+}
+
+// Removal counter of RemoveAll; nftw's callback takes no user data (single UI thread).
+int gRemovedCount = 0;
+
+int RemoveVisited(const char* path, const struct stat*, int type, struct FTW*) {
+    int result = (type == FTW_DP) ? ::rmdir(path) : ::unlink(path);
+    if (result == 0) ++gRemovedCount;
+    return 0;  // go on with the rest
+}
+
+// ---- Copying folders ----
+
+bool CopyForMove(OVGTKPlatformServices& services, const std::string& source,
+                 const std::string& temp);
+
+// Copies the folder's contents into `target`. With `keepLinks` (a move) symbolic links are
+// made anew; otherwise a link to a file is copied as that file.
+bool CopyTree(OVGTKPlatformServices& services, const std::string& source,
+              const std::string& target, dev_t skipDevice, ino_t skipInode, bool keepLinks) {
+    if (!services.CreateDirectories(target)) return false;
+    bool result = true;
+    for (const std::string& path : services.ListDirectory(source, {}, false)) {
+        struct stat info;
+        if (!LStat(path, info)) {
+            result = false;
+            continue;
+        }
+        // A copy made inside its own source is not copied into itself again.
+        if (info.st_dev == skipDevice && info.st_ino == skipInode) continue;
+        std::string destination = JoinPath(target, NameOf(path));
+        bool copied = false;
+        if (S_ISDIR(info.st_mode)) {
+            copied = CopyTree(services, path, destination, skipDevice, skipInode, keepLinks);
+        } else if (keepLinks && S_ISLNK(info.st_mode)) {
+            copied = CopyForMove(services, path, destination);
+        } else {
+            copied = services.CopyFile(path, destination);
+        }
+        if (!copied) result = false;
+    }
+    return result;
+}
+
+// Copies a file, link or folder to `temp` (which must not exist), for a move across file
+// systems.
+bool CopyForMove(OVGTKPlatformServices& services, const std::string& source,
+                 const std::string& temp) {
+    struct stat info;
+    if (!LStat(source, info)) return false;
+    if (S_ISLNK(info.st_mode)) {
+        std::unique_ptr<char, decltype(&g_free)> link(g_file_read_link(source.c_str(), nullptr), &g_free);
+        return link && ::symlink(link.get(), temp.c_str()) == 0;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdir(temp.c_str(), info.st_mode & 07777) != 0) return false;
+        struct stat made;
+        if (!LStat(temp, made) || !CopyTree(services, source, temp, made.st_dev, made.st_ino, true)) {
+            services.RemoveAll(temp);
+            return false;
+        }
+        return true;
+    }
+    return CopyIntoNewFile(source, temp);
+}
+
+void LogZipError(uint32_t code) {
+    char message[1000] = {};
+    FormatZipResult(code, message, 999);
+    std::cout << "Error message: " << message << std::endl;
+}
+
+// A private cache folder for this process, used when the usual one cannot be trusted.
+const std::string& FallbackCacheDirectory() {
+    static const std::string folder = [] {
+        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-cache-XXXXXX", nullptr), &g_free);
+        return made ? std::string(made.get()) + "/Cache" : std::string();
+    }();
+    return folder;
+}
+
+}  // namespace
+
+OVGTKPlatformServices::~OVGTKPlatformServices() = default;
+
+std::vector<std::string> OVGTKPlatformServices::ListDirectory(
+    const std::string& folder, const std::vector<std::string>& extensions, bool recursive) {
+    std::vector<std::string> result;
+    WalkFolder(folder, recursive, [&](const std::string& path, const Entry& entry) {
+        if (!extensions.empty()) {
+            // The extension of the entry's own name: a "." in a folder above does not count.
+            std::string extension = GetFileExtension(entry.name);
+            bool listed = false;
+            for (const std::string& wanted : extensions) listed = listed || wanted == extension;
+            if (!listed) return;
+        }
+        result.push_back(path);
+    });
+    return result;
+}
+
+std::vector<std::string> OVGTKPlatformServices::ListDirectoryMatching(const std::string& folder,
+                                                                      const std::string& pattern,
+                                                                      bool recursive) {
+    std::string expression = pattern;
+    ReplaceAll(expression, "+", "\\+");
+    ReplaceAll(expression, ".", "\\.");
+    ReplaceAll(expression, "*", ".*");
+    // The whole name must match; names that are not valid UTF-8 are still matched.
+    const Regex expressionRegex(expression, Regex::WholeText);
+    std::vector<std::string> result;
+    if (!expressionRegex.IsValid()) return result;
+    WalkFolder(folder, recursive, [&](const std::string&, const Entry& entry) {
+        if (expressionRegex.Search(entry.name)) result.push_back(entry.name);
+    });
+    return result;
+}
+
+bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::string& target) {
+    struct stat from;
+    if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
+    struct stat to;
+    if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+        return false;
+    }
+    std::string temp = TempPathBeside(target);
+    if (!CopyIntoNewFile(source, temp)) return false;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OVGTKPlatformServices::Rename(const std::string& source, const std::string& target) {
+    struct stat from;
+    if (!LStat(source, from)) return false;
+    struct stat to;
+    if (LStat(target, to) && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return true;
+    if (::rename(source.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV) return PutInPlace(source, target);
+    // Another file system: build a complete copy beside the target, put it in place, and only
+    // then let go of the source.
+    std::string temp = TempPathBeside(target);
+    if (!CopyForMove(*this, source, temp)) return false;
+    if (!PutInPlace(temp, target)) {
+        RemoveAll(temp);
+        return false;
+    }
+    SyncPath(FolderOf(target));
+    RemoveAll(source);
+    return true;
+}
+
+bool OVGTKPlatformServices::Copy(const std::string& source, const std::string& target) {
+    if (!IsRealDirectory(source)) return CopyFile(source, target);
+    if (!CreateDirectories(target)) return false;
+    struct stat made;
+    if (::stat(target.c_str(), &made) != 0) return false;
+    return CopyTree(*this, source, target, made.st_dev, made.st_ino, false);
+}
+
+bool OVGTKPlatformServices::Remove(const std::string& path) {
+    return ::remove(path.c_str()) == 0;
+}
+
+bool OVGTKPlatformServices::RemoveAll(const std::string& path) {
+    struct stat info;
+    if (path.empty() || !LStat(path, info)) return false;
+    // Depth first, never following links, never entering another mounted file system.
+    gRemovedCount = 0;
+    ::nftw(path.c_str(), RemoveVisited, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    return gRemovedCount > 0;
+}
+
+bool OVGTKPlatformServices::Exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool OVGTKPlatformServices::IsDirectory(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string OVGTKPlatformServices::GetExecutablePath() {
+    std::unique_ptr<char, decltype(&g_free)> path(g_file_read_link("/proc/self/exe", nullptr), &g_free);
+    return path ? std::string(path.get()) : std::string();
+}
+
+std::string OVGTKPlatformServices::GetAppDataDirectory() {
+    std::string folder = std::string(g_get_user_data_dir()) + "/" + kProgramFolder;
+    CreateDirectories(folder);
+    return folder;
+}
+
+std::string OVGTKPlatformServices::GetAppDataPath(const std::string& name) {
+    std::string folder = GetAppDataDirectory() + "/" + name;
+    CreateDirectories(folder);
+    return folder;
+}
+
+std::string OVGTKPlatformServices::GetCacheDirectory() {
+    // The shell removes this whole folder at start-up. Each step below the user's cache folder
+    // is made here and must be a real folder: were one a link (to the home folder, say), that
+    // removal would reach whatever it points to. Then a private folder is used instead.
+    std::string folder = g_get_user_cache_dir();
+    CreateDirectories(folder);
+    for (const std::string& step : SplitString(std::string(kProgramFolder) + "/Cache", "/")) {
+        folder += "/" + step;
+        ::mkdir(folder.c_str(), 0777);
+        if (!IsRealDirectory(folder)) {
+            const std::string& fallback = FallbackCacheDirectory();
+            std::cout << "Cache folder " << folder << " is not a folder of its own; using "
+                      << fallback << std::endl;
+            CreateDirectories(fallback);
+            return fallback;
+        }
+    }
+    return folder;
+}
+
+std::string OVGTKPlatformServices::GetCachePath(const std::string& name) {
+    std::string folder = GetCacheDirectory() + "/" + name;
+    CreateDirectories(folder);
+    return folder;
+}
+
+bool OVGTKPlatformServices::CreateDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    g_mkdir_with_parents(path.c_str(), 0777);
+    return IsDirectory(path);
+}
+
+int64_t OVGTKPlatformServices::GetLastWriteTime(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    int64_t seconds = info.st_mtim.tv_sec;
+    // tv_sec rounds toward minus infinity; the count is truncated toward zero.
+    if (seconds < 0 && info.st_mtim.tv_nsec > 0) seconds += 1;
+    return seconds;
+}
+
+std::string OVGTKPlatformServices::GetExtension(const std::string& path) {
+    return GetFileExtension(path);
+}
+
+std::string OVGTKPlatformServices::GetFileName(const std::string& path) {
+    return ::GetFileName(path);
+}
+
+std::string OVGTKPlatformServices::GetDirectory(const std::string& path) {
+    return ::GetDirectory(path);
+}
+
+std::string OVGTKPlatformServices::GetFileStem(const std::string& path) {
+    return ::GetFileStem(path);
+}
+
+std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base,
+                                                    const std::string& path) {
+    if (base.empty()) return path;
+    PathParts from = SplitPath(base);
+    PathParts to = SplitPath(path);
+    Canonicalize(from);
+    Canonicalize(to);
+    // No relative path joins two different drives, or a rooted and an unrooted path.
+    if (from.drive != to.drive || from.rooted != to.rooted) return {};
+    bool ignoreCase = !from.drive.empty();
+    size_t common = 0;
+    while (common < from.steps.size() && common < to.steps.size() &&
+           from.steps[common] != ".." &&
+           SameStep(from.steps[common], to.steps[common], ignoreCase)) {
+        ++common;
+    }
+    std::vector<std::string> steps(from.steps.size() - common, "..");
+    steps.insert(steps.end(), to.steps.begin() + static_cast<std::ptrdiff_t>(common), to.steps.end());
+    if (steps.empty()) return ".";
+    return JoinStrings(steps, "/");
+}
+
+std::string OVGTKPlatformServices::ResolveRelativePath(const std::string& base,
+                                                       const std::string& relative) {
+    if (base.empty()) return relative;
+    std::string text = relative;
+    if (StartsWithIgnoreCase(text, "./")) text.erase(0, 2);
+    PathParts from = SplitPath(base);
+    PathParts rel = SplitPath(text);
+    PathParts joined;
+    if (!rel.drive.empty() && rel.rooted) {
+        joined = rel;
+    } else if (!rel.drive.empty()) {
+        // "C:x": its own drive, the base's folders.
+        joined.drive = rel.drive;
+        joined.rooted = true;
+        joined.steps = from.steps;
+        joined.steps.insert(joined.steps.end(), rel.steps.begin(), rel.steps.end());
+    } else if (rel.rooted) {
+        joined.drive = from.drive;
+        joined.rooted = true;
+        joined.steps = rel.steps;
+    } else {
+        if (!from.rooted && from.drive.empty()) {
+            std::unique_ptr<char, decltype(&g_free)> current(g_get_current_dir(), &g_free);
+            PathParts absolute = SplitPath(current.get());
+            absolute.steps.insert(absolute.steps.end(), from.steps.begin(), from.steps.end());
+            from = std::move(absolute);
+        }
+        joined.drive = from.drive;
+        joined.rooted = true;
+        joined.steps = from.steps;
+        joined.steps.insert(joined.steps.end(), rel.steps.begin(), rel.steps.end());
+    }
+    Canonicalize(joined);
+    std::string result = JoinParts(joined);
+    bool trailing = !text.empty() && (text.back() == '/' || text.back() == '\\');
+    if (trailing && !joined.steps.empty()) result += "/";
+    return result;
+}
+
+std::ofstream OVGTKPlatformServices::OpenOutputFile(const std::string& path) {
+    return std::ofstream(path, std::ios::binary | std::ios::out | std::ios::trunc);
+}
+
+std::ifstream OVGTKPlatformServices::OpenInputFile(const std::string& path) {
+    std::ifstream file;
+    // A folder would open, and report a size it does not have.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        file.setstate(std::ios::failbit);
+        return file;
+    }
+    file.open(path, std::ios::binary | std::ios::in);
+    return file;
+}
+
+bool OVGTKPlatformServices::ReservedQuery(const std::string&, const std::string&) {
+    return false;
+}
+
+bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
+                                     const std::string& archive) {
+    // The archive is built beside its target and replaces it only when complete, so a failed
+    // save leaves the previous archive as it was.
+    std::string temp = TempPathBeside(archive);
+    ZipHandle* handle = nullptr;
+    try {
+        handle = CreateZipArchive(Utf8ToWide(temp));
+    } catch (const std::range_error&) {
+        return false;
+    }
+    if (handle == nullptr) return false;
+
+    std::vector<std::pair<std::string, std::string>> items;  // source file, item name
+    for (const std::string& path : paths) {
+        if (!IsDirectory(path)) {
+            items.emplace_back(path, GetFileName(path));
+            continue;
+        }
+        // Names begin with the folder's own name; a folder given with a trailing "/" adds its
+        // contents without it.
+        size_t slash = path.find_last_of("/\\");
+        std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash) + "/";
+        for (const std::string& entry : ListDirectory(path, {}, true)) {
+            if (IsDirectory(entry)) continue;
+            std::string name = entry;
+            ErasePrefixLength(name, prefix);
+            items.emplace_back(entry, name);
+        }
+    }
+
+    bool result = true;
+    for (const auto& [source, name] : items) {
+        uint32_t code = kZipBadArguments;
+        try {
+            code = AddToZipArchive(handle, Utf8ToWide(name), Utf8ToWide(source));
+        } catch (const std::range_error&) {
+            // A name that is not UTF-8 cannot be stored.
+        }
+        if (code != kZipOk) {
+            LogZipError(code);
+            result = false;
+        }
+    }
+    uint32_t closed = IsZipReadHandle(handle) ? CloseZipReader(handle) : CloseZipWriter(handle);
+    if (closed != kZipOk) result = false;
+    result = result && SyncPath(temp) && PutInPlace(temp, archive);
+    if (!result) ::unlink(temp.c_str());
+    return result;
+}
+
+bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive,
+                                             const std::string& folder) {
+    ZipHandle* handle = nullptr;
+    try {
+        handle = OpenZipArchive(Utf8ToWide(archive), Utf8ToWide(folder));
+    } catch (const std::range_error&) {
+        return false;
+    }
+    if (handle == nullptr) return false;
+    ZipArchiveItem counter;
+    GetZipArchiveItem(handle, -1, counter);
+    int32_t count = counter.index;
+    int32_t extracted = 0;
+    for (int32_t index = 0; index < count; ++index) {
+        ZipArchiveItem item;
+        if (GetZipArchiveItem(handle, index, item) != kZipOk) continue;
+        if (ExtractZipArchiveItem(handle, index, item.name) == kZipOk) ++extracted;
+    }
+    if (IsZipReadHandle(handle)) {
+        CloseZipReader(handle);
+    } else {
+        CloseZipWriter(handle);
+    }
+    return extracted == count;
+}
+
+bool OVGTKPlatformServices::ScaleImage(const std::string&, const std::string&, int, int) {
+    return false;
+}
+
+std::vector<std::string> OVGTKPlatformServices::DownloadFiles(
+    std::vector<OVDownloadableLinkData> links, std::function<void()> completion) {
+    std::vector<std::string> ids;
+    if (links.empty() || gHttpManager == nullptr) return ids;
+    // Shared by every request's finishing function; the last one to finish runs the completion.
+    auto remaining = std::make_shared<size_t>(links.size());
+    auto finished = std::make_shared<std::function<void()>>(std::move(completion));
+    for (const OVDownloadableLinkData& link : links) {
+        std::string localPath = link.localPath;
+        auto onFinished = [remaining, finished, localPath](bool success) {
+            // The caller takes an existing file for a downloaded one; an error page written
+            // under the name must not pass for the image.
+            if (!success) ::unlink(localPath.c_str());
+            if (*remaining > 0 && --*remaining == 0 && *finished) (*finished)();
+        };
+        ids.push_back(gHttpManager->DownloadFile(link.url, link.localPath, onFinished, {}));
+    }
+    return ids;
+}
+
+void OVGTKPlatformServices::CancelDownloads(const std::vector<std::string>& ids) {
+    if (gHttpManager == nullptr) return;
+    for (const std::string& id : ids) gHttpManager->Cancel(id);
+}
+
+std::string OVGTKPlatformServices::GetLocalFileBaseUrl() {
+    return std::string(kLocalFileScheme) + "://" + kLocalFileHost + "/";
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Platform services on Linux: POSIX files, XDG folders through GLib, the zip writer and reader
+// of the foundation, and downloads through the global HTTP request manager.
+//
+// Application data lives in $XDG_DATA_HOME/Fernwick Labs/Orvel Timeline 2 and the cache in
+// $XDG_CACHE_HOME/Fernwick Labs/Orvel Timeline 2/Cache.
+
+#include <string>
+#include <vector>
+
+#include "foundation/PlatformServices.h"
+
+class OVGTKPlatformServices : public PlatformServices {
+public:
+    // The folder of the program below the user's data and cache folders.
+    static constexpr const char* kProgramFolder = "Fernwick Labs/Orvel Timeline 2";
+    // The internal URI scheme of the embedded browser and its host that serves local files;
+    // the page loads a local file from kLocalFileScheme + "://" + kLocalFileHost + "/" + path.
+    static constexpr const char* kLocalFileScheme = "orvel-app";
+    static constexpr const char* kLocalFileHost = "localfiles";
+
+    ~OVGTKPlatformServices() override;
+
+    std::vector<std::string> ListDirectory(const std::string& folder,
+                                           const std::vector<std::string>& extensions,
+                                           bool recursive) override;
+    std::vector<std::string> ListDirectoryMatching(const std::string& folder,
+                                                   const std::string& pattern,
+                                                   bool recursive) override;
+    bool CopyFile(const std::string& source, const std::string& target) override;
+    bool Rename(const std::string& source, const std::string& target) override;
+    bool Copy(const std::string& source, const std::string& target) override;
+    bool Remove(const std::string& path) override;
+    bool RemoveAll(const std::string& path) override;
+    bool Exists(const std::string& path) override;
+    bool IsDirectory(const std::string& path) override;
+    std::string GetExecutablePath() override;
+    std::string GetAppDataDirectory() override;
+    std::string GetAppDataPath(const std::string& name) override;
+    // Never reached through a symbolic link below the user's cache folder, so that removing it
+    // at start-up cannot reach anything else (see the source).
+    std::string GetCacheDirectory() override;
+    std::string GetCachePath(const std::string& name) override;
+    bool CreateDirectories(const std::string& path) override;
+    int64_t GetLastWriteTime(const std::string& path) override;
+    std::string GetExtension(const std::string& path) override;
+    std::string GetFileName(const std::string& path) override;
+    std::string GetDirectory(const std::string& path) override;
+    std::string GetFileStem(const std::string& path) override;
+    std::string MakeRelativePath(const std::string& base, const std::string& path) override;
+    std::string ResolveRelativePath(const std::string& base,
+                                    const std::string& relative) override;
+    std::ofstream OpenOutputFile(const std::string& path) override;
+    std::ifstream OpenInputFile(const std::string& path) override;
+    bool ReservedQuery(const std::string& first, const std::string& second) override;
+    bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) override;
+    bool UnzipToDirectory(const std::string& archive, const std::string& folder) override;
+    bool ScaleImage(const std::string& source, const std::string& target, int width,
+                    int height) override;
+    std::vector<std::string> DownloadFiles(std::vector<OVDownloadableLinkData> links,
+                                           std::function<void()> completion) override;
+    void CancelDownloads(const std::vector<std::string>& ids) override;
+    std::string GetLocalFileBaseUrl() override;
+};

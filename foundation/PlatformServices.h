@@ -1,0 +1,143 @@
+#pragma once
+
+// The one interface through which the program reaches the file system and the few
+// operating-system services it needs: folder listings, copying, renaming and removing, the
+// program's own folders, path arithmetic, file streams, whole-file reads and writes, zip
+// archives of a document's working folder, background downloads and the base URL under which
+// the page sees local files.
+//
+// Paths crossing the interface are UTF-8; paths it builds or returns use "/" as separator.
+// Stored paths written on Windows ("\" separators, drive letters) are accepted where paths are
+// taken apart or joined.
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One file to download: where from, and where to put it.
+struct OVDownloadableLinkData {
+    std::string url;        // remote URL (UTF-8)
+    std::string localPath;  // local file path (UTF-8, "/" separators)
+};
+
+class PlatformServices {
+public:
+    virtual ~PlatformServices();
+
+    // Full paths of the folder's entries (files and folders alike), with `recursive` also of
+    // everything below, each folder before its contents, in enumeration order. An entry is
+    // listed when its extension (after the last ".") equals one of `extensions` byte for byte;
+    // an empty list lists every entry. A folder that cannot be opened gives an empty list.
+    virtual std::vector<std::string> ListDirectory(const std::string& folder,
+                                                   const std::vector<std::string>& extensions,
+                                                   bool recursive) = 0;
+    // Names (without folder) of the entries whose whole name matches the wildcard pattern:
+    // "*" matches any text, "+" and "." only themselves; every other character keeps its
+    // meaning in a regular expression.
+    virtual std::vector<std::string> ListDirectoryMatching(const std::string& folder,
+                                                           const std::string& pattern,
+                                                           bool recursive) = 0;
+    // Copies one file, replacing an existing target only once the copy is complete. False when
+    // the source does not exist, source and target are the same file, or the copy fails.
+    virtual bool CopyFile(const std::string& source, const std::string& target) = 0;
+    // Moves or renames a file or folder, also onto another file system. An existing target
+    // (a file or an empty folder) is replaced; the target is never removed before the new one
+    // is complete. True when the source now lives at the target.
+    virtual bool Rename(const std::string& source, const std::string& target) = 0;
+    // A file goes to CopyFile; a folder is copied with everything below it. False when any
+    // entry failed (the others are still copied).
+    virtual bool Copy(const std::string& source, const std::string& target) = 0;
+    // Copies each listed path into the target folder (created when missing) under its own name.
+    virtual bool CopyDirectory(const std::vector<std::string>& paths, const std::string& target);
+    // Removes a file or an empty folder. True when something was removed.
+    virtual bool Remove(const std::string& path) = 0;
+    // Removes a file, or a folder with everything below it, never following symbolic links
+    // (a link is removed, not what it points to). True when at least one item was removed.
+    virtual bool RemoveAll(const std::string& path) = 0;
+    virtual bool Exists(const std::string& path) = 0;
+    virtual bool IsDirectory(const std::string& path) = 0;
+    // Full path of the running program.
+    virtual std::string GetExecutablePath() = 0;
+    virtual std::string GetExecutableDirectory();
+    // The program's application-data folder, created with its parents on every call.
+    virtual std::string GetAppDataDirectory() = 0;
+    // GetAppDataDirectory() + "/" + name, created on every call.
+    virtual std::string GetAppDataPath(const std::string& name) = 0;
+    // The program's own cache folder, created on every call.
+    virtual std::string GetCacheDirectory() = 0;
+    // GetCacheDirectory() + "/" + name, created on every call; a name ending in "/" gives a
+    // path ending in "/".
+    virtual std::string GetCachePath(const std::string& name) = 0;
+    // Creates the folder and its missing parents. True when the folder exists afterwards.
+    virtual bool CreateDirectories(const std::string& path) = 0;
+    // Last-write time in seconds since 1970-01-01 UTC (truncated toward zero); 0 when the
+    // file's time cannot be read.
+    virtual int64_t GetLastWriteTime(const std::string& path) = 0;
+    virtual std::string GetExtension(const std::string& path) = 0;
+    virtual std::string GetFileName(const std::string& path) = 0;
+    virtual std::string GetDirectory(const std::string& path) = 0;
+    virtual std::string GetFileStem(const std::string& path) = 0;
+    // Relative form of `path` seen from the folder `base` ("img/a.png", "../x.png"); empty
+    // when the two have no common root (another drive); `path` unchanged for an empty base or
+    // invalid input.
+    virtual std::string MakeRelativePath(const std::string& base, const std::string& path) = 0;
+    // Absolute form of `relative` joined to the folder `base`, with "." and ".." steps removed;
+    // `relative` unchanged for an empty base; empty for invalid input.
+    virtual std::string ResolveRelativePath(const std::string& base,
+                                            const std::string& relative) = 0;
+    // Opens the file for binary writing, replacing its content; creates no folder. The caller
+    // tests the stream's state.
+    virtual std::ofstream OpenOutputFile(const std::string& path) = 0;
+    // Opens the file for binary reading; a folder or a missing file gives a failed stream.
+    virtual std::ifstream OpenInputFile(const std::string& path) = 0;
+    // Size in bytes; 0 when the file cannot be opened.
+    virtual int64_t GetFileSize(const std::string& path);
+    // The whole file; ok is false (and the result empty) when it cannot be opened or read.
+    virtual std::string ReadFile(const std::string& path, bool& ok);
+    // Replaces the file's content with `text` through a temporary file in the same folder,
+    // so a failure leaves the old file as it was. True only when the new content is on disk.
+    virtual bool WriteFile(const std::string& path, const std::string& text);
+    // Callers bracket their reads and writes of documents and projects with these two and use
+    // the access path for the file operations.
+    virtual bool BeginPathAccess(const std::string& path, std::string& accessPath);
+    virtual bool EndPathAccess(const std::string& path);
+    // Has no caller; always false.
+    virtual bool ReservedQuery(const std::string& first, const std::string& second) = 0;
+    // Writes a zip archive: a folder contributes its files under names beginning with the
+    // folder's own name (without it when the folder is given with a trailing "/"), any other
+    // path itself under its file name. True when every item was added and the archive closed.
+    virtual bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) = 0;
+    // Extracts every item of the archive below the (existing) folder. True when every item was
+    // extracted; false for a missing archive or one without items.
+    virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder) = 0;
+    // No image scaler on this platform: does nothing and returns false.
+    virtual bool ScaleImage(const std::string& source, const std::string& target, int width,
+                            int height) = 0;
+    // Starts one background download per link through the HTTP request manager and returns
+    // the request ids. `completion` runs once on the UI thread after the last download has
+    // ended, successful or not; a failed download leaves no file. An empty list starts nothing
+    // and never calls `completion`.
+    virtual std::vector<std::string> DownloadFiles(std::vector<OVDownloadableLinkData> links,
+                                                   std::function<void()> completion) = 0;
+    // Cancels the given downloads; ids no longer running are ignored.
+    virtual void CancelDownloads(const std::vector<std::string>& ids) = 0;
+    // The prefix under which the page loads a local file: append the absolute path.
+    virtual std::string GetLocalFileBaseUrl();
+
+    // The text begins, ignoring case, with "http://" or "https://".
+    bool IsWebUrl(const std::string& text);
+    // The file can be read and holds valid UTF-8.
+    bool IsUtf8File(const std::string& path);
+};
+
+// Code page of UTF-8, the only one this platform converts to.
+constexpr unsigned int kCodePageUtf8 = 65001;
+
+// Converts zero-terminated UTF-16 text to the code page (UTF-8 only) into `out`. False, with
+// `out` unchanged, when the code page is not UTF-8 or the text is not valid UTF-16.
+bool WideToMultiByte(std::string& out, const char16_t* text, unsigned int codePage);
+
+// The one platform services object; null until the shell (or a test) installs one.
+inline PlatformServices* gPlatformServices = nullptr;

@@ -1,0 +1,705 @@
+#include "foundation/OVGTKPlatformServices.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "foundation/OVHttpManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// GLib reads XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR once, on first use, so they point into a private
+// folder before anything can ask for them.
+struct IsolatedUserFolders {
+    std::string root;
+    IsolatedUserFolders() {
+        std::string pattern = (fs::temp_directory_path() / "orvel-platform-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+        ::setenv("TMPDIR", root.c_str(), 1);  // where a fallback cache folder goes
+    }
+};
+const IsolatedUserFolders gFolders;
+
+class RemoveTestRoot : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(gFolders.root, ignored);
+    }
+};
+const auto* const gCleanup = ::testing::AddGlobalTestEnvironment(new RemoveTestRoot);
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Runs a shell command; returns its exit status and what it printed.
+int Shell(const std::string& command, std::string* output = nullptr) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    std::string text;
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
+    int status = ::pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+class PlatformServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = gFolders.root + "/work-XXXXXX";
+        dir = ::mkdtemp(pattern.data());
+    }
+    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+
+    OVGTKPlatformServices services;
+    std::string dir;
+};
+
+// ---- Folders of the program ----
+
+TEST_F(PlatformServicesTest, ProgramFoldersLieInTheUserFoldersAndAreCreated) {
+    std::string appData = services.GetAppDataDirectory();
+    EXPECT_EQ(appData, gFolders.root + "/data/Fernwick Labs/Orvel Timeline 2");
+    EXPECT_TRUE(fs::is_directory(appData));
+
+    std::string autosave = services.GetAppDataPath("Autosave");
+    EXPECT_EQ(autosave, appData + "/Autosave");
+    EXPECT_TRUE(fs::is_directory(autosave));
+
+    std::string cache = services.GetCacheDirectory();
+    EXPECT_EQ(cache, gFolders.root + "/cache/Fernwick Labs/Orvel Timeline 2/Cache");
+    EXPECT_TRUE(fs::is_directory(cache));
+
+    std::string downloads = services.GetCachePath("Downloads/");
+    EXPECT_EQ(downloads, cache + "/Downloads/");
+    EXPECT_TRUE(fs::is_directory(downloads));
+
+    EXPECT_EQ(services.GetExecutableDirectory(), fs::current_path().string());
+    EXPECT_EQ(services.GetFileName(services.GetExecutablePath()), "foundation_PlatformServicesTests");
+}
+
+TEST_F(PlatformServicesTest, RemovingTheCacheNeverReachesOutsideIt) {
+    std::string sentinel = Path("sentinel");
+    WriteText(sentinel + "/keep.txt", "precious");
+
+    // A link inside the cache to a folder outside: the link goes, the folder stays.
+    std::string cache = services.GetCacheDirectory();
+    WriteText(services.GetCachePath("OpenDocuments/doc") + "/timeline.json", "{}");
+    fs::create_directory_symlink(sentinel, cache + "/OpenDocuments/doc/outside");
+    fs::create_symlink(sentinel + "/keep.txt", cache + "/file-link");
+    EXPECT_TRUE(services.RemoveAll(cache));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache)));
+    EXPECT_EQ(ReadText(sentinel + "/keep.txt"), "precious");
+
+    // The program's folder in the user's cache folder replaced by a link to the sentinel: the
+    // cache is not taken through it, so removing the cache leaves the sentinel whole.
+    std::string programFolder = gFolders.root + "/cache/Fernwick Labs";
+    fs::remove_all(programFolder);
+    fs::create_directory_symlink(sentinel, programFolder);
+    std::string guarded = services.GetCacheDirectory();
+    EXPECT_EQ(guarded.find(gFolders.root + "/cache/"), std::string::npos) << guarded;
+    EXPECT_EQ(guarded.rfind(gFolders.root + "/OrvelTimeline2-cache-", 0), 0u) << guarded;
+    EXPECT_TRUE(fs::is_directory(guarded));
+    WriteText(guarded + "/x.txt", "cache");
+    EXPECT_TRUE(services.RemoveAll(guarded));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(sentinel)) {
+        left.push_back(entry.path().lexically_relative(sentinel).string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(ReadText(sentinel + "/keep.txt"), "precious");
+    fs::remove(programFolder);
+    EXPECT_EQ(services.GetCacheDirectory(), cache);
+}
+
+// ---- Listing ----
+
+TEST_F(PlatformServicesTest, ListDirectoryFiltersByExactExtension) {
+    for (const char* name : {"a.xml", "b.XML", "c.xml.bak", "sub/d.xml", "sub/e.txt"}) {
+        WriteText(Path(name), "x");
+    }
+    fs::create_directory(Path("e.xml"));  // a folder whose name matches is listed too
+    struct Case {
+        std::vector<std::string> extensions;
+        bool recursive;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"xml"}, false, {"a.xml", "e.xml"}},
+        {{"xml"}, true, {"a.xml", "e.xml", "sub/d.xml"}},
+        {{"bak", "txt"}, true, {"c.xml.bak", "sub/e.txt"}},
+        {{}, false, {"a.xml", "b.XML", "c.xml.bak", "e.xml", "sub"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (const std::string& name : c.expected) expected.push_back(Path(name));
+        EXPECT_EQ(Sorted(services.ListDirectory(dir, c.extensions, c.recursive)), expected);
+    }
+    EXPECT_TRUE(services.ListDirectory(Path("missing"), {}, true).empty());
+}
+
+TEST_F(PlatformServicesTest, RecursiveListingPutsFoldersFirstAndDoesNotFollowLinks) {
+    WriteText(Path("a/b/c/deep.txt"), "x");
+    fs::create_directory_symlink(dir, Path("a/loop"));  // would never end if followed
+    std::vector<std::string> listed = services.ListDirectory(dir, {}, true);
+    auto position = [&](const std::string& name) {
+        return std::find(listed.begin(), listed.end(), Path(name)) - listed.begin();
+    };
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_LT(position("a"), position("a/b"));
+    EXPECT_LT(position("a/b"), position("a/b/c"));
+    EXPECT_LT(position("a/b/c"), position("a/b/c/deep.txt"));
+    EXPECT_LT(position("a/loop"), static_cast<std::ptrdiff_t>(listed.size()));
+}
+
+TEST_F(PlatformServicesTest, ListDirectoryMatchingTakesWildcardsAndLiteralDots) {
+    for (const char* name : {"Novel.scrivx", "Novel.scrivx.bak", "NovelXscrivx", "a+b.txt",
+                             "aab.txt", "sub/Other.scrivx", "Grüße.scrivx"}) {
+        WriteText(Path(name), "x");
+    }
+    struct Case {
+        const char* pattern;
+        bool recursive;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"*.scrivx", false, {"Grüße.scrivx", "Novel.scrivx"}},
+        {"*.scrivx", true, {"Grüße.scrivx", "Novel.scrivx", "Other.scrivx"}},
+        {"a+b.txt", false, {"a+b.txt"}},
+        {"Gr??e.scrivx", false, {}},          // "?" keeps its regular-expression meaning
+        {"Gr.*e.scrivx", false, {}},          // "." is literal, so ".*" is a dot and anything
+        {"(Novel|aab).*", false, {"Novel.scrivx", "Novel.scrivx.bak", "aab.txt"}},
+        {"[", false, {}},                     // not a valid expression: nothing, no failure
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(Sorted(services.ListDirectoryMatching(dir, c.pattern, c.recursive)), c.expected);
+    }
+}
+
+// ---- Copying, renaming, removing ----
+
+TEST_F(PlatformServicesTest, CopyFileReplacesTheTargetAndRefusesTheSameFile) {
+    WriteText(Path("source.txt"), "new content");
+    WriteText(Path("target.txt"), "old");
+    struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("source.txt").c_str(), times, 0), 0);
+
+    EXPECT_TRUE(services.CopyFile(Path("source.txt"), Path("target.txt")));
+    EXPECT_EQ(ReadText(Path("target.txt")), "new content");
+    EXPECT_EQ(services.GetLastWriteTime(Path("target.txt")), 1234567890);
+
+    // A name near the file system's limit still leaves room for the temporary copy.
+    std::string longName(250, 'n');
+    EXPECT_TRUE(services.CopyFile(Path("source.txt"), Path(longName)));
+    EXPECT_EQ(ReadText(Path(longName)), "new content");
+    fs::remove(Path(longName));
+
+    fs::create_hard_link(Path("source.txt"), Path("hardlink.txt"));
+    EXPECT_FALSE(services.CopyFile(Path("source.txt"), Path("source.txt")));
+    EXPECT_FALSE(services.CopyFile(Path("source.txt"), Path("hardlink.txt")));
+    EXPECT_EQ(ReadText(Path("source.txt")), "new content");
+    EXPECT_FALSE(services.CopyFile(Path("missing.txt"), Path("target.txt")));
+    EXPECT_FALSE(services.CopyFile(Path("source.txt"), Path("no/such/folder/x.txt")));
+    // No temporary file is left behind by any of these.
+    EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, false)),
+              Sorted({Path("hardlink.txt"), Path("source.txt"), Path("target.txt")}));
+}
+
+TEST_F(PlatformServicesTest, CopyCopiesATreeAndStopsAtItsOwnCopy) {
+    WriteText(Path("tree/a.txt"), "a");
+    WriteText(Path("tree/sub/b.bin"), std::string("b\0b", 3));
+    WriteText(Path("tree/Ünïcode name/c.txt"), "c");
+    EXPECT_TRUE(services.Copy(Path("tree"), Path("copy")));
+    EXPECT_EQ(Shell("diff -r " + Quote(Path("tree")) + " " + Quote(Path("copy"))), 0);
+
+    // Copying a folder into itself copies what was there, once.
+    EXPECT_TRUE(services.Copy(Path("tree"), Path("tree/inner")));
+    EXPECT_TRUE(fs::exists(Path("tree/inner/sub/b.bin")));
+    EXPECT_FALSE(fs::exists(Path("tree/inner/inner")));
+
+    WriteText(Path("single.txt"), "s");
+    EXPECT_TRUE(services.CopyDirectory({Path("single.txt"), Path("copy")}, Path("dest/new")));
+    EXPECT_EQ(ReadText(Path("dest/new/single.txt")), "s");
+    EXPECT_EQ(ReadText(Path("dest/new/copy/sub/b.bin")), std::string("b\0b", 3));
+    EXPECT_FALSE(services.CopyDirectory({Path("missing.txt"), Path("single.txt")}, Path("dest2")));
+    EXPECT_EQ(ReadText(Path("dest2/single.txt")), "s");
+}
+
+TEST_F(PlatformServicesTest, RenameReplacesFilesAndEmptyFoldersOnly) {
+    WriteText(Path("a.txt"), "A");
+    WriteText(Path("b.txt"), "B");
+    EXPECT_TRUE(services.Rename(Path("a.txt"), Path("b.txt")));
+    EXPECT_FALSE(fs::exists(Path("a.txt")));
+    EXPECT_EQ(ReadText(Path("b.txt")), "A");
+
+    fs::create_directory(Path("empty"));
+    EXPECT_TRUE(services.Rename(Path("b.txt"), Path("empty")));
+    EXPECT_EQ(ReadText(Path("empty")), "A");
+
+    WriteText(Path("full/keep.txt"), "K");
+    WriteText(Path("c.txt"), "C");
+    EXPECT_FALSE(services.Rename(Path("c.txt"), Path("full")));
+    EXPECT_EQ(ReadText(Path("c.txt")), "C");
+    EXPECT_EQ(ReadText(Path("full/keep.txt")), "K");
+
+    // A folder over a file: the file makes way only once the folder is in place.
+    EXPECT_TRUE(services.Rename(Path("full"), Path("c.txt")));
+    EXPECT_EQ(ReadText(Path("c.txt/keep.txt")), "K");
+
+    EXPECT_TRUE(services.Rename(Path("empty"), Path("empty")));  // the same file: nothing
+    EXPECT_EQ(ReadText(Path("empty")), "A");
+    EXPECT_FALSE(services.Rename(Path("missing"), Path("x")));
+    EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, true)),
+              Sorted({Path("c.txt"), Path("c.txt/keep.txt"), Path("empty")}));
+}
+
+// A folder on another file system than the test folder, when the machine has one.
+std::string OtherFileSystemFolder(const std::string& near) {
+    struct stat here;
+    struct stat there;
+    if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0) return {};
+    if (here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) return {};
+    std::string pattern = "/dev/shm/orvel-platform-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+TEST_F(PlatformServicesTest, RenameMovesAcrossFileSystems) {
+    std::string other = OtherFileSystemFolder(dir);
+    if (other.empty()) GTEST_SKIP() << "no second file system to move across";
+    struct RemoveAtEnd {
+        std::string path;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{other};
+    WriteText(other + "/doc.orvel", "saved document");
+    WriteText(Path("doc.orvel"), "previous");
+    EXPECT_TRUE(services.Rename(other + "/doc.orvel", Path("doc.orvel")));
+    EXPECT_EQ(ReadText(Path("doc.orvel")), "saved document");
+    EXPECT_FALSE(fs::exists(other + "/doc.orvel"));
+
+    WriteText(other + "/folder/sub/x.txt", "x");
+    fs::create_symlink("sub/x.txt", other + "/folder/link");
+    EXPECT_TRUE(services.Rename(other + "/folder", Path("folder")));
+    EXPECT_EQ(ReadText(Path("folder/sub/x.txt")), "x");
+    EXPECT_EQ(fs::read_symlink(Path("folder/link")), "sub/x.txt");
+    EXPECT_FALSE(fs::exists(other + "/folder"));
+
+    // A source that cannot be copied leaves the target as it was, and no temporary file.
+    ASSERT_EQ(::mkfifo((other + "/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(services.Rename(other + "/pipe", Path("doc.orvel")));
+    EXPECT_EQ(ReadText(Path("doc.orvel")), "saved document");
+    EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, false)), Sorted({Path("doc.orvel"), Path("folder")}));
+}
+
+TEST_F(PlatformServicesTest, RemoveAndRemoveAll) {
+    WriteText(Path("file.txt"), "x");
+    fs::create_directory(Path("empty"));
+    WriteText(Path("full/a/b.txt"), "x");
+    EXPECT_TRUE(services.Remove(Path("file.txt")));
+    EXPECT_TRUE(services.Remove(Path("empty")));
+    EXPECT_FALSE(services.Remove(Path("full")));
+    EXPECT_FALSE(services.Remove(Path("missing")));
+    EXPECT_TRUE(fs::exists(Path("full/a/b.txt")));
+
+    WriteText(Path("outside/keep.txt"), "keep");
+    fs::create_directory_symlink(Path("outside"), Path("full/a/link"));
+    EXPECT_TRUE(services.RemoveAll(Path("full")));
+    EXPECT_FALSE(fs::exists(Path("full")));
+    EXPECT_EQ(ReadText(Path("outside/keep.txt")), "keep");
+    EXPECT_FALSE(services.RemoveAll(Path("full")));
+
+    // A link given itself is removed as a link.
+    fs::create_directory_symlink(Path("outside"), Path("link"));
+    EXPECT_TRUE(services.RemoveAll(Path("link")));
+    EXPECT_EQ(ReadText(Path("outside/keep.txt")), "keep");
+    EXPECT_FALSE(services.RemoveAll(""));
+}
+
+TEST_F(PlatformServicesTest, ExistenceFoldersAndTimes) {
+    WriteText(Path("f.txt"), "x");
+    EXPECT_TRUE(services.Exists(Path("f.txt")));
+    EXPECT_TRUE(services.Exists(dir));
+    EXPECT_FALSE(services.Exists(Path("missing")));
+    EXPECT_TRUE(services.IsDirectory(dir));
+    EXPECT_FALSE(services.IsDirectory(Path("f.txt")));
+    EXPECT_TRUE(services.CreateDirectories(Path("x/y/z")));
+    EXPECT_TRUE(services.CreateDirectories(Path("x/y/z")));
+    EXPECT_FALSE(services.CreateDirectories(Path("f.txt/sub")));
+
+    struct Case {
+        struct timespec time;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {{1234567890, 999999999}, 1234567890},
+        {{0, 0}, 0},
+        {{-2, 500000000}, -1},  // -1.5 s truncates toward zero
+    };
+    for (const Case& c : cases) {
+        struct timespec times[2] = {c.time, c.time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path("f.txt").c_str(), times, 0), 0);
+        EXPECT_EQ(services.GetLastWriteTime(Path("f.txt")), c.expected);
+    }
+    EXPECT_EQ(services.GetLastWriteTime(Path("missing")), 0);
+}
+
+// ---- Paths ----
+
+TEST(PlatformServicesPaths, MakeRelativePath) {
+    OVGTKPlatformServices services;
+    struct Case {
+        const char* base;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:/docs", "C:/docs/img/a.png", "img/a.png"},
+        {"C:/docs", "D:/docs/img/a.png", ""},
+        {"", "C:/docs/img/a.png", "C:/docs/img/a.png"},
+        {"C:\\Docs\\", "c:/docs/Img/a.png", "Img/a.png"},  // stored on Windows: case is ignored
+        {"/home/u/docs", "/home/u/docs/img/a.png", "img/a.png"},
+        {"/home/u/docs", "/home/u/x.png", "../x.png"},
+        {"/home/u/docs/", "/srv/x.png", "../../../srv/x.png"},
+        {"/home/u/docs", "/home/u/Docs/x.png", "../Docs/x.png"},
+        {"/home/u/docs", "/home/u/docs/./img/../a.png", "a.png"},
+        {"/home/u/docs", "/home/u/docs", "."},
+        {"/home/u/docs", "relative/a.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " | " + c.path);
+        EXPECT_EQ(services.MakeRelativePath(c.base, c.path), c.expected);
+    }
+}
+
+TEST(PlatformServicesPaths, ResolveRelativePath) {
+    OVGTKPlatformServices services;
+    std::string cwd = fs::current_path().string();
+    struct Case {
+        std::string base;
+        std::string relative;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"C:/docs", "./img/a.png", "C:/docs/img/a.png"},
+        {"C:/docs", "../x.png", "C:/x.png"},
+        {"", "./img/a.png", "./img/a.png"},
+        {"C:\\docs", "img\\a.png", "C:/docs/img/a.png"},
+        {"C:/docs", "D:\\x\\y.png", "D:/x/y.png"},
+        {"C:/docs", "\\x.png", "C:/x.png"},
+        {"C:/docs", "D:img.png", "D:/docs/img.png"},
+        {"/home/u/docs", "img/a.png", "/home/u/docs/img/a.png"},
+        {"/home/u/docs", "../../../../../x", "/x"},
+        {"/home/u/docs", "/etc/x", "/etc/x"},
+        {"/home/u/docs/", "a/./b/../c/", "/home/u/docs/a/c/"},
+        {"rel", "a.png", cwd + "/rel/a.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + " | " + c.relative);
+        EXPECT_EQ(services.ResolveRelativePath(c.base, c.relative), c.expected);
+    }
+}
+
+TEST(PlatformServicesPaths, PathPartsAndWebUrls) {
+    OVGTKPlatformServices services;
+    EXPECT_EQ(services.GetExtension("C:\\docs\\My.Timeline.zip"), "zip");
+    EXPECT_EQ(services.GetFileName("C:\\docs\\My.Timeline.zip"), "My.Timeline.zip");
+    EXPECT_EQ(services.GetDirectory("/home/u/docs/a.png"), "/home/u/docs");
+    EXPECT_EQ(services.GetFileStem("C:/docs/My.Timeline.zip"), "My.Timeline");
+
+    struct Case {
+        const char* text;
+        bool web;
+    };
+    const Case cases[] = {
+        {"http://example.org/a.png", true}, {"HTTP://EXAMPLE.ORG", true},
+        {"https://x", true},                {"ftp://x", false},
+        {"example.org/a.png", false},       {"file:///home/u/a.png", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(services.IsWebUrl(c.text), c.web);
+    }
+    EXPECT_EQ(services.GetLocalFileBaseUrl(), "orvel-app://localfiles/");
+}
+
+TEST(PlatformServicesPaths, WideToMultiByteConvertsUtf8Only) {
+    std::string out = "unchanged";
+    EXPECT_TRUE(WideToMultiByte(out, u"Grüße/日本.txt", kCodePageUtf8));
+    EXPECT_EQ(out, "Grüße/日本.txt");
+    out = "unchanged";
+    EXPECT_FALSE(WideToMultiByte(out, u"abc", 1252));
+    EXPECT_EQ(out, "unchanged");
+    const char16_t loneSurrogate[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_FALSE(WideToMultiByte(out, loneSurrogate, kCodePageUtf8));
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(WideToMultiByte(out, u"", kCodePageUtf8));
+    EXPECT_EQ(out, "");
+}
+
+// ---- Whole files and streams ----
+
+TEST_F(PlatformServicesTest, ReadFileAndFileSize) {
+    WriteText(Path("empty"), "");
+    std::string binary("a\0b\r\n\xff", 6);
+    WriteText(Path("binary"), binary);
+    struct Case {
+        std::string path;
+        bool ok;
+        std::string content;
+    };
+    const Case cases[] = {
+        {Path("empty"), true, ""},
+        {Path("binary"), true, binary},
+        {Path("missing"), false, ""},
+        {dir, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool ok = !c.ok;
+        EXPECT_EQ(services.ReadFile(c.path, ok), c.content);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(services.GetFileSize(c.path), static_cast<int64_t>(c.content.size()));
+    }
+}
+
+TEST_F(PlatformServicesTest, WriteFileReplacesWholeFilesOrNothing) {
+    EXPECT_TRUE(services.WriteFile(Path("prefs.xml"), "first"));
+    ::chmod(Path("prefs.xml").c_str(), 0640);
+    EXPECT_TRUE(services.WriteFile(Path("prefs.xml"), "second"));
+    EXPECT_EQ(ReadText(Path("prefs.xml")), "second");
+    EXPECT_EQ(fs::status(Path("prefs.xml")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(services.WriteFile(Path("missing/prefs.xml"), "x"));
+    EXPECT_FALSE(services.WriteFile(dir, "x"));
+    EXPECT_EQ(services.ListDirectory(dir, {}, false), std::vector<std::string>{Path("prefs.xml")});
+}
+
+TEST_F(PlatformServicesTest, StreamsAndSmallOperations) {
+    {
+        std::ofstream out = services.OpenOutputFile(Path("out.bin"));
+        ASSERT_TRUE(out);
+        out << "line\n" << std::string(1, '\0');
+    }
+    std::ifstream in = services.OpenInputFile(Path("out.bin"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(ReadText(Path("out.bin")), std::string("line\n\0", 6));
+    EXPECT_FALSE(services.OpenOutputFile(Path("missing/out.bin")));
+    EXPECT_FALSE(services.OpenInputFile(Path("missing.bin")));
+    EXPECT_FALSE(services.OpenInputFile(dir));
+
+    WriteText(Path("utf8.txt"), "Grüße");
+    WriteText(Path("latin1.txt"), "Gr\xfc\xdf" "e");
+    EXPECT_TRUE(services.IsUtf8File(Path("utf8.txt")));
+    EXPECT_FALSE(services.IsUtf8File(Path("latin1.txt")));
+    EXPECT_FALSE(services.IsUtf8File(Path("missing.txt")));
+
+    std::string access;
+    EXPECT_TRUE(services.BeginPathAccess(Path("doc"), access));
+    EXPECT_EQ(access, Path("doc"));
+    EXPECT_TRUE(services.EndPathAccess(Path("doc")));
+    EXPECT_FALSE(services.ReservedQuery("a", "b"));
+    EXPECT_FALSE(services.ScaleImage(Path("utf8.txt"), Path("thumb.png"), 663, 519));
+    EXPECT_FALSE(fs::exists(Path("thumb.png")));
+}
+
+// ---- Zip archives ----
+
+std::vector<std::string> ZipNames(const std::string& archive) {
+    std::string output;
+    int status = Shell("python3 -c 'import sys, zipfile\n"
+                     "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
+                         Quote(archive),
+                     &output);
+    EXPECT_EQ(status, 0) << output;
+    std::vector<std::string> names;
+    std::stringstream lines(output);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    return Sorted(names);
+}
+
+TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder) {
+    WriteText(Path("work/doc/timeline.json"), "{\"events\": []}");
+    WriteText(Path("work/doc/img/a.png"), std::string(5000, 'p'));
+    fs::create_directory(Path("work/doc/empty"));
+    WriteText(Path("work/loose.txt"), "loose");
+
+    EXPECT_TRUE(services.ZipFiles({Path("work/doc"), Path("work/loose.txt")}, Path("a.zip")));
+    EXPECT_EQ(ZipNames(Path("a.zip")),
+              (std::vector<std::string>{"doc/img/a.png", "doc/timeline.json", "loose.txt"}));
+
+    EXPECT_TRUE(services.ZipFiles({Path("work/doc/")}, Path("b.zip")));
+    EXPECT_EQ(ZipNames(Path("b.zip")), (std::vector<std::string>{"img/a.png", "timeline.json"}));
+}
+
+TEST_F(PlatformServicesTest, ZipAndUnzipRoundTripNonAsciiNames) {
+    WriteText(Path("src/doc/timeline.json"), "{}");
+    WriteText(Path("src/doc/Bilder/Grüße – naïve.png"), std::string(70000, '\x89'));
+    WriteText(Path("src/doc/日本語/メモ.txt"), "テキスト");
+    WriteText(Path("src/doc/archive.zip"), "stored, not deflated");
+    WriteText(Path("src/doc/zero"), "");
+    ASSERT_TRUE(services.ZipFiles({Path("src/doc")}, Path("doc.orvelzip")));
+    EXPECT_EQ(ZipNames(Path("doc.orvelzip")),
+              (std::vector<std::string>{"doc/Bilder/Grüße – naïve.png", "doc/archive.zip",
+                                        "doc/timeline.json", "doc/zero", "doc/日本語/メモ.txt"}));
+    // Info-ZIP agrees the archive is sound.
+    std::string output;
+    EXPECT_EQ(Shell("unzip -tq " + Quote(Path("doc.orvelzip")), &output), 0) << output;
+
+    fs::create_directory(Path("out"));
+    ASSERT_TRUE(services.UnzipToDirectory(Path("doc.orvelzip"), Path("out")));
+    EXPECT_EQ(Shell("diff -r " + Quote(Path("src/doc")) + " " + Quote(Path("out/doc")), &output), 0)
+        << output;
+}
+
+TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive) {
+    WriteText(Path("a.txt"), "a");
+    ASSERT_TRUE(services.ZipFiles({Path("a.txt")}, Path("doc.zip")));
+    std::string before = ReadText(Path("doc.zip"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(services.ZipFiles({Path("a.txt"), Path("missing.txt")}, Path("doc.zip")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error message: Couldn't create/open file\n");
+    EXPECT_EQ(ReadText(Path("doc.zip")), before);
+    EXPECT_FALSE(services.ZipFiles({Path("a.txt")}, Path("missing/doc.zip")));
+    EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, false)), Sorted({Path("a.txt"), Path("doc.zip")}));
+
+    fs::create_directory(Path("out"));
+    EXPECT_FALSE(services.UnzipToDirectory(Path("missing.zip"), Path("out")));
+    ASSERT_TRUE(services.ZipFiles({}, Path("empty.zip")));
+    EXPECT_EQ(fs::file_size(Path("empty.zip")), 22u);
+    EXPECT_FALSE(services.UnzipToDirectory(Path("empty.zip"), Path("out")));
+    EXPECT_FALSE(services.UnzipToDirectory(Path("a.txt"), Path("out")));
+    EXPECT_TRUE(services.UnzipToDirectory(Path("doc.zip"), Path("out")));
+    EXPECT_EQ(ReadText(Path("out/a.txt")), "a");
+}
+
+TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder) {
+    // Python writes the names a hostile archive could carry.
+    std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1], \"w\")\n"
+        "z.writestr(\"../escaped.txt\", \"x\")\n"
+        "z.writestr(\"/abs.txt\", \"x\")\n"
+        "z.writestr(\"fine.txt\", \"fine\")\n"
+        "z.close()\n";
+    WriteText(Path("make.py"), script);
+    ASSERT_EQ(Shell("python3 " + Quote(Path("make.py")) + " " + Quote(Path("bad.zip"))), 0);
+    fs::create_directory(Path("out"));
+    EXPECT_FALSE(services.UnzipToDirectory(Path("bad.zip"), Path("out")));
+    EXPECT_EQ(ReadText(Path("out/fine.txt")), "fine");
+    EXPECT_FALSE(fs::exists(Path("escaped.txt")));
+    EXPECT_FALSE(fs::exists("/abs.txt"));
+}
+
+// ---- Downloads ----
+
+// Records requests; the test decides when and how each one ends.
+class FakeHttpManager : public OVHttpManager {
+public:
+    struct Request {
+        std::string url;
+        std::string path;
+        DownloadCallback completion;
+    };
+    std::string SendRequest(const std::string&, TextCallback) override { return "text"; }
+    std::string DownloadFile(const std::string& url, const std::string& filePath,
+                             DownloadCallback completion, ProgressCallback) override {
+        std::string id = "id" + std::to_string(requests.size());
+        requests[id] = {url, filePath, std::move(completion)};
+        order.push_back(id);
+        return id;
+    }
+    void Cancel(const std::string& id) override { cancelled.push_back(id); }
+
+    // Ends a request the way the real manager does: the body is on disk, then the callback.
+    void Finish(const std::string& id, bool success, const std::string& body) {
+        std::ofstream(requests[id].path, std::ios::binary) << body;
+        requests[id].completion(success);
+    }
+
+    std::map<std::string, Request> requests;
+    std::vector<std::string> order;
+    std::vector<std::string> cancelled;
+};
+
+class PlatformServicesDownloadTest : public PlatformServicesTest {
+protected:
+    void SetUp() override {
+        PlatformServicesTest::SetUp();
+        gHttpManager = &http;
+    }
+    void TearDown() override { gHttpManager = nullptr; }
+    FakeHttpManager http;
+};
+
+TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenWhenOneFailed) {
+    int completions = 0;
+    std::vector<std::string> ids = services.DownloadFiles(
+        {{"https://example.org/a.png", Path("a.png")}, {"https://example.org/b.png", Path("b.png")}},
+        [&] { ++completions; });
+    EXPECT_EQ(ids, http.order);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(http.requests[ids[0]].url, "https://example.org/a.png");
+    EXPECT_EQ(http.requests[ids[1]].path, Path("b.png"));
+
+    http.Finish(ids[0], false, "<html>404 Not Found</html>");
+    EXPECT_EQ(completions, 0);
+    EXPECT_FALSE(fs::exists(Path("a.png")));  // the error page does not pass for the image
+    http.Finish(ids[1], true, "PNG");
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(ReadText(Path("b.png")), "PNG");
+}
+
+TEST_F(PlatformServicesDownloadTest, EmptyListsAndCancelling) {
+    bool called = false;
+    EXPECT_TRUE(services.DownloadFiles({}, [&] { called = true; }).empty());
+    EXPECT_TRUE(http.order.empty());
+    EXPECT_FALSE(called);
+
+    services.CancelDownloads({"id7", "id3", "never-issued"});
+    EXPECT_EQ(http.cancelled, (std::vector<std::string>{"id7", "id3", "never-issued"}));
+
+    gHttpManager = nullptr;  // no manager installed: nothing starts, nothing breaks
+    EXPECT_TRUE(services.DownloadFiles({{"https://x/a.png", Path("a.png")}}, [&] { called = true; }).empty());
+    services.CancelDownloads({"id0"});
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
