@@ -1,0 +1,198 @@
+#include "app/OVGTKHttpRequestClient.h"
+
+#include <utility>
+
+#include "foundation/PlatformServices.h"
+
+namespace {
+
+// Large enough that a fast local transfer is read in few turns of the loop.
+constexpr gsize kReadSize = 64 * 1024;
+
+std::ofstream OpenTarget(const std::string& path)
+{
+    if (gPlatformServices != nullptr)
+        return gPlatformServices->OpenOutputFile(path);
+    return std::ofstream(path, std::ios::binary | std::ios::trunc);
+}
+
+void CollectHeader(const char* name, const char* value, gpointer data)
+{
+    // A header sent twice keeps its later value.
+    (*static_cast<OVGTKHttpRequestClient::Headers*>(data))[name] = value;
+}
+
+} // namespace
+
+OVGTKHttpRequestClient::OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler,
+                                               bool writeToFile, const std::string& filePath)
+    : progressHandler(std::move(progressHandler))
+    , completionHandler(std::move(completionHandler))
+    , writeToFile(writeToFile)
+{
+    if (writeToFile)
+        file = OpenTarget(filePath);
+}
+
+OVGTKHttpRequestClient::~OVGTKHttpRequestClient()
+{
+    if (stream != nullptr)
+        g_object_unref(stream);
+    if (cancellable != nullptr)
+        g_object_unref(cancellable);
+    if (message != nullptr)
+        g_object_unref(message);
+    if (session != nullptr)
+        g_object_unref(session);
+}
+
+void OVGTKHttpRequestClient::Start(SoupSession* soupSession, const OVHttpRequest& request)
+{
+    pending = shared_from_this();
+    session = SOUP_SESSION(g_object_ref(soupSession));
+    cancellable = g_cancellable_new();
+    message = soup_message_new(request.method.c_str(), request.url.c_str());
+    if (message == nullptr) {
+        // Not an address libsoup can send to; fail as a refused connection would.
+        g_idle_add(OnStartFailed, this);
+        return;
+    }
+    if (!request.headers.empty()) {
+        SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+        for (const auto& [name, value] : request.headers)
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    if (!request.body.empty()) {
+        GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
+        soup_message_set_request_body_from_bytes(message, nullptr, bytes);
+        g_bytes_unref(bytes);
+    }
+    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, OnSent, this);
+}
+
+void OVGTKHttpRequestClient::Cancel()
+{
+    if (cancellable == nullptr)
+        return;
+    GCancellable* held = G_CANCELLABLE(g_object_ref(cancellable));
+    g_cancellable_cancel(held);
+    g_object_unref(held);
+}
+
+void OVGTKHttpRequestClient::Detach()
+{
+    completionHandler = nullptr;
+    progressHandler = nullptr;
+}
+
+int OVGTKHttpRequestClient::Percent(int64_t current, int64_t total)
+{
+    if (total <= 0)
+        return -1;
+    // 128-bit so that a huge byte count cannot overflow the product.
+    const __int128 percent = static_cast<__int128>(current) * 100 / total;
+    return static_cast<int>(percent);
+}
+
+gboolean OVGTKHttpRequestClient::OnStartFailed(gpointer data)
+{
+    static_cast<OVGTKHttpRequestClient*>(data)->OnRequestComplete(true);
+    return G_SOURCE_REMOVE;
+}
+
+void OVGTKHttpRequestClient::OnSent(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* self = static_cast<OVGTKHttpRequestClient*>(data);
+    GError* error = nullptr;
+    self->stream = soup_session_send_finish(self->session, result, &error);
+    if (self->stream == nullptr) {
+        g_clear_error(&error);
+        self->OnRequestComplete(true);
+        return;
+    }
+    SoupMessageHeaders* headers = soup_message_get_response_headers(self->message);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+        self->total = soup_message_headers_get_content_length(headers);
+    self->ReadNext();
+}
+
+void OVGTKHttpRequestClient::ReadNext()
+{
+    g_input_stream_read_bytes_async(stream, kReadSize, G_PRIORITY_DEFAULT, cancellable, OnRead, this);
+}
+
+void OVGTKHttpRequestClient::OnRead(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* self = static_cast<OVGTKHttpRequestClient*>(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(self->stream, result, &error);
+    if (bytes == nullptr) {
+        g_clear_error(&error);
+        self->OnRequestComplete(true);
+        return;
+    }
+    gsize size = 0;
+    const char* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (size == 0) {
+        g_bytes_unref(bytes);
+        self->OnRequestComplete(false);
+        return;
+    }
+    self->OnDownloadData(chunk, size);
+    g_bytes_unref(bytes);
+    self->received += static_cast<int64_t>(size);
+    self->OnDownloadProgress(self->received, self->total);
+    self->ReadNext();
+}
+
+void OVGTKHttpRequestClient::OnDownloadData(const char* data, size_t size)
+{
+    if (!writeToFile)
+        body.append(data, size);
+    else
+        file.write(data, static_cast<std::streamsize>(size));
+}
+
+void OVGTKHttpRequestClient::OnDownloadProgress(int64_t current, int64_t totalSize)
+{
+    // Without a declared length there is no percentage to give.
+    const int percent = Percent(current, totalSize);
+    if (percent >= 0 && progressHandler)
+        progressHandler(this, percent);
+}
+
+void OVGTKHttpRequestClient::OnRequestComplete(bool transferFailed)
+{
+    // Keeps this object alive to the end of the function even when the
+    // handler makes the manager forget it.
+    std::shared_ptr<OVGTKHttpRequestClient> keep = std::move(pending);
+
+    int status = 0;
+    std::string mimeType;
+    Headers headers;
+    if (!transferFailed && message != nullptr) {
+        status = static_cast<int>(soup_message_get_status(message));
+        SoupMessageHeaders* responseHeaders = soup_message_get_response_headers(message);
+        if (const char* type = soup_message_headers_get_content_type(responseHeaders, nullptr))
+            mimeType = type;
+        soup_message_headers_foreach(responseHeaders, CollectHeader, &headers);
+    }
+    if (stream != nullptr) {
+        // After a complete body this only finishes the message; after a
+        // cancel or an error the message is already aborted.
+        g_input_stream_close(stream, nullptr, nullptr);
+        g_clear_object(&stream);
+    }
+    if (writeToFile) {
+        file.close();
+        // A file that could not be opened or written in full is no download,
+        // whatever the server answered.
+        if (file.fail())
+            status = 0;
+    }
+    if (completionHandler) {
+        CompletionHandler handler = std::move(completionHandler);
+        progressHandler = nullptr;
+        handler(this, status, mimeType, headers, body);
+    }
+}

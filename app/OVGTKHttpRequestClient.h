@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <libsoup/soup.h>
+
+#include "app/OVHttpRequest.h"
+
+// Carries out one request on a libsoup session, asynchronously on the GLib
+// main loop: collects the body (or writes it to a file), reports download
+// progress and, once, the completion. It keeps itself alive while libsoup
+// still owes it a callback, so it may outlive the manager that started it;
+// Detach() makes sure nothing is reported after that.
+class OVGTKHttpRequestClient : public std::enable_shared_from_this<OVGTKHttpRequestClient> {
+public:
+    using Headers = std::map<std::string, std::string>;
+    using CompletionHandler = std::function<void(OVGTKHttpRequestClient* client, int status,
+                                                 const std::string& mimeType, const Headers& headers,
+                                                 const std::string& body)>;
+    using ProgressHandler = std::function<void(OVGTKHttpRequestClient* client, int percent)>;
+
+    // Opens the target file at once when writeToFile is set.
+    OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler,
+                           bool writeToFile, const std::string& filePath);
+    ~OVGTKHttpRequestClient();
+
+    OVGTKHttpRequestClient(const OVGTKHttpRequestClient&) = delete;
+    OVGTKHttpRequestClient& operator=(const OVGTKHttpRequestClient&) = delete;
+
+    // Sends the request on the session. The completion always arrives later
+    // on the main loop, never from inside this call; a request that gets no
+    // response (bad address, refused connection, broken transfer) completes
+    // with status 0.
+    void Start(SoupSession* session, const OVHttpRequest& request);
+    // Aborts the transfer; the completion still arrives, with status 0.
+    void Cancel();
+    // Drops both handlers: nothing more is reported.
+    void Detach();
+
+    // current * 100 / total, truncated; -1 when the total is unknown (0 or less).
+    static int Percent(int64_t current, int64_t total);
+
+private:
+    static void OnSent(GObject* source, GAsyncResult* result, gpointer data);
+    static void OnRead(GObject* source, GAsyncResult* result, gpointer data);
+    static gboolean OnStartFailed(gpointer data);
+
+    void ReadNext();
+    void OnDownloadData(const char* data, size_t size);
+    void OnDownloadProgress(int64_t current, int64_t total);
+    // Reports the response (status 0 when there was none or it broke off) and
+    // lets go of every libsoup object.
+    void OnRequestComplete(bool transferFailed);
+
+    std::string body;
+    ProgressHandler progressHandler;
+    CompletionHandler completionHandler;
+    bool writeToFile;
+    std::ofstream file;
+
+    SoupSession* session = nullptr;
+    SoupMessage* message = nullptr;
+    GCancellable* cancellable = nullptr;
+    GInputStream* stream = nullptr;
+    int64_t received = 0;
+    int64_t total = -1;
+    // Held while libsoup owes a callback.
+    std::shared_ptr<OVGTKHttpRequestClient> pending;
+};

@@ -1,0 +1,452 @@
+#include "app/OVGTKHttpManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+
+#include "foundation/Guid.h"
+#include "foundation/OVGTKPlatformServices.h"
+
+namespace {
+
+constexpr int kSlowChunk = 1024;
+constexpr int kSlowChunks = 4;
+constexpr const char* kErrorPage = "<html><body>No such file</body></html>";
+
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the main loop until the condition holds; false after the time limit.
+template <typename Condition>
+bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Lets everything already due on the main loop run.
+void Drain(std::chrono::milliseconds time = std::chrono::milliseconds(200))
+{
+    RunUntil([] { return false; }, time);
+}
+
+// A server on 127.0.0.1 at a free port, answering on the same main loop:
+//   /file    200, a 300,000-byte body with its length
+//   /missing 404 with an error page
+//   /slow    200, 4 x 1024 bytes with their length, one piece every 40 ms
+//   /chunked 200, chunked, no length
+//   /stall   200, declares 1,000,000 bytes, sends 8,192 and then nothing
+class LoopbackServer {
+public:
+    LoopbackServer()
+    {
+        server = soup_server_new(nullptr, nullptr);
+        soup_server_add_handler(server, nullptr, Handle, this, nullptr);
+        GError* error = nullptr;
+        if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            ADD_FAILURE() << "cannot listen: " << error->message;
+            g_error_free(error);
+            return;
+        }
+        GSList* uris = soup_server_get_uris(server);
+        GUri* uri = static_cast<GUri*>(uris->data);
+        port = g_uri_get_port(uri);
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+
+    ~LoopbackServer()
+    {
+        for (const auto& send : sends) {
+            if (send->timer != 0)
+                g_source_remove(send->timer);
+            g_object_unref(send->message);
+        }
+        soup_server_disconnect(server);
+        g_object_unref(server);
+    }
+
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    const std::string fileBody = Pattern(300000);
+
+private:
+    struct SlowSend {
+        SoupServerMessage* message;
+        int sent = 0;
+        guint timer = 0;
+    };
+
+    static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data)
+    {
+        auto* self = static_cast<LoopbackServer*>(data);
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+        SoupMessageBody* body = soup_server_message_get_response_body(message);
+        const std::string route = path;
+        if (route == "/file") {
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_COPY,
+                                             self->fileBody.data(), self->fileBody.size());
+        } else if (route == "/chunked") {
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+            soup_message_body_append(body, SOUP_MEMORY_COPY, "first,", 6);
+            soup_message_body_append(body, SOUP_MEMORY_COPY, "second", 6);
+            soup_message_body_complete(body);
+        } else if (route == "/slow") {
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_message_headers_set_content_length(headers, kSlowChunk * kSlowChunks);
+            self->sends.push_back(std::make_unique<SlowSend>());
+            self->sends.back()->message = SOUP_SERVER_MESSAGE(g_object_ref(message));
+            SendSlowPiece(self->sends.back().get());
+        } else if (route == "/stall") {
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_message_headers_set_content_length(headers, 1000000);
+            const std::string start = Pattern(8192);
+            // The body is never completed, so the server sends this much and waits.
+            soup_message_body_append(body, SOUP_MEMORY_COPY, start.data(), start.size());
+        } else {
+            soup_server_message_set_status(message, 404, nullptr);
+            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kErrorPage,
+                                             strlen(kErrorPage));
+        }
+    }
+
+    static void SendSlowPiece(SlowSend* send)
+    {
+        SoupMessageBody* body = soup_server_message_get_response_body(send->message);
+        const std::string piece(kSlowChunk, static_cast<char>('a' + send->sent));
+        soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
+        ++send->sent;
+        if (send->sent == kSlowChunks) {
+            soup_message_body_complete(body);
+            soup_server_message_unpause(send->message);
+            return;
+        }
+        if (send->sent > 1)
+            soup_server_message_unpause(send->message);
+        send->timer = g_timeout_add(40, OnSlowTimer, send);
+    }
+
+    static gboolean OnSlowTimer(gpointer data)
+    {
+        auto* send = static_cast<SlowSend*>(data);
+        send->timer = 0;
+        SendSlowPiece(send);
+        return G_SOURCE_REMOVE;
+    }
+
+    SoupServer* server = nullptr;
+    int port = 0;
+    std::vector<std::unique_ptr<SlowSend>> sends;
+};
+
+class OVGTKHttpManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folderTemplate[] = "/tmp/orvel-http-XXXXXX";
+        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+        folder = folderTemplate;
+        // Downloads open their files through the platform services, as in the program.
+        gPlatformServices = &platform;
+        gHttpManager = manager.get();
+    }
+
+    void TearDown() override
+    {
+        gHttpManager = nullptr;
+        manager.reset();
+        Drain(std::chrono::milliseconds(50));
+        gPlatformServices = nullptr;
+        for (const char* name : {"a.bin", "b.bin", "file.bin", "stall.bin", "missing.bin", "chunked.bin"})
+            remove((folder + "/" + name).c_str());
+        rmdir(folder.c_str());
+    }
+
+    // Records that a callback ran on the thread that runs the main loop.
+    void NoteThread()
+    {
+        if (std::this_thread::get_id() != mainThread)
+            ++callbacksOffThread;
+    }
+
+    LoopbackServer server;
+    OVGTKPlatformServices platform;
+    std::unique_ptr<OVGTKHttpManager> manager = std::make_unique<OVGTKHttpManager>();
+    std::string folder;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    int callbacksOffThread = 0;
+};
+
+TEST(OVGTKHttpRequestClientTest, PercentIsTruncatedAndUnknownWithoutTotal)
+{
+    struct Case {
+        int64_t current;
+        int64_t total;
+        int expected;
+    };
+    const Case cases[] = {
+        {512, 2048, 25}, {2047, 2048, 99}, {2048, 2048, 100}, {0, 2048, 0},
+        {0, 0, -1}, {10, -1, -1}, {INT64_MAX / 2, INT64_MAX, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + " of " + std::to_string(c.total));
+        EXPECT_EQ(OVGTKHttpRequestClient::Percent(c.current, c.total), c.expected);
+    }
+}
+
+TEST_F(OVGTKHttpManagerTest, DownloadOf200WritesTheFileAndSucceedsOnTheMainLoop)
+{
+    const std::string path = folder + "/file.bin";
+    int completions = 0;
+    bool success = false;
+    const std::string id = manager->DownloadFile(
+        server.Url("/file"), path,
+        [&](bool ok) {
+            NoteThread();
+            ++completions;
+            success = ok;
+        },
+        [&](int) { NoteThread(); });
+    EXPECT_EQ(Guid(id).ToString(), id) << "a request id is a Guid's text";
+    EXPECT_EQ(completions, 0) << "completion runs later, never inside the call";
+    ASSERT_TRUE(RunUntil([&] { return completions > 0; }));
+    Drain(std::chrono::milliseconds(50));
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(ReadWholeFile(path), server.fileBody);
+    EXPECT_FALSE(manager->IsRunning(id));
+    EXPECT_EQ(callbacksOffThread, 0);
+}
+
+TEST_F(OVGTKHttpManagerTest, ProgressFollowsTheDeclaredLength)
+{
+    const std::string path = folder + "/file.bin";
+    std::vector<int> percents;
+    bool done = false;
+    manager->DownloadFile(
+        server.Url("/slow"), path, [&](bool ok) { NoteThread(); done = true; EXPECT_TRUE(ok); },
+        [&](int percent) {
+            NoteThread();
+            EXPECT_FALSE(done) << "progress after completion";
+            percents.push_back(percent);
+        });
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    // Each piece arrives on its own, 40 ms after the one before.
+    EXPECT_EQ(percents, (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(ReadWholeFile(path).size(), static_cast<size_t>(kSlowChunk * kSlowChunks));
+    EXPECT_EQ(callbacksOffThread, 0);
+}
+
+TEST_F(OVGTKHttpManagerTest, ChunkedDownloadWithoutLengthReportsNoPercentage)
+{
+    const std::string path = folder + "/chunked.bin";
+    int progressCalls = 0;
+    bool done = false, success = false;
+    manager->DownloadFile(
+        server.Url("/chunked"), path, [&](bool ok) { done = true; success = ok; }, [&](int) { ++progressCalls; });
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(progressCalls, 0);
+    EXPECT_EQ(ReadWholeFile(path), "first,second");
+}
+
+TEST_F(OVGTKHttpManagerTest, AnswersOtherThan200AreFailures)
+{
+    bool downloadDone = false, downloadOk = true;
+    manager->DownloadFile(
+        server.Url("/missing"), folder + "/missing.bin",
+        [&](bool ok) { NoteThread(); downloadDone = true; downloadOk = ok; }, nullptr);
+
+    bool textDone = false, textOk = true;
+    std::string textBody;
+    manager->SendRequest(server.Url("/missing"), [&](bool ok, const std::string& body) {
+        NoteThread();
+        textDone = true;
+        textOk = ok;
+        textBody = body;
+    });
+    ASSERT_TRUE(RunUntil([&] { return downloadDone && textDone; }));
+    EXPECT_FALSE(downloadOk);
+    EXPECT_FALSE(textOk);
+    EXPECT_EQ(textBody, kErrorPage) << "the error page is passed on";
+    EXPECT_EQ(callbacksOffThread, 0);
+}
+
+TEST_F(OVGTKHttpManagerTest, RequestsWithoutAResponseFail)
+{
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    // A port that was free a moment ago: nothing answers there.
+    GSocketListener* listener = g_socket_listener_new();
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* wanted = g_inet_socket_address_new(loopback, 0);
+    GSocketAddress* bound = nullptr;
+    ASSERT_TRUE(g_socket_listener_add_address(listener, wanted, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr,
+                                              &bound, nullptr));
+    const int closedPort = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+    g_socket_listener_close(listener);
+    g_object_unref(bound);
+    g_object_unref(wanted);
+    g_object_unref(loopback);
+    g_object_unref(listener);
+
+    const Case cases[] = {
+        {"not an address", "not a url at all"},
+        {"refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int calls = 0;
+        bool ok = true;
+        manager->SendRequest(c.url, [&](bool success, const std::string&) {
+            NoteThread();
+            ++calls;
+            ok = success;
+        });
+        EXPECT_EQ(calls, 0) << "never from inside the starting call";
+        ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_EQ(callbacksOffThread, 0);
+}
+
+TEST_F(OVGTKHttpManagerTest, DownloadThatCannotBeWrittenFailsEvenOn200)
+{
+    bool done = false, success = true;
+    manager->DownloadFile(server.Url("/file"), folder + "/no-such-folder/file.bin", [&](bool ok) {
+        done = true;
+        success = ok;
+    }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    EXPECT_FALSE(success);
+}
+
+TEST_F(OVGTKHttpManagerTest, CancelledDownloadReachesNoCallbackAndLaterRequestsWork)
+{
+    int completions = 0;
+    int progressCalls = 0;
+    std::string id;
+    id = manager->DownloadFile(
+        server.Url("/stall"), folder + "/stall.bin", [&](bool) { ++completions; },
+        [&](int percent) {
+            ++progressCalls;
+            EXPECT_LT(percent, 100);
+            manager->Cancel(id);
+        });
+    ASSERT_TRUE(RunUntil([&] { return progressCalls > 0; }));
+    ASSERT_TRUE(RunUntil([&] { return !manager->IsRunning(id); })) << "the cancelled transfer never ended";
+    Drain();
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(progressCalls, 1);
+
+    // Cancelling again, or cancelling ids that are not running, changes nothing.
+    manager->Cancel(id);
+    manager->Cancel("00000000-0000-0000-0000-000000000000");
+    manager->Cancel("");
+
+    bool laterOk = false, laterDone = false;
+    const std::string laterId = manager->DownloadFile(server.Url("/file"), folder + "/file.bin", [&](bool ok) {
+        laterDone = true;
+        laterOk = ok;
+    }, nullptr);
+    EXPECT_NE(laterId, id);
+    ASSERT_TRUE(RunUntil([&] { return laterDone; }));
+    EXPECT_TRUE(laterOk);
+    manager->Cancel(laterId);
+    Drain(std::chrono::milliseconds(50));
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(OVGTKHttpManagerTest, ConcurrentRequestsEachGetTheirOwnCompletion)
+{
+    std::vector<std::string> calls;
+    const std::string a = manager->DownloadFile(server.Url("/slow"), folder + "/a.bin",
+                                                [&](bool ok) { calls.push_back(std::string("a") + (ok ? "+" : "-")); },
+                                                nullptr);
+    const std::string b = manager->DownloadFile(server.Url("/missing"), folder + "/b.bin",
+                                                [&](bool ok) { calls.push_back(std::string("b") + (ok ? "+" : "-")); },
+                                                nullptr);
+    std::string textBody;
+    const std::string c = manager->SendRequest(server.Url("/chunked"), [&](bool ok, const std::string& body) {
+        calls.push_back(std::string("c") + (ok ? "+" : "-"));
+        textBody = body;
+    });
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    EXPECT_NE(a, c);
+    ASSERT_TRUE(RunUntil([&] { return calls.size() == 3; }));
+    Drain(std::chrono::milliseconds(50));
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"a+", "b-", "c+"}));
+    EXPECT_EQ(textBody, "first,second");
+    EXPECT_EQ(ReadWholeFile(folder + "/a.bin").size(), static_cast<size_t>(kSlowChunk * kSlowChunks));
+}
+
+TEST_F(OVGTKHttpManagerTest, PlatformServicesDownloadThroughTheManager)
+{
+    int completions = 0;
+    const std::vector<std::string> ids = gPlatformServices->DownloadFiles(
+        {{server.Url("/file"), folder + "/a.bin"}, {server.Url("/missing"), folder + "/b.bin"}},
+        [&] {
+            NoteThread();
+            ++completions;
+        });
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    ASSERT_TRUE(RunUntil([&] { return completions > 0; }));
+    Drain(std::chrono::milliseconds(50));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(ReadWholeFile(folder + "/a.bin"), server.fileBody);
+    EXPECT_NE(access((folder + "/b.bin").c_str(), F_OK), 0) << "a failed download leaves no file";
+    EXPECT_EQ(callbacksOffThread, 0);
+}
+
+TEST_F(OVGTKHttpManagerTest, DestroyingTheManagerSilencesRunningRequests)
+{
+    int calls = 0;
+    bool started = false;
+    manager->DownloadFile(server.Url("/stall"), folder + "/stall.bin", [&](bool) { ++calls; },
+                          [&](int) { started = true; });
+    manager->SendRequest(server.Url("/slow"), [&](bool, const std::string&) { ++calls; });
+    ASSERT_TRUE(RunUntil([&] { return started; }));
+    manager.reset();
+    // The aborted transfers finish on the loop with nobody to tell.
+    Drain(std::chrono::milliseconds(400));
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace

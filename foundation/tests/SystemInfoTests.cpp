@@ -1,0 +1,89 @@
+#include "foundation/SystemInfo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The kernel's node name as coreutils reports it.
+std::string HostNameFromUname()
+{
+    std::string name;
+    if (FILE* pipe = popen("uname -n", "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            name += buffer;
+        pclose(pipe);
+    }
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name;
+}
+
+TEST(SystemInfoTest, NamesThePlatformTheVersionAndTheMachine)
+{
+    ASSERT_NE(gSystemInfo, nullptr) << "created before start-up";
+    EXPECT_EQ(gSystemInfo->GetPlatformName(), "OrvelTimeline2-Linux");
+    EXPECT_EQ(gSystemInfo->GetAppVersion(), "2.3.16");
+    EXPECT_EQ(gSystemInfo->GetPlatformVersionString(), "OrvelTimeline2-Linux-2.3.16");
+    const std::string host = HostNameFromUname();
+    ASSERT_FALSE(host.empty());
+    EXPECT_EQ(gSystemInfo->GetComputerName(), host);
+}
+
+TEST(SystemInfoTest, LogWritesTheBytesAndALineEnd)
+{
+    const std::string text("tab\there, zero\0inside", 21);
+    testing::internal::CaptureStdout();
+    gSystemInfo->Log(text);
+    gSystemInfo->Log("");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), text + "\n\n");
+}
+
+TEST(SystemInfoTest, TimestampedLinesCountWholeMillisecondsSinceStartUp)
+{
+    struct Case {
+        std::chrono::nanoseconds elapsed;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0ns, "Ready", "0: Ready"},
+        {999us, "Ready", "0: Ready"},
+        {1ms, "", "1: "},
+        {1234900us, "Ready", "1234: Ready"},
+        {std::chrono::hours(24 * 400), "late", "34560000000: late"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(TimestampedLogLine(c.elapsed, c.text), c.expected);
+    }
+}
+
+TEST(SystemInfoTest, LogTimestampedPrefixesTheTimeSinceStartUp)
+{
+    const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - ProgramStartTime);
+    testing::internal::CaptureStdout();
+    LogTimestamped("OVDocument saved");
+    const std::string line = testing::internal::GetCapturedStdout();
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - ProgramStartTime);
+
+    const size_t colon = line.find(": ");
+    ASSERT_NE(colon, std::string::npos) << line;
+    EXPECT_EQ(line.substr(colon), ": OVDocument saved\n");
+    const std::string digits = line.substr(0, colon);
+    ASSERT_FALSE(digits.empty());
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << "no padding or sign: " << line;
+    const long long milliseconds = std::stoll(digits);
+    EXPECT_GE(milliseconds, before.count());
+    EXPECT_LE(milliseconds, after.count());
+}
+
+} // namespace
