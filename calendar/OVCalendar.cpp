@@ -1,0 +1,571 @@
+#include "calendar/OVCalendar.h"
+
+#include <limits>
+
+#include "calendar/SaturatingMath.h"
+#include "foundation/XmlElement.h"
+
+namespace {
+
+constexpr int64_t kSecondsPerHour = 3600;
+constexpr int64_t kSecondsPerMinute = 60;
+
+// Normal and leap lengths of the twelve Gregorian months; names play no part.
+constexpr int32_t kGregorianMonths[12][2] = {{31, 31}, {28, 29}, {31, 31}, {30, 30}, {31, 31}, {30, 30},
+                                             {31, 31}, {31, 31}, {30, 30}, {31, 31}, {30, 30}, {31, 31}};
+
+constexpr int64_t kDefaultEraYears = 9007199254740992LL;  // 2^53
+constexpr int64_t kDefaultZeroDate = 63460972800LL;       // 1 January AD 2012
+
+int32_t ClampToInt32(int64_t value)
+{
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+using namespace SaturatingMath;
+
+OVCalendar::OVCalendar() = default;
+
+OVCalendar::~OVCalendar() = default;
+
+std::unique_ptr<OVCalendar> OVCalendar::CreateDefault()
+{
+    auto calendar = std::make_unique<OVCalendar>();
+
+    std::vector<std::unique_ptr<OVEra>> eras;
+    eras.push_back(OVEra_Auto::Create(0, kDefaultEraYears, true, false, "BC", "BC"));
+    eras.push_back(OVEra_Auto::Create(1, kDefaultEraYears, false, true, "AD", "AD"));
+
+    struct MonthRow {
+        int32_t normal;
+        int32_t leap;
+        const char* name;
+        const char* shortName;
+    };
+    static const MonthRow kMonths[] = {
+        {31, 31, "January", "Jan"}, {28, 29, "February", "Feb"}, {31, 31, "March", "Mar"},
+        {30, 30, "April", "Apr"},   {31, 31, "May", "May"},      {30, 30, "June", "Jun"},
+        {31, 31, "July", "Jul"},    {31, 31, "August", "Aug"},   {30, 30, "September", "Sep"},
+        {31, 31, "October", "Oct"}, {30, 30, "November", "Nov"}, {31, 31, "December", "Dec"},
+    };
+    std::vector<std::unique_ptr<OVMonth>> months;
+    int32_t index = 0;
+    for (const MonthRow& row : kMonths) {
+        months.push_back(OVMonth_Auto::Create(index++, row.normal, row.leap, row.name, row.shortName));
+    }
+
+    static const char* const kWeekdays[][2] = {{"Sunday", "Sun"},   {"Monday", "Mon"}, {"Tuesday", "Tue"},
+                                               {"Wednesday", "Wed"}, {"Thursday", "Thu"}, {"Friday", "Fri"},
+                                               {"Saturday", "Sat"}};
+    std::vector<std::unique_ptr<OVWeekday>> weekdays;
+    index = 0;
+    for (const auto& row : kWeekdays) {
+        weekdays.push_back(OVWeekday_Auto::Create(index++, row[0], row[1]));
+    }
+
+    calendar->Init(OVCalendarTypeAbsolute, kDefaultZeroDate, 1, 24, OVDateFormatMedium, OVTimeFormat24Hour, true,
+                   "BC-AD Calendar", "A standard western calendar", eras, months, weekdays);
+    calendar->calendarType = OVCalendarTypeAbsolute;
+    calendar->loaded = true;
+    return calendar;
+}
+
+void OVCalendar::DidLoad()
+{
+    AddListener(this, kDateFormat);
+    AddListener(this, kTimeFormat);
+
+    usesGregorianMonths = months.size() == 12;
+    for (size_t m = 0; usesGregorianMonths && m < months.size(); ++m) {
+        usesGregorianMonths = months[m]->GetDurationInNormalYear() == kGregorianMonths[m][0] &&
+                              months[m]->GetDurationInLeapYear() == kGregorianMonths[m][1];
+    }
+
+    // Sums run in 64 bits and are clamped, so a file with absurd month lengths cannot wrap them.
+    int64_t normal = 0;
+    int64_t leap = 0;
+    bool negativeMonth = false;
+    longestMonthDays = 0;
+    monthStartsNormal.clear();
+    monthStartsLeap.clear();
+    eraLengthDays.clear();
+    eraLengthSeconds.clear();
+    for (const OVMonth* month : months) {
+        monthStartsNormal.push_back(ClampToInt32(normal));
+        monthStartsLeap.push_back(ClampToInt32(leap));
+        leap += month->GetDurationInLeapYear();
+        normal += month->GetDurationInNormalYear();
+        if (month->GetDurationInNormalYear() > longestMonthDays) {
+            longestMonthDays = month->GetDurationInNormalYear();
+        }
+        if (month->GetDurationInLeapYear() > longestMonthDays) {
+            longestMonthDays = month->GetDurationInLeapYear();
+        }
+        negativeMonth = negativeMonth || month->GetDurationInNormalYear() < 0 || month->GetDurationInLeapYear() < 0;
+    }
+    daysInNormalYear = ClampToInt32(normal);
+    daysInLeapYear = ClampToInt32(leap);
+
+    eraCount = static_cast<int32_t>(eras.size());
+    monthCount = static_cast<int32_t>(months.size());
+    weekdayCount = static_cast<int32_t>(weekdays.size());
+
+    const int64_t n = daysInNormalYear;
+    const int64_t l = daysInLeapYear;
+    daysPer400Years = 97 * l + 303 * n;
+    daysPer100Years = 76 * n + 24 * l;
+    daysPer4Years = l + 3 * n;
+
+    secondsPerDay = static_cast<int64_t>(hoursInDay) * kSecondsPerHour;
+    secondsPerWeek = Mul(weekdayCount, secondsPerDay);
+
+    const int64_t cycleSeconds = Mul(daysPer400Years, secondsPerDay);
+    averageSecondsPerYear = Div(cycleSeconds, 400);
+    averageSecondsPerMonth = Div(cycleSeconds, Mul(400, monthCount));
+
+    eraLeap.clear();
+    eraBackwards.clear();
+    for (const OVEra* era : eras) {
+        const int64_t years = era->GetDuration();
+        int64_t days = Mul(n, years);
+        if (era->GetHasLeapYears()) {
+            days = Add(days, Mul(years / 400 - years / 100 + years / 4, l - n));
+        }
+        eraLengthDays.push_back(days);
+        // The default calendar's 2^53-year eras do not fit in seconds; their length saturates,
+        // which the era search reads as "longer than any timestamp".
+        eraLengthSeconds.push_back(Mul(Mul(hoursInDay, days), kSecondsPerHour));
+        eraLeap.push_back(era->GetHasLeapYears());
+        eraBackwards.push_back(era->GetIsBackwards());
+    }
+
+    firstMonthNormal = 1;
+    firstMonthLeap = 1;
+    for (int32_t m = monthCount; m >= 1; --m) {
+        if (months[static_cast<size_t>(m - 1)]->GetDurationInNormalYear() > 0) {
+            firstMonthNormal = m;
+        }
+        if (months[static_cast<size_t>(m - 1)]->GetDurationInLeapYear() > 0) {
+            firstMonthLeap = m;
+        }
+    }
+
+    // Every conversion divides by the day and year lengths and reads the last era's tables.
+    convertible = eraCount >= 1 && monthCount >= 1 && secondsPerDay >= 1 && daysInNormalYear >= 1 &&
+                  !negativeMonth && normal <= std::numeric_limits<int32_t>::max() &&
+                  leap <= std::numeric_limits<int32_t>::max();
+
+    zeroDate = DateFromTimestamp(zeroDateTS);
+    RebuildTimePattern();
+}
+
+Json::Value OVCalendar::ToJson()
+{
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVCalendar::ToXml() const
+{
+    return XmlElement::Create("Calendar");
+}
+
+void OVCalendar::SetZeroDate(const OVDate& date)
+{
+    zeroDate = date;
+    SetZeroDateTS(date.timestamp);
+}
+
+void OVCalendar::WillChange(void*, int32_t) {}
+
+void OVCalendar::DidChange(void*, int32_t kind)
+{
+    if (kind == kTimeFormat) {
+        RebuildTimePattern();
+    }
+}
+
+void OVCalendar::ObjectDestroyed(void*) {}
+
+void OVCalendar::RebuildTimePattern()
+{
+    timePattern = timeFormat == OVTimeFormat12Hour ? "%I:%M:%S%p" : "%H:%M:%S";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion
+
+bool OVCalendar::IsLeapYear(int64_t year, int32_t era) const
+{
+    if (era < 0 || era >= eraCount || static_cast<size_t>(era) >= eraLeap.size() ||
+        !eraLeap[static_cast<size_t>(era)]) {
+        return false;
+    }
+    if (year % 400 == 0) {
+        return true;
+    }
+    if (year % 4 != 0) {
+        return false;
+    }
+    return year % 100 != 0;
+}
+
+int32_t OVCalendar::FirstMonthOfYear(int32_t era, int64_t year) const
+{
+    return IsLeapYear(year, era) ? firstMonthLeap : firstMonthNormal;
+}
+
+int32_t OVCalendar::MonthLength(int32_t month, bool leap) const
+{
+    const std::vector<int32_t>& starts = leap ? monthStartsLeap : monthStartsNormal;
+    const int32_t yearLength = leap ? daysInLeapYear : daysInNormalYear;
+    if (month < 1 || month > monthCount) {
+        return 0;
+    }
+    const int32_t end = month < monthCount ? starts[static_cast<size_t>(month)] : yearLength;
+    return end - starts[static_cast<size_t>(month - 1)];
+}
+
+void OVCalendar::ForwardMonthDay(int64_t r, bool leap, int32_t& month, int32_t& day) const
+{
+    const std::vector<int32_t>& starts = leap ? monthStartsLeap : monthStartsNormal;
+    for (int32_t m = monthCount; m >= 1; --m) {
+        const int32_t start = starts[static_cast<size_t>(m - 1)];
+        if (r >= start) {
+            month = m;
+            day = static_cast<int32_t>(r - start + 1);
+            return;
+        }
+    }
+    // Only a day before the year's start gets here; it has no month.
+    month = 1;
+    day = static_cast<int32_t>(Add(r, 1));
+}
+
+void OVCalendar::BackwardMonthDay(int64_t b, bool leap, int32_t& month, int32_t& day) const
+{
+    const std::vector<int32_t>& starts = leap ? monthStartsLeap : monthStartsNormal;
+    const int64_t yearLength = leap ? daysInLeapYear : daysInNormalYear;
+    for (int32_t m = monthCount; m >= 1; --m) {
+        const int64_t fromStartToEnd = yearLength - starts[static_cast<size_t>(m - 1)];
+        if (b <= fromStartToEnd) {
+            month = m;
+            day = static_cast<int32_t>(fromStartToEnd - b + 1);
+            return;
+        }
+    }
+    month = 1;
+    day = 1;
+}
+
+int64_t OVCalendar::LeapCycleYears(int64_t& days) const
+{
+    const int64_t n = daysInNormalYear;
+    int64_t years = 400 * (days / daysPer400Years);
+    days %= daysPer400Years;
+    // Only the last day of a 400-year cycle would make a fourth century: it belongs to year 400.
+    int64_t centuries = days / daysPer100Years;
+    if (centuries > 3) {
+        centuries = 3;
+    }
+    years += 100 * centuries;
+    days -= centuries * daysPer100Years;
+    years += 4 * (days / daysPer4Years);
+    days %= daysPer4Years;
+    if (days > 3 * n) {
+        years += 3;
+        days -= 3 * n;
+    } else {
+        years += days / n;
+        days %= n;
+    }
+    return years;
+}
+
+int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
+                                int32_t minute, int32_t second) const
+{
+    if (!convertible || era < 0 || era >= eraCount) {
+        return 0;
+    }
+    const size_t e = static_cast<size_t>(era);
+    const int64_t n = daysInNormalYear;
+    const int64_t l = daysInLeapYear;
+    const int64_t before = Sub(year, 1);
+    int64_t days = Mul(before, n);
+    if (eraLeap[e]) {
+        days = Add(days, Mul(before / 4 - before / 100 + before / 400, l - n));
+    }
+    const bool leap = IsLeapYear(year, era);
+    const std::vector<int32_t>& starts = leap ? monthStartsLeap : monthStartsNormal;
+    const int64_t yearLength = leap ? l : n;
+    // Months outside the list count as the year's first or last month.
+    const int32_t m = month < 1 ? 1 : (month > monthCount ? monthCount : month);
+    const int64_t start = starts[static_cast<size_t>(m - 1)];
+    if (!eraBackwards[e]) {
+        return Add(days, Add(start, static_cast<int64_t>(day) - 1));
+    }
+    const int64_t end = m < monthCount ? starts[static_cast<size_t>(m)] : yearLength;
+    const int64_t after = yearLength - end;
+    const int64_t length = end - start;
+    days = Add(days, after + (length - day));
+    if (hour == 0 && minute == 0 && second == 0) {
+        days = Add(days, 1);
+    }
+    return days;
+}
+
+int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
+                                      int32_t minute, int32_t second) const
+{
+    if (!convertible || era < 0 || era >= eraCount) {
+        return 0;
+    }
+    const int64_t t = secondsPerDay;
+    // 64 bits: a time of day taken unvalidated from a caller must not overflow.
+    const int64_t timeOfDay = static_cast<int64_t>(hour) * kSecondsPerHour +
+                              static_cast<int64_t>(minute) * kSecondsPerMinute + second;
+    const int64_t days = DaysIntoEra(era, year, month, day, hour, minute, second);
+    if (era == eraCount - 1) {
+        return Add(Mul(days, t), timeOfDay);
+    }
+    // The day on which the next era begins.
+    int64_t nextEraStart = 0;
+    for (int32_t j = era + 1; j <= eraCount - 2; ++j) {
+        nextEraStart = Sub(nextEraStart, eraLengthDays[static_cast<size_t>(j)]);
+    }
+    const size_t e = static_cast<size_t>(era);
+    if (!eraBackwards[e]) {
+        // Days before the era's end first, so an era too long to measure still converts exactly.
+        const int64_t dayNumber = Add(nextEraStart, Sub(days, eraLengthDays[e]));
+        return Add(Mul(dayNumber, t), timeOfDay);
+    }
+    const int64_t daysToEnd = (hour == 0 && minute == 0 && second == 0) ? Sub(days, 1) : days;
+    return Add(Mul(Sub(Sub(nextEraStart, daysToEnd), 1), t), timeOfDay);
+}
+
+void OVCalendar::YearMonthDayOfDays(int64_t days, int64_t& year, int32_t& month, int32_t& day) const
+{
+    const int32_t lastEra = eraCount - 1;
+    const bool leapEra = eraLeap[static_cast<size_t>(lastEra)] && daysInNormalYear != daysInLeapYear;
+    if (leapEra && usesGregorianMonths) {
+        // Day number of the proleptic Gregorian calendar; year 1, month 1, day 1 is g = 306.
+        const int64_t g = days + 306;
+        int64_t y;
+        if (g < (std::numeric_limits<int64_t>::max() - 14780) / 10000) {
+            y = (10000 * g + 14780) / 3652425;
+        } else {
+            // Only days of less than 24 hours reach day numbers this large.
+            y = static_cast<int64_t>((static_cast<__int128>(g) * 10000 + 14780) / 3652425);
+        }
+        int64_t ddd = g - (365 * y + y / 4 - y / 100 + y / 400);
+        if (ddd < 0) {
+            --y;
+            ddd = g - (365 * y + y / 4 - y / 100 + y / 400);
+        }
+        const int64_t mi = (100 * ddd + 52) / 3060;
+        year = y + (mi + 2) / 12;
+        month = static_cast<int32_t>((mi + 2) % 12 + 1);
+        day = static_cast<int32_t>(ddd - (306 * mi + 5) / 10 + 1);
+        return;
+    }
+    int64_t r = days;
+    if (leapEra) {
+        year = 1 + LeapCycleYears(r);
+    } else {
+        year = 1 + r / daysInNormalYear;
+        r %= daysInNormalYear;
+    }
+    // Also the first day of a year goes through the lookup, so a first month of no days is
+    // skipped. A leap year whose length equals a normal year's may still order its days
+    // differently, so it reads its own table.
+    ForwardMonthDay(r, IsLeapYear(year, lastEra), month, day);
+}
+
+void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year, int32_t& month, int32_t& day,
+                                  int32_t& hour, int32_t& minute, int32_t& second) const
+{
+    hour = 0;
+    minute = 0;
+    second = 0;
+    day = 1;
+    year = 1;
+    if (!convertible) {
+        era = eraCount > 0 ? eraCount - 1 : 0;
+        month = 1;
+        return;
+    }
+    const int64_t t = secondsPerDay;
+    const int32_t lastEra = eraCount - 1;
+
+    if (timestamp >= 0 || eraCount == 1) {
+        era = lastEra;
+        if (timestamp <= 0) {
+            // A single-era calendar has nothing before timestamp 0: earlier instants read as the
+            // era's first instant.
+            month = FirstMonthOfYear(lastEra, 1);
+            return;
+        }
+        const int64_t days = timestamp / t;
+        const int64_t rem = timestamp % t;
+        hour = static_cast<int32_t>(rem / kSecondsPerHour);
+        minute = static_cast<int32_t>((rem % kSecondsPerHour) / kSecondsPerMinute);
+        second = static_cast<int32_t>(rem % kSecondsPerMinute);
+        YearMonthDayOfDays(days, year, month, day);
+        return;
+    }
+
+    // The distance back from timestamp 0; the very first instant reads one second later.
+    int64_t a = timestamp == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -timestamp;
+    int32_t i = eraCount - 2;
+    while (i > 0 && a > eraLengthSeconds[static_cast<size_t>(i)]) {
+        a = Sub(a, eraLengthSeconds[static_cast<size_t>(i)]);
+        --i;
+    }
+    era = i;
+    const size_t e = static_cast<size_t>(i);
+    const int64_t n = daysInNormalYear;
+
+    if (eraBackwards[e]) {
+        int64_t d = a / t;
+        const int64_t start = d;
+        int64_t years;
+        if (eraLeap[e]) {
+            years = LeapCycleYears(d);
+        } else {
+            years = d / n;
+            d %= n;
+        }
+        const int64_t consumedDays = start - d;
+        const int64_t rs0 = a - consumedDays * t;
+        if (rs0 == 0) {
+            year = years;
+            month = FirstMonthOfYear(i, years);
+            return;
+        }
+        year = years + 1;
+        const int64_t b = rs0 / t;
+        const int64_t rs = rs0 - b * t;
+        const bool leap = IsLeapYear(year, i);
+        BackwardMonthDay(b, leap, month, day);
+        if (rs == 0) {
+            return;
+        }
+        // The instant lies inside the day before the one that starts b days before the end.
+        --day;
+        if (day == 0) {
+            do {
+                --month;
+            } while (month >= 1 && MonthLength(month, leap) <= 0);
+            if (month < 1) {
+                month = 1;
+                day = 1;
+            } else {
+                day = MonthLength(month, leap);
+            }
+        }
+        const int64_t timeOfDay = t - rs;
+        hour = static_cast<int32_t>(timeOfDay / kSecondsPerHour);
+        minute = static_cast<int32_t>((timeOfDay % kSecondsPerHour) / kSecondsPerMinute);
+        second = static_cast<int32_t>(timeOfDay % kSecondsPerMinute);
+        return;
+    }
+
+    // A forward era before the last, counted from its start. Working in days keeps eras whose
+    // length in seconds saturates exact.
+    const int64_t wholeDaysBack = a / t + (a % t != 0 ? 1 : 0);
+    const int64_t secondsIntoDay = (t - a % t) % t;
+    const int64_t dayOfEra = Sub(eraLengthDays[e], wholeDaysBack);
+    int64_t d = dayOfEra;
+    int64_t years;
+    if (eraLeap[e]) {
+        years = LeapCycleYears(d);
+    } else {
+        years = d / n;
+        d %= n;
+    }
+    year = years + 1;
+    if (d == 0 && secondsIntoDay == 0) {
+        month = FirstMonthOfYear(i, year);
+        return;
+    }
+    ForwardMonthDay(d, eraLeap[e] && IsLeapYear(year, i), month, day);
+    hour = static_cast<int32_t>(secondsIntoDay / kSecondsPerHour);
+    minute = static_cast<int32_t>((secondsIntoDay % kSecondsPerHour) / kSecondsPerMinute);
+    second = static_cast<int32_t>(secondsIntoDay % kSecondsPerMinute);
+}
+
+int32_t OVCalendar::WeekdayOfTimestamp(int64_t timestamp) const
+{
+    if (weekdayCount <= 0 || secondsPerDay <= 0) {
+        return 0;
+    }
+    // Floor division: the day before timestamp 0 is day -1.
+    int64_t dayNumber = timestamp / secondsPerDay;
+    if (timestamp % secondsPerDay < 0) {
+        --dayNumber;
+    }
+    const int64_t count = weekdayCount;
+    int64_t weekday = (weekdayIndexAtZero % count + dayNumber % count) % count;
+    if (weekday < 0) {
+        weekday += count;
+    }
+    return static_cast<int32_t>(weekday);
+}
+
+OVDatePrecision OVCalendar::AutomaticPrecision(int32_t firstMonth, int32_t month, int32_t day, int32_t hour,
+                                               int32_t minute, int32_t second) const
+{
+    if (second != 0) {
+        return OVDatePrecisionSecond;
+    }
+    if (minute != 0) {
+        return OVDatePrecisionMinute;
+    }
+    if (hour != 0) {
+        return OVDatePrecisionHour;
+    }
+    if (day != 1) {
+        return OVDatePrecisionDay;
+    }
+    if (month != firstMonth) {
+        return OVDatePrecisionMonth;
+    }
+    return OVDatePrecisionYear;
+}
+
+OVDate OVCalendar::DateFromTimestampWithPrecision(int64_t timestamp, OVDatePrecision precision) const
+{
+    int32_t era, month, day, hour, minute, second;
+    int64_t year;
+    TimestampToParts(timestamp, era, year, month, day, hour, minute, second);
+    return OVDate(timestamp, era, year, month, day, hour, minute, second, WeekdayOfTimestamp(timestamp), precision);
+}
+
+OVDate OVCalendar::DateFromTimestamp(int64_t timestamp) const
+{
+    OVDate date = DateFromTimestampWithPrecision(timestamp, OVDatePrecisionSecond);
+    date.precision = AutomaticPrecision(1, date.month, date.day, date.hour, date.minute, date.second);
+    return date;
+}
+
+OVDate OVCalendar::DateFromComponents(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
+                                      int32_t minute, int32_t second, OVDatePrecision precision) const
+{
+    const int64_t timestamp = TimestampFromDate(era, year, month, day, hour, minute, second);
+    return OVDate(timestamp, era, year, month, day, hour, minute, second, WeekdayOfTimestamp(timestamp), precision);
+}
+
+OVDate OVCalendar::DateFromComponentsAuto(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
+                                          int32_t minute, int32_t second) const
+{
+    return DateFromComponents(era, year, month, day, hour, minute, second,
+                              AutomaticPrecision(FirstMonthOfYear(era, year), month, day, hour, minute, second));
+}

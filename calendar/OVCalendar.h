@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar/OVCalendar_Auto.h"
+#include "calendar/OVDate.h"
+#include "foundation/ChangeNotifier.h"
+#include "foundation/JsonSerializable.h"
+
+// One calendar in which dates are measured: eras, months, weekdays and hours per day, with the
+// tables derived from them that make conversion between timestamps and dates fast.
+//
+// A timestamp is a signed 64-bit count of seconds; 0 is the first instant of the last era,
+// which runs forward without end. Earlier eras lie before 0, each ending where the next begins.
+//
+// Calendars that no reader would accept (no eras or months, a year without days, a day shorter
+// than an hour) still convert without faults: their conversions give the first instant of the
+// last era (or 0) instead of dividing by zero.
+class OVCalendar : public OVCalendar_Auto, public JsonSerializable, public ChangeListener {
+public:
+    OVCalendar();
+    ~OVCalendar() override;
+
+    // BC and AD eras of 2^53 years each, Gregorian months and weekdays, 24-hour days.
+    static std::unique_ptr<OVCalendar> CreateDefault();
+
+    // The recompute: derives every table below from the fields. Runs at the end of Init.
+    void DidLoad() override;
+
+    // The writers of the calendar's own forms belong with its readers.
+    Json::Value ToJson() override;
+    std::unique_ptr<XmlElement> ToXml() const override;
+
+    // Forwarders used by the document's template update.
+    void SetCalendarType(OVCalendarType value) { OVCalendar_Auto::SetCalendarType(value); }
+    void SetDateFormat(OVDateFormat value) { OVCalendar_Auto::SetDateFormat(value); }
+    void SetTimeFormat(OVTimeFormat value) { OVCalendar_Auto::SetTimeFormat(value); }
+    // Stores the date as the zero date, then its timestamp (undoable) as zeroDateTS.
+    void SetZeroDate(const OVDate& date);
+
+    void WillChange(void* owner, int32_t kind) override;
+    void DidChange(void* owner, int32_t kind) override;
+    void ObjectDestroyed(void* owner) override;
+
+    // Conversion between timestamps and dates. Parts are taken without validation.
+    bool IsLeapYear(int64_t year, int32_t era) const;
+    int32_t FirstMonthOfYear(int32_t era, int64_t year) const;
+    int64_t DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                        int32_t second) const;
+    int64_t TimestampFromDate(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                              int32_t second) const;
+    void TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year, int32_t& month, int32_t& day,
+                          int32_t& hour, int32_t& minute, int32_t& second) const;
+    int32_t WeekdayOfTimestamp(int64_t timestamp) const;
+    OVDate DateFromTimestamp(int64_t timestamp) const;
+    OVDate DateFromTimestampWithPrecision(int64_t timestamp, OVDatePrecision precision) const;
+    OVDate DateFromComponents(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                              int32_t second, OVDatePrecision precision) const;
+    OVDate DateFromComponentsAuto(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
+                                  int32_t minute, int32_t second) const;
+
+    // Derived members.
+    bool UsesGregorianMonths() const { return usesGregorianMonths; }
+    int64_t GetAverageSecondsPerYear() const { return averageSecondsPerYear; }
+    int64_t GetAverageSecondsPerMonth() const { return averageSecondsPerMonth; }
+    int32_t GetDaysInNormalYear() const { return daysInNormalYear; }
+    int32_t GetDaysInLeapYear() const { return daysInLeapYear; }
+    int64_t GetDaysPer400Years() const { return daysPer400Years; }
+    int64_t GetDaysPer100Years() const { return daysPer100Years; }
+    int64_t GetDaysPer4Years() const { return daysPer4Years; }
+    const std::vector<int32_t>& GetMonthStartsNormal() const { return monthStartsNormal; }
+    const std::vector<int32_t>& GetMonthStartsLeap() const { return monthStartsLeap; }
+    const std::vector<int64_t>& GetEraLengthDays() const { return eraLengthDays; }
+    const std::vector<int64_t>& GetEraLengthSeconds() const { return eraLengthSeconds; }
+    int64_t GetSecondsPerWeek() const { return secondsPerWeek; }
+    int64_t GetSecondsPerDay() const { return secondsPerDay; }
+    int64_t GetLongestMonthDays() const { return longestMonthDays; }
+    int32_t GetEraCount() const { return eraCount; }
+    int32_t GetMonthCount() const { return monthCount; }
+    int32_t GetWeekdayCount() const { return weekdayCount; }
+    const OVDate& GetZeroDate() const { return zeroDate; }
+
+    std::string GetDatePattern() const { return datePattern; }
+    std::string GetMonthYearPattern() const { return monthYearPattern; }
+    std::string GetTimePattern() const { return timePattern; }
+
+private:
+    void RebuildTimePattern();
+
+    // Year, month and day of day `days` (>= 0) from the start of the last era.
+    void YearMonthDayOfDays(int64_t days, int64_t& year, int32_t& month, int32_t& day) const;
+    // Month and day of day `r` counted from 0 at the start of a year.
+    void ForwardMonthDay(int64_t r, bool leap, int32_t& month, int32_t& day) const;
+    // Month and day of the day starting `b` days before the end of a year.
+    void BackwardMonthDay(int64_t b, bool leap, int32_t& month, int32_t& day) const;
+    // Whole years in `days` of an era with leap years (at most three centuries per 400-year
+    // cycle); `days` is left holding the days not consumed.
+    int64_t LeapCycleYears(int64_t& days) const;
+    int32_t MonthLength(int32_t month, bool leap) const;
+    OVDatePrecision AutomaticPrecision(int32_t firstMonth, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                       int32_t second) const;
+
+    bool usesGregorianMonths = false;
+    int32_t daysInNormalYear = 0;
+    int32_t daysInLeapYear = 0;
+    int64_t daysPer400Years = 0;
+    int64_t daysPer100Years = 0;
+    int64_t daysPer4Years = 0;
+    std::vector<int32_t> monthStartsNormal;
+    std::vector<int32_t> monthStartsLeap;
+    std::vector<int64_t> eraLengthDays;
+    std::vector<int64_t> eraLengthSeconds;
+    int64_t averageSecondsPerYear = 0;
+    int64_t averageSecondsPerMonth = 0;
+    int64_t secondsPerWeek = 0;
+    int64_t secondsPerDay = 0;
+    int64_t longestMonthDays = 0;
+    int32_t eraCount = 0;
+    int32_t monthCount = 0;
+    int32_t weekdayCount = 0;
+    // The tables allow conversion: at least one era and one month, no month of negative length,
+    // years of at least one day, days of at least one hour.
+    bool convertible = false;
+    // Per-era flags and first months, cached by the recompute like the tables they go with.
+    std::vector<bool> eraLeap;
+    std::vector<bool> eraBackwards;
+    int32_t firstMonthNormal = 1;
+    int32_t firstMonthLeap = 1;
+    OVDate zeroDate;
+    std::string datePattern;
+    std::string monthYearPattern;
+    std::string timePattern;
+};

@@ -1,0 +1,203 @@
+#include "calendar/OVEra.h"
+
+#include "calendar/CalendarNames.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+
+namespace {
+
+constexpr int32_t kJsonErrorCode = 3;
+constexpr int32_t kXmlErrorCode = 4;
+// Durations read from XML stop at 2^53 years, the length of the default calendar's eras.
+constexpr int64_t kMaxXmlDuration = 9007199254740992LL;
+
+void Fail(OVDocumentError& error, int32_t code, const char* message)
+{
+    error.code = code;
+    error.message = message;
+}
+
+}  // namespace
+
+OVEra_Auto::OVEra_Auto() : ChangeNotifier(this) {}
+
+std::unique_ptr<OVEra> OVEra_Auto::Create(int32_t index, int64_t duration, bool isBackwards, bool hasLeapYears,
+                                          const std::string& name, const std::string& shortName)
+{
+    std::unique_ptr<OVEra> era(new OVEra());
+    era->SetName(name);
+    era->SetShortName(shortName);
+    era->SetIndex(index);
+    era->SetDuration(duration);
+    era->SetIsBackwards(isBackwards);
+    era->SetHasLeapYears(hasLeapYears);
+    era->DidLoad();
+    era->loaded = true;
+    return era;
+}
+
+void OVEra_Auto::SetName(const std::string& value)
+{
+    if (loaded) {
+        RecordUndo([this, old = name] { SetName(old); }, "Era Name");
+    }
+    name = value;
+    Notify(kName);
+}
+
+void OVEra_Auto::SetShortName(const std::string& value)
+{
+    if (loaded) {
+        RecordUndo([this, old = shortName] { SetShortName(old); }, "Era ShortName");
+    }
+    shortName = value;
+    Notify(kShortName);
+}
+
+void OVEra_Auto::SetIndex(int32_t value)
+{
+    if (loaded) {
+        RecordUndo([this, old = index] { SetIndex(old); }, "Era Index");
+    }
+    index = value;
+    Notify(kIndex);
+}
+
+void OVEra_Auto::SetDuration(int64_t value)
+{
+    if (loaded) {
+        RecordUndo([this, old = duration] { SetDuration(old); }, "Era Duration");
+    }
+    duration = value;
+    Notify(kDuration);
+}
+
+void OVEra_Auto::SetIsBackwards(bool value)
+{
+    if (loaded) {
+        RecordUndo([this, old = isBackwards] { SetIsBackwards(old); }, "Era IsBackwards");
+    }
+    isBackwards = value;
+    Notify(kIsBackwards);
+}
+
+void OVEra_Auto::SetHasLeapYears(bool value)
+{
+    if (loaded) {
+        RecordUndo([this, old = hasLeapYears] { SetHasLeapYears(old); }, "Era HasLeapYears");
+    }
+    hasLeapYears = value;
+    Notify(kHasLeapYears);
+}
+
+std::unique_ptr<OVEra> OVEra::FromJson(const Json::Value& object, OVDocumentError& error)
+{
+    std::unique_ptr<OVEra> era(new OVEra());
+    era->storedJson = object;
+
+    std::string name = object.isMember("name") ? CalendarNames::Clean(object["name"].asString()) : std::string();
+    std::string shortName =
+        object.isMember("shortName") ? CalendarNames::Clean(object["shortName"].asString()) : std::string();
+    if (!name.empty()) {
+        era->SetName(name);
+        era->SetShortName(shortName.empty() ? name : shortName);
+    } else if (!shortName.empty()) {
+        era->SetName(shortName);
+        era->SetShortName(shortName);
+    } else {
+        Fail(error, kJsonErrorCode, "era missing name and shortName");
+        return nullptr;
+    }
+
+    if (!object.isMember("index")) {
+        Fail(error, kJsonErrorCode, "era missing index");
+        return nullptr;
+    }
+    era->SetIndex(object["index"].asInt());
+    if (!object.isMember("duration")) {
+        Fail(error, kJsonErrorCode, "era missing duration");
+        return nullptr;
+    }
+    era->SetDuration(object["duration"].asInt64());
+    if (!object.isMember("isBackwards")) {
+        Fail(error, kJsonErrorCode, "era missing isBackwards");
+        return nullptr;
+    }
+    era->SetIsBackwards(object["isBackwards"].asBool());
+    if (!object.isMember("hasLeapYears")) {
+        Fail(error, kJsonErrorCode, "era missing hasLeapYears");
+        return nullptr;
+    }
+    era->SetHasLeapYears(object["hasLeapYears"].asBool());
+
+    era->loaded = true;
+    return era;
+}
+
+std::unique_ptr<OVEra> OVEra::FromXml(const XmlElement& element, OVDocumentError& error)
+{
+    const XmlElement* name = element.FindChild("Name");
+    if (!name) {
+        Fail(error, kXmlErrorCode, "OVEra missing Name element");
+        return nullptr;
+    }
+    const XmlElement* shortName = element.FindChild("ShortName");
+    if (!shortName) {
+        Fail(error, kXmlErrorCode, "OVEra missing ShortName element");
+        return nullptr;
+    }
+    const XmlElement* index = element.FindChild("Index");
+    if (!index) {
+        Fail(error, kXmlErrorCode, "OVEra missing Index element");
+        return nullptr;
+    }
+    const XmlElement* duration = element.FindChild("Duration");
+    if (!duration) {
+        Fail(error, kXmlErrorCode, "OVEra missing Duration element");
+        return nullptr;
+    }
+    const XmlElement* isBackwards = element.FindChild("IsBackwards");
+    if (!isBackwards) {
+        Fail(error, kXmlErrorCode, "OVEra missing IsBackwards element");
+        return nullptr;
+    }
+    const XmlElement* hasLeapYears = element.FindChild("HasLeapYears");
+    if (!hasLeapYears) {
+        Fail(error, kXmlErrorCode, "OVEra missing HasLeapYears element");
+        return nullptr;
+    }
+
+    std::unique_ptr<OVEra> era(new OVEra());
+    era->SetName(CalendarNames::Clean(name->GetText()));
+    era->SetShortName(CalendarNames::Clean(shortName->GetText()));
+    era->SetIndex(index->GetInt());
+    int64_t years = duration->GetInt64();
+    era->SetDuration(years > kMaxXmlDuration ? kMaxXmlDuration : years);
+    era->SetIsBackwards(isBackwards->GetBool());
+    era->SetHasLeapYears(hasLeapYears->GetBool());
+    era->loaded = true;
+    return era;
+}
+
+Json::Value OVEra::ToJson()
+{
+    storedJson["name"] = name;
+    storedJson["shortName"] = shortName;
+    storedJson["index"] = index;
+    storedJson["duration"] = Json::Value(static_cast<Json::Int64>(duration));
+    storedJson["isBackwards"] = isBackwards;
+    storedJson["hasLeapYears"] = hasLeapYears;
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVEra::ToXml() const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Era");
+    element->AddChild(XmlElement::Create("Name", name));
+    element->AddChild(XmlElement::Create("ShortName", shortName));
+    element->AddChild(XmlElement::Create("Index", index));
+    element->AddChild(XmlElement::Create("Duration", duration));
+    element->AddChild(XmlElement::Create("IsBackwards", isBackwards));
+    element->AddChild(XmlElement::Create("HasLeapYears", hasLeapYears));
+    return element;
+}

@@ -1,0 +1,136 @@
+#include "calendar/OVWeekday.h"
+
+#include "calendar/CalendarNames.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+
+namespace {
+
+constexpr int32_t kJsonErrorCode = 3;
+constexpr int32_t kXmlErrorCode = 4;
+
+void Fail(OVDocumentError& error, int32_t code, const char* message)
+{
+    error.code = code;
+    error.message = message;
+}
+
+}  // namespace
+
+OVWeekday_Auto::OVWeekday_Auto() : ChangeNotifier(this) {}
+
+std::unique_ptr<OVWeekday> OVWeekday_Auto::Create(int32_t index, const std::string& name, const std::string& shortName)
+{
+    std::unique_ptr<OVWeekday> weekday(new OVWeekday());
+    weekday->SetName(name);
+    weekday->SetShortName(shortName);
+    weekday->SetIndex(index);
+    weekday->DidLoad();
+    weekday->loaded = true;
+    return weekday;
+}
+
+void OVWeekday_Auto::SetName(const std::string& value)
+{
+    if (loaded) {
+        RecordUndo([this, old = name] { SetName(old); }, "Weekday Name");
+    }
+    name = value;
+    Notify(kName);
+}
+
+void OVWeekday_Auto::SetShortName(const std::string& value)
+{
+    if (loaded) {
+        RecordUndo([this, old = shortName] { SetShortName(old); }, "Weekday ShortName");
+    }
+    shortName = value;
+    Notify(kShortName);
+}
+
+void OVWeekday_Auto::SetIndex(int32_t value)
+{
+    if (loaded) {
+        RecordUndo([this, old = index] { SetIndex(old); }, "Weekday Index");
+    }
+    index = value;
+    Notify(kIndex);
+}
+
+std::unique_ptr<OVWeekday> OVWeekday::FromJson(const Json::Value& object, OVDocumentError& error)
+{
+    std::unique_ptr<OVWeekday> weekday(new OVWeekday());
+    weekday->storedJson = object;
+
+    std::string name;
+    std::string shortName;
+    if (object.isMember("name")) {
+        name = CalendarNames::Clean(object["name"].asString());
+        shortName = CalendarNames::DefaultShortName(name);
+    }
+    if (object.isMember("shortName")) {
+        shortName = CalendarNames::Clean(object["shortName"].asString());
+    }
+    if (!name.empty()) {
+        weekday->SetName(name);
+        weekday->SetShortName(shortName.empty() ? name : shortName);
+    } else if (!shortName.empty()) {
+        weekday->SetName(shortName);
+        weekday->SetShortName(shortName);
+    } else {
+        Fail(error, kJsonErrorCode, "Weekday missing name and shortName");
+        return nullptr;
+    }
+
+    if (!object.isMember("index")) {
+        Fail(error, kJsonErrorCode, "Weekday missing index");
+        return nullptr;
+    }
+    weekday->SetIndex(object["index"].asInt());
+
+    weekday->loaded = true;
+    return weekday;
+}
+
+std::unique_ptr<OVWeekday> OVWeekday::FromXml(const XmlElement& element, OVDocumentError& error)
+{
+    const XmlElement* name = element.FindChild("Name");
+    if (!name) {
+        Fail(error, kXmlErrorCode, "OVWeekday missing Name element");
+        return nullptr;
+    }
+    const XmlElement* shortName = element.FindChild("ShortName");
+    if (!shortName) {
+        Fail(error, kXmlErrorCode, "OVWeekday missing ShortName element");
+        return nullptr;
+    }
+    const XmlElement* index = element.FindChild("Index");
+    if (!index) {
+        Fail(error, kXmlErrorCode, "OVWeekday missing Index element");
+        return nullptr;
+    }
+
+    std::unique_ptr<OVWeekday> weekday(new OVWeekday());
+    weekday->SetName(CalendarNames::Clean(name->GetText()));
+    weekday->SetShortName(CalendarNames::Clean(shortName->GetText()));
+    weekday->SetIndex(index->GetInt());
+    weekday->loaded = true;
+    return weekday;
+}
+
+Json::Value OVWeekday::ToJson()
+{
+    storedJson["name"] = name;
+    storedJson["shortName"] = shortName;
+    storedJson["index"] = index;
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVWeekday::ToXml() const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Weekday");
+    element->AddChild(XmlElement::Create("Name", name));
+    element->AddChild(XmlElement::Create("ShortName", shortName));
+    element->AddChild(XmlElement::Create("Index", index));
+    return element;
+}

@@ -1,0 +1,406 @@
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calendar/OVCalendar.h"
+#include "calendar/tests/OVCalendarTestSupport.h"
+
+using namespace calendar_test;
+
+namespace {
+
+struct Parts {
+    int32_t era;
+    int64_t year;
+    int32_t month;
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+
+    bool operator==(const Parts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Parts& p)
+{
+    return out << "era " << p.era << " year " << p.year << " " << p.month << "/" << p.day << " " << p.hour << ":"
+               << p.minute << ":" << p.second;
+}
+
+Parts ToParts(const OVCalendar& calendar, int64_t timestamp)
+{
+    Parts p{};
+    calendar.TimestampToParts(timestamp, p.era, p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return p;
+}
+
+int64_t FromParts(const OVCalendar& calendar, const Parts& p)
+{
+    return calendar.TimestampFromDate(p.era, p.year, p.month, p.day, p.hour, p.minute, p.second);
+}
+
+int32_t MonthLength(const OVCalendar& calendar, const Parts& p)
+{
+    const OVMonth* month = calendar.GetMonthAt(static_cast<size_t>(p.month - 1));
+    return calendar.IsLeapYear(p.year, p.era) ? month->GetDurationInLeapYear() : month->GetDurationInNormalYear();
+}
+
+// The parts exist in the calendar: the round trip alone would accept a consistent but invalid
+// date such as a day in a month of no days.
+void ExpectValid(const OVCalendar& calendar, const Parts& p)
+{
+    ASSERT_GE(p.era, 0);
+    ASSERT_LT(p.era, calendar.GetEraCount());
+    ASSERT_GE(p.year, 1);
+    ASSERT_LE(p.year, calendar.GetEraAt(static_cast<size_t>(p.era))->GetDuration());
+    ASSERT_GE(p.month, 1);
+    ASSERT_LE(p.month, calendar.GetMonthCount());
+    ASSERT_GE(p.day, 1);
+    ASSERT_LE(p.day, MonthLength(calendar, p));
+    ASSERT_GE(p.hour, 0);
+    ASSERT_LT(p.hour, calendar.GetHoursInDay());
+    ASSERT_GE(p.minute, 0);
+    ASSERT_LT(p.minute, 60);
+    ASSERT_GE(p.second, 0);
+    ASSERT_LT(p.second, 60);
+}
+
+}  // namespace
+
+TEST(OVCalendarDefault, DerivedTables)
+{
+    auto calendar = OVCalendar::CreateDefault();
+    EXPECT_TRUE(calendar->UsesGregorianMonths());
+    EXPECT_EQ(calendar->GetDaysInNormalYear(), 365);
+    EXPECT_EQ(calendar->GetDaysInLeapYear(), 366);
+    EXPECT_EQ(calendar->GetDaysPer400Years(), 146097);
+    EXPECT_EQ(calendar->GetDaysPer100Years(), 36524);
+    EXPECT_EQ(calendar->GetDaysPer4Years(), 1461);
+    EXPECT_EQ(calendar->GetSecondsPerDay(), 86400);
+    EXPECT_EQ(calendar->GetSecondsPerWeek(), 604800);
+    EXPECT_EQ(calendar->GetAverageSecondsPerYear(), 31556952);
+    EXPECT_EQ(calendar->GetAverageSecondsPerMonth(), 2629746);
+    EXPECT_EQ(calendar->GetLongestMonthDays(), 31);
+    EXPECT_EQ(calendar->GetMonthStartsNormal(),
+              (std::vector<int32_t>{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334}));
+    EXPECT_EQ(calendar->GetMonthStartsLeap(),
+              (std::vector<int32_t>{0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}));
+    EXPECT_EQ(calendar->GetEraLengthDays(), (std::vector<int64_t>{3287627727980462080LL, 3289811973799736771LL}));
+    // Neither era fits in seconds: both lengths stop at the limit instead of wrapping.
+    EXPECT_EQ(calendar->GetEraLengthSeconds(),
+              (std::vector<int64_t>{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()}));
+    EXPECT_EQ(calendar->GetEraCount(), 2);
+    EXPECT_EQ(calendar->GetMonthCount(), 12);
+    EXPECT_EQ(calendar->GetWeekdayCount(), 7);
+
+    const OVDate& zero = calendar->GetZeroDate();
+    EXPECT_EQ(zero.timestamp, 63460972800LL);
+    EXPECT_EQ(zero.eraIndex, 1);
+    EXPECT_EQ(zero.year, 2012);
+    EXPECT_EQ(zero.month, 1);
+    EXPECT_EQ(zero.day, 1);
+    EXPECT_EQ(zero.precision, OVDatePrecisionYear);
+    EXPECT_EQ(calendar->GetTimePattern(), "%H:%M:%S");
+}
+
+TEST(OVCalendarDefault, TimestampTableBothWays)
+{
+    // The weekday rule (day floor-mod 7 from Monday at 0) decides the last two rows: 1 January
+    // 1 BC is 365 days before a Monday, a Sunday.
+    struct Case {
+        int64_t timestamp;
+        Parts parts;
+        int32_t weekday;
+    };
+    const Case kCases[] = {
+        {0, {1, 1, 1, 1, 0, 0, 0}, 1},
+        {5097600, {1, 1, 3, 1, 0, 0, 0}, 4},
+        {99705600, {1, 4, 2, 29, 0, 0, 0}, 0},
+        {99792000, {1, 4, 3, 1, 0, 0, 0}, 1},
+        {3129235200, {1, 100, 3, 1, 0, 0, 0}, 1},
+        {12622694400, {1, 400, 12, 31, 0, 0, 0}, 0},
+        {12622780800, {1, 401, 1, 1, 0, 0, 0}, 1},
+        {63460972800, {1, 2012, 1, 1, 0, 0, 0}, 0},
+        {-1, {0, 1, 12, 31, 23, 59, 59}, 0},
+        {-86400, {0, 1, 12, 31, 0, 0, 0}, 0},
+        {-86401, {0, 1, 12, 30, 23, 59, 59}, 6},
+        {-31536000, {0, 1, 1, 1, 0, 0, 0}, 0},
+        {-31536001, {0, 2, 12, 31, 23, 59, 59}, 6},
+    };
+    auto calendar = OVCalendar::CreateDefault();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.timestamp);
+        EXPECT_EQ(ToParts(*calendar, c.timestamp), c.parts);
+        EXPECT_EQ(FromParts(*calendar, c.parts), c.timestamp);
+        EXPECT_EQ(calendar->WeekdayOfTimestamp(c.timestamp), c.weekday);
+    }
+}
+
+TEST(OVCalendarDefault, AutomaticPrecision)
+{
+    auto calendar = OVCalendar::CreateDefault();
+    struct Case {
+        int64_t timestamp;
+        OVDatePrecision precision;
+    };
+    const Case kCases[] = {
+        {0, OVDatePrecisionYear},     {5097600, OVDatePrecisionMonth}, {86400, OVDatePrecisionDay},
+        {3600, OVDatePrecisionHour},  {60, OVDatePrecisionMinute},     {1, OVDatePrecisionSecond},
+        {-86400, OVDatePrecisionDay}, {-31536000, OVDatePrecisionYear},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.timestamp);
+        EXPECT_EQ(calendar->DateFromTimestamp(c.timestamp).precision, c.precision);
+    }
+    OVDate fixed = calendar->DateFromTimestampWithPrecision(3600, OVDatePrecisionMonth);
+    EXPECT_EQ(fixed.precision, OVDatePrecisionMonth);
+    EXPECT_EQ(fixed.hour, 1);
+    EXPECT_EQ(fixed.weekday, 1);
+}
+
+TEST(OVCalendarDefault, DatesFromComponentsKeepTheirParts)
+{
+    auto calendar = OVCalendar::CreateDefault();
+    OVDate date = calendar->DateFromComponents(0, 1, 12, 31, 23, 59, 59, OVDatePrecisionDay);
+    EXPECT_EQ(date.timestamp, -1);
+    EXPECT_EQ(date.weekday, 0);
+    EXPECT_EQ(date.precision, OVDatePrecisionDay);
+    EXPECT_EQ(date.eraIndex, 0);
+    EXPECT_EQ(date.month, 12);
+
+    // Unvalidated parts are stored as given beside the computed timestamp.
+    OVDate loose = calendar->DateFromComponents(1, 1, 1, 32, 0, 0, 0, OVDatePrecisionDay);
+    EXPECT_EQ(loose.timestamp, 31 * 86400);
+    EXPECT_EQ(loose.day, 32);
+
+    EXPECT_EQ(calendar->DateFromComponentsAuto(1, 2012, 1, 1, 0, 0, 0).precision, OVDatePrecisionYear);
+    EXPECT_EQ(calendar->DateFromComponentsAuto(1, 2012, 2, 1, 0, 0, 0).precision, OVDatePrecisionMonth);
+    EXPECT_EQ(calendar->DateFromComponentsAuto(1, 2012, 2, 1, 0, 0, 5).precision, OVDatePrecisionSecond);
+}
+
+TEST(OVCalendarDefault, LeapYearRule)
+{
+    auto calendar = OVCalendar::CreateDefault();
+    struct Case {
+        int64_t year;
+        int32_t era;
+        bool leap;
+    };
+    const Case kCases[] = {
+        {4, 1, true},   {100, 1, false}, {400, 1, true},  {2000, 1, true}, {1900, 1, false}, {2023, 1, false},
+        {4, 0, false},  {4, 2, false},   {4, -1, false},  {-4, 1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.year) + " era " + std::to_string(c.era));
+        EXPECT_EQ(calendar->IsLeapYear(c.year, c.era), c.leap);
+    }
+}
+
+// Python's proleptic Gregorian datetime is the oracle for years 1 to 9999 (fixture made by
+// make_gregorian_days.py beside it).
+TEST(OVCalendarDefault, MatchesProlepticGregorianOracle)
+{
+    std::ifstream in(std::string(ORVEL_FIXTURES) + "/gregorian_days.txt");
+    ASSERT_TRUE(in.good());
+    auto calendar = OVCalendar::CreateDefault();
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int64_t timestamp = 0;
+        Parts expected{1, 0, 0, 0, 0, 0, 0};
+        int32_t weekday = 0;
+        fields >> timestamp >> expected.year >> expected.month >> expected.day >> expected.hour >> expected.minute >>
+            expected.second >> weekday;
+        ASSERT_FALSE(fields.fail()) << line;
+        Parts actual = ToParts(*calendar, timestamp);
+        ASSERT_EQ(actual, expected) << line;
+        ASSERT_EQ(calendar->WeekdayOfTimestamp(timestamp), weekday) << line;
+        ASSERT_EQ(FromParts(*calendar, expected), timestamp) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 10000);
+}
+
+TEST(OVCalendarConversion, RoundTripsRandomTimestamps)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<OVCalendar>()> make;
+        int64_t wide;    // half-width of the wide sampling range
+        int64_t narrow;  // half-width of the range around timestamp 0 and the era boundaries
+    };
+    const Case kCases[] = {
+        {"default", [] { return OVCalendar::CreateDefault(); }, int64_t{1} << 62, 400LL * 366 * 86400},
+        {"thirteen months", [] { return MakeThirteenMonthCalendar(); }, 900000LL * 365 * 86400,
+         1000LL * 365 * 86400},
+        {"plain", [] { return MakePlainCalendar(); }, 4000000LL * 270 * 72000, 1000LL * 270 * 72000},
+        {"three eras", [] { return MakeThreeEraCalendar(); }, int64_t{1} << 62, 1200LL * 366 * 86400},
+    };
+    constexpr int kSamples = 1000000;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto calendar = c.make();
+        std::mt19937_64 rng(0x5eed);
+        std::uniform_int_distribution<int64_t> wide(-c.wide, c.wide);
+        std::uniform_int_distribution<int64_t> narrow(-c.narrow, c.narrow);
+        for (int i = 0; i < kSamples; ++i) {
+            const int64_t timestamp = (i % 4 == 0) ? wide(rng) : narrow(rng);
+            const Parts parts = ToParts(*calendar, timestamp);
+            if (i % 64 == 0) {
+                ExpectValid(*calendar, parts);
+                if (::testing::Test::HasFatalFailure()) {
+                    FAIL() << timestamp << " gives " << parts;
+                }
+            }
+            if (FromParts(*calendar, parts) != timestamp) {
+                FAIL() << timestamp << " gives " << parts << " which gives " << FromParts(*calendar, parts);
+            }
+        }
+    }
+}
+
+TEST(OVCalendarConversion, ForwardEraEndsEveryFourHundredYearCycleOnItsLastDay)
+{
+    auto calendar = MakeThreeEraCalendar();
+    const int64_t middleDays = calendar->GetEraLengthDays()[1];
+    EXPECT_EQ(middleDays, 1000 * 365 + 250 - 10 + 2);
+    // The middle era runs from -middleDays days to 0.
+    struct Case {
+        Parts parts;
+    };
+    const Parts kCases[] = {
+        {1, 1, 1, 1, 0, 0, 0},       {1, 400, 12, 31, 0, 0, 0},   {1, 400, 12, 31, 23, 59, 59},
+        {1, 401, 1, 1, 0, 0, 0},     {1, 800, 12, 31, 12, 0, 0},  {1, 100, 2, 28, 0, 0, 0},
+        {1, 100, 3, 1, 0, 0, 0},     {1, 1000, 12, 31, 23, 59, 59}, {0, 1, 12, 31, 23, 59, 59},
+        {2, 1, 1, 1, 0, 0, 0},
+    };
+    for (const Parts& p : kCases) {
+        SCOPED_TRACE(::testing::PrintToString(p));
+        const int64_t timestamp = FromParts(*calendar, p);
+        EXPECT_EQ(ToParts(*calendar, timestamp), p);
+    }
+    EXPECT_EQ(FromParts(*calendar, {1, 1, 1, 1, 0, 0, 0}), -middleDays * 86400);
+    EXPECT_EQ(FromParts(*calendar, {1, 1000, 12, 31, 23, 59, 59}), -1);
+    // Day 146096 of the era (from 0) is the last day of the first cycle, 31 December 400.
+    EXPECT_EQ(ToParts(*calendar, (146096 - middleDays) * 86400), (Parts{1, 400, 12, 31, 0, 0, 0}));
+}
+
+TEST(OVCalendarConversion, MonthsWithoutDaysAreNeverAResult)
+{
+    auto calendar = MakePlainCalendar();
+    // Month 1 has no days, so every year starts in month 2; months 4 and 12 are skipped too.
+    EXPECT_EQ(ToParts(*calendar, 0), (Parts{1, 1, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 270 * 72000), (Parts{1, 2, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 60 * 72000), (Parts{1, 1, 5, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, -1), (Parts{0, 1, 11, 30, 19, 59, 59}));
+    EXPECT_EQ(ToParts(*calendar, -270 * 72000), (Parts{0, 1, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(calendar->FirstMonthOfYear(1, 7), 2);
+    EXPECT_EQ(calendar->DateFromTimestamp(270 * 72000).precision, OVDatePrecisionMonth);
+    EXPECT_EQ(calendar->DateFromComponentsAuto(1, 2, 2, 1, 0, 0, 0).precision, OVDatePrecisionYear);
+}
+
+TEST(OVCalendarConversion, WeekdaysFollowTheFloorRule)
+{
+    auto calendar = MakePlainCalendar();  // five weekdays, 72000-second days, weekday 3 at zero
+    struct Case {
+        int64_t timestamp;
+        int32_t weekday;
+    };
+    const Case kCases[] = {
+        {0, 3},          {71999, 3},  {72000, 4},          {2 * 72000, 0},
+        {-1, 2},         {-72000, 2}, {-72001, 1},         {-3 * 72000, 0},
+        {-3 * 72000 - 1, 4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.timestamp);
+        EXPECT_EQ(calendar->WeekdayOfTimestamp(c.timestamp), c.weekday);
+    }
+}
+
+TEST(OVCalendarConversion, ExtremeTimestampsStayDefined)
+{
+    const int64_t kMin = std::numeric_limits<int64_t>::min();
+    const int64_t kMax = std::numeric_limits<int64_t>::max();
+    auto calendar = OVCalendar::CreateDefault();
+    for (int64_t timestamp : {kMin, kMin + 1, kMax, kMax - 1}) {
+        SCOPED_TRACE(timestamp);
+        const Parts parts = ToParts(*calendar, timestamp);
+        ExpectValid(*calendar, parts);
+        calendar->DateFromTimestamp(timestamp);
+    }
+    EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, kMax)), kMax);
+    EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, kMin + 86400)), kMin + 86400);
+    // Dates far beyond the 64-bit range saturate instead of wrapping.
+    EXPECT_EQ(FromParts(*calendar, {1, 9007199254740992LL, 12, 31, 23, 59, 59}), kMax);
+    EXPECT_EQ(FromParts(*calendar, {0, 9007199254740992LL, 1, 1, 0, 0, 0}), kMin);
+    EXPECT_EQ(calendar->TimestampFromDate(1, 1, 1, 1, 2147483647, 2147483647, 2147483647),
+              2147483647LL * 3600 + 2147483647LL * 60 + 2147483647LL);
+}
+
+TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
+{
+    const std::vector<MonthSpec> kMonths = {{30, 30}, {31, 31}};
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<OVCalendar>()> make;
+    };
+    const Case kCases[] = {
+        {"no eras", [&] { return MakeCalendar({}, kMonths, 7, 24); }},
+        {"no months", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {}, 7, 24); }},
+        {"no weekdays", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 0, 24); }},
+        {"year of no days",
+         [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {{0, 0}, {0, 0}}, 7, 24); }},
+        {"zero hours", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, 0); }},
+        {"negative hours",
+         [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, -24); }},
+        {"negative month",
+         [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {{-5, 3}, {5, -3}}, 7, 24); }},
+        {"huge months",
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}},
+                                 {{2147483647, 2147483647}, {2147483647, 2147483647}}, 7, 24);
+         }},
+        {"huge day", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, 2147483647); }},
+        {"negative eras",
+         [&] {
+             return MakeCalendar({{-10, false, true, "A"}, {-7, false, true, "B"}, {-3, true, true, "C"}}, kMonths, 7, 24,
+                                 -9);
+         }},
+        {"one era", [&] { return MakeCalendar({{10, false, true, "A"}}, kMonths, 7, 24); }},
+        {"last era backwards", [&] { return MakeCalendar({{10, true, true, "A"}, {10, true, true, "B"}}, kMonths, 7, 24); }},
+    };
+    const int64_t kTimestamps[] = {0,  1,  -1, 86399, -86401, 1000000007, -1000000007, std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::max()};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto calendar = c.make();
+        for (int64_t timestamp : kTimestamps) {
+            const Parts parts = ToParts(*calendar, timestamp);
+            FromParts(*calendar, parts);
+            calendar->WeekdayOfTimestamp(timestamp);
+            calendar->DateFromTimestamp(timestamp);
+        }
+        for (int32_t era : {-1, 0, 1, 2, 3}) {
+            calendar->TimestampFromDate(era, 3, 2, 1, 1, 1, 1);
+            calendar->DateFromComponentsAuto(era, 3, 0, 0, 0, 0, 0);
+            calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0,
+                                         OVDatePrecisionDay);
+            calendar->IsLeapYear(std::numeric_limits<int64_t>::min(), era);
+        }
+    }
+}
+
+TEST(OVCalendarConversion, SingleEraClampsInstantsBeforeItsStart)
+{
+    auto calendar = MakeCalendar({{100, false, false, "Only"}}, {{10, 10}, {20, 20}}, 7, 24);
+    EXPECT_EQ(ToParts(*calendar, -5), (Parts{0, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 86400 * 35), (Parts{0, 2, 1, 6, 0, 0, 0}));
+}
