@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs every test twice: once in the C locale, once under a comma-decimal locale.
-# Then builds the fuzz targets with clang and runs each for a fixed time.
+# Before that, builds the fuzz targets with clang and runs each for a fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -23,10 +23,8 @@ run_ctest() {
 }
 
 status=0
-LC_ALL=C.UTF-8 run_ctest || status=1
-echo "== again under LC_ALL=de_DE.UTF-8"
-LC_ALL=de_DE.UTF-8 run_ctest -LE fuzz || status=1
 
+# Fuzzing first, so the run ends with the test summary.
 if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   fuzzbuild=build/fuzz
   CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON -DORVEL_WERROR=ON >/dev/null
@@ -45,6 +43,11 @@ if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
     fi
     rm -rf "$corpus"
   done
-  echo "fuzz: $fuzzed passed, $fuzzfailed failed"
+  echo "fuzz targets: $fuzzed clean, $fuzzfailed with findings"
 fi
+
+LC_ALL=C.UTF-8 run_ctest || status=1
+echo "== again under LC_ALL=de_DE.UTF-8"
+LC_ALL=de_DE.UTF-8 run_ctest || status=1
+
 exit $status
