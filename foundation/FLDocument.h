@@ -52,8 +52,9 @@ class FLDocument : public std::enable_shared_from_this<FLDocument> {
 
   void BeginEventGroup();
   void EndEventGroup();
-  // `auto group = document.MakeEventGroup();` keeps a group open until the scope ends.
-  EventGroup MakeEventGroup() { return EventGroup(*this); }
+  // `auto group = document.MakeEventGroup();` keeps a group open until the scope ends; a result
+  // left unnamed would end the group at once, before the command has changed anything.
+  [[nodiscard]] EventGroup MakeEventGroup() { return EventGroup(*this); }
 
   bool IsModified() const;
   bool NeedsAutosave() const;

@@ -4,7 +4,9 @@
 #include <utility>
 
 UndoManager::~UndoManager() {
-  // Newest first; items may hold the last reference to model objects.
+  // Newest first; items may hold the last reference to model objects. Whatever those objects
+  // record while they die must not be filed into the stacks being taken apart.
+  recording_ = false;
   currentGroup_.reset();
   while (!redoStack_.empty()) redoStack_.pop_back();
   while (!undoStack_.empty()) undoStack_.pop_back();
@@ -104,7 +106,15 @@ void UndoManager::Execute(Stack& from, bool& flag) {
   // they do to the stacks must not reach the item while it executes.
   std::unique_ptr<UndoItem> item = std::move(from.back());
   from.pop_back();
-  item->Execute();
+  try {
+    item->Execute();
+  } catch (...) {
+    // The steps already restored are recorded in the open group: file it as the opposite item
+    // now, while the flag still says which stack it belongs on. Left open, the caller's end of
+    // group would file it later as a new edit and drop the redo history.
+    if (recording_) CloseGroup();
+    throw;
+  }
   if (recording_) CloseGroup();
   item.reset();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,89 @@ TEST_F(UndoManagerTest, RestoreFunctionsMayPruneTheHistoryWhileTheyRun) {
   EXPECT_EQ(cell.Get(), 1);
   manager.Undo();
   EXPECT_EQ(cell.Get(), 0);
+}
+
+TEST(UndoManagerFailureTest, AnItemThatFailsHalfwayFilesWhatItRestoredAsTheOppositeItem) {
+  // A field whose restore step can be made to fail.
+  class Flaky : public UndoHook {
+   public:
+    void Set(int value) {
+      RecordUndo(
+          [this, old = value_] {
+            if (fail) throw std::runtime_error("restore failed");
+            Set(old);
+          },
+          "Flaky Value");
+      value_ = value;
+    }
+    bool fail = false;
+
+   private:
+    int value_ = 0;
+  };
+  struct Case {
+    const char* name;
+    bool failUndo;
+    int valueAfterFailure;
+    bool canUndo, canRedo;
+    int changes;
+    int valueAfterRetry;  // the opposite step of the one that failed
+  };
+  const Case cases[] = {
+      {"undo", true, 1, false, true, 0, 2},
+      {"redo", false, 1, true, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UndoManager m;
+    Cell cell;
+    Flaky flaky;
+    cell.SetUndoManager(&m);
+    flaky.SetUndoManager(&m);
+    m.EnableRecording();
+    m.BeginGroup("Command");
+    cell.Set(1);
+    flaky.Set(5);
+    cell.Set(2);
+    m.EndGroup();
+    if (!c.failUndo) m.Undo();
+    flaky.fail = true;
+    // Each direction runs the cell's later step first, then fails in the middle.
+    EXPECT_THROW(c.failUndo ? m.Undo() : m.Redo(), std::runtime_error);
+    flaky.fail = false;
+    // The caller's event group ends afterwards; it must not file anything as a new edit.
+    m.EndGroup();
+    EXPECT_EQ(cell.Get(), c.valueAfterFailure);
+    EXPECT_EQ(m.CanUndo(), c.canUndo);
+    EXPECT_EQ(m.CanRedo(), c.canRedo);
+    EXPECT_EQ(m.GetChangesSinceSave(), c.changes);
+    c.failUndo ? m.Redo() : m.Undo();
+    EXPECT_EQ(cell.Get(), c.valueAfterRetry);
+  }
+}
+
+TEST(UndoManagerLifetimeTest, WhatDyingItemsRecordIsDropped) {
+  // Undo items hold the last references to objects that record a change when they die
+  // (AddressSanitizer reports the stacks being written while they are taken apart).
+  struct RecordsWhenDestroyed {
+    explicit RecordsWhenDestroyed(UndoManager* m) : manager(m) {}
+    ~RecordsWhenDestroyed() {
+      manager->RecordAction([] {}, "Late", 0);
+      manager->Add(UndoAction::Create("Late Item", [] {}));
+    }
+    UndoManager* manager;
+  };
+  auto manager = std::make_unique<UndoManager>();
+  manager->EnableRecording();
+  for (int i = 0; i < 5; ++i) {
+    auto object = std::make_shared<RecordsWhenDestroyed>(manager.get());
+    manager->Add(UndoAction::Create("Keep", [object] {}));
+  }
+  manager->BeginGroup("Open");
+  auto object = std::make_shared<RecordsWhenDestroyed>(manager.get());
+  manager->RecordAction([object] {}, "Open Keep", 0);
+  object.reset();
+  manager.reset();
 }
 
 TEST(UndoFunctionTest, HoldsSmallAndLargeMoveOnlyCallables) {
