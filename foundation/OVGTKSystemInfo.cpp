@@ -6,14 +6,19 @@
 
 #include <unistd.h>
 
+#include "foundation/TextUtils.h"
+
 SystemInfo* gSystemInfo = new OVGTKSystemInfo();
 
 std::string OVGTKSystemInfo::GetComputerName()
 {
+    // Room for the longest name the kernel allows and its terminating zero;
+    // a smaller size makes a 64-character name fail as too long.
     char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+    if (gethostname(name, sizeof name) != 0 || name[0] == '\0')
         return "UNKNOWN";
-    return std::string(name, strnlen(name, sizeof name));
+    // The kernel takes any bytes as a name; callers write it into UTF-8 files.
+    return SanitizeUtf8(std::string(name, strnlen(name, sizeof name)));
 }
 
 std::string OVGTKSystemInfo::GetPlatformName()

@@ -186,6 +186,79 @@ TEST_F(DateFormatServiceTest, UserLocaleComesFromTheEnvironment)
     ASSERT_NE(gDateFormatService, nullptr) << "created before start-up";
 }
 
+// Sets the three locale variables for one case and puts them back after.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment()
+    {
+        for (Saved& saved : variables) {
+            const char* value = getenv(saved.name);
+            saved.set = value != nullptr;
+            saved.value = saved.set ? value : "";
+        }
+    }
+    ~LocaleEnvironment()
+    {
+        for (const Saved& saved : variables) {
+            if (saved.set)
+                setenv(saved.name, saved.value.c_str(), 1);
+            else
+                unsetenv(saved.name);
+        }
+    }
+    // nullptr unsets the variable.
+    static void Set(const char* name, const char* value)
+    {
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set = false;
+        std::string value;
+    };
+    Saved variables[3] = {{"LC_ALL", false, {}}, {"LC_TIME", false, {}}, {"LANG", false, {}}};
+};
+
+// The user's date format follows LC_TIME the way the C library reads it:
+// LC_ALL over LC_TIME over LANG, an empty variable counting as unset, and a
+// locale that cannot be loaded giving the C locale rather than the next variable.
+TEST_F(DateFormatServiceTest, UserLocaleFollowsTheLibrarysPrecedence)
+{
+    struct Case {
+        const char* what;
+        const char* all;
+        const char* time;
+        const char* lang;
+        const char* pattern;
+        int order;
+    };
+    const Case cases[] = {
+        {"LANG alone", nullptr, nullptr, "de_DE.UTF-8", "%d.%m.%Y", 2},
+        {"LC_TIME over LANG", nullptr, "sv_SE.UTF-8", "de_DE.UTF-8", "%Y-%m-%d", 1},
+        {"LC_ALL over LC_TIME", "en_US.UTF-8", "sv_SE.UTF-8", "de_DE.UTF-8", "%m/%d/%Y", 3},
+        {"empty LC_ALL is unset", "", "de_DE.UTF-8", "sv_SE.UTF-8", "%d.%m.%Y", 2},
+        {"empty LC_TIME is unset", nullptr, "", "sv_SE.UTF-8", "%Y-%m-%d", 1},
+        {"LC_TIME without LANG", nullptr, "de_DE.UTF-8", nullptr, "%d.%m.%Y", 2},
+        {"nothing set", nullptr, nullptr, nullptr, "%m/%d/%Y", 3},
+        {"unknown LC_TIME", nullptr, "xx_NOWHERE.UTF-8", "sv_SE.UTF-8", "%m/%d/%Y", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocaleEnvironment environment;
+        LocaleEnvironment::Set("LC_ALL", c.all);
+        LocaleEnvironment::Set("LC_TIME", c.time);
+        LocaleEnvironment::Set("LANG", c.lang);
+        OVGTKDateFormatService service;
+        EXPECT_EQ(service.GetShortDatePattern(), c.pattern);
+        EXPECT_EQ(service.GetPreferredDateOrder(), c.order);
+    }
+}
+
 TEST_F(DateFormatServiceTest, PreferenceOverridesTheLocale)
 {
     struct Case {

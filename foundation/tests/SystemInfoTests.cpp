@@ -5,6 +5,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +37,62 @@ TEST(SystemInfoTest, NamesThePlatformTheVersionAndTheMachine)
     const std::string host = HostNameFromUname();
     ASSERT_FALSE(host.empty());
     EXPECT_EQ(gSystemInfo->GetComputerName(), host);
+}
+
+// What GetComputerName reports on a machine of the given name: set in a
+// child process inside a UTS namespace of its own, so the real machine keeps
+// its name. Empty when namespaces are not allowed here.
+std::string ComputerNameWhenHostIs(const std::string& host)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (unshare(CLONE_NEWUTS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0)
+            _exit(77);
+        if (sethostname(host.data(), host.size()) != 0)
+            _exit(77);
+        const std::string name = gSystemInfo->GetComputerName();
+        const ssize_t written = write(pipeEnds[1], name.data(), name.size());
+        _exit(written == static_cast<ssize_t>(name.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string name;
+    char buffer[128];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        name.append(buffer, static_cast<size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return name;
+}
+
+TEST(SystemInfoTest, ComputerNameIsTheWholeHostNameAsUtf8)
+{
+    struct Case {
+        std::string host;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        // Longer than the 15 characters some systems keep of a machine name.
+        {"orvel-build-host-17", "orvel-build-host-17"},
+        // The longest name the kernel allows.
+        {std::string(64, 'h'), std::string(64, 'h')},
+        {"h\xC3\xA4user", "h\xC3\xA4user"},
+        // Bytes that are not UTF-8 would spoil the files the name is written into.
+        {"host\xFF\xC3", "host??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = ComputerNameWhenHostIs(c.host);
+        if (name.empty())
+            GTEST_SKIP() << "no UTS namespace available to rename the machine";
+        EXPECT_EQ(name, c.name);
+    }
 }
 
 TEST(SystemInfoTest, LogWritesTheBytesAndALineEnd)
