@@ -99,6 +99,33 @@ void BM_DictionaryReadText(benchmark::State& state)
 }
 BENCHMARK(BM_DictionaryReadText)->Unit(benchmark::kMillisecond);
 
+// The dictionary's own share of reading: items from an element tree already parsed.
+void BM_DictionaryReadElement(benchmark::State& state)
+{
+    const std::string& text = Text();
+    OVDocumentError error;
+    auto document = XmlDocument::Parse(text, error);
+    for (auto _ : state) {
+        DictionaryFile dictionary(*document->GetRoot());
+        benchmark::DoNotOptimize(&dictionary);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DictionaryReadElement)->Unit(benchmark::kMillisecond);
+
+// The XML layer's share: parsing the text into the element tree.
+void BM_XmlDocumentParse(benchmark::State& state)
+{
+    const std::string& text = Text();
+    for (auto _ : state) {
+        OVDocumentError error;
+        auto document = XmlDocument::Parse(text, error);
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlDocumentParse)->Unit(benchmark::kMillisecond);
+
 void BM_Tinyxml2Parse(benchmark::State& state)
 {
     const std::string& text = Text();

@@ -1,6 +1,10 @@
 #include "foundation/DictionaryFile.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
@@ -18,6 +22,22 @@ const std::string kValueName = "value";
 const std::string kTypeAttribute = "type";
 
 constexpr int32_t kItemsChanged = 0;
+
+// A dictionary file is a few megabytes at most (ten thousand keys take about one); anything far
+// larger is not one of ours and is not read into memory.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
+
+// A zero byte would end the file for the XML reader, losing every item after it on the next
+// load; it is written as "?", which is what the reader makes of the other control characters.
+const std::string& WritableText(const std::string& text, std::string& scratch)
+{
+    if (text.find('\0') == std::string::npos) {
+        return text;
+    }
+    scratch = text;
+    std::replace(scratch.begin(), scratch.end(), '\0', '?');
+    return scratch;
+}
 
 enum class ItemRead { Ok, Incomplete, TooDeep };
 
@@ -69,6 +89,11 @@ bool DictionaryFile::Contains(const std::string& key) const
 
 void DictionaryFile::LoadFromFile(const std::string& path)
 {
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > kMaxFileBytes) {
+        return;
+    }
     OVDocumentError error;
     std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, error);
     if (error.code != 0 || document == nullptr || document->GetRoot() == nullptr) {
@@ -85,9 +110,9 @@ void DictionaryFile::LoadFromFile(const std::string& path)
         case ItemRead::TooDeep: return;
         }
     }
-    for (auto& [key, value] : read) {
-        items_[key] = std::move(value);
-    }
+    // The file's items win; the nodes of keys it does not name move over without copies.
+    read.merge(items_);
+    items_.swap(read);
 }
 
 bool DictionaryFile::SaveToFile(const std::string& path) const
@@ -116,9 +141,10 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
     element.RemoveAllChildren();
     element.RemoveAllAttributes();
     std::string markup;
+    std::string scratch;
     for (const auto& [key, value] : items_) {
         XmlElement* item = element.AddChild(kItemName);
-        item->AddChild(kKeyName, key);
+        item->AddChild(kKeyName, WritableText(key, scratch));
         const std::string& type = value.TypeRef();
         XmlElement* valueElement;
         if (type == "array" || type == "map") {
@@ -127,9 +153,9 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
             valueElement = item->AddChild(kValueName, markup);
             valueElement->SetRaw(true);
         } else {
-            valueElement = item->AddChild(kValueName, value.ValueRef());
+            valueElement = item->AddChild(kValueName, WritableText(value.ValueRef(), scratch));
         }
-        valueElement->AddAttribute(kTypeAttribute, type);
+        valueElement->AddAttribute(kTypeAttribute, WritableText(type, scratch));
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <concepts>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include <json/value.h>
 
@@ -29,18 +31,22 @@ public:
 
     // Stores a copy of `value` under `key` (value first, key second), replacing any previous
     // value, and notifies change kind 0, also when the value did not change.
+    // Two texts are taken in this order too: Set("Dark", "DefaultSkin").
     void Set(const FLLibrary::FLData& value, const std::string& key);
-    // Texts convert to FLData implicitly, so a call with the key first would otherwise compile
-    // and store the key under the value's name; such calls, and calls with two texts, are
-    // refused at compile time. Wrap a text value in FLData.
-    void Set(const std::string& key, const FLLibrary::FLData& value) = delete;
+    // Texts convert to FLData implicitly, so a call with a text key first and an FLData second
+    // would otherwise compile and store the key under the value's text; it is refused at compile
+    // time.
+    template <typename Key, typename Value>
+        requires std::same_as<std::remove_cvref_t<Value>, FLLibrary::FLData> &&
+                 (!std::same_as<std::remove_cvref_t<Key>, FLLibrary::FLData>)
+    void Set(Key&& key, Value&& value) = delete;
     // Copy of the value under `key`; the empty value (HasValue false) when absent.
     FLLibrary::FLData Get(const std::string& key) const;
     bool Contains(const std::string& key) const;
 
-    // Reads the file and merges its items. A missing, unreadable or malformed file, or one whose
-    // values nest deeper than FLData::kMaxDepth, leaves the dictionary as it was; nothing is
-    // reported.
+    // Reads the file and merges its items. A missing, unreadable or malformed file, one larger
+    // than 64 MiB, or one whose values nest deeper than FLData::kMaxDepth, leaves the dictionary
+    // as it was; nothing is reported.
     void LoadFromFile(const std::string& path);
     // Writes all items as a "Dictionary" file, replacing the old file only once the new one is
     // complete. True when the file was written.
@@ -50,7 +56,8 @@ public:
     // not named stay. Items lacking "key", "value" or the "type" attribute, and values nested
     // deeper than FLData::kMaxDepth, are skipped. Sends no notification.
     void ReadFromElement(const XmlElement& element);
-    // Replaces the element's children and attributes with one "DictionaryItem" per key.
+    // Replaces the element's children and attributes with one "DictionaryItem" per key. A zero
+    // byte in a key, a text or a type name is written as "?", so the file stays readable.
     void WriteToElement(XmlElement& element) const;
 
     // A JSON object with one member per key (FLData::ToJson of each value).

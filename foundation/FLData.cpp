@@ -1,5 +1,6 @@
 #include "foundation/FLData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -110,8 +111,19 @@ std::string FixedText(double value)
     return std::string(buffer, ptr);
 }
 
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// XmlEscape, plus what the XML reader would otherwise change: it drops a text of white space
+// only and turns a carriage return into a line feed, so those are written as character
+// references; a zero byte would end the file for it (and XML cannot carry one), so it becomes
+// "?", as the reader makes of every other control character.
 void AppendEscaped(std::string& out, const std::string& text)
 {
+    const bool spaceOnly = !text.empty() && IsXmlSpace(text[0]) &&
+                           std::all_of(text.begin(), text.end(), IsXmlSpace);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity;
@@ -120,6 +132,11 @@ void AppendEscaped(std::string& out, const std::string& text)
         case '<': entity = "&lt;"; break;
         case '>': entity = "&gt;"; break;
         case '"': entity = "&quot;"; break;
+        case '\r': entity = "&#13;"; break;
+        case '\0': entity = "?"; break;
+        case ' ': if (!spaceOnly) continue; entity = "&#32;"; break;
+        case '\t': if (!spaceOnly) continue; entity = "&#9;"; break;
+        case '\n': if (!spaceOnly) continue; entity = "&#10;"; break;
         default: continue;
         }
         out.append(text, start, i - start);
@@ -127,6 +144,51 @@ void AppendEscaped(std::string& out, const std::string& text)
         start = i + 1;
     }
     out.append(text, start, std::string::npos);
+}
+
+bool IsContainer(const FLData& value)
+{
+    return value.TypeRef() == kTypeArray || value.TypeRef() == kTypeMap;
+}
+
+// `depth` counts the containers down to `value`. Containers that would lie deeper than
+// kMaxDepth are left out, so that everything written reads back (see kMaxDepth).
+void AppendMarkupAt(const FLData& value, int depth, std::string& out)
+{
+    // Type names are escaped like any other text: a name read from a damaged file may hold a
+    // double quote or "<", and written bare it would make the file unreadable.
+    const std::string& type = value.TypeRef();
+    if (type == kTypeArray) {
+        out += "<Array>";
+        for (const FLData& element : value.ArrayRef()) {
+            if (depth >= FLData::kMaxDepth && IsContainer(element)) {
+                continue;
+            }
+            out += "<ArrayItem type=\"";
+            AppendEscaped(out, element.TypeRef());
+            out += "\">";
+            AppendMarkupAt(element, depth + 1, out);
+            out += "</ArrayItem>";
+        }
+        out += "</Array>";
+    } else if (type == kTypeMap) {
+        out += "<Map>";
+        for (const auto& [key, item] : value.MapRef()) {
+            if (depth >= FLData::kMaxDepth && IsContainer(item)) {
+                continue;
+            }
+            out += "<MapItem><key>";
+            AppendEscaped(out, key);
+            out += "</key><value type=\"";
+            AppendEscaped(out, item.TypeRef());
+            out += "\">";
+            AppendMarkupAt(item, depth + 1, out);
+            out += "</value></MapItem>";
+        }
+        out += "</Map>";
+    } else {
+        AppendEscaped(out, value.ValueRef());
+    }
 }
 
 bool FromJsonAt(const Json::Value& json, int depth, FLData& out);
@@ -389,33 +451,7 @@ std::string FLData::ToMarkup() const
 
 void FLData::AppendMarkup(std::string& out) const
 {
-    // Type names are escaped like any other text: a name read from a damaged file may hold a
-    // double quote or "<", and written bare it would make the file unreadable.
-    if (type_ == kTypeArray) {
-        out += "<Array>";
-        for (const FLData& element : array_) {
-            out += "<ArrayItem type=\"";
-            AppendEscaped(out, element.type_);
-            out += "\">";
-            element.AppendMarkup(out);
-            out += "</ArrayItem>";
-        }
-        out += "</Array>";
-    } else if (type_ == kTypeMap) {
-        out += "<Map>";
-        for (const auto& [key, value] : map_) {
-            out += "<MapItem><key>";
-            AppendEscaped(out, key);
-            out += "</key><value type=\"";
-            AppendEscaped(out, value.type_);
-            out += "\">";
-            value.AppendMarkup(out);
-            out += "</value></MapItem>";
-        }
-        out += "</Map>";
-    } else {
-        AppendEscaped(out, value_);
-    }
+    AppendMarkupAt(*this, 1, out);
 }
 
 FLData FLData::FromArrayMarkup(const XmlElement& element)

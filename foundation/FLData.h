@@ -22,8 +22,11 @@ public:
 
     // Values read from JSON or markup are nested at most this deep; deeper containers are cut
     // off (read as empty), so hostile input cannot exhaust the stack in the readers, in the
-    // copies or in the destructor.
-    static constexpr int kMaxDepth = 256;
+    // copies or in the destructor. The markup writer leaves out containers below this depth.
+    // The limit is set by the XML reader: tinyxml2 refuses documents nested deeper than 100
+    // elements, and each level of a map takes three ("Map", "MapItem", "value"), so a deeper
+    // value would be saved into a file that can no longer be opened, with everything else in it.
+    static constexpr int kMaxDepth = 24;
 
     FLData();
     FLData(const std::string& text);

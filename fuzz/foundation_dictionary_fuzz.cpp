@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a dictionary file, writes it, and reads it again. Whatever the input,
 // the written file must parse, and from the second writing on the text must be stable: what is
-// written is read back as the same items.
+// written is read back as the same items. The same bytes also serve as keys, texts and type names
+// of a dictionary held in memory, whose file must open as well.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,11 +36,29 @@ std::unique_ptr<DictionaryFile> Read(const std::string& text, bool mustParse)
     return std::make_unique<DictionaryFile>(*document->GetRoot());
 }
 
+// The input bytes as keys, texts and type names of values held in memory: whatever they are,
+// the file written must open, and writing what was read must give the same file again.
+void CheckArbitraryTexts(const std::string& input)
+{
+    FLLibrary::FLData typed("v");
+    typed.SetType(input);
+    DictionaryFile dictionary;
+    dictionary.Set(FLLibrary::FLData(input), input);
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData(input), typed}), "array");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Map{{input, FLLibrary::FLData(input)}}), "map");
+    std::unique_ptr<DictionaryFile> read = Read(Write(dictionary), true);
+    const std::string once = Write(*read);
+    if (Write(*Read(once, true)) != once) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
+    CheckArbitraryTexts(input);
     std::unique_ptr<DictionaryFile> first = Read(input, false);
     if (first == nullptr) {
         return 0;
@@ -61,3 +80,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)Write(fromJson);
     return 0;
 }
+

@@ -388,6 +388,78 @@ TEST(DictionaryFileTest, ValuesNestedTooDeepAreSkipped)
     EXPECT_EQ(fromJson.Get("fine").GetValue(), "x");
 }
 
+// What is saved must open again, with every other item in it, whatever one value holds.
+TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
+{
+    const std::string nul("a\0b", 3);
+    FLData nulType("v");
+    nulType.SetType(nul);
+    FLData deepArray("leaf");
+    FLData deepMap("leaf");
+    for (int i = 0; i < FLData::kMaxDepth + 10; ++i) {
+        deepArray = FLData(FLData::Array{deepArray});
+        deepMap = FLData(FLData::Map{{"k", deepMap}});
+    }
+    Json::Value deepJson("leaf");
+    for (int i = 0; i < FLData::kMaxDepth; ++i) {
+        Json::Value object(Json::objectValue);
+        object["k"] = deepJson;
+        deepJson = object;
+    }
+    struct Case {
+        const char* label;
+        std::string key;
+        FLData value;
+        std::string readKey;
+        std::string readText;
+    };
+    const Case cases[] = {
+        {"zero byte in a text", "k", FLData(nul), "k", "a?b"},
+        {"zero byte in a key", nul, FLData("v"), "a?b", "v"},
+        {"zero byte in a type name", "k", nulType, "k", "v"},
+        {"zero byte in an array", "k", FLData(FLData::Array{FLData(nul)}), "k", ""},
+        {"arrays nested past the limit", "k", deepArray, "k", ""},
+        {"maps nested past the limit", "k", deepMap, "k", ""},
+        {"maps read from JSON at the limit", "k", FLData::FromJson(deepJson), "k", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const std::string path = folder / "d.xml";
+        DictionaryFile dictionary;
+        dictionary.Set(FLData("kept"), "other");
+        dictionary.Set(c.value, c.key);
+        ASSERT_TRUE(dictionary.SaveToFile(path));
+
+        OVDocumentError error;
+        EXPECT_NE(XmlDocument::ReadFile(path, error), nullptr) << error.message;
+        DictionaryFile loaded;
+        loaded.LoadFromFile(path);
+        EXPECT_EQ(loaded.Get("other").GetValue(), "kept");
+        EXPECT_TRUE(loaded.Contains(c.readKey));
+        EXPECT_EQ(loaded.Get(c.readKey).GetValue(), c.readText);
+        EXPECT_EQ(SaveToText(loaded), ReadBytes(path));  // stable from the first save on
+    }
+}
+
+// A file far larger than any dictionary is not read: here a valid dictionary followed by a hole
+// that the reader would otherwise take in whole.
+TEST(DictionaryFileTest, OversizedFilesAreNotRead)
+{
+    TempFolder folder;
+    const std::string path = folder / "huge.xml";
+    WriteBytes(path, ReadBytes(Fixture("columns_zoom.xml")));
+    std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+    DictionaryFile dictionary;
+    dictionary.Set(FLData("before"), "Zoom");
+    dictionary.LoadFromFile(path);
+    EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
+
+    std::filesystem::resize_file(path, std::uintmax_t{64} << 20);
+    dictionary.LoadFromFile(path);
+    EXPECT_EQ(dictionary.Get("Zoom").GetValue(), "2");
+}
+
 TEST(DictionaryFileTest, WriteToElementReplacesTheElementsContent)
 {
     auto element = XmlElement::Create("UIState", "kept text");
@@ -445,14 +517,31 @@ TEST(DictionaryFileTest, FailedSavesReportFalseAndKeepTheOldFile)
     EXPECT_EQ(left, (std::vector<std::string>{"dir.xml", "prefs.xml"}));  // no temporary left behind
 }
 
-// The value comes first; a key-first call, or one with two bare texts, must not compile.
+// The value comes first; a text key followed by an FLData must not compile. Two texts are a
+// text value and its key, as in storing the default skin.
 template <typename First, typename Second>
 concept SetAccepts = requires(DictionaryFile& d, First first, Second second) { d.Set(first, second); };
 static_assert(SetAccepts<FLData, std::string>);
 static_assert(SetAccepts<FLData, const char*>);
+static_assert(SetAccepts<std::string, std::string>);
+static_assert(SetAccepts<const char*, const char*>);
+static_assert(SetAccepts<bool, const char*>);
+static_assert(SetAccepts<int, std::string>);
 static_assert(!SetAccepts<std::string, FLData>);
-static_assert(!SetAccepts<std::string, std::string>);
-static_assert(!SetAccepts<const char*, const char*>);
+static_assert(!SetAccepts<const char*, FLData>);
+static_assert(!SetAccepts<const char*, const FLData&>);
+static_assert(!SetAccepts<const char*, int>);
+
+TEST(DictionaryFileTest, TextValuesAreSetValueFirst)
+{
+    DictionaryFile dictionary;
+    const std::string skin = "dark";
+    dictionary.Set("Dark", "DefaultSkin");
+    dictionary.Set(skin, "DisplaySkin");
+    dictionary.Set(100, "DefaultFontSize");
+    EXPECT_EQ(Describe(dictionary),
+              "DefaultFontSize|number|100\nDefaultSkin|string|Dark\nDisplaySkin|string|dark\n");
+}
 
 TEST(DictionaryFileTest, SetNotifiesEveryTimeAndDestructionIsAnnounced)
 {

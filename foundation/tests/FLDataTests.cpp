@@ -301,6 +301,41 @@ TEST(FLDataTest, MarkupEscapesTextKeysAndTypeNames)
     EXPECT_EQ(elements[3].GetType(), "map");
 }
 
+// Texts the XML reader would change if they stood in the file as they are: white space alone is
+// dropped, a carriage return becomes a line feed, a zero byte ends the file.
+TEST(FLDataTest, MarkupKeepsTextsTheReaderWouldChange)
+{
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string markup;  // of the text as a scalar
+        std::string read;    // what comes back out of a file
+    };
+    const Case cases[] = {
+        {"one space", " ", "&#32;", " "},
+        {"white space only", " \t\n", "&#32;&#9;&#10;", " \t\n"},
+        {"spaces around text", "  a  ", "  a  ", "  a  "},
+        {"carriage return", "a\r\nb\r", "a&#13;\nb&#13;", "a\r\nb\r"},
+        {"lone carriage return", "\r", "&#13;", "\r"},
+        {"zero byte", std::string("a\0b", 3), "a?b", "a?b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FLData(c.text).ToMarkup(), c.markup);
+        FLData typed("v");
+        typed.SetType(c.text);
+        const FLData value(FLData::Array{FLData(c.text), FLData(FLData::Map{{c.text, typed}})});
+        auto read = RoundTripThroughFile(value);
+        ASSERT_NE(read, nullptr);
+        const FLData::Array back = FLData::FromArrayMarkup(*read->GetRoot()).GetArray();
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[0].GetValue(), c.read);
+        ASSERT_EQ(back[1].GetMap().size(), 1u);
+        EXPECT_EQ(back[1].GetMap().begin()->first, c.read);
+        EXPECT_EQ(back[1].GetMap().begin()->second.GetType(), c.read);
+    }
+}
+
 TEST(FLDataTest, MapMarkupReadsBackAndLaterDuplicateKeyWins)
 {
     FLData map(FLData::Map{{"x", FLData(FLData::Map{{"y", FLData("z")}})}});
@@ -382,4 +417,36 @@ TEST(FLDataTest, DeepNestingIsCutOffAtTheLimit)
     FLData fromMarkup = FLData::FromArrayMarkup(*root);
     EXPECT_EQ(DepthOf(fromMarkup), FLData::kMaxDepth + 1);
     EXPECT_FALSE(FLData::FromMarkupChecked(*root, "array", out));
+}
+
+// Whatever is held in memory, the markup written stays within what the XML reader opens and the
+// markup readers accept: containers below the limit are left out, their siblings stay.
+TEST(FLDataTest, MarkupOfDeepValuesStopsAtTheLimit)
+{
+    FLData deep("leaf");
+    for (int i = 0; i < FLData::kMaxDepth + 30; ++i) {
+        deep = (i % 2 == 0) ? FLData(FLData::Array{deep, FLData("s")}) : FLData(FLData::Map{{"k", deep}});
+    }
+    auto read = RoundTripThroughFile(FLData(FLData::Array{deep}));
+    ASSERT_NE(read, nullptr);
+    FLData back;
+    ASSERT_TRUE(FLData::FromMarkupChecked(*read->GetRoot(), "array", back));
+
+    int depth = 0;
+    const FLData* at = &back;
+    const FLData* innermost = at;
+    while (at != nullptr) {
+        ++depth;
+        innermost = at;
+        const FLData* next = nullptr;
+        if (at->TypeRef() == "array" && !at->ArrayRef().empty() && at->ArrayRef().front().TypeRef() != "string") {
+            next = &at->ArrayRef().front();
+        } else if (at->TypeRef() == "map" && !at->MapRef().empty()) {
+            next = &at->MapRef().begin()->second;
+        }
+        at = next;
+    }
+    EXPECT_EQ(depth, FLData::kMaxDepth);
+    EXPECT_TRUE(innermost->TypeRef() == "map" ? innermost->MapRef().empty()
+                                              : innermost->ArrayRef().size() == 1u);  // the scalar sibling stays
 }
