@@ -28,8 +28,10 @@ std::string DefaultShortName(const std::string& name)
         --cut;
     }
     if (cut == 0) {
+        // A first character longer than three bytes stays whole; a run of stray continuation
+        // bytes stops at the four bytes of the longest character.
         cut = 1;
-        while (cut < name.size() && IsContinuationByte(name[cut])) {
+        while (cut < name.size() && cut < 4 && IsContinuationByte(name[cut])) {
             ++cut;
         }
     }

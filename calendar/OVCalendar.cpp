@@ -1,6 +1,7 @@
 #include "calendar/OVCalendar.h"
 
 #include <limits>
+#include <stdexcept>
 
 #include "calendar/SaturatingMath.h"
 #include "foundation/XmlElement.h"
@@ -80,6 +81,7 @@ std::unique_ptr<OVCalendar> OVCalendar::CreateDefault()
 
 void OVCalendar::DidLoad()
 {
+    AddListener(this, kZeroDateTS);
     AddListener(this, kDateFormat);
     AddListener(this, kTimeFormat);
 
@@ -164,18 +166,34 @@ void OVCalendar::DidLoad()
                   leap <= std::numeric_limits<int32_t>::max();
 
     zeroDate = DateFromTimestamp(zeroDateTS);
+    RebuildDatePatterns();
     RebuildTimePattern();
+    CompileParsePatterns();
 }
 
+// The calendar's own forms are written together with its readers. Until those exist a writer
+// must not hand out a calendar without its fields, which a save would store in place of the
+// real one: a calendar read from JSON gives back the object it was read from, and every other
+// request fails loudly.
 Json::Value OVCalendar::ToJson()
 {
-    return storedJson;
+    if (storedJson.isObject()) {
+        return storedJson;
+    }
+    throw std::logic_error("OVCalendar::ToJson: no JSON form for this calendar");
 }
 
 std::unique_ptr<XmlElement> OVCalendar::ToXml() const
 {
-    return XmlElement::Create("Calendar");
+    throw std::logic_error("OVCalendar::ToXml: no XML form for this calendar");
 }
+
+// Formatting sets datePattern and monthYearPattern from dateFormat here; without it they stay
+// empty.
+void OVCalendar::RebuildDatePatterns() {}
+
+// Typed-date parsing compiles its patterns from the current era, month and weekday names here.
+void OVCalendar::CompileParsePatterns() {}
 
 void OVCalendar::SetZeroDate(const OVDate& date)
 {
@@ -187,7 +205,16 @@ void OVCalendar::WillChange(void*, int32_t) {}
 
 void OVCalendar::DidChange(void*, int32_t kind)
 {
-    if (kind == kTimeFormat) {
+    if (kind == kZeroDateTS) {
+        // Undoing SetZeroDate restores only zeroDateTS; the zero date follows it so that the two
+        // never disagree (the zero date is what gets written). A date set by SetZeroDate keeps
+        // its own precision.
+        if (zeroDate.timestamp != zeroDateTS) {
+            zeroDate = DateFromTimestamp(zeroDateTS);
+        }
+    } else if (kind == kDateFormat) {
+        RebuildDatePatterns();
+    } else if (kind == kTimeFormat) {
         RebuildTimePattern();
     }
 }
@@ -249,7 +276,7 @@ void OVCalendar::ForwardMonthDay(int64_t r, bool leap, int32_t& month, int32_t& 
     day = static_cast<int32_t>(Add(r, 1));
 }
 
-void OVCalendar::BackwardMonthDay(int64_t b, bool leap, int32_t& month, int32_t& day) const
+void OVCalendar::BackwardMonthDay(int64_t b, bool leap, int32_t& month, int64_t& day) const
 {
     const std::vector<int32_t>& starts = leap ? monthStartsLeap : monthStartsNormal;
     const int64_t yearLength = leap ? daysInLeapYear : daysInNormalYear;
@@ -257,7 +284,7 @@ void OVCalendar::BackwardMonthDay(int64_t b, bool leap, int32_t& month, int32_t&
         const int64_t fromStartToEnd = yearLength - starts[static_cast<size_t>(m - 1)];
         if (b <= fromStartToEnd) {
             month = m;
-            day = static_cast<int32_t>(fromStartToEnd - b + 1);
+            day = fromStartToEnd - b + 1;
             return;
         }
     }
@@ -268,22 +295,24 @@ void OVCalendar::BackwardMonthDay(int64_t b, bool leap, int32_t& month, int32_t&
 int64_t OVCalendar::LeapCycleYears(int64_t& days) const
 {
     const int64_t n = daysInNormalYear;
-    int64_t years = 400 * (days / daysPer400Years);
+    // Saturating: a hostile era (negative or huge) can hand in day counts whose cycles times 400
+    // no longer fit.
+    int64_t years = Mul(400, days / daysPer400Years);
     days %= daysPer400Years;
     // Only the last day of a 400-year cycle would make a fourth century: it belongs to year 400.
     int64_t centuries = days / daysPer100Years;
     if (centuries > 3) {
         centuries = 3;
     }
-    years += 100 * centuries;
+    years = Add(years, 100 * centuries);
     days -= centuries * daysPer100Years;
-    years += 4 * (days / daysPer4Years);
+    years = Add(years, 4 * (days / daysPer4Years));
     days %= daysPer4Years;
     if (days > 3 * n) {
-        years += 3;
+        years = Add(years, 3);
         days -= 3 * n;
     } else {
-        years += days / n;
+        years = Add(years, days / n);
         days %= n;
     }
     return years;
@@ -454,23 +483,27 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
         const int64_t b = rs0 / t;
         const int64_t rs = rs0 - b * t;
         const bool leap = IsLeapYear(year, i);
-        BackwardMonthDay(b, leap, month, day);
+        // 64 bits: the day after the end of a month of 2^31 - 1 days does not fit 32.
+        int64_t dayOfMonth = 1;
+        BackwardMonthDay(b, leap, month, dayOfMonth);
         if (rs == 0) {
+            day = ClampToInt32(dayOfMonth);
             return;
         }
         // The instant lies inside the day before the one that starts b days before the end.
-        --day;
-        if (day == 0) {
+        --dayOfMonth;
+        if (dayOfMonth == 0) {
             do {
                 --month;
             } while (month >= 1 && MonthLength(month, leap) <= 0);
             if (month < 1) {
                 month = 1;
-                day = 1;
+                dayOfMonth = 1;
             } else {
-                day = MonthLength(month, leap);
+                dayOfMonth = MonthLength(month, leap);
             }
         }
+        day = ClampToInt32(dayOfMonth);
         const int64_t timeOfDay = t - rs;
         hour = static_cast<int32_t>(timeOfDay / kSecondsPerHour);
         minute = static_cast<int32_t>((timeOfDay % kSecondsPerHour) / kSecondsPerMinute);
@@ -491,7 +524,7 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
         years = d / n;
         d %= n;
     }
-    year = years + 1;
+    year = Add(years, 1);
     if (d == 0 && secondsIntoDay == 0) {
         month = FirstMonthOfYear(i, year);
         return;

@@ -30,15 +30,24 @@ public:
     // The recompute: derives every table below from the fields. Runs at the end of Init.
     void DidLoad() override;
 
-    // The writers of the calendar's own forms belong with its readers.
+    // The writers of the calendar's own forms belong with its readers. Until then ToJson gives
+    // back the object a calendar was read from, and otherwise (like ToXml) throws
+    // std::logic_error rather than write a calendar without its fields.
     Json::Value ToJson() override;
     std::unique_ptr<XmlElement> ToXml() const override;
+
+    // Steps of the recompute that belong to formatting and parsing: the date patterns from
+    // dateFormat (also after a change of dateFormat), and the typed-date parser's patterns from
+    // the current names.
+    void RebuildDatePatterns();
+    void CompileParsePatterns();
 
     // Forwarders used by the document's template update.
     void SetCalendarType(OVCalendarType value) { OVCalendar_Auto::SetCalendarType(value); }
     void SetDateFormat(OVDateFormat value) { OVCalendar_Auto::SetDateFormat(value); }
     void SetTimeFormat(OVTimeFormat value) { OVCalendar_Auto::SetTimeFormat(value); }
-    // Stores the date as the zero date, then its timestamp (undoable) as zeroDateTS.
+    // Stores the date as the zero date, then its timestamp (undoable) as zeroDateTS. Undoing
+    // restores zeroDateTS, and the zero date follows it.
     void SetZeroDate(const OVDate& date);
 
     void WillChange(void* owner, int32_t kind) override;
@@ -95,7 +104,7 @@ private:
     // Month and day of day `r` counted from 0 at the start of a year.
     void ForwardMonthDay(int64_t r, bool leap, int32_t& month, int32_t& day) const;
     // Month and day of the day starting `b` days before the end of a year.
-    void BackwardMonthDay(int64_t b, bool leap, int32_t& month, int32_t& day) const;
+    void BackwardMonthDay(int64_t b, bool leap, int32_t& month, int64_t& day) const;
     // Whole years in `days` of an era with leap years (at most three centuries per 400-year
     // cycle); `days` is left holding the days not consumed.
     int64_t LeapCycleYears(int64_t& days) const;

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -376,6 +377,18 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
          }},
         {"one era", [&] { return MakeCalendar({{10, false, true, "A"}}, kMonths, 7, 24); }},
         {"last era backwards", [&] { return MakeCalendar({{10, true, true, "A"}, {10, true, true, "B"}}, kMonths, 7, 24); }},
+        // The day after the end of a month of 2^31 - 1 days, which a backwards era steps back
+        // from, does not fit 32 bits.
+        {"month of 2^31 - 1 days",
+         [&] {
+             return MakeCalendar({{10, true, false, "A"}, {10, false, false, "B"}}, {{2147483647, 2147483647}}, 7, 24);
+         }},
+        // A forward era of -2^63 years with leap years: its 400-year cycles times 400 overflow.
+        {"forward era of -2^63 years",
+         [&] {
+             return MakeCalendar({{std::numeric_limits<int64_t>::min(), false, true, "A"}, {10, false, true, "B"}},
+                                 {{1, 0}}, 7, 24);
+         }},
     };
     const int64_t kTimestamps[] = {0,  1,  -1, 86399, -86401, 1000000007, -1000000007, std::numeric_limits<int64_t>::min(),
                                    std::numeric_limits<int64_t>::max()};
@@ -394,6 +407,46 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
             calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0,
                                          OVDatePrecisionDay);
             calendar->IsLeapYear(std::numeric_limits<int64_t>::min(), era);
+        }
+    }
+}
+
+// Calendars from damaged files, made at random from extreme values: every conversion stays
+// free of undefined behaviour (the sanitizers abort on any).
+TEST(OVCalendarConversion, RandomHostileCalendarsStayDefined)
+{
+    std::mt19937_64 rng(7);
+    const int64_t kMin = std::numeric_limits<int64_t>::min();
+    const int64_t kMax = std::numeric_limits<int64_t>::max();
+    auto pick64 = [&]() -> int64_t {
+        const int64_t kValues[] = {kMin, kMax, 9007199254740992LL, -9007199254740992LL, 0, 1, -1, 400, 401};
+        switch (rng() % 4) {
+        case 0: return kValues[rng() % std::size(kValues)];
+        case 1: return static_cast<int64_t>(rng());
+        default: return static_cast<int64_t>(rng() % 200000) - 100000;
+        }
+    };
+    auto pick32 = [&]() -> int32_t {
+        const int32_t kValues[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, -1};
+        return rng() % 4 == 0 ? kValues[rng() % std::size(kValues)] : static_cast<int32_t>(rng() % 64) - 8;
+    };
+    for (int calendarNumber = 0; calendarNumber < 4000; ++calendarNumber) {
+        std::vector<EraSpec> eras;
+        for (uint64_t i = rng() % 5; i > 0; --i) {
+            eras.push_back({pick64(), rng() % 2 == 0, rng() % 2 == 0, "E"});
+        }
+        std::vector<MonthSpec> months;
+        for (uint64_t i = rng() % 14; i > 0; --i) {
+            months.push_back({pick32(), pick32()});
+        }
+        auto calendar = MakeCalendar(eras, months, static_cast<int32_t>(rng() % 9), pick32(), pick32());
+        for (int i = 0; i < 20; ++i) {
+            const int64_t timestamp = pick64();
+            const Parts parts = ToParts(*calendar, timestamp);
+            FromParts(*calendar, parts);
+            calendar->DateFromTimestamp(timestamp);
+            calendar->DateFromComponentsAuto(pick32(), pick64(), pick32(), pick32(), pick32(), pick32(), pick32());
+            calendar->IsLeapYear(pick64(), pick32());
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "calendar/OVCalendar.h"
 #include "calendar/OVDate.h"
 #include "foundation/UndoManager.h"
+#include "foundation/XmlElement.h"
 
 namespace {
 
@@ -269,6 +271,86 @@ TEST(OVCalendarModel, PatternsFollowFormatsButTablesWaitForRecompute)
     EXPECT_EQ(calendar.GetZeroDateTS(), 86400 * 31);
     EXPECT_EQ(calendar.GetZeroDate().month, 2);
     EXPECT_NE(DumpUndo(loaded.manager).find("Calendar ZeroDateTS"), std::string::npos);
+}
+
+TEST(OVCalendarModel, UndoingSetZeroDateRestoresTheZeroDate)
+{
+    LoadedCalendar loaded;
+    OVCalendar& calendar = *loaded.calendar;
+    calendar.SetZeroDate(calendar.DateFromTimestampWithPrecision(86400 * 31, OVDatePrecisionDay));
+    EXPECT_EQ(calendar.GetZeroDate().precision, OVDatePrecisionDay);  // the given date is kept as it is
+    loaded.manager.Undo();
+    EXPECT_EQ(calendar.GetZeroDateTS(), 63460972800LL);
+    EXPECT_EQ(calendar.GetZeroDate().timestamp, 63460972800LL);
+    EXPECT_EQ(calendar.GetZeroDate().year, 2012);
+    loaded.manager.Redo();
+    EXPECT_EQ(calendar.GetZeroDate().timestamp, 86400 * 31);
+    EXPECT_EQ(calendar.GetZeroDate().month, 2);
+}
+
+// The calendar's own forms are not written yet: asking for them must not yield a calendar
+// without its fields that a save would store.
+TEST(OVCalendarModel, UnwrittenFormsFailLoudly)
+{
+    auto calendar = OVCalendar::CreateDefault();
+    EXPECT_THROW(calendar->ToJson(), std::logic_error);
+    EXPECT_THROW(calendar->ToXml(), std::logic_error);
+}
+
+TEST(OVCalendarModel, PartSettersRecordUndoAndNotify)
+{
+    auto calendar = OVCalendar::CreateDefault();
+    OVEra* era = calendar->GetEraAt(1);
+    OVMonth* month = calendar->GetMonthAt(1);
+    OVWeekday* weekday = calendar->GetWeekdayAt(1);
+    struct Case {
+        const char* undoName;
+        ChangeNotifier* notifier;
+        int32_t kind;
+        std::function<void()> set;
+        std::function<std::string()> read;
+    };
+    const Case kCases[] = {
+        {"Era Name", era, 0, [&] { era->SetName("CE"); }, [&] { return era->GetName(); }},
+        {"Era ShortName", era, 1, [&] { era->SetShortName("C"); }, [&] { return era->GetShortName(); }},
+        {"Era Index", era, 2, [&] { era->SetIndex(7); }, [&] { return std::to_string(era->GetIndex()); }},
+        {"Era Duration", era, 3, [&] { era->SetDuration(5); }, [&] { return std::to_string(era->GetDuration()); }},
+        {"Era IsBackwards", era, 4, [&] { era->SetIsBackwards(true); },
+         [&] { return std::to_string(era->GetIsBackwards()); }},
+        {"Era HasLeapYears", era, 5, [&] { era->SetHasLeapYears(false); },
+         [&] { return std::to_string(era->GetHasLeapYears()); }},
+        {"Month Name", month, 0, [&] { month->SetName("Feb."); }, [&] { return month->GetName(); }},
+        {"Month ShortName", month, 1, [&] { month->SetShortName("F"); }, [&] { return month->GetShortName(); }},
+        {"Month Index", month, 2, [&] { month->SetIndex(9); }, [&] { return std::to_string(month->GetIndex()); }},
+        {"Month DurationInNormalYear", month, 3, [&] { month->SetDurationInNormalYear(27); },
+         [&] { return std::to_string(month->GetDurationInNormalYear()); }},
+        {"Month DurationInLeapYear", month, 4, [&] { month->SetDurationInLeapYear(30); },
+         [&] { return std::to_string(month->GetDurationInLeapYear()); }},
+        {"Weekday Name", weekday, 0, [&] { weekday->SetName("Lundi"); }, [&] { return weekday->GetName(); }},
+        {"Weekday ShortName", weekday, 1, [&] { weekday->SetShortName("Lu"); },
+         [&] { return weekday->GetShortName(); }},
+        {"Weekday Index", weekday, 2, [&] { weekday->SetIndex(4); }, [&] { return std::to_string(weekday->GetIndex()); }},
+    };
+    UndoManager manager;
+    manager.EnableRecording();
+    calendar->SetUndoManager(&manager);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.undoName);
+        RecordingListener listener;
+        for (int32_t kind = 0; kind <= 5; ++kind) {
+            c.notifier->AddListener(&listener, kind);
+        }
+        const std::string before = c.read();
+        c.set();
+        EXPECT_NE(c.read(), before);
+        EXPECT_EQ(listener.kinds, (std::map<int32_t, int>{{c.kind, 1}}));
+        EXPECT_NE(DumpUndo(manager).find(std::string("Single Item: ") + c.undoName + "[context: 0]"),
+                  std::string::npos);
+        manager.Undo();
+        EXPECT_EQ(c.read(), before);
+        EXPECT_EQ(listener.kinds[c.kind], 2);
+        c.notifier->RemoveListener(&listener);
+    }
 }
 
 TEST(OVCalendarModel, DestroyingTheCalendarTellsItsListeners)

@@ -279,6 +279,8 @@ TEST(OVCalendarParts, DefaultShortNamesNeverCutACharacter)
     const Case kCases[] = {
         {"", ""},        {"Ma", "Ma"},    {"March", "Mar"}, {"Über", "Üb"}, {"aÜb", "aÜ"},
         {"abÜ", "ab"},   {"日本", "日"},  {"🌞x", "🌞"},     {"abc", "abc"},
+        // Stray continuation bytes (damaged text) stop at the length of the longest character.
+        {"\xC3\x80\x80\x80\x80\x80\x80", "\xC3\x80\x80\x80"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
