@@ -22,6 +22,9 @@ int64_t FileTimeToUnixTime(int64_t fileTime);
 
 // The UTF-8 text of a name stored in code page 437.
 std::string Cp437ToUtf8(const std::string& bytes);
+// The UTF-8 text of a name stored in Windows code page 1252 (the ANSI code page of western
+// Windows systems, in which Windows archivers of version 2.x wrote names).
+std::string Cp1252ToUtf8(const std::string& bytes);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF).
 bool IsStrictUtf8(const std::string& bytes);

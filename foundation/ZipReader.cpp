@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -63,6 +64,7 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
 }
 
 struct CentralEntry {
+  uint16_t versionMadeBy = 0;
   uint16_t flags = 0;
   uint16_t method = 0;
   uint16_t dosTime = 0;
@@ -121,6 +123,7 @@ bool ReadCentralHeader(ZipReader& r, uint64_t position, CentralEntry& entry, uin
   if (position + 46 > CentralEnd(r)) return false;
   unsigned char h[46];
   if (!PReadAll(r.fd, h, sizeof h, position) || Get32(h) != kCentralHeaderSignature) return false;
+  entry.versionMadeBy = Get16(h + 4);
   entry.flags = Get16(h + 8);
   entry.method = Get16(h + 10);
   entry.dosTime = Get16(h + 12);
@@ -170,11 +173,14 @@ bool MakeCurrent(ZipReader& r, int32_t index) {
   return true;
 }
 
-// The item's name as UTF-16: UTF-8 when it is valid UTF-8 (flagged or not), else code page 437,
-// the code page of names written without the UTF-8 flag. "\" becomes "/".
-bool DecodeName(const std::string& raw, std::u16string& out) {
+// The item's name as UTF-16: UTF-8 when it is valid UTF-8 (flagged or not); else code page 1252
+// for an item made on Windows NTFS by an archiver of version 2.x, which wrote the ANSI code page
+// (the older documents of this program among them); else code page 437, the code page of names
+// written without the UTF-8 flag. "\" becomes "/".
+bool DecodeName(const std::string& raw, uint16_t versionMadeBy, std::u16string& out) {
   if (raw.find('\0') != std::string::npos) return false;
-  const std::string utf8 = IsStrictUtf8(raw) ? raw : Cp437ToUtf8(raw);
+  const bool windowsAnsi = (versionMadeBy >> 8) == 11 && (versionMadeBy & 0xFF) < 50;
+  const std::string utf8 = IsStrictUtf8(raw) ? raw : windowsAnsi ? Cp1252ToUtf8(raw) : Cp437ToUtf8(raw);
   try {
     out = Utf8ToWide(utf8);
   } catch (const std::exception&) {
@@ -217,7 +223,7 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item) {
 
   ZipArchiveItem info;
   info.index = index;
-  if (!DecodeName(e.name, info.name)) return kZipCorrupt;
+  if (!DecodeName(e.name, e.versionMadeBy, info.name)) return kZipCorrupt;
   info.attributes = kZipAttributeNormal;
   if ((e.externalAttributes & 0x40000000u) || (e.externalAttributes & 0x10)) info.attributes |= kZipAttributeFolder;
   if (e.externalAttributes & 0x20) info.attributes |= kZipAttributeArchive;
@@ -331,27 +337,90 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc) {
       outputLeft -= produced;
     }
   }
+  // The recorded size is reached: the stream must end here. One that would go on (a damaged
+  // item, or a bomb declaring a small size) fails, with nothing more written.
+  while (!ended) {
+    if (z.avail_in == 0) {
+      if (inputLeft == 0) return false;
+      const size_t n = inputLeft < r.input.size() ? static_cast<size_t>(inputLeft) : r.input.size();
+      if (!PReadAll(r.fd, r.input.data(), n, position)) return false;
+      position += n;
+      inputLeft -= n;
+      z.next_in = r.input.data();
+      z.avail_in = static_cast<uInt>(n);
+    }
+    unsigned char beyond;
+    z.next_out = &beyond;
+    z.avail_out = 1;
+    const int result = inflate(&z, Z_NO_FLUSH);
+    if (z.avail_out == 0) return false;  // more data than recorded
+    if (result == Z_STREAM_END)
+      ended = true;
+    else if (result != Z_OK)
+      return false;
+  }
   return true;
 }
 
-// Opens base/target for writing, creating its folders, without leaving the base folder or
-// following a symbolic link. -1 when that is not possible.
-int CreateTarget(ZipReader& r, const std::vector<std::string>& components) {
-  const int base = OpenBaseFolder(r);
-  if (base < 0) return -1;
-  std::vector<std::string> folders(components.begin(), components.end() - 1);
-  const int folder = OpenFolderBelow(base, folders, true);
-  close(base);
-  if (folder < 0) return -1;
-  const std::string& leaf = components.back();
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(folder, leaf.c_str(), kFlags, 0666);
-  if (fd < 0 && errno == ELOOP) {
-    // A symbolic link at the target is replaced, never written through.
-    if (unlinkat(folder, leaf.c_str(), 0) == 0) fd = openat(folder, leaf.c_str(), kFlags | O_EXCL, 0666);
+// The file an item is written to: a fresh file beside the target, renamed over it only when
+// the item was read whole and its CRC-32 matched, so a damaged item never leaves a partial
+// file under the item's name and never destroys a file already there.
+struct PendingTarget {
+  int folder = -1;
+  int fd = -1;
+  std::string temp;
+  std::string leaf;
+};
+
+void DiscardTarget(PendingTarget& t) {
+  if (t.fd >= 0) close(t.fd);
+  if (t.folder >= 0) {
+    if (!t.temp.empty()) unlinkat(t.folder, t.temp.c_str(), 0);
+    close(t.folder);
   }
-  close(folder);
-  return fd;
+  t = PendingTarget{};
+}
+
+// Opens base/target's folder (creating it) and a new file beside the target, without leaving
+// the base folder or following a symbolic link. False when that is not possible or when the
+// target is a folder.
+bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, PendingTarget& t) {
+  const int base = OpenBaseFolder(r);
+  if (base < 0) return false;
+  std::vector<std::string> folders(components.begin(), components.end() - 1);
+  t.folder = OpenFolderBelow(base, folders, true);
+  close(base);
+  if (t.folder < 0) return false;
+  t.leaf = components.back();
+  struct stat st {};
+  if (fstatat(t.folder, t.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+    DiscardTarget(t);
+    return false;
+  }
+  static uint32_t serial = 0;
+  for (int attempt = 0; attempt < 100 && t.fd < 0; ++attempt) {
+    char name[48];
+    std::snprintf(name, sizeof name, ".orvel-unzip-%ld-%u.tmp", static_cast<long>(getpid()), ++serial);
+    t.fd = openat(t.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (t.fd >= 0)
+      t.temp = name;
+    else if (errno != EEXIST)
+      break;
+  }
+  if (t.fd < 0) {
+    DiscardTarget(t);
+    return false;
+  }
+  return true;
+}
+
+// Puts the finished file in place of the target; a symbolic link there is replaced, never
+// written through.
+bool CommitTarget(PendingTarget& t) {
+  const bool ok = renameat(t.folder, t.temp.c_str(), t.folder, t.leaf.c_str()) == 0;
+  if (ok) t.temp.clear();
+  DiscardTarget(t);
+  return ok;
 }
 
 uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName) {
@@ -397,21 +466,27 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName) 
   // Encrypted data is not decrypted; refuse before creating anything.
   if (e.flags & kFlagEncrypted) return kZipWriteError;
 
-  const int fd = CreateTarget(r, components);
-  if (fd < 0) return kZipCannotOpen;
+  PendingTarget out;
+  if (!OpenTarget(r, components, out)) return kZipCannotOpen;
   r.extractingIndex = index;
   uint32_t crc = 0;
-  bool ok = CopyItemData(r, fd, crc);
+  bool ok = CopyItemData(r, out.fd, crc);
   if (ok) {
     const struct timespec times[2] = {
         {static_cast<time_t>(FileTimeToUnixTime(item.accessTime)), 0},
         {static_cast<time_t>(FileTimeToUnixTime(item.modificationTime)), 0}};
     // Linux keeps no settable creation time; access and modification time are restored.
-    futimens(fd, times);
+    futimens(out.fd, times);
   }
-  ok = close(fd) == 0 && ok;
+  ok = close(out.fd) == 0 && ok;
+  out.fd = -1;
   ok = ok && crc == e.crc;
   EndItem(r);
+  if (!ok) {
+    DiscardTarget(out);
+    return kZipWriteError;
+  }
+  ok = CommitTarget(out);
   return ok ? kZipOk : kZipWriteError;
 }
 
@@ -475,7 +550,9 @@ ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16strin
     SetZipReaderLastResult(kZipCannotOpen);
     return nullptr;
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe given as the archive is refused below instead of
+  // waiting for a writer; a regular file ignores the flag.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     SetZipReaderLastResult(kZipCannotOpen);
     return nullptr;

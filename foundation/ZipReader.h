@@ -16,7 +16,8 @@ struct ZipArchiveItem {
   // The item's index; for the request with index -1, the number of items.
   int32_t index = 0;
   // UTF-16, at most 259 units, "/" as separator. Stored names flagged as UTF-8 are read as
-  // UTF-8; others as UTF-8 when valid, else as code page 437.
+  // UTF-8; others as UTF-8 when valid, else as code page 1252 when a Windows archiver of
+  // version 2.x made them, else as code page 437.
   std::u16string name;
   // Windows-style attributes: 0x80 always, 0x10 folder, 0x20 archive, 0x02 hidden, 0x04 system.
   uint32_t attributes = 0;
@@ -47,7 +48,9 @@ uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& ite
 // Extracts item `index` into baseFolder/targetName (a folder item creates baseFolder/its name).
 // 0, a code of GetZipArchiveItem, 0x700 for a name that would leave the base folder, 0x200 when
 // the target cannot be created, 0x400 when reading, decompressing, checking the CRC-32 or
-// writing fails (also for encrypted items). An empty item creates no file.
+// writing fails (also for encrypted items). An empty item creates an empty file, so that an
+// empty file of a document comes back. A failed item leaves no file under its name and keeps
+// any file that was already there.
 uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16string& targetName);
 
 // Closes the archive and frees the handle: 0; 0x10000 for null; 0x80000 for a writing handle.

@@ -69,6 +69,8 @@ struct ZipWriterEntry {
 
 struct ZipWriter {
   int fd = -1;
+  dev_t archiveDevice = 0;
+  ino_t archiveInode = 0;
   uint64_t bytesWritten = 0;
   std::vector<ZipWriterEntry> entries;
 
@@ -443,7 +445,9 @@ uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string&
   if (w.sourceFd < 0) return kZipCannotOpen;
   w.ownsSource = true;
   struct stat st {};
-  if (fstat(w.sourceFd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // The archive itself as a source would be read while it grows, up to the 4 GiB limit.
+  if (fstat(w.sourceFd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (st.st_dev == w.archiveDevice && st.st_ino == w.archiveInode)) {
     CloseSource(w);
     return kZipCannotOpen;
   }
@@ -551,6 +555,10 @@ ZipHandle* CreateZipArchive(const std::u16string& path) {
   }
   auto* w = new ZipWriter;
   w->fd = fd;
+  if (fstat(fd, &st) == 0) {
+    w->archiveDevice = st.st_dev;
+    w->archiveInode = st.st_ino;
+  }
   w->transfer.resize(kReadChunk);
   w->output.resize(kOutputBuffer);
   auto* handle = new ZipHandle;

@@ -189,6 +189,7 @@ TEST(ZipReader, DamagedArchivesGiveTheirCodes) {
   TempDir dir;
   WriteBytes(dir / "not-a-zip.zip", "This is plain text, long enough to be searched for an end record.\n");
   WriteBytes(dir / "no-items.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  ASSERT_EQ(mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
   struct Case {
     std::string file;
     bool opens;
@@ -209,6 +210,7 @@ TEST(ZipReader, DamagedArchivesGiveTheirCodes) {
       {dir / "not-a-zip.zip", false, kZipCorrupt, 0, 0},
       {dir / "no-items.zip", false, kZipCorrupt, 0, 0},
       {dir / "missing.zip", false, kZipCannotOpen, 0, 0},
+      {dir / "pipe.zip", false, kZipCannotOpen, 0, 0},  // must not wait for a writer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -293,6 +295,13 @@ TEST(ZipReader, NamesInOtherEncodingsAndSeparators) {
   EXPECT_EQ(names, (std::vector<std::string>{"café.txt"}));
   EXPECT_TRUE(fs::exists(dir / "café.txt"));
 
+  // The same byte from a Windows archiver of version 2.x is the ANSI code page's "é".
+  names.clear();
+  fs::remove(dir / "café.txt");
+  EXPECT_EQ(ExtractAll(Fixture("zip_ansi_name.zip"), dir.path().string(), &names), (std::vector<uint32_t>{kZipOk}));
+  EXPECT_EQ(names, (std::vector<std::string>{"café.txt"}));
+  EXPECT_TRUE(fs::exists(dir / "café.txt"));
+
   names.clear();
   EXPECT_EQ(ExtractAll(Fixture("zip_backslash_names.zip"), dir.path().string(), &names),
             (std::vector<uint32_t>{kZipOk, kZipOk}));
@@ -354,4 +363,62 @@ TEST(ZipReader, ArgumentsAndHandlesAreChecked) {
   EXPECT_EQ(ExtractZipArchiveItem(writer, 0, u"t.txt"), kZipMixedHandles);
   EXPECT_EQ(CloseZipReader(writer), kZipMixedHandles);
   EXPECT_EQ(CloseZipWriter(writer), kZipOk);
+}
+
+TEST(ZipReader, FailedItemsLeaveNoPartialFileAndKeepTheOldOne) {
+  TempDir dir;
+  // Damaged in ways only found while the data is read: each fails with 0x400 after bytes were
+  // already produced.
+  const std::string make = R"PY(
+import struct, sys, zipfile, zlib
+out, kind = sys.argv[1], sys.argv[2]
+info = zipfile.ZipInfo('item.txt', (2020, 5, 17, 13, 45, 30))
+info.compress_type = zipfile.ZIP_DEFLATED
+with zipfile.ZipFile(out, 'w') as z:
+    with z.open(info, 'w') as f:
+        for _ in range(64 if kind == 'bomb' else 1):
+            f.write(bytes(1 << 20) if kind == 'bomb' else b'text of the item\n' * 65536)
+data = bytearray(open(out, 'rb').read())
+cd = data.index(b'PK\x01\x02')
+if kind == 'bomb':
+    # 64 MiB of zeros declared as 1000 bytes, with the CRC-32 of those 1000 bytes.
+    crc, size = zlib.crc32(bytes(1000)), 1000
+else:
+    # The data ends 5 bytes early: the CRC-32 and the size no longer match it.
+    crc, size = struct.unpack_from('<I', data, 14)[0], struct.unpack_from('<I', data, 22)[0] + 5
+for at in (14, cd + 16):
+    struct.pack_into('<I', data, at, crc)
+for at in (22, cd + 24):
+    struct.pack_into('<I', data, at, size)
+open(out, 'wb').write(data)
+)PY";
+  WriteBytes(dir / "make.py", make);
+  struct Case {
+    std::string archive;
+    const char* kind;  // for the generator; empty for a fixture
+  };
+  const std::vector<Case> cases = {
+      {Fixture("zip_bad_crc.zip"), ""},
+      {Fixture("zip_bad_deflate.zip"), ""},
+      {dir / "bomb.zip", "bomb"},
+      {dir / "long.zip", "long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    if (*c.kind != '\0') {
+      std::string output;
+      ASSERT_EQ(RunCommand("python3 '" + (dir / "make.py") + "' '" + c.archive + "' " + c.kind, &output), 0) << output;
+    }
+    const std::string dest = dir / "dest";
+    fs::remove_all(dest);
+    WriteBytes(dest + "/item.txt", "saved before");
+    ZipHandle* handle = OpenZipArchive(U(c.archive), U(dest));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"item.txt"), kZipWriteError);
+    EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"fresh/item.txt"), kZipWriteError);
+    EXPECT_EQ(CloseZipReader(handle), kZipOk);
+    EXPECT_EQ(ReadBytes(dest + "/item.txt"), "saved before");
+    // The folder of the target may be made; no file, finished or not, is left behind.
+    EXPECT_EQ(Listing(dest), (std::vector<std::string>{"fresh/", "item.txt"}));
+  }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ZipPlatform.h"
 #include "foundation/ZipReader.h"
 #include "foundation/tests/ZipTestSupport.h"
 
@@ -216,6 +217,8 @@ TEST(ZipWriter, FailedAdditionsLeaveTheArchiveValid) {
       {u"huge.bin", huge, kZipWriteError},
       // Reading fails after the local header was written: the item's bytes are dropped.
       {u"unreadable.bin", "/proc/self/mem", kZipWriteError},
+      // The archive being written is no source of its own.
+      {u"out.zip", dir / "out.zip", kZipCannotOpen},
       {std::u16string(259, u'n'), good, kZipOk},
       {u"last.txt", good, kZipOk},
   };
@@ -384,4 +387,48 @@ TEST(ZipWriter, FormatZipResultKnowsEveryCode) {
   SetZipWriterLastResult(0x400);
   EXPECT_EQ(FormatZipResult(kZipWriterLastResult, small, sizeof small), 21u);
   EXPECT_STREQ(small, "Error w");
+}
+
+TEST(ZipWriter, DosTimesUseTheUtcOffsetOfTheirOwnDate) {
+  // Each time takes the offset in force on its own date, as Info-ZIP and Python do, so that a
+  // winter file added in summer is not an hour off.
+  struct Tz {
+    Tz() {
+      setenv("TZ", "Europe/Berlin", 1);
+      tzset();
+    }
+    ~Tz() {
+      setenv("TZ", "UTC", 1);
+      tzset();
+    }
+  } tz;
+  TempDir dir;
+  struct Case {
+    int64_t modification;
+    std::vector<int> dosDateTime;
+  };
+  const std::vector<Case> cases = {
+      {1578830400, {2020, 1, 12, 13, 0, 0}},  // 12:00 UTC, winter time (+1)
+      {1594555200, {2020, 7, 12, 14, 0, 0}},  // 12:00 UTC, summer time (+2)
+  };
+  const std::string archive = dir / "out.zip";
+  ZipHandle* handle = CreateZipArchive(U(archive));
+  ASSERT_NE(handle, nullptr);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string source = dir / ("src" + std::to_string(i));
+    WriteBytes(source, "x");
+    SetTimes(source, cases[i].modification, cases[i].modification);
+    EXPECT_EQ(AddToZipArchive(handle, U("f" + std::to_string(i)), U(source)), kZipOk);
+  }
+  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+  const Json::Value items = ListWithPython(dir, archive);
+  ASSERT_EQ(items.size(), cases.size());
+  for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(cases[i].modification);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(items[i]["dateTime"][k].asInt(), cases[i].dosDateTime[k]) << k;
+    // Read back as local time, the DOS time gives the same instant.
+    uint16_t date = 0, time = 0;
+    UnixTimeToDosDateTime(cases[i].modification, date, time);
+    EXPECT_EQ(DosDateTimeToUnixTime(date, time), cases[i].modification);
+  }
 }
