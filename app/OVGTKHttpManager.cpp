@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "foundation/Guid.h"
-
 OVGTKHttpManager::OVGTKHttpManager()
 {
     completionHandler = [this](OVGTKHttpRequestClient* client, int status, const std::string& mimeType,
@@ -40,31 +38,6 @@ SoupSession* OVGTKHttpManager::Session()
     return session;
 }
 
-std::string OVGTKHttpManager::SendRequest(const std::string& url, TextCallback callback)
-{
-    OVHttpRequest request;
-    request.url = url;
-    const std::string id = Guid::NewGuidString();
-    StartRequest(id, request);
-    if (callback)
-        textCallbacks[id] = std::move(callback);
-    return id;
-}
-
-std::string OVGTKHttpManager::DownloadFile(const std::string& url, const std::string& filePath,
-                                           DownloadCallback completion, ProgressCallback progress)
-{
-    OVHttpRequest request;
-    request.url = url;
-    const std::string id = Guid::NewGuidString();
-    if (completion)
-        downloadCallbacks[id] = std::move(completion);
-    if (progress)
-        progressCallbacks[id] = std::move(progress);
-    StartDownload(id, request, filePath);
-    return id;
-}
-
 void OVGTKHttpManager::StartRequest(const std::string& id, const OVHttpRequest& request)
 {
     StartClient(id, request, false, {});
@@ -78,9 +51,40 @@ void OVGTKHttpManager::StartDownload(const std::string& id, const OVHttpRequest&
 void OVGTKHttpManager::StartClient(const std::string& id, const OVHttpRequest& request, bool writeToFile,
                                    const std::string& filePath)
 {
+    SoupMessage* message = BuildRequest(request);
     auto client = std::make_shared<OVGTKHttpRequestClient>(completionHandler, progressHandler, writeToFile, filePath);
     clients[id] = client;
-    client->Start(Session(), request);
+    client->Start(Session(), message);
+}
+
+SoupMessage* OVGTKHttpManager::BuildRequest(const OVHttpRequest& request)
+{
+    // libsoup sends only to http and https addresses with a host, and treats
+    // any other as a programming error; the program's callers pass what the
+    // user or a feed wrote, so such an address is a failed request instead.
+    GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    if (uri == nullptr)
+        return nullptr;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool sendable = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 ||
+                                                g_ascii_strcasecmp(scheme, "https") == 0) &&
+                          host != nullptr && *host != '\0';
+    SoupMessage* message = sendable ? soup_message_new_from_uri(request.method.c_str(), uri) : nullptr;
+    g_uri_unref(uri);
+    if (message == nullptr)
+        return nullptr;
+    if (!request.headers.empty()) {
+        SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+        for (const auto& [name, value] : request.headers)
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    if (!request.body.empty()) {
+        GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
+        soup_message_set_request_body_from_bytes(message, nullptr, bytes);
+        g_bytes_unref(bytes);
+    }
+    return message;
 }
 
 void OVGTKHttpManager::Cancel(const std::string& id)
@@ -99,46 +103,6 @@ void OVGTKHttpManager::Cancel(const std::string& id)
 bool OVGTKHttpManager::IsRunning(const std::string& id) const
 {
     return clients.count(id) != 0;
-}
-
-void OVGTKHttpManager::DispatchCompletion(const std::string& id, int status, const std::string&, const Headers&,
-                                          const std::string& body)
-{
-    auto cancelled = std::find(cancelledIds.begin(), cancelledIds.end(), id);
-    const bool wasCancelled = cancelled != cancelledIds.end();
-    if (wasCancelled)
-        cancelledIds.erase(cancelled);
-
-    // Taken out before the call, so that a callback may start or cancel
-    // requests (or drop what it captured) without touching these maps' entries.
-    DownloadCallback download;
-    TextCallback text;
-    if (auto found = downloadCallbacks.find(id); found != downloadCallbacks.end()) {
-        download = std::move(found->second);
-        downloadCallbacks.erase(found);
-    }
-    if (auto found = textCallbacks.find(id); found != textCallbacks.end()) {
-        text = std::move(found->second);
-        textCallbacks.erase(found);
-    }
-    progressCallbacks.erase(id);
-
-    if (wasCancelled)
-        return;
-    const bool success = status == 200;
-    if (download)
-        download(success);
-    else if (text)
-        text(success, body);
-}
-
-void OVGTKHttpManager::DispatchProgress(const std::string& id, int percent)
-{
-    auto found = progressCallbacks.find(id);
-    if (found == progressCallbacks.end())
-        return;
-    ProgressCallback callback = found->second;
-    callback(percent);
 }
 
 std::string OVGTKHttpManager::FindClientId(const OVGTKHttpRequestClient* client) const

@@ -1,7 +1,10 @@
 #include "app/OVGTKHttpRequestClient.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "foundation/Guid.h"
 #include "foundation/PlatformServices.h"
 
 namespace {
@@ -14,6 +17,17 @@ std::ofstream OpenTarget(const std::string& path)
     if (gPlatformServices != nullptr)
         return gPlatformServices->OpenOutputFile(path);
     return std::ofstream(path, std::ios::binary | std::ios::trunc);
+}
+
+// A new name in the target's folder (so that the final rename stays on one
+// file system), hidden, and distinct for every request.
+std::string PartPathBeside(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Part of the name only, so that a long name still leaves room within the name limit.
+    return folder + "." + name.substr(0, 64) + "." + Guid::NewGuidString() + ".part";
 }
 
 void CollectHeader(const char* name, const char* value, gpointer data)
@@ -29,9 +43,12 @@ OVGTKHttpRequestClient::OVGTKHttpRequestClient(CompletionHandler completionHandl
     : progressHandler(std::move(progressHandler))
     , completionHandler(std::move(completionHandler))
     , writeToFile(writeToFile)
+    , filePath(filePath)
 {
-    if (writeToFile)
-        file = OpenTarget(filePath);
+    if (writeToFile) {
+        partPath = PartPathBeside(filePath);
+        file = OpenTarget(partPath);
+    }
 }
 
 OVGTKHttpRequestClient::~OVGTKHttpRequestClient()
@@ -46,26 +63,16 @@ OVGTKHttpRequestClient::~OVGTKHttpRequestClient()
         g_object_unref(session);
 }
 
-void OVGTKHttpRequestClient::Start(SoupSession* soupSession, const OVHttpRequest& request)
+void OVGTKHttpRequestClient::Start(SoupSession* soupSession, SoupMessage* soupMessage)
 {
     pending = shared_from_this();
     session = SOUP_SESSION(g_object_ref(soupSession));
     cancellable = g_cancellable_new();
-    message = soup_message_new(request.method.c_str(), request.url.c_str());
+    message = soupMessage;
     if (message == nullptr) {
         // Not an address libsoup can send to; fail as a refused connection would.
         g_idle_add(OnStartFailed, this);
         return;
-    }
-    if (!request.headers.empty()) {
-        SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-        for (const auto& [name, value] : request.headers)
-            soup_message_headers_replace(headers, name.c_str(), value.c_str());
-    }
-    if (!request.body.empty()) {
-        GBytes* bytes = g_bytes_new(request.body.data(), request.body.size());
-        soup_message_set_request_body_from_bytes(message, nullptr, bytes);
-        g_bytes_unref(bytes);
     }
     soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, OnSent, this);
 }
@@ -91,7 +98,9 @@ int OVGTKHttpRequestClient::Percent(int64_t current, int64_t total)
         return -1;
     // 128-bit so that a huge byte count cannot overflow the product.
     const __int128 percent = static_cast<__int128>(current) * 100 / total;
-    return static_cast<int>(percent);
+    // A compressed body is counted decoded against its encoded length, and a
+    // server may send more than it declared; neither is more than done.
+    return static_cast<int>(std::clamp<__int128>(percent, 0, 100));
 }
 
 gboolean OVGTKHttpRequestClient::OnStartFailed(gpointer data)
@@ -189,6 +198,12 @@ void OVGTKHttpRequestClient::OnRequestComplete(bool transferFailed)
         // whatever the server answered.
         if (file.fail())
             status = 0;
+        // Only a complete body takes the target's place; an error page or a
+        // broken-off transfer never replaces what was there.
+        if (status == 200 && std::rename(partPath.c_str(), filePath.c_str()) != 0)
+            status = 0;
+        if (status != 200)
+            std::remove(partPath.c_str());
     }
     if (completionHandler) {
         CompletionHandler handler = std::move(completionHandler);

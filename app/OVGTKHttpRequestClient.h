@@ -9,7 +9,6 @@
 
 #include <libsoup/soup.h>
 
-#include "app/OVHttpRequest.h"
 
 // Carries out one request on a libsoup session, asynchronously on the GLib
 // main loop: collects the body (or writes it to a file), reports download
@@ -24,7 +23,10 @@ public:
                                                  const std::string& body)>;
     using ProgressHandler = std::function<void(OVGTKHttpRequestClient* client, int percent)>;
 
-    // Opens the target file at once when writeToFile is set.
+    // With writeToFile the body goes to a new file beside filePath, opened at
+    // once, which replaces filePath only when the whole body has arrived with
+    // status 200; otherwise it is removed, and a file already at filePath
+    // stays as it was.
     OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler,
                            bool writeToFile, const std::string& filePath);
     ~OVGTKHttpRequestClient();
@@ -32,17 +34,19 @@ public:
     OVGTKHttpRequestClient(const OVGTKHttpRequestClient&) = delete;
     OVGTKHttpRequestClient& operator=(const OVGTKHttpRequestClient&) = delete;
 
-    // Sends the request on the session. The completion always arrives later
-    // on the main loop, never from inside this call; a request that gets no
-    // response (bad address, refused connection, broken transfer) completes
-    // with status 0.
-    void Start(SoupSession* session, const OVHttpRequest& request);
+    // Sends the message (taking it over) on the session. The completion
+    // always arrives later on the main loop, never from inside this call; a
+    // null message (an address libsoup cannot send to), and a request that
+    // gets no response (refused connection, broken transfer), complete with
+    // status 0.
+    void Start(SoupSession* session, SoupMessage* message);
     // Aborts the transfer; the completion still arrives, with status 0.
     void Cancel();
     // Drops both handlers: nothing more is reported.
     void Detach();
 
-    // current * 100 / total, truncated; -1 when the total is unknown (0 or less).
+    // current * 100 / total, truncated, at most 100; -1 when the total is
+    // unknown (0 or less).
     static int Percent(int64_t current, int64_t total);
 
 private:
@@ -62,6 +66,8 @@ private:
     CompletionHandler completionHandler;
     bool writeToFile;
     std::ofstream file;
+    std::string filePath;
+    std::string partPath;  // where the body is written until it is complete
 
     SoupSession* session = nullptr;
     SoupMessage* message = nullptr;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -161,6 +162,28 @@ bool PutInPlace(const std::string& from, const std::string& target) {
         ::unlink(aside.c_str());
     }
     return true;
+}
+
+// A save through a symbolic link replaces the file it points to, as WriteFile does, rather than
+// turning the link into a plain file.
+std::string LinkedTarget(const std::string& path) {
+    struct stat info;
+    if (!LStat(path, info) || !S_ISLNK(info.st_mode)) return path;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;  // a dangling link: replace the link
+}
+
+// The name of a folder below one of the program's folders, with steps that could lead out of it
+// made harmless: no root, no "." or empty steps, and ".." kept only as an ordinary name.
+std::string StepsBelow(const std::string& name) {
+    std::vector<std::string> steps;
+    for (std::string& step : SplitString(name, "/")) {
+        if (step.empty() || step == ".") continue;
+        steps.push_back(step == ".." ? "%2E%2E" : std::move(step));
+    }
+    std::string result = JoinStrings(steps, "/");
+    if (!result.empty() && name.back() == '/') result += "/";
+    return result;
 }
 
 // ---- Relative and absolute paths ----
@@ -353,6 +376,13 @@ const std::string& FallbackCacheDirectory() {
     return folder;
 }
 
+// A folder would open for reading and report a size it does not have; opening a named pipe
+// waits, with the UI thread, until something opens its other end.
+bool IsOpenableAsFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
 }  // namespace
 
 OVGTKPlatformServices::~OVGTKPlatformServices() = default;
@@ -397,12 +427,15 @@ bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::strin
     if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
         return false;
     }
-    std::string temp = TempPathBeside(target);
+    // The copy is complete and on disk beside the target before it takes the target's place.
+    std::string destination = LinkedTarget(target);
+    std::string temp = TempPathBeside(destination);
     if (!CopyIntoNewFile(source, temp)) return false;
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(temp.c_str(), destination.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
+    SyncPath(FolderOf(destination));
     return true;
 }
 
@@ -469,7 +502,7 @@ std::string OVGTKPlatformServices::GetAppDataDirectory() {
 }
 
 std::string OVGTKPlatformServices::GetAppDataPath(const std::string& name) {
-    std::string folder = GetAppDataDirectory() + "/" + name;
+    std::string folder = GetAppDataDirectory() + "/" + StepsBelow(name);
     CreateDirectories(folder);
     return folder;
 }
@@ -495,7 +528,8 @@ std::string OVGTKPlatformServices::GetCacheDirectory() {
 }
 
 std::string OVGTKPlatformServices::GetCachePath(const std::string& name) {
-    std::string folder = GetCacheDirectory() + "/" + name;
+    // Whatever the name, the folder lies inside the cache, which the shell removes whole.
+    std::string folder = GetCacheDirectory() + "/" + StepsBelow(name);
     CreateDirectories(folder);
     return folder;
 }
@@ -534,6 +568,8 @@ std::string OVGTKPlatformServices::GetFileStem(const std::string& path) {
 std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base,
                                                     const std::string& path) {
     if (base.empty()) return path;
+    // Paths are UTF-8; anything else is refused as the conversion to the system's paths would be.
+    if (!IsValidUtf8(base) || !IsValidUtf8(path)) return path;
     PathParts from = SplitPath(base);
     PathParts to = SplitPath(path);
     Canonicalize(from);
@@ -543,9 +579,13 @@ std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base,
     bool ignoreCase = !from.drive.empty();
     size_t common = 0;
     while (common < from.steps.size() && common < to.steps.size() &&
-           from.steps[common] != ".." &&
            SameStep(from.steps[common], to.steps[common], ignoreCase)) {
         ++common;
+    }
+    // A relative base that climbs above its start ("../a" seen from "b") names a folder whose
+    // name is unknown here, so no relative path leads back down from it.
+    for (size_t i = common; i < from.steps.size(); ++i) {
+        if (from.steps[i] == "..") return {};
     }
     std::vector<std::string> steps(from.steps.size() - common, "..");
     steps.insert(steps.end(), to.steps.begin() + static_cast<std::ptrdiff_t>(common), to.steps.end());
@@ -556,6 +596,7 @@ std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base,
 std::string OVGTKPlatformServices::ResolveRelativePath(const std::string& base,
                                                        const std::string& relative) {
     if (base.empty()) return relative;
+    if (!IsValidUtf8(base) || !IsValidUtf8(relative)) return {};
     std::string text = relative;
     if (StartsWithIgnoreCase(text, "./")) text.erase(0, 2);
     PathParts from = SplitPath(base);
@@ -593,14 +634,18 @@ std::string OVGTKPlatformServices::ResolveRelativePath(const std::string& base,
 }
 
 std::ofstream OVGTKPlatformServices::OpenOutputFile(const std::string& path) {
-    return std::ofstream(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    std::ofstream file;
+    if (!IsOpenableAsFile(path)) {
+        file.setstate(std::ios::failbit);
+        return file;
+    }
+    file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    return file;
 }
 
 std::ifstream OVGTKPlatformServices::OpenInputFile(const std::string& path) {
     std::ifstream file;
-    // A folder would open, and report a size it does not have.
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (!IsOpenableAsFile(path)) {
         file.setstate(std::ios::failbit);
         return file;
     }
@@ -616,7 +661,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
                                      const std::string& archive) {
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
-    std::string temp = TempPathBeside(archive);
+    const std::string target = LinkedTarget(archive);
+    std::string temp = TempPathBeside(target);
     ZipHandle* handle = nullptr;
     try {
         handle = CreateZipArchive(Utf8ToWide(temp));
@@ -658,8 +704,9 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
     }
     uint32_t closed = IsZipReadHandle(handle) ? CloseZipReader(handle) : CloseZipWriter(handle);
     if (closed != kZipOk) result = false;
-    result = result && SyncPath(temp) && PutInPlace(temp, archive);
+    result = result && SyncPath(temp) && PutInPlace(temp, target);
     if (!result) ::unlink(temp.c_str());
+    if (result) SyncPath(FolderOf(target));
     return result;
 }
 

@@ -39,8 +39,10 @@ public:
     virtual std::vector<std::string> ListDirectoryMatching(const std::string& folder,
                                                            const std::string& pattern,
                                                            bool recursive) = 0;
-    // Copies one file, replacing an existing target only once the copy is complete. False when
-    // the source does not exist, source and target are the same file, or the copy fails.
+    // Copies one file, replacing an existing target only once the copy is complete and on disk
+    // (a target that is a symbolic link keeps the link; the file it points to is replaced).
+    // False when the source does not exist, source and target are the same file, or the copy
+    // fails.
     virtual bool CopyFile(const std::string& source, const std::string& target) = 0;
     // Moves or renames a file or folder, also onto another file system. An existing target
     // (a file or an empty folder) is replaced; the target is never removed before the new one
@@ -63,12 +65,14 @@ public:
     virtual std::string GetExecutableDirectory();
     // The program's application-data folder, created with its parents on every call.
     virtual std::string GetAppDataDirectory() = 0;
-    // GetAppDataDirectory() + "/" + name, created on every call.
+    // GetAppDataDirectory() + "/" + name, created on every call. The name's steps stay below
+    // the folder: a leading "/" and "." steps are dropped and a ".." step is an ordinary name.
     virtual std::string GetAppDataPath(const std::string& name) = 0;
     // The program's own cache folder, created on every call.
     virtual std::string GetCacheDirectory() = 0;
     // GetCacheDirectory() + "/" + name, created on every call; a name ending in "/" gives a
-    // path ending in "/".
+    // path ending in "/". Whatever the name, the path lies inside the cache folder (its steps
+    // are kept below it as GetAppDataPath keeps them).
     virtual std::string GetCachePath(const std::string& name) = 0;
     // Creates the folder and its missing parents. True when the folder exists afterwards.
     virtual bool CreateDirectories(const std::string& path) = 0;

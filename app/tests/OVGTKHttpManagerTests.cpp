@@ -87,6 +87,7 @@ public:
         for (const auto& send : sends) {
             if (send->timer != 0)
                 g_source_remove(send->timer);
+            g_signal_handlers_disconnect_by_data(send->message, send.get());
             g_object_unref(send->message);
         }
         soup_server_disconnect(server);
@@ -105,7 +106,17 @@ private:
         SoupServerMessage* message;
         int sent = 0;
         guint timer = 0;
+        bool over = false;  // finished, or the client went away
     };
+
+    static void OnSendOver(SoupServerMessage*, gpointer data)
+    {
+        auto* send = static_cast<SlowSend*>(data);
+        send->over = true;
+        if (send->timer != 0)
+            g_source_remove(send->timer);
+        send->timer = 0;
+    }
 
     static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data)
     {
@@ -128,6 +139,8 @@ private:
             soup_message_headers_set_content_length(headers, kSlowChunk * kSlowChunks);
             self->sends.push_back(std::make_unique<SlowSend>());
             self->sends.back()->message = SOUP_SERVER_MESSAGE(g_object_ref(message));
+            g_signal_connect(message, "finished", G_CALLBACK(OnSendOver), self->sends.back().get());
+            g_signal_connect(message, "disconnected", G_CALLBACK(OnSendOver), self->sends.back().get());
             SendSlowPiece(self->sends.back().get());
         } else if (route == "/stall") {
             soup_server_message_set_status(message, 200, nullptr);
@@ -144,6 +157,8 @@ private:
 
     static void SendSlowPiece(SlowSend* send)
     {
+        if (send->over)
+            return;
         SoupMessageBody* body = soup_server_message_get_response_body(send->message);
         const std::string piece(kSlowChunk, static_cast<char>('a' + send->sent));
         soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
@@ -219,6 +234,7 @@ TEST(OVGTKHttpRequestClientTest, PercentIsTruncatedAndUnknownWithoutTotal)
     const Case cases[] = {
         {512, 2048, 25}, {2047, 2048, 99}, {2048, 2048, 100}, {0, 2048, 0},
         {0, 0, -1}, {10, -1, -1}, {INT64_MAX / 2, INT64_MAX, 49},
+        {3000, 2048, 100},  // a decoded body counted against its compressed length
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.current) + " of " + std::to_string(c.total));
@@ -326,6 +342,9 @@ TEST_F(OVGTKHttpManagerTest, RequestsWithoutAResponseFail)
 
     const Case cases[] = {
         {"not an address", "not a url at all"},
+        {"not a web address", "file:///etc/hostname"},
+        {"no host", "http:///file"},
+        {"another scheme", "ftp://127.0.0.1/file"},
         {"refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/file"},
     };
     for (const Case& c : cases) {
@@ -353,6 +372,54 @@ TEST_F(OVGTKHttpManagerTest, DownloadThatCannotBeWrittenFailsEvenOn200)
     }, nullptr);
     ASSERT_TRUE(RunUntil([&] { return done; }));
     EXPECT_FALSE(success);
+}
+
+// The names in the test folder, other than those given.
+std::vector<std::string> OtherFiles(const std::string& folder, const std::vector<std::string>& known)
+{
+    std::vector<std::string> names;
+    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    while (const char* name = dir == nullptr ? nullptr : g_dir_read_name(dir)) {
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            names.push_back(name);
+    }
+    if (dir != nullptr)
+        g_dir_close(dir);
+    return names;
+}
+
+TEST_F(OVGTKHttpManagerTest, OnlyACompleteDownloadReplacesTheTarget)
+{
+    const std::string path = folder + "/file.bin";
+    struct Case {
+        const char* route;
+        bool cancel;  // cancelled at the first progress report
+        bool success;
+    };
+    const Case cases[] = {
+        {"/missing", false, false},
+        {"/stall", true, false},
+        {"/file", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        {
+            std::ofstream(path, std::ios::binary) << "previous download";
+        }
+        bool done = false, success = false;
+        std::string id;
+        id = manager->DownloadFile(server.Url(c.route), path, [&](bool ok) { done = true; success = ok; },
+                                   [&](int) {
+                                       if (c.cancel)
+                                           manager->Cancel(id);
+                                   });
+        ASSERT_TRUE(RunUntil([&] { return done || !manager->IsRunning(id); }));
+        Drain(std::chrono::milliseconds(50));
+        EXPECT_EQ(done, !c.cancel);
+        EXPECT_EQ(success, c.success);
+        EXPECT_EQ(ReadWholeFile(path), c.success ? server.fileBody : std::string("previous download"));
+        EXPECT_EQ(OtherFiles(folder, {"file.bin"}), std::vector<std::string>{}) << "no partial file is left";
+    }
 }
 
 TEST_F(OVGTKHttpManagerTest, CancelledDownloadReachesNoCallbackAndLaterRequestsWork)

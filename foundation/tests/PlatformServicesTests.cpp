@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -145,6 +146,40 @@ TEST_F(PlatformServicesTest, RemovingTheCacheNeverReachesOutsideIt) {
     EXPECT_EQ(services.GetCacheDirectory(), cache);
 }
 
+TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache) {
+    std::string sentinel = Path("sentinel");
+    WriteText(sentinel + "/keep.txt", "precious");
+    std::string cache = services.GetCacheDirectory();
+    std::string appData = services.GetAppDataDirectory();
+    struct Case {
+        std::string name;
+        std::string below;  // what follows the cache folder and "/"
+    };
+    const Case cases[] = {
+        {"OpenDocuments/0F8FAD5B-D9CB-469F-A165-70867728950E", "OpenDocuments/0F8FAD5B-D9CB-469F-A165-70867728950E"},
+        {"Downloads/", "Downloads/"},
+        {"..", "%2E%2E"},
+        {"../../..", "%2E%2E/%2E%2E/%2E%2E"},
+        {"OpenDocuments/../../x", "OpenDocuments/%2E%2E/%2E%2E/x"},
+        {sentinel, sentinel.substr(1)},
+        {"./a//b/./", "a/b/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = services.GetCachePath(c.name);
+        EXPECT_EQ(path, cache + "/" + c.below);
+        EXPECT_TRUE(fs::is_directory(path));
+        EXPECT_EQ(services.GetAppDataPath(c.name), appData + "/" + c.below);
+        // What a caller removes through the name is inside the cache, never what lies above it.
+        if (!c.below.empty()) {
+            EXPECT_TRUE(services.RemoveAll(path));
+        }
+        EXPECT_EQ(ReadText(sentinel + "/keep.txt"), "precious");
+        EXPECT_TRUE(fs::is_directory(cache));
+    }
+}
+
 // ---- Listing ----
 
 TEST_F(PlatformServicesTest, ListDirectoryFiltersByExactExtension) {
@@ -237,6 +272,30 @@ TEST_F(PlatformServicesTest, CopyFileReplacesTheTargetAndRefusesTheSameFile) {
     // No temporary file is left behind by any of these.
     EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, false)),
               Sorted({Path("hardlink.txt"), Path("source.txt"), Path("target.txt")}));
+}
+
+TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo) {
+    WriteText(Path("source.txt"), "copied");
+    WriteText(Path("member.txt"), "zipped");
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> save;
+    };
+    const Case cases[] = {
+        {"CopyFile", [&](const std::string& target) { return services.CopyFile(Path("source.txt"), target); }},
+        {"WriteFile", [&](const std::string& target) { return services.WriteFile(target, "written"); }},
+        {"ZipFiles", [&](const std::string& target) { return services.ZipFiles({Path("member.txt")}, target); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("real/file"), "old");
+        fs::create_symlink(Path("real/file"), Path("link"));
+        ASSERT_TRUE(c.save(Path("link")));
+        EXPECT_TRUE(fs::is_symlink(Path("link")));
+        EXPECT_NE(ReadText(Path("real/file")), "old");
+        EXPECT_EQ(services.ListDirectory(Path("real"), {}, false), std::vector<std::string>{Path("real/file")});
+        fs::remove(Path("link"));
+    }
 }
 
 TEST_F(PlatformServicesTest, CopyCopiesATreeAndStopsAtItsOwnCopy) {
@@ -400,6 +459,10 @@ TEST(PlatformServicesPaths, MakeRelativePath) {
         {"/home/u/docs", "/home/u/docs/./img/../a.png", "a.png"},
         {"/home/u/docs", "/home/u/docs", "."},
         {"/home/u/docs", "relative/a.png", ""},
+        {"../a", "../b", "../b"},
+        {"a", "../b", "../../b"},
+        {"../a", "b", ""},  // the name of the folder above is unknown
+        {"/home/u/docs", "/home/u/\xff.png", "/home/u/\xff.png"},  // not UTF-8: unchanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " | " + c.path);
@@ -428,6 +491,8 @@ TEST(PlatformServicesPaths, ResolveRelativePath) {
         {"/home/u/docs", "/etc/x", "/etc/x"},
         {"/home/u/docs/", "a/./b/../c/", "/home/u/docs/a/c/"},
         {"rel", "a.png", cwd + "/rel/a.png"},
+        {"/home/u/docs", "\xff.png", ""},  // not UTF-8
+        {"/home/\xff", "a.png", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base + " | " + c.relative);
@@ -479,6 +544,7 @@ TEST_F(PlatformServicesTest, ReadFileAndFileSize) {
     WriteText(Path("empty"), "");
     std::string binary("a\0b\r\n\xff", 6);
     WriteText(Path("binary"), binary);
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);  // opening it would wait for a writer
     struct Case {
         std::string path;
         bool ok;
@@ -489,6 +555,7 @@ TEST_F(PlatformServicesTest, ReadFileAndFileSize) {
         {Path("binary"), true, binary},
         {Path("missing"), false, ""},
         {dir, false, ""},
+        {Path("pipe"), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -523,6 +590,8 @@ TEST_F(PlatformServicesTest, StreamsAndSmallOperations) {
     EXPECT_FALSE(services.OpenOutputFile(Path("missing/out.bin")));
     EXPECT_FALSE(services.OpenInputFile(Path("missing.bin")));
     EXPECT_FALSE(services.OpenInputFile(dir));
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(services.OpenOutputFile(Path("pipe")));  // would wait for a reader
 
     WriteText(Path("utf8.txt"), "Grüße");
     WriteText(Path("latin1.txt"), "Gr\xfc\xdf" "e");
@@ -630,33 +699,41 @@ TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder) {
 
 // ---- Downloads ----
 
-// Records requests; the test decides when and how each one ends.
+// Records requests; the test decides when and how each one ends. The bookkeeping of ids and
+// callbacks is the manager's own.
 class FakeHttpManager : public OVHttpManager {
 public:
     struct Request {
         std::string url;
         std::string path;
-        DownloadCallback completion;
     };
-    std::string SendRequest(const std::string&, TextCallback) override { return "text"; }
-    std::string DownloadFile(const std::string& url, const std::string& filePath,
-                             DownloadCallback completion, ProgressCallback) override {
-        std::string id = "id" + std::to_string(requests.size());
-        requests[id] = {url, filePath, std::move(completion)};
-        order.push_back(id);
-        return id;
+    void Cancel(const std::string& id) override {
+        cancelled.push_back(id);
+        if (requests.count(id) != 0) cancelledIds.push_back(id);
     }
-    void Cancel(const std::string& id) override { cancelled.push_back(id); }
 
-    // Ends a request the way the real manager does: the body is on disk, then the callback.
-    void Finish(const std::string& id, bool success, const std::string& body) {
+    // Ends a request: the body is on disk, then the callback. (The real manager puts a body in
+    // place only with status 200; writing it always is the worst case for the caller.)
+    void Finish(const std::string& id, int status, const std::string& body) {
         std::ofstream(requests[id].path, std::ios::binary) << body;
-        requests[id].completion(success);
+        DispatchCompletion(id, status, "image/png", {}, "");
     }
 
     std::map<std::string, Request> requests;
     std::vector<std::string> order;
     std::vector<std::string> cancelled;
+
+protected:
+    void StartRequest(const std::string& id, const OVHttpRequest& request) override {
+        requests[id] = {request.url, ""};
+        order.push_back(id);
+    }
+    void StartDownload(const std::string& id, const OVHttpRequest& request,
+                       const std::string& filePath) override {
+        EXPECT_EQ(request.method, "GET");
+        requests[id] = {request.url, filePath};
+        order.push_back(id);
+    }
 };
 
 class PlatformServicesDownloadTest : public PlatformServicesTest {
@@ -679,10 +756,10 @@ TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenW
     EXPECT_EQ(http.requests[ids[0]].url, "https://example.org/a.png");
     EXPECT_EQ(http.requests[ids[1]].path, Path("b.png"));
 
-    http.Finish(ids[0], false, "<html>404 Not Found</html>");
+    http.Finish(ids[0], 404, "<html>404 Not Found</html>");
     EXPECT_EQ(completions, 0);
     EXPECT_FALSE(fs::exists(Path("a.png")));  // the error page does not pass for the image
-    http.Finish(ids[1], true, "PNG");
+    http.Finish(ids[1], 200, "PNG");
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(ReadText(Path("b.png")), "PNG");
 }
