@@ -62,6 +62,22 @@ void BM_Base64Encode(benchmark::State& state)
 }
 BENCHMARK(BM_Base64Encode)->Arg(kTextBytes)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A caller that keeps one script buffer across page updates: the output memory is touched once,
+// before timing, and the encoder's own speed shows at 64 MB.
+void BM_Base64EncodeAppend_ReusedBuffer(benchmark::State& state)
+{
+    const std::string text = SampleText().substr(0, size_t(state.range(0)));
+    std::string script;
+    Base64EncodeAppend(script, text.data(), text.size());  // the buffer's first use, untimed
+    for (auto _ : state) {
+        script.clear();
+        Base64EncodeAppend(script, text.data(), text.size());
+        benchmark::DoNotOptimize(script.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Base64EncodeAppend_ReusedBuffer)->Arg(kTextBytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_EscapeForScript(benchmark::State& state)
 {
     const std::string text = SampleText().substr(0, size_t(state.range(0)));

@@ -36,7 +36,10 @@ Regex::Regex(std::string_view pattern, unsigned options)
         flags |= PCRE2_ANCHORED | PCRE2_ENDANCHORED;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+    // PCRE2 refuses a null pattern pointer, which an empty string_view may carry; the empty
+    // pattern is valid and matches everywhere.
+    const char* text = pattern.data() != nullptr ? pattern.data() : "";
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), pattern.size(),
                                      flags, &error, &offset, nullptr);
     if (code == nullptr)
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -150,21 +151,41 @@ size_t WellFormedSequenceLength(const unsigned char* p, const unsigned char* end
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Two output characters for every 12-bit value, so each 3-byte group costs two lookups.
-struct Base64PairTable {
-    std::array<char, 4096 * 2> pairs;
-};
-
-constexpr Base64PairTable MakeBase64PairTable()
+// Two output characters for every 12-bit value, stored as one 16-bit unit in memory order, so
+// each 3-byte group costs two lookups and the characters are stored eight at a time.
+constexpr std::array<uint16_t, 4096> MakeBase64PairTable()
 {
-    Base64PairTable table{};
+    std::array<uint16_t, 4096> table{};
     for (int i = 0; i < 4096; ++i) {
-        table.pairs[2 * i] = kBase64Alphabet[i >> 6];
-        table.pairs[2 * i + 1] = kBase64Alphabet[i & 63];
+        const auto first = static_cast<uint16_t>(static_cast<unsigned char>(kBase64Alphabet[i >> 6]));
+        const auto second = static_cast<uint16_t>(static_cast<unsigned char>(kBase64Alphabet[i & 63]));
+        table[i] = std::endian::native == std::endian::little ? uint16_t(first | second << 8)
+                                                               : uint16_t(first << 8 | second);
     }
     return table;
 }
-constexpr Base64PairTable kBase64Pairs = MakeBase64PairTable();
+constexpr std::array<uint16_t, 4096> kBase64Pairs = MakeBase64PairTable();
+
+uint64_t LoadBigEndian64(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// The four characters of the 6 bytes in the top 48 bits of v, as 8 bytes in memory order.
+uint64_t Base64EightChars(uint64_t v)
+{
+    const uint16_t* pairs = kBase64Pairs.data();
+    const uint64_t a = pairs[(v >> 52) & 0xFFF], b = pairs[(v >> 40) & 0xFFF];
+    const uint64_t c = pairs[(v >> 28) & 0xFFF], d = pairs[(v >> 16) & 0xFFF];
+    if constexpr (std::endian::native == std::endian::little)
+        return a | b << 16 | c << 32 | d << 48;
+    else
+        return a << 48 | b << 32 | c << 16 | d;
+}
 
 // Output length for count input bytes, or false when it does not fit in size_t (with room for
 // a terminator).
@@ -177,37 +198,48 @@ bool Base64Length(size_t count, size_t& length)
     return true;
 }
 
-void Base64EncodeInto(const unsigned char* in, size_t count, char* out)
+// Encodes count / 3 whole groups; returns the number of input bytes consumed.
+size_t Base64EncodeGroups(const unsigned char* in, size_t count, char* out)
 {
-    const char* pairs = kBase64Pairs.pairs.data();
-    const unsigned char* end = in + count - count % 3;
-    while (in != end) {
+    size_t groups = count / 3;
+    const size_t consumed = groups * 3;
+    // Twelve bytes to sixteen characters per turn from two overlapping 8-byte loads; the second
+    // load reads two bytes past the twelve, so at least five groups must remain.
+    while (groups >= 5) {
+        const uint64_t first = Base64EightChars(LoadBigEndian64(in));
+        const uint64_t second = Base64EightChars(LoadBigEndian64(in + 6));
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + 8, &second, 8);
+        in += 12;
+        out += 16;
+        groups -= 4;
+    }
+    const uint16_t* pairs = kBase64Pairs.data();
+    for (; groups != 0; --groups) {
         const uint32_t v = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
-        std::memcpy(out, pairs + 2 * (v >> 12), 2);
-        std::memcpy(out + 2, pairs + 2 * (v & 0xFFF), 2);
+        std::memcpy(out, &pairs[v >> 12], 2);
+        std::memcpy(out + 2, &pairs[v & 0xFFF], 2);
         in += 3;
         out += 4;
     }
-    switch (count % 3) {
-    case 1: {
-        const uint32_t v = uint32_t(in[0]) << 16;
-        out[0] = kBase64Alphabet[v >> 18];
-        out[1] = kBase64Alphabet[(v >> 12) & 63];
-        out[2] = '=';
-        out[3] = '=';
-        break;
-    }
-    case 2: {
-        const uint32_t v = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8);
-        out[0] = kBase64Alphabet[v >> 18];
-        out[1] = kBase64Alphabet[(v >> 12) & 63];
-        out[2] = kBase64Alphabet[(v >> 6) & 63];
-        out[3] = '=';
-        break;
-    }
-    default:
-        break;
-    }
+    return consumed;
+}
+
+// The last group of a count that is not a multiple of three: four characters with "=" fill.
+void Base64EncodeTail(const unsigned char* in, size_t left, char* out)
+{
+    const uint32_t v = (uint32_t(in[0]) << 16) | (left == 2 ? uint32_t(in[1]) << 8 : 0);
+    out[0] = kBase64Alphabet[v >> 18];
+    out[1] = kBase64Alphabet[(v >> 12) & 63];
+    out[2] = left == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+    out[3] = '=';
+}
+
+void Base64EncodeInto(const unsigned char* in, size_t count, char* out)
+{
+    const size_t consumed = Base64EncodeGroups(in, count, out);
+    if (consumed != count)
+        Base64EncodeTail(in + consumed, count - consumed, out + consumed / 3 * 4);
 }
 
 void ReportBase64AllocationFailure()
@@ -685,16 +717,55 @@ bool IsLineOrParagraphSeparator(const char* p, const char* end)
            (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9);
 }
 
+// Sixteen bytes at a time through the compiler's portable vector extension (SSE2 on x86-64):
+// most of a page's text needs no escape and is counted and copied a block at a time.
+using ByteBlock = unsigned char __attribute__((vector_size(16)));
+constexpr size_t kBlockBytes = sizeof(ByteBlock);
+
+// Number of bytes among the 16 at p that take a backslash escape; `lead` is set when the block
+// holds a byte E2, which may start U+2028 or U+2029 and sends the caller byte by byte.
+unsigned ScanScriptBlock(const char* p, bool& lead)
+{
+    ByteBlock v;
+    std::memcpy(&v, p, kBlockBytes);
+    const auto escapes = (v == '\\') | (v == '\'') | (v == '"') | (v == '\n') | (v == '\r');
+    const auto leads = v == 0xE2;
+    uint64_t e[2], l[2];
+    std::memcpy(e, &escapes, sizeof e);
+    std::memcpy(l, &leads, sizeof l);
+    lead = (l[0] | l[1]) != 0;
+    // Each matching byte is 0xFF; keep one bit per byte and add the bytes up by multiplication.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    return unsigned(((e[0] & kOnes) * kOnes) >> 56) + unsigned(((e[1] & kOnes) * kOnes) >> 56);
+}
+
 // Exact length of the escaped text, so the output is allocated once (page updates run to
 // megabytes; growing by doubling would copy them again).
 size_t EscapedScriptLength(const char* p, const char* end)
 {
     size_t length = static_cast<size_t>(end - p);
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        length += kScriptEscape[c] != 0;
-        if (c == 0xE2 && IsLineOrParagraphSeparator(p, end))
-            length += 3;  // 3 bytes become the 6 characters \u2028
+    while (p < end) {
+        const char* stop = end;
+        if (static_cast<size_t>(end - p) >= kBlockBytes) {
+            bool lead = false;
+            const unsigned escapes = ScanScriptBlock(p, lead);
+            if (!lead) {
+                length += escapes;
+                p += kBlockBytes;
+                continue;
+            }
+            stop = p + kBlockBytes;
+        }
+        while (p < stop) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == 0xE2 && IsLineOrParagraphSeparator(p, end)) {
+                length += 3;  // 3 bytes become the 6 characters \u2028
+                p += 3;
+            } else {
+                length += kScriptEscape[c] != 0;
+                ++p;
+            }
+        }
     }
     return length;
 }
@@ -708,26 +779,51 @@ std::string EscapeForScript(const std::string& text)
         --length;
     const char* p = text.data();
     const char* end = p + length;
-    std::string out(EscapedScriptLength(p, end), '\0');
-    char* o = out.data();
+    std::string out;
+    out.reserve(EscapedScriptLength(p, end));
+    // Written into a small buffer and appended from there, so the output is written once
+    // instead of being zeroed first. One block of input gives at most 2 x 18 characters (a
+    // separator may run 2 bytes past the block) and the writer below needs one spare byte.
+    char chunk[4096];
+    char* o = chunk;
+    char* const flushAt = chunk + sizeof chunk - 64;
     while (p < end) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == 0xE2 && IsLineOrParagraphSeparator(p, end)) {
-            // U+2028 and U+2029 end a line inside a string literal for engines older than
-            // ES2019; escaped they give the same value everywhere.
-            std::memcpy(o, static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029", 6);
-            o += 6;
-            p += 3;
-            continue;
+        if (o >= flushAt) {
+            out.append(chunk, static_cast<size_t>(o - chunk));
+            o = chunk;
         }
-        // Branch-free: always write two bytes, keep the second only for an escape. The spare
-        // byte after the last character is the string's own terminator, written as 0.
-        const char escape = kScriptEscape[c];
-        o[0] = escape != 0 ? '\\' : static_cast<char>(c);
-        o[1] = escape;
-        o += escape != 0 ? 2 : 1;
-        ++p;
+        const char* stop = end;
+        if (static_cast<size_t>(end - p) >= kBlockBytes) {
+            bool lead = false;
+            if (ScanScriptBlock(p, lead) == 0 && !lead) {
+                std::memcpy(o, p, kBlockBytes);
+                o += kBlockBytes;
+                p += kBlockBytes;
+                continue;
+            }
+            stop = p + kBlockBytes;
+        }
+        // What is left of the text is shorter than a block only once, at its end, so the
+        // chunk's margin holds there too.
+        while (p < stop) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == 0xE2 && IsLineOrParagraphSeparator(p, end)) {
+                // U+2028 and U+2029 end a line inside a string literal for engines older than
+                // ES2019; escaped they give the same value everywhere.
+                std::memcpy(o, static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029", 6);
+                o += 6;
+                p += 3;
+                continue;
+            }
+            // Branch-free: always write two bytes, keep the second only for an escape.
+            const char escape = kScriptEscape[c];
+            o[0] = escape != 0 ? '\\' : static_cast<char>(c);
+            o[1] = escape;
+            o += escape != 0 ? 2 : 1;
+            ++p;
+        }
     }
+    out.append(chunk, static_cast<size_t>(o - chunk));
     return out;
 }
 
@@ -831,20 +927,41 @@ std::unique_ptr<char[]> Base64EncodeBytes(const void* bytes, size_t count, size_
     return out;
 }
 
-std::string Base64Encode(const std::string& text)
+bool Base64EncodeAppend(std::string& out, const void* bytes, size_t count)
 {
     size_t needed = 0;
-    std::string out;
     try {
-        if (!Base64Length(text.size(), needed) || needed > out.max_size())
+        if (!Base64Length(count, needed) || needed > out.max_size() - out.size())
             throw std::bad_alloc();
-        out.resize(needed);
-    } catch (const std::bad_alloc&) {
+        out.reserve(out.size() + needed);
+    } catch (const std::exception&) {
         ReportBase64AllocationFailure();
-        return {};
+        return false;
     }
-    if (!text.empty())
-        Base64EncodeInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data());
+    // Encoded through a small buffer that stays in the first-level cache and appended from
+    // there: the output is written once, where resizing first would zero it and write it again.
+    constexpr size_t kChunkBytes = 3 * 1024;
+    char chunk[kChunkBytes / 3 * 4];
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    size_t left = count;
+    while (left >= 3) {
+        const size_t consumed = Base64EncodeGroups(in, std::min(left, kChunkBytes), chunk);
+        out.append(chunk, consumed / 3 * 4);
+        in += consumed;
+        left -= consumed;
+    }
+    if (left != 0) {
+        Base64EncodeTail(in, left, chunk);
+        out.append(chunk, 4);
+    }
+    return true;
+}
+
+std::string Base64Encode(const std::string& text)
+{
+    std::string out;
+    if (!Base64EncodeAppend(out, text.data(), text.size()))
+        return {};
     return out;
 }
 

@@ -94,6 +94,11 @@ std::string UrlDecode(const std::string& text);
 std::unique_ptr<char[]> Base64EncodeBytes(const void* bytes, size_t count, size_t& length);
 // Base64 of the text's bytes; the empty text when the output cannot be allocated.
 std::string Base64Encode(const std::string& text);
+// Appends the base64 of count bytes to out, so a caller can build a script call around the
+// data, or reuse one buffer across calls, without another copy. When the output cannot be
+// allocated it prints the same two lines, leaves out unchanged and returns false. The bytes
+// must not lie inside out.
+bool Base64EncodeAppend(std::string& out, const void* bytes, size_t count);
 
 // ---- Path parts ("/" and "\" are both separators) ----
 

@@ -28,6 +28,9 @@ TEST(Regex, SearchesWithEcmaScriptStylePatterns)
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(Regex(c.pattern, c.options).Search(c.text), c.found);
     }
+    // The empty pattern matches everywhere, also when it arrives as a view without storage.
+    EXPECT_TRUE(Regex(std::string_view()).Search("abc"));
+    EXPECT_TRUE(Regex("").Search(""));
 }
 
 TEST(Regex, ReportsGroupsAsByteRanges)

@@ -379,6 +379,9 @@ TEST(TextEscape, Table)
         {EscapeForScript, "who? what if?", "who? what if?"},
         {EscapeForScript, "line\xE2\x80\xA8par\xE2\x80\xA9", "line\\u2028par\\u2029"},
         {EscapeForScript, "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {EscapeForScript, "0123456789abcdefghijklmnopqrstuvwxyz\n", "0123456789abcdefghijklmnopqrstuvwxyz"},
+        {EscapeForScript, "0123456789abcd\xE2\x80\xA8\"rest of a long line", "0123456789abcd\\u2028\\\"rest of a long line"},
+        {EscapeForScript, "0123456789abcdef\xE2\x80", "0123456789abcdef\xE2\x80"},
         {EscapeParentheses, "f(x)", "f&#40;x&#41;"},
         {UnescapeParentheses, "f&#40;x&#41;", "f(x)"},
         {EscapeCsvField, "say \"hi\"\tnow", "say \"\"hi\"\"\\tnow"},
@@ -402,7 +405,8 @@ std::string RandomScriptText(std::mt19937& rng)
         "\\n", "\\u0041", "\\x41", "\\0", "0", "${x}", "`", "</script>", "//", "/*",
         "\xE2\x82\xAC", "\xEF\xBB\xBF",
     };
-    std::uniform_int_distribution<size_t> count(0, 24);
+    // Up to a few hundred bytes, so escapes and separators fall across 16-byte block edges.
+    std::uniform_int_distribution<size_t> count(0, 60);
     std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
     std::string text;
     for (size_t n = count(rng); n > 0; --n)
@@ -414,8 +418,20 @@ TEST(TextEscape, ScriptLiteralGivesBackTheTextInNode)
 {
     std::mt19937 rng(20240611);
     std::vector<std::string> texts = {"", "\n", "it's\n", "\n\n", "who?", "What if?\r\n"};
+    // A separator straddling the edge of a 16-byte block, and one cut short at the end.
+    for (size_t before = 12; before <= 17; ++before) {
+        texts.push_back(std::string(before, 'a') + "\xE2\x80\xA8" + std::string(20, 'b') + "'");
+        texts.push_back(std::string(before, '"') + "\xE2\x80\xA9\xE2\x82\xAC" + std::string(before, '\\'));
+    }
     while (texts.size() < 400)
         texts.push_back(RandomScriptText(rng));
+    // Long texts, whose escaped form is written and appended in several pieces.
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        while (text.size() < 50000)
+            text += RandomScriptText(rng) + std::string(size_t(i) * 40, 'x');
+        texts.push_back(text);
+    }
 
     // One script with every literal; node prints the UTF-8 bytes of each value in hex.
     std::string script = "'use strict';\nconst values = [\n";
@@ -490,7 +506,8 @@ TEST(TextEncode, Base64AgreesWithCoreutils)
     std::vector<std::string> inputs;
     for (size_t length = 0; length < 48; ++length)
         inputs.push_back(RandomBytes(rng, length));
-    for (size_t length : {4095u, 4096u, 4097u, 100000u})
+    // Around the encoder's 3 KB chunk and 12-byte steps, and a long run.
+    for (size_t length : {3071u, 3072u, 3073u, 3074u, 4095u, 4096u, 4097u, 100000u})
         inputs.push_back(RandomBytes(rng, length));
 
     TempDir dir;
@@ -514,6 +531,14 @@ TEST(TextEncode, Base64AgreesWithCoreutils)
         EXPECT_EQ(length, lines[i].size());
         EXPECT_EQ(bytes[length], '\0');
         EXPECT_EQ(std::string(bytes.get(), length), lines[i]);
+        // Appending keeps what the buffer held, also when its memory is reused.
+        std::string script = "f('";
+        ASSERT_TRUE(Base64EncodeAppend(script, inputs[i].data(), inputs[i].size()));
+        script += "');";
+        EXPECT_EQ(script, "f('" + lines[i] + "');");
+        script.clear();
+        ASSERT_TRUE(Base64EncodeAppend(script, inputs[i].data(), inputs[i].size()));
+        EXPECT_EQ(script, lines[i]);
     }
 }
 
@@ -528,6 +553,12 @@ TEST(TextEncode, Base64ReportsAnOutputTooLargeToAllocate)
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(printed,
               "ERROR: base64 could not allocate enough memory.\nI must stop because I could not get enough\n");
+
+    testing::internal::CaptureStdout();
+    std::string kept = "prefix";
+    EXPECT_FALSE(Base64EncodeAppend(kept, "", SIZE_MAX / 2));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
+    EXPECT_EQ(kept, "prefix");
 }
 
 // ---- Paths ----
