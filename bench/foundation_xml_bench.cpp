@@ -1,6 +1,10 @@
 // Writing and reading a large XML tree through the layer, against tinyxml2 alone on the same
 // text. The tree: a root with 100,000 "Item" elements, each with an attribute and 10 leaf
 // children holding short texts (1.1 million elements, about 40 MB of text).
+//
+// The parse benchmarks parse once before timing: the first parse in a process pays the kernel's
+// first touch of a few hundred megabytes of fresh pages, which on a virtual machine can cost more
+// than the parse itself and would go to whichever benchmark happens to run first.
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -52,6 +56,10 @@ void BM_LayerWrite(benchmark::State& state) {
 
 void BM_LayerParse(benchmark::State& state) {
     const std::string& text = SharedText();
+    {
+        OVDocumentError warmUp;
+        XmlDocument::Parse(text, warmUp);
+    }
     for (auto _ : state) {
         OVDocumentError error;
         std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);
@@ -64,6 +72,10 @@ void BM_LayerParse(benchmark::State& state) {
 // The parser alone, with the layer's settings (entities decoded, white space preserved).
 void BM_Tinyxml2Parse(benchmark::State& state) {
     const std::string& text = SharedText();
+    {
+        tinyxml2::XMLDocument warmUp(true, tinyxml2::PRESERVE_WHITESPACE);
+        warmUp.Parse(text.data(), text.size());
+    }
     for (auto _ : state) {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) state.SkipWithError("parse failed");

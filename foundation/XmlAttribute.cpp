@@ -3,6 +3,8 @@
 XmlAttribute::XmlAttribute(std::string name, std::string value)
     : XmlNode(std::move(name), std::move(value)) {}
 
+XmlAttribute::XmlAttribute(const char* name, const char* value) : XmlNode(name, value) {}
+
 XmlAttribute::~XmlAttribute() = default;
 
 std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name) {

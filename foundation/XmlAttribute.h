@@ -18,6 +18,7 @@ public:
 
 private:
     XmlAttribute(std::string name, std::string value);
+    XmlAttribute(const char* name, const char* value);
     friend class XmlElement;
     friend class XmlDocument;
 };

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,70 @@ void Fail(OVDocumentError& error, int code, std::string message) {
     error.message = std::move(message);
 }
 
+// True when SanitizeUtf8 would give the text back unchanged: no zero byte, no control byte other
+// than tab, line feed and carriage return, no 0x7F, and only well-formed UTF-8 sequences. Plain
+// printable ASCII is let through eight bytes at a time.
+bool IsCleanUtf8(const std::string& text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (n - i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            const uint64_t below20 = (w - kOnes * 0x20) & ~w;  // high bit set where a byte < 0x20
+            const uint64_t x7f = w ^ (kOnes * 0x7F);
+            const uint64_t is7f = (x7f - kOnes) & ~x7f;  // high bit set where a byte is 0x7F
+            if (((below20 | is7f | w) & kHighs) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) return false;  // a zero byte, another control byte or 0x7F
+        // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+        const size_t left = n - i;
+        auto cont = [&](size_t k) { return k < left && p[i + k] >= 0x80 && p[i + k] <= 0xBF; };
+        size_t length = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = cont(1) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            length = left >= 3 && p[i + 1] >= lo && p[i + 1] <= hi && cont(2) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            length = left >= 4 && p[i + 1] >= lo && p[i + 1] <= hi && cont(2) && cont(3) ? 4 : 0;
+        }
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+const char* const kKnownReferences[] = {"quot;", "amp;", "apos;", "lt;", "gt;", "#"};
+
+bool StartsKnownReference(const std::string& text, size_t amp) {
+    for (const char* reference : kKnownReferences)
+        if (text.compare(amp + 1, std::strlen(reference), reference) == 0) return true;
+    return false;
+}
+
+// A quick look for an "&" that starts no known reference anywhere in the text; only then does
+// EscapeStrayAmpersands need to run.
+bool HasStrayAmpersand(const std::string& text) {
+    for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', amp + 1))
+        if (!StartsKnownReference(text, amp)) return true;
+    return false;
+}
+
 // Works around tinyxml2 9.0: StrPair::GetStr does not copy an "&" that starts no known
 // reference once earlier text of the same value has shrunk (a decoded reference, a CR LF), so
 // later bytes of the value are replaced by stale ones ("&#65;&x" reads as "A#x"). Escaping such an
@@ -45,13 +111,10 @@ void Fail(OVDocumentError& error, int code, std::string message) {
 // comments, declarations and other markup, which are dropped, are skipped whole. Remove once
 // tinyxml2 is 10 or later.
 void EscapeStrayAmpersands(std::string& text) {
-    if (text.find('&') == std::string::npos) return;
-    static const char* const kReferences[] = {"quot;", "amp;", "apos;", "lt;", "gt;", "#"};
     std::string out;
     size_t copied = 0;
     auto check = [&](size_t amp) {
-        for (const char* reference : kReferences)
-            if (text.compare(amp + 1, std::strlen(reference), reference) == 0) return;
+        if (StartsKnownReference(text, amp)) return;
         out.append(text, copied, amp + 1 - copied);
         out += "amp;";
         copied = amp + 1;
@@ -112,42 +175,62 @@ const char* FirstText(const tinyxml2::XMLElement& element) {
 
 // Copies tinyxml2's tree into ours without recursion. tinyxml2 itself refuses documents nested
 // deeper than TINYXML2_MAX_ELEMENT_DEPTH, so the depth here is already bounded, but nothing in
-// this walk depends on that. Children and attributes are counted first so that each list is
-// allocated once: on large files the allocations are most of the cost.
+// this walk depends on that. On large files allocation is most of the cost, so the nodes come
+// from shared blocks and each child and attribute list is allocated once, at its final size.
 std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement& sourceRoot) {
-    auto convertOne = [](const tinyxml2::XMLElement& source, XmlElement* parent) {
+    XmlNode::BlockAllocator allocator;
+    auto convertOne = [&allocator](const tinyxml2::XMLElement& source, XmlElement* parent) {
         const char* text = FirstText(source);
-        std::unique_ptr<XmlElement> element(new XmlElement(source.Name(), text ? text : ""));
+        std::unique_ptr<XmlElement> element(
+            new (allocator) XmlElement(source.Name(), text != nullptr ? text : ""));
         element->parent_ = parent;
-        size_t attributeCount = 0;
-        for (const tinyxml2::XMLAttribute* a = source.FirstAttribute(); a != nullptr; a = a->Next())
-            ++attributeCount;
-        if (attributeCount > 0) {
+        const tinyxml2::XMLAttribute* first = source.FirstAttribute();
+        if (first != nullptr) {
+            size_t attributeCount = 0;
+            for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next()) ++attributeCount;
             element->attributes_.reserve(attributeCount);
-            for (const tinyxml2::XMLAttribute* a = source.FirstAttribute(); a != nullptr; a = a->Next()) {
-                element->attributes_.emplace_back(new XmlAttribute(a->Name(), a->Value()));
+            for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next()) {
+                element->attributes_.emplace_back(new (allocator) XmlAttribute(a->Name(), a->Value()));
                 element->attributes_.back()->parent_ = element.get();
             }
         }
         return element;
     };
 
+    // Children are counted before they are converted so that each list is allocated once.
+    auto reserveChildren = [](const tinyxml2::XMLElement* firstChild, XmlElement* target) {
+        size_t count = 0;
+        for (const tinyxml2::XMLElement* child = firstChild; child != nullptr; child = child->NextSiblingElement())
+            ++count;
+        target->children_.reserve(count);
+    };
+
+    // Depth first in document order, the order in which tinyxml2 laid out its nodes and text:
+    // the walk then reads memory front to back.
+    struct Frame {
+        const tinyxml2::XMLElement* next;  // the next child to convert
+        XmlElement* target;
+    };
     std::unique_ptr<XmlElement> root = convertOne(sourceRoot, nullptr);
-    std::vector<std::pair<const tinyxml2::XMLElement*, XmlElement*>> pending;
-    pending.emplace_back(&sourceRoot, root.get());
-    while (!pending.empty()) {
-        auto [source, target] = pending.back();
-        pending.pop_back();
-        size_t childCount = 0;
-        for (const tinyxml2::XMLElement* child = source->FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement())
-            ++childCount;
-        if (childCount == 0) continue;
-        target->children_.reserve(childCount);
-        for (const tinyxml2::XMLElement* child = source->FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement()) {
-            target->children_.push_back(convertOne(*child, target));
-            pending.emplace_back(child, target->children_.back().get());
+    std::vector<Frame> stack;
+    if (const tinyxml2::XMLElement* first = sourceRoot.FirstChildElement()) {
+        reserveChildren(first, root.get());
+        stack.push_back({first, root.get()});
+    }
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const tinyxml2::XMLElement* source = frame.next;
+        if (source == nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        frame.next = source->NextSiblingElement();
+        XmlElement* target = frame.target;
+        target->children_.push_back(convertOne(*source, target));
+        if (const tinyxml2::XMLElement* first = source->FirstChildElement()) {
+            XmlElement* element = target->children_.back().get();
+            reserveChildren(first, element);
+            stack.push_back({first, element});  // invalidates `frame`
         }
     }
     return root;
@@ -198,19 +281,32 @@ std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDo
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocumentError& error) {
-    std::string copy = SanitizeUtf8(text);
-    if (!IsValidUtf8(copy)) {
-        Fail(error, kCodeEncoding, kMessageInvalidUtf8);
-        return nullptr;
+    // Work on the caller's text as long as nothing in it needs changing, which is the usual
+    // case; a copy of a large file costs as much as a good part of the parse.
+    std::string working;
+    const std::string* source = &text;
+    if (!IsCleanUtf8(text)) {
+        working = SanitizeUtf8(text);
+        source = &working;
+        if (!IsValidUtf8(working)) {
+            Fail(error, kCodeEncoding, kMessageInvalidUtf8);
+            return nullptr;
+        }
     }
-    if (copy.compare(0, 5, "<?xml") != 0) {
+    if (source->compare(0, 5, "<?xml") != 0) {
         Fail(error, kCodeParse, kMessageNoDeclaration);
         return nullptr;
     }
-    EscapeStrayAmpersands(copy);
+    if (HasStrayAmpersand(*source)) {
+        if (source != &working) {
+            working = text;
+            source = &working;
+        }
+        EscapeStrayAmpersands(working);
+    }
     tinyxml2::XMLDocument parsed(true, tinyxml2::PRESERVE_WHITESPACE);
-    const tinyxml2::XMLError result = parsed.Parse(copy.data(), copy.size());
-    std::string().swap(copy);  // the parser keeps its own copy; free ours before the tree grows
+    const tinyxml2::XMLError result = parsed.Parse(source->data(), source->size());
+    std::string().swap(working);  // the parser keeps its own copy; free ours before the tree grows
     if (result != tinyxml2::XML_SUCCESS) {
         Fail(error, kCodeParse, kMessageNotParsed);
         return nullptr;

@@ -39,6 +39,8 @@ std::string FormatInt64(int64_t value) {
 XmlElement::XmlElement(std::string name, std::string text)
     : XmlNode(std::move(name), std::move(text)) {}
 
+XmlElement::XmlElement(const char* name, const char* text) : XmlNode(name, text) {}
+
 XmlElement::~XmlElement() {
     // Flatten the subtree into a work list so that each element is destroyed childless; a
     // recursive destruction would overflow the stack on a deep enough tree.

@@ -81,6 +81,7 @@ public:
 
 private:
     XmlElement(std::string name, std::string text);
+    XmlElement(const char* name, const char* text);
 
     std::vector<std::unique_ptr<XmlElement>> children_;
     std::vector<std::unique_ptr<XmlAttribute>> attributes_;

@@ -1,10 +1,21 @@
 #include "foundation/XmlNode.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORVEL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#else
+#define ORVEL_POISON(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "foundation/FLData.h"
 #include "foundation/TextUtils.h"
@@ -78,10 +89,102 @@ bool ParseFloatText(const std::string& text, float& out) {
     return true;
 }
 
+// Every node is preceded by one word: the block it was carved from, or null for a node that has
+// a heap allocation of its own.
+struct NodeHeader {
+    void* block;
+};
+constexpr std::size_t kHeaderBytes = sizeof(NodeHeader);
+static_assert(kHeaderBytes == 8);
+
+constexpr std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+// Blocks grow from small (a short dictionary file stays small) to large (a big timeline needs
+// few of them).
+constexpr std::size_t kFirstBlockBytes = std::size_t{8} << 10;
+constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
+
+// A block's count of live nodes starts at this bias while the allocator still fills it, so the
+// count cannot reach zero before the allocator has moved on and taken the bias off again.
+constexpr std::size_t kLiveBias = std::size_t{1} << 62;
+
 }  // namespace
+
+// The count is atomic because a detached node may be handed to another thread and deleted there.
+struct XmlNode::BlockAllocator::Block {
+    std::atomic<std::size_t> live{kLiveBias};
+};
+
+void* XmlNode::operator new(std::size_t size) {
+    static_assert(alignof(XmlNode) <= kHeaderBytes);
+    void* memory = std::malloc(kHeaderBytes + size);
+    if (memory == nullptr) throw std::bad_alloc();
+    NodeHeader* header = static_cast<NodeHeader*>(memory);
+    header->block = nullptr;
+    return header + 1;
+}
+
+void XmlNode::operator delete(void* pointer, std::size_t size) noexcept {
+    if (pointer == nullptr) return;
+    NodeHeader* header = static_cast<NodeHeader*>(pointer) - 1;
+    auto* block = static_cast<BlockAllocator::Block*>(header->block);
+    if (block == nullptr) {
+        std::free(header);
+        return;
+    }
+    // The storage stays until its whole block goes; to the address sanitizer it is freed now.
+    ORVEL_POISON(header, kHeaderBytes + size);
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        std::free(block);
+    }
+}
+
+void* XmlNode::operator new(std::size_t size, BlockAllocator& allocator) { return allocator.Allocate(size); }
+
+void XmlNode::operator delete(void* pointer, BlockAllocator& /*allocator*/) noexcept {
+    XmlNode::operator delete(pointer, 0);
+}
+
+XmlNode::BlockAllocator::~BlockAllocator() { Seal(); }
+
+void* XmlNode::BlockAllocator::Allocate(std::size_t size) {
+    const std::size_t bytes = RoundUp8(kHeaderBytes + size);
+    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+        Seal();
+        nextBlockBytes_ = nextBlockBytes_ == 0 ? kFirstBlockBytes : std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+        const std::size_t blockHeader = RoundUp8(sizeof(Block));
+        const std::size_t total = std::max(nextBlockBytes_, blockHeader + bytes);
+        char* memory = static_cast<char*>(std::malloc(total));
+        if (memory == nullptr) throw std::bad_alloc();
+        block_ = new (memory) Block();
+        next_ = memory + blockHeader;
+        end_ = memory + total;
+        allocated_ = 0;
+    }
+    NodeHeader* header = reinterpret_cast<NodeHeader*>(next_);
+    header->block = block_;
+    next_ += bytes;
+    ++allocated_;
+    return header + 1;
+}
+
+void XmlNode::BlockAllocator::Seal() {
+    if (block_ == nullptr) return;
+    const std::size_t release = kLiveBias - allocated_;
+    if (block_->live.fetch_sub(release, std::memory_order_acq_rel) == release) {
+        block_->~Block();
+        std::free(block_);
+    }
+    block_ = nullptr;
+    next_ = end_ = nullptr;
+    allocated_ = 0;
+}
 
 XmlNode::XmlNode(std::string name, std::string value)
     : name_(std::move(name)), value_(std::move(value)) {}
+
+XmlNode::XmlNode(const char* name, const char* value) : name_(name), value_(value) {}
 
 XmlNode::~XmlNode() = default;
 
@@ -129,7 +232,9 @@ Color XmlNode::GetColor() const {
     return Color(parts[0], parts[1], parts[2], parts[3]);
 }
 
-void XmlNode::SetBool(bool value) { value_ = value ? "1" : "0"; }
+// One character filled in rather than a literal copied: GCC 12 warns falsely (-Wrestrict, its
+// bug 105329) on copying a literal into a std::string at -O3.
+void XmlNode::SetBool(bool value) { value_.assign(1, value ? '1' : '0'); }
 
 void XmlNode::SetInt(int32_t value) { SetInt64(value); }
 

@@ -3,6 +3,7 @@
 // Base of the library's own XML tree (elements and attributes). Every XML file of the program
 // is read into and written from this tree; parsing is delegated to tinyxml2 (XmlDocument).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -54,9 +55,43 @@ public:
     void SetInt(int32_t value);
     void SetInt64(int64_t value);
 
+    // Nodes are released with plain delete (std::unique_ptr) whichever way they were made: one
+    // at a time from the general heap, or by the reader from blocks shared by a parsed tree.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
+
 protected:
     XmlNode() = default;
     XmlNode(std::string name, std::string value);
+    // Builds the texts in place from the parser's own strings (no temporary copies).
+    XmlNode(const char* name, const char* value);
+
+    // Storage for the nodes of one parsed tree, carved from large blocks: a file of a million
+    // elements would otherwise cost a million heap allocations and as many frees. A block is
+    // returned to the heap once the allocator has moved past it and its last node is deleted,
+    // so nodes detached from a parsed tree may outlive the tree and the allocator.
+    class BlockAllocator {
+    public:
+        BlockAllocator() = default;
+        BlockAllocator(const BlockAllocator&) = delete;
+        BlockAllocator& operator=(const BlockAllocator&) = delete;
+        ~BlockAllocator();
+        void* Allocate(std::size_t size);
+
+        struct Block;
+
+    private:
+        void Seal();
+
+        Block* block_ = nullptr;
+        char* next_ = nullptr;
+        char* end_ = nullptr;
+        std::size_t allocated_ = 0;      // nodes handed out from the current block
+        std::size_t nextBlockBytes_ = 0;
+    };
+    static void* operator new(std::size_t size, BlockAllocator& allocator);
+    // Only reached when a constructor throws after a block allocation.
+    static void operator delete(void* pointer, BlockAllocator& allocator) noexcept;
 
     XmlElement* parent_ = nullptr;
     std::string name_;

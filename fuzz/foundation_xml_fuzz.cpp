@@ -2,7 +2,7 @@
 // may crash, the written text must always read back, and the second tree must equal the first
 // up to the documented differences of writer and reader: bytes the reader replaces, carriage
 // returns, white-space-only texts, and the line break and tabs the writer puts after the text of
-// an element that has children.
+// an element that has children. A child detached from a parsed tree must outlive the tree.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +25,22 @@ bool IsXmlSpaceOnly(const std::string& text) {
 }
 
 // What a value read once becomes after being written and read again.
+// Line breaks fold as the reader folds them: a carriage return alone, or paired with a line feed
+// in either order, becomes one line feed.
 std::string Reread(const std::string& value) {
-    std::string result = SanitizeUtf8(value);
-    ReplaceAll(result, "\r\n", "\n");
-    ReplaceAll(result, "\r", "\n");
+    const std::string sanitized = SanitizeUtf8(value);
+    std::string result;
+    result.reserve(sanitized.size());
+    for (size_t i = 0; i < sanitized.size(); ++i) {
+        const char c = sanitized[i];
+        if (c == '\r' || c == '\n') {
+            const char pair = c == '\r' ? '\n' : '\r';
+            if (i + 1 < sanitized.size() && sanitized[i + 1] == pair) ++i;
+            result += '\n';
+        } else {
+            result += c;
+        }
+    }
     return result;
 }
 
@@ -48,11 +60,12 @@ void CompareTrees(const XmlElement& first, const XmlElement& second) {
             Check(attributesA[i]->GetName() == attributesB[i]->GetName());
             Check(Reread(attributesA[i]->GetValue()) == attributesB[i]->GetValue());
         }
-        std::string expected = Reread(a->GetText());
-        if (IsXmlSpaceOnly(expected))
-            expected.clear();
-        else if (!a->GetChildren().empty())
-            expected += "\n" + std::string(depth + 1, '\t');
+        // The writer's line break goes through the same carriage-return folding as the text: a
+        // text ending in a carriage return joins it into one line feed.
+        std::string written = a->GetText();
+        if (!a->GetChildren().empty()) written += "\n" + std::string(depth + 1, '\t');
+        std::string expected = Reread(written);
+        if (IsXmlSpaceOnly(expected)) expected.clear();
         Check(expected == b->GetText());
         const auto& childrenA = a->GetChildren();
         const auto& childrenB = b->GetChildren();
@@ -88,5 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<XmlDocument> reread = XmlDocument::Parse(written, again);
     Check(reread != nullptr);
     CompareTrees(*root, *reread->GetRoot());
+
+    // A node taken out of a parsed tree lives on after its document, in its shared storage.
+    XmlElement* rereadRoot = reread->GetRoot();
+    if (!rereadRoot->GetChildren().empty()) {
+        XmlElement* first = rereadRoot->GetChildren().front().get();
+        const std::string markup = first->ToString(1);
+        std::unique_ptr<XmlElement> detached = rereadRoot->RemoveChild(first);
+        reread.reset();
+        Check(detached->GetParent() == nullptr);
+        Check(detached->ToString(1) == markup);
+    }
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
+#include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 
 namespace {
@@ -563,6 +564,74 @@ TEST(XmlTree, DeepTreesNeedNoRecursion) {
     OVDocumentError error;
     EXPECT_EQ(XmlDocument::Parse(kDecl + markup, error), nullptr);
     EXPECT_EQ(error.code, 1);
+}
+
+// Nodes of a parsed tree share storage blocks; a node taken out of the tree must stay usable
+// after the document is gone, wherever it is moved, and be freed once (the address sanitizer
+// watches each of these).
+TEST(XmlTree, ParsedNodesOutliveTheirDocument) {
+    std::string text = kDecl + "<r>";
+    for (int i = 0; i < 3000; ++i) text += "<item n=\"" + std::to_string(i) + "\">text of item " + std::to_string(i) + "</item>";
+    text += "</r>";
+    auto document = ParseOk(text);
+    ASSERT_NE(document, nullptr);
+    XmlElement* root = document->GetRoot();
+    const auto items = root->FindChildren("item");
+    ASSERT_EQ(items.size(), 3000u);
+
+    std::unique_ptr<XmlElement> early = root->RemoveChild(items[1]);
+    std::unique_ptr<XmlElement> late = root->RemoveChild(items[2999]);
+    root->RemoveChild(items[500]).reset();  // freed while its neighbours live on
+    auto adopted = XmlElement::Create("adopter");
+    adopted->AddChild(root->RemoveChild(items[2000]));
+    document.reset();
+
+    EXPECT_EQ(early->GetText(), "text of item 1");
+    EXPECT_EQ(early->FindAttribute("n")->GetInt(), 1);
+    EXPECT_EQ(early->GetParent(), nullptr);
+    early->SetText(std::string(100, 'x'));
+    early->AddChild("grown")->AddAttribute("a", "b");
+    EXPECT_EQ(early->ToString(0), "<item n=\"1\">" + std::string(100, 'x') + "\n\t<grown a=\"b\"></grown>\n</item>\n");
+    EXPECT_EQ(late->FindAttribute("n")->GetValue(), "2999");
+    EXPECT_EQ(adopted->FindChild("item")->GetText(), "text of item 2000");
+    late.reset();
+    EXPECT_EQ(adopted->ToString(0), "<adopter>\n\t<item n=\"2000\">text of item 2000</item>\n</adopter>\n");
+}
+
+// The reader skips its repair copy when the text is already clean; any byte the repair would
+// change must still be found, wherever it falls relative to the eight-byte steps of that check.
+TEST(XmlReader, CleanTextCheckFindsEveryByteTheRepairChanges) {
+    const std::vector<std::string> payloads = {
+        "plain ascii",
+        "\x01", "\x1F", "\x7F", "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xC3", "\xC3\x28",
+        "\xE0\x80\x80", "\xE0\xA0", "\xED\xA0\x80", "\xEF\xBF", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80", "\xF0\x9F\x98", "\xFF", "\xFE",
+        "\xC3\xA9", "\xE2\x82\xAC", "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "tab\tcr\rlf\n",
+    };
+    for (const std::string& payload : payloads) {
+        for (size_t pad = 0; pad < 9; ++pad) {
+            const std::string text = kDecl + "<a>" + std::string(pad, 'p') + payload + "q</a>";
+            SCOPED_TRACE(testing::PrintToString(text));
+            OVDocumentError direct, repaired;
+            auto fromText = XmlDocument::Parse(text, direct);
+            auto fromRepaired = XmlDocument::Parse(SanitizeUtf8(text), repaired);
+            ASSERT_NE(fromText, nullptr) << direct.message;
+            ASSERT_NE(fromRepaired, nullptr);
+            EXPECT_EQ(fromText->GetRoot()->GetText(), fromRepaired->GetRoot()->GetText());
+            EXPECT_TRUE(IsValidUtf8(fromText->GetRoot()->GetText()));
+        }
+    }
+    // Damaged bytes at the very end, after the last eight-byte step: read as "?" after the root,
+    // which the parser refuses like any text there.
+    for (const char* tail : {"\xFF", "\xC3", "\xF0\x9F"}) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        OVDocumentError direct, repaired;
+        const std::string text = kDecl + "<a>x</a>" + tail;
+        EXPECT_EQ(XmlDocument::Parse(text, direct), nullptr);
+        EXPECT_EQ(XmlDocument::Parse(SanitizeUtf8(text), repaired), nullptr);
+        EXPECT_EQ(direct.code, repaired.code);
+        EXPECT_EQ(direct.message, repaired.message);
+    }
 }
 
 // ---- Writing files ----
