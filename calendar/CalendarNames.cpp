@@ -1,6 +1,8 @@
 #include "calendar/CalendarNames.h"
 
+#include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "foundation/XmlElement.h"
 
 namespace CalendarNames {
 
@@ -36,6 +38,42 @@ std::string DefaultShortName(const std::string& name)
         }
     }
     return name.substr(0, cut);
+}
+
+bool ReadJsonNames(const Json::Value& object, bool abbreviate, std::string& name, std::string& shortName)
+{
+    name.clear();
+    shortName.clear();
+    if (object.isMember("name")) {
+        name = Clean(object["name"].asString());
+        if (abbreviate) {
+            shortName = DefaultShortName(name);
+        }
+    }
+    if (object.isMember("shortName")) {
+        shortName = Clean(object["shortName"].asString());
+    }
+    if (name.empty()) {
+        name = shortName;
+    } else if (shortName.empty()) {
+        shortName = name;
+    }
+    return !name.empty();
+}
+
+bool ReadXmlNames(const XmlElement& element, const char* owner, int32_t errorCode, std::string& name,
+                  std::string& shortName, OVDocumentError& error)
+{
+    const XmlElement* nameElement = element.FindChild("Name");
+    const XmlElement* shortNameElement = element.FindChild("ShortName");
+    if (!nameElement || !shortNameElement) {
+        error.code = errorCode;
+        error.message = std::string(owner) + (nameElement ? " missing ShortName element" : " missing Name element");
+        return false;
+    }
+    name = Clean(nameElement->GetText());
+    shortName = Clean(shortNameElement->GetText());
+    return true;
 }
 
 }  // namespace CalendarNames

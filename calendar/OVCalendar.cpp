@@ -292,6 +292,16 @@ void OVCalendar::BackwardMonthDay(int64_t b, bool leap, int32_t& month, int64_t&
     day = 1;
 }
 
+int64_t OVCalendar::WholeYears(int64_t& days, bool leapEra) const
+{
+    if (leapEra) {
+        return LeapCycleYears(days);
+    }
+    const int64_t years = days / daysInNormalYear;
+    days %= daysInNormalYear;
+    return years;
+}
+
 int64_t OVCalendar::LeapCycleYears(int64_t& days) const
 {
     const int64_t n = daysInNormalYear;
@@ -406,12 +416,7 @@ void OVCalendar::YearMonthDayOfDays(int64_t days, int64_t& year, int32_t& month,
         return;
     }
     int64_t r = days;
-    if (leapEra) {
-        year = 1 + LeapCycleYears(r);
-    } else {
-        year = 1 + r / daysInNormalYear;
-        r %= daysInNormalYear;
-    }
+    year = 1 + WholeYears(r, leapEra);
     // Also the first day of a year goes through the lookup, so a first month of no days is
     // skipped. A leap year whose length equals a normal year's may still order its days
     // differently, so it reads its own table.
@@ -460,18 +465,11 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
     }
     era = i;
     const size_t e = static_cast<size_t>(i);
-    const int64_t n = daysInNormalYear;
 
     if (eraBackwards[e]) {
         int64_t d = a / t;
         const int64_t start = d;
-        int64_t years;
-        if (eraLeap[e]) {
-            years = LeapCycleYears(d);
-        } else {
-            years = d / n;
-            d %= n;
-        }
+        const int64_t years = WholeYears(d, eraLeap[e]);
         const int64_t consumedDays = start - d;
         const int64_t rs0 = a - consumedDays * t;
         if (rs0 == 0) {
@@ -517,13 +515,7 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
     const int64_t secondsIntoDay = (t - a % t) % t;
     const int64_t dayOfEra = Sub(eraLengthDays[e], wholeDaysBack);
     int64_t d = dayOfEra;
-    int64_t years;
-    if (eraLeap[e]) {
-        years = LeapCycleYears(d);
-    } else {
-        years = d / n;
-        d %= n;
-    }
+    const int64_t years = WholeYears(d, eraLeap[e]);
     year = Add(years, 1);
     if (d == 0 && secondsIntoDay == 0) {
         month = FirstMonthOfYear(i, year);

@@ -105,6 +105,9 @@ private:
     void ForwardMonthDay(int64_t r, bool leap, int32_t& month, int32_t& day) const;
     // Month and day of the day starting `b` days before the end of a year.
     void BackwardMonthDay(int64_t b, bool leap, int32_t& month, int64_t& day) const;
+    // Whole years in `days` of an era, by the leap-year cycle when the era has leap years;
+    // `days` is left holding the days not consumed.
+    int64_t WholeYears(int64_t& days, bool leapEra) const;
     // Whole years in `days` of an era with leap years (at most three centuries per 400-year
     // cycle); `days` is left holding the days not consumed.
     int64_t LeapCycleYears(int64_t& days) const;

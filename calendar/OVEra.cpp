@@ -95,19 +95,15 @@ std::unique_ptr<OVEra> OVEra::FromJson(const Json::Value& object, OVDocumentErro
     std::unique_ptr<OVEra> era(new OVEra());
     era->storedJson = object;
 
-    std::string name = object.isMember("name") ? CalendarNames::Clean(object["name"].asString()) : std::string();
-    std::string shortName =
-        object.isMember("shortName") ? CalendarNames::Clean(object["shortName"].asString()) : std::string();
-    if (!name.empty()) {
-        era->SetName(name);
-        era->SetShortName(shortName.empty() ? name : shortName);
-    } else if (!shortName.empty()) {
-        era->SetName(shortName);
-        era->SetShortName(shortName);
-    } else {
+    // Eras have no default abbreviation: a missing short name is the full name.
+    std::string name;
+    std::string shortName;
+    if (!CalendarNames::ReadJsonNames(object, false, name, shortName)) {
         Fail(error, kJsonErrorCode, "era missing name and shortName");
         return nullptr;
     }
+    era->SetName(name);
+    era->SetShortName(shortName);
 
     if (!object.isMember("index")) {
         Fail(error, kJsonErrorCode, "era missing index");
@@ -136,14 +132,9 @@ std::unique_ptr<OVEra> OVEra::FromJson(const Json::Value& object, OVDocumentErro
 
 std::unique_ptr<OVEra> OVEra::FromXml(const XmlElement& element, OVDocumentError& error)
 {
-    const XmlElement* name = element.FindChild("Name");
-    if (!name) {
-        Fail(error, kXmlErrorCode, "OVEra missing Name element");
-        return nullptr;
-    }
-    const XmlElement* shortName = element.FindChild("ShortName");
-    if (!shortName) {
-        Fail(error, kXmlErrorCode, "OVEra missing ShortName element");
+    std::string name;
+    std::string shortName;
+    if (!CalendarNames::ReadXmlNames(element, "OVEra", kXmlErrorCode, name, shortName, error)) {
         return nullptr;
     }
     const XmlElement* index = element.FindChild("Index");
@@ -168,8 +159,8 @@ std::unique_ptr<OVEra> OVEra::FromXml(const XmlElement& element, OVDocumentError
     }
 
     std::unique_ptr<OVEra> era(new OVEra());
-    era->SetName(CalendarNames::Clean(name->GetText()));
-    era->SetShortName(CalendarNames::Clean(shortName->GetText()));
+    era->SetName(name);
+    era->SetShortName(shortName);
     era->SetIndex(index->GetInt());
     int64_t years = duration->GetInt64();
     era->SetDuration(years > kMaxXmlDuration ? kMaxXmlDuration : years);

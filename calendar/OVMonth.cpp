@@ -86,25 +86,12 @@ std::unique_ptr<OVMonth> OVMonth::FromJson(const Json::Value& object, OVDocument
 
     std::string name;
     std::string shortName;
-    if (object.isMember("name")) {
-        name = CalendarNames::Clean(object["name"].asString());
-        shortName = CalendarNames::DefaultShortName(name);
-    }
-    // An explicit short name replaces the default even when it is empty: the full name then
-    // serves as the short name.
-    if (object.isMember("shortName")) {
-        shortName = CalendarNames::Clean(object["shortName"].asString());
-    }
-    if (!name.empty()) {
-        month->SetName(name);
-        month->SetShortName(shortName.empty() ? name : shortName);
-    } else if (!shortName.empty()) {
-        month->SetName(shortName);
-        month->SetShortName(shortName);
-    } else {
+    if (!CalendarNames::ReadJsonNames(object, true, name, shortName)) {
         Fail(error, kJsonErrorCode, "Month missing name and shortName");
         return nullptr;
     }
+    month->SetName(name);
+    month->SetShortName(shortName);
 
     if (!object.isMember("index")) {
         Fail(error, kJsonErrorCode, "Month missing index");
@@ -126,14 +113,9 @@ std::unique_ptr<OVMonth> OVMonth::FromJson(const Json::Value& object, OVDocument
 
 std::unique_ptr<OVMonth> OVMonth::FromXml(const XmlElement& element, OVDocumentError& error)
 {
-    const XmlElement* name = element.FindChild("Name");
-    if (!name) {
-        Fail(error, kXmlErrorCode, "OVMonth missing Name element");
-        return nullptr;
-    }
-    const XmlElement* shortName = element.FindChild("ShortName");
-    if (!shortName) {
-        Fail(error, kXmlErrorCode, "OVMonth missing ShortName element");
+    std::string name;
+    std::string shortName;
+    if (!CalendarNames::ReadXmlNames(element, "OVMonth", kXmlErrorCode, name, shortName, error)) {
         return nullptr;
     }
     const XmlElement* index = element.FindChild("Index");
@@ -153,8 +135,8 @@ std::unique_ptr<OVMonth> OVMonth::FromXml(const XmlElement& element, OVDocumentE
     }
 
     std::unique_ptr<OVMonth> month(new OVMonth());
-    month->SetName(CalendarNames::Clean(name->GetText()));
-    month->SetShortName(CalendarNames::Clean(shortName->GetText()));
+    month->SetName(name);
+    month->SetShortName(shortName);
     month->SetIndex(index->GetInt());
     month->SetDurationInNormalYear(normal->GetInt());
     month->SetDurationInLeapYear(leap->GetInt());

@@ -64,23 +64,12 @@ std::unique_ptr<OVWeekday> OVWeekday::FromJson(const Json::Value& object, OVDocu
 
     std::string name;
     std::string shortName;
-    if (object.isMember("name")) {
-        name = CalendarNames::Clean(object["name"].asString());
-        shortName = CalendarNames::DefaultShortName(name);
-    }
-    if (object.isMember("shortName")) {
-        shortName = CalendarNames::Clean(object["shortName"].asString());
-    }
-    if (!name.empty()) {
-        weekday->SetName(name);
-        weekday->SetShortName(shortName.empty() ? name : shortName);
-    } else if (!shortName.empty()) {
-        weekday->SetName(shortName);
-        weekday->SetShortName(shortName);
-    } else {
+    if (!CalendarNames::ReadJsonNames(object, true, name, shortName)) {
         Fail(error, kJsonErrorCode, "Weekday missing name and shortName");
         return nullptr;
     }
+    weekday->SetName(name);
+    weekday->SetShortName(shortName);
 
     if (!object.isMember("index")) {
         Fail(error, kJsonErrorCode, "Weekday missing index");
@@ -94,14 +83,9 @@ std::unique_ptr<OVWeekday> OVWeekday::FromJson(const Json::Value& object, OVDocu
 
 std::unique_ptr<OVWeekday> OVWeekday::FromXml(const XmlElement& element, OVDocumentError& error)
 {
-    const XmlElement* name = element.FindChild("Name");
-    if (!name) {
-        Fail(error, kXmlErrorCode, "OVWeekday missing Name element");
-        return nullptr;
-    }
-    const XmlElement* shortName = element.FindChild("ShortName");
-    if (!shortName) {
-        Fail(error, kXmlErrorCode, "OVWeekday missing ShortName element");
+    std::string name;
+    std::string shortName;
+    if (!CalendarNames::ReadXmlNames(element, "OVWeekday", kXmlErrorCode, name, shortName, error)) {
         return nullptr;
     }
     const XmlElement* index = element.FindChild("Index");
@@ -111,8 +95,8 @@ std::unique_ptr<OVWeekday> OVWeekday::FromXml(const XmlElement& element, OVDocum
     }
 
     std::unique_ptr<OVWeekday> weekday(new OVWeekday());
-    weekday->SetName(CalendarNames::Clean(name->GetText()));
-    weekday->SetShortName(CalendarNames::Clean(shortName->GetText()));
+    weekday->SetName(name);
+    weekday->SetShortName(shortName);
     weekday->SetIndex(index->GetInt());
     weekday->loaded = true;
     return weekday;

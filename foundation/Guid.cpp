@@ -16,22 +16,6 @@
 
 namespace {
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-// Value of a text digit; every character that is not hexadecimal counts as 0.
-constexpr std::array<uint8_t, 256> MakeDigitTable()
-{
-    std::array<uint8_t, 256> table{};
-    for (int c = '0'; c <= '9'; ++c)
-        table[c] = static_cast<uint8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[c] = static_cast<uint8_t>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[c] = static_cast<uint8_t>(c - 'a' + 10);
-    return table;
-}
-constexpr std::array<uint8_t, 256> kDigitValue = MakeDigitTable();
-
 // A "-" goes before bytes 4, 6, 8 and 10 (after the 4th, 6th, 8th and 10th byte).
 constexpr bool DashBefore(size_t index)
 {
@@ -101,7 +85,9 @@ Guid::Guid(std::string_view text)
     for (char c : text) {
         if (c == '-')
             continue;
-        const uint8_t value = kDigitValue[static_cast<unsigned char>(c)];
+        // Any other character counts as a digit of value 0.
+        const uint8_t digit = HexDigitValue(c);
+        const uint8_t value = digit == kNotHexDigit ? 0 : digit;
         if (high < 0) {
             high = value;
         } else {
@@ -145,8 +131,8 @@ size_t Guid::WriteTo(char* buffer, size_t capacity) const
     for (size_t i = 0; i < size_; ++i) {
         if (DashBefore(i))
             *out++ = '-';
-        *out++ = kUpperHex[bytes[i] >> 4];
-        *out++ = kUpperHex[bytes[i] & 15];
+        *out++ = kUpperHexDigits[bytes[i] >> 4];
+        *out++ = kUpperHexDigits[bytes[i] & 15];
     }
     return length;
 }

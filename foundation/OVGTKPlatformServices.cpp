@@ -21,6 +21,7 @@
 #include "foundation/OVHttpManager.h"
 #include "foundation/Regex.h"
 #include "foundation/TextUtils.h"
+#include "foundation/ZipPlatform.h"
 #include "foundation/ZipReader.h"
 #include "foundation/ZipWriter.h"
 
@@ -62,19 +63,6 @@ std::string TempPathBeside(const std::string& target) {
     return JoinPath(FolderOf(target), "." + NameOf(target).substr(0, 64) + "." + Guid::NewGuidString() + ".tmp");
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool SyncPath(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -110,7 +98,7 @@ bool CopyIntoNewFile(const std::string& source, const std::string& temp) {
             break;
         }
         if (got == 0) break;
-        if (!WriteAll(out, buffer.get(), static_cast<size_t>(got))) {
+        if (!WriteAll(out, reinterpret_cast<const unsigned char*>(buffer.get()), static_cast<size_t>(got))) {
             ok = false;
             break;
         }

@@ -31,21 +31,6 @@ ByteSet MakeByteSet(const std::string& characters)
     return set;
 }
 
-constexpr std::array<uint8_t, 256> MakeHexTable()
-{
-    std::array<uint8_t, 256> table{};
-    for (auto& v : table)
-        v = 255;
-    for (int c = '0'; c <= '9'; ++c)
-        table[c] = static_cast<uint8_t>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[c] = static_cast<uint8_t>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[c] = static_cast<uint8_t>(c - 'a' + 10);
-    return table;
-}
-constexpr std::array<uint8_t, 256> kHexValue = MakeHexTable();
-
 constexpr bool IsAsciiAlnum(int c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -477,23 +462,28 @@ std::string WideToUtf8(const std::u16string& text)
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             ThrowBadConversion();
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        AppendUtf8(out, cp);
     }
     return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
 }
 
 // ---- Splitting, joining and trimming ----
@@ -874,7 +864,6 @@ std::string NormalizePathSeparators(const std::string& text)
 
 std::string UrlEncode(const std::string& text)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (char ch : text) {
@@ -883,8 +872,8 @@ std::string UrlEncode(const std::string& text)
             out.push_back(ch);
         } else {
             out.push_back('%');
-            out.push_back(kDigits[c >> 4]);
-            out.push_back(kDigits[c & 15]);
+            out.push_back(kUpperHexDigits[c >> 4]);
+            out.push_back(kUpperHexDigits[c & 15]);
         }
     }
     return out;
@@ -896,9 +885,9 @@ std::string UrlDecode(const std::string& text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const uint8_t high = kHexValue[static_cast<unsigned char>(text[i + 1])];
-            const uint8_t low = kHexValue[static_cast<unsigned char>(text[i + 2])];
-            if (high != 255 && low != 255) {
+            const uint8_t high = HexDigitValue(text[i + 1]);
+            const uint8_t low = HexDigitValue(text[i + 2]);
+            if (high != kNotHexDigit && low != kNotHexDigit) {
                 out.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
                 continue;

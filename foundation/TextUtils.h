@@ -35,6 +35,8 @@ bool IsValidUtf8(const std::string& text);
 // UTF-8 to UTF-16 and back; malformed input throws std::range_error("bad conversion").
 std::u16string Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::u16string& text);
+// Appends the UTF-8 form of a code point (U+10FFFF at most, not a surrogate).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // ---- Splitting, joining and trimming ----
 
@@ -81,6 +83,25 @@ std::string EscapeParentheses(const std::string& text);
 std::string UnescapeParentheses(const std::string& text);
 std::string EscapeCsvField(const std::string& text);
 std::string NormalizePathSeparators(const std::string& text);
+
+// ---- Hexadecimal digits ----
+
+// Upper-case hexadecimal digits by value.
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+// Returned by HexDigitValue for a character that is not a hexadecimal digit.
+inline constexpr uint8_t kNotHexDigit = 255;
+
+// The value of a hexadecimal digit (either case), or kNotHexDigit.
+constexpr uint8_t HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f')
+        return static_cast<uint8_t>(c - 'a' + 10);
+    return kNotHexDigit;
+}
 
 // ---- Percent-encoding and base64 ----
 

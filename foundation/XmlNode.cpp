@@ -28,17 +28,26 @@ bool IsCSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// std::stoll without exceptions and without the locale: leading white space, an optional sign,
-// decimal digits, anything after them ignored. Fails on no digits or a value outside [lo, hi].
-bool ParseDecimal(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+// The number readers' common start: leading C white space, then an optional "+" or "-".
+// Returns where the number itself starts.
+const char* SkipSpaceAndSign(const std::string& text, bool& negative) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p != end && IsCSpace(*p)) ++p;
-    bool negative = false;
+    negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
         ++p;
     }
+    return p;
+}
+
+// std::stoll without exceptions and without the locale: leading white space, an optional sign,
+// decimal digits, anything after them ignored. Fails on no digits or a value outside [lo, hi].
+bool ParseDecimal(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+    const char* end = text.data() + text.size();
+    bool negative = false;
+    const char* p = SkipSpaceAndSign(text, negative);
     if (p == end || !IsDigit(*p)) return false;
     uint64_t magnitude = 0;
     const char* digitsEnd = p;
@@ -56,22 +65,15 @@ bool ParseDecimal(const std::string& text, int64_t lo, int64_t hi, int64_t& out)
     return true;
 }
 
-bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return HexDigitValue(c) != kNotHexDigit; }
 
 // std::stof without exceptions and without the locale (a German locale must still read "0.5"):
 // leading white space, an optional sign, then a decimal or "0x" hexadecimal number, "inf" or
 // "nan"; trailing text ignored. Fails when nothing reads or the value is out of float range.
 bool ParseFloatText(const std::string& text, float& out) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p != end && IsCSpace(*p)) ++p;
+    const char* end = text.data() + text.size();
     bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* p = SkipSpaceAndSign(text, negative);
     if (p == end) return false;
     float value = 0.0f;
     std::from_chars_result result{};

@@ -7,10 +7,27 @@
 #include <cerrno>
 #include <ctime>
 
+#include "foundation/TextUtils.h"
+
 namespace {
 
 constexpr int64_t kFileTimeUnixEpoch = 116444736000000000LL;  // 1970-01-01 in file-time units
 constexpr int64_t kFileTimeUnitsPerSecond = 10000000LL;
+
+// Calls `transfer(data, size, offset)` until all of `size` is done; a call that moves nothing
+// means the file ended (or cannot take more), which counts as a failure.
+template <typename Byte, typename Transfer>
+bool TransferAll(Byte* data, size_t size, uint64_t offset, Transfer transfer) {
+  while (size > 0) {
+    const ssize_t n = transfer(data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
 
 bool LocalTime(int64_t unixSeconds, std::tm& out) {
   const time_t t = static_cast<time_t>(unixSeconds);
@@ -45,20 +62,24 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  return TransferAll(data, size, 0, [fd](const unsigned char* d, size_t n, uint64_t) { return write(fd, d, n); });
+}
+
+bool PWriteAll(int fd, const unsigned char* data, size_t size, uint64_t offset) {
+  return TransferAll(data, size, offset, [fd](const unsigned char* d, size_t n, uint64_t at) {
+    return pwrite(fd, d, n, static_cast<off_t>(at));
+  });
+}
+
+bool PReadAll(int fd, unsigned char* data, size_t size, uint64_t offset) {
+  return TransferAll(data, size, offset, [fd](unsigned char* d, size_t n, uint64_t at) {
+    return pread(fd, d, n, static_cast<off_t>(at));
+  });
+}
 
 void UnixTimeToDosDateTime(int64_t unixSeconds, uint16_t& dosDate, uint16_t& dosTime) {
   std::tm tm{};

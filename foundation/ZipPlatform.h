@@ -1,11 +1,26 @@
 #pragma once
 
-// The file services the zip writer and reader stand on, over POSIX: DOS date and time, file
-// times, name code pages, and creating files strictly below a folder.
+// The file services the zip writer and reader stand on, over POSIX: little-endian record
+// fields, whole reads and writes, DOS date and time, file times, name code pages, and creating
+// files strictly below a folder.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Little-endian 16- and 32-bit fields of zip records.
+inline uint16_t GetLE16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t GetLE32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Whole reads and writes: each retries interrupted and short calls and is false on an error or
+// when the file ends first. The p- forms work at `offset` and leave the file position alone.
+bool WriteAll(int fd, const unsigned char* data, size_t size);
+bool PWriteAll(int fd, const unsigned char* data, size_t size, uint64_t offset);
+bool PReadAll(int fd, unsigned char* data, size_t size, uint64_t offset);
 
 // DOS date and time (local time) of a Unix time. Dates before 1980 give 1980-01-01 00:00:00,
 // dates after 2107 give 2107-12-31 23:59:58.

@@ -34,35 +34,6 @@ constexpr size_t kMaxCommentLength = 0xFFFF;
 constexpr size_t kInputBuffer = 256 * 1024;
 constexpr size_t kOutputBuffer = 512 * 1024;
 
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool PReadAll(int fd, unsigned char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 struct CentralEntry {
   uint16_t versionMadeBy = 0;
   uint16_t flags = 0;
@@ -122,20 +93,20 @@ void EndItem(ZipReader& r) { r.extractingIndex = -1; }
 bool ReadCentralHeader(ZipReader& r, uint64_t position, CentralEntry& entry, uint64_t& next) {
   if (position + 46 > CentralEnd(r)) return false;
   unsigned char h[46];
-  if (!PReadAll(r.fd, h, sizeof h, position) || Get32(h) != kCentralHeaderSignature) return false;
-  entry.versionMadeBy = Get16(h + 4);
-  entry.flags = Get16(h + 8);
-  entry.method = Get16(h + 10);
-  entry.dosTime = Get16(h + 12);
-  entry.dosDate = Get16(h + 14);
-  entry.crc = Get32(h + 16);
-  entry.compressedSize = Get32(h + 20);
-  entry.uncompressedSize = Get32(h + 24);
-  entry.nameLength = Get16(h + 28);
-  entry.extraLength = Get16(h + 30);
-  entry.commentLength = Get16(h + 32);
-  entry.externalAttributes = Get32(h + 38);
-  entry.localHeaderOffset = Get32(h + 42);
+  if (!PReadAll(r.fd, h, sizeof h, position) || GetLE32(h) != kCentralHeaderSignature) return false;
+  entry.versionMadeBy = GetLE16(h + 4);
+  entry.flags = GetLE16(h + 8);
+  entry.method = GetLE16(h + 10);
+  entry.dosTime = GetLE16(h + 12);
+  entry.dosDate = GetLE16(h + 14);
+  entry.crc = GetLE32(h + 16);
+  entry.compressedSize = GetLE32(h + 20);
+  entry.uncompressedSize = GetLE32(h + 24);
+  entry.nameLength = GetLE16(h + 28);
+  entry.extraLength = GetLE16(h + 30);
+  entry.commentLength = GetLE16(h + 32);
+  entry.externalAttributes = GetLE32(h + 38);
+  entry.localHeaderOffset = GetLE32(h + 42);
   next = position + 46 + entry.nameLength + entry.extraLength + entry.commentLength;
   if (next > CentralEnd(r)) return false;
   entry.name.clear();
@@ -209,14 +180,14 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item) {
 
   unsigned char h[30];
   const uint64_t localPosition = r.prefix + e.localHeaderOffset;
-  if (!PReadAll(r.fd, h, sizeof h, localPosition) || Get32(h) != kLocalHeaderSignature) return kZipCorrupt;
-  const uint16_t localFlags = Get16(h + 6);
-  if (Get16(h + 8) != e.method) return kZipCorrupt;
+  if (!PReadAll(r.fd, h, sizeof h, localPosition) || GetLE32(h) != kLocalHeaderSignature) return kZipCorrupt;
+  const uint16_t localFlags = GetLE16(h + 6);
+  if (GetLE16(h + 8) != e.method) return kZipCorrupt;
   if ((localFlags & kFlagSizesFollow) == 0 &&
-      (Get32(h + 14) != e.crc || Get32(h + 18) != e.compressedSize || Get32(h + 22) != e.uncompressedSize))
+      (GetLE32(h + 14) != e.crc || GetLE32(h + 18) != e.compressedSize || GetLE32(h + 22) != e.uncompressedSize))
     return kZipCorrupt;
-  if (Get16(h + 26) != e.nameLength) return kZipCorrupt;
-  const uint16_t extraLength = Get16(h + 28);
+  if (GetLE16(h + 26) != e.nameLength) return kZipCorrupt;
+  const uint16_t extraLength = GetLE16(h + 28);
   std::vector<unsigned char> extra(extraLength);
   if (extraLength > 0 && !PReadAll(r.fd, extra.data(), extraLength, localPosition + 30 + e.nameLength))
     return kZipReadError;
@@ -238,8 +209,8 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item) {
   if (extraLength > 4) {
     size_t pos = 0;
     while (pos + 5 <= extraLength) {
-      const uint16_t id = Get16(&extra[pos]);
-      const uint16_t size = Get16(&extra[pos + 2]);
+      const uint16_t id = GetLE16(&extra[pos]);
+      const uint16_t size = GetLE16(&extra[pos + 2]);
       if (id == 0x5455) {
         const size_t end = pos + 4 + static_cast<size_t>(size) < extraLength ? pos + 4 + size : extraLength;
         const unsigned char flags = extra[pos + 4];
@@ -248,7 +219,7 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item) {
         for (int bit = 0; bit < 3; ++bit) {
           if ((flags & (1 << bit)) == 0) continue;
           if (at + 4 > end) break;
-          const int32_t t = static_cast<int32_t>(Get32(&extra[at]));
+          const int32_t t = static_cast<int32_t>(GetLE32(&extra[at]));
           *targets[bit] = FileTimeFromUnix(t < 0 ? static_cast<int64_t>(std::time(nullptr)) : t);
           at += 4;
         }
@@ -435,7 +406,7 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName) 
   {
     unsigned char h[30];
     if (!PReadAll(r.fd, h, sizeof h, r.prefix + e.localHeaderOffset)) return kZipReadError;
-    r.dataPosition += Get16(h + 28);
+    r.dataPosition += GetLE16(h + 28);
   }
 
   std::vector<std::string> components;
@@ -501,7 +472,7 @@ uint32_t ReadEndRecord(ZipReader& r) {
   if (!PReadAll(r.fd, tail.data(), tail.size(), tailStart)) return kZipReadError;
   int64_t found = -1;
   for (int64_t i = static_cast<int64_t>(span - kEndRecordSize); i >= 0; --i) {
-    if (tail[static_cast<size_t>(i)] == 'P' && Get32(&tail[static_cast<size_t>(i)]) == kEndRecordSignature) {
+    if (tail[static_cast<size_t>(i)] == 'P' && GetLE32(&tail[static_cast<size_t>(i)]) == kEndRecordSignature) {
       found = i;
       break;
     }
@@ -510,16 +481,16 @@ uint32_t ReadEndRecord(ZipReader& r) {
   if (found < 0 || tailStart + static_cast<uint64_t>(found) == 0) return kZipCorrupt;
   const unsigned char* e = &tail[static_cast<size_t>(found)];
   const uint64_t recordPosition = tailStart + static_cast<uint64_t>(found);
-  const uint16_t thisDisk = Get16(e + 4);
-  const uint16_t centralDisk = Get16(e + 6);
-  const uint16_t entriesHere = Get16(e + 8);
-  const uint16_t entriesTotal = Get16(e + 10);
-  r.centralSize = Get32(e + 12);
-  r.centralOffset = Get32(e + 16);
+  const uint16_t thisDisk = GetLE16(e + 4);
+  const uint16_t centralDisk = GetLE16(e + 6);
+  const uint16_t entriesHere = GetLE16(e + 8);
+  const uint16_t entriesTotal = GetLE16(e + 10);
+  r.centralSize = GetLE32(e + 12);
+  r.centralOffset = GetLE32(e + 16);
   if (thisDisk != 0 || centralDisk != 0 || entriesHere != entriesTotal) return kZipCorrupt;
   if (recordPosition >= 20) {
     unsigned char locator[4];
-    if (PReadAll(r.fd, locator, 4, recordPosition - 20) && Get32(locator) == kZip64LocatorSignature)
+    if (PReadAll(r.fd, locator, 4, recordPosition - 20) && GetLE32(locator) == kZip64LocatorSignature)
       return kZipCorrupt;
   }
   const uint64_t centralEnd = static_cast<uint64_t>(r.centralOffset) + r.centralSize;

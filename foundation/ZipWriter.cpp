@@ -115,29 +115,6 @@ void Put32(unsigned char* p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool PWriteAll(int fd, const unsigned char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
 ssize_t ReadSome(int fd, unsigned char* data, size_t size) {
   size_t total = 0;
   while (total < size) {
@@ -245,11 +222,6 @@ bool IsStoredExtension(const std::string& name) {
   return false;
 }
 
-uint32_t Read32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Windows executables (MZ stub with a PE, NE or LE header) count as executable.
 bool HasExecutableHeader(int fd, uint64_t fileSize) {
   if (fileSize <= 40) return false;
@@ -257,11 +229,11 @@ bool HasExecutableHeader(int fd, uint64_t fileSize) {
   const ssize_t n = pread(fd, head, sizeof head, 0);
   if (n < 2 || head[0] != 'M' || head[1] != 'Z') return false;
   if (n < 64) return false;
-  const uint64_t v = Read32(head + 60);
+  const uint64_t v = GetLE32(head + 60);
   if (v + 52 >= fileSize) return false;
   unsigned char sig[4];
   if (pread(fd, sig, 4, static_cast<off_t>(v)) != 4) return false;
-  const uint32_t s = Read32(sig);
+  const uint32_t s = GetLE32(sig);
   return s == 0x00004550 || s == 0x0000454E || s == 0x0000454C || s == 0x00005A4D;
 }
 

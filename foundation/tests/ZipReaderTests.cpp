@@ -19,13 +19,6 @@ using namespace ziptest;
 
 namespace {
 
-// DOS dates are local time; the expectations below are computed in UTC.
-const bool kUtc = [] {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  return true;
-}();
-
 std::string Fixture(const std::string& name) { return std::string(ORVEL_FIXTURES) + "/" + name; }
 
 // Extracts every item under its own name, as the platform services do; returns each result.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,6 +20,13 @@
 namespace ziptest {
 
 namespace fs = std::filesystem;
+
+// DOS dates are local time; the tests' expectations are computed in UTC.
+inline const bool kUtc = [] {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  return true;
+}();
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {

@@ -19,13 +19,6 @@ using namespace ziptest;
 
 namespace {
 
-// DOS dates are local time; the expectations below are computed in UTC.
-const bool kUtc = [] {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  return true;
-}();
-
 // Lists every item of an archive as Python's zipfile sees it, with the raw local header
 // fields, after zipfile has checked every CRC-32.
 const char* const kPythonLister = R"PY(
@@ -76,6 +69,24 @@ void SetTimes(const std::string& path, int64_t access, int64_t modification) {
 
 uint32_t Crc(const std::string& bytes) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// Zips one one-byte file per case, modified at the case's `modification`, as the items "f0",
+// "f1", ..., and lists the archive as Python sees it, one item per case.
+template <typename Case>
+void ZipFilesModifiedAt(const TempDir& dir, const std::vector<Case>& cases, Json::Value& items) {
+  const std::string archive = dir / "out.zip";
+  ZipHandle* handle = CreateZipArchive(U(archive));
+  ASSERT_NE(handle, nullptr);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string source = dir / ("src" + std::to_string(i));
+    WriteBytes(source, "x");
+    SetTimes(source, cases[i].modification, cases[i].modification);
+    EXPECT_EQ(AddToZipArchive(handle, U("f" + std::to_string(i)), U(source)), kZipOk);
+  }
+  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+  items = ListWithPython(dir, archive);
+  ASSERT_EQ(items.size(), cases.size());
 }
 
 }  // namespace
@@ -300,18 +311,8 @@ TEST(ZipWriter, TimesOutsideTheTimestampRangeAreClamped) {
       // An odd second rounds down in the DOS time.
       {1600000001, 1600000001, {2020, 9, 13, 12, 26, 40}},
   };
-  const std::string archive = dir / "out.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string source = dir / ("src" + std::to_string(i));
-    WriteBytes(source, "x");
-    SetTimes(source, cases[i].modification, cases[i].modification);
-    EXPECT_EQ(AddToZipArchive(handle, U("f" + std::to_string(i)), U(source)), kZipOk);
-  }
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-  const Json::Value items = ListWithPython(dir, archive);
-  ASSERT_EQ(items.size(), cases.size());
+  Json::Value items;
+  ASSERT_NO_FATAL_FAILURE(ZipFilesModifiedAt(dir, cases, items));
   for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(cases[i].modification);
     const uint32_t stored = static_cast<uint32_t>(cases[i].storedModification);
@@ -411,18 +412,8 @@ TEST(ZipWriter, DosTimesUseTheUtcOffsetOfTheirOwnDate) {
       {1578830400, {2020, 1, 12, 13, 0, 0}},  // 12:00 UTC, winter time (+1)
       {1594555200, {2020, 7, 12, 14, 0, 0}},  // 12:00 UTC, summer time (+2)
   };
-  const std::string archive = dir / "out.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string source = dir / ("src" + std::to_string(i));
-    WriteBytes(source, "x");
-    SetTimes(source, cases[i].modification, cases[i].modification);
-    EXPECT_EQ(AddToZipArchive(handle, U("f" + std::to_string(i)), U(source)), kZipOk);
-  }
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-  const Json::Value items = ListWithPython(dir, archive);
-  ASSERT_EQ(items.size(), cases.size());
+  Json::Value items;
+  ASSERT_NO_FATAL_FAILURE(ZipFilesModifiedAt(dir, cases, items));
   for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(cases[i].modification);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(items[i]["dateTime"][k].asInt(), cases[i].dosDateTime[k]) << k;
