@@ -72,7 +72,13 @@ WorkFolder& Folder() {
   return folder;
 }
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on `"'" + std::string` at -O3.
+std::string Quote(const fs::path& p) {
+  std::string quoted = "'";
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
 
 void ZipWithOurs(const fs::path& archive) {
   WorkFolder& f = Folder();

@@ -60,7 +60,13 @@ std::string NameOf(const std::string& path) {
 // A unique name beside `target`, for building a replacement that is renamed over it.
 std::string TempPathBeside(const std::string& target) {
     // Part of the name only, so that a long name still leaves room within the name limit.
-    return JoinPath(FolderOf(target), "." + NameOf(target).substr(0, 64) + "." + Guid::NewGuidString() + ".tmp");
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on `"." + std::string` at -O2.
+    std::string name = ".";
+    name.append(NameOf(target), 0, 64);
+    name += '.';
+    name += Guid::NewGuidString();
+    name += ".tmp";
+    return JoinPath(FolderOf(target), name);
 }
 
 bool SyncPath(const std::string& path) {

@@ -4,6 +4,7 @@
 // Unless a function says "in place", it takes its text by value or constant reference and
 // returns a new text. Positions and lengths are byte counts; "not found" is std::string::npos.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,16 +92,28 @@ inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 // Returned by HexDigitValue for a character that is not a hexadecimal digit.
 inline constexpr uint8_t kNotHexDigit = 255;
 
+namespace TextUtilsDetail {
+// A table rather than comparisons: ids mix digits and letters at random, and the branches of a
+// comparison chain mispredict on every other character.
+constexpr std::array<uint8_t, 256> MakeHexDigitTable()
+{
+    std::array<uint8_t, 256> table{};
+    table.fill(kNotHexDigit);
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] = static_cast<uint8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = static_cast<uint8_t>(c - 'a' + 10);
+    return table;
+}
+inline constexpr std::array<uint8_t, 256> kHexDigitTable = MakeHexDigitTable();
+}  // namespace TextUtilsDetail
+
 // The value of a hexadecimal digit (either case), or kNotHexDigit.
 constexpr uint8_t HexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return static_cast<uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<uint8_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<uint8_t>(c - 'a' + 10);
-    return kNotHexDigit;
+    return TextUtilsDetail::kHexDigitTable[static_cast<unsigned char>(c)];
 }
 
 // ---- Percent-encoding and base64 ----
