@@ -14,15 +14,14 @@ std::unique_ptr<OVCalendar> MakeCalendar(const std::vector<EraSpec>& eraSpecs, c
 {
     std::vector<std::unique_ptr<OVEra>> eras;
     int32_t index = 0;
-    for (const EraSpec& spec : eraSpecs) {
-        eras.push_back(OVEra_Auto::Create(index++, spec.years, spec.isBackwards, spec.hasLeapYears, spec.name,
-                                          spec.name));
+    for (const EraSpec& era : eraSpecs) {
+        eras.push_back(OVEra_Auto::Create(index++, era.years, era.isBackwards, era.hasLeapYears, era.name, era.name));
     }
     std::vector<std::unique_ptr<OVMonth>> months;
     index = 0;
-    for (const MonthSpec& spec : monthSpecs) {
+    for (const MonthSpec& lengths : monthSpecs) {
         std::string name = "M" + std::to_string(index + 1);
-        months.push_back(OVMonth_Auto::Create(index++, spec.normal, spec.leap, name, name));
+        months.push_back(OVMonth_Auto::Create(index++, lengths.normal, lengths.leap, name, name));
     }
     std::vector<std::unique_ptr<OVWeekday>> weekdays;
     for (int32_t w = 0; w < weekdayCount; ++w) {
