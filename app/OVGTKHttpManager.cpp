@@ -6,9 +6,8 @@
 OVGTKHttpManager::OVGTKHttpManager()
 {
     completionHandler = [this](OVGTKHttpRequestClient* client, int status, const std::string& mimeType,
-                               const Headers& headers, const std::string& body) {
-        OnRequestComplete(client, status, mimeType, headers, body);
-    };
+                               const Headers& headers,
+                               const std::string& body) { OnRequestComplete(client, status, mimeType, headers, body); };
     progressHandler = [this](OVGTKHttpRequestClient* client, int percent) { OnDownloadProgress(client, percent); };
 }
 
@@ -67,8 +66,8 @@ SoupMessage* OVGTKHttpManager::BuildRequest(const OVHttpRequest& request)
         return nullptr;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    const bool sendable = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                                                g_ascii_strcasecmp(scheme, "https") == 0) &&
+    const bool sendable = scheme != nullptr &&
+                          (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
                           host != nullptr && *host != '\0';
     SoupMessage* message = sendable ? soup_message_new_from_uri(request.method.c_str(), uri) : nullptr;
     g_uri_unref(uri);

@@ -36,14 +36,14 @@ void CollectHeader(const char* name, const char* value, gpointer data)
     (*static_cast<OVGTKHttpRequestClient::Headers*>(data))[name] = value;
 }
 
-} // namespace
+}  // namespace
 
 OVGTKHttpRequestClient::OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler,
                                                bool writeToFile, const std::string& filePath)
-    : progressHandler(std::move(progressHandler))
-    , completionHandler(std::move(completionHandler))
-    , writeToFile(writeToFile)
-    , filePath(filePath)
+    : progressHandler(std::move(progressHandler)),
+      completionHandler(std::move(completionHandler)),
+      writeToFile(writeToFile),
+      filePath(filePath)
 {
     if (writeToFile) {
         partPath = PartPathBeside(filePath);

@@ -9,7 +9,6 @@
 
 #include <libsoup/soup.h>
 
-
 // Carries out one request on a libsoup session, asynchronously on the GLib
 // main loop: collects the body (or writes it to a file), reports download
 // progress and, once, the completion. It keeps itself alive while libsoup
@@ -18,17 +17,17 @@
 class OVGTKHttpRequestClient : public std::enable_shared_from_this<OVGTKHttpRequestClient> {
 public:
     using Headers = std::map<std::string, std::string>;
-    using CompletionHandler = std::function<void(OVGTKHttpRequestClient* client, int status,
-                                                 const std::string& mimeType, const Headers& headers,
-                                                 const std::string& body)>;
+    using CompletionHandler =
+        std::function<void(OVGTKHttpRequestClient* client, int status, const std::string& mimeType,
+                           const Headers& headers, const std::string& body)>;
     using ProgressHandler = std::function<void(OVGTKHttpRequestClient* client, int percent)>;
 
     // With writeToFile the body goes to a new file beside filePath, opened at
     // once, which replaces filePath only when the whole body has arrived with
     // status 200; otherwise it is removed, and a file already at filePath
     // stays as it was.
-    OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler,
-                           bool writeToFile, const std::string& filePath);
+    OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler, bool writeToFile,
+                           const std::string& filePath);
     ~OVGTKHttpRequestClient();
 
     OVGTKHttpRequestClient(const OVGTKHttpRequestClient&) = delete;

@@ -31,22 +31,24 @@ const DictionaryFile& Sample()
         for (int i = 0; i < kKeys; ++i) {
             const std::string key = "Setting" + std::to_string(i);
             switch (i % 10) {
-            case 0:
-                d->Set(FLData(FLData::Array{FLData("Notes"), FLData("Participant"), FLData("Arc & Theme")}), key);
-                break;
-            case 1:
-                d->Set(FLData(FLData::Map{{"width", FLData(i)}, {"visible", FLData(true)}, {"name", FLData("<lane>")}}),
-                       key);
-                break;
-            case 2:
-            case 3:
-                d->Set(FLData(i * 37), key);
-                break;
-            case 4:
-                d->Set(FLData(i * 0.125), key);
-                break;
-            default:
-                d->Set(FLData("A value of moderate length, with \"quotes\" & an ampersand " + std::to_string(i)), key);
+                case 0:
+                    d->Set(FLData(FLData::Array{FLData("Notes"), FLData("Participant"), FLData("Arc & Theme")}), key);
+                    break;
+                case 1:
+                    d->Set(FLData(FLData::Map{
+                               {"width", FLData(i)}, {"visible", FLData(true)}, {"name", FLData("<lane>")}}),
+                           key);
+                    break;
+                case 2:
+                case 3:
+                    d->Set(FLData(i * 37), key);
+                    break;
+                case 4:
+                    d->Set(FLData(i * 0.125), key);
+                    break;
+                default:
+                    d->Set(FLData("A value of moderate length, with \"quotes\" & an ampersand " + std::to_string(i)),
+                           key);
             }
         }
         return d;

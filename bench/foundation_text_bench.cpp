@@ -33,9 +33,25 @@ const std::string& SampleText()
 {
     static const std::string text = [] {
         static const char* const kWords[] = {
-            "{\"title\":", "\"Chapter", "one\",", "the", "detective's", "notes", "\\path\\to",
-            "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "what if?", "\n", "\r\n", "\"guid\":",
-            "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF", "lorem", "ipsum", "dolor", "sit", "amet",
+            "{\"title\":",
+            "\"Chapter",
+            "one\",",
+            "the",
+            "detective's",
+            "notes",
+            "\\path\\to",
+            "\xC3\xA9t\xC3\xA9",
+            "\xE6\x97\xA5\xE6\x9C\xAC",
+            "what if?",
+            "\n",
+            "\r\n",
+            "\"guid\":",
+            "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF",
+            "lorem",
+            "ipsum",
+            "dolor",
+            "sit",
+            "amet",
         };
         std::mt19937 rng(1);
         std::uniform_int_distribution<size_t> pick(0, std::size(kWords) - 1);
@@ -138,13 +154,12 @@ void BM_GuidParseAndPrint(benchmark::State& state)
     }
     mismatches = EqualsIgnoreCase(printed, texts) ? 0 : 1;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kGuidCount));
-    state.counters["allocs_per_id"] =
-        double(allocations) / double(state.iterations() * kGuidCount);
+    state.counters["allocs_per_id"] = double(allocations) / double(state.iterations() * kGuidCount);
     state.counters["round_trip_errors"] = double(mismatches);
 }
 BENCHMARK(BM_GuidParseAndPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 // Counting allocator: proves Guid parsing and printing stay off the heap.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

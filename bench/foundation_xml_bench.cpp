@@ -19,7 +19,8 @@ namespace {
 constexpr int kItems = 100000;
 constexpr int kChildrenPerItem = 10;
 
-std::unique_ptr<XmlDocument> BuildDocument() {
+std::unique_ptr<XmlDocument> BuildDocument()
+{
     auto root = XmlElement::Create("Timeline");
     root->AddAttribute("FileVersion", "2");
     for (int i = 0; i < kItems; ++i) {
@@ -27,23 +28,27 @@ std::unique_ptr<XmlDocument> BuildDocument() {
         item->AddAttribute("Id", std::to_string(i));
         for (int c = 0; c < kChildrenPerItem; ++c) {
             XmlElement* child = item->AddChild(XmlElement::Create("Value", int32_t{i * kChildrenPerItem + c}));
-            if (c == 0) child->SetText("Title & <notes> of item " + std::to_string(i));
+            if (c == 0)
+                child->SetText("Title & <notes> of item " + std::to_string(i));
         }
     }
     return std::make_unique<XmlDocument>(std::move(root));
 }
 
-const XmlDocument& SharedDocument() {
+const XmlDocument& SharedDocument()
+{
     static const std::unique_ptr<XmlDocument> document = BuildDocument();
     return *document;
 }
 
-const std::string& SharedText() {
+const std::string& SharedText()
+{
     static const std::string text = SharedDocument().ToString();
     return text;
 }
 
-void BM_LayerWrite(benchmark::State& state) {
+void BM_LayerWrite(benchmark::State& state)
+{
     const XmlDocument& document = SharedDocument();
     size_t bytes = 0;
     for (auto _ : state) {
@@ -54,7 +59,8 @@ void BM_LayerWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-void BM_LayerParse(benchmark::State& state) {
+void BM_LayerParse(benchmark::State& state)
+{
     const std::string& text = SharedText();
     {
         OVDocumentError warmUp;
@@ -63,14 +69,16 @@ void BM_LayerParse(benchmark::State& state) {
     for (auto _ : state) {
         OVDocumentError error;
         std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);
-        if (!document) state.SkipWithError("parse failed");
+        if (!document)
+            state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(document.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 // The parser alone, with the layer's settings (entities decoded, white space preserved).
-void BM_Tinyxml2Parse(benchmark::State& state) {
+void BM_Tinyxml2Parse(benchmark::State& state)
+{
     const std::string& text = SharedText();
     {
         tinyxml2::XMLDocument warmUp(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -78,14 +86,16 @@ void BM_Tinyxml2Parse(benchmark::State& state) {
     }
     for (auto _ : state) {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) state.SkipWithError("parse failed");
+        if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+            state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(document.RootElement());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 // tinyxml2 printing its own tree of the same text, for the writer's comparison.
-void BM_Tinyxml2Print(benchmark::State& state) {
+void BM_Tinyxml2Print(benchmark::State& state)
+{
     const std::string& text = SharedText();
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     document.Parse(text.data(), text.size());

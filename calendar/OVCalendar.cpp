@@ -63,7 +63,7 @@ std::unique_ptr<OVCalendar> OVCalendar::CreateDefault()
         months.push_back(OVMonth_Auto::Create(index++, row.normal, row.leap, row.name, row.shortName));
     }
 
-    static const char* const kWeekdays[][2] = {{"Sunday", "Sun"},   {"Monday", "Mon"}, {"Tuesday", "Tue"},
+    static const char* const kWeekdays[][2] = {{"Sunday", "Sun"},    {"Monday", "Mon"},   {"Tuesday", "Tue"},
                                                {"Wednesday", "Wed"}, {"Thursday", "Thu"}, {"Friday", "Fri"},
                                                {"Saturday", "Sat"}};
     std::vector<std::unique_ptr<OVWeekday>> weekdays;
@@ -161,9 +161,8 @@ void OVCalendar::DidLoad()
     }
 
     // Every conversion divides by the day and year lengths and reads the last era's tables.
-    convertible = eraCount >= 1 && monthCount >= 1 && secondsPerDay >= 1 && daysInNormalYear >= 1 &&
-                  !negativeMonth && normal <= std::numeric_limits<int32_t>::max() &&
-                  leap <= std::numeric_limits<int32_t>::max();
+    convertible = eraCount >= 1 && monthCount >= 1 && secondsPerDay >= 1 && daysInNormalYear >= 1 && !negativeMonth &&
+                  normal <= std::numeric_limits<int32_t>::max() && leap <= std::numeric_limits<int32_t>::max();
 
     zeroDate = DateFromTimestamp(zeroDateTS);
     RebuildDatePatterns();
@@ -328,8 +327,8 @@ int64_t OVCalendar::LeapCycleYears(int64_t& days) const
     return years;
 }
 
-int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
-                                int32_t minute, int32_t second) const
+int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                int32_t second) const
 {
     if (!convertible || era < 0 || era >= eraCount) {
         return 0;
@@ -369,8 +368,8 @@ int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, 
     }
     const int64_t t = secondsPerDay;
     // 64 bits: a time of day taken unvalidated from a caller must not overflow.
-    const int64_t timeOfDay = static_cast<int64_t>(hour) * kSecondsPerHour +
-                              static_cast<int64_t>(minute) * kSecondsPerMinute + second;
+    const int64_t timeOfDay =
+        static_cast<int64_t>(hour) * kSecondsPerHour + static_cast<int64_t>(minute) * kSecondsPerMinute + second;
     const int64_t days = DaysIntoEra(era, year, month, day, hour, minute, second);
     if (era == eraCount - 1) {
         return Add(Mul(days, t), timeOfDay);

@@ -61,15 +61,15 @@ public:
                         int32_t second) const;
     int64_t TimestampFromDate(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                               int32_t second) const;
-    void TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year, int32_t& month, int32_t& day,
-                          int32_t& hour, int32_t& minute, int32_t& second) const;
+    void TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year, int32_t& month, int32_t& day, int32_t& hour,
+                          int32_t& minute, int32_t& second) const;
     int32_t WeekdayOfTimestamp(int64_t timestamp) const;
     OVDate DateFromTimestamp(int64_t timestamp) const;
     OVDate DateFromTimestampWithPrecision(int64_t timestamp, OVDatePrecision precision) const;
     OVDate DateFromComponents(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                               int32_t second, OVDatePrecision precision) const;
-    OVDate DateFromComponentsAuto(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
-                                  int32_t minute, int32_t second) const;
+    OVDate DateFromComponentsAuto(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                  int32_t second) const;
 
     // Derived members.
     bool UsesGregorianMonths() const { return usesGregorianMonths; }

@@ -10,8 +10,7 @@ std::unique_ptr<OVCalendar> OVCalendar_Auto::Create(OVCalendarType calendarType,
                                                     int32_t weekdayIndexAtZero, int32_t hoursInDay,
                                                     OVDateFormat dateFormat, OVTimeFormat timeFormat,
                                                     bool dateFormatIncludeDayName, const std::string& name,
-                                                    const std::string& notes,
-                                                    std::vector<std::unique_ptr<OVEra>>& eras,
+                                                    const std::string& notes, std::vector<std::unique_ptr<OVEra>>& eras,
                                                     std::vector<std::unique_ptr<OVMonth>>& months,
                                                     std::vector<std::unique_ptr<OVWeekday>>& weekdays)
 {
@@ -24,8 +23,7 @@ std::unique_ptr<OVCalendar> OVCalendar_Auto::Create(OVCalendarType calendarType,
 void OVCalendar_Auto::Init(OVCalendarType calendarType_, int64_t zeroDateTS_, int32_t weekdayIndexAtZero_,
                            int32_t hoursInDay_, OVDateFormat dateFormat_, OVTimeFormat timeFormat_,
                            bool dateFormatIncludeDayName_, const std::string& name_, const std::string& notes_,
-                           std::vector<std::unique_ptr<OVEra>>& eras_,
-                           std::vector<std::unique_ptr<OVMonth>>& months_,
+                           std::vector<std::unique_ptr<OVEra>>& eras_, std::vector<std::unique_ptr<OVMonth>>& months_,
                            std::vector<std::unique_ptr<OVWeekday>>& weekdays_)
 {
     loaded = false;
@@ -104,8 +102,7 @@ void OVCalendar_Auto::SetZeroDateTS(int64_t value)
 void OVCalendar_Auto::SetWeekdayIndexAtZero(int32_t value)
 {
     if (loaded) {
-        RecordUndo([this, old = weekdayIndexAtZero] { SetWeekdayIndexAtZero(old); },
-                   "Calendar WeekdayIndexAtZero");
+        RecordUndo([this, old = weekdayIndexAtZero] { SetWeekdayIndexAtZero(old); }, "Calendar WeekdayIndexAtZero");
     }
     weekdayIndexAtZero = value;
     Notify(kWeekdayIndexAtZero);

@@ -55,17 +55,17 @@ public:
 
     // Takes over every part of the three lists, leaving the caller's entries empty.
     static std::unique_ptr<OVCalendar> Create(OVCalendarType calendarType, int64_t zeroDateTS,
-                                              int32_t weekdayIndexAtZero, int32_t hoursInDay,
-                                              OVDateFormat dateFormat, OVTimeFormat timeFormat,
-                                              bool dateFormatIncludeDayName, const std::string& name,
-                                              const std::string& notes, std::vector<std::unique_ptr<OVEra>>& eras,
+                                              int32_t weekdayIndexAtZero, int32_t hoursInDay, OVDateFormat dateFormat,
+                                              OVTimeFormat timeFormat, bool dateFormatIncludeDayName,
+                                              const std::string& name, const std::string& notes,
+                                              std::vector<std::unique_ptr<OVEra>>& eras,
                                               std::vector<std::unique_ptr<OVMonth>>& months,
                                               std::vector<std::unique_ptr<OVWeekday>>& weekdays);
 
     // Fills the calendar (replacing its parts) and runs the recompute; records no undo action.
     void Init(OVCalendarType calendarType, int64_t zeroDateTS, int32_t weekdayIndexAtZero, int32_t hoursInDay,
-              OVDateFormat dateFormat, OVTimeFormat timeFormat, bool dateFormatIncludeDayName,
-              const std::string& name, const std::string& notes, std::vector<std::unique_ptr<OVEra>>& eras,
+              OVDateFormat dateFormat, OVTimeFormat timeFormat, bool dateFormatIncludeDayName, const std::string& name,
+              const std::string& notes, std::vector<std::unique_ptr<OVEra>>& eras,
               std::vector<std::unique_ptr<OVMonth>>& months, std::vector<std::unique_ptr<OVWeekday>>& weekdays);
 
     const std::string& GetName() const { return name; }

@@ -20,8 +20,8 @@ enum OVDatePrecision : int32_t {
 class OVDate {
 public:
     OVDate() = default;
-    OVDate(int64_t timestamp, int32_t eraIndex, int64_t year, int32_t month, int32_t day, int32_t hour,
-           int32_t minute, int32_t second, int32_t weekday, OVDatePrecision precision);
+    OVDate(int64_t timestamp, int32_t eraIndex, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+           int32_t second, int32_t weekday, OVDatePrecision precision);
     OVDate(const OVDate&) = default;
     OVDate& operator=(const OVDate&) = default;
     virtual ~OVDate() = default;

@@ -63,8 +63,7 @@ void OVMonth_Auto::SetIndex(int32_t value)
 void OVMonth_Auto::SetDurationInNormalYear(int32_t value)
 {
     if (loaded) {
-        RecordUndo([this, old = durationInNormalYear] { SetDurationInNormalYear(old); },
-                   "Month DurationInNormalYear");
+        RecordUndo([this, old = durationInNormalYear] { SetDurationInNormalYear(old); }, "Month DurationInNormalYear");
     }
     durationInNormalYear = value;
     Notify(kDurationInNormalYear);

@@ -14,7 +14,8 @@ namespace {
 
 using Stage = AtomicWriteResult::Stage;
 
-AtomicWriteResult Failure(Stage stage, int errorNumber) {
+AtomicWriteResult Failure(Stage stage, int errorNumber)
+{
     AtomicWriteResult result;
     result.stage = stage;
     result.errorNumber = errorNumber;
@@ -22,7 +23,8 @@ AtomicWriteResult Failure(Stage stage, int errorNumber) {
 }
 
 // The folder part of a path ("." for a bare file name) and the file name.
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         folder = ".";
@@ -35,17 +37,21 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
 
 // When the target is a symbolic link, the file it points to is the one to replace; renaming
 // over the link itself would turn it into a plain file.
-std::string ResolveTarget(const std::string& path) {
+std::string ResolveTarget(const std::string& path)
+{
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;  // a dangling link: replace the link
+    if (resolved == nullptr)
+        return path;  // a dangling link: replace the link
     std::string target = resolved;
     std::free(resolved);
     return target;
 }
 
-std::string RandomSuffix() {
+std::string RandomSuffix()
+{
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     unsigned char bytes[8] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
@@ -56,21 +62,25 @@ std::string RandomSuffix() {
         std::memcpy(bytes, &mix, sizeof mix);
     }
     std::string suffix;
-    for (unsigned char b : bytes) suffix += kDigits[b % 36];
+    for (unsigned char b : bytes)
+        suffix += kDigits[b % 36];
     return suffix;
 }
 
 class FdSink : public AtomicFileSink {
 public:
     explicit FdSink(int fd) : fd_(fd) {}
-    bool Write(std::string_view bytes) override {
-        if (errorNumber_ != 0) return false;
+    bool Write(std::string_view bytes) override
+    {
+        if (errorNumber_ != 0)
+            return false;
         const char* p = bytes.data();
         size_t left = bytes.size();
         while (left > 0) {
             const ssize_t n = ::write(fd_, p, left);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 errorNumber_ = errno;
                 return false;
             }
@@ -88,59 +98,75 @@ private:
 
 }  // namespace
 
-std::string AtomicWriteResult::Describe() const {
-    if (Ok()) return std::string();
-    if (errorNumber == 0) return "write abandoned";
+std::string AtomicWriteResult::Describe() const
+{
+    if (Ok())
+        return std::string();
+    if (errorNumber == 0)
+        return "write abandoned";
     return std::strerror(errorNumber);
 }
 
-AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
     return WriteFileAtomicallyWith(path, [bytes](AtomicFileSink& sink) { return sink.Write(bytes); });
 }
 
-AtomicWriteResult WriteFileAtomicallyWith(const std::string& path,
-                                          const std::function<bool(AtomicFileSink&)>& produce) {
-    if (path.empty()) return Failure(Stage::Open, ENOENT);
+AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
+{
+    if (path.empty())
+        return Failure(Stage::Open, ENOENT);
     const std::string target = ResolveTarget(path);
     std::string folder, name;
     SplitPath(target, folder, name);
-    if (name.empty()) return Failure(Stage::Open, EISDIR);
+    if (name.empty())
+        return Failure(Stage::Open, EISDIR);
 
     // An existing file keeps its permission bits; a new one gets 0666 less the umask, which
     // open() applies by itself.
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return Failure(Stage::Open, EISDIR);
+    if (exists && S_ISDIR(existing.st_mode))
+        return Failure(Stage::Open, EISDIR);
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = (folder == "/" ? std::string("/") : folder + "/") + "." + name + "." + RandomSuffix() + ".tmp";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return Failure(Stage::Open, errno);
+        if (fd < 0 && errno != EEXIST)
+            return Failure(Stage::Open, errno);
     }
-    if (fd < 0) return Failure(Stage::Open, EEXIST);
+    if (fd < 0)
+        return Failure(Stage::Open, EEXIST);
 
     auto abandon = [&](Stage stage, int errorNumber) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temporary.c_str());
         return Failure(stage, errorNumber);
     };
 
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon(Stage::Write, errno);
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return abandon(Stage::Write, errno);
 
     FdSink sink(fd);
     const bool produced = produce(sink);
-    if (sink.ErrorNumber() != 0) return abandon(Stage::Write, sink.ErrorNumber());
-    if (!produced) return abandon(Stage::Write, 0);
+    if (sink.ErrorNumber() != 0)
+        return abandon(Stage::Write, sink.ErrorNumber());
+    if (!produced)
+        return abandon(Stage::Write, 0);
     // The data must be on disk before the rename makes it the file, or a crash could leave an
     // empty target in place of the old one.
-    if (::fsync(fd) != 0) return abandon(Stage::Write, errno);
+    if (::fsync(fd) != 0)
+        return abandon(Stage::Write, errno);
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) return abandon(Stage::Write, errno);
+    if (closed != 0)
+        return abandon(Stage::Write, errno);
 
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(Stage::Rename, errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return abandon(Stage::Rename, errno);
 
     // Make the rename itself durable. Some file systems cannot sync a folder; the new file is
     // in place either way, so that is not a failure.

@@ -38,5 +38,4 @@ public:
     // Appends bytes; false once a write has failed.
     virtual bool Write(std::string_view bytes) = 0;
 };
-AtomicWriteResult WriteFileAtomicallyWith(const std::string& path,
-                                          const std::function<bool(AtomicFileSink&)>& produce);
+AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);

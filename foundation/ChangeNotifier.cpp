@@ -11,123 +11,144 @@ namespace {
 // changes another observed object; they are chained on the thread so that a listener's
 // destructor can strike itself out of every pass and a notifier's destructor can stop its own.
 struct Pass {
-  Pass* outer;
-  const NotifierLink* notifier;
-  bool notifierGone;
-  const void** listeners;
-  std::size_t count;
+    Pass* outer;
+    const NotifierLink* notifier;
+    bool notifierGone;
+    const void** listeners;
+    std::size_t count;
 };
 
 thread_local Pass* tInnermostPass = nullptr;
 
-void StrikeListener(const void* listener) noexcept {
-  for (Pass* pass = tInnermostPass; pass; pass = pass->outer) {
-    std::replace(pass->listeners, pass->listeners + pass->count, listener, static_cast<const void*>(nullptr));
-  }
+void StrikeListener(const void* listener) noexcept
+{
+    for (Pass* pass = tInnermostPass; pass; pass = pass->outer) {
+        std::replace(pass->listeners, pass->listeners + pass->count, listener, static_cast<const void*>(nullptr));
+    }
 }
 
-void StopPassesOf(const NotifierLink* notifier) noexcept {
-  for (Pass* pass = tInnermostPass; pass; pass = pass->outer) {
-    if (pass->notifier == notifier) pass->notifierGone = true;
-  }
+void StopPassesOf(const NotifierLink* notifier) noexcept
+{
+    for (Pass* pass = tInnermostPass; pass; pass = pass->outer) {
+        if (pass->notifier == notifier)
+            pass->notifierGone = true;
+    }
 }
 
 // A copy of one kind's listener set, on the stack for the usual handful of listeners.
 template <class Listener>
 class Snapshot {
- public:
-  template <class Set>
-  explicit Snapshot(const Set& set) : count_(set.size()) {
-    if (count_ > kInline) {
-      heap_ = std::make_unique<const void*[]>(count_);
-      data_ = heap_.get();
+public:
+    template <class Set>
+    explicit Snapshot(const Set& set) : count_(set.size())
+    {
+        if (count_ > kInline) {
+            heap_ = std::make_unique<const void*[]>(count_);
+            data_ = heap_.get();
+        }
+        std::copy(set.begin(), set.end(), data_);
     }
-    std::copy(set.begin(), set.end(), data_);
-  }
 
-  // Calls `deliver` on each listener still alive, while the notifier lives; false when the
-  // notifier was destroyed during the pass.
-  template <class Deliver>
-  bool Run(const NotifierLink* notifier, Deliver&& deliver) {
-    Pass pass{tInnermostPass, notifier, false, data_, count_};
-    tInnermostPass = &pass;
-    struct Unlink {
-      Pass* pass;
-      ~Unlink() { tInnermostPass = pass->outer; }
-    } unlink{&pass};
-    for (std::size_t i = 0; i < count_ && !pass.notifierGone; ++i) {
-      if (const void* listener = data_[i]) {
-        deliver(static_cast<Listener*>(const_cast<void*>(listener)));
-      }
+    // Calls `deliver` on each listener still alive, while the notifier lives; false when the
+    // notifier was destroyed during the pass.
+    template <class Deliver>
+    bool Run(const NotifierLink* notifier, Deliver&& deliver)
+    {
+        Pass pass{tInnermostPass, notifier, false, data_, count_};
+        tInnermostPass = &pass;
+        struct Unlink {
+            Pass* pass;
+            ~Unlink() { tInnermostPass = pass->outer; }
+        } unlink{&pass};
+        for (std::size_t i = 0; i < count_ && !pass.notifierGone; ++i) {
+            if (const void* listener = data_[i]) {
+                deliver(static_cast<Listener*>(const_cast<void*>(listener)));
+            }
+        }
+        return !pass.notifierGone;
     }
-    return !pass.notifierGone;
-  }
 
- private:
-  static constexpr std::size_t kInline = 8;
-  const void* inline_[kInline];
-  std::unique_ptr<const void*[]> heap_;
-  std::size_t count_;
-  const void** data_ = inline_;
+private:
+    static constexpr std::size_t kInline = 8;
+    const void* inline_[kInline];
+    std::unique_ptr<const void*[]> heap_;
+    std::size_t count_;
+    const void** data_ = inline_;
 };
 
 }  // namespace
 
 template <class Key, class KeyArg>
-BasicListener<Key, KeyArg>::~BasicListener() {
-  StrikeListener(this);
-  // Each notifier drops this listener; none of them touches `notifiers_` while doing so.
-  for (NotifierLink* notifier : notifiers_) notifier->ForgetListener(this);
+BasicListener<Key, KeyArg>::~BasicListener()
+{
+    StrikeListener(this);
+    // Each notifier drops this listener; none of them touches `notifiers_` while doing so.
+    for (NotifierLink* notifier : notifiers_)
+        notifier->ForgetListener(this);
 }
 
 template <class Key, class KeyArg>
-void BasicListener<Key, KeyArg>::WillChange(void*, KeyArg) {}
+void BasicListener<Key, KeyArg>::WillChange(void*, KeyArg)
+{
+}
 
 template <class Key, class KeyArg>
-BasicNotifier<Key, KeyArg>::~BasicNotifier() {
-  StopPassesOf(this);
-  // Entries are never erased from the map, so the iterator survives listeners that add or remove
-  // registrations from inside ObjectDestroyed.
-  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
-    if (it->second.empty()) continue;
+BasicNotifier<Key, KeyArg>::~BasicNotifier()
+{
+    StopPassesOf(this);
+    // Entries are never erased from the map, so the iterator survives listeners that add or remove
+    // registrations from inside ObjectDestroyed.
+    for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+        if (it->second.empty())
+            continue;
+        Snapshot<Listener> snapshot(it->second);
+        snapshot.Run(this, [this](Listener* listener) { listener->ObjectDestroyed(owner_); });
+    }
+    for (auto& entry : listeners_) {
+        for (Listener* listener : entry.second)
+            listener->notifiers_.erase(this);
+    }
+}
+
+template <class Key, class KeyArg>
+void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind)
+{
+    if (!listener)
+        return;
+    listeners_[kind].insert(listener);
+    listener->notifiers_.insert(this);
+}
+
+template <class Key, class KeyArg>
+void BasicNotifier<Key, KeyArg>::RemoveListener(Listener* listener)
+{
+    if (!listener)
+        return;
+    bool wasRegistered = false;
+    for (auto& entry : listeners_)
+        wasRegistered |= entry.second.erase(listener) > 0;
+    if (wasRegistered)
+        listener->notifiers_.erase(this);
+}
+
+template <class Key, class KeyArg>
+void BasicNotifier<Key, KeyArg>::Notify(KeyArg kind)
+{
+    auto it = listeners_.find(kind);
+    if (it == listeners_.end() || it->second.empty())
+        return;
     Snapshot<Listener> snapshot(it->second);
-    snapshot.Run(this, [this](Listener* listener) { listener->ObjectDestroyed(owner_); });
-  }
-  for (auto& entry : listeners_) {
-    for (Listener* listener : entry.second) listener->notifiers_.erase(this);
-  }
+    // `kind` may refer into a key that dies with this notifier; deliver a copy.
+    const Key key(kind);
+    snapshot.Run(this, [this, &key](Listener* listener) { listener->DidChange(owner_, key); });
 }
 
 template <class Key, class KeyArg>
-void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind) {
-  if (!listener) return;
-  listeners_[kind].insert(listener);
-  listener->notifiers_.insert(this);
-}
-
-template <class Key, class KeyArg>
-void BasicNotifier<Key, KeyArg>::RemoveListener(Listener* listener) {
-  if (!listener) return;
-  bool wasRegistered = false;
-  for (auto& entry : listeners_) wasRegistered |= entry.second.erase(listener) > 0;
-  if (wasRegistered) listener->notifiers_.erase(this);
-}
-
-template <class Key, class KeyArg>
-void BasicNotifier<Key, KeyArg>::Notify(KeyArg kind) {
-  auto it = listeners_.find(kind);
-  if (it == listeners_.end() || it->second.empty()) return;
-  Snapshot<Listener> snapshot(it->second);
-  // `kind` may refer into a key that dies with this notifier; deliver a copy.
-  const Key key(kind);
-  snapshot.Run(this, [this, &key](Listener* listener) { listener->DidChange(owner_, key); });
-}
-
-template <class Key, class KeyArg>
-void BasicNotifier<Key, KeyArg>::ForgetListener(const void* listener) noexcept {
-  for (auto& entry : listeners_) {
-    entry.second.erase(static_cast<Listener*>(const_cast<void*>(listener)));
-  }
+void BasicNotifier<Key, KeyArg>::ForgetListener(const void* listener) noexcept
+{
+    for (auto& entry : listeners_) {
+        entry.second.erase(static_cast<Listener*>(const_cast<void*>(listener)));
+    }
 }
 
 template class BasicListener<int32_t, int32_t>;

@@ -23,9 +23,9 @@ namespace change_notifier_detail {
 
 // What a listener's destructor needs of a notifier: forget the listener at once.
 class NotifierLink {
- public:
-  virtual ~NotifierLink() = default;
-  virtual void ForgetListener(const void* listener) noexcept = 0;
+public:
+    virtual ~NotifierLink() = default;
+    virtual void ForgetListener(const void* listener) noexcept = 0;
 };
 
 template <class Key, class KeyArg>
@@ -33,54 +33,54 @@ class BasicNotifier;
 
 template <class Key, class KeyArg>
 class BasicListener {
- public:
-  BasicListener() = default;
-  // A copy observes nothing: registrations belong to the listener object that made them.
-  BasicListener(const BasicListener&) noexcept {}
-  BasicListener& operator=(const BasicListener&) noexcept { return *this; }
-  virtual ~BasicListener();
+public:
+    BasicListener() = default;
+    // A copy observes nothing: registrations belong to the listener object that made them.
+    BasicListener(const BasicListener&) noexcept {}
+    BasicListener& operator=(const BasicListener&) noexcept { return *this; }
+    virtual ~BasicListener();
 
-  // Never sent; kept so implementations line up with the listener interface they implement.
-  virtual void WillChange(void* owner, KeyArg kind);
-  // The observed object `owner` changed in `kind`.
-  virtual void DidChange(void* owner, KeyArg kind) = 0;
-  // `owner` is being destroyed; the listener must forget it. Sent once per registered kind.
-  virtual void ObjectDestroyed(void* owner) = 0;
+    // Never sent; kept so implementations line up with the listener interface they implement.
+    virtual void WillChange(void* owner, KeyArg kind);
+    // The observed object `owner` changed in `kind`.
+    virtual void DidChange(void* owner, KeyArg kind) = 0;
+    // `owner` is being destroyed; the listener must forget it. Sent once per registered kind.
+    virtual void ObjectDestroyed(void* owner) = 0;
 
- private:
-  friend class BasicNotifier<Key, KeyArg>;
-  std::unordered_set<NotifierLink*> notifiers_;  // every notifier this listener is registered with
+private:
+    friend class BasicNotifier<Key, KeyArg>;
+    std::unordered_set<NotifierLink*> notifiers_;  // every notifier this listener is registered with
 };
 
 template <class Key, class KeyArg>
 class BasicNotifier : public NotifierLink {
- public:
-  using Listener = BasicListener<Key, KeyArg>;
+public:
+    using Listener = BasicListener<Key, KeyArg>;
 
-  // `owner` is the observed object handed to listeners; by default the notifier itself, which is
-  // the observed object when the notifier is its first base.
-  BasicNotifier() noexcept : owner_(this) {}
-  explicit BasicNotifier(void* owner) noexcept : owner_(owner) {}
-  BasicNotifier(const BasicNotifier&) = delete;
-  BasicNotifier& operator=(const BasicNotifier&) = delete;
-  // Sends `ObjectDestroyed` to every listener, once per kind it is registered for, in ascending
-  // order of kind, then releases the registrations.
-  ~BasicNotifier() override;
+    // `owner` is the observed object handed to listeners; by default the notifier itself, which is
+    // the observed object when the notifier is its first base.
+    BasicNotifier() noexcept : owner_(this) {}
+    explicit BasicNotifier(void* owner) noexcept : owner_(owner) {}
+    BasicNotifier(const BasicNotifier&) = delete;
+    BasicNotifier& operator=(const BasicNotifier&) = delete;
+    // Sends `ObjectDestroyed` to every listener, once per kind it is registered for, in ascending
+    // order of kind, then releases the registrations.
+    ~BasicNotifier() override;
 
-  // Registers `listener` for `kind`; a second registration for the same kind changes nothing.
-  void AddListener(Listener* listener, KeyArg kind);
-  // Ends every registration of `listener`; an unregistered listener changes nothing.
-  void RemoveListener(Listener* listener);
-  // Calls `DidChange`(owner, kind) on the listeners registered for `kind` when the call begins
-  // (a listener added meanwhile waits for the next pass; one removed meanwhile is still called
-  // unless it has been destroyed).
-  void Notify(KeyArg kind);
+    // Registers `listener` for `kind`; a second registration for the same kind changes nothing.
+    void AddListener(Listener* listener, KeyArg kind);
+    // Ends every registration of `listener`; an unregistered listener changes nothing.
+    void RemoveListener(Listener* listener);
+    // Calls `DidChange`(owner, kind) on the listeners registered for `kind` when the call begins
+    // (a listener added meanwhile waits for the next pass; one removed meanwhile is still called
+    // unless it has been destroyed).
+    void Notify(KeyArg kind);
 
- private:
-  void ForgetListener(const void* listener) noexcept override;
+private:
+    void ForgetListener(const void* listener) noexcept override;
 
-  void* owner_;
-  std::map<Key, std::unordered_set<Listener*>> listeners_;
+    void* owner_;
+    std::map<Key, std::unordered_set<Listener*>> listeners_;
 };
 
 extern template class BasicListener<int32_t, int32_t>;
@@ -96,27 +96,26 @@ class ChangeListener : public change_notifier_detail::BasicListener<int32_t, int
 
 // Notifier embedded in every observable object; kinds are signed 32-bit field numbers.
 class ChangeNotifier : public change_notifier_detail::BasicNotifier<int32_t, int32_t> {
- public:
-  ChangeNotifier() noexcept = default;
-  explicit ChangeNotifier(void* owner) noexcept : BasicNotifier(owner) {}
-  void AddListener(ChangeListener* listener, int32_t kind) { BasicNotifier::AddListener(listener, kind); }
-  void RemoveListener(ChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
-  using BasicNotifier::Notify;
+public:
+    ChangeNotifier() noexcept = default;
+    explicit ChangeNotifier(void* owner) noexcept : BasicNotifier(owner) {}
+    void AddListener(ChangeListener* listener, int32_t kind) { BasicNotifier::AddListener(listener, kind); }
+    void RemoveListener(ChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
+    using BasicNotifier::Notify;
 };
 
 // Listener of a `StringChangeNotifier`: `DidChange` receives the key text.
-class StringChangeListener
-    : public change_notifier_detail::BasicListener<std::string, const std::string&> {};
+class StringChangeListener : public change_notifier_detail::BasicListener<std::string, const std::string&> {};
 
 // The notifier keyed by text; keys are walked in ascending text order on destruction.
-class StringChangeNotifier
-    : public change_notifier_detail::BasicNotifier<std::string, const std::string&> {
- public:
-  StringChangeNotifier() noexcept = default;
-  explicit StringChangeNotifier(void* owner) noexcept : BasicNotifier(owner) {}
-  void AddListener(StringChangeListener* listener, const std::string& key) {
-    BasicNotifier::AddListener(listener, key);
-  }
-  void RemoveListener(StringChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
-  using BasicNotifier::Notify;
+class StringChangeNotifier : public change_notifier_detail::BasicNotifier<std::string, const std::string&> {
+public:
+    StringChangeNotifier() noexcept = default;
+    explicit StringChangeNotifier(void* owner) noexcept : BasicNotifier(owner) {}
+    void AddListener(StringChangeListener* listener, const std::string& key)
+    {
+        BasicNotifier::AddListener(listener, key);
+    }
+    void RemoveListener(StringChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
+    using BasicNotifier::Notify;
 };

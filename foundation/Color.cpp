@@ -14,13 +14,11 @@ struct PaletteEntry {
 };
 
 constexpr PaletteEntry kAppPalette[] = {
-    {"red", "#d0011b"},        {"peach", "#ff9b7b"},      {"orange", "#e79102"},
-    {"yellow", "#f5e309"},     {"mint", "#a1eda3"},       {"apple", "#73c619"},
-    {"lightTeal", "#2fc286"},  {"darkTeal", "#0a7b75"},   {"lightBlue", "#89e4ff"},
-    {"denim", "#6592c7"},      {"midBlue", "#00a2ef"},    {"darkBlue", "#004fef"},
-    {"darkPurple", "#6434ff"}, {"lightPurple", "#b59dff"}, {"pastelPink", "#f89dff"},
-    {"fuschia", "#bc28c8"},    {"lightPink", "#ff629e"},  {"darkPink", "#fe3d5a"},
-    {"grey", "#8c8c8c"},       {"mono", "#ffffff"},
+    {"red", "#d0011b"},        {"peach", "#ff9b7b"},       {"orange", "#e79102"},     {"yellow", "#f5e309"},
+    {"mint", "#a1eda3"},       {"apple", "#73c619"},       {"lightTeal", "#2fc286"},  {"darkTeal", "#0a7b75"},
+    {"lightBlue", "#89e4ff"},  {"denim", "#6592c7"},       {"midBlue", "#00a2ef"},    {"darkBlue", "#004fef"},
+    {"darkPurple", "#6434ff"}, {"lightPurple", "#b59dff"}, {"pastelPink", "#f89dff"}, {"fuschia", "#bc28c8"},
+    {"lightPink", "#ff629e"},  {"darkPink", "#fe3d5a"},    {"grey", "#8c8c8c"},       {"mono", "#ffffff"},
 };
 
 // Material Design shades: per family the 200, 300, 500, 700, 900 shades and the 200, 400 and
@@ -42,51 +40,64 @@ constexpr MaterialFamily kMaterialFamilies[] = {
     {"deepOrange", {"#FFAB91", "#FF8A65", "#FF5722", "#E64A19", "#BF360C", "#FF6E40", "#FF3D00", "#DD2C00"}},
 };
 constexpr PaletteEntry kMaterialSingles[] = {
-    {"deepPurple500", "#673AB7"}, {"lightGreen500", "#8BC34A"}, {"lime500", "#CDDC39"},
-    {"brown500", "#795548"},      {"grey300", "#E0E0E0"},       {"grey500", "#9E9E9E"},
-    {"grey700", "#616161"},       {"grey900", "#212121"},       {"blueGrey300", "#90A4AE"},
-    {"blueGrey500", "#607D8B"},   {"blueGrey700", "#455A64"},   {"blueGrey900", "#263238"},
+    {"deepPurple500", "#673AB7"}, {"lightGreen500", "#8BC34A"}, {"lime500", "#CDDC39"},     {"brown500", "#795548"},
+    {"grey300", "#E0E0E0"},       {"grey500", "#9E9E9E"},       {"grey700", "#616161"},     {"grey900", "#212121"},
+    {"blueGrey300", "#90A4AE"},   {"blueGrey500", "#607D8B"},   {"blueGrey700", "#455A64"}, {"blueGrey900", "#263238"},
 };
 
-const std::map<std::string, std::string>& MaterialPalette() {
+const std::map<std::string, std::string>& MaterialPalette()
+{
     static const std::map<std::string, std::string> palette = [] {
         std::map<std::string, std::string> result;
-        for (const PaletteEntry& e : kAppPalette) result.emplace(e.name, e.value);
+        for (const PaletteEntry& e : kAppPalette)
+            result.emplace(e.name, e.value);
         for (const MaterialFamily& f : kMaterialFamilies)
-            for (size_t i = 0; i < 8; ++i) result.emplace(std::string(f.family) + kMaterialShades[i], f.values[i]);
-        for (const PaletteEntry& e : kMaterialSingles) result.emplace(e.name, e.value);
+            for (size_t i = 0; i < 8; ++i)
+                result.emplace(std::string(f.family) + kMaterialShades[i], f.values[i]);
+        for (const PaletteEntry& e : kMaterialSingles)
+            result.emplace(e.name, e.value);
         return result;
     }();
     return palette;
 }
 
-const std::map<std::string, Color>& PaletteColors() {
+const std::map<std::string, Color>& PaletteColors()
+{
     static const std::map<std::string, Color> colors = [] {
         std::map<std::string, Color> result;
-        for (const auto& [name, value] : MaterialPalette()) result.emplace(name, Color(value));
+        for (const auto& [name, value] : MaterialPalette())
+            result.emplace(name, Color(value));
         return result;
     }();
     return colors;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // One component: up to two characters from `start`, read as hexadecimal up to the first
 // character that is not a digit ("4g" reads as 4). Fails when the text is too short to hold
 // the start, or the part does not begin with a digit.
-bool ReadComponent(const std::string& text, size_t start, float& out) {
-    if (start >= text.size()) return false;
+bool ReadComponent(const std::string& text, size_t start, float& out)
+{
+    if (start >= text.size())
+        return false;
     const int high = HexValue(text[start]);
-    if (high < 0) return false;
+    if (high < 0)
+        return false;
     int value = high;
     if (start + 1 < text.size()) {
         const int low = HexValue(text[start + 1]);
-        if (low >= 0) value = high * 16 + low;
+        if (low >= 0)
+            value = high * 16 + low;
     }
     out = static_cast<float>(value) / 255.0f;
     return true;
@@ -98,7 +109,8 @@ struct Hsv {
     float value;
 };
 
-Hsv ToHsv(const Color& c) {
+Hsv ToHsv(const Color& c)
+{
     const float max = std::max(std::max(c.red, c.green), c.blue);
     const float min = std::min(std::min(c.red, c.green), c.blue);
     const float delta = max - min;
@@ -111,12 +123,14 @@ Hsv ToHsv(const Color& c) {
         else
             hsv.hue = 60.0f * ((c.red - c.green) / delta + 4.0f);
         hsv.saturation = max > 0.0f ? delta / max : 0.0f;
-        if (hsv.hue < 0.0f) hsv.hue += 360.0f;
+        if (hsv.hue < 0.0f)
+            hsv.hue += 360.0f;
     }
     return hsv;
 }
 
-bool IsFinite(const Color& c) {
+bool IsFinite(const Color& c)
+{
     return std::isfinite(c.red) && std::isfinite(c.green) && std::isfinite(c.blue);
 }
 
@@ -126,7 +140,8 @@ Color::Color() = default;
 
 Color::Color(float r, float g, float b, float a) : red(r), green(g), blue(b), alpha(a) {}
 
-Color::Color(const std::string& text) {
+Color::Color(const std::string& text)
+{
     const std::map<std::string, std::string>& palette = MaterialPalette();
     const auto named = palette.find(text);
     const std::string& hex = named != palette.end() ? named->second : text;
@@ -140,7 +155,8 @@ Color::Color(const std::string& text) {
     }
 }
 
-std::string Color::GetNearestPaletteName() const {
+std::string Color::GetNearestPaletteName() const
+{
     // A colour read from a file may hold NaN or infinity, which would compare as farther than
     // every entry and leave no name at all; such a colour is taken as black.
     const Hsv self = ToHsv(IsFinite(*this) ? *this : Color());
@@ -160,28 +176,44 @@ std::string Color::GetNearestPaletteName() const {
     return bestName ? *bestName : PaletteColors().begin()->first;
 }
 
-float Color::GetHue() const {
+float Color::GetHue() const
+{
     const float max = std::max(std::max(red, green), blue);
     const float min = std::min(std::min(red, green), blue);
     const float delta = max - min;
-    if (!(delta != 0.0f)) return std::numeric_limits<float>::quiet_NaN();  // a grey has no hue
-    if (red == max) return 60.0f * (green - blue) / delta;
-    if (green == max) return 60.0f * ((blue - red) / delta + 2.0f);
+    if (!(delta != 0.0f))
+        return std::numeric_limits<float>::quiet_NaN();  // a grey has no hue
+    if (red == max)
+        return 60.0f * (green - blue) / delta;
+    if (green == max)
+        return 60.0f * ((blue - red) / delta + 2.0f);
     return 60.0f * ((red - green) / delta + 4.0f);
 }
 
-bool operator==(const Color& a, const Color& b) {
+bool operator==(const Color& a, const Color& b)
+{
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
-bool operator!=(const Color& a, const Color& b) { return !(a == b); }
+bool operator!=(const Color& a, const Color& b)
+{
+    return !(a == b);
+}
 
-std::map<std::string, std::string> GetAppColorPalette() {
+std::map<std::string, std::string> GetAppColorPalette()
+{
     std::map<std::string, std::string> palette;
-    for (const PaletteEntry& e : kAppPalette) palette.emplace(e.name, e.value);
+    for (const PaletteEntry& e : kAppPalette)
+        palette.emplace(e.name, e.value);
     return palette;
 }
 
-std::map<std::string, std::string> GetMaterialColorPalette() { return MaterialPalette(); }
+std::map<std::string, std::string> GetMaterialColorPalette()
+{
+    return MaterialPalette();
+}
 
-std::map<std::string, Color> GetPaletteColors() { return PaletteColors(); }
+std::map<std::string, Color> GetPaletteColors()
+{
+    return PaletteColors();
+}

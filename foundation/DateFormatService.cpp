@@ -49,7 +49,7 @@ void ReplaceLoneLetter(std::string& text, char letter, const std::string& to)
     text = std::move(out);
 }
 
-} // namespace
+}  // namespace
 
 // The pictures' letters are fixed literals, so plain replacements give the
 // same text as the ordered regular-expression table without a regex engine.

@@ -47,14 +47,12 @@ ItemRead ReadItem(const XmlElement& item, std::string& key, FLData& value)
 {
     const XmlElement* keyElement = item.FindChild(kKeyName);
     const XmlElement* valueElement = item.FindChild(kValueName);
-    const XmlAttribute* type =
-        valueElement != nullptr ? valueElement->FindAttribute(kTypeAttribute) : nullptr;
+    const XmlAttribute* type = valueElement != nullptr ? valueElement->FindAttribute(kTypeAttribute) : nullptr;
     if (keyElement == nullptr || type == nullptr) {
         return ItemRead::Incomplete;
     }
     key = keyElement->GetText();
-    return FLData::FromMarkupChecked(*valueElement, type->GetValue(), value) ? ItemRead::Ok
-                                                                              : ItemRead::TooDeep;
+    return FLData::FromMarkupChecked(*valueElement, type->GetValue(), value) ? ItemRead::Ok : ItemRead::TooDeep;
 }
 
 }  // namespace
@@ -105,9 +103,13 @@ void DictionaryFile::LoadFromFile(const std::string& path)
         std::string key;
         FLData value;
         switch (ReadItem(*item, key, value)) {
-        case ItemRead::Ok: read[std::move(key)] = std::move(value); break;
-        case ItemRead::Incomplete: break;
-        case ItemRead::TooDeep: return;
+            case ItemRead::Ok:
+                read[std::move(key)] = std::move(value);
+                break;
+            case ItemRead::Incomplete:
+                break;
+            case ItemRead::TooDeep:
+                return;
         }
     }
     // The file's items win; the nodes of keys it does not name move over without copies.

@@ -37,9 +37,8 @@ public:
     // would otherwise compile and store the key under the value's text; it is refused at compile
     // time.
     template <typename Key, typename Value>
-        requires std::same_as<std::remove_cvref_t<Value>, FLLibrary::FLData> &&
-                 (!std::same_as<std::remove_cvref_t<Key>, FLLibrary::FLData>)
-    void Set(Key&& key, Value&& value) = delete;
+    requires std::same_as<std::remove_cvref_t<Value>, FLLibrary::FLData> &&
+        (!std::same_as<std::remove_cvref_t<Key>, FLLibrary::FLData>)void Set(Key&& key, Value&& value) = delete;
     // Copy of the value under `key`; the empty value (HasValue false) when absent.
     FLLibrary::FLData Get(const std::string& key) const;
     bool Contains(const std::string& key) const;

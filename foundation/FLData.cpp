@@ -122,22 +122,46 @@ bool IsXmlSpace(char c)
 // "?", as the reader makes of every other control character.
 void AppendEscaped(std::string& out, const std::string& text)
 {
-    const bool spaceOnly = !text.empty() && IsXmlSpace(text[0]) &&
-                           std::all_of(text.begin(), text.end(), IsXmlSpace);
+    const bool spaceOnly = !text.empty() && IsXmlSpace(text[0]) && std::all_of(text.begin(), text.end(), IsXmlSpace);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity;
         switch (text[i]) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '"': entity = "&quot;"; break;
-        case '\r': entity = "&#13;"; break;
-        case '\0': entity = "?"; break;
-        case ' ': if (!spaceOnly) continue; entity = "&#32;"; break;
-        case '\t': if (!spaceOnly) continue; entity = "&#9;"; break;
-        case '\n': if (!spaceOnly) continue; entity = "&#10;"; break;
-        default: continue;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '"':
+                entity = "&quot;";
+                break;
+            case '\r':
+                entity = "&#13;";
+                break;
+            case '\0':
+                entity = "?";
+                break;
+            case ' ':
+                if (!spaceOnly)
+                    continue;
+                entity = "&#32;";
+                break;
+            case '\t':
+                if (!spaceOnly)
+                    continue;
+                entity = "&#9;";
+                break;
+            case '\n':
+                if (!spaceOnly)
+                    continue;
+                entity = "&#10;";
+                break;
+            default:
+                continue;
         }
         out.append(text, start, i - start);
         out.append(entity);
@@ -320,10 +344,7 @@ FLData::FLData() = default;
 
 FLData::FLData(const std::string& text) : value_(text), type_(kTypeString), set_(true) {}
 
-FLData::FLData(const char* text)
-    : value_(text != nullptr ? text : ""), type_(kTypeString), set_(true)
-{
-}
+FLData::FLData(const char* text) : value_(text != nullptr ? text : ""), type_(kTypeString), set_(true) {}
 
 FLData::FLData(int number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
 

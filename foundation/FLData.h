@@ -89,8 +89,7 @@ public:
     // The same readers, but they report input nested deeper than kMaxDepth instead of cutting
     // it off: they return false and leave out in an unspecified state.
     static bool FromJsonChecked(const Json::Value& json, FLData& out);
-    static bool FromMarkupChecked(const XmlElement& element, const std::string& type,
-                                  FLData& out);
+    static bool FromMarkupChecked(const XmlElement& element, const std::string& type, FLData& out);
 
 private:
     std::string value_;

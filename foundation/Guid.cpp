@@ -64,7 +64,7 @@ void FillRandom(uint8_t* out, size_t count)
     }
 }
 
-} // namespace
+}  // namespace
 
 Guid::Guid() = default;
 

@@ -34,12 +34,9 @@ void ReleaseText(GtkClipboard*, gpointer data)
     delete static_cast<std::string*>(data);
 }
 
-} // namespace
+}  // namespace
 
-OVGTKClipboard::OVGTKClipboard()
-    : format(ProgramFormat())
-{
-}
+OVGTKClipboard::OVGTKClipboard() : format(ProgramFormat()) {}
 
 void OVGTKClipboard::SetText(std::string text)
 {

@@ -21,12 +21,9 @@ std::string ReadLocaleDateFormat(const std::string& localeName)
     return text;
 }
 
-} // namespace
+}  // namespace
 
-OVGTKDateFormatService::OVGTKDateFormatService(std::string localeName)
-    : localeName(std::move(localeName))
-{
-}
+OVGTKDateFormatService::OVGTKDateFormatService(std::string localeName) : localeName(std::move(localeName)) {}
 
 std::string OVGTKDateFormatService::GetShortDatePattern()
 {
@@ -76,25 +73,25 @@ std::string OVGTKDateFormatService::NormaliseLocaleDatePattern(const std::string
             break;
         }
         switch (format[j]) {
-        case 'y':
-            out += "%Y";
-            break;
-        case 'e':
-            out += "%d";
-            break;
-        case 'D':
-            out += "%m/%d/%Y";
-            break;
-        case 'F':
-            out += "%Y-%m-%d";
-            break;
-        case 'h':
-            out += "%b";
-            break;
-        default:
-            out += '%';
-            out += format[j];
-            break;
+            case 'y':
+                out += "%Y";
+                break;
+            case 'e':
+                out += "%d";
+                break;
+            case 'D':
+                out += "%m/%d/%Y";
+                break;
+            case 'F':
+                out += "%Y-%m-%d";
+                break;
+            case 'h':
+                out += "%b";
+                break;
+            default:
+                out += '%';
+                out += format[j];
+                break;
         }
         i = j;
     }

@@ -29,36 +29,46 @@ namespace {
 
 // ---- Small POSIX helpers ----
 
-bool LStat(const std::string& path, struct stat& info) {
+bool LStat(const std::string& path, struct stat& info)
+{
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool IsRealDirectory(const std::string& path) {
+bool IsRealDirectory(const std::string& path)
+{
     struct stat info;
     return LStat(path, info) && S_ISDIR(info.st_mode);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
     return folder + "/" + name;
 }
 
 // The folder a new file beside `path` goes into.
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
+std::string NameOf(const std::string& path)
+{
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A unique name beside `target`, for building a replacement that is renamed over it.
-std::string TempPathBeside(const std::string& target) {
+std::string TempPathBeside(const std::string& target)
+{
     // Part of the name only, so that a long name still leaves room within the name limit.
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on `"." + std::string` at -O2.
     std::string name = ".";
@@ -69,9 +79,11 @@ std::string TempPathBeside(const std::string& target) {
     return JoinPath(FolderOf(target), name);
 }
 
-bool SyncPath(const std::string& path) {
+bool SyncPath(const std::string& path)
+{
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
@@ -79,10 +91,12 @@ bool SyncPath(const std::string& path) {
 
 // Copies the regular file `source` into the new file `temp` (which must not exist), with the
 // source's permissions and times, and syncs it to disk.
-bool CopyIntoNewFile(const std::string& source, const std::string& temp) {
+bool CopyIntoNewFile(const std::string& source, const std::string& temp)
+{
     // Non-blocking, so that a pipe or device is refused at once instead of waiting for data.
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return false;
+    if (in < 0)
+        return false;
     struct stat info;
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
@@ -99,11 +113,13 @@ bool CopyIntoNewFile(const std::string& source, const std::string& temp) {
     for (;;) {
         ssize_t got = ::read(in, buffer.get(), 1 << 16);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ok = false;
             break;
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         if (!WriteAll(out, reinterpret_cast<const unsigned char*>(buffer.get()), static_cast<size_t>(got))) {
             ok = false;
             break;
@@ -117,22 +133,28 @@ bool CopyIntoNewFile(const std::string& source, const std::string& temp) {
         ok = ::fsync(out) == 0;
     }
     ok = (::close(out) == 0) && ok;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok)
+        ::unlink(temp.c_str());
     return ok;
 }
 
 // Moves `from` (a complete replacement beside `target`) to `target`. An existing file or empty
 // folder at the target is only set aside while the move happens and restored when it fails,
 // so the target is never lost before its replacement is in place.
-bool PutInPlace(const std::string& from, const std::string& target) {
-    if (::rename(from.c_str(), target.c_str()) == 0) return true;
-    if (errno != EISDIR && errno != ENOTDIR && errno != ENOTEMPTY && errno != EEXIST) return false;
+bool PutInPlace(const std::string& from, const std::string& target)
+{
+    if (::rename(from.c_str(), target.c_str()) == 0)
+        return true;
+    if (errno != EISDIR && errno != ENOTDIR && errno != ENOTEMPTY && errno != EEXIST)
+        return false;
     struct stat info;
-    if (!LStat(target, info)) return false;
+    if (!LStat(target, info))
+        return false;
     if (S_ISDIR(info.st_mode)) {
         // Only an empty folder may be replaced.
         DIR* dir = ::opendir(target.c_str());
-        if (dir == nullptr) return false;
+        if (dir == nullptr)
+            return false;
         bool empty = true;
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
@@ -142,10 +164,12 @@ bool PutInPlace(const std::string& from, const std::string& target) {
             }
         }
         ::closedir(dir);
-        if (!empty) return false;
+        if (!empty)
+            return false;
     }
     std::string aside = TempPathBeside(target);
-    if (::rename(target.c_str(), aside.c_str()) != 0) return false;
+    if (::rename(target.c_str(), aside.c_str()) != 0)
+        return false;
     if (::rename(from.c_str(), target.c_str()) != 0) {
         ::rename(aside.c_str(), target.c_str());
         return false;
@@ -160,23 +184,28 @@ bool PutInPlace(const std::string& from, const std::string& target) {
 
 // A save through a symbolic link replaces the file it points to, as WriteFile does, rather than
 // turning the link into a plain file.
-std::string LinkedTarget(const std::string& path) {
+std::string LinkedTarget(const std::string& path)
+{
     struct stat info;
-    if (!LStat(path, info) || !S_ISLNK(info.st_mode)) return path;
+    if (!LStat(path, info) || !S_ISLNK(info.st_mode))
+        return path;
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : path;  // a dangling link: replace the link
 }
 
 // The name of a folder below one of the program's folders, with steps that could lead out of it
 // made harmless: no root, no "." or empty steps, and ".." kept only as an ordinary name.
-std::string StepsBelow(const std::string& name) {
+std::string StepsBelow(const std::string& name)
+{
     std::vector<std::string> steps;
     for (std::string& step : SplitString(name, "/")) {
-        if (step.empty() || step == ".") continue;
+        if (step.empty() || step == ".")
+            continue;
         steps.push_back(step == ".." ? "%2E%2E" : std::move(step));
     }
     std::string result = JoinStrings(steps, "/");
-    if (!result.empty() && name.back() == '/') result += "/";
+    if (!result.empty() && name.back() == '/')
+        result += "/";
     return result;
 }
 
@@ -190,7 +219,8 @@ struct PathParts {
     std::vector<std::string> steps;
 };
 
-PathParts SplitPath(const std::string& path) {
+PathParts SplitPath(const std::string& path)
+{
     PathParts parts;
     std::string text = path;
     std::replace(text.begin(), text.end(), '\\', '/');
@@ -204,34 +234,42 @@ PathParts SplitPath(const std::string& path) {
 }
 
 // Removes "." steps and resolves ".." lexically; ".." above the root is dropped.
-void Canonicalize(PathParts& parts) {
+void Canonicalize(PathParts& parts)
+{
     std::vector<std::string> steps;
     for (std::string& step : parts.steps) {
-        if (step == ".") continue;
+        if (step == ".")
+            continue;
         if (step == "..") {
             if (!steps.empty() && steps.back() != "..") {
                 steps.pop_back();
                 continue;
             }
-            if (parts.rooted) continue;
+            if (parts.rooted)
+                continue;
         }
         steps.push_back(std::move(step));
     }
     parts.steps = std::move(steps);
 }
 
-std::string JoinParts(const PathParts& parts) {
+std::string JoinParts(const PathParts& parts)
+{
     std::string text = parts.drive;
-    if (parts.rooted) text += "/";
+    if (parts.rooted)
+        text += "/";
     text += JoinStrings(parts.steps, "/");
     return text;
 }
 
 // Steps of paths stored on Windows (with a drive) compare without regard to ASCII case, as
 // their file system did; every other path compares byte for byte.
-bool SameStep(const std::string& a, const std::string& b, bool ignoreCase) {
-    if (!ignoreCase) return a == b;
-    if (a.size() != b.size()) return false;
+bool SameStep(const std::string& a, const std::string& b, bool ignoreCase)
+{
+    if (!ignoreCase)
+        return a == b;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
@@ -248,15 +286,19 @@ struct Entry {
     bool isFolder;  // a real folder, not a link to one
 };
 
-std::vector<Entry> ReadEntries(const std::string& folder) {
+std::vector<Entry> ReadEntries(const std::string& folder)
+{
     std::vector<Entry> entries;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return entries;
+    if (dir == nullptr)
+        return entries;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == "..")
+            continue;
         bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) isFolder = IsRealDirectory(JoinPath(folder, name));
+        if (entry->d_type == DT_UNKNOWN)
+            isFolder = IsRealDirectory(JoinPath(folder, name));
         entries.push_back({std::move(name), isFolder});
     }
     ::closedir(dir);
@@ -267,7 +309,8 @@ std::vector<Entry> ReadEntries(const std::string& folder) {
 // contents. Links to folders are not descended into, so a link cannot make the walk leave the
 // folder or loop; the pending folders are kept on an explicit stack, not the call stack.
 template <typename Visit>
-void WalkFolder(const std::string& folder, bool recursive, Visit visit) {
+void WalkFolder(const std::string& folder, bool recursive, Visit visit)
+{
     struct Level {
         std::string path;
         std::vector<Entry> entries;
@@ -294,22 +337,25 @@ void WalkFolder(const std::string& folder, bool recursive, Visit visit) {
 // Removal counter of RemoveAll; nftw's callback takes no user data (single UI thread).
 int gRemovedCount = 0;
 
-int RemoveVisited(const char* path, const struct stat*, int type, struct FTW*) {
+int RemoveVisited(const char* path, const struct stat*, int type, struct FTW*)
+{
     int result = (type == FTW_DP) ? ::rmdir(path) : ::unlink(path);
-    if (result == 0) ++gRemovedCount;
+    if (result == 0)
+        ++gRemovedCount;
     return 0;  // go on with the rest
 }
 
 // ---- Copying folders ----
 
-bool CopyForMove(OVGTKPlatformServices& services, const std::string& source,
-                 const std::string& temp);
+bool CopyForMove(OVGTKPlatformServices& services, const std::string& source, const std::string& temp);
 
 // Copies the folder's contents into `target`. With `keepLinks` (a move) symbolic links are
 // made anew; otherwise a link to a file is copied as that file.
-bool CopyTree(OVGTKPlatformServices& services, const std::string& source,
-              const std::string& target, dev_t skipDevice, ino_t skipInode, bool keepLinks) {
-    if (!services.CreateDirectories(target)) return false;
+bool CopyTree(OVGTKPlatformServices& services, const std::string& source, const std::string& target, dev_t skipDevice,
+              ino_t skipInode, bool keepLinks)
+{
+    if (!services.CreateDirectories(target))
+        return false;
     bool result = true;
     for (const std::string& path : services.ListDirectory(source, {}, false)) {
         struct stat info;
@@ -318,7 +364,8 @@ bool CopyTree(OVGTKPlatformServices& services, const std::string& source,
             continue;
         }
         // A copy made inside its own source is not copied into itself again.
-        if (info.st_dev == skipDevice && info.st_ino == skipInode) continue;
+        if (info.st_dev == skipDevice && info.st_ino == skipInode)
+            continue;
         std::string destination = JoinPath(target, NameOf(path));
         bool copied = false;
         if (S_ISDIR(info.st_mode)) {
@@ -328,23 +375,26 @@ bool CopyTree(OVGTKPlatformServices& services, const std::string& source,
         } else {
             copied = services.CopyFile(path, destination);
         }
-        if (!copied) result = false;
+        if (!copied)
+            result = false;
     }
     return result;
 }
 
 // Copies a file, link or folder to `temp` (which must not exist), for a move across file
 // systems.
-bool CopyForMove(OVGTKPlatformServices& services, const std::string& source,
-                 const std::string& temp) {
+bool CopyForMove(OVGTKPlatformServices& services, const std::string& source, const std::string& temp)
+{
     struct stat info;
-    if (!LStat(source, info)) return false;
+    if (!LStat(source, info))
+        return false;
     if (S_ISLNK(info.st_mode)) {
         std::unique_ptr<char, decltype(&g_free)> link(g_file_read_link(source.c_str(), nullptr), &g_free);
         return link && ::symlink(link.get(), temp.c_str()) == 0;
     }
     if (S_ISDIR(info.st_mode)) {
-        if (::mkdir(temp.c_str(), info.st_mode & 07777) != 0) return false;
+        if (::mkdir(temp.c_str(), info.st_mode & 07777) != 0)
+            return false;
         struct stat made;
         if (!LStat(temp, made) || !CopyTree(services, source, temp, made.st_dev, made.st_ino, true)) {
             services.RemoveAll(temp);
@@ -355,14 +405,16 @@ bool CopyForMove(OVGTKPlatformServices& services, const std::string& source,
     return CopyIntoNewFile(source, temp);
 }
 
-void LogZipError(uint32_t code) {
+void LogZipError(uint32_t code)
+{
     char message[1000] = {};
     FormatZipResult(code, message, 999);
     std::cout << "Error message: " << message << std::endl;
 }
 
 // A private cache folder for this process, used when the usual one cannot be trusted.
-const std::string& FallbackCacheDirectory() {
+const std::string& FallbackCacheDirectory()
+{
     static const std::string folder = [] {
         std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-cache-XXXXXX", nullptr), &g_free);
         return made ? std::string(made.get()) + "/Cache" : std::string();
@@ -372,7 +424,8 @@ const std::string& FallbackCacheDirectory() {
 
 // A folder would open for reading and report a size it does not have; opening a named pipe
 // waits, with the UI thread, until something opens its other end.
-bool IsOpenableAsFile(const std::string& path) {
+bool IsOpenableAsFile(const std::string& path)
+{
     struct stat info;
     return ::stat(path.c_str(), &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode));
 }
@@ -381,16 +434,20 @@ bool IsOpenableAsFile(const std::string& path) {
 
 OVGTKPlatformServices::~OVGTKPlatformServices() = default;
 
-std::vector<std::string> OVGTKPlatformServices::ListDirectory(
-    const std::string& folder, const std::vector<std::string>& extensions, bool recursive) {
+std::vector<std::string> OVGTKPlatformServices::ListDirectory(const std::string& folder,
+                                                              const std::vector<std::string>& extensions,
+                                                              bool recursive)
+{
     std::vector<std::string> result;
     WalkFolder(folder, recursive, [&](const std::string& path, const Entry& entry) {
         if (!extensions.empty()) {
             // The extension of the entry's own name: a "." in a folder above does not count.
             std::string extension = GetFileExtension(entry.name);
             bool listed = false;
-            for (const std::string& wanted : extensions) listed = listed || wanted == extension;
-            if (!listed) return;
+            for (const std::string& wanted : extensions)
+                listed = listed || wanted == extension;
+            if (!listed)
+                return;
         }
         result.push_back(path);
     });
@@ -398,8 +455,8 @@ std::vector<std::string> OVGTKPlatformServices::ListDirectory(
 }
 
 std::vector<std::string> OVGTKPlatformServices::ListDirectoryMatching(const std::string& folder,
-                                                                      const std::string& pattern,
-                                                                      bool recursive) {
+                                                                      const std::string& pattern, bool recursive)
+{
     std::string expression = pattern;
     ReplaceAll(expression, "+", "\\+");
     ReplaceAll(expression, ".", "\\.");
@@ -407,16 +464,20 @@ std::vector<std::string> OVGTKPlatformServices::ListDirectoryMatching(const std:
     // The whole name must match; names that are not valid UTF-8 are still matched.
     const Regex expressionRegex(expression, Regex::WholeText);
     std::vector<std::string> result;
-    if (!expressionRegex.IsValid()) return result;
+    if (!expressionRegex.IsValid())
+        return result;
     WalkFolder(folder, recursive, [&](const std::string&, const Entry& entry) {
-        if (expressionRegex.Search(entry.name)) result.push_back(entry.name);
+        if (expressionRegex.Search(entry.name))
+            result.push_back(entry.name);
     });
     return result;
 }
 
-bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::string& target) {
+bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::string& target)
+{
     struct stat from;
-    if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
+    if (::stat(source.c_str(), &from) != 0 || !S_ISREG(from.st_mode))
+        return false;
     struct stat to;
     if (::stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
         return false;
@@ -424,7 +485,8 @@ bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::strin
     // The copy is complete and on disk beside the target before it takes the target's place.
     std::string destination = LinkedTarget(target);
     std::string temp = TempPathBeside(destination);
-    if (!CopyIntoNewFile(source, temp)) return false;
+    if (!CopyIntoNewFile(source, temp))
+        return false;
     if (::rename(temp.c_str(), destination.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
@@ -433,17 +495,23 @@ bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::strin
     return true;
 }
 
-bool OVGTKPlatformServices::Rename(const std::string& source, const std::string& target) {
+bool OVGTKPlatformServices::Rename(const std::string& source, const std::string& target)
+{
     struct stat from;
-    if (!LStat(source, from)) return false;
+    if (!LStat(source, from))
+        return false;
     struct stat to;
-    if (LStat(target, to) && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return true;
-    if (::rename(source.c_str(), target.c_str()) == 0) return true;
-    if (errno != EXDEV) return PutInPlace(source, target);
+    if (LStat(target, to) && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+        return true;
+    if (::rename(source.c_str(), target.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return PutInPlace(source, target);
     // Another file system: build a complete copy beside the target, put it in place, and only
     // then let go of the source.
     std::string temp = TempPathBeside(target);
-    if (!CopyForMove(*this, source, temp)) return false;
+    if (!CopyForMove(*this, source, temp))
+        return false;
     if (!PutInPlace(temp, target)) {
         RemoveAll(temp);
         return false;
@@ -453,55 +521,68 @@ bool OVGTKPlatformServices::Rename(const std::string& source, const std::string&
     return true;
 }
 
-bool OVGTKPlatformServices::Copy(const std::string& source, const std::string& target) {
-    if (!IsRealDirectory(source)) return CopyFile(source, target);
-    if (!CreateDirectories(target)) return false;
+bool OVGTKPlatformServices::Copy(const std::string& source, const std::string& target)
+{
+    if (!IsRealDirectory(source))
+        return CopyFile(source, target);
+    if (!CreateDirectories(target))
+        return false;
     struct stat made;
-    if (::stat(target.c_str(), &made) != 0) return false;
+    if (::stat(target.c_str(), &made) != 0)
+        return false;
     return CopyTree(*this, source, target, made.st_dev, made.st_ino, false);
 }
 
-bool OVGTKPlatformServices::Remove(const std::string& path) {
+bool OVGTKPlatformServices::Remove(const std::string& path)
+{
     return ::remove(path.c_str()) == 0;
 }
 
-bool OVGTKPlatformServices::RemoveAll(const std::string& path) {
+bool OVGTKPlatformServices::RemoveAll(const std::string& path)
+{
     struct stat info;
-    if (path.empty() || !LStat(path, info)) return false;
+    if (path.empty() || !LStat(path, info))
+        return false;
     // Depth first, never following links, never entering another mounted file system.
     gRemovedCount = 0;
     ::nftw(path.c_str(), RemoveVisited, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     return gRemovedCount > 0;
 }
 
-bool OVGTKPlatformServices::Exists(const std::string& path) {
+bool OVGTKPlatformServices::Exists(const std::string& path)
+{
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool OVGTKPlatformServices::IsDirectory(const std::string& path) {
+bool OVGTKPlatformServices::IsDirectory(const std::string& path)
+{
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string OVGTKPlatformServices::GetExecutablePath() {
+std::string OVGTKPlatformServices::GetExecutablePath()
+{
     std::unique_ptr<char, decltype(&g_free)> path(g_file_read_link("/proc/self/exe", nullptr), &g_free);
     return path ? std::string(path.get()) : std::string();
 }
 
-std::string OVGTKPlatformServices::GetAppDataDirectory() {
+std::string OVGTKPlatformServices::GetAppDataDirectory()
+{
     std::string folder = std::string(g_get_user_data_dir()) + "/" + kProgramFolder;
     CreateDirectories(folder);
     return folder;
 }
 
-std::string OVGTKPlatformServices::GetAppDataPath(const std::string& name) {
+std::string OVGTKPlatformServices::GetAppDataPath(const std::string& name)
+{
     std::string folder = GetAppDataDirectory() + "/" + StepsBelow(name);
     CreateDirectories(folder);
     return folder;
 }
 
-std::string OVGTKPlatformServices::GetCacheDirectory() {
+std::string OVGTKPlatformServices::GetCacheDirectory()
+{
     // The shell removes this whole folder at start-up. Each step below the user's cache folder
     // is made here and must be a real folder: were one a link (to the home folder, say), that
     // removal would reach whatever it points to. Then a private folder is used instead.
@@ -512,8 +593,7 @@ std::string OVGTKPlatformServices::GetCacheDirectory() {
         ::mkdir(folder.c_str(), 0777);
         if (!IsRealDirectory(folder)) {
             const std::string& fallback = FallbackCacheDirectory();
-            std::cout << "Cache folder " << folder << " is not a folder of its own; using "
-                      << fallback << std::endl;
+            std::cout << "Cache folder " << folder << " is not a folder of its own; using " << fallback << std::endl;
             CreateDirectories(fallback);
             return fallback;
         }
@@ -521,55 +601,68 @@ std::string OVGTKPlatformServices::GetCacheDirectory() {
     return folder;
 }
 
-std::string OVGTKPlatformServices::GetCachePath(const std::string& name) {
+std::string OVGTKPlatformServices::GetCachePath(const std::string& name)
+{
     // Whatever the name, the folder lies inside the cache, which the shell removes whole.
     std::string folder = GetCacheDirectory() + "/" + StepsBelow(name);
     CreateDirectories(folder);
     return folder;
 }
 
-bool OVGTKPlatformServices::CreateDirectories(const std::string& path) {
-    if (path.empty()) return false;
+bool OVGTKPlatformServices::CreateDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
     g_mkdir_with_parents(path.c_str(), 0777);
     return IsDirectory(path);
 }
 
-int64_t OVGTKPlatformServices::GetLastWriteTime(const std::string& path) {
+int64_t OVGTKPlatformServices::GetLastWriteTime(const std::string& path)
+{
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return 0;
+    if (::stat(path.c_str(), &info) != 0)
+        return 0;
     int64_t seconds = info.st_mtim.tv_sec;
     // tv_sec rounds toward minus infinity; the count is truncated toward zero.
-    if (seconds < 0 && info.st_mtim.tv_nsec > 0) seconds += 1;
+    if (seconds < 0 && info.st_mtim.tv_nsec > 0)
+        seconds += 1;
     return seconds;
 }
 
-std::string OVGTKPlatformServices::GetExtension(const std::string& path) {
+std::string OVGTKPlatformServices::GetExtension(const std::string& path)
+{
     return GetFileExtension(path);
 }
 
-std::string OVGTKPlatformServices::GetFileName(const std::string& path) {
+std::string OVGTKPlatformServices::GetFileName(const std::string& path)
+{
     return ::GetFileName(path);
 }
 
-std::string OVGTKPlatformServices::GetDirectory(const std::string& path) {
+std::string OVGTKPlatformServices::GetDirectory(const std::string& path)
+{
     return ::GetDirectory(path);
 }
 
-std::string OVGTKPlatformServices::GetFileStem(const std::string& path) {
+std::string OVGTKPlatformServices::GetFileStem(const std::string& path)
+{
     return ::GetFileStem(path);
 }
 
-std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base,
-                                                    const std::string& path) {
-    if (base.empty()) return path;
+std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base, const std::string& path)
+{
+    if (base.empty())
+        return path;
     // Paths are UTF-8; anything else is refused as the conversion to the system's paths would be.
-    if (!IsValidUtf8(base) || !IsValidUtf8(path)) return path;
+    if (!IsValidUtf8(base) || !IsValidUtf8(path))
+        return path;
     PathParts from = SplitPath(base);
     PathParts to = SplitPath(path);
     Canonicalize(from);
     Canonicalize(to);
     // No relative path joins two different drives, or a rooted and an unrooted path.
-    if (from.drive != to.drive || from.rooted != to.rooted) return {};
+    if (from.drive != to.drive || from.rooted != to.rooted)
+        return {};
     bool ignoreCase = !from.drive.empty();
     size_t common = 0;
     while (common < from.steps.size() && common < to.steps.size() &&
@@ -579,20 +672,25 @@ std::string OVGTKPlatformServices::MakeRelativePath(const std::string& base,
     // A relative base that climbs above its start ("../a" seen from "b") names a folder whose
     // name is unknown here, so no relative path leads back down from it.
     for (size_t i = common; i < from.steps.size(); ++i) {
-        if (from.steps[i] == "..") return {};
+        if (from.steps[i] == "..")
+            return {};
     }
     std::vector<std::string> steps(from.steps.size() - common, "..");
     steps.insert(steps.end(), to.steps.begin() + static_cast<std::ptrdiff_t>(common), to.steps.end());
-    if (steps.empty()) return ".";
+    if (steps.empty())
+        return ".";
     return JoinStrings(steps, "/");
 }
 
-std::string OVGTKPlatformServices::ResolveRelativePath(const std::string& base,
-                                                       const std::string& relative) {
-    if (base.empty()) return relative;
-    if (!IsValidUtf8(base) || !IsValidUtf8(relative)) return {};
+std::string OVGTKPlatformServices::ResolveRelativePath(const std::string& base, const std::string& relative)
+{
+    if (base.empty())
+        return relative;
+    if (!IsValidUtf8(base) || !IsValidUtf8(relative))
+        return {};
     std::string text = relative;
-    if (StartsWithIgnoreCase(text, "./")) text.erase(0, 2);
+    if (StartsWithIgnoreCase(text, "./"))
+        text.erase(0, 2);
     PathParts from = SplitPath(base);
     PathParts rel = SplitPath(text);
     PathParts joined;
@@ -623,11 +721,13 @@ std::string OVGTKPlatformServices::ResolveRelativePath(const std::string& base,
     Canonicalize(joined);
     std::string result = JoinParts(joined);
     bool trailing = !text.empty() && (text.back() == '/' || text.back() == '\\');
-    if (trailing && !joined.steps.empty()) result += "/";
+    if (trailing && !joined.steps.empty())
+        result += "/";
     return result;
 }
 
-std::ofstream OVGTKPlatformServices::OpenOutputFile(const std::string& path) {
+std::ofstream OVGTKPlatformServices::OpenOutputFile(const std::string& path)
+{
     std::ofstream file;
     if (!IsOpenableAsFile(path)) {
         file.setstate(std::ios::failbit);
@@ -637,7 +737,8 @@ std::ofstream OVGTKPlatformServices::OpenOutputFile(const std::string& path) {
     return file;
 }
 
-std::ifstream OVGTKPlatformServices::OpenInputFile(const std::string& path) {
+std::ifstream OVGTKPlatformServices::OpenInputFile(const std::string& path)
+{
     std::ifstream file;
     if (!IsOpenableAsFile(path)) {
         file.setstate(std::ios::failbit);
@@ -647,12 +748,13 @@ std::ifstream OVGTKPlatformServices::OpenInputFile(const std::string& path) {
     return file;
 }
 
-bool OVGTKPlatformServices::ReservedQuery(const std::string&, const std::string&) {
+bool OVGTKPlatformServices::ReservedQuery(const std::string&, const std::string&)
+{
     return false;
 }
 
-bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
-                                     const std::string& archive) {
+bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, const std::string& archive)
+{
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
     const std::string target = LinkedTarget(archive);
@@ -663,7 +765,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
     } catch (const std::range_error&) {
         return false;
     }
-    if (handle == nullptr) return false;
+    if (handle == nullptr)
+        return false;
 
     std::vector<std::pair<std::string, std::string>> items;  // source file, item name
     for (const std::string& path : paths) {
@@ -676,7 +779,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
         size_t slash = path.find_last_of("/\\");
         std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash) + "/";
         for (const std::string& entry : ListDirectory(path, {}, true)) {
-            if (IsDirectory(entry)) continue;
+            if (IsDirectory(entry))
+                continue;
             std::string name = entry;
             ErasePrefixLength(name, prefix);
             items.emplace_back(entry, name);
@@ -697,30 +801,36 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths,
         }
     }
     uint32_t closed = IsZipReadHandle(handle) ? CloseZipReader(handle) : CloseZipWriter(handle);
-    if (closed != kZipOk) result = false;
+    if (closed != kZipOk)
+        result = false;
     result = result && SyncPath(temp) && PutInPlace(temp, target);
-    if (!result) ::unlink(temp.c_str());
-    if (result) SyncPath(FolderOf(target));
+    if (!result)
+        ::unlink(temp.c_str());
+    if (result)
+        SyncPath(FolderOf(target));
     return result;
 }
 
-bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive,
-                                             const std::string& folder) {
+bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const std::string& folder)
+{
     ZipHandle* handle = nullptr;
     try {
         handle = OpenZipArchive(Utf8ToWide(archive), Utf8ToWide(folder));
     } catch (const std::range_error&) {
         return false;
     }
-    if (handle == nullptr) return false;
+    if (handle == nullptr)
+        return false;
     ZipArchiveItem counter;
     GetZipArchiveItem(handle, -1, counter);
     int32_t count = counter.index;
     int32_t extracted = 0;
     for (int32_t index = 0; index < count; ++index) {
         ZipArchiveItem item;
-        if (GetZipArchiveItem(handle, index, item) != kZipOk) continue;
-        if (ExtractZipArchiveItem(handle, index, item.name) == kZipOk) ++extracted;
+        if (GetZipArchiveItem(handle, index, item) != kZipOk)
+            continue;
+        if (ExtractZipArchiveItem(handle, index, item.name) == kZipOk)
+            ++extracted;
     }
     if (IsZipReadHandle(handle)) {
         CloseZipReader(handle);
@@ -730,14 +840,17 @@ bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive,
     return extracted == count;
 }
 
-bool OVGTKPlatformServices::ScaleImage(const std::string&, const std::string&, int, int) {
+bool OVGTKPlatformServices::ScaleImage(const std::string&, const std::string&, int, int)
+{
     return false;
 }
 
-std::vector<std::string> OVGTKPlatformServices::DownloadFiles(
-    std::vector<OVDownloadableLinkData> links, std::function<void()> completion) {
+std::vector<std::string> OVGTKPlatformServices::DownloadFiles(std::vector<OVDownloadableLinkData> links,
+                                                              std::function<void()> completion)
+{
     std::vector<std::string> ids;
-    if (links.empty() || gHttpManager == nullptr) return ids;
+    if (links.empty() || gHttpManager == nullptr)
+        return ids;
     // Shared by every request's finishing function; the last one to finish runs the completion.
     auto remaining = std::make_shared<size_t>(links.size());
     auto finished = std::make_shared<std::function<void()>>(std::move(completion));
@@ -746,19 +859,25 @@ std::vector<std::string> OVGTKPlatformServices::DownloadFiles(
         auto onFinished = [remaining, finished, localPath](bool success) {
             // The caller takes an existing file for a downloaded one; an error page written
             // under the name must not pass for the image.
-            if (!success) ::unlink(localPath.c_str());
-            if (*remaining > 0 && --*remaining == 0 && *finished) (*finished)();
+            if (!success)
+                ::unlink(localPath.c_str());
+            if (*remaining > 0 && --*remaining == 0 && *finished)
+                (*finished)();
         };
         ids.push_back(gHttpManager->DownloadFile(link.url, link.localPath, onFinished, {}));
     }
     return ids;
 }
 
-void OVGTKPlatformServices::CancelDownloads(const std::vector<std::string>& ids) {
-    if (gHttpManager == nullptr) return;
-    for (const std::string& id : ids) gHttpManager->Cancel(id);
+void OVGTKPlatformServices::CancelDownloads(const std::vector<std::string>& ids)
+{
+    if (gHttpManager == nullptr)
+        return;
+    for (const std::string& id : ids)
+        gHttpManager->Cancel(id);
 }
 
-std::string OVGTKPlatformServices::GetLocalFileBaseUrl() {
+std::string OVGTKPlatformServices::GetLocalFileBaseUrl()
+{
     return std::string(kLocalFileScheme) + "://" + kLocalFileHost + "/";
 }

@@ -22,11 +22,9 @@ public:
 
     ~OVGTKPlatformServices() override;
 
-    std::vector<std::string> ListDirectory(const std::string& folder,
-                                           const std::vector<std::string>& extensions,
+    std::vector<std::string> ListDirectory(const std::string& folder, const std::vector<std::string>& extensions,
                                            bool recursive) override;
-    std::vector<std::string> ListDirectoryMatching(const std::string& folder,
-                                                   const std::string& pattern,
+    std::vector<std::string> ListDirectoryMatching(const std::string& folder, const std::string& pattern,
                                                    bool recursive) override;
     bool CopyFile(const std::string& source, const std::string& target) override;
     bool Rename(const std::string& source, const std::string& target) override;
@@ -49,15 +47,13 @@ public:
     std::string GetDirectory(const std::string& path) override;
     std::string GetFileStem(const std::string& path) override;
     std::string MakeRelativePath(const std::string& base, const std::string& path) override;
-    std::string ResolveRelativePath(const std::string& base,
-                                    const std::string& relative) override;
+    std::string ResolveRelativePath(const std::string& base, const std::string& relative) override;
     std::ofstream OpenOutputFile(const std::string& path) override;
     std::ifstream OpenInputFile(const std::string& path) override;
     bool ReservedQuery(const std::string& first, const std::string& second) override;
     bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) override;
     bool UnzipToDirectory(const std::string& archive, const std::string& folder) override;
-    bool ScaleImage(const std::string& source, const std::string& target, int width,
-                    int height) override;
+    bool ScaleImage(const std::string& source, const std::string& target, int width, int height) override;
     std::vector<std::string> DownloadFiles(std::vector<OVDownloadableLinkData> links,
                                            std::function<void()> completion) override;
     void CancelDownloads(const std::vector<std::string>& ids) override;

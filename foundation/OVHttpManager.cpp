@@ -7,33 +7,40 @@
 
 OVHttpManager::~OVHttpManager() = default;
 
-std::string OVHttpManager::SendRequest(const std::string& url, TextCallback callback) {
+std::string OVHttpManager::SendRequest(const std::string& url, TextCallback callback)
+{
     OVHttpRequest request;
     request.url = url;
     const std::string id = Guid::NewGuidString();
     // Stored before the start, so that an implementation that ends a request
     // at once still finds the callback.
-    if (callback) textCallbacks[id] = std::move(callback);
+    if (callback)
+        textCallbacks[id] = std::move(callback);
     StartRequest(id, request);
     return id;
 }
 
 std::string OVHttpManager::DownloadFile(const std::string& url, const std::string& filePath,
-                                        DownloadCallback completion, ProgressCallback progress) {
+                                        DownloadCallback completion, ProgressCallback progress)
+{
     OVHttpRequest request;
     request.url = url;
     const std::string id = Guid::NewGuidString();
-    if (completion) downloadCallbacks[id] = std::move(completion);
-    if (progress) progressCallbacks[id] = std::move(progress);
+    if (completion)
+        downloadCallbacks[id] = std::move(completion);
+    if (progress)
+        progressCallbacks[id] = std::move(progress);
     StartDownload(id, request, filePath);
     return id;
 }
 
-void OVHttpManager::DispatchCompletion(const std::string& id, int status, const std::string&,
-                                       const Headers&, const std::string& body) {
+void OVHttpManager::DispatchCompletion(const std::string& id, int status, const std::string&, const Headers&,
+                                       const std::string& body)
+{
     auto cancelled = std::find(cancelledIds.begin(), cancelledIds.end(), id);
     const bool wasCancelled = cancelled != cancelledIds.end();
-    if (wasCancelled) cancelledIds.erase(cancelled);
+    if (wasCancelled)
+        cancelledIds.erase(cancelled);
 
     // Taken out before the call, so that a callback may start or cancel
     // requests (or drop what it captured) without touching these maps' entries.
@@ -49,7 +56,8 @@ void OVHttpManager::DispatchCompletion(const std::string& id, int status, const 
     }
     progressCallbacks.erase(id);
 
-    if (wasCancelled) return;
+    if (wasCancelled)
+        return;
     const bool success = status == 200;
     if (download) {
         download(success);
@@ -58,9 +66,11 @@ void OVHttpManager::DispatchCompletion(const std::string& id, int status, const 
     }
 }
 
-void OVHttpManager::DispatchProgress(const std::string& id, int percent) {
+void OVHttpManager::DispatchProgress(const std::string& id, int percent)
+{
     auto found = progressCallbacks.find(id);
-    if (found == progressCallbacks.end()) return;
+    if (found == progressCallbacks.end())
+        return;
     // A copy: the callback may cancel its own request, which forgets the entry.
     ProgressCallback callback = found->second;
     callback(percent);

@@ -41,21 +41,20 @@ public:
 
     // Starts a GET of url whose body is written to filePath (UTF-8, "/"
     // separators) and returns its id. completion and progress may be empty.
-    std::string DownloadFile(const std::string& url, const std::string& filePath,
-                             DownloadCallback completion, ProgressCallback progress);
+    std::string DownloadFile(const std::string& url, const std::string& filePath, DownloadCallback completion,
+                             ProgressCallback progress);
 
 protected:
     // Carry the request out; the implementation reports its end through
     // DispatchCompletion and its progress through DispatchProgress.
     virtual void StartRequest(const std::string& id, const OVHttpRequest& request) = 0;
-    virtual void StartDownload(const std::string& id, const OVHttpRequest& request,
-                               const std::string& filePath) = 0;
+    virtual void StartDownload(const std::string& id, const OVHttpRequest& request, const std::string& filePath) = 0;
 
     // A request has ended: calls its download or text callback (none for a
     // cancelled one) with success exactly when status is 200, then forgets
     // the id everywhere. The MIME type and headers are not passed on.
-    void DispatchCompletion(const std::string& id, int status, const std::string& mimeType,
-                            const Headers& headers, const std::string& body);
+    void DispatchCompletion(const std::string& id, int status, const std::string& mimeType, const Headers& headers,
+                            const std::string& body);
     // Passes a download percentage to the request's progress callback.
     void DispatchProgress(const std::string& id, int percent);
 

@@ -8,37 +8,45 @@
 
 PlatformServices::~PlatformServices() = default;
 
-bool PlatformServices::CopyDirectory(const std::vector<std::string>& paths,
-                                     const std::string& target) {
-    if (!IsDirectory(target) && !CreateDirectories(target)) return false;
+bool PlatformServices::CopyDirectory(const std::vector<std::string>& paths, const std::string& target)
+{
+    if (!IsDirectory(target) && !CreateDirectories(target))
+        return false;
     bool result = true;
     for (const std::string& path : paths) {
         std::string destination = target + "/" + GetFileName(path);
         bool copied = IsDirectory(path) ? Copy(path, destination) : CopyFile(path, destination);
-        if (!copied) result = false;
+        if (!copied)
+            result = false;
     }
     return result;
 }
 
-std::string PlatformServices::GetExecutableDirectory() {
+std::string PlatformServices::GetExecutableDirectory()
+{
     return GetDirectory(GetExecutablePath());
 }
 
-int64_t PlatformServices::GetFileSize(const std::string& path) {
+int64_t PlatformServices::GetFileSize(const std::string& path)
+{
     std::ifstream file = OpenInputFile(path);
-    if (!file) return 0;
+    if (!file)
+        return 0;
     file.seekg(0, std::ios::end);
     std::streamoff end = file.tellg();
     return end > 0 ? static_cast<int64_t>(end) : 0;
 }
 
-std::string PlatformServices::ReadFile(const std::string& path, bool& ok) {
+std::string PlatformServices::ReadFile(const std::string& path, bool& ok)
+{
     ok = false;
     std::ifstream file = OpenInputFile(path);
-    if (!file) return {};
+    if (!file)
+        return {};
     file.seekg(0, std::ios::end);
     std::streamoff end = file.tellg();
-    if (end < 0) return {};
+    if (end < 0)
+        return {};
     file.seekg(0, std::ios::beg);
     std::string content;
     try {
@@ -55,35 +63,43 @@ std::string PlatformServices::ReadFile(const std::string& path, bool& ok) {
     return content;
 }
 
-bool PlatformServices::WriteFile(const std::string& path, const std::string& text) {
+bool PlatformServices::WriteFile(const std::string& path, const std::string& text)
+{
     return WriteFileAtomically(path, text).Ok();
 }
 
-bool PlatformServices::BeginPathAccess(const std::string& path, std::string& accessPath) {
+bool PlatformServices::BeginPathAccess(const std::string& path, std::string& accessPath)
+{
     accessPath = path;
     return true;
 }
 
-bool PlatformServices::EndPathAccess(const std::string&) {
+bool PlatformServices::EndPathAccess(const std::string&)
+{
     return true;
 }
 
-std::string PlatformServices::GetLocalFileBaseUrl() {
+std::string PlatformServices::GetLocalFileBaseUrl()
+{
     return {};
 }
 
-bool PlatformServices::IsWebUrl(const std::string& text) {
+bool PlatformServices::IsWebUrl(const std::string& text)
+{
     return StartsWithIgnoreCase(text, "http://") || StartsWithIgnoreCase(text, "https://");
 }
 
-bool PlatformServices::IsUtf8File(const std::string& path) {
+bool PlatformServices::IsUtf8File(const std::string& path)
+{
     bool ok = false;
     std::string content = ReadFile(path, ok);
     return ok && IsValidUtf8(content);
 }
 
-bool WideToMultiByte(std::string& out, const char16_t* text, unsigned int codePage) {
-    if (text == nullptr || codePage != kCodePageUtf8) return false;
+bool WideToMultiByte(std::string& out, const char16_t* text, unsigned int codePage)
+{
+    if (text == nullptr || codePage != kCodePageUtf8)
+        return false;
     try {
         out = WideToUtf8(std::u16string(text));
     } catch (const std::range_error&) {

@@ -31,13 +31,11 @@ public:
     // listed when its extension (after the last ".") equals one of `extensions` byte for byte;
     // an empty list lists every entry. A folder that cannot be opened gives an empty list.
     virtual std::vector<std::string> ListDirectory(const std::string& folder,
-                                                   const std::vector<std::string>& extensions,
-                                                   bool recursive) = 0;
+                                                   const std::vector<std::string>& extensions, bool recursive) = 0;
     // Names (without folder) of the entries whose whole name matches the wildcard pattern:
     // "*" matches any text, "+" and "." only themselves; every other character keeps its
     // meaning in a regular expression.
-    virtual std::vector<std::string> ListDirectoryMatching(const std::string& folder,
-                                                           const std::string& pattern,
+    virtual std::vector<std::string> ListDirectoryMatching(const std::string& folder, const std::string& pattern,
                                                            bool recursive) = 0;
     // Copies one file, replacing an existing target only once the copy is complete and on disk
     // (a target that is a symbolic link keeps the link; the file it points to is replaced).
@@ -89,8 +87,7 @@ public:
     virtual std::string MakeRelativePath(const std::string& base, const std::string& path) = 0;
     // Absolute form of `relative` joined to the folder `base`, with "." and ".." steps removed;
     // `relative` unchanged for an empty base; empty for invalid input.
-    virtual std::string ResolveRelativePath(const std::string& base,
-                                            const std::string& relative) = 0;
+    virtual std::string ResolveRelativePath(const std::string& base, const std::string& relative) = 0;
     // Opens the file for binary writing, replacing its content; creates no folder. The caller
     // tests the stream's state.
     virtual std::ofstream OpenOutputFile(const std::string& path) = 0;
@@ -117,8 +114,7 @@ public:
     // extracted; false for a missing archive or one without items.
     virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder) = 0;
     // No image scaler on this platform: does nothing and returns false.
-    virtual bool ScaleImage(const std::string& source, const std::string& target, int width,
-                            int height) = 0;
+    virtual bool ScaleImage(const std::string& source, const std::string& target, int width, int height) = 0;
     // Starts one background download per link through the HTTP request manager and returns
     // the request ids. `completion` runs once on the UI thread after the last download has
     // ended, successful or not; a failed download leaves no file. An empty list starts nothing

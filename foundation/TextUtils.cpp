@@ -2,7 +2,6 @@
 
 #include "foundation/Regex.h"
 
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -133,8 +132,7 @@ size_t WellFormedSequenceLength(const unsigned char* p, const unsigned char* end
 
 // ---- Base64 ----
 
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Two output characters for every 12-bit value, stored as one 16-bit unit in memory order, so
 // each 3-byte group costs two lookups and the characters are stored eight at a time.
@@ -144,8 +142,8 @@ constexpr std::array<uint16_t, 4096> MakeBase64PairTable()
     for (int i = 0; i < 4096; ++i) {
         const auto first = static_cast<uint16_t>(static_cast<unsigned char>(kBase64Alphabet[i >> 6]));
         const auto second = static_cast<uint16_t>(static_cast<unsigned char>(kBase64Alphabet[i & 63]));
-        table[i] = std::endian::native == std::endian::little ? uint16_t(first | second << 8)
-                                                               : uint16_t(first << 8 | second);
+        table[i] =
+            std::endian::native == std::endian::little ? uint16_t(first | second << 8) : uint16_t(first << 8 | second);
     }
     return table;
 }
@@ -302,7 +300,7 @@ int ClampToInt(int64_t value)
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
-} // namespace
+}  // namespace
 
 // ---- Case-insensitive comparison and case mapping ----
 
@@ -423,18 +421,18 @@ std::u16string Utf8ToWide(const std::string& text)
         const size_t length = WellFormedSequenceLength(p, end);
         uint32_t cp = 0;
         switch (length) {
-        case 2:
-            cp = (uint32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
-            break;
-        case 3:
-            cp = (uint32_t(c & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            break;
-        case 4:
-            cp = (uint32_t(c & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) |
-                 (uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            break;
-        default:
-            ThrowBadConversion();
+            case 2:
+                cp = (uint32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+                break;
+            case 3:
+                cp = (uint32_t(c & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                break;
+            case 4:
+                cp = (uint32_t(c & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
+                     (p[3] & 0x3F);
+                break;
+            default:
+                ThrowBadConversion();
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -488,8 +486,7 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 // ---- Splitting, joining and trimming ----
 
-std::vector<std::string> SplitString(const std::string& text, const std::string& delimiters,
-                                     bool skipEmpty)
+std::vector<std::string> SplitString(const std::string& text, const std::string& delimiters, bool skipEmpty)
 {
     const ByteSet isDelimiter = MakeByteSet(delimiters);
     std::vector<std::string> pieces;
@@ -506,8 +503,7 @@ std::vector<std::string> SplitString(const std::string& text, const std::string&
     return pieces;
 }
 
-std::pair<size_t, size_t> FindFirstOfStrings(const std::string& text,
-                                             const std::vector<std::string>& separators)
+std::pair<size_t, size_t> FindFirstOfStrings(const std::string& text, const std::vector<std::string>& separators)
 {
     std::pair<size_t, size_t> best{text.size(), 0};
     bool found = false;
@@ -523,8 +519,7 @@ std::pair<size_t, size_t> FindFirstOfStrings(const std::string& text,
     return best;
 }
 
-std::vector<std::string> SplitByStrings(const std::string& text,
-                                        const std::vector<std::string>& separators,
+std::vector<std::string> SplitByStrings(const std::string& text, const std::vector<std::string>& separators,
                                         bool skipEmpty)
 {
     // Each separator's next occurrence is remembered and searched again only once the cursor
@@ -660,11 +655,21 @@ std::string XmlEscape(const std::string& text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c); break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.push_back(c);
+                break;
         }
     }
     return out;
@@ -702,8 +707,7 @@ namespace {
 
 bool IsLineOrParagraphSeparator(const char* p, const char* end)
 {
-    return end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xE2 &&
-           static_cast<unsigned char>(p[1]) == 0x80 &&
+    return end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
            (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9);
 }
 
@@ -760,7 +764,7 @@ size_t EscapedScriptLength(const char* p, const char* end)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 std::string EscapeForScript(const std::string& text)
 {

@@ -44,16 +44,13 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Cuts at every byte of the delimiter set. With skipEmpty (the default) only the non-empty
 // runs between delimiters are returned; without it every piece is kept, so n delimiters give
 // n + 1 pieces.
-std::vector<std::string> SplitString(const std::string& text, const std::string& delimiters,
-                                     bool skipEmpty = true);
+std::vector<std::string> SplitString(const std::string& text, const std::string& delimiters, bool skipEmpty = true);
 // Cuts at the earliest occurrence of any separator (the first listed wins a tie), again and
 // again; skipEmpty as for SplitString. Empty separators are ignored.
-std::vector<std::string> SplitByStrings(const std::string& text,
-                                        const std::vector<std::string>& separators,
+std::vector<std::string> SplitByStrings(const std::string& text, const std::vector<std::string>& separators,
                                         bool skipEmpty = true);
 // Position and length of the earliest separator; (text.size(), 0) when none occurs.
-std::pair<size_t, size_t> FindFirstOfStrings(const std::string& text,
-                                             const std::vector<std::string>& separators);
+std::pair<size_t, size_t> FindFirstOfStrings(const std::string& text, const std::vector<std::string>& separators);
 // The non-empty lines of a text, cut at line feeds and carriage returns.
 std::vector<std::string> SplitLines(const std::string& text);
 std::string JoinStrings(const std::vector<std::string>& items, const std::string& separator);

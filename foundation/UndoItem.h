@@ -14,48 +14,51 @@
 // An entry of the undo and redo stacks: a single restore step (`UndoAction`) or a named sequence
 // of entries (`UndoGroup`).
 class UndoItem {
- public:
-  explicit UndoItem(std::string name) : name_(std::move(name)) {}
-  UndoItem(const UndoItem&) = delete;
-  UndoItem& operator=(const UndoItem&) = delete;
-  virtual ~UndoItem() = default;
+public:
+    explicit UndoItem(std::string name) : name_(std::move(name)) {}
+    UndoItem(const UndoItem&) = delete;
+    UndoItem& operator=(const UndoItem&) = delete;
+    virtual ~UndoItem() = default;
 
-  // Performs the item.
-  virtual void Execute() = 0;
-  // The number of single actions the item holds.
-  virtual int Count() const = 0;
-  // Removes the actions recorded under `context` from inside the item, adding one to `removed`
-  // for each child it drops; true when the item itself is to be removed.
-  virtual bool RemoveContext(int32_t context, int& removed) = 0;
-  // Debug text on the standard output stream, indented by `indent` tabs.
-  virtual void Dump(int indent) const = 0;
+    // Performs the item.
+    virtual void Execute() = 0;
+    // The number of single actions the item holds.
+    virtual int Count() const = 0;
+    // Removes the actions recorded under `context` from inside the item, adding one to `removed`
+    // for each child it drops; true when the item itself is to be removed.
+    virtual bool RemoveContext(int32_t context, int& removed) = 0;
+    // Debug text on the standard output stream, indented by `indent` tabs.
+    virtual void Dump(int indent) const = 0;
 
-  const std::string& GetName() const { return name_; }
+    const std::string& GetName() const { return name_; }
 
- private:
-  std::string name_;
+private:
+    std::string name_;
 };
 
 // One restore step: runs its restore function. Context 0 for model setters, 1 for the sync engine.
 class UndoAction : public UndoItem {
- public:
-  UndoAction(std::string name, UndoFunction restore, int32_t context = 0)
-      : UndoItem(std::move(name)), restore_(std::move(restore)), context_(context) {}
+public:
+    UndoAction(std::string name, UndoFunction restore, int32_t context = 0)
+        : UndoItem(std::move(name)), restore_(std::move(restore)), context_(context)
+    {
+    }
 
-  static std::unique_ptr<UndoAction> Create(std::string name, UndoFunction restore, int32_t context = 0) {
-    return std::make_unique<UndoAction>(std::move(name), std::move(restore), context);
-  }
+    static std::unique_ptr<UndoAction> Create(std::string name, UndoFunction restore, int32_t context = 0)
+    {
+        return std::make_unique<UndoAction>(std::move(name), std::move(restore), context);
+    }
 
-  void Execute() override;
-  int Count() const override { return 1; }
-  bool RemoveContext(int32_t context, int& removed) override;
-  void Dump(int indent) const override;
+    void Execute() override;
+    int Count() const override { return 1; }
+    bool RemoveContext(int32_t context, int& removed) override;
+    void Dump(int indent) const override;
 
-  int32_t GetContext() const { return context_; }
+    int32_t GetContext() const { return context_; }
 
- private:
-  UndoFunction restore_;
-  int32_t context_;
+private:
+    UndoFunction restore_;
+    int32_t context_;
 };
 
 // A named sequence of items, executed from the last to the first.
@@ -64,34 +67,34 @@ class UndoAction : public UndoItem {
 // recorded straight into a group (`AddAction`) are kept by value in blocked storage with their
 // names in a small per-group table; they behave exactly like `UndoAction` children.
 class UndoGroup : public UndoItem {
- public:
-  explicit UndoGroup(std::string name) : UndoItem(std::move(name)) {}
-  ~UndoGroup() override;
+public:
+    explicit UndoGroup(std::string name) : UndoItem(std::move(name)) {}
+    ~UndoGroup() override;
 
-  // Runs the children from the last to the first, destroying each right after it ran; the group
-  // is empty afterwards.
-  void Execute() override;
-  int Count() const override;
-  bool RemoveContext(int32_t context, int& removed) override;
-  void Dump(int indent) const override;
+    // Runs the children from the last to the first, destroying each right after it ran; the group
+    // is empty afterwards.
+    void Execute() override;
+    int Count() const override;
+    bool RemoveContext(int32_t context, int& removed) override;
+    void Dump(int indent) const override;
 
-  // Appends `child`; the group owns it.
-  void AddChild(std::unique_ptr<UndoItem> child);
-  // Appends an action child made of these values.
-  void AddAction(std::string_view name, UndoFunction restore, int32_t context);
+    // Appends `child`; the group owns it.
+    void AddChild(std::unique_ptr<UndoItem> child);
+    // Appends an action child made of these values.
+    void AddAction(std::string_view name, UndoFunction restore, int32_t context);
 
- private:
-  struct Child {
-    UndoFunction restore;             // an action child, when `item` is null
-    uint32_t nameIndex = 0;           // into `names_`
-    int32_t context = 0;
-    std::unique_ptr<UndoItem> item;  // any other child
-  };
+private:
+    struct Child {
+        UndoFunction restore;    // an action child, when `item` is null
+        uint32_t nameIndex = 0;  // into `names_`
+        int32_t context = 0;
+        std::unique_ptr<UndoItem> item;  // any other child
+    };
 
-  uint32_t NameIndex(std::string_view name);
+    uint32_t NameIndex(std::string_view name);
 
-  std::deque<Child> children_;
-  std::vector<std::string> names_;
-  std::map<std::string, uint32_t, std::less<>> nameIndex_;
-  uint32_t lastName_ = 0;
+    std::deque<Child> children_;
+    std::vector<std::string> names_;
+    std::map<std::string, uint32_t, std::less<>> nameIndex_;
+    uint32_t lastName_ = 0;
 };

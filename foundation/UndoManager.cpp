@@ -3,182 +3,222 @@
 #include <iostream>
 #include <utility>
 
-UndoManager::~UndoManager() {
-  // Newest first; items may hold the last reference to model objects. Whatever those objects
-  // record while they die must not be filed into the stacks being taken apart.
-  recording_ = false;
-  currentGroup_.reset();
-  while (!redoStack_.empty()) redoStack_.pop_back();
-  while (!undoStack_.empty()) undoStack_.pop_back();
+UndoManager::~UndoManager()
+{
+    // Newest first; items may hold the last reference to model objects. Whatever those objects
+    // record while they die must not be filed into the stacks being taken apart.
+    recording_ = false;
+    currentGroup_.reset();
+    while (!redoStack_.empty())
+        redoStack_.pop_back();
+    while (!undoStack_.empty())
+        undoStack_.pop_back();
 }
 
-void UndoManager::MoveCounters(int32_t delta) {
-  changesSinceBackup_ += delta;
-  changesSinceSave_ += delta;
-  changesSinceAutosave_ += delta;
+void UndoManager::MoveCounters(int32_t delta)
+{
+    changesSinceBackup_ += delta;
+    changesSinceSave_ += delta;
+    changesSinceAutosave_ += delta;
 }
 
-void UndoManager::BeforeFiling() {
-  if (undoing_ || redoing_) return;
-  // A negative count means the saved (autosaved, backed-up) state lies on the redo side, and a
-  // new edit is about to discard it. From here no count can lead back to it, and the count
-  // would otherwise reach 0 again after as many edits as were undone, calling a document that
-  // differs from its file unmodified. The pruned flags keep it modified until the next save.
-  if (changesSinceSave_ < 0) prunedSinceSave_ = true;
-  if (changesSinceAutosave_ < 0) prunedSinceAutosave_ = true;
-  if (changesSinceBackup_ < 0) prunedSinceBackup_ = true;
+void UndoManager::BeforeFiling()
+{
+    if (undoing_ || redoing_)
+        return;
+    // A negative count means the saved (autosaved, backed-up) state lies on the redo side, and a
+    // new edit is about to discard it. From here no count can lead back to it, and the count
+    // would otherwise reach 0 again after as many edits as were undone, calling a document that
+    // differs from its file unmodified. The pruned flags keep it modified until the next save.
+    if (changesSinceSave_ < 0)
+        prunedSinceSave_ = true;
+    if (changesSinceAutosave_ < 0)
+        prunedSinceAutosave_ = true;
+    if (changesSinceBackup_ < 0)
+        prunedSinceBackup_ = true;
 }
 
-void UndoManager::AfterFiling() {
-  if (undoing_ || redoing_ || redoStack_.empty()) return;
-  // A new edit ends the redo history. Destroyed outside the stack: an item's destruction may
-  // release model objects whose listeners call back into this manager.
-  Stack discarded = std::move(redoStack_);
-  redoStack_.clear();
+void UndoManager::AfterFiling()
+{
+    if (undoing_ || redoing_ || redoStack_.empty())
+        return;
+    // A new edit ends the redo history. Destroyed outside the stack: an item's destruction may
+    // release model objects whose listeners call back into this manager.
+    Stack discarded = std::move(redoStack_);
+    redoStack_.clear();
 }
 
-void UndoManager::Add(std::unique_ptr<UndoItem> item) {
-  if (!item || !recording_) return;
-  BeforeFiling();
-  if (nesting_ > 0 && currentGroup_) {
-    currentGroup_->AddChild(std::move(item));
-  } else if (undoing_) {
-    redoStack_.push_back(std::move(item));
-    MoveCounters(-1);
-  } else {
-    undoStack_.push_back(std::move(item));
-    MoveCounters(+1);
-  }
-  AfterFiling();
-}
-
-void UndoManager::RecordAction(UndoFunction restore, std::string_view name, int32_t context) {
-  if (!recording_) return;
-  if (nesting_ > 0 && currentGroup_) {
-    // The usual case, a setter inside a command: straight into the group, no item of its own.
+void UndoManager::Add(std::unique_ptr<UndoItem> item)
+{
+    if (!item || !recording_)
+        return;
     BeforeFiling();
-    currentGroup_->AddAction(name, std::move(restore), context);
-    AfterFiling();
-  } else {
-    Add(UndoAction::Create(std::string(name), std::move(restore), context));
-  }
-}
-
-void UndoManager::BeginGroup(std::string name) {
-  if (!recording_) return;
-  if (nesting_ == 0) {
-    std::unique_ptr<UndoGroup> previous = std::exchange(currentGroup_, std::make_unique<UndoGroup>(std::move(name)));
-  }
-  ++nesting_;
-}
-
-void UndoManager::EndGroup() {
-  if (!recording_) return;
-  CloseGroup();
-}
-
-void UndoManager::CloseGroup() {
-  const int32_t before = nesting_--;
-  if (before == 1 && currentGroup_ && currentGroup_->Count() != 0) {
-    Add(std::move(currentGroup_));
-  }
-  if (nesting_ < 0) nesting_ = 0;
-}
-
-void UndoManager::Undo() { Execute(undoStack_, undoing_); }
-
-void UndoManager::Redo() { Execute(redoStack_, redoing_); }
-
-void UndoManager::Execute(Stack& from, bool& flag) {
-  if (from.empty()) return;
-  struct FlagScope {
-    bool& flag;
-    ~FlagScope() { flag = false; }
-  } scope{flag};
-  flag = true;
-  nesting_ = 0;
-  std::unique_ptr<UndoGroup> previous = std::move(currentGroup_);
-  previous.reset();
-  if (from.empty()) return;  // destroying the idle group may have pruned the stack
-
-  BeginGroup(from.back()->GetName());
-  // Taken off the stack before it runs: the restore functions notify listeners, and whatever
-  // they do to the stacks must not reach the item while it executes.
-  std::unique_ptr<UndoItem> item = std::move(from.back());
-  from.pop_back();
-  try {
-    item->Execute();
-  } catch (...) {
-    // The steps already restored are recorded in the open group: file it as the opposite item
-    // now, while the flag still says which stack it belongs on. Left open, the caller's end of
-    // group would file it later as a new edit and drop the redo history.
-    if (recording_) CloseGroup();
-    throw;
-  }
-  if (recording_) CloseGroup();
-  item.reset();
-}
-
-void UndoManager::RemoveActionsWithContext(int32_t context) {
-  auto prune = [context](Stack& stack, Stack& dropped) {
-    int removed = 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-      if (stack[i]->RemoveContext(context, removed)) {
-        dropped.push_back(std::move(stack[i]));
-        ++removed;
-      } else {
-        if (kept != i) stack[kept] = std::move(stack[i]);
-        ++kept;
-      }
+    if (nesting_ > 0 && currentGroup_) {
+        currentGroup_->AddChild(std::move(item));
+    } else if (undoing_) {
+        redoStack_.push_back(std::move(item));
+        MoveCounters(-1);
+    } else {
+        undoStack_.push_back(std::move(item));
+        MoveCounters(+1);
     }
-    stack.resize(kept);
-    return removed;
-  };
-  Stack dropped;
-  if (prune(undoStack_, dropped) > 0) {
-    prunedSinceSave_ = true;
-    prunedSinceAutosave_ = true;
-    prunedSinceBackup_ = true;
-  }
-  prune(redoStack_, dropped);
+    AfterFiling();
 }
 
-void UndoManager::ResetSaveCounter() {
-  changesSinceSave_ = 0;
-  prunedSinceSave_ = false;
+void UndoManager::RecordAction(UndoFunction restore, std::string_view name, int32_t context)
+{
+    if (!recording_)
+        return;
+    if (nesting_ > 0 && currentGroup_) {
+        // The usual case, a setter inside a command: straight into the group, no item of its own.
+        BeforeFiling();
+        currentGroup_->AddAction(name, std::move(restore), context);
+        AfterFiling();
+    } else {
+        Add(UndoAction::Create(std::string(name), std::move(restore), context));
+    }
 }
 
-void UndoManager::ResetAutosaveCounter() {
-  changesSinceAutosave_ = 0;
-  prunedSinceAutosave_ = false;
+void UndoManager::BeginGroup(std::string name)
+{
+    if (!recording_)
+        return;
+    if (nesting_ == 0) {
+        std::unique_ptr<UndoGroup> previous =
+            std::exchange(currentGroup_, std::make_unique<UndoGroup>(std::move(name)));
+    }
+    ++nesting_;
+}
+
+void UndoManager::EndGroup()
+{
+    if (!recording_)
+        return;
+    CloseGroup();
+}
+
+void UndoManager::CloseGroup()
+{
+    const int32_t before = nesting_--;
+    if (before == 1 && currentGroup_ && currentGroup_->Count() != 0) {
+        Add(std::move(currentGroup_));
+    }
+    if (nesting_ < 0)
+        nesting_ = 0;
+}
+
+void UndoManager::Undo()
+{
+    Execute(undoStack_, undoing_);
+}
+
+void UndoManager::Redo()
+{
+    Execute(redoStack_, redoing_);
+}
+
+void UndoManager::Execute(Stack& from, bool& flag)
+{
+    if (from.empty())
+        return;
+    struct FlagScope {
+        bool& flag;
+        ~FlagScope() { flag = false; }
+    } scope{flag};
+    flag = true;
+    nesting_ = 0;
+    std::unique_ptr<UndoGroup> previous = std::move(currentGroup_);
+    previous.reset();
+    if (from.empty())
+        return;  // destroying the idle group may have pruned the stack
+
+    BeginGroup(from.back()->GetName());
+    // Taken off the stack before it runs: the restore functions notify listeners, and whatever
+    // they do to the stacks must not reach the item while it executes.
+    std::unique_ptr<UndoItem> item = std::move(from.back());
+    from.pop_back();
+    try {
+        item->Execute();
+    } catch (...) {
+        // The steps already restored are recorded in the open group: file it as the opposite item
+        // now, while the flag still says which stack it belongs on. Left open, the caller's end of
+        // group would file it later as a new edit and drop the redo history.
+        if (recording_)
+            CloseGroup();
+        throw;
+    }
+    if (recording_)
+        CloseGroup();
+    item.reset();
+}
+
+void UndoManager::RemoveActionsWithContext(int32_t context)
+{
+    auto prune = [context](Stack& stack, Stack& dropped) {
+        int removed = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            if (stack[i]->RemoveContext(context, removed)) {
+                dropped.push_back(std::move(stack[i]));
+                ++removed;
+            } else {
+                if (kept != i)
+                    stack[kept] = std::move(stack[i]);
+                ++kept;
+            }
+        }
+        stack.resize(kept);
+        return removed;
+    };
+    Stack dropped;
+    if (prune(undoStack_, dropped) > 0) {
+        prunedSinceSave_ = true;
+        prunedSinceAutosave_ = true;
+        prunedSinceBackup_ = true;
+    }
+    prune(redoStack_, dropped);
+}
+
+void UndoManager::ResetSaveCounter()
+{
+    changesSinceSave_ = 0;
+    prunedSinceSave_ = false;
+}
+
+void UndoManager::ResetAutosaveCounter()
+{
+    changesSinceAutosave_ = 0;
+    prunedSinceAutosave_ = false;
 }
 
 namespace {
 
-void DumpStack(const std::vector<std::unique_ptr<UndoItem>>& stack) {
-  for (std::size_t i = 0; i < stack.size(); ++i) {
-    std::cout << "\t\t\tStack Index " << i << ":" << std::endl;
-    stack[i]->Dump(4);
-  }
+void DumpStack(const std::vector<std::unique_ptr<UndoItem>>& stack)
+{
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        std::cout << "\t\t\tStack Index " << i << ":" << std::endl;
+        stack[i]->Dump(4);
+    }
 }
 
 }  // namespace
 
-void UndoManager::DumpUndoStack() {
-  std::cout << "\t\tUndo Stack {" << std::endl;
-  DumpStack(undoStack_);
-  std::cout << "\t\t}" << std::endl << std::endl << "\t\t AND CURRENT GROUP:" << std::endl;
-  if (currentGroup_) {
-    currentGroup_->Dump(3);
-  } else {
-    std::cout << "\t\t\tNULL" << std::endl;
-  }
-  std::cout << std::endl << std::endl;
+void UndoManager::DumpUndoStack()
+{
+    std::cout << "\t\tUndo Stack {" << std::endl;
+    DumpStack(undoStack_);
+    std::cout << "\t\t}" << std::endl << std::endl << "\t\t AND CURRENT GROUP:" << std::endl;
+    if (currentGroup_) {
+        currentGroup_->Dump(3);
+    } else {
+        std::cout << "\t\t\tNULL" << std::endl;
+    }
+    std::cout << std::endl << std::endl;
 }
 
-void UndoManager::DumpRedoStack() {
-  std::cout << "\t\tRedo Stack {" << std::endl;
-  DumpStack(redoStack_);
-  std::cout << "\t\t}" << std::endl;
+void UndoManager::DumpRedoStack()
+{
+    std::cout << "\t\tRedo Stack {" << std::endl;
+    DumpStack(redoStack_);
+    std::cout << "\t\t}" << std::endl;
 }

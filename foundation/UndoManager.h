@@ -14,72 +14,72 @@
 // groups on an undo and a redo stack, and the counts of changes since the last save, autosave
 // and backup from which the document derives its modified and needs-autosave states.
 class UndoManager {
- public:
-  UndoManager() = default;
-  UndoManager(const UndoManager&) = delete;
-  UndoManager& operator=(const UndoManager&) = delete;
-  virtual ~UndoManager();
+public:
+    UndoManager() = default;
+    UndoManager(const UndoManager&) = delete;
+    UndoManager& operator=(const UndoManager&) = delete;
+    virtual ~UndoManager();
 
-  // Switches recording on, once, when the document has finished loading.
-  void EnableRecording() { recording_ = true; }
+    // Switches recording on, once, when the document has finished loading.
+    void EnableRecording() { recording_ = true; }
 
-  // Files `item`: into the open group, else onto the undo stack (onto the redo stack while
-  // undoing). A new edit empties the redo stack. Without recording the item is destroyed.
-  void Add(std::unique_ptr<UndoItem> item);
-  // When recording, adds an action made of these values; otherwise discards the function.
-  void RecordAction(UndoFunction restore, std::string_view name, int32_t context);
+    // Files `item`: into the open group, else onto the undo stack (onto the redo stack while
+    // undoing). A new edit empties the redo stack. Without recording the item is destroyed.
+    void Add(std::unique_ptr<UndoItem> item);
+    // When recording, adds an action made of these values; otherwise discards the function.
+    void RecordAction(UndoFunction restore, std::string_view name, int32_t context);
 
-  // Groups do not nest: everything between the outermost begin and its end lands in one group
-  // named by the outermost begin. Both do nothing without recording.
-  void BeginGroup(std::string name);
-  void EndGroup();
+    // Groups do not nest: everything between the outermost begin and its end lands in one group
+    // named by the outermost begin. Both do nothing without recording.
+    void BeginGroup(std::string name);
+    void EndGroup();
 
-  // Executes the top item of the undo (redo) stack; what its restore functions record becomes the
-  // opposite item. Nothing happens on an empty stack.
-  void Undo();
-  void Redo();
-  bool CanUndo() const { return !undoStack_.empty(); }
-  bool CanRedo() const { return !redoStack_.empty(); }
+    // Executes the top item of the undo (redo) stack; what its restore functions record becomes the
+    // opposite item. Nothing happens on an empty stack.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !undoStack_.empty(); }
+    bool CanRedo() const { return !redoStack_.empty(); }
 
-  // Removes every action recorded under `context` from both stacks; removals from the undo stack
-  // set the three pruned flags.
-  void RemoveActionsWithContext(int32_t context);
+    // Removes every action recorded under `context` from both stacks; removals from the undo stack
+    // set the three pruned flags.
+    void RemoveActionsWithContext(int32_t context);
 
-  int32_t GetChangesSinceSave() const { return changesSinceSave_; }
-  int32_t GetChangesSinceAutosave() const { return changesSinceAutosave_; }
-  int32_t GetChangesSinceBackup() const { return changesSinceBackup_; }
-  bool GetPrunedSinceSave() const { return prunedSinceSave_; }
-  bool GetPrunedSinceAutosave() const { return prunedSinceAutosave_; }
-  bool GetPrunedSinceBackup() const { return prunedSinceBackup_; }
+    int32_t GetChangesSinceSave() const { return changesSinceSave_; }
+    int32_t GetChangesSinceAutosave() const { return changesSinceAutosave_; }
+    int32_t GetChangesSinceBackup() const { return changesSinceBackup_; }
+    bool GetPrunedSinceSave() const { return prunedSinceSave_; }
+    bool GetPrunedSinceAutosave() const { return prunedSinceAutosave_; }
+    bool GetPrunedSinceBackup() const { return prunedSinceBackup_; }
 
-  // After a successful save (autosave): the counter to 0, its pruned flag cleared.
-  void ResetSaveCounter();
-  void ResetAutosaveCounter();
+    // After a successful save (autosave): the counter to 0, its pruned flag cleared.
+    void ResetSaveCounter();
+    void ResetAutosaveCounter();
 
-  // Debug text on the standard output stream.
-  virtual void DumpUndoStack();
-  virtual void DumpRedoStack();
+    // Debug text on the standard output stream.
+    virtual void DumpUndoStack();
+    virtual void DumpRedoStack();
 
- private:
-  using Stack = std::vector<std::unique_ptr<UndoItem>>;
+private:
+    using Stack = std::vector<std::unique_ptr<UndoItem>>;
 
-  void MoveCounters(int32_t delta);
-  void BeforeFiling();
-  void AfterFiling();
-  void CloseGroup();
-  void Execute(Stack& from, bool& flag);
+    void MoveCounters(int32_t delta);
+    void BeforeFiling();
+    void AfterFiling();
+    void CloseGroup();
+    void Execute(Stack& from, bool& flag);
 
-  Stack undoStack_;  // oldest first
-  Stack redoStack_;  // oldest first
-  std::unique_ptr<UndoGroup> currentGroup_;
-  bool recording_ = false;
-  bool undoing_ = false;
-  bool redoing_ = false;
-  int32_t nesting_ = 0;
-  int32_t changesSinceBackup_ = 0;
-  int32_t changesSinceSave_ = 0;
-  int32_t changesSinceAutosave_ = 0;
-  bool prunedSinceSave_ = false;
-  bool prunedSinceAutosave_ = false;
-  bool prunedSinceBackup_ = false;
+    Stack undoStack_;  // oldest first
+    Stack redoStack_;  // oldest first
+    std::unique_ptr<UndoGroup> currentGroup_;
+    bool recording_ = false;
+    bool undoing_ = false;
+    bool redoing_ = false;
+    int32_t nesting_ = 0;
+    int32_t changesSinceBackup_ = 0;
+    int32_t changesSinceSave_ = 0;
+    int32_t changesSinceAutosave_ = 0;
+    bool prunedSinceSave_ = false;
+    bool prunedSinceAutosave_ = false;
+    bool prunedSinceBackup_ = false;
 };

@@ -6,7 +6,8 @@
 
 namespace {
 
-UtcDateTime FromTm(const std::tm& parts) {
+UtcDateTime FromTm(const std::tm& parts)
+{
     UtcDateTime result;
     result.Set(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return result;
@@ -14,21 +15,25 @@ UtcDateTime FromTm(const std::tm& parts) {
 
 // Two digits at least; a negative value also gets the "0" (-5 gives "0-5"), as stored dates
 // have always been written.
-void AppendPadded(std::string& out, int32_t value) {
-    if (value < 10) out += '0';
+void AppendPadded(std::string& out, int32_t value)
+{
+    if (value < 10)
+        out += '0';
     out += IntToString(value);
 }
 
 }  // namespace
 
-UtcDateTime::UtcDateTime() {
+UtcDateTime::UtcDateTime()
+{
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     if (::gmtime_r(&now, &parts) != nullptr)
         Set(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
-UtcDateTime::UtcDateTime(const std::string& text) {
+UtcDateTime::UtcDateTime(const std::string& text)
+{
     std::string copy = text;
     const std::string yearText = TakeUntil(copy, "-");
     TrimLeft(copy, "-");
@@ -50,16 +55,22 @@ UtcDateTime::UtcDateTime(const std::string& text) {
     second = std::stoi(secondText);
 }
 
-UtcDateTime UtcDateTime::NowLocal() {
+UtcDateTime UtcDateTime::NowLocal()
+{
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
-    if (::localtime_r(&now, &parts) == nullptr) return UtcDateTime();
+    if (::localtime_r(&now, &parts) == nullptr)
+        return UtcDateTime();
     return FromTm(parts);
 }
 
-std::string UtcDateTime::NowString() { return UtcDateTime().ToString(); }
+std::string UtcDateTime::NowString()
+{
+    return UtcDateTime().ToString();
+}
 
-void UtcDateTime::Set(int32_t y, int32_t mo, int32_t d, int32_t h, int32_t mi, int32_t s) {
+void UtcDateTime::Set(int32_t y, int32_t mo, int32_t d, int32_t h, int32_t mi, int32_t s)
+{
     year = y;
     month = mo;
     day = d;
@@ -68,7 +79,8 @@ void UtcDateTime::Set(int32_t y, int32_t mo, int32_t d, int32_t h, int32_t mi, i
     second = s;
 }
 
-std::string UtcDateTime::ToString() const {
+std::string UtcDateTime::ToString() const
+{
     std::string out = IntToString(year);
     out += '-';
     AppendPadded(out, month);

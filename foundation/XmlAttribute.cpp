@@ -1,21 +1,23 @@
 #include "foundation/XmlAttribute.h"
 
-XmlAttribute::XmlAttribute(std::string name, std::string value)
-    : XmlNode(std::move(name), std::move(value)) {}
+XmlAttribute::XmlAttribute(std::string name, std::string value) : XmlNode(std::move(name), std::move(value)) {}
 
 XmlAttribute::XmlAttribute(const char* name, const char* value) : XmlNode(name, value) {}
 
 XmlAttribute::~XmlAttribute() = default;
 
-std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name) {
+std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name)
+{
     return std::unique_ptr<XmlAttribute>(new XmlAttribute(name, std::string()));
 }
 
-std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name, const std::string& value) {
+std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name, const std::string& value)
+{
     return std::unique_ptr<XmlAttribute>(new XmlAttribute(name, value));
 }
 
-std::string XmlAttribute::ToString(int /*depth*/) const {
+std::string XmlAttribute::ToString(int /*depth*/) const
+{
     std::string out;
     out.reserve(name_.size() + value_.size() + 3);
     out += name_;

@@ -34,7 +34,8 @@ constexpr const char* kMessageWrite = "Could not write file: ";
 // rather than exhausting memory (the parser needs several times the file's size).
 constexpr off_t kMaxFileBytes = off_t{1} << 30;
 
-void Fail(OVDocumentError& error, int code, std::string message) {
+void Fail(OVDocumentError& error, int code, std::string message)
+{
     error.code = code;
     error.message = std::move(message);
 }
@@ -42,7 +43,8 @@ void Fail(OVDocumentError& error, int code, std::string message) {
 // True when SanitizeUtf8 would give the text back unchanged: no zero byte, no control byte other
 // than tab, line feed and carriage return, no 0x7F, and only well-formed UTF-8 sequences. Plain
 // printable ASCII is let through eight bytes at a time.
-bool IsCleanUtf8(const std::string& text) {
+bool IsCleanUtf8(const std::string& text)
+{
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHighs = 0x8080808080808080ULL;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -65,7 +67,8 @@ bool IsCleanUtf8(const std::string& text) {
             ++i;
             continue;
         }
-        if (c < 0x80) return false;  // a zero byte, another control byte or 0x7F
+        if (c < 0x80)
+            return false;  // a zero byte, another control byte or 0x7F
         // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
         const size_t left = n - i;
         auto cont = [&](size_t k) { return k < left && p[i + k] >= 0x80 && p[i + k] <= 0xBF; };
@@ -81,7 +84,8 @@ bool IsCleanUtf8(const std::string& text) {
             const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
             length = left >= 4 && p[i + 1] >= lo && p[i + 1] <= hi && cont(2) && cont(3) ? 4 : 0;
         }
-        if (length == 0) return false;
+        if (length == 0)
+            return false;
         i += length;
     }
     return true;
@@ -89,17 +93,21 @@ bool IsCleanUtf8(const std::string& text) {
 
 const char* const kKnownReferences[] = {"quot;", "amp;", "apos;", "lt;", "gt;", "#"};
 
-bool StartsKnownReference(const std::string& text, size_t amp) {
+bool StartsKnownReference(const std::string& text, size_t amp)
+{
     for (const char* reference : kKnownReferences)
-        if (text.compare(amp + 1, std::strlen(reference), reference) == 0) return true;
+        if (text.compare(amp + 1, std::strlen(reference), reference) == 0)
+            return true;
     return false;
 }
 
 // A quick look for an "&" that starts no known reference anywhere in the text; only then does
 // EscapeStrayAmpersands need to run.
-bool HasStrayAmpersand(const std::string& text) {
+bool HasStrayAmpersand(const std::string& text)
+{
     for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', amp + 1))
-        if (!StartsKnownReference(text, amp)) return true;
+        if (!StartsKnownReference(text, amp))
+            return true;
     return false;
 }
 
@@ -110,11 +118,13 @@ bool HasStrayAmpersand(const std::string& text) {
 // the parser's own division of the text, so CDATA sections (never decoded) stay untouched and
 // comments, declarations and other markup, which are dropped, are skipped whole. Remove once
 // tinyxml2 is 10 or later.
-void EscapeStrayAmpersands(std::string& text) {
+void EscapeStrayAmpersands(std::string& text)
+{
     std::string out;
     size_t copied = 0;
     auto check = [&](size_t amp) {
-        if (StartsKnownReference(text, amp)) return;
+        if (StartsKnownReference(text, amp))
+            return;
         out.append(text, copied, amp + 1 - copied);
         out += "amp;";
         copied = amp + 1;
@@ -147,8 +157,10 @@ void EscapeStrayAmpersands(std::string& text) {
             for (++pos; pos < text.size(); ++pos) {
                 const char t = text[pos];
                 if (quote != 0) {
-                    if (t == quote) quote = 0;
-                    else if (t == '&') check(pos);
+                    if (t == quote)
+                        quote = 0;
+                    else if (t == '&')
+                        check(pos);
                 } else if (t == '"' || t == '\'') {
                     quote = t;
                 } else if (t == '>') {
@@ -158,15 +170,18 @@ void EscapeStrayAmpersands(std::string& text) {
             }
         }
     }
-    if (copied == 0) return;
+    if (copied == 0)
+        return;
     out.append(text, copied, std::string::npos);
     text.swap(out);
 }
 
 // The element's text: its first child node when that is text (CDATA included), else empty.
-const char* FirstText(const tinyxml2::XMLElement& element) {
+const char* FirstText(const tinyxml2::XMLElement& element)
+{
     const tinyxml2::XMLNode* first = element.FirstChild();
-    if (first == nullptr) return nullptr;
+    if (first == nullptr)
+        return nullptr;
     const tinyxml2::XMLText* text = first->ToText();
     return text != nullptr ? text->Value() : nullptr;
 }
@@ -177,17 +192,18 @@ const char* FirstText(const tinyxml2::XMLElement& element) {
 // deeper than TINYXML2_MAX_ELEMENT_DEPTH, so the depth here is already bounded, but nothing in
 // this walk depends on that. On large files allocation is most of the cost, so the nodes come
 // from shared blocks and each child and attribute list is allocated once, at its final size.
-std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement& sourceRoot) {
+std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement& sourceRoot)
+{
     XmlNode::BlockAllocator allocator;
     auto convertOne = [&allocator](const tinyxml2::XMLElement& source, XmlElement* parent) {
         const char* text = FirstText(source);
-        std::unique_ptr<XmlElement> element(
-            new (allocator) XmlElement(source.Name(), text != nullptr ? text : ""));
+        std::unique_ptr<XmlElement> element(new (allocator) XmlElement(source.Name(), text != nullptr ? text : ""));
         element->parent_ = parent;
         const tinyxml2::XMLAttribute* first = source.FirstAttribute();
         if (first != nullptr) {
             size_t attributeCount = 0;
-            for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next()) ++attributeCount;
+            for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next())
+                ++attributeCount;
             element->attributes_.reserve(attributeCount);
             for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next()) {
                 element->attributes_.emplace_back(new (allocator) XmlAttribute(a->Name(), a->Value()));
@@ -240,10 +256,17 @@ XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : root_(std::move(roo
 
 XmlDocument::~XmlDocument() = default;
 
-XmlElement* XmlDocument::GetRoot() { return root_.get(); }
-const XmlElement* XmlDocument::GetRoot() const { return root_.get(); }
+XmlElement* XmlDocument::GetRoot()
+{
+    return root_.get();
+}
+const XmlElement* XmlDocument::GetRoot() const
+{
+    return root_.get();
+}
 
-std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDocumentError& error) {
+std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDocumentError& error)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail(error, kCodeFile, kMessageOpenRead + path);
@@ -263,12 +286,15 @@ std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDo
     // A short read is not an error: whatever arrived is parsed. Reading to the end rather than
     // trusting the size also copes with files that change size or report none.
     std::string bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+    if (S_ISREG(info.st_mode))
+        bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         bytes.append(buffer, static_cast<size_t>(n));
         if (static_cast<off_t>(bytes.size()) > kMaxFileBytes) {
             ::close(fd);
@@ -280,7 +306,8 @@ std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDo
     return Parse(bytes, error);
 }
 
-std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocumentError& error) {
+std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocumentError& error)
+{
     // Work on the caller's text as long as nothing in it needs changing, which is the usual
     // case; a copy of a large file costs as much as a good part of the parse.
     std::string working;
@@ -319,15 +346,19 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocum
     return std::make_unique<XmlDocument>(ConvertTree(*root));
 }
 
-std::string XmlDocument::ToString() const {
+std::string XmlDocument::ToString() const
+{
     std::string out = kDeclaration;
-    if (root_) root_->AppendMarkup(out, 0);
+    if (root_)
+        root_->AppendMarkup(out, 0);
     return out;
 }
 
-bool XmlDocument::WriteFile(const std::string& path, OVDocumentError& error) const {
+bool XmlDocument::WriteFile(const std::string& path, OVDocumentError& error) const
+{
     const AtomicWriteResult result = WriteFileAtomically(path, ToString());
-    if (result.Ok()) return true;
+    if (result.Ok())
+        return true;
     if (result.stage == AtomicWriteResult::Stage::Open)
         Fail(error, kCodeFile, kMessageOpenWrite + path);
     else

@@ -12,7 +12,8 @@ namespace {
 
 // Appends a value as written: verbatim when raw or when there is nothing to escape (the common
 // case, which then costs no copy).
-void AppendEscaped(std::string& out, const std::string& value, bool raw) {
+void AppendEscaped(std::string& out, const std::string& value, bool raw)
+{
     if (raw || value.find_first_of("&<>\"") == std::string::npos)
         out += value;
     else
@@ -20,14 +21,17 @@ void AppendEscaped(std::string& out, const std::string& value, bool raw) {
 }
 
 // "%f" without the locale: six digits after a "." even under a comma-decimal locale.
-std::string FormatFixed6(double value) {
+std::string FormatFixed6(double value)
+{
     char buffer[400];  // the longest double in fixed notation is 309 digits + sign + 7
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (ec != std::errc()) return std::string();
+    if (ec != std::errc())
+        return std::string();
     return std::string(buffer, ptr);
 }
 
-std::string FormatInt64(int64_t value) {
+std::string FormatInt64(int64_t value)
+{
     char buffer[24];
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;
@@ -36,12 +40,12 @@ std::string FormatInt64(int64_t value) {
 
 }  // namespace
 
-XmlElement::XmlElement(std::string name, std::string text)
-    : XmlNode(std::move(name), std::move(text)) {}
+XmlElement::XmlElement(std::string name, std::string text) : XmlNode(std::move(name), std::move(text)) {}
 
 XmlElement::XmlElement(const char* name, const char* text) : XmlNode(name, text) {}
 
-XmlElement::~XmlElement() {
+XmlElement::~XmlElement()
+{
     // Flatten the subtree into a work list so that each element is destroyed childless; a
     // recursive destruction would overflow the stack on a deep enough tree.
     std::vector<std::unique_ptr<XmlElement>> pending = std::move(children_);
@@ -49,59 +53,72 @@ XmlElement::~XmlElement() {
     while (!pending.empty()) {
         std::unique_ptr<XmlElement> element = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : element->children_) pending.push_back(std::move(child));
+        for (auto& child : element->children_)
+            pending.push_back(std::move(child));
         element->children_.clear();
     }
     attributes_.clear();
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name)
+{
     return std::unique_ptr<XmlElement>(new XmlElement(name, std::string()));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const std::string& text) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const std::string& text)
+{
     return std::unique_ptr<XmlElement>(new XmlElement(name, text));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const char* text) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const char* text)
+{
     return Create(name, std::string(text ? text : ""));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const Guid& value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const Guid& value)
+{
     return Create(name, value.ToString());
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const FLLibrary::FLData& value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, const FLLibrary::FLData& value)
+{
     return Create(name, value.GetValue());
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, int32_t value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, int32_t value)
+{
     return Create(name, FormatInt64(value));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, int64_t value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, int64_t value)
+{
     return Create(name, FormatInt64(value));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, float value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, float value)
+{
     return Create(name, FormatFixed6(static_cast<double>(value)));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, double value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, double value)
+{
     return Create(name, FormatFixed6(value));
 }
 
-std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, bool value) {
+std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name, bool value)
+{
     return Create(name, std::string(value ? "1" : "0"));
 }
 
-std::string XmlElement::ToString(int depth) const {
+std::string XmlElement::ToString(int depth) const
+{
     std::string out;
     AppendMarkup(out, depth);
     return out;
 }
 
-void XmlElement::AppendMarkup(std::string& out, int depth) const {
+void XmlElement::AppendMarkup(std::string& out, int depth) const
+{
     // An explicit stack, not recursion: a tree built in memory may be arbitrarily deep.
     struct Frame {
         const XmlElement* element;
@@ -121,10 +138,12 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const {
         }
         out += '>';
         AppendEscaped(out, e.value_, e.raw_);
-        if (!e.children_.empty()) out += '\n';
+        if (!e.children_.empty())
+            out += '\n';
     };
     auto close = [&out](const XmlElement& e, size_t d) {
-        if (!e.children_.empty()) out.append(d, '\t');
+        if (!e.children_.empty())
+            out.append(d, '\t');
         out += "</";
         out += e.name_;
         out += ">\n";
@@ -142,9 +161,12 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const {
         stack.pop_back();
         const XmlElement& e = *frame.element;
         size += 2 * e.name_.size() + 6 + e.value_.size() + frame.depth;
-        if (!e.children_.empty()) size += frame.depth + 1;
-        for (const auto& attribute : e.attributes_) size += attribute->name_.size() + attribute->value_.size() + 4;
-        for (const auto& child : e.children_) stack.push_back({child.get(), 0, frame.depth + 1});
+        if (!e.children_.empty())
+            size += frame.depth + 1;
+        for (const auto& attribute : e.attributes_)
+            size += attribute->name_.size() + attribute->value_.size() + 4;
+        for (const auto& child : e.children_)
+            stack.push_back({child.get(), 0, frame.depth + 1});
     }
     out.reserve(out.size() + size);
 
@@ -164,107 +186,154 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const {
     }
 }
 
-std::string XmlElement::GetText() const { return value_; }
-void XmlElement::SetText(const std::string& text) { value_ = text; }
+std::string XmlElement::GetText() const
+{
+    return value_;
+}
+void XmlElement::SetText(const std::string& text)
+{
+    value_ = text;
+}
 
-XmlElement* XmlElement::AddChild(std::unique_ptr<XmlElement> child) {
-    if (!child) return nullptr;
+XmlElement* XmlElement::AddChild(std::unique_ptr<XmlElement> child)
+{
+    if (!child)
+        return nullptr;
     child->parent_ = this;
     children_.push_back(std::move(child));
     return children_.back().get();
 }
 
-XmlElement* XmlElement::AddChild(const std::string& name) { return AddChild(Create(name)); }
+XmlElement* XmlElement::AddChild(const std::string& name)
+{
+    return AddChild(Create(name));
+}
 
-XmlElement* XmlElement::AddChild(const std::string& name, const std::string& text) {
+XmlElement* XmlElement::AddChild(const std::string& name, const std::string& text)
+{
     return AddChild(Create(name, text));
 }
 
-XmlElement* XmlElement::InsertChild(std::unique_ptr<XmlElement> child, int index) {
-    if (!child) return nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= children_.size()) return AddChild(std::move(child));
+XmlElement* XmlElement::InsertChild(std::unique_ptr<XmlElement> child, int index)
+{
+    if (!child)
+        return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= children_.size())
+        return AddChild(std::move(child));
     child->parent_ = this;
     auto it = children_.insert(children_.begin() + index, std::move(child));
     return it->get();
 }
 
-std::unique_ptr<XmlElement> XmlElement::RemoveChild(XmlElement* child) {
+std::unique_ptr<XmlElement> XmlElement::RemoveChild(XmlElement* child)
+{
     auto it = std::find_if(children_.begin(), children_.end(),
                            [child](const std::unique_ptr<XmlElement>& c) { return c.get() == child; });
-    if (it == children_.end()) return nullptr;
+    if (it == children_.end())
+        return nullptr;
     std::unique_ptr<XmlElement> detached = std::move(*it);
     children_.erase(it);
     detached->parent_ = nullptr;
     return detached;
 }
 
-void XmlElement::RemoveAllChildren() {
+void XmlElement::RemoveAllChildren()
+{
     // Through a temporary element so that the non-recursive destruction applies.
     XmlElement holder{std::string(), std::string()};
     holder.children_ = std::move(children_);
     children_.clear();
 }
 
-void XmlElement::SetChildren(std::vector<std::unique_ptr<XmlElement>> children) {
+void XmlElement::SetChildren(std::vector<std::unique_ptr<XmlElement>> children)
+{
     RemoveAllChildren();
     children_.reserve(children.size());
-    for (auto& child : children) AddChild(std::move(child));
+    for (auto& child : children)
+        AddChild(std::move(child));
 }
 
-XmlAttribute* XmlElement::AddAttribute(const std::string& name) { return AddAttribute(name, std::string()); }
+XmlAttribute* XmlElement::AddAttribute(const std::string& name)
+{
+    return AddAttribute(name, std::string());
+}
 
-XmlAttribute* XmlElement::AddAttribute(const std::string& name, const std::string& value) {
+XmlAttribute* XmlElement::AddAttribute(const std::string& name, const std::string& value)
+{
     attributes_.push_back(XmlAttribute::Create(name, value));
     attributes_.back()->parent_ = this;
     return attributes_.back().get();
 }
 
-void XmlElement::RemoveAllAttributes() { attributes_.clear(); }
+void XmlElement::RemoveAllAttributes()
+{
+    attributes_.clear();
+}
 
-XmlElement* XmlElement::FindChild(const std::string& name) {
+XmlElement* XmlElement::FindChild(const std::string& name)
+{
     for (const auto& child : children_)
-        if (child->name_ == name) return child.get();
+        if (child->name_ == name)
+            return child.get();
     return nullptr;
 }
 
-const XmlElement* XmlElement::FindChild(const std::string& name) const {
+const XmlElement* XmlElement::FindChild(const std::string& name) const
+{
     return const_cast<XmlElement*>(this)->FindChild(name);
 }
 
-std::vector<XmlElement*> XmlElement::FindChildren(const std::string& name) {
+std::vector<XmlElement*> XmlElement::FindChildren(const std::string& name)
+{
     std::vector<XmlElement*> found;
     for (const auto& child : children_)
-        if (child->name_ == name) found.push_back(child.get());
+        if (child->name_ == name)
+            found.push_back(child.get());
     return found;
 }
 
-std::vector<const XmlElement*> XmlElement::FindChildren(const std::string& name) const {
+std::vector<const XmlElement*> XmlElement::FindChildren(const std::string& name) const
+{
     std::vector<const XmlElement*> found;
     for (const auto& child : children_)
-        if (child->name_ == name) found.push_back(child.get());
+        if (child->name_ == name)
+            found.push_back(child.get());
     return found;
 }
 
-XmlElement* XmlElement::GetOrAddChild(const std::string& name) {
-    if (XmlElement* child = FindChild(name)) return child;
+XmlElement* XmlElement::GetOrAddChild(const std::string& name)
+{
+    if (XmlElement* child = FindChild(name))
+        return child;
     return AddChild(name);
 }
 
-XmlAttribute* XmlElement::FindAttribute(const std::string& name) {
+XmlAttribute* XmlElement::FindAttribute(const std::string& name)
+{
     for (const auto& attribute : attributes_)
-        if (attribute->name_ == name) return attribute.get();
+        if (attribute->name_ == name)
+            return attribute.get();
     return nullptr;
 }
 
-const XmlAttribute* XmlElement::FindAttribute(const std::string& name) const {
+const XmlAttribute* XmlElement::FindAttribute(const std::string& name) const
+{
     return const_cast<XmlElement*>(this)->FindAttribute(name);
 }
 
-XmlAttribute* XmlElement::GetOrAddAttribute(const std::string& name) {
-    if (XmlAttribute* attribute = FindAttribute(name)) return attribute;
+XmlAttribute* XmlElement::GetOrAddAttribute(const std::string& name)
+{
+    if (XmlAttribute* attribute = FindAttribute(name))
+        return attribute;
     return AddAttribute(name);
 }
 
-bool XmlElement::GetBool() const { return GetInt() != 0; }
+bool XmlElement::GetBool() const
+{
+    return GetInt() != 0;
+}
 
-Guid XmlElement::GetGuid() const { return Guid(value_); }
+Guid XmlElement::GetGuid() const
+{
+    return Guid(value_);
+}

@@ -22,18 +22,24 @@
 
 namespace {
 
-bool IsCSpace(char c) {
+bool IsCSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The number readers' common start: leading C white space, then an optional "+" or "-".
 // Returns where the number itself starts.
-const char* SkipSpaceAndSign(const std::string& text, bool& negative) {
+const char* SkipSpaceAndSign(const std::string& text, bool& negative)
+{
     const char* p = text.data();
     const char* end = p + text.size();
-    while (p != end && IsCSpace(*p)) ++p;
+    while (p != end && IsCSpace(*p))
+        ++p;
     negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -44,37 +50,48 @@ const char* SkipSpaceAndSign(const std::string& text, bool& negative) {
 
 // std::stoll without exceptions and without the locale: leading white space, an optional sign,
 // decimal digits, anything after them ignored. Fails on no digits or a value outside [lo, hi].
-bool ParseDecimal(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+bool ParseDecimal(const std::string& text, int64_t lo, int64_t hi, int64_t& out)
+{
     const char* end = text.data() + text.size();
     bool negative = false;
     const char* p = SkipSpaceAndSign(text, negative);
-    if (p == end || !IsDigit(*p)) return false;
+    if (p == end || !IsDigit(*p))
+        return false;
     uint64_t magnitude = 0;
     const char* digitsEnd = p;
-    while (digitsEnd != end && IsDigit(*digitsEnd)) ++digitsEnd;
+    while (digitsEnd != end && IsDigit(*digitsEnd))
+        ++digitsEnd;
     auto [ptr, ec] = std::from_chars(p, digitsEnd, magnitude, 10);
-    if (ec != std::errc() || ptr != digitsEnd) return false;
+    if (ec != std::errc() || ptr != digitsEnd)
+        return false;
     if (negative) {
         const uint64_t limit = static_cast<uint64_t>(-(lo + 1)) + 1;  // |lo| without overflow
-        if (magnitude > limit) return false;
+        if (magnitude > limit)
+            return false;
         out = magnitude == limit ? lo : -static_cast<int64_t>(magnitude);
     } else {
-        if (magnitude > static_cast<uint64_t>(hi)) return false;
+        if (magnitude > static_cast<uint64_t>(hi))
+            return false;
         out = static_cast<int64_t>(magnitude);
     }
     return true;
 }
 
-bool IsHexDigit(char c) { return HexDigitValue(c) != kNotHexDigit; }
+bool IsHexDigit(char c)
+{
+    return HexDigitValue(c) != kNotHexDigit;
+}
 
 // std::stof without exceptions and without the locale (a German locale must still read "0.5"):
 // leading white space, an optional sign, then a decimal or "0x" hexadecimal number, "inf" or
 // "nan"; trailing text ignored. Fails when nothing reads or the value is out of float range.
-bool ParseFloatText(const std::string& text, float& out) {
+bool ParseFloatText(const std::string& text, float& out)
+{
     const char* end = text.data() + text.size();
     bool negative = false;
     const char* p = SkipSpaceAndSign(text, negative);
-    if (p == end) return false;
+    if (p == end)
+        return false;
     float value = 0.0f;
     std::from_chars_result result{};
     bool hexDigitFollows = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
@@ -83,10 +100,12 @@ bool ParseFloatText(const std::string& text, float& out) {
         result = std::from_chars(p + 2, end, value, std::chars_format::hex);
     } else {
         // from_chars reads its own minus sign only; the sign was taken above.
-        if (*p == '-' || *p == '+') return false;
+        if (*p == '-' || *p == '+')
+            return false;
         result = std::from_chars(p, end, value, std::chars_format::general);
     }
-    if (result.ec != std::errc()) return false;
+    if (result.ec != std::errc())
+        return false;
     out = negative ? -value : value;
     return true;
 }
@@ -99,7 +118,10 @@ struct NodeHeader {
 constexpr std::size_t kHeaderBytes = sizeof(NodeHeader);
 static_assert(kHeaderBytes == 8);
 
-constexpr std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+constexpr std::size_t RoundUp8(std::size_t n)
+{
+    return (n + 7) & ~std::size_t{7};
+}
 
 // Blocks grow from small (a short dictionary file stays small) to large (a big timeline needs
 // few of them).
@@ -117,17 +139,21 @@ struct XmlNode::BlockAllocator::Block {
     std::atomic<std::size_t> live{kLiveBias};
 };
 
-void* XmlNode::operator new(std::size_t size) {
+void* XmlNode::operator new(std::size_t size)
+{
     static_assert(alignof(XmlNode) <= kHeaderBytes);
     void* memory = std::malloc(kHeaderBytes + size);
-    if (memory == nullptr) throw std::bad_alloc();
+    if (memory == nullptr)
+        throw std::bad_alloc();
     NodeHeader* header = static_cast<NodeHeader*>(memory);
     header->block = nullptr;
     return header + 1;
 }
 
-void XmlNode::operator delete(void* pointer, std::size_t size) noexcept {
-    if (pointer == nullptr) return;
+void XmlNode::operator delete(void* pointer, std::size_t size) noexcept
+{
+    if (pointer == nullptr)
+        return;
     NodeHeader* header = static_cast<NodeHeader*>(pointer) - 1;
     auto* block = static_cast<BlockAllocator::Block*>(header->block);
     if (block == nullptr) {
@@ -142,15 +168,23 @@ void XmlNode::operator delete(void* pointer, std::size_t size) noexcept {
     }
 }
 
-void* XmlNode::operator new(std::size_t size, BlockAllocator& allocator) { return allocator.Allocate(size); }
+void* XmlNode::operator new(std::size_t size, BlockAllocator& allocator)
+{
+    return allocator.Allocate(size);
+}
 
-void XmlNode::operator delete(void* pointer, BlockAllocator& /*allocator*/) noexcept {
+void XmlNode::operator delete(void* pointer, BlockAllocator& /*allocator*/) noexcept
+{
     XmlNode::operator delete(pointer, 0);
 }
 
-XmlNode::BlockAllocator::~BlockAllocator() { Seal(); }
+XmlNode::BlockAllocator::~BlockAllocator()
+{
+    Seal();
+}
 
-void* XmlNode::BlockAllocator::Allocate(std::size_t size) {
+void* XmlNode::BlockAllocator::Allocate(std::size_t size)
+{
     const std::size_t bytes = RoundUp8(kHeaderBytes + size);
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
         Seal();
@@ -158,7 +192,8 @@ void* XmlNode::BlockAllocator::Allocate(std::size_t size) {
         const std::size_t blockHeader = RoundUp8(sizeof(Block));
         const std::size_t total = std::max(nextBlockBytes_, blockHeader + bytes);
         char* memory = static_cast<char*>(std::malloc(total));
-        if (memory == nullptr) throw std::bad_alloc();
+        if (memory == nullptr)
+            throw std::bad_alloc();
         block_ = new (memory) Block();
         next_ = memory + blockHeader;
         end_ = memory + total;
@@ -171,8 +206,10 @@ void* XmlNode::BlockAllocator::Allocate(std::size_t size) {
     return header + 1;
 }
 
-void XmlNode::BlockAllocator::Seal() {
-    if (block_ == nullptr) return;
+void XmlNode::BlockAllocator::Seal()
+{
+    if (block_ == nullptr)
+        return;
     const std::size_t release = kLiveBias - allocated_;
     if (block_->live.fetch_sub(release, std::memory_order_acq_rel) == release) {
         block_->~Block();
@@ -183,64 +220,102 @@ void XmlNode::BlockAllocator::Seal() {
     allocated_ = 0;
 }
 
-XmlNode::XmlNode(std::string name, std::string value)
-    : name_(std::move(name)), value_(std::move(value)) {}
+XmlNode::XmlNode(std::string name, std::string value) : name_(std::move(name)), value_(std::move(value)) {}
 
 XmlNode::XmlNode(const char* name, const char* value) : name_(name), value_(value) {}
 
 XmlNode::~XmlNode() = default;
 
-std::string XmlNode::GetName() const { return name_; }
-void XmlNode::SetName(const std::string& name) { name_ = name; }
-std::string XmlNode::GetValue() const { return value_; }
-void XmlNode::SetValue(const std::string& value) { value_ = value; }
-void XmlNode::SetRaw(bool raw) { raw_ = raw; }
-XmlElement* XmlNode::GetParent() const { return parent_; }
-void XmlNode::SetParent(XmlElement* parent) { parent_ = parent; }
+std::string XmlNode::GetName() const
+{
+    return name_;
+}
+void XmlNode::SetName(const std::string& name)
+{
+    name_ = name;
+}
+std::string XmlNode::GetValue() const
+{
+    return value_;
+}
+void XmlNode::SetValue(const std::string& value)
+{
+    value_ = value;
+}
+void XmlNode::SetRaw(bool raw)
+{
+    raw_ = raw;
+}
+XmlElement* XmlNode::GetParent() const
+{
+    return parent_;
+}
+void XmlNode::SetParent(XmlElement* parent)
+{
+    parent_ = parent;
+}
 
-std::string XmlNode::GetEscapedValue() const {
-    if (raw_ || value_.find_first_of("&<>\"") == std::string::npos) return value_;
+std::string XmlNode::GetEscapedValue() const
+{
+    if (raw_ || value_.find_first_of("&<>\"") == std::string::npos)
+        return value_;
     return XmlEscape(value_);
 }
 
-FLLibrary::FLData XmlNode::GetData() const { return FLLibrary::FLData(value_); }
+FLLibrary::FLData XmlNode::GetData() const
+{
+    return FLLibrary::FLData(value_);
+}
 
-int32_t XmlNode::GetInt() const {
+int32_t XmlNode::GetInt() const
+{
     int64_t value = 0;
     if (!ParseDecimal(value_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value))
         return 0;
     return static_cast<int32_t>(value);
 }
 
-int64_t XmlNode::GetInt64() const {
+int64_t XmlNode::GetInt64() const
+{
     int64_t value = 0;
     if (!ParseDecimal(value_, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), value))
         return 0;
     return value;
 }
 
-float XmlNode::GetFloat() const {
+float XmlNode::GetFloat() const
+{
     float value = 0.0f;
     return ParseFloatText(value_, value) ? value : 0.0f;
 }
 
-Color XmlNode::GetColor() const {
+Color XmlNode::GetColor() const
+{
     const std::vector<std::string> pieces = SplitString(value_, " ");
-    if (pieces.size() != 4) return Color();
+    if (pieces.size() != 4)
+        return Color();
     float parts[4];
     for (size_t i = 0; i < 4; ++i) {
-        if (!ParseFloatText(pieces[i], parts[i])) return Color();
+        if (!ParseFloatText(pieces[i], parts[i]))
+            return Color();
     }
     return Color(parts[0], parts[1], parts[2], parts[3]);
 }
 
 // One character filled in rather than a literal copied: GCC 12 warns falsely (-Wrestrict, its
 // bug 105329) on copying a literal into a std::string at -O3.
-void XmlNode::SetBool(bool value) { value_.assign(1, value ? '1' : '0'); }
+void XmlNode::SetBool(bool value)
+{
+    value_.assign(1, value ? '1' : '0');
+}
 
-void XmlNode::SetInt(int32_t value) { SetInt64(value); }
+void XmlNode::SetInt(int32_t value)
+{
+    SetInt64(value);
+}
 
-void XmlNode::SetInt64(int64_t value) {
+void XmlNode::SetInt64(int64_t value)
+{
     char buffer[24];
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;

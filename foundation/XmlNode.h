@@ -86,7 +86,7 @@ protected:
         Block* block_ = nullptr;
         char* next_ = nullptr;
         char* end_ = nullptr;
-        std::size_t allocated_ = 0;      // nodes handed out from the current block
+        std::size_t allocated_ = 0;  // nodes handed out from the current block
         std::size_t nextBlockBytes_ = 0;
     };
     static void* operator new(std::size_t size, BlockAllocator& allocator);

@@ -9,8 +9,8 @@ uint32_t g_writerLastResult = kZipOk;
 uint32_t g_readerLastResult = kZipOk;
 
 struct ZipMessage {
-  uint32_t code;
-  const char* text;
+    uint32_t code;
+    const char* text;
 };
 
 // Codes that no operation produces are kept so that a code from anywhere still reads well.
@@ -40,24 +40,38 @@ constexpr ZipMessage kZipMessages[] = {
 
 }  // namespace
 
-size_t FormatZipResult(uint32_t code, char* buffer, size_t size) {
-  if (code == kZipWriterLastResult) code = g_writerLastResult;
-  std::string_view message = "unknown zip result code";
-  for (const ZipMessage& m : kZipMessages) {
-    if (m.code == code) {
-      message = m.text;
-      break;
+size_t FormatZipResult(uint32_t code, char* buffer, size_t size)
+{
+    if (code == kZipWriterLastResult)
+        code = g_writerLastResult;
+    std::string_view message = "unknown zip result code";
+    for (const ZipMessage& m : kZipMessages) {
+        if (m.code == code) {
+            message = m.text;
+            break;
+        }
     }
-  }
-  if (buffer != nullptr && size != 0) {
-    const size_t n = message.size() < size - 1 ? message.size() : size - 1;
-    std::memcpy(buffer, message.data(), n);
-    buffer[n] = '\0';
-  }
-  return message.size();
+    if (buffer != nullptr && size != 0) {
+        const size_t n = message.size() < size - 1 ? message.size() : size - 1;
+        std::memcpy(buffer, message.data(), n);
+        buffer[n] = '\0';
+    }
+    return message.size();
 }
 
-uint32_t GetZipWriterLastResult() { return g_writerLastResult; }
-uint32_t GetZipReaderLastResult() { return g_readerLastResult; }
-void SetZipWriterLastResult(uint32_t code) { g_writerLastResult = code; }
-void SetZipReaderLastResult(uint32_t code) { g_readerLastResult = code; }
+uint32_t GetZipWriterLastResult()
+{
+    return g_writerLastResult;
+}
+uint32_t GetZipReaderLastResult()
+{
+    return g_readerLastResult;
+}
+void SetZipWriterLastResult(uint32_t code)
+{
+    g_writerLastResult = code;
+}
+void SetZipReaderLastResult(uint32_t code)
+{
+    g_readerLastResult = code;
+}

@@ -13,20 +13,20 @@
 #include "foundation/ZipHandle.h"
 
 struct ZipArchiveItem {
-  // The item's index; for the request with index -1, the number of items.
-  int32_t index = 0;
-  // UTF-16, at most 259 units, "/" as separator. Stored names flagged as UTF-8 are read as
-  // UTF-8; others as UTF-8 when valid, else as code page 1252 when a Windows archiver of
-  // version 2.x made them, else as code page 437.
-  std::u16string name;
-  // Windows-style attributes: 0x80 always, 0x10 folder, 0x20 archive, 0x02 hidden, 0x04 system.
-  uint32_t attributes = 0;
-  // File times: 100-nanosecond units since 1601-01-01 UTC.
-  int64_t accessTime = 0;
-  int64_t creationTime = 0;
-  int64_t modificationTime = 0;
-  uint32_t compressedSize = 0;
-  uint32_t uncompressedSize = 0;
+    // The item's index; for the request with index -1, the number of items.
+    int32_t index = 0;
+    // UTF-16, at most 259 units, "/" as separator. Stored names flagged as UTF-8 are read as
+    // UTF-8; others as UTF-8 when valid, else as code page 1252 when a Windows archiver of
+    // version 2.x made them, else as code page 437.
+    std::u16string name;
+    // Windows-style attributes: 0x80 always, 0x10 folder, 0x20 archive, 0x02 hidden, 0x04 system.
+    uint32_t attributes = 0;
+    // File times: 100-nanosecond units since 1601-01-01 UTC.
+    int64_t accessTime = 0;
+    int64_t creationTime = 0;
+    int64_t modificationTime = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
 };
 
 constexpr uint32_t kZipAttributeHidden = 0x02;

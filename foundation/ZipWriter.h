@@ -18,8 +18,7 @@ ZipHandle* CreateZipArchive(const std::u16string& path);
 // than 259 UTF-8 bytes; 0x80000 for a reading handle; 0x200 when the source cannot be opened or
 // is not a file; 0x400 when writing fails or the item would not fit the 32-bit format (4 GiB,
 // 65535 items). A failed addition leaves the items before it intact and the writer usable.
-uint32_t AddToZipArchive(ZipHandle* handle, const std::u16string& name,
-                         const std::u16string& sourcePath);
+uint32_t AddToZipArchive(ZipHandle* handle, const std::u16string& name, const std::u16string& sourcePath);
 
 // Writes the central directory and the end record, closes the file and frees the handle.
 // 0 or 0x400; 0x10000 for a null handle; 0x80000 for a reading handle (left untouched).

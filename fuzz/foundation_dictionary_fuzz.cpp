@@ -80,4 +80,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)Write(fromJson);
     return 0;
 }
-

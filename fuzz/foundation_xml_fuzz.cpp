@@ -16,18 +16,22 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
 }
 
-bool IsXmlSpaceOnly(const std::string& text) {
+bool IsXmlSpaceOnly(const std::string& text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string::npos;
 }
 
 // What a value read once becomes after being written and read again.
 // Line breaks fold as the reader folds them: a carriage return alone, or paired with a line feed
 // in either order, becomes one line feed.
-std::string Reread(const std::string& value) {
+std::string Reread(const std::string& value)
+{
     const std::string sanitized = SanitizeUtf8(value);
     std::string result;
     result.reserve(sanitized.size());
@@ -35,7 +39,8 @@ std::string Reread(const std::string& value) {
         const char c = sanitized[i];
         if (c == '\r' || c == '\n') {
             const char pair = c == '\r' ? '\n' : '\r';
-            if (i + 1 < sanitized.size() && sanitized[i + 1] == pair) ++i;
+            if (i + 1 < sanitized.size() && sanitized[i + 1] == pair)
+                ++i;
             result += '\n';
         } else {
             result += c;
@@ -44,7 +49,8 @@ std::string Reread(const std::string& value) {
     return result;
 }
 
-void CompareTrees(const XmlElement& first, const XmlElement& second) {
+void CompareTrees(const XmlElement& first, const XmlElement& second)
+{
     std::vector<std::pair<const XmlElement*, const XmlElement*>> pending{{&first, &second}};
     std::vector<size_t> depths{0};
     while (!pending.empty()) {
@@ -63,9 +69,11 @@ void CompareTrees(const XmlElement& first, const XmlElement& second) {
         // The writer's line break goes through the same carriage-return folding as the text: a
         // text ending in a carriage return joins it into one line feed.
         std::string written = a->GetText();
-        if (!a->GetChildren().empty()) written += "\n" + std::string(depth + 1, '\t');
+        if (!a->GetChildren().empty())
+            written += "\n" + std::string(depth + 1, '\t');
         std::string expected = Reread(written);
-        if (IsXmlSpaceOnly(expected)) expected.clear();
+        if (IsXmlSpaceOnly(expected))
+            expected.clear();
         Check(expected == b->GetText());
         const auto& childrenA = a->GetChildren();
         const auto& childrenB = b->GetChildren();
@@ -79,7 +87,8 @@ void CompareTrees(const XmlElement& first, const XmlElement& second) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string text(reinterpret_cast<const char*>(data), size);
     OVDocumentError error;
     std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);

@@ -94,10 +94,7 @@ public:
         g_object_unref(server);
     }
 
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
     const std::string fileBody = Pattern(300000);
 
@@ -150,8 +147,7 @@ private:
             soup_message_body_append(body, SOUP_MEMORY_COPY, start.data(), start.size());
         } else {
             soup_server_message_set_status(message, 404, nullptr);
-            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kErrorPage,
-                                             strlen(kErrorPage));
+            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kErrorPage, strlen(kErrorPage));
         }
     }
 
@@ -232,8 +228,13 @@ TEST(OVGTKHttpRequestClientTest, PercentIsTruncatedAndUnknownWithoutTotal)
         int expected;
     };
     const Case cases[] = {
-        {512, 2048, 25}, {2047, 2048, 99}, {2048, 2048, 100}, {0, 2048, 0},
-        {0, 0, -1}, {10, -1, -1}, {INT64_MAX / 2, INT64_MAX, 49},
+        {512, 2048, 25},
+        {2047, 2048, 99},
+        {2048, 2048, 100},
+        {0, 2048, 0},
+        {0, 0, -1},
+        {10, -1, -1},
+        {INT64_MAX / 2, INT64_MAX, 49},
         {3000, 2048, 100},  // a decoded body counted against its compressed length
     };
     for (const Case& c : cases) {
@@ -272,7 +273,12 @@ TEST_F(OVGTKHttpManagerTest, ProgressFollowsTheDeclaredLength)
     std::vector<int> percents;
     bool done = false;
     manager->DownloadFile(
-        server.Url("/slow"), path, [&](bool ok) { NoteThread(); done = true; EXPECT_TRUE(ok); },
+        server.Url("/slow"), path,
+        [&](bool ok) {
+            NoteThread();
+            done = true;
+            EXPECT_TRUE(ok);
+        },
         [&](int percent) {
             NoteThread();
             EXPECT_FALSE(done) << "progress after completion";
@@ -291,7 +297,12 @@ TEST_F(OVGTKHttpManagerTest, ChunkedDownloadWithoutLengthReportsNoPercentage)
     int progressCalls = 0;
     bool done = false, success = false;
     manager->DownloadFile(
-        server.Url("/chunked"), path, [&](bool ok) { done = true; success = ok; }, [&](int) { ++progressCalls; });
+        server.Url("/chunked"), path,
+        [&](bool ok) {
+            done = true;
+            success = ok;
+        },
+        [&](int) { ++progressCalls; });
     ASSERT_TRUE(RunUntil([&] { return done; }));
     EXPECT_TRUE(success);
     EXPECT_EQ(progressCalls, 0);
@@ -303,7 +314,12 @@ TEST_F(OVGTKHttpManagerTest, AnswersOtherThan200AreFailures)
     bool downloadDone = false, downloadOk = true;
     manager->DownloadFile(
         server.Url("/missing"), folder + "/missing.bin",
-        [&](bool ok) { NoteThread(); downloadDone = true; downloadOk = ok; }, nullptr);
+        [&](bool ok) {
+            NoteThread();
+            downloadDone = true;
+            downloadOk = ok;
+        },
+        nullptr);
 
     bool textDone = false, textOk = true;
     std::string textBody;
@@ -366,10 +382,13 @@ TEST_F(OVGTKHttpManagerTest, RequestsWithoutAResponseFail)
 TEST_F(OVGTKHttpManagerTest, DownloadThatCannotBeWrittenFailsEvenOn200)
 {
     bool done = false, success = true;
-    manager->DownloadFile(server.Url("/file"), folder + "/no-such-folder/file.bin", [&](bool ok) {
-        done = true;
-        success = ok;
-    }, nullptr);
+    manager->DownloadFile(
+        server.Url("/file"), folder + "/no-such-folder/file.bin",
+        [&](bool ok) {
+            done = true;
+            success = ok;
+        },
+        nullptr);
     ASSERT_TRUE(RunUntil([&] { return done; }));
     EXPECT_FALSE(success);
 }
@@ -408,11 +427,16 @@ TEST_F(OVGTKHttpManagerTest, OnlyACompleteDownloadReplacesTheTarget)
         }
         bool done = false, success = false;
         std::string id;
-        id = manager->DownloadFile(server.Url(c.route), path, [&](bool ok) { done = true; success = ok; },
-                                   [&](int) {
-                                       if (c.cancel)
-                                           manager->Cancel(id);
-                                   });
+        id = manager->DownloadFile(
+            server.Url(c.route), path,
+            [&](bool ok) {
+                done = true;
+                success = ok;
+            },
+            [&](int) {
+                if (c.cancel)
+                    manager->Cancel(id);
+            });
         ASSERT_TRUE(RunUntil([&] { return done || !manager->IsRunning(id); }));
         Drain(std::chrono::milliseconds(50));
         EXPECT_EQ(done, !c.cancel);
@@ -446,10 +470,13 @@ TEST_F(OVGTKHttpManagerTest, CancelledDownloadReachesNoCallbackAndLaterRequestsW
     manager->Cancel("");
 
     bool laterOk = false, laterDone = false;
-    const std::string laterId = manager->DownloadFile(server.Url("/file"), folder + "/file.bin", [&](bool ok) {
-        laterDone = true;
-        laterOk = ok;
-    }, nullptr);
+    const std::string laterId = manager->DownloadFile(
+        server.Url("/file"), folder + "/file.bin",
+        [&](bool ok) {
+            laterDone = true;
+            laterOk = ok;
+        },
+        nullptr);
     EXPECT_NE(laterId, id);
     ASSERT_TRUE(RunUntil([&] { return laterDone; }));
     EXPECT_TRUE(laterOk);
@@ -461,12 +488,12 @@ TEST_F(OVGTKHttpManagerTest, CancelledDownloadReachesNoCallbackAndLaterRequestsW
 TEST_F(OVGTKHttpManagerTest, ConcurrentRequestsEachGetTheirOwnCompletion)
 {
     std::vector<std::string> calls;
-    const std::string a = manager->DownloadFile(server.Url("/slow"), folder + "/a.bin",
-                                                [&](bool ok) { calls.push_back(std::string("a") + (ok ? "+" : "-")); },
-                                                nullptr);
-    const std::string b = manager->DownloadFile(server.Url("/missing"), folder + "/b.bin",
-                                                [&](bool ok) { calls.push_back(std::string("b") + (ok ? "+" : "-")); },
-                                                nullptr);
+    const std::string a = manager->DownloadFile(
+        server.Url("/slow"), folder + "/a.bin", [&](bool ok) { calls.push_back(std::string("a") + (ok ? "+" : "-")); },
+        nullptr);
+    const std::string b = manager->DownloadFile(
+        server.Url("/missing"), folder + "/b.bin",
+        [&](bool ok) { calls.push_back(std::string("b") + (ok ? "+" : "-")); }, nullptr);
     std::string textBody;
     const std::string c = manager->SendRequest(server.Url("/chunked"), [&](bool ok, const std::string& body) {
         calls.push_back(std::string("c") + (ok ? "+" : "-"));
@@ -487,8 +514,7 @@ TEST_F(OVGTKHttpManagerTest, PlatformServicesDownloadThroughTheManager)
 {
     int completions = 0;
     const std::vector<std::string> ids = gPlatformServices->DownloadFiles(
-        {{server.Url("/file"), folder + "/a.bin"}, {server.Url("/missing"), folder + "/b.bin"}},
-        [&] {
+        {{server.Url("/file"), folder + "/a.bin"}, {server.Url("/missing"), folder + "/b.bin"}}, [&] {
             NoteThread();
             ++completions;
         });
@@ -506,8 +532,8 @@ TEST_F(OVGTKHttpManagerTest, DestroyingTheManagerSilencesRunningRequests)
 {
     int calls = 0;
     bool started = false;
-    manager->DownloadFile(server.Url("/stall"), folder + "/stall.bin", [&](bool) { ++calls; },
-                          [&](int) { started = true; });
+    manager->DownloadFile(
+        server.Url("/stall"), folder + "/stall.bin", [&](bool) { ++calls; }, [&](int) { started = true; });
     manager->SendRequest(server.Url("/slow"), [&](bool, const std::string&) { ++calls; });
     ASSERT_TRUE(RunUntil([&] { return started; }));
     manager.reset();
@@ -516,4 +542,4 @@ TEST_F(OVGTKHttpManagerTest, DestroyingTheManagerSilencesRunningRequests)
     EXPECT_EQ(calls, 0);
 }
 
-} // namespace
+}  // namespace

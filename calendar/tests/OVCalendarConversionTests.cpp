@@ -152,8 +152,8 @@ TEST(OVCalendarDefault, AutomaticPrecision)
         OVDatePrecision precision;
     };
     const Case kCases[] = {
-        {0, OVDatePrecisionYear},     {5097600, OVDatePrecisionMonth}, {86400, OVDatePrecisionDay},
-        {3600, OVDatePrecisionHour},  {60, OVDatePrecisionMinute},     {1, OVDatePrecisionSecond},
+        {0, OVDatePrecisionYear},     {5097600, OVDatePrecisionMonth},  {86400, OVDatePrecisionDay},
+        {3600, OVDatePrecisionHour},  {60, OVDatePrecisionMinute},      {1, OVDatePrecisionSecond},
         {-86400, OVDatePrecisionDay}, {-31536000, OVDatePrecisionYear},
     };
     for (const Case& c : kCases) {
@@ -195,8 +195,8 @@ TEST(OVCalendarDefault, LeapYearRule)
         bool leap;
     };
     const Case kCases[] = {
-        {4, 1, true},   {100, 1, false}, {400, 1, true},  {2000, 1, true}, {1900, 1, false}, {2023, 1, false},
-        {4, 0, false},  {4, 2, false},   {4, -1, false},  {-4, 1, true},
+        {4, 1, true},     {100, 1, false}, {400, 1, true}, {2000, 1, true}, {1900, 1, false},
+        {2023, 1, false}, {4, 0, false},   {4, 2, false},  {4, -1, false},  {-4, 1, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.year) + " era " + std::to_string(c.era));
@@ -240,8 +240,7 @@ TEST(OVCalendarConversion, RoundTripsRandomTimestamps)
     };
     const Case kCases[] = {
         {"default", [] { return OVCalendar::CreateDefault(); }, int64_t{1} << 62, 400LL * 366 * 86400},
-        {"thirteen months", [] { return MakeThirteenMonthCalendar(); }, 900000LL * 365 * 86400,
-         1000LL * 365 * 86400},
+        {"thirteen months", [] { return MakeThirteenMonthCalendar(); }, 900000LL * 365 * 86400, 1000LL * 365 * 86400},
         {"plain", [] { return MakePlainCalendar(); }, 4000000LL * 270 * 72000, 1000LL * 270 * 72000},
         {"three eras", [] { return MakeThreeEraCalendar(); }, int64_t{1} << 62, 1200LL * 366 * 86400},
     };
@@ -278,9 +277,9 @@ TEST(OVCalendarConversion, ForwardEraEndsEveryFourHundredYearCycleOnItsLastDay)
         Parts parts;
     };
     const Parts kCases[] = {
-        {1, 1, 1, 1, 0, 0, 0},       {1, 400, 12, 31, 0, 0, 0},   {1, 400, 12, 31, 23, 59, 59},
-        {1, 401, 1, 1, 0, 0, 0},     {1, 800, 12, 31, 12, 0, 0},  {1, 100, 2, 28, 0, 0, 0},
-        {1, 100, 3, 1, 0, 0, 0},     {1, 1000, 12, 31, 23, 59, 59}, {0, 1, 12, 31, 23, 59, 59},
+        {1, 1, 1, 1, 0, 0, 0},   {1, 400, 12, 31, 0, 0, 0},     {1, 400, 12, 31, 23, 59, 59},
+        {1, 401, 1, 1, 0, 0, 0}, {1, 800, 12, 31, 12, 0, 0},    {1, 100, 2, 28, 0, 0, 0},
+        {1, 100, 3, 1, 0, 0, 0}, {1, 1000, 12, 31, 23, 59, 59}, {0, 1, 12, 31, 23, 59, 59},
         {2, 1, 1, 1, 0, 0, 0},
     };
     for (const Parts& p : kCases) {
@@ -316,9 +315,8 @@ TEST(OVCalendarConversion, WeekdaysFollowTheFloorRule)
         int32_t weekday;
     };
     const Case kCases[] = {
-        {0, 3},          {71999, 3},  {72000, 4},          {2 * 72000, 0},
-        {-1, 2},         {-72000, 2}, {-72001, 1},         {-3 * 72000, 0},
-        {-3 * 72000 - 1, 4},
+        {0, 3},      {71999, 3},  {72000, 4},      {2 * 72000, 0},      {-1, 2},
+        {-72000, 2}, {-72001, 1}, {-3 * 72000, 0}, {-3 * 72000 - 1, 4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.timestamp);
@@ -355,28 +353,52 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
     };
     const Case kCases[] = {
         {"no eras", [&] { return MakeCalendar({}, kMonths, 7, 24); }},
-        {"no months", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {}, 7, 24); }},
-        {"no weekdays", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 0, 24); }},
+        {"no months",
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {}, 7, 24);
+         }},
+        {"no weekdays",
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 0, 24);
+         }},
         {"year of no days",
-         [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {{0, 0}, {0, 0}}, 7, 24); }},
-        {"zero hours", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, 0); }},
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {{0, 0}, {0, 0}}, 7, 24);
+         }},
+        {"zero hours",
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, 0);
+         }},
         {"negative hours",
-         [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, -24); }},
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, -24);
+         }},
         {"negative month",
-         [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {{-5, 3}, {5, -3}}, 7, 24); }},
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, {{-5, 3}, {5, -3}}, 7, 24);
+         }},
         {"huge months",
          [&] {
              return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}},
                                  {{2147483647, 2147483647}, {2147483647, 2147483647}}, 7, 24);
          }},
-        {"huge day", [&] { return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, 2147483647); }},
+        {"huge day",
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, false, true, "B"}}, kMonths, 7, 2147483647);
+         }},
         {"negative eras",
          [&] {
-             return MakeCalendar({{-10, false, true, "A"}, {-7, false, true, "B"}, {-3, true, true, "C"}}, kMonths, 7, 24,
-                                 -9);
+             return MakeCalendar({{-10, false, true, "A"}, {-7, false, true, "B"}, {-3, true, true, "C"}}, kMonths, 7,
+                                 24, -9);
          }},
-        {"one era", [&] { return MakeCalendar({{10, false, true, "A"}}, kMonths, 7, 24); }},
-        {"last era backwards", [&] { return MakeCalendar({{10, true, true, "A"}, {10, true, true, "B"}}, kMonths, 7, 24); }},
+        {"one era",
+         [&] {
+             return MakeCalendar({{10, false, true, "A"}}, kMonths, 7, 24);
+         }},
+        {"last era backwards",
+         [&] {
+             return MakeCalendar({{10, true, true, "A"}, {10, true, true, "B"}}, kMonths, 7, 24);
+         }},
         // The day after the end of a month of 2^31 - 1 days, which a backwards era steps back
         // from, does not fit 32 bits.
         {"month of 2^31 - 1 days",
@@ -390,7 +412,14 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
                                  {{1, 0}}, 7, 24);
          }},
     };
-    const int64_t kTimestamps[] = {0,  1,  -1, 86399, -86401, 1000000007, -1000000007, std::numeric_limits<int64_t>::min(),
+    const int64_t kTimestamps[] = {0,
+                                   1,
+                                   -1,
+                                   86399,
+                                   -86401,
+                                   1000000007,
+                                   -1000000007,
+                                   std::numeric_limits<int64_t>::min(),
                                    std::numeric_limits<int64_t>::max()};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -404,8 +433,7 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
         for (int32_t era : {-1, 0, 1, 2, 3}) {
             calendar->TimestampFromDate(era, 3, 2, 1, 1, 1, 1);
             calendar->DateFromComponentsAuto(era, 3, 0, 0, 0, 0, 0);
-            calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0,
-                                         OVDatePrecisionDay);
+            calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0, OVDatePrecisionDay);
             calendar->IsLeapYear(std::numeric_limits<int64_t>::min(), era);
         }
     }
@@ -421,9 +449,12 @@ TEST(OVCalendarConversion, RandomHostileCalendarsStayDefined)
     auto pick64 = [&]() -> int64_t {
         const int64_t kValues[] = {kMin, kMax, 9007199254740992LL, -9007199254740992LL, 0, 1, -1, 400, 401};
         switch (rng() % 4) {
-        case 0: return kValues[rng() % std::size(kValues)];
-        case 1: return static_cast<int64_t>(rng());
-        default: return static_cast<int64_t>(rng() % 200000) - 100000;
+            case 0:
+                return kValues[rng() % std::size(kValues)];
+            case 1:
+                return static_cast<int64_t>(rng());
+            default:
+                return static_cast<int64_t>(rng() % 200000) - 100000;
         }
     };
     auto pick32 = [&]() -> int32_t {

@@ -106,8 +106,10 @@ TEST(OVCalendarModel, SettersRecordUndoAndNotify)
         std::function<bool(const OVCalendar&)> isNew;
     };
     const Case kCases[] = {
-        {"Calendar Name", 0, [](OVCalendar& c) { c.SetName("X"); }, [](const OVCalendar& c) { return c.GetName() == "X"; }},
-        {"Calendar Notes", 1, [](OVCalendar& c) { c.SetNotes("N"); }, [](const OVCalendar& c) { return c.GetNotes() == "N"; }},
+        {"Calendar Name", 0, [](OVCalendar& c) { c.SetName("X"); },
+         [](const OVCalendar& c) { return c.GetName() == "X"; }},
+        {"Calendar Notes", 1, [](OVCalendar& c) { c.SetNotes("N"); },
+         [](const OVCalendar& c) { return c.GetNotes() == "N"; }},
         {"Calendar CalendarType", 2, [](OVCalendar& c) { c.SetCalendarType(OVCalendarTypeZeroHour); },
          [](const OVCalendar& c) { return c.GetCalendarType() == OVCalendarTypeZeroHour; }},
         {"Calendar ZeroDateTS", 3, [](OVCalendar& c) { c.SetZeroDateTS(5); },
@@ -180,8 +182,8 @@ TEST(OVCalendarModel, InitNotifiesEveryKindAndRecordsNothing)
     for (int32_t w = 0; w < 7; ++w) {
         weekdays.push_back(OVWeekday_Auto::Create(w, "D", "D"));
     }
-    calendar.Init(OVCalendarTypeFloatingDay, 0, 0, 24, OVDateFormatShort, OVTimeFormat12Hour, false, "C", "",
-                  eras, months, weekdays);
+    calendar.Init(OVCalendarTypeFloatingDay, 0, 0, 24, OVDateFormatShort, OVTimeFormat12Hour, false, "C", "", eras,
+                  months, weekdays);
     for (int32_t kind = 0; kind <= 8; ++kind) {
         EXPECT_EQ(listener.kinds[kind], 1) << kind;
     }
@@ -329,7 +331,8 @@ TEST(OVCalendarModel, PartSettersRecordUndoAndNotify)
         {"Weekday Name", weekday, 0, [&] { weekday->SetName("Lundi"); }, [&] { return weekday->GetName(); }},
         {"Weekday ShortName", weekday, 1, [&] { weekday->SetShortName("Lu"); },
          [&] { return weekday->GetShortName(); }},
-        {"Weekday Index", weekday, 2, [&] { weekday->SetIndex(4); }, [&] { return std::to_string(weekday->GetIndex()); }},
+        {"Weekday Index", weekday, 2, [&] { weekday->SetIndex(4); },
+         [&] { return std::to_string(weekday->GetIndex()); }},
     };
     UndoManager manager;
     manager.EnableRecording();

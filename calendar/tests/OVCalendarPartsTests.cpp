@@ -37,7 +37,8 @@ std::unique_ptr<XmlDocument> ParseXml(const std::string& body)
 // What a reader made, in one comparable line: "name|shortName|index|..."; empty on failure.
 std::string Describe(const OVEra* era)
 {
-    if (!era) return "";
+    if (!era)
+        return "";
     return era->GetName() + "|" + era->GetShortName() + "|" + std::to_string(era->GetIndex()) + "|" +
            std::to_string(era->GetDuration()) + "|" + (era->GetIsBackwards() ? "1" : "0") +
            (era->GetHasLeapYears() ? "1" : "0");
@@ -45,14 +46,16 @@ std::string Describe(const OVEra* era)
 
 std::string Describe(const OVMonth* month)
 {
-    if (!month) return "";
+    if (!month)
+        return "";
     return month->GetName() + "|" + month->GetShortName() + "|" + std::to_string(month->GetIndex()) + "|" +
            std::to_string(month->GetDurationInNormalYear()) + "|" + std::to_string(month->GetDurationInLeapYear());
 }
 
 std::string Describe(const OVWeekday* weekday)
 {
-    if (!weekday) return "";
+    if (!weekday)
+        return "";
     return weekday->GetName() + "|" + weekday->GetShortName() + "|" + std::to_string(weekday->GetIndex());
 }
 
@@ -70,9 +73,15 @@ ReadResult ReadJson(Kind kind, const std::string& text)
     const Json::Value value = ParseJson(text);
     std::string described;
     switch (kind) {
-    case Kind::Era: described = Describe(OVEra::FromJson(value, error).get()); break;
-    case Kind::Month: described = Describe(OVMonth::FromJson(value, error).get()); break;
-    case Kind::Weekday: described = Describe(OVWeekday::FromJson(value, error).get()); break;
+        case Kind::Era:
+            described = Describe(OVEra::FromJson(value, error).get());
+            break;
+        case Kind::Month:
+            described = Describe(OVMonth::FromJson(value, error).get());
+            break;
+        case Kind::Weekday:
+            described = Describe(OVWeekday::FromJson(value, error).get());
+            break;
     }
     return {described, error.code, error.message};
 }
@@ -84,9 +93,15 @@ ReadResult ReadXml(Kind kind, const std::string& body)
     const XmlElement& root = *document->GetRoot();
     std::string described;
     switch (kind) {
-    case Kind::Era: described = Describe(OVEra::FromXml(root, error).get()); break;
-    case Kind::Month: described = Describe(OVMonth::FromXml(root, error).get()); break;
-    case Kind::Weekday: described = Describe(OVWeekday::FromXml(root, error).get()); break;
+        case Kind::Era:
+            described = Describe(OVEra::FromXml(root, error).get());
+            break;
+        case Kind::Month:
+            described = Describe(OVMonth::FromXml(root, error).get());
+            break;
+        case Kind::Weekday:
+            described = Describe(OVWeekday::FromXml(root, error).get());
+            break;
     }
     return {described, error.code, error.message};
 }
@@ -120,22 +135,19 @@ TEST(OVCalendarParts, JsonReaders)
          "BC|BC|0|5|10", 0, ""},
         {Kind::Era, R"({"name":"AD","index":1,"duration":9007199254740993,"isBackwards":false,"hasLeapYears":true})",
          "AD|AD|1|9007199254740993|01", 0, ""},
-        {Kind::Era, R"({"name":" (A.D.) ","shortName":"a-d","index":1,"duration":-3,"isBackwards":false,"hasLeapYears":true})",
+        {Kind::Era,
+         R"({"name":" (A.D.) ","shortName":"a-d","index":1,"duration":-3,"isBackwards":false,"hasLeapYears":true})",
          "AD|ad|1|-3|01", 0, ""},
         {Kind::Era, R"({"name":"...","index":0,"duration":1,"isBackwards":true,"hasLeapYears":false})", "", 3,
          "era missing name and shortName"},
-        {Kind::Era, R"({"name":"E","duration":1,"isBackwards":true,"hasLeapYears":false})", "", 3,
-         "era missing index"},
-        {Kind::Era, R"({"name":"E","index":0,"isBackwards":true,"hasLeapYears":false})", "", 3,
-         "era missing duration"},
-        {Kind::Era, R"({"name":"E","index":0,"duration":1,"hasLeapYears":false})", "", 3,
-         "era missing isBackwards"},
-        {Kind::Era, R"({"name":"E","index":0,"duration":1,"isBackwards":true})", "", 3,
-         "era missing hasLeapYears"},
+        {Kind::Era, R"({"name":"E","duration":1,"isBackwards":true,"hasLeapYears":false})", "", 3, "era missing index"},
+        {Kind::Era, R"({"name":"E","index":0,"isBackwards":true,"hasLeapYears":false})", "", 3, "era missing duration"},
+        {Kind::Era, R"({"name":"E","index":0,"duration":1,"hasLeapYears":false})", "", 3, "era missing isBackwards"},
+        {Kind::Era, R"({"name":"E","index":0,"duration":1,"isBackwards":true})", "", 3, "era missing hasLeapYears"},
         // Months: three-byte default short name, explicit (even empty) short name, leap default.
         {Kind::Month, R"({"name":"January","index":0,"normalDuration":31})", "January|Jan|0|31|31", 0, ""},
-        {Kind::Month, R"({"name":"January","shortName":"","index":0,"normalDuration":31})",
-         "January|January|0|31|31", 0, ""},
+        {Kind::Month, R"({"name":"January","shortName":"","index":0,"normalDuration":31})", "January|January|0|31|31",
+         0, ""},
         {Kind::Month, R"({"name":"Mo","index":2,"normalDuration":28,"leapDuration":29})", "Mo|Mo|2|28|29", 0, ""},
         {Kind::Month, R"({"shortName":"Fe","index":1,"normalDuration":28})", "Fe|Fe|1|28|28", 0, ""},
         {Kind::Month, R"({"name":"Ärz","index":0,"normalDuration":30})", "Ärz|Är|0|30|30", 0, ""},
@@ -277,8 +289,15 @@ TEST(OVCalendarParts, DefaultShortNamesNeverCutACharacter)
         const char* shortName;
     };
     const Case kCases[] = {
-        {"", ""},        {"Ma", "Ma"},    {"March", "Mar"}, {"Über", "Üb"}, {"aÜb", "aÜ"},
-        {"abÜ", "ab"},   {"日本", "日"},  {"🌞x", "🌞"},     {"abc", "abc"},
+        {"", ""},
+        {"Ma", "Ma"},
+        {"March", "Mar"},
+        {"Über", "Üb"},
+        {"aÜb", "aÜ"},
+        {"abÜ", "ab"},
+        {"日本", "日"},
+        {"🌞x", "🌞"},
+        {"abc", "abc"},
         // Stray continuation bytes (damaged text) stop at the length of the longest character.
         {"\xC3\x80\x80\x80\x80\x80\x80", "\xC3\x80\x80\x80"},
     };

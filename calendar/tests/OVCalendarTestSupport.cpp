@@ -41,7 +41,7 @@ std::unique_ptr<OVCalendar> MakeThirteenMonthCalendar()
 
 std::unique_ptr<OVCalendar> MakePlainCalendar()
 {
-    std::vector<MonthSpec> months = {{0, 0}, {30, 30}, {30, 30}, {0, 0}, {30, 30}, {30, 30},
+    std::vector<MonthSpec> months = {{0, 0},   {30, 30}, {30, 30}, {0, 0},   {30, 30}, {30, 30},
                                      {30, 30}, {30, 30}, {30, 30}, {30, 30}, {30, 30}, {0, 0}};
     return MakeCalendar({{5000000, true, false, "Old"}, {5000000, false, false, "New"}}, months, 5, 20, 3);
 }

@@ -16,27 +16,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "orvel-atomic-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
-    ~TempFolder() {
+    ~TempFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    size_t EntryCount() const {
+    size_t EntryCount() const
+    {
         size_t n = 0;
         for (const auto& entry : fs::directory_iterator(path_)) {
             (void)entry;
@@ -49,7 +54,8 @@ private:
     std::string path_;
 };
 
-mode_t ModeOf(const std::string& path) {
+mode_t ModeOf(const std::string& path)
+{
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
@@ -57,7 +63,8 @@ mode_t ModeOf(const std::string& path) {
 
 }  // namespace
 
-TEST(AtomicFile, CreatesAndReplaces) {
+TEST(AtomicFile, CreatesAndReplaces)
+{
     TempFolder folder;
     const std::string path = folder / "data.xml";
     const mode_t mask = ::umask(022);
@@ -77,7 +84,8 @@ TEST(AtomicFile, CreatesAndReplaces) {
     EXPECT_EQ(folder.EntryCount(), 1u);
 }
 
-TEST(AtomicFile, FailuresLeaveTheTargetUntouched) {
+TEST(AtomicFile, FailuresLeaveTheTargetUntouched)
+{
     TempFolder folder;
     const std::string path = folder / "keep.txt";
     WriteBytes(path, "precious");
@@ -128,16 +136,16 @@ TEST(AtomicFile, FailuresLeaveTheTargetUntouched) {
     EXPECT_EQ(folder.EntryCount(), 2u);  // keep.txt and dir: no temporary files left
 }
 
-TEST(AtomicFile, StreamsPiecesAndKeepsSymlinks) {
+TEST(AtomicFile, StreamsPiecesAndKeepsSymlinks)
+{
     TempFolder folder;
     const std::string real = folder / "real.txt";
     const std::string link = folder / "link.txt";
     WriteBytes(real, "old");
     ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
 
-    const AtomicWriteResult result = WriteFileAtomicallyWith(link, [](AtomicFileSink& sink) {
-        return sink.Write("one,") && sink.Write("two");
-    });
+    const AtomicWriteResult result =
+        WriteFileAtomicallyWith(link, [](AtomicFileSink& sink) { return sink.Write("one,") && sink.Write("two"); });
     ASSERT_TRUE(result) << result.Describe();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), "one,two");

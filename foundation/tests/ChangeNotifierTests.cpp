@@ -11,247 +11,262 @@ namespace {
 
 // Writes every call it receives into a shared log, e.g. "a:did:3" or "b:destroyed".
 class LogListener : public ChangeListener {
- public:
-  LogListener(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-  void WillChange(void*, int32_t kind) override { log_.push_back(name_ + ":will:" + std::to_string(kind)); }
-  void DidChange(void* owner, int32_t kind) override {
-    lastOwner = owner;
-    log_.push_back(name_ + ":did:" + std::to_string(kind));
-    if (onDidChange) onDidChange();
-  }
-  void ObjectDestroyed(void* owner) override {
-    lastOwner = owner;
-    log_.push_back(name_ + ":destroyed");
-    if (onDestroyed) onDestroyed();
-  }
+public:
+    LogListener(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void WillChange(void*, int32_t kind) override { log_.push_back(name_ + ":will:" + std::to_string(kind)); }
+    void DidChange(void* owner, int32_t kind) override
+    {
+        lastOwner = owner;
+        log_.push_back(name_ + ":did:" + std::to_string(kind));
+        if (onDidChange)
+            onDidChange();
+    }
+    void ObjectDestroyed(void* owner) override
+    {
+        lastOwner = owner;
+        log_.push_back(name_ + ":destroyed");
+        if (onDestroyed)
+            onDestroyed();
+    }
 
-  void* lastOwner = nullptr;
-  std::function<void()> onDidChange;
-  std::function<void()> onDestroyed;
+    void* lastOwner = nullptr;
+    std::function<void()> onDidChange;
+    std::function<void()> onDestroyed;
 
- private:
-  std::string name_;
-  std::vector<std::string>& log_;
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
 };
 
 // An observed object whose notifier is not its first base, so owner and notifier differ.
 struct Padding {
-  virtual ~Padding() = default;
-  int pad = 0;
+    virtual ~Padding() = default;
+    int pad = 0;
 };
 struct Observed : Padding, ChangeNotifier {
-  Observed() : ChangeNotifier(this) {}
+    Observed() : ChangeNotifier(this) {}
 };
 
 using Log = std::vector<std::string>;
 
-TEST(ChangeNotifierTest, RegistrationDeliveryAndDestruction) {
-  struct Case {
-    const char* name;
-    std::function<void(Observed&, LogListener&, LogListener&)> act;
-    Log expected;
-  };
-  const Case cases[] = {
-      {"registering twice for a kind calls once",
-       [](Observed& o, LogListener& a, LogListener&) {
-         o.AddListener(&a, 3);
-         o.AddListener(&a, 3);
-         o.Notify(3);
-       },
-       {"a:did:3", "a:destroyed"}},
-      {"a kind nobody registered for does nothing",
-       [](Observed& o, LogListener& a, LogListener&) {
-         o.AddListener(&a, 1);
-         o.Notify(2);
-       },
-       {"a:destroyed"}},
-      {"destruction reports once per kind, in ascending order of kind",
-       [](Observed& o, LogListener& a, LogListener& b) {
-         o.AddListener(&a, 2);
-         o.AddListener(&b, 1);
-         o.AddListener(&a, -4);
-       },
-       {"a:destroyed", "b:destroyed", "a:destroyed"}},
-      {"removal ends every registration",
-       [](Observed& o, LogListener& a, LogListener& b) {
-         o.AddListener(&a, 1);
-         o.AddListener(&a, 2);
-         o.AddListener(&b, 2);
-         o.RemoveListener(&a);
-         o.RemoveListener(&a);
-         o.Notify(1);
-         o.Notify(2);
-       },
-       {"b:did:2", "b:destroyed"}},
-      {"a listener added during delivery waits for the next pass",
-       [](Observed& o, LogListener& a, LogListener& b) {
-         a.onDidChange = [&] { o.AddListener(&b, 5); };
-         o.AddListener(&a, 5);
-         o.Notify(5);
-         a.onDidChange = nullptr;
-         o.RemoveListener(&a);
-         o.Notify(5);
-       },
-       {"a:did:5", "b:did:5", "b:destroyed"}},
-      {"a listener that removes itself is not called in the next pass",
-       [](Observed& o, LogListener& a, LogListener&) {
-         a.onDidChange = [&] { o.RemoveListener(&a); };
-         o.AddListener(&a, 0);
-         o.Notify(0);
-         o.Notify(0);
-       },
-       {"a:did:0"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(ChangeNotifierTest, RegistrationDeliveryAndDestruction)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Observed&, LogListener&, LogListener&)> act;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"registering twice for a kind calls once",
+         [](Observed& o, LogListener& a, LogListener&) {
+             o.AddListener(&a, 3);
+             o.AddListener(&a, 3);
+             o.Notify(3);
+         },
+         {"a:did:3", "a:destroyed"}},
+        {"a kind nobody registered for does nothing",
+         [](Observed& o, LogListener& a, LogListener&) {
+             o.AddListener(&a, 1);
+             o.Notify(2);
+         },
+         {"a:destroyed"}},
+        {"destruction reports once per kind, in ascending order of kind",
+         [](Observed& o, LogListener& a, LogListener& b) {
+             o.AddListener(&a, 2);
+             o.AddListener(&b, 1);
+             o.AddListener(&a, -4);
+         },
+         {"a:destroyed", "b:destroyed", "a:destroyed"}},
+        {"removal ends every registration",
+         [](Observed& o, LogListener& a, LogListener& b) {
+             o.AddListener(&a, 1);
+             o.AddListener(&a, 2);
+             o.AddListener(&b, 2);
+             o.RemoveListener(&a);
+             o.RemoveListener(&a);
+             o.Notify(1);
+             o.Notify(2);
+         },
+         {"b:did:2", "b:destroyed"}},
+        {"a listener added during delivery waits for the next pass",
+         [](Observed& o, LogListener& a, LogListener& b) {
+             a.onDidChange = [&] { o.AddListener(&b, 5); };
+             o.AddListener(&a, 5);
+             o.Notify(5);
+             a.onDidChange = nullptr;
+             o.RemoveListener(&a);
+             o.Notify(5);
+         },
+         {"a:did:5", "b:did:5", "b:destroyed"}},
+        {"a listener that removes itself is not called in the next pass",
+         [](Observed& o, LogListener& a, LogListener&) {
+             a.onDidChange = [&] { o.RemoveListener(&a); };
+             o.AddListener(&a, 0);
+             o.Notify(0);
+             o.Notify(0);
+         },
+         {"a:did:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        LogListener a("a", log), b("b", log);
+        {
+            Observed observed;
+            c.act(observed, a, b);
+        }
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+TEST(ChangeNotifierTest, OwnerIsTheObservedObjectNotTheNotifier)
+{
+    Log log;
+    LogListener a("a", log);
+    auto observed = std::make_unique<Observed>();
+    void* owner = observed.get();
+    ASSERT_NE(owner, static_cast<void*>(static_cast<ChangeNotifier*>(observed.get())));
+    observed->AddListener(&a, 0);
+    observed->Notify(0);
+    EXPECT_EQ(a.lastOwner, owner);
+    a.lastOwner = nullptr;
+    observed.reset();
+    EXPECT_EQ(a.lastOwner, owner);
+}
+
+TEST(ChangeNotifierTest, RemovedButLiveListenerIsStillCalledInThatPass)
+{
+    // Whichever of the two runs first removes the other; the other is alive and still due its call.
     Log log;
     LogListener a("a", log), b("b", log);
+    Observed observed;
+    a.onDidChange = [&] { observed.RemoveListener(&b); };
+    b.onDidChange = [&] { observed.RemoveListener(&a); };
+    observed.AddListener(&a, 1);
+    observed.AddListener(&b, 1);
+    observed.Notify(1);
+    EXPECT_EQ(log.size(), 2u);
+    log.clear();
+    observed.Notify(1);
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST(ChangeNotifierTest, DestroyedListenersAreNeverCalled)
+{
+    // Each deletes the other while the pass runs: the survivor of the first call must not call the
+    // deleted one (AddressSanitizer reports the call if it happens).
+    Log log;
+    Observed observed;
+    auto a = std::make_unique<LogListener>("a", log);
+    auto b = std::make_unique<LogListener>("b", log);
+    a->onDidChange = [&] { b.reset(); };
+    b->onDidChange = [&] { a.reset(); };
+    observed.AddListener(a.get(), 7);
+    observed.AddListener(b.get(), 7);
+    observed.Notify(7);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_TRUE(!a != !b);
+
+    // A listener that deletes itself.
+    log.clear();
+    LogListener* self = a ? a.release() : b.release();
+    self->onDidChange = [self] { delete self; };
+    observed.Notify(7);
+    EXPECT_EQ(log.size(), 1u);
+    observed.Notify(7);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(ChangeNotifierTest, ListenerDestroyedWhileRegisteredIsForgotten)
+{
+    Log log;
+    Observed observed;
     {
-      Observed observed;
-      c.act(observed, a, b);
+        LogListener gone("gone", log);
+        observed.AddListener(&gone, 1);
+        observed.AddListener(&gone, 2);
     }
-    EXPECT_EQ(log, c.expected);
-  }
+    observed.Notify(1);
+    EXPECT_TRUE(log.empty());
 }
 
-TEST(ChangeNotifierTest, OwnerIsTheObservedObjectNotTheNotifier) {
-  Log log;
-  LogListener a("a", log);
-  auto observed = std::make_unique<Observed>();
-  void* owner = observed.get();
-  ASSERT_NE(owner, static_cast<void*>(static_cast<ChangeNotifier*>(observed.get())));
-  observed->AddListener(&a, 0);
-  observed->Notify(0);
-  EXPECT_EQ(a.lastOwner, owner);
-  a.lastOwner = nullptr;
-  observed.reset();
-  EXPECT_EQ(a.lastOwner, owner);
+TEST(ChangeNotifierTest, ListenerDeletedDuringObjectDestroyedIsNotCalledAgain)
+{
+    Log log;
+    auto observed = std::make_unique<Observed>();
+    auto a = std::make_unique<LogListener>("a", log);
+    a->onDestroyed = [&] { a.reset(); };
+    observed->AddListener(a.get(), 1);
+    observed->AddListener(a.get(), 2);
+    observed.reset();
+    EXPECT_EQ(log, Log{"a:destroyed"});
 }
 
-TEST(ChangeNotifierTest, RemovedButLiveListenerIsStillCalledInThatPass) {
-  // Whichever of the two runs first removes the other; the other is alive and still due its call.
-  Log log;
-  LogListener a("a", log), b("b", log);
-  Observed observed;
-  a.onDidChange = [&] { observed.RemoveListener(&b); };
-  b.onDidChange = [&] { observed.RemoveListener(&a); };
-  observed.AddListener(&a, 1);
-  observed.AddListener(&b, 1);
-  observed.Notify(1);
-  EXPECT_EQ(log.size(), 2u);
-  log.clear();
-  observed.Notify(1);
-  EXPECT_EQ(log.size(), 0u);
+TEST(ChangeNotifierTest, NotifierDeletedByItsListenerEndsThePass)
+{
+    Log log;
+    auto observed = std::make_unique<Observed>();
+    LogListener a("a", log), b("b", log);
+    a.onDidChange = [&] { observed.reset(); };
+    b.onDidChange = [&] { observed.reset(); };
+    observed->AddListener(&a, 4);
+    observed->AddListener(&b, 4);
+    observed->Notify(4);
+    // The first listener called deletes the object; both hear of the destruction, and the pass
+    // ends there instead of handing the other one a dead owner.
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].substr(1), ":did:4");
+    EXPECT_EQ(log[1].substr(1), ":destroyed");
+    EXPECT_EQ(log[2].substr(1), ":destroyed");
 }
 
-TEST(ChangeNotifierTest, DestroyedListenersAreNeverCalled) {
-  // Each deletes the other while the pass runs: the survivor of the first call must not call the
-  // deleted one (AddressSanitizer reports the call if it happens).
-  Log log;
-  Observed observed;
-  auto a = std::make_unique<LogListener>("a", log);
-  auto b = std::make_unique<LogListener>("b", log);
-  a->onDidChange = [&] { b.reset(); };
-  b->onDidChange = [&] { a.reset(); };
-  observed.AddListener(a.get(), 7);
-  observed.AddListener(b.get(), 7);
-  observed.Notify(7);
-  EXPECT_EQ(log.size(), 1u);
-  EXPECT_TRUE(!a != !b);
-
-  // A listener that deletes itself.
-  log.clear();
-  LogListener* self = a ? a.release() : b.release();
-  self->onDidChange = [self] { delete self; };
-  observed.Notify(7);
-  EXPECT_EQ(log.size(), 1u);
-  observed.Notify(7);
-  EXPECT_EQ(log.size(), 1u);
-}
-
-TEST(ChangeNotifierTest, ListenerDestroyedWhileRegisteredIsForgotten) {
-  Log log;
-  Observed observed;
-  {
-    LogListener gone("gone", log);
-    observed.AddListener(&gone, 1);
-    observed.AddListener(&gone, 2);
-  }
-  observed.Notify(1);
-  EXPECT_TRUE(log.empty());
-}
-
-TEST(ChangeNotifierTest, ListenerDeletedDuringObjectDestroyedIsNotCalledAgain) {
-  Log log;
-  auto observed = std::make_unique<Observed>();
-  auto a = std::make_unique<LogListener>("a", log);
-  a->onDestroyed = [&] { a.reset(); };
-  observed->AddListener(a.get(), 1);
-  observed->AddListener(a.get(), 2);
-  observed.reset();
-  EXPECT_EQ(log, Log{"a:destroyed"});
-}
-
-TEST(ChangeNotifierTest, NotifierDeletedByItsListenerEndsThePass) {
-  Log log;
-  auto observed = std::make_unique<Observed>();
-  LogListener a("a", log), b("b", log);
-  a.onDidChange = [&] { observed.reset(); };
-  b.onDidChange = [&] { observed.reset(); };
-  observed->AddListener(&a, 4);
-  observed->AddListener(&b, 4);
-  observed->Notify(4);
-  // The first listener called deletes the object; both hear of the destruction, and the pass
-  // ends there instead of handing the other one a dead owner.
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].substr(1), ":did:4");
-  EXPECT_EQ(log[1].substr(1), ":destroyed");
-  EXPECT_EQ(log[2].substr(1), ":destroyed");
-}
-
-TEST(ChangeNotifierTest, NestedNotificationsOfOtherObjects) {
-  // A listener that changes a second object while the first pass runs; the inner pass deletes
-  // a listener that the outer pass has yet to call.
-  Log log;
-  Observed first, second;
-  auto late = std::make_unique<LogListener>("late", log);
-  LogListener relay("relay", log), killer("killer", log);
-  relay.onDidChange = [&] { second.Notify(0); };
-  killer.onDidChange = [&] { late.reset(); };
-  first.AddListener(&relay, 0);
-  second.AddListener(&killer, 0);
-  if (late) first.AddListener(late.get(), 0);
-  first.Notify(0);
-  // "late" may have run before "relay"; it must never run after being deleted.
-  int lateCalls = 0;
-  for (const auto& line : log) lateCalls += line == "late:did:0";
-  EXPECT_LE(lateCalls, 1);
-  EXPECT_FALSE(late);
+TEST(ChangeNotifierTest, NestedNotificationsOfOtherObjects)
+{
+    // A listener that changes a second object while the first pass runs; the inner pass deletes
+    // a listener that the outer pass has yet to call.
+    Log log;
+    Observed first, second;
+    auto late = std::make_unique<LogListener>("late", log);
+    LogListener relay("relay", log), killer("killer", log);
+    relay.onDidChange = [&] { second.Notify(0); };
+    killer.onDidChange = [&] { late.reset(); };
+    first.AddListener(&relay, 0);
+    second.AddListener(&killer, 0);
+    if (late)
+        first.AddListener(late.get(), 0);
+    first.Notify(0);
+    // "late" may have run before "relay"; it must never run after being deleted.
+    int lateCalls = 0;
+    for (const auto& line : log)
+        lateCalls += line == "late:did:0";
+    EXPECT_LE(lateCalls, 1);
+    EXPECT_FALSE(late);
 }
 
 class LogStringListener : public StringChangeListener {
- public:
-  explicit LogStringListener(Log& log) : log_(log) {}
-  void DidChange(void*, const std::string& key) override { log_.push_back("did:" + key); }
-  void ObjectDestroyed(void*) override { log_.push_back("destroyed"); }
+public:
+    explicit LogStringListener(Log& log) : log_(log) {}
+    void DidChange(void*, const std::string& key) override { log_.push_back("did:" + key); }
+    void ObjectDestroyed(void*) override { log_.push_back("destroyed"); }
 
- private:
-  Log& log_;
+private:
+    Log& log_;
 };
 
-TEST(StringChangeNotifierTest, KeysWorkLikeKinds) {
-  Log log;
-  LogStringListener listener(log);
-  {
-    StringChangeNotifier preferences;
-    preferences.AddListener(&listener, "PreferredDateOrder");
-    preferences.AddListener(&listener, "PreferredDateOrder");
-    preferences.AddListener(&listener, "DefaultSkin");
-    preferences.Notify("PreferredDateOrder");
-    preferences.Notify("Unknown");
-    preferences.Notify(std::string("DefaultSkin"));
-  }
-  EXPECT_EQ(log, (Log{"did:PreferredDateOrder", "did:DefaultSkin", "destroyed", "destroyed"}));
+TEST(StringChangeNotifierTest, KeysWorkLikeKinds)
+{
+    Log log;
+    LogStringListener listener(log);
+    {
+        StringChangeNotifier preferences;
+        preferences.AddListener(&listener, "PreferredDateOrder");
+        preferences.AddListener(&listener, "PreferredDateOrder");
+        preferences.AddListener(&listener, "DefaultSkin");
+        preferences.Notify("PreferredDateOrder");
+        preferences.Notify("Unknown");
+        preferences.Notify(std::string("DefaultSkin"));
+    }
+    EXPECT_EQ(log, (Log{"did:PreferredDateOrder", "did:DefaultSkin", "destroyed", "destroyed"}));
 }
 
 }  // namespace

@@ -96,10 +96,13 @@ std::string FinishPeer(Peer& peer)
     if (peer.input >= 0)
         close(peer.input);
     bool exited = false;
-    g_child_watch_add(peer.pid, [](GPid pid, gint, gpointer done) {
-        g_spawn_close_pid(pid);
-        *static_cast<bool*>(done) = true;
-    }, &exited);
+    g_child_watch_add(
+        peer.pid,
+        [](GPid pid, gint, gpointer done) {
+            g_spawn_close_pid(pid);
+            *static_cast<bool*>(done) = true;
+        },
+        &exited);
     const gint64 deadline = g_get_monotonic_time() + 30 * G_TIME_SPAN_SECOND;
     while (!exited && g_get_monotonic_time() < deadline)
         g_main_context_iteration(nullptr, TRUE);
@@ -198,4 +201,4 @@ TEST_F(ClipboardTest, PlainTextOfAnotherProcessIsNotOffered)
     FinishPeer(writer);
 }
 
-} // namespace
+}  // namespace

@@ -78,9 +78,30 @@ TEST_F(DateFormatServiceTest, ConvertsWindowsPicturesToDirectives)
 TEST_F(DateFormatServiceTest, ConversionMatchesTheRegularExpressionTable)
 {
     const std::vector<std::string> pictures = {
-        "d/d/d",    "dd d dd",  "ddddd",     "dddddd d", "%d d",   "d%d",     "yy.yy.y",   "yyyyyyy",
-        "y y y y",  "%yy",      "M MM MMM",  "MMMMM",    "dMy",    "ydMdy",   "x d\ny",    "d\nd",
-        "gg yyyy",  "h:mm tt",  "yyyy'年'M'月'd'日'",    "d-%-d",  "%%d",     "dyyyyd",    "Dd Yy Mm", "'de' MMMM 'de' yyyy g",
+        "d/d/d",
+        "dd d dd",
+        "ddddd",
+        "dddddd d",
+        "%d d",
+        "d%d",
+        "yy.yy.y",
+        "yyyyyyy",
+        "y y y y",
+        "%yy",
+        "M MM MMM",
+        "MMMMM",
+        "dMy",
+        "ydMdy",
+        "x d\ny",
+        "d\nd",
+        "gg yyyy",
+        "h:mm tt",
+        "yyyy'年'M'月'd'日'",
+        "d-%-d",
+        "%%d",
+        "dyyyyd",
+        "Dd Yy Mm",
+        "'de' MMMM 'de' yyyy g",
     };
     std::string script =
         "import re, sys\n"
@@ -138,7 +159,7 @@ TEST_F(DateFormatServiceTest, OrderFollowsTheShortPattern)
         int order;
     };
     const Case cases[] = {
-        {"%Y-%m-%d", 1}, {"%d/%m/%Y", 2}, {"%m/%d/%Y", 3}, {"%d.%m.%Y", 2}, {"%Y.%d.%m", 3},
+        {"%Y-%m-%d", 1}, {"%d/%m/%Y", 2}, {"%m/%d/%Y", 3}, {"%d.%m.%Y", 2},     {"%Y.%d.%m", 3},
         {"%m %Y", 3},    {"%B %Y", 3},    {"", 3},         {"%A, %d %B %Y", 3}, {"%Y/%m/%d %d", 1},
     };
     for (const Case& c : cases) {
@@ -156,11 +177,8 @@ TEST_F(DateFormatServiceTest, LocalesGiveTheirOrder)
         int order;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", "%m/%d/%Y", 3},
-        {"de_DE.UTF-8", "%d.%m.%Y", 2},
-        {"sv_SE.UTF-8", "%Y-%m-%d", 1},
-        {"en_GB.UTF-8", "%d/%m/%Y", 2},
-        {"no_SUCH.UTF-8", "%m/%d/%Y", 3},
+        {"en_US.UTF-8", "%m/%d/%Y", 3}, {"de_DE.UTF-8", "%d.%m.%Y", 2},   {"sv_SE.UTF-8", "%Y-%m-%d", 1},
+        {"en_GB.UTF-8", "%d/%m/%Y", 2}, {"no_SUCH.UTF-8", "%m/%d/%Y", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -296,10 +314,16 @@ TEST_F(DateFormatServiceTest, LibraryFormatsAreBroughtToTheCalendarsDirectives)
         const char* pattern;
     };
     const Case cases[] = {
-        {"%m/%d/%y", "%m/%d/%Y"},   {"%-d/%-m/%y", "%d/%m/%Y"}, {"%d/%m/%Ey", "%d/%m/%Y"},
-        {"%A %e %B %Y", "%A %d %B %Y"}, {"%D", "%m/%d/%Y"},     {"%F", "%Y-%m-%d"},
-        {"%a, %Y.eko %bren %da", "%a, %Y.eko %bren %da"},       {"%_m|%0d|%^b", "%m|%d|%b"},
-        {"100%", "100%"},           {"%%d", "%%d"},
+        {"%m/%d/%y", "%m/%d/%Y"},
+        {"%-d/%-m/%y", "%d/%m/%Y"},
+        {"%d/%m/%Ey", "%d/%m/%Y"},
+        {"%A %e %B %Y", "%A %d %B %Y"},
+        {"%D", "%m/%d/%Y"},
+        {"%F", "%Y-%m-%d"},
+        {"%a, %Y.eko %bren %da", "%a, %Y.eko %bren %da"},
+        {"%_m|%0d|%^b", "%m|%d|%b"},
+        {"100%", "100%"},
+        {"%%d", "%%d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -325,4 +349,4 @@ TEST_F(DateFormatServiceTest, LongPatternKeepsTheLocalesOrder)
     }
 }
 
-} // namespace
+}  // namespace

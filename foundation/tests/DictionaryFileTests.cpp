@@ -238,12 +238,13 @@ TEST(DictionaryFileTest, EmptyContainersAndKeyOrder)
     dictionary.Set(FLData(FLData::Map{}), "Zoom");
     dictionary.Set(FLData(""), "");
     const std::string text = SaveToText(dictionary);
-    EXPECT_EQ(text,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n"
-              "\t<DictionaryItem>\n\t\t<key></key>\n\t\t<value type=\"string\"></value>\n\t</DictionaryItem>\n"
-              "\t<DictionaryItem>\n\t\t<key>Zoom</key>\n\t\t<value type=\"map\"><Map></Map></value>\n\t</DictionaryItem>\n"
-              "\t<DictionaryItem>\n\t\t<key>a</key>\n\t\t<value type=\"array\"><Array></Array></value>\n\t</DictionaryItem>\n"
-              "</Dictionary>\n");
+    EXPECT_EQ(
+        text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n"
+        "\t<DictionaryItem>\n\t\t<key></key>\n\t\t<value type=\"string\"></value>\n\t</DictionaryItem>\n"
+        "\t<DictionaryItem>\n\t\t<key>Zoom</key>\n\t\t<value type=\"map\"><Map></Map></value>\n\t</DictionaryItem>\n"
+        "\t<DictionaryItem>\n\t\t<key>a</key>\n\t\t<value type=\"array\"><Array></Array></value>\n\t</DictionaryItem>\n"
+        "</Dictionary>\n");
 
     TempFolder folder;
     WriteBytes(folder / "d.xml", text);
@@ -283,8 +284,9 @@ TEST(DictionaryFileTest, UnreadableFilesLeaveTheDictionaryUnchanged)
         int code;
         std::string message;
     };
-    const std::string item = "<Dictionary><DictionaryItem><key>Zoom</key><value type=\"number\">9</value>"
-                             "</DictionaryItem></Dictionary>";
+    const std::string item =
+        "<Dictionary><DictionaryItem><key>Zoom</key><value type=\"number\">9</value>"
+        "</DictionaryItem></Dictionary>";
     const Case cases[] = {
         {"missing file", "", 7, "Could not open file for reading: " + missing},
         {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + item, 1,
@@ -343,9 +345,8 @@ TEST(DictionaryFileTest, IncompleteItemsAreSkipped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         OVDocumentError error;
-        auto doc = XmlDocument::Parse(std::string("<?xml version=\"1.0\"?><AnyName a=\"1\">text") + c.items +
-                                          "</AnyName>",
-                                      error);
+        auto doc = XmlDocument::Parse(
+            std::string("<?xml version=\"1.0\"?><AnyName a=\"1\">text") + c.items + "</AnyName>", error);
         ASSERT_NE(doc, nullptr) << error.message;
         DictionaryFile dictionary(*doc->GetRoot());
         EXPECT_EQ(Describe(dictionary), c.expected);
@@ -372,8 +373,10 @@ TEST(DictionaryFileTest, ValuesNestedTooDeepAreSkipped)
     EXPECT_EQ(dictionary.Get("fine").GetValue(), "1");
 
     std::string json;
-    for (int i = 0; i < 1000; ++i) json += "[";
-    for (int i = 0; i < 1000; ++i) json += "]";
+    for (int i = 0; i < 1000; ++i)
+        json += "[";
+    for (int i = 0; i < 1000; ++i)
+        json += "]";
     Json::CharReaderBuilder builder;
     builder["stackLimit"] = 5000;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -520,7 +523,10 @@ TEST(DictionaryFileTest, FailedSavesReportFalseAndKeepTheOldFile)
 // The value comes first; a text key followed by an FLData must not compile. Two texts are a
 // text value and its key, as in storing the default skin.
 template <typename First, typename Second>
-concept SetAccepts = requires(DictionaryFile& d, First first, Second second) { d.Set(first, second); };
+concept SetAccepts = requires(DictionaryFile& d, First first, Second second)
+{
+    d.Set(first, second);
+};
 static_assert(SetAccepts<FLData, std::string>);
 static_assert(SetAccepts<FLData, const char*>);
 static_assert(SetAccepts<std::string, std::string>);
@@ -539,8 +545,7 @@ TEST(DictionaryFileTest, TextValuesAreSetValueFirst)
     dictionary.Set("Dark", "DefaultSkin");
     dictionary.Set(skin, "DisplaySkin");
     dictionary.Set(100, "DefaultFontSize");
-    EXPECT_EQ(Describe(dictionary),
-              "DefaultFontSize|number|100\nDefaultSkin|string|Dark\nDisplaySkin|string|dark\n");
+    EXPECT_EQ(Describe(dictionary), "DefaultFontSize|number|100\nDefaultSkin|string|Dark\nDisplaySkin|string|dark\n");
 }
 
 TEST(DictionaryFileTest, SetNotifiesEveryTimeAndDestructionIsAnnounced)

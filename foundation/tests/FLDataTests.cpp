@@ -191,18 +191,12 @@ TEST(FLDataTest, ToJsonChoosesTheKindByTypeName)
         const char* json;  // compact JSON of the result
     };
     const Case cases[] = {
-        {"int", " 42", "42"},
-        {"int64", "-9000000000", "-9000000000"},
-        {"int", "abc", "0"},
-        {"double", "2.5", "2.5"},
-        {"float", "0.25", "0.25"},
-        {"double", "abc", "0.0"},
-        {"bool", "0", "false"},
-        {"bool", "3", "true"},
-        {"number", "5", "\"5\""},
-        {"string", "x", "\"x\""},
-        {"", "y", "\"y\""},
-        {"Int", "7", "\"7\""},  // names compare case-sensitively
+        {"int", " 42", "42"},      {"int64", "-9000000000", "-9000000000"},
+        {"int", "abc", "0"},       {"double", "2.5", "2.5"},
+        {"float", "0.25", "0.25"}, {"double", "abc", "0.0"},
+        {"bool", "0", "false"},    {"bool", "3", "true"},
+        {"number", "5", "\"5\""},  {"string", "x", "\"x\""},
+        {"", "y", "\"y\""},        {"Int", "7", "\"7\""},  // names compare case-sensitively
     };
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
@@ -360,7 +354,7 @@ TEST(FLDataTest, MalformedMarkupSkipsIncompleteItems)
 {
     struct Case {
         const char* label;
-        const char* inner;     // children of the enclosing element
+        const char* inner;  // children of the enclosing element
         bool asMap;
         const char* expected;  // ToMarkup of what is read
     };
@@ -369,15 +363,14 @@ TEST(FLDataTest, MalformedMarkupSkipsIncompleteItems)
         {"no Map child", "<Array/>", true, "<Map></Map>"},
         {"ArrayItem without type", "<Array><ArrayItem>x</ArrayItem><ArrayItem type=\"string\">y</ArrayItem></Array>",
          false, "<Array><ArrayItem type=\"string\">y</ArrayItem></Array>"},
-        {"other children ignored", "<Array><Junk type=\"string\">j</Junk><ArrayItem type=\"number\">1</ArrayItem></Array>",
-         false, "<Array><ArrayItem type=\"number\">1</ArrayItem></Array>"},
+        {"other children ignored",
+         "<Array><Junk type=\"string\">j</Junk><ArrayItem type=\"number\">1</ArrayItem></Array>", false,
+         "<Array><ArrayItem type=\"number\">1</ArrayItem></Array>"},
         {"nested array without Array", "<Array><ArrayItem type=\"array\">text</ArrayItem></Array>", false,
          "<Array><ArrayItem type=\"array\"><Array></Array></ArrayItem></Array>"},
-        {"MapItem without key", "<Map><MapItem><value type=\"string\">v</value></MapItem></Map>", true,
-         "<Map></Map>"},
+        {"MapItem without key", "<Map><MapItem><value type=\"string\">v</value></MapItem></Map>", true, "<Map></Map>"},
         {"MapItem without value", "<Map><MapItem><key>k</key></MapItem></Map>", true, "<Map></Map>"},
-        {"value without type", "<Map><MapItem><key>k</key><value>v</value></MapItem></Map>", true,
-         "<Map></Map>"},
+        {"value without type", "<Map><MapItem><key>k</key><value>v</value></MapItem></Map>", true, "<Map></Map>"},
         {"empty key kept", "<Map><MapItem><key/><value type=\"string\">v</value></MapItem></Map>", true,
          "<Map><MapItem><key></key><value type=\"string\">v</value></MapItem></Map>"},
     };
@@ -396,7 +389,8 @@ TEST(FLDataTest, MalformedMarkupSkipsIncompleteItems)
 TEST(FLDataTest, DeepNestingIsCutOffAtTheLimit)
 {
     auto nestedJson = [](int depth) {
-        return ParseJson(std::string(static_cast<size_t>(depth), '[') + "1" + std::string(static_cast<size_t>(depth), ']'));
+        return ParseJson(std::string(static_cast<size_t>(depth), '[') + "1" +
+                         std::string(static_cast<size_t>(depth), ']'));
     };
     FLData out;
     EXPECT_TRUE(FLData::FromJsonChecked(nestedJson(FLData::kMaxDepth), out));

@@ -81,7 +81,7 @@ TEST(Guid, NullAndComparison)
     const Guid short15("6C857017-8B69-43D5-BD6A-B4A9B0A4A2E");
     const Guid short15Bigger("6C857017-8B69-43D5-BD6A-B4A9B0A4A3");
     EXPECT_NE(full, short15);
-    EXPECT_TRUE(short15 < full);   // a prefix sorts first
+    EXPECT_TRUE(short15 < full);  // a prefix sorts first
     EXPECT_FALSE(full < short15);
     EXPECT_TRUE(full < short15Bigger);  // bytes decide before length
     EXPECT_FALSE(full < full);
@@ -98,8 +98,7 @@ TEST(Guid, ValueOrderIsTextOrder)
     std::vector<Guid> byValue = guids;
     std::sort(byValue.begin(), byValue.end());
     std::vector<Guid> byText = guids;
-    std::sort(byText.begin(), byText.end(),
-              [](const Guid& a, const Guid& b) { return a.ToString() < b.ToString(); });
+    std::sort(byText.begin(), byText.end(), [](const Guid& a, const Guid& b) { return a.ToString() < b.ToString(); });
     EXPECT_TRUE(byValue == byText);
 }
 
@@ -126,12 +125,13 @@ TEST(Guid, NewGuidsAreVersion4AndDistinct)
     ASSERT_NE(file, nullptr);
     std::fwrite(texts.data(), 1, texts.size(), file);
     std::fclose(file);
-    const std::string command =
-        std::string("python3 -c \"import sys, uuid\n"
-                    "bad = [l for l in open(sys.argv[1]).read().split() if not (\n"
-                    "  uuid.UUID(l).version == 4 and uuid.UUID(l).variant == uuid.RFC_4122\n"
-                    "  and str(uuid.UUID(l)).upper() == l)]\n"
-                    "print(len(bad))\" ") + path;
+    const std::string command = std::string(
+                                    "python3 -c \"import sys, uuid\n"
+                                    "bad = [l for l in open(sys.argv[1]).read().split() if not (\n"
+                                    "  uuid.UUID(l).version == 4 and uuid.UUID(l).variant == uuid.RFC_4122\n"
+                                    "  and str(uuid.UUID(l)).upper() == l)]\n"
+                                    "print(len(bad))\" ") +
+                                path;
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char buffer[64] = {};
@@ -195,8 +195,7 @@ TEST(Guid, Lists)
         EXPECT_TRUE(ParseGuidList(c.text, c.delimiters) == c.guids);
     }
     EXPECT_EQ(JoinGuidList({a}), "11111111-2222-3333-4444-555555555555");
-    EXPECT_EQ(JoinGuidList({a, b}),
-              "11111111-2222-3333-4444-555555555555,AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
+    EXPECT_EQ(JoinGuidList({a, b}), "11111111-2222-3333-4444-555555555555,AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
     EXPECT_EQ(JoinGuidList({}), "");
     EXPECT_TRUE(ParseGuidList(JoinGuidList({b, a, b}), ",") == (std::vector<Guid>{b, a, b}));
 
@@ -205,4 +204,4 @@ TEST(Guid, Lists)
     EXPECT_EQ(byId.at(Guid("AAAAAAAA-bbbb-CCCC-dddd-EEEEEEEEEEEE")), 2);
 }
 
-} // namespace
+}  // namespace

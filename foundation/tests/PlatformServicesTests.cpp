@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 // folder before anything can ask for them.
 struct IsolatedUserFolders {
     std::string root;
-    IsolatedUserFolders() {
+    IsolatedUserFolders()
+    {
         std::string pattern = (fs::temp_directory_path() / "orvel-platform-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -37,49 +38,59 @@ const IsolatedUserFolders gFolders;
 
 class RemoveTestRoot : public ::testing::Environment {
 public:
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ignored;
         fs::remove_all(gFolders.root, ignored);
     }
 };
 const auto* const gCleanup = ::testing::AddGlobalTestEnvironment(new RemoveTestRoot);
 
-void WriteText(const std::string& path, const std::string& text) {
+void WriteText(const std::string& path, const std::string& text)
+{
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string ReadText(const std::string& path) {
+std::string ReadText(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
 }
 
-std::string Quote(const std::string& text) {
+std::string Quote(const std::string& text)
+{
     return "'" + text + "'";
 }
 
 // Runs a shell command; returns its exit status and what it printed.
-int Shell(const std::string& command, std::string* output = nullptr) {
+int Shell(const std::string& command, std::string* output = nullptr)
+{
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
+    if (pipe == nullptr)
+        return -1;
     char buffer[4096];
     std::string text;
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, got);
     int status = ::pclose(pipe);
-    if (output != nullptr) *output = text;
+    if (output != nullptr)
+        *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> items) {
+std::vector<std::string> Sorted(std::vector<std::string> items)
+{
     std::sort(items.begin(), items.end());
     return items;
 }
 
 class PlatformServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = gFolders.root + "/work-XXXXXX";
         dir = ::mkdtemp(pattern.data());
     }
@@ -91,7 +102,8 @@ protected:
 
 // ---- Folders of the program ----
 
-TEST_F(PlatformServicesTest, ProgramFoldersLieInTheUserFoldersAndAreCreated) {
+TEST_F(PlatformServicesTest, ProgramFoldersLieInTheUserFoldersAndAreCreated)
+{
     std::string appData = services.GetAppDataDirectory();
     EXPECT_EQ(appData, gFolders.root + "/data/Fernwick Labs/Orvel Timeline 2");
     EXPECT_TRUE(fs::is_directory(appData));
@@ -112,7 +124,8 @@ TEST_F(PlatformServicesTest, ProgramFoldersLieInTheUserFoldersAndAreCreated) {
     EXPECT_EQ(services.GetFileName(services.GetExecutablePath()), "foundation_PlatformServicesTests");
 }
 
-TEST_F(PlatformServicesTest, RemovingTheCacheNeverReachesOutsideIt) {
+TEST_F(PlatformServicesTest, RemovingTheCacheNeverReachesOutsideIt)
+{
     std::string sentinel = Path("sentinel");
     WriteText(sentinel + "/keep.txt", "precious");
 
@@ -146,7 +159,8 @@ TEST_F(PlatformServicesTest, RemovingTheCacheNeverReachesOutsideIt) {
     EXPECT_EQ(services.GetCacheDirectory(), cache);
 }
 
-TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache) {
+TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache)
+{
     std::string sentinel = Path("sentinel");
     WriteText(sentinel + "/keep.txt", "precious");
     std::string cache = services.GetCacheDirectory();
@@ -182,7 +196,8 @@ TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache) {
 
 // ---- Listing ----
 
-TEST_F(PlatformServicesTest, ListDirectoryFiltersByExactExtension) {
+TEST_F(PlatformServicesTest, ListDirectoryFiltersByExactExtension)
+{
     for (const char* name : {"a.xml", "b.XML", "c.xml.bak", "sub/d.xml", "sub/e.txt"}) {
         WriteText(Path(name), "x");
     }
@@ -200,13 +215,15 @@ TEST_F(PlatformServicesTest, ListDirectoryFiltersByExactExtension) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> expected;
-        for (const std::string& name : c.expected) expected.push_back(Path(name));
+        for (const std::string& name : c.expected)
+            expected.push_back(Path(name));
         EXPECT_EQ(Sorted(services.ListDirectory(dir, c.extensions, c.recursive)), expected);
     }
     EXPECT_TRUE(services.ListDirectory(Path("missing"), {}, true).empty());
 }
 
-TEST_F(PlatformServicesTest, RecursiveListingPutsFoldersFirstAndDoesNotFollowLinks) {
+TEST_F(PlatformServicesTest, RecursiveListingPutsFoldersFirstAndDoesNotFollowLinks)
+{
     WriteText(Path("a/b/c/deep.txt"), "x");
     fs::create_directory_symlink(dir, Path("a/loop"));  // would never end if followed
     std::vector<std::string> listed = services.ListDirectory(dir, {}, true);
@@ -220,9 +237,10 @@ TEST_F(PlatformServicesTest, RecursiveListingPutsFoldersFirstAndDoesNotFollowLin
     EXPECT_LT(position("a/loop"), static_cast<std::ptrdiff_t>(listed.size()));
 }
 
-TEST_F(PlatformServicesTest, ListDirectoryMatchingTakesWildcardsAndLiteralDots) {
-    for (const char* name : {"Novel.scrivx", "Novel.scrivx.bak", "NovelXscrivx", "a+b.txt",
-                             "aab.txt", "sub/Other.scrivx", "Grüße.scrivx"}) {
+TEST_F(PlatformServicesTest, ListDirectoryMatchingTakesWildcardsAndLiteralDots)
+{
+    for (const char* name : {"Novel.scrivx", "Novel.scrivx.bak", "NovelXscrivx", "a+b.txt", "aab.txt",
+                             "sub/Other.scrivx", "Grüße.scrivx"}) {
         WriteText(Path(name), "x");
     }
     struct Case {
@@ -234,10 +252,10 @@ TEST_F(PlatformServicesTest, ListDirectoryMatchingTakesWildcardsAndLiteralDots) 
         {"*.scrivx", false, {"Grüße.scrivx", "Novel.scrivx"}},
         {"*.scrivx", true, {"Grüße.scrivx", "Novel.scrivx", "Other.scrivx"}},
         {"a+b.txt", false, {"a+b.txt"}},
-        {"Gr??e.scrivx", false, {}},          // "?" keeps its regular-expression meaning
-        {"Gr.*e.scrivx", false, {}},          // "." is literal, so ".*" is a dot and anything
+        {"Gr??e.scrivx", false, {}},  // "?" keeps its regular-expression meaning
+        {"Gr.*e.scrivx", false, {}},  // "." is literal, so ".*" is a dot and anything
         {"(Novel|aab).*", false, {"Novel.scrivx", "Novel.scrivx.bak", "aab.txt"}},
-        {"[", false, {}},                     // not a valid expression: nothing, no failure
+        {"[", false, {}},  // not a valid expression: nothing, no failure
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -247,7 +265,8 @@ TEST_F(PlatformServicesTest, ListDirectoryMatchingTakesWildcardsAndLiteralDots) 
 
 // ---- Copying, renaming, removing ----
 
-TEST_F(PlatformServicesTest, CopyFileReplacesTheTargetAndRefusesTheSameFile) {
+TEST_F(PlatformServicesTest, CopyFileReplacesTheTargetAndRefusesTheSameFile)
+{
     WriteText(Path("source.txt"), "new content");
     WriteText(Path("target.txt"), "old");
     struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
@@ -274,7 +293,8 @@ TEST_F(PlatformServicesTest, CopyFileReplacesTheTargetAndRefusesTheSameFile) {
               Sorted({Path("hardlink.txt"), Path("source.txt"), Path("target.txt")}));
 }
 
-TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo) {
+TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo)
+{
     WriteText(Path("source.txt"), "copied");
     WriteText(Path("member.txt"), "zipped");
     struct Case {
@@ -298,7 +318,8 @@ TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo) {
     }
 }
 
-TEST_F(PlatformServicesTest, CopyCopiesATreeAndStopsAtItsOwnCopy) {
+TEST_F(PlatformServicesTest, CopyCopiesATreeAndStopsAtItsOwnCopy)
+{
     WriteText(Path("tree/a.txt"), "a");
     WriteText(Path("tree/sub/b.bin"), std::string("b\0b", 3));
     WriteText(Path("tree/Ünïcode name/c.txt"), "c");
@@ -318,7 +339,8 @@ TEST_F(PlatformServicesTest, CopyCopiesATreeAndStopsAtItsOwnCopy) {
     EXPECT_EQ(ReadText(Path("dest2/single.txt")), "s");
 }
 
-TEST_F(PlatformServicesTest, RenameReplacesFilesAndEmptyFoldersOnly) {
+TEST_F(PlatformServicesTest, RenameReplacesFilesAndEmptyFoldersOnly)
+{
     WriteText(Path("a.txt"), "A");
     WriteText(Path("b.txt"), "B");
     EXPECT_TRUE(services.Rename(Path("a.txt"), Path("b.txt")));
@@ -347,21 +369,27 @@ TEST_F(PlatformServicesTest, RenameReplacesFilesAndEmptyFoldersOnly) {
 }
 
 // A folder on another file system than the test folder, when the machine has one.
-std::string OtherFileSystemFolder(const std::string& near) {
+std::string OtherFileSystemFolder(const std::string& near)
+{
     struct stat here;
     struct stat there;
-    if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0) return {};
-    if (here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) return {};
+    if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0)
+        return {};
+    if (here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
+        return {};
     std::string pattern = "/dev/shm/orvel-platform-XXXXXX";
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-TEST_F(PlatformServicesTest, RenameMovesAcrossFileSystems) {
+TEST_F(PlatformServicesTest, RenameMovesAcrossFileSystems)
+{
     std::string other = OtherFileSystemFolder(dir);
-    if (other.empty()) GTEST_SKIP() << "no second file system to move across";
+    if (other.empty())
+        GTEST_SKIP() << "no second file system to move across";
     struct RemoveAtEnd {
         std::string path;
-        ~RemoveAtEnd() {
+        ~RemoveAtEnd()
+        {
             std::error_code ignored;
             fs::remove_all(path, ignored);
         }
@@ -386,7 +414,8 @@ TEST_F(PlatformServicesTest, RenameMovesAcrossFileSystems) {
     EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, false)), Sorted({Path("doc.orvel"), Path("folder")}));
 }
 
-TEST_F(PlatformServicesTest, RemoveAndRemoveAll) {
+TEST_F(PlatformServicesTest, RemoveAndRemoveAll)
+{
     WriteText(Path("file.txt"), "x");
     fs::create_directory(Path("empty"));
     WriteText(Path("full/a/b.txt"), "x");
@@ -410,7 +439,8 @@ TEST_F(PlatformServicesTest, RemoveAndRemoveAll) {
     EXPECT_FALSE(services.RemoveAll(""));
 }
 
-TEST_F(PlatformServicesTest, ExistenceFoldersAndTimes) {
+TEST_F(PlatformServicesTest, ExistenceFoldersAndTimes)
+{
     WriteText(Path("f.txt"), "x");
     EXPECT_TRUE(services.Exists(Path("f.txt")));
     EXPECT_TRUE(services.Exists(dir));
@@ -426,9 +456,7 @@ TEST_F(PlatformServicesTest, ExistenceFoldersAndTimes) {
         int64_t expected;
     };
     const Case cases[] = {
-        {{1234567890, 999999999}, 1234567890},
-        {{0, 0}, 0},
-        {{-2, 500000000}, -1},  // -1.5 s truncates toward zero
+        {{1234567890, 999999999}, 1234567890}, {{0, 0}, 0}, {{-2, 500000000}, -1},  // -1.5 s truncates toward zero
     };
     for (const Case& c : cases) {
         struct timespec times[2] = {c.time, c.time};
@@ -440,7 +468,8 @@ TEST_F(PlatformServicesTest, ExistenceFoldersAndTimes) {
 
 // ---- Paths ----
 
-TEST(PlatformServicesPaths, MakeRelativePath) {
+TEST(PlatformServicesPaths, MakeRelativePath)
+{
     OVGTKPlatformServices services;
     struct Case {
         const char* base;
@@ -461,7 +490,7 @@ TEST(PlatformServicesPaths, MakeRelativePath) {
         {"/home/u/docs", "relative/a.png", ""},
         {"../a", "../b", "../b"},
         {"a", "../b", "../../b"},
-        {"../a", "b", ""},  // the name of the folder above is unknown
+        {"../a", "b", ""},                                         // the name of the folder above is unknown
         {"/home/u/docs", "/home/u/\xff.png", "/home/u/\xff.png"},  // not UTF-8: unchanged
     };
     for (const Case& c : cases) {
@@ -470,7 +499,8 @@ TEST(PlatformServicesPaths, MakeRelativePath) {
     }
 }
 
-TEST(PlatformServicesPaths, ResolveRelativePath) {
+TEST(PlatformServicesPaths, ResolveRelativePath)
+{
     OVGTKPlatformServices services;
     std::string cwd = fs::current_path().string();
     struct Case {
@@ -500,7 +530,8 @@ TEST(PlatformServicesPaths, ResolveRelativePath) {
     }
 }
 
-TEST(PlatformServicesPaths, PathPartsAndWebUrls) {
+TEST(PlatformServicesPaths, PathPartsAndWebUrls)
+{
     OVGTKPlatformServices services;
     EXPECT_EQ(services.GetExtension("C:\\docs\\My.Timeline.zip"), "zip");
     EXPECT_EQ(services.GetFileName("C:\\docs\\My.Timeline.zip"), "My.Timeline.zip");
@@ -512,10 +543,8 @@ TEST(PlatformServicesPaths, PathPartsAndWebUrls) {
         bool web;
     };
     const Case cases[] = {
-        {"http://example.org/a.png", true}, {"HTTP://EXAMPLE.ORG", true},
-        {"https://x", true},                {"ftp://x", false},
-        {"example.org/a.png", false},       {"file:///home/u/a.png", false},
-        {"", false},
+        {"http://example.org/a.png", true}, {"HTTP://EXAMPLE.ORG", true},    {"https://x", true}, {"ftp://x", false},
+        {"example.org/a.png", false},       {"file:///home/u/a.png", false}, {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -524,7 +553,8 @@ TEST(PlatformServicesPaths, PathPartsAndWebUrls) {
     EXPECT_EQ(services.GetLocalFileBaseUrl(), "orvel-app://localfiles/");
 }
 
-TEST(PlatformServicesPaths, WideToMultiByteConvertsUtf8Only) {
+TEST(PlatformServicesPaths, WideToMultiByteConvertsUtf8Only)
+{
     std::string out = "unchanged";
     EXPECT_TRUE(WideToMultiByte(out, u"Grüße/日本.txt", kCodePageUtf8));
     EXPECT_EQ(out, "Grüße/日本.txt");
@@ -540,7 +570,8 @@ TEST(PlatformServicesPaths, WideToMultiByteConvertsUtf8Only) {
 
 // ---- Whole files and streams ----
 
-TEST_F(PlatformServicesTest, ReadFileAndFileSize) {
+TEST_F(PlatformServicesTest, ReadFileAndFileSize)
+{
     WriteText(Path("empty"), "");
     std::string binary("a\0b\r\n\xff", 6);
     WriteText(Path("binary"), binary);
@@ -551,11 +582,8 @@ TEST_F(PlatformServicesTest, ReadFileAndFileSize) {
         std::string content;
     };
     const Case cases[] = {
-        {Path("empty"), true, ""},
-        {Path("binary"), true, binary},
-        {Path("missing"), false, ""},
-        {dir, false, ""},
-        {Path("pipe"), false, ""},
+        {Path("empty"), true, ""}, {Path("binary"), true, binary}, {Path("missing"), false, ""},
+        {dir, false, ""},          {Path("pipe"), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -566,7 +594,8 @@ TEST_F(PlatformServicesTest, ReadFileAndFileSize) {
     }
 }
 
-TEST_F(PlatformServicesTest, WriteFileReplacesWholeFilesOrNothing) {
+TEST_F(PlatformServicesTest, WriteFileReplacesWholeFilesOrNothing)
+{
     EXPECT_TRUE(services.WriteFile(Path("prefs.xml"), "first"));
     ::chmod(Path("prefs.xml").c_str(), 0640);
     EXPECT_TRUE(services.WriteFile(Path("prefs.xml"), "second"));
@@ -578,7 +607,8 @@ TEST_F(PlatformServicesTest, WriteFileReplacesWholeFilesOrNothing) {
     EXPECT_EQ(services.ListDirectory(dir, {}, false), std::vector<std::string>{Path("prefs.xml")});
 }
 
-TEST_F(PlatformServicesTest, StreamsAndSmallOperations) {
+TEST_F(PlatformServicesTest, StreamsAndSmallOperations)
+{
     {
         std::ofstream out = services.OpenOutputFile(Path("out.bin"));
         ASSERT_TRUE(out);
@@ -594,7 +624,9 @@ TEST_F(PlatformServicesTest, StreamsAndSmallOperations) {
     EXPECT_FALSE(services.OpenOutputFile(Path("pipe")));  // would wait for a reader
 
     WriteText(Path("utf8.txt"), "Grüße");
-    WriteText(Path("latin1.txt"), "Gr\xfc\xdf" "e");
+    WriteText(Path("latin1.txt"),
+              "Gr\xfc\xdf"
+              "e");
     EXPECT_TRUE(services.IsUtf8File(Path("utf8.txt")));
     EXPECT_FALSE(services.IsUtf8File(Path("latin1.txt")));
     EXPECT_FALSE(services.IsUtf8File(Path("missing.txt")));
@@ -610,34 +642,38 @@ TEST_F(PlatformServicesTest, StreamsAndSmallOperations) {
 
 // ---- Zip archives ----
 
-std::vector<std::string> ZipNames(const std::string& archive) {
+std::vector<std::string> ZipNames(const std::string& archive)
+{
     std::string output;
-    int status = Shell("python3 -c 'import sys, zipfile\n"
-                     "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
-                         Quote(archive),
-                     &output);
+    int status = Shell(
+        "python3 -c 'import sys, zipfile\n"
+        "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
+            Quote(archive),
+        &output);
     EXPECT_EQ(status, 0) << output;
     std::vector<std::string> names;
     std::stringstream lines(output);
-    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line);
     return Sorted(names);
 }
 
-TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder) {
+TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder)
+{
     WriteText(Path("work/doc/timeline.json"), "{\"events\": []}");
     WriteText(Path("work/doc/img/a.png"), std::string(5000, 'p'));
     fs::create_directory(Path("work/doc/empty"));
     WriteText(Path("work/loose.txt"), "loose");
 
     EXPECT_TRUE(services.ZipFiles({Path("work/doc"), Path("work/loose.txt")}, Path("a.zip")));
-    EXPECT_EQ(ZipNames(Path("a.zip")),
-              (std::vector<std::string>{"doc/img/a.png", "doc/timeline.json", "loose.txt"}));
+    EXPECT_EQ(ZipNames(Path("a.zip")), (std::vector<std::string>{"doc/img/a.png", "doc/timeline.json", "loose.txt"}));
 
     EXPECT_TRUE(services.ZipFiles({Path("work/doc/")}, Path("b.zip")));
     EXPECT_EQ(ZipNames(Path("b.zip")), (std::vector<std::string>{"img/a.png", "timeline.json"}));
 }
 
-TEST_F(PlatformServicesTest, ZipAndUnzipRoundTripNonAsciiNames) {
+TEST_F(PlatformServicesTest, ZipAndUnzipRoundTripNonAsciiNames)
+{
     WriteText(Path("src/doc/timeline.json"), "{}");
     WriteText(Path("src/doc/Bilder/Grüße – naïve.png"), std::string(70000, '\x89'));
     WriteText(Path("src/doc/日本語/メモ.txt"), "テキスト");
@@ -645,19 +681,19 @@ TEST_F(PlatformServicesTest, ZipAndUnzipRoundTripNonAsciiNames) {
     WriteText(Path("src/doc/zero"), "");
     ASSERT_TRUE(services.ZipFiles({Path("src/doc")}, Path("doc.orvelzip")));
     EXPECT_EQ(ZipNames(Path("doc.orvelzip")),
-              (std::vector<std::string>{"doc/Bilder/Grüße – naïve.png", "doc/archive.zip",
-                                        "doc/timeline.json", "doc/zero", "doc/日本語/メモ.txt"}));
+              (std::vector<std::string>{"doc/Bilder/Grüße – naïve.png", "doc/archive.zip", "doc/timeline.json",
+                                        "doc/zero", "doc/日本語/メモ.txt"}));
     // Info-ZIP agrees the archive is sound.
     std::string output;
     EXPECT_EQ(Shell("unzip -tq " + Quote(Path("doc.orvelzip")), &output), 0) << output;
 
     fs::create_directory(Path("out"));
     ASSERT_TRUE(services.UnzipToDirectory(Path("doc.orvelzip"), Path("out")));
-    EXPECT_EQ(Shell("diff -r " + Quote(Path("src/doc")) + " " + Quote(Path("out/doc")), &output), 0)
-        << output;
+    EXPECT_EQ(Shell("diff -r " + Quote(Path("src/doc")) + " " + Quote(Path("out/doc")), &output), 0) << output;
 }
 
-TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive) {
+TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive)
+{
     WriteText(Path("a.txt"), "a");
     ASSERT_TRUE(services.ZipFiles({Path("a.txt")}, Path("doc.zip")));
     std::string before = ReadText(Path("doc.zip"));
@@ -679,7 +715,8 @@ TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive) {
     EXPECT_EQ(ReadText(Path("out/a.txt")), "a");
 }
 
-TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder) {
+TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder)
+{
     // Python writes the names a hostile archive could carry.
     std::string script =
         "import sys, zipfile\n"
@@ -707,14 +744,17 @@ public:
         std::string url;
         std::string path;
     };
-    void Cancel(const std::string& id) override {
+    void Cancel(const std::string& id) override
+    {
         cancelled.push_back(id);
-        if (requests.count(id) != 0) cancelledIds.push_back(id);
+        if (requests.count(id) != 0)
+            cancelledIds.push_back(id);
     }
 
     // Ends a request: the body is on disk, then the callback. (The real manager puts a body in
     // place only with status 200; writing it always is the worst case for the caller.)
-    void Finish(const std::string& id, int status, const std::string& body) {
+    void Finish(const std::string& id, int status, const std::string& body)
+    {
         std::ofstream(requests[id].path, std::ios::binary) << body;
         DispatchCompletion(id, status, "image/png", {}, "");
     }
@@ -724,12 +764,13 @@ public:
     std::vector<std::string> cancelled;
 
 protected:
-    void StartRequest(const std::string& id, const OVHttpRequest& request) override {
+    void StartRequest(const std::string& id, const OVHttpRequest& request) override
+    {
         requests[id] = {request.url, ""};
         order.push_back(id);
     }
-    void StartDownload(const std::string& id, const OVHttpRequest& request,
-                       const std::string& filePath) override {
+    void StartDownload(const std::string& id, const OVHttpRequest& request, const std::string& filePath) override
+    {
         EXPECT_EQ(request.method, "GET");
         requests[id] = {request.url, filePath};
         order.push_back(id);
@@ -738,7 +779,8 @@ protected:
 
 class PlatformServicesDownloadTest : public PlatformServicesTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PlatformServicesTest::SetUp();
         gHttpManager = &http;
     }
@@ -746,7 +788,8 @@ protected:
     FakeHttpManager http;
 };
 
-TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenWhenOneFailed) {
+TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenWhenOneFailed)
+{
     int completions = 0;
     std::vector<std::string> ids = services.DownloadFiles(
         {{"https://example.org/a.png", Path("a.png")}, {"https://example.org/b.png", Path("b.png")}},
@@ -764,7 +807,8 @@ TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenW
     EXPECT_EQ(ReadText(Path("b.png")), "PNG");
 }
 
-TEST_F(PlatformServicesDownloadTest, EmptyListsAndCancelling) {
+TEST_F(PlatformServicesDownloadTest, EmptyListsAndCancelling)
+{
     bool called = false;
     EXPECT_TRUE(services.DownloadFiles({}, [&] { called = true; }).empty());
     EXPECT_TRUE(http.order.empty());

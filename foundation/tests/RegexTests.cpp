@@ -16,12 +16,12 @@ TEST(Regex, SearchesWithEcmaScriptStylePatterns)
         {"^\\w+:\\/\\/", Regex::None, "https://example.org", true},
         {"^\\w+:\\/\\/", Regex::None, "no scheme here", false},
         {"\\u00e9t\\u00e9", Regex::None, "un \xc3\xa9t\xc3\xa9 chaud", true},  // \uhhhh escapes
-        {"end$", Regex::None, "the end\n", false},  // "$" only at the very end
+        {"end$", Regex::None, "the end\n", false},                             // "$" only at the very end
         {"ABC", Regex::IgnoreCase, "xabcx", true},
         {"a.*\\.txt", Regex::WholeText, "a-file.txt", true},
         {"a.*\\.txt", Regex::WholeText, "a-file.txt.bak", false},
         {"what if\\?", Regex::None, "What if? what if?", true},
-        {"(", Regex::None, "(", false},  // does not compile: never matches
+        {"(", Regex::None, "(", false},          // does not compile: never matches
         {"x", Regex::None, "\xff\xfe x", true},  // invalid UTF-8 in the subject is tolerated
     };
     for (const Case& c : kCases) {

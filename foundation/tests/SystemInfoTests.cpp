@@ -126,13 +126,13 @@ TEST(SystemInfoTest, TimestampedLinesCountWholeMillisecondsSinceStartUp)
 
 TEST(SystemInfoTest, LogTimestampedPrefixesTheTimeSinceStartUp)
 {
-    const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - ProgramStartTime);
+    const auto before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ProgramStartTime);
     testing::internal::CaptureStdout();
     LogTimestamped("OVDocument saved");
     const std::string line = testing::internal::GetCapturedStdout();
-    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - ProgramStartTime);
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ProgramStartTime);
 
     const size_t colon = line.find(": ");
     ASSERT_NE(colon, std::string::npos) << line;
@@ -145,4 +145,4 @@ TEST(SystemInfoTest, LogTimestampedPrefixesTheTimeSinceStartUp)
     EXPECT_LE(milliseconds, after.count());
 }
 
-} // namespace
+}  // namespace

@@ -126,16 +126,18 @@ TEST(Utf8, SanitizeReplacesEachRejectedByte)
     const Case kCases[] = {
         {"\x41\x7F\x42", "A?B"},
         {"\xC0\x80", "??"},
-        {"\xED\xA0\x80", "???"},             // encoded surrogate
-        {"\xF4\x90\x80\x80", "????"},         // above U+10FFFF
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},     // euro sign
+        {"\xED\xA0\x80", "???"},           // encoded surrogate
+        {"\xF4\x90\x80\x80", "????"},      // above U+10FFFF
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},  // euro sign
         {"\t\n\r", "\t\n\r"},
         {"\x01", "?"},
-        {"\xE2\x82" "A", "??A"},              // truncated, then examined afresh
-        {"\xC2", "?"},                        // truncated at the end of the text
+        {"\xE2\x82"
+         "A",
+         "??A"},        // truncated, then examined afresh
+        {"\xC2", "?"},  // truncated at the end of the text
         {"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"},
         {"\xF5\x80", "??"},
-        {std::string("ab\0cd", 5), "ab"},     // the text ends at its first zero byte
+        {std::string("ab\0cd", 5), "ab"},  // the text ends at its first zero byte
         {"who?", "who?"},
         {"", ""},
     };
@@ -157,12 +159,12 @@ TEST(Utf8, Validity)
         {"\xC2\xA9", true},
         {"\xC2", false},
         {"\xF0\x9F\x98\x80", true},
-        {"\xE0\x9F\x80", false},               // overlong three-byte form
-        {"\xED\x9F\xBF", true},                // U+D7FF, just below the surrogates
+        {"\xE0\x9F\x80", false},  // overlong three-byte form
+        {"\xED\x9F\xBF", true},   // U+D7FF, just below the surrogates
         {"\xEF\xBF\xBF", true},
-        {"\xF4\x8F\xBF\xBF", true},            // U+10FFFF
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
         {"\x80", false},
-        {std::string("ok\0\xFF", 4), true},    // nothing after a zero byte is examined
+        {std::string("ok\0\xFF", 4), true},  // nothing after a zero byte is examined
         {"", true},
     };
     for (const Case& c : kCases) {
@@ -259,12 +261,12 @@ TEST(TextSplit, SplitByStringsAndLines)
         Strings pieces;
     };
     const Case kCases[] = {
-        {"a--b-c", {"-", "--"}, {"a", "b", "c"}},          // the earliest, first listed wins
+        {"a--b-c", {"-", "--"}, {"a", "b", "c"}},  // the earliest, first listed wins
         {"a--b-c", {"--", "-"}, {"a", "b", "c"}},
         {"x<>y<>", {"<>"}, {"x", "y"}},
         {"one, two\nthree", {"\n", ","}, {"one", " two", "three"}},
         {"abc", {}, {"abc"}},
-        {"abc", {""}, {"abc"}},                            // an empty separator never matches
+        {"abc", {""}, {"abc"}},  // an empty separator never matches
         {"", {","}, {}},
     };
     for (const Case& c : kCases) {
@@ -300,7 +302,7 @@ TEST(TextSplit, JoinTrimTakeErase)
     struct TrimCase {
         const char* text;
         const char* set;
-        const char* left, *right, *both;
+        const char *left, *right, *both;
     };
     const TrimCase kTrims[] = {
         {"  a b  ", " ", "a b  ", "  a b", "a b"},
@@ -344,12 +346,9 @@ TEST(TextSplit, ReplaceAll)
         const char* result;
     };
     const Case kCases[] = {
-        {"aaa", "aa", "b", "ba"},             // no overlaps
-        {"abc", "b", "bb", "abbc"},           // inserted text is not scanned again
-        {"abc", "", "x", "abc"},
-        {"a.b.c", ".", "", "abc"},
-        {"", "a", "b", ""},
-        {"xyz", "q", "r", "xyz"},
+        {"aaa", "aa", "b", "ba"},    // no overlaps
+        {"abc", "b", "bb", "abbc"},  // inserted text is not scanned again
+        {"abc", "", "x", "abc"},    {"a.b.c", ".", "", "abc"}, {"", "a", "b", ""}, {"xyz", "q", "r", "xyz"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -380,7 +379,8 @@ TEST(TextEscape, Table)
         {EscapeForScript, "line\xE2\x80\xA8par\xE2\x80\xA9", "line\\u2028par\\u2029"},
         {EscapeForScript, "\xE2\x82\xAC", "\xE2\x82\xAC"},
         {EscapeForScript, "0123456789abcdefghijklmnopqrstuvwxyz\n", "0123456789abcdefghijklmnopqrstuvwxyz"},
-        {EscapeForScript, "0123456789abcd\xE2\x80\xA8\"rest of a long line", "0123456789abcd\\u2028\\\"rest of a long line"},
+        {EscapeForScript, "0123456789abcd\xE2\x80\xA8\"rest of a long line",
+         "0123456789abcd\\u2028\\\"rest of a long line"},
         {EscapeForScript, "0123456789abcdef\xE2\x80", "0123456789abcdef\xE2\x80"},
         {EscapeParentheses, "f(x)", "f&#40;x&#41;"},
         {UnescapeParentheses, "f&#40;x&#41;", "f(x)"},
@@ -400,10 +400,37 @@ TEST(TextEscape, Table)
 std::string RandomScriptText(std::mt19937& rng)
 {
     static const char* const kPieces[] = {
-        "a", "Z", " ", "'", "\"", "\\", "\n", "\r", "\r\n", "?", "??", "\t", "\x01", "\x7F",
-        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-        "\\n", "\\u0041", "\\x41", "\\0", "0", "${x}", "`", "</script>", "//", "/*",
-        "\xE2\x82\xAC", "\xEF\xBB\xBF",
+        "a",
+        "Z",
+        " ",
+        "'",
+        "\"",
+        "\\",
+        "\n",
+        "\r",
+        "\r\n",
+        "?",
+        "??",
+        "\t",
+        "\x01",
+        "\x7F",
+        "\xE2\x80\xA8",
+        "\xE2\x80\xA9",
+        "\xC3\xA9",
+        "\xE6\x97\xA5",
+        "\xF0\x9F\x98\x80",
+        "\\n",
+        "\\u0041",
+        "\\x41",
+        "\\0",
+        "0",
+        "${x}",
+        "`",
+        "</script>",
+        "//",
+        "/*",
+        "\xE2\x82\xAC",
+        "\xEF\xBB\xBF",
     };
     // Up to a few hundred bytes, so escapes and separators fall across 16-byte block edges.
     std::uniform_int_distribution<size_t> count(0, 60);
@@ -464,11 +491,7 @@ TEST(TextEncode, UrlEncoding)
         const char* encoded;
     };
     const Case kCases[] = {
-        {"a b-c", "a%20b%2Dc"},
-        {"_.~", "%5F%2E%7E"},
-        {"\xC3\xA9", "%C3%A9"},
-        {"AZaz09", "AZaz09"},
-        {"", ""},
+        {"a b-c", "a%20b%2Dc"}, {"_.~", "%5F%2E%7E"}, {"\xC3\xA9", "%C3%A9"}, {"AZaz09", "AZaz09"}, {"", ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.in);
@@ -517,8 +540,8 @@ TEST(TextEncode, Base64AgreesWithCoreutils)
     // One base64 run per input, each output on its own line.
     std::string output;
     ASSERT_EQ(RunShell("cd '" + dir.Path() + "' && for i in $(seq 0 " + std::to_string(inputs.size() - 1) +
-                      "); do base64 -w0 in$i; echo; done",
-                  output),
+                           "); do base64 -w0 in$i; echo; done",
+                       output),
               0);
     const Strings lines = SplitString(output, "\n", false);
     ASSERT_GE(lines.size(), inputs.size());
@@ -551,8 +574,7 @@ TEST(TextEncode, Base64ReportsAnOutputTooLargeToAllocate)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(printed,
-              "ERROR: base64 could not allocate enough memory.\nI must stop because I could not get enough\n");
+    EXPECT_EQ(printed, "ERROR: base64 could not allocate enough memory.\nI must stop because I could not get enough\n");
 
     testing::internal::CaptureStdout();
     std::string kept = "prefix";
@@ -567,7 +589,7 @@ TEST(TextPath, Parts)
 {
     struct Case {
         const char* path;
-        const char* extension, *name, *stem, *directory;
+        const char *extension, *name, *stem, *directory;
     };
     const Case kCases[] = {
         {"C:/docs/My.Timeline.zip", "zip", "My.Timeline.zip", "My.Timeline", "C:/docs"},
@@ -633,11 +655,13 @@ TEST(TextUrl, RegexHelpers)
     };
     const Case kCases[] = {
         {"Era 12", "\\d+$", true},
-        {"Era 12\n", "\\d+$", false},          // "$" is the very end, as in ECMAScript
+        {"Era 12\n", "\\d+$", false},  // "$" is the very end, as in ECMAScript
         {"abc", "B", false},
         {"abc", "[", false},                   // a pattern that does not compile matches nothing
         {"\xC3\xA9t\xC3\xA9", "^.t.$", true},  // characters, not bytes
-        {"a\xFF" "b", "b", true},              // invalid UTF-8 in the text is no error
+        {"a\xFF"
+         "b",
+         "b", true},  // invalid UTF-8 in the text is no error
         {"A", "\\u0041", true},
     };
     for (const Case& c : kCases) {
@@ -709,4 +733,4 @@ TEST(TextNumbers, CompareOutlineNumbers)
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,27 +12,29 @@ struct Fields {
     int32_t year, month, day, hour, minute, second;
 };
 
-Fields Of(const UtcDateTime& t) { return {t.year, t.month, t.day, t.hour, t.minute, t.second}; }
+Fields Of(const UtcDateTime& t)
+{
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
 
-bool operator==(const Fields& a, const Fields& b) {
+bool operator==(const Fields& a, const Fields& b)
+{
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
            a.second == b.second;
 }
 
 }  // namespace
 
-TEST(UtcDateTime, Parses) {
+TEST(UtcDateTime, Parses)
+{
     struct Case {
         const char* text;
         Fields fields;
     };
     const Case cases[] = {
-        {"2019-01-29 07:05:09 +0000", {2019, 1, 29, 7, 5, 9}},
-        {"2019-01-29 07:05:09", {2019, 1, 29, 7, 5, 9}},
-        {"2019--01-29 07:05:09", {2019, 1, 29, 7, 5, 9}},
-        {"2019-01-29   07::05:09 -0800", {2019, 1, 29, 7, 5, 9}},
-        {"2019-01-29 07:05:09x", {2019, 1, 29, 7, 5, 9}},
-        {"2019-01x-29 07:05:09", {2019, 1, 29, 7, 5, 9}},
+        {"2019-01-29 07:05:09 +0000", {2019, 1, 29, 7, 5, 9}}, {"2019-01-29 07:05:09", {2019, 1, 29, 7, 5, 9}},
+        {"2019--01-29 07:05:09", {2019, 1, 29, 7, 5, 9}},      {"2019-01-29   07::05:09 -0800", {2019, 1, 29, 7, 5, 9}},
+        {"2019-01-29 07:05:09x", {2019, 1, 29, 7, 5, 9}},      {"2019-01x-29 07:05:09", {2019, 1, 29, 7, 5, 9}},
         {" 999-13-40 25:61:99", {999, 13, 40, 25, 61, 99}},  // nothing is validated
     };
     for (const Case& c : cases) {
@@ -41,7 +43,8 @@ TEST(UtcDateTime, Parses) {
     }
 }
 
-TEST(UtcDateTime, UnreadableTextThrows) {
+TEST(UtcDateTime, UnreadableTextThrows)
+{
     const char* invalid[] = {"", "2019-01-29", "x019-01-29 07:05:09", "2019-01-29 07:05:", "-2019-01-29 07:05:09"};
     for (const char* text : invalid) {
         SCOPED_TRACE(text);
@@ -50,7 +53,8 @@ TEST(UtcDateTime, UnreadableTextThrows) {
     EXPECT_THROW(UtcDateTime{std::string("99999999999-01-29 07:05:09")}, std::out_of_range);
 }
 
-TEST(UtcDateTime, Formats) {
+TEST(UtcDateTime, Formats)
+{
     struct Case {
         Fields fields;
         const char* text;
@@ -72,7 +76,8 @@ TEST(UtcDateTime, Formats) {
     EXPECT_EQ(parsed.ToString(), "2019-01-29 07:05:09 +0000");
 }
 
-TEST(UtcDateTime, NowIsUtc) {
+TEST(UtcDateTime, NowIsUtc)
+{
     const std::time_t before = std::time(nullptr);
     const std::string now = UtcDateTime::NowString();
     const std::time_t after = std::time(nullptr);

@@ -6,12 +6,12 @@
 
 #include <clocale>
 #include <cmath>
-#include <limits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,18 +28,21 @@ namespace fs = std::filesystem;
 const std::string kFixtures = std::string(ORVEL_FIXTURES) + "/xml/";
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "orvel-xml-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
-    ~TempFolder() {
+    ~TempFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -50,7 +53,8 @@ private:
     std::string path_;
 };
 
-std::unique_ptr<XmlDocument> ParseOk(const std::string& text) {
+std::unique_ptr<XmlDocument> ParseOk(const std::string& text)
+{
     OVDocumentError error;
     auto document = XmlDocument::Parse(text, error);
     EXPECT_EQ(error.code, 0) << error.message;
@@ -59,7 +63,8 @@ std::unique_ptr<XmlDocument> ParseOk(const std::string& text) {
 }
 
 // The dictionary example of the file format, built through the layer.
-std::unique_ptr<XmlDocument> BuildDictionaryExample() {
+std::unique_ptr<XmlDocument> BuildDictionaryExample()
+{
     auto root = XmlElement::Create("Dictionary");
     XmlElement* item = root->AddChild("DictionaryItem");
     item->AddChild("key", "Example");
@@ -72,7 +77,8 @@ std::unique_ptr<XmlDocument> BuildDictionaryExample() {
 
 // ---- Writing the file format ----
 
-TEST(XmlGolden, DictionaryExampleIsWrittenByteForByteAndSurvivesRoundTrips) {
+TEST(XmlGolden, DictionaryExampleIsWrittenByteForByteAndSurvivesRoundTrips)
+{
     const std::string golden = ReadBytes(kFixtures + "dictionary_example.xml");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(BuildDictionaryExample()->ToString(), golden);
@@ -94,11 +100,13 @@ TEST(XmlGolden, DictionaryExampleIsWrittenByteForByteAndSurvivesRoundTrips) {
     auto fromFixture = XmlDocument::ReadFile(kFixtures + "dictionary_example.xml", error);
     ASSERT_NE(fromFixture, nullptr);
     EXPECT_EQ(fromFixture->ToString(), golden);
-    EXPECT_EQ(fromFixture->GetRoot()->FindChild("DictionaryItem")->FindChild("value")->FindAttribute("type")->GetValue(),
-              "number");
+    EXPECT_EQ(
+        fromFixture->GetRoot()->FindChild("DictionaryItem")->FindChild("value")->FindAttribute("type")->GetValue(),
+        "number");
 }
 
-TEST(XmlWriter, LayoutRules) {
+TEST(XmlWriter, LayoutRules)
+{
     struct Case {
         const char* what;
         std::unique_ptr<XmlElement> (*build)();
@@ -156,7 +164,8 @@ TEST(XmlWriter, LayoutRules) {
     EXPECT_EQ(empty.ToString(), kDecl + "<Root></Root>\n");
 }
 
-TEST(XmlWriter, TypedConstructorsAndSetters) {
+TEST(XmlWriter, TypedConstructorsAndSetters)
+{
     const Guid guid("6c857017-8b69-43d5-bd6a-b4a9b0a4a2ef");
     struct Case {
         std::unique_ptr<XmlElement> element;
@@ -197,9 +206,11 @@ TEST(XmlWriter, TypedConstructorsAndSetters) {
 }
 
 // Numbers in files must not follow the user's locale: "0.5" stays "0.5" under de_DE.
-TEST(XmlWriter, NumbersIgnoreCommaDecimalLocale) {
+TEST(XmlWriter, NumbersIgnoreCommaDecimalLocale)
+{
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 not installed";
     EXPECT_EQ(XmlElement::Create("n", 0.5)->GetText(), "0.500000");
     EXPECT_EQ(XmlElement::Create("n", 0.5f)->GetText(), "0.500000");
     EXPECT_EQ(XmlElement::Create("n", "0.5")->GetFloat(), 0.5f);
@@ -209,11 +220,14 @@ TEST(XmlWriter, NumbersIgnoreCommaDecimalLocale) {
 
 // ---- Reading ----
 
-TEST(XmlReader, ResultCodesAndMessages) {
+TEST(XmlReader, ResultCodesAndMessages)
+{
     const std::string nested5000 = [] {
         std::string s = kDecl;
-        for (int i = 0; i < 5000; ++i) s += "<a>";
-        for (int i = 0; i < 5000; ++i) s += "</a>";
+        for (int i = 0; i < 5000; ++i)
+            s += "<a>";
+        for (int i = 0; i < 5000; ++i)
+            s += "</a>";
         return s;
     }();
     struct Case {
@@ -225,7 +239,8 @@ TEST(XmlReader, ResultCodesAndMessages) {
     const Case cases[] = {
         {"empty text", "", 1, "XML Document does not begin with xml declaration"},
         {"shorter than the declaration", "<?xm", 1, "XML Document does not begin with xml declaration"},
-        {"byte-order mark first", "\xEF\xBB\xBF" + kDecl + "<a/>", 1, "XML Document does not begin with xml declaration"},
+        {"byte-order mark first", "\xEF\xBB\xBF" + kDecl + "<a/>", 1,
+         "XML Document does not begin with xml declaration"},
         {"blank line first", "\n" + kDecl + "<a/>", 1, "XML Document does not begin with xml declaration"},
         {"no declaration", "<a></a>", 1, "XML Document does not begin with xml declaration"},
         {"zero byte before the declaration", std::string("\0", 1) + kDecl + "<a/>", 1,
@@ -249,7 +264,8 @@ TEST(XmlReader, ResultCodesAndMessages) {
     }
 }
 
-TEST(XmlReader, FileFixtures) {
+TEST(XmlReader, FileFixtures)
+{
     struct Case {
         const char* file;
         int code;
@@ -274,10 +290,13 @@ TEST(XmlReader, FileFixtures) {
 }
 
 // A file far larger than any XML file of the program is refused before it is read into memory.
-TEST(XmlReader, OversizedFileIsRefusedUnread) {
+TEST(XmlReader, OversizedFileIsRefusedUnread)
+{
     TempFolder folder;
     const std::string path = folder / "huge.xml";
-    { std::ofstream(path) << kDecl; }
+    {
+        std::ofstream(path) << kDecl;
+    }
     fs::resize_file(path, (uintmax_t{1} << 30) + 1);  // sparse: costs no disk space
     OVDocumentError error;
     EXPECT_EQ(XmlDocument::ReadFile(path, error), nullptr);
@@ -285,7 +304,8 @@ TEST(XmlReader, OversizedFileIsRefusedUnread) {
     EXPECT_EQ(error.message, "XML Document could not be parsed correctly");
 }
 
-TEST(XmlReader, SuccessLeavesTheRecordAlone) {
+TEST(XmlReader, SuccessLeavesTheRecordAlone)
+{
     OVDocumentError error;
     error.details.push_back("earlier warning");
     auto document = XmlDocument::ReadFile(kFixtures + "dictionary_example.xml", error);
@@ -295,7 +315,8 @@ TEST(XmlReader, SuccessLeavesTheRecordAlone) {
     EXPECT_EQ(error.details.size(), 1u);
 }
 
-TEST(XmlReader, DamagedBytesAreReplacedAndZeroByteEndsTheText) {
+TEST(XmlReader, DamagedBytesAreReplacedAndZeroByteEndsTheText)
+{
     OVDocumentError error;
     auto stray = XmlDocument::ReadFile(kFixtures + "stray_bytes.xml", error);
     ASSERT_NE(stray, nullptr) << error.message;
@@ -312,15 +333,16 @@ TEST(XmlReader, DamagedBytesAreReplacedAndZeroByteEndsTheText) {
     EXPECT_EQ(error.code, 0);
 }
 
-TEST(XmlReader, ElementText) {
+TEST(XmlReader, ElementText)
+{
     struct Case {
         const char* content;
         const char* text;
     };
     const Case cases[] = {
-        {"x<b/>y", "x"},                      // text after a child is dropped
-        {"<!--c-->text", ""},                 // only a first text node counts
-        {" ", ""},                            // white space alone is no text
+        {"x<b/>y", "x"},       // text after a child is dropped
+        {"<!--c-->text", ""},  // only a first text node counts
+        {" ", ""},             // white space alone is no text
         {" x ", " x "},
         {"\n\t<b/>\n", ""},
         {"<![CDATA[<hi> & bye]]>", "<hi> & bye"},
@@ -352,9 +374,11 @@ TEST(XmlReader, ElementText) {
 }
 
 // A stray "&" is kept as it stands wherever it appears, also after text that decoding shortened.
-TEST(XmlReader, StrayAmpersandsInAttributesAndAfterMarkup) {
-    auto document = ParseOk("<?xml version=\"1.0\" x=\"<![CDATA[\"?><!-- & --><r a=\"&#65;&x>\" b='&lt;&'>"
-                            "<![CDATA[&#65;&y]]><c>&#66;&z</c></r>");
+TEST(XmlReader, StrayAmpersandsInAttributesAndAfterMarkup)
+{
+    auto document = ParseOk(
+        "<?xml version=\"1.0\" x=\"<![CDATA[\"?><!-- & --><r a=\"&#65;&x>\" b='&lt;&'>"
+        "<![CDATA[&#65;&y]]><c>&#66;&z</c></r>");
     ASSERT_NE(document, nullptr);
     XmlElement* root = document->GetRoot();
     EXPECT_EQ(root->FindAttribute("a")->GetValue(), "A&x>");
@@ -363,17 +387,19 @@ TEST(XmlReader, StrayAmpersandsInAttributesAndAfterMarkup) {
     EXPECT_EQ(root->FindChild("c")->GetText(), "B&z");
 }
 
-TEST(XmlReader, OtherDeclarationsAreAcceptedAsUtf8) {
+TEST(XmlReader, OtherDeclarationsAreAcceptedAsUtf8)
+{
     auto document = ParseOk("<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>");
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->GetRoot()->GetText(), "\xC3\xA9");
 }
 
 // Writer and reader agree on every value, except the documented white-space cases.
-TEST(XmlRoundTrip, ValuesSurviveWriteAndRead) {
+TEST(XmlRoundTrip, ValuesSurviveWriteAndRead)
+{
     const std::vector<std::string> values = {
-        "plain", "<&>\"'", "&amp;", "a\nb", " lead and trail ", "tab\there", "\xE2\x82\xAC\xF0\x9F\x98\x80",
-        "]]>", "a=\"b\"", "-->", "0",
+        "plain", "<&>\"'",  "&amp;", "a\nb", " lead and trail ", "tab\there", "\xE2\x82\xAC\xF0\x9F\x98\x80",
+        "]]>",   "a=\"b\"", "-->",   "0",
     };
     auto root = XmlElement::Create("Root");
     for (const std::string& value : values) {
@@ -405,7 +431,8 @@ TEST(XmlRoundTrip, ValuesSurviveWriteAndRead) {
 
 // ---- Typed getters ----
 
-TEST(XmlGetters, NumbersAndFlags) {
+TEST(XmlGetters, NumbersAndFlags)
+{
     struct Case {
         const char* text;
         int32_t asInt;
@@ -454,7 +481,8 @@ TEST(XmlGetters, NumbersAndFlags) {
     EXPECT_TRUE(data.HasValue());
 }
 
-TEST(XmlGetters, Colors) {
+TEST(XmlGetters, Colors)
+{
     const Color black;
     struct Case {
         const char* text;
@@ -479,7 +507,8 @@ TEST(XmlGetters, Colors) {
 
 // ---- Tree operations ----
 
-TEST(XmlTree, InsertChildIndices) {
+TEST(XmlTree, InsertChildIndices)
+{
     struct Case {
         int index;
         const char* order;
@@ -493,12 +522,14 @@ TEST(XmlTree, InsertChildIndices) {
         XmlElement* inserted = root->InsertChild(XmlElement::Create("N"), c.index);
         EXPECT_EQ(inserted->GetParent(), root.get());
         std::string expected = "<r>\n";
-        for (const char* p = c.order; *p; ++p) expected += std::string("\t<") + *p + "></" + *p + ">\n";
+        for (const char* p = c.order; *p; ++p)
+            expected += std::string("\t<") + *p + "></" + *p + ">\n";
         EXPECT_EQ(root->ToString(0), expected + "</r>\n");
     }
 }
 
-TEST(XmlTree, OwnershipAndLookups) {
+TEST(XmlTree, OwnershipAndLookups)
+{
     auto root = XmlElement::Create("r");
     XmlElement* a = root->AddChild("a", "1");
     XmlElement* b = root->AddChild(XmlElement::Create("b"));
@@ -547,17 +578,20 @@ TEST(XmlTree, OwnershipAndLookups) {
 
 // Trees built in memory can be far deeper than any file; writing and destroying them must not
 // recurse.
-TEST(XmlTree, DeepTreesNeedNoRecursion) {
+TEST(XmlTree, DeepTreesNeedNoRecursion)
+{
     {
         auto root = XmlElement::Create("d");
         XmlElement* tip = root.get();
-        for (int i = 0; i < 300000; ++i) tip = tip->AddChild("d");
+        for (int i = 0; i < 300000; ++i)
+            tip = tip->AddChild("d");
     }  // destroyed here
 
     auto root = XmlElement::Create("d");
     XmlElement* tip = root.get();
     const int depth = 3000;
-    for (int i = 0; i < depth; ++i) tip = tip->AddChild("d");
+    for (int i = 0; i < depth; ++i)
+        tip = tip->AddChild("d");
     const std::string markup = root->ToString(0);
     EXPECT_EQ(markup.size(), static_cast<size_t>(depth + 1) * 8 + static_cast<size_t>(depth) * (depth + 1));
     // The reader refuses such a document with its own code rather than overflowing.
@@ -569,9 +603,11 @@ TEST(XmlTree, DeepTreesNeedNoRecursion) {
 // Nodes of a parsed tree share storage blocks; a node taken out of the tree must stay usable
 // after the document is gone, wherever it is moved, and be freed once (the address sanitizer
 // watches each of these).
-TEST(XmlTree, ParsedNodesOutliveTheirDocument) {
+TEST(XmlTree, ParsedNodesOutliveTheirDocument)
+{
     std::string text = kDecl + "<r>";
-    for (int i = 0; i < 3000; ++i) text += "<item n=\"" + std::to_string(i) + "\">text of item " + std::to_string(i) + "</item>";
+    for (int i = 0; i < 3000; ++i)
+        text += "<item n=\"" + std::to_string(i) + "\">text of item " + std::to_string(i) + "</item>";
     text += "</r>";
     auto document = ParseOk(text);
     ASSERT_NE(document, nullptr);
@@ -600,13 +636,35 @@ TEST(XmlTree, ParsedNodesOutliveTheirDocument) {
 
 // The reader skips its repair copy when the text is already clean; any byte the repair would
 // change must still be found, wherever it falls relative to the eight-byte steps of that check.
-TEST(XmlReader, CleanTextCheckFindsEveryByteTheRepairChanges) {
+TEST(XmlReader, CleanTextCheckFindsEveryByteTheRepairChanges)
+{
     const std::vector<std::string> payloads = {
         "plain ascii",
-        "\x01", "\x1F", "\x7F", "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xC3", "\xC3\x28",
-        "\xE0\x80\x80", "\xE0\xA0", "\xED\xA0\x80", "\xEF\xBF", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80",
-        "\xF5\x80\x80\x80", "\xF0\x9F\x98", "\xFF", "\xFE",
-        "\xC3\xA9", "\xE2\x82\xAC", "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "tab\tcr\rlf\n",
+        "\x01",
+        "\x1F",
+        "\x7F",
+        "\x80",
+        "\xBF",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xC3",
+        "\xC3\x28",
+        "\xE0\x80\x80",
+        "\xE0\xA0",
+        "\xED\xA0\x80",
+        "\xEF\xBF",
+        "\xF0\x80\x80\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF0\x9F\x98",
+        "\xFF",
+        "\xFE",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xED\x9F\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "tab\tcr\rlf\n",
     };
     for (const std::string& payload : payloads) {
         for (size_t pad = 0; pad < 9; ++pad) {
@@ -636,7 +694,8 @@ TEST(XmlReader, CleanTextCheckFindsEveryByteTheRepairChanges) {
 
 // ---- Writing files ----
 
-TEST(XmlWriteFile, MissingFolderIsReportedWithTheExactPath) {
+TEST(XmlWriteFile, MissingFolderIsReportedWithTheExactPath)
+{
     TempFolder folder;
     const std::string path = folder / "missing/sub/out.xml";
     OVDocumentError error;
@@ -645,7 +704,8 @@ TEST(XmlWriteFile, MissingFolderIsReportedWithTheExactPath) {
     EXPECT_EQ(error.message, "Could not open file for writing: " + path);
 }
 
-TEST(XmlWriteFile, FailedWriteKeepsTheOldFile) {
+TEST(XmlWriteFile, FailedWriteKeepsTheOldFile)
+{
     TempFolder folder;
     const std::string path = folder / "kept.xml";
     OVDocumentError error;
@@ -655,7 +715,8 @@ TEST(XmlWriteFile, FailedWriteKeepsTheOldFile) {
     // A big document under a small file-size limit: the write itself fails (EFBIG), as on a
     // full disk.
     auto big = XmlElement::Create("Big");
-    for (int i = 0; i < 2000; ++i) big->AddChild("Item", "some text to make the file large");
+    for (int i = 0; i < 2000; ++i)
+        big->AddChild("Item", "some text to make the file large");
     XmlDocument bigDocument(std::move(big));
 
     struct rlimit saved {};

@@ -1,7 +1,7 @@
 #include "foundation/ZipReader.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,121 +19,134 @@ using namespace ziptest;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(ORVEL_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name)
+{
+    return std::string(ORVEL_FIXTURES) + "/" + name;
+}
 
 // Extracts every item under its own name, as the platform services do; returns each result.
 std::vector<uint32_t> ExtractAll(const std::string& archive, const std::string& folder,
-                                 std::vector<std::string>* names = nullptr) {
-  std::vector<uint32_t> results;
-  ZipHandle* handle = OpenZipArchive(U(archive), U(folder));
-  if (handle == nullptr) return results;
-  ZipArchiveItem count;
-  EXPECT_EQ(GetZipArchiveItem(handle, -1, count), kZipOk);
-  for (int32_t i = 0; i < count.index; ++i) {
-    ZipArchiveItem item;
-    uint32_t result = GetZipArchiveItem(handle, i, item);
-    if (result == kZipOk) result = ExtractZipArchiveItem(handle, i, item.name);
-    results.push_back(result);
-    if (names != nullptr) names->push_back(WideToUtf8(item.name));
-  }
-  EXPECT_EQ(CloseZipReader(handle), kZipOk);
-  return results;
+                                 std::vector<std::string>* names = nullptr)
+{
+    std::vector<uint32_t> results;
+    ZipHandle* handle = OpenZipArchive(U(archive), U(folder));
+    if (handle == nullptr)
+        return results;
+    ZipArchiveItem count;
+    EXPECT_EQ(GetZipArchiveItem(handle, -1, count), kZipOk);
+    for (int32_t i = 0; i < count.index; ++i) {
+        ZipArchiveItem item;
+        uint32_t result = GetZipArchiveItem(handle, i, item);
+        if (result == kZipOk)
+            result = ExtractZipArchiveItem(handle, i, item.name);
+        results.push_back(result);
+        if (names != nullptr)
+            names->push_back(WideToUtf8(item.name));
+    }
+    EXPECT_EQ(CloseZipReader(handle), kZipOk);
+    return results;
 }
 
-std::vector<std::string> Listing(const fs::path& root) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
-  std::sort(out.begin(), out.end());
-  return out;
+std::vector<std::string> Listing(const fs::path& root)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
-void SetTimes(const std::string& path, int64_t access, int64_t modification) {
-  const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+void SetTimes(const std::string& path, int64_t access, int64_t modification)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // A source tree with nested and empty folders, an empty file, text and random data.
-void MakeTree(const TempDir& dir, const std::string& root) {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += "{\"title\":\"Event " + std::to_string(i) + "\",\"lane\":3},\n";
-  WriteBytes(dir / (root + "/docs/timeline.json"), text);
-  WriteBytes(dir / (root + "/docs/empty.txt"), "");
-  WriteBytes(dir / (root + "/docs/sub/deeper/image.png"), RandomBytes(200 * 1024, 7));
-  fs::create_directories(dir / (root + "/emptydir"));
+void MakeTree(const TempDir& dir, const std::string& root)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "{\"title\":\"Event " + std::to_string(i) + "\",\"lane\":3},\n";
+    WriteBytes(dir / (root + "/docs/timeline.json"), text);
+    WriteBytes(dir / (root + "/docs/empty.txt"), "");
+    WriteBytes(dir / (root + "/docs/sub/deeper/image.png"), RandomBytes(200 * 1024, 7));
+    fs::create_directories(dir / (root + "/emptydir"));
 }
 
 }  // namespace
 
-TEST(ZipReader, WriterArchivesRoundTrip) {
-  ASSERT_TRUE(kUtc);
-  TempDir dir;
-  struct Case {
-    const char* name;
-    std::string content;
-    mode_t mode;
-    uint32_t attributes;
-  };
-  const std::vector<Case> cases = {
-      {"timeline.json", std::string(100000, 'a') + "tail", 0644, 0xA0},
-      {"attachments/photo.jpg", RandomBytes(1500 * 1024, 2), 0644, 0xA0},
-      {"a/b/c.txt", "nested", 0644, 0xA0},
-      {"empty.txt", "", 0644, 0xA0},
-      {".hidden", "hidden", 0644, 0xA2},
-      {"readonly.txt", "read only", 0444, 0xA0},  // read-only is not carried over
-      {"backup.zip", "stored item", 0644, 0xA0},
-  };
-  const std::string archive = dir / "doc.zip";
-  ZipHandle* writer = CreateZipArchive(U(archive));
-  ASSERT_NE(writer, nullptr);
-  const int64_t atime = 1500000001, mtime = 1600000003;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string source = dir / ("src/" + std::string(cases[i].name));
-    WriteBytes(source, cases[i].content);
-    chmod(source.c_str(), cases[i].mode);
-    SetTimes(source, atime, mtime);
-    ASSERT_EQ(AddToZipArchive(writer, U(cases[i].name), U(source)), kZipOk);
-  }
-  ASSERT_EQ(CloseZipWriter(writer), kZipOk);
+TEST(ZipReader, WriterArchivesRoundTrip)
+{
+    ASSERT_TRUE(kUtc);
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        uint32_t attributes;
+    };
+    const std::vector<Case> cases = {
+        {"timeline.json", std::string(100000, 'a') + "tail", 0644, 0xA0},
+        {"attachments/photo.jpg", RandomBytes(1500 * 1024, 2), 0644, 0xA0},
+        {"a/b/c.txt", "nested", 0644, 0xA0},
+        {"empty.txt", "", 0644, 0xA0},
+        {".hidden", "hidden", 0644, 0xA2},
+        {"readonly.txt", "read only", 0444, 0xA0},  // read-only is not carried over
+        {"backup.zip", "stored item", 0644, 0xA0},
+    };
+    const std::string archive = dir / "doc.zip";
+    ZipHandle* writer = CreateZipArchive(U(archive));
+    ASSERT_NE(writer, nullptr);
+    const int64_t atime = 1500000001, mtime = 1600000003;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string source = dir / ("src/" + std::string(cases[i].name));
+        WriteBytes(source, cases[i].content);
+        chmod(source.c_str(), cases[i].mode);
+        SetTimes(source, atime, mtime);
+        ASSERT_EQ(AddToZipArchive(writer, U(cases[i].name), U(source)), kZipOk);
+    }
+    ASSERT_EQ(CloseZipWriter(writer), kZipOk);
 
-  const std::string dest = dir / "dest";
-  fs::create_directories(dest);
-  ZipHandle* reader = OpenZipArchive(U(archive), U(dest));
-  ASSERT_NE(reader, nullptr);
-  ZipArchiveItem count;
-  EXPECT_EQ(GetZipArchiveItem(reader, -1, count), kZipOk);
-  EXPECT_EQ(count.index, static_cast<int32_t>(cases.size()));
-  EXPECT_TRUE(count.name.empty());
-  // Backwards: each step restarts the walk of the central directory.
-  for (int32_t i = static_cast<int32_t>(cases.size()) - 1; i >= 0; --i) {
-    const Case& c = cases[static_cast<size_t>(i)];
-    SCOPED_TRACE(c.name);
-    ZipArchiveItem item;
-    ASSERT_EQ(GetZipArchiveItem(reader, i, item), kZipOk);
-    EXPECT_EQ(item.index, i);
-    EXPECT_EQ(WideToUtf8(item.name), c.name);
-    EXPECT_EQ(item.attributes, c.attributes);
-    EXPECT_EQ(item.uncompressedSize, c.content.size());
-    EXPECT_EQ(item.modificationTime, UnixTimeToFileTime(mtime));
-    EXPECT_EQ(item.accessTime, UnixTimeToFileTime(atime));
-    ASSERT_EQ(ExtractZipArchiveItem(reader, i, item.name), kZipOk);
-    const std::string target = dest + "/" + c.name;
-    struct stat st {};  // before reading, which moves the access time
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, mtime);
-    EXPECT_EQ(st.st_atim.tv_sec, atime);
-    EXPECT_EQ(ReadBytes(target), c.content);
-  }
-  // An item may be extracted again, under another name.
-  EXPECT_EQ(ExtractZipArchiveItem(reader, 0, u"copy/of/timeline.json"), kZipOk);
-  EXPECT_EQ(ReadBytes(dest + "/copy/of/timeline.json"), cases[0].content);
-  EXPECT_EQ(CloseZipReader(reader), kZipOk);
+    const std::string dest = dir / "dest";
+    fs::create_directories(dest);
+    ZipHandle* reader = OpenZipArchive(U(archive), U(dest));
+    ASSERT_NE(reader, nullptr);
+    ZipArchiveItem count;
+    EXPECT_EQ(GetZipArchiveItem(reader, -1, count), kZipOk);
+    EXPECT_EQ(count.index, static_cast<int32_t>(cases.size()));
+    EXPECT_TRUE(count.name.empty());
+    // Backwards: each step restarts the walk of the central directory.
+    for (int32_t i = static_cast<int32_t>(cases.size()) - 1; i >= 0; --i) {
+        const Case& c = cases[static_cast<size_t>(i)];
+        SCOPED_TRACE(c.name);
+        ZipArchiveItem item;
+        ASSERT_EQ(GetZipArchiveItem(reader, i, item), kZipOk);
+        EXPECT_EQ(item.index, i);
+        EXPECT_EQ(WideToUtf8(item.name), c.name);
+        EXPECT_EQ(item.attributes, c.attributes);
+        EXPECT_EQ(item.uncompressedSize, c.content.size());
+        EXPECT_EQ(item.modificationTime, UnixTimeToFileTime(mtime));
+        EXPECT_EQ(item.accessTime, UnixTimeToFileTime(atime));
+        ASSERT_EQ(ExtractZipArchiveItem(reader, i, item.name), kZipOk);
+        const std::string target = dest + "/" + c.name;
+        struct stat st {};  // before reading, which moves the access time
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, mtime);
+        EXPECT_EQ(st.st_atim.tv_sec, atime);
+        EXPECT_EQ(ReadBytes(target), c.content);
+    }
+    // An item may be extracted again, under another name.
+    EXPECT_EQ(ExtractZipArchiveItem(reader, 0, u"copy/of/timeline.json"), kZipOk);
+    EXPECT_EQ(ReadBytes(dest + "/copy/of/timeline.json"), cases[0].content);
+    EXPECT_EQ(CloseZipReader(reader), kZipOk);
 }
 
-TEST(ZipReader, ReadsArchivesOfInfoZipAndPython) {
-  TempDir dir;
-  MakeTree(dir, "src");
-  const std::string python = R"PY(
+TEST(ZipReader, ReadsArchivesOfInfoZipAndPython)
+{
+    TempDir dir;
+    MakeTree(dir, "src");
+    const std::string python = R"PY(
 import os, sys, zipfile
 src, out, method, stub = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 with open(out, 'wb') as f:
@@ -146,223 +159,234 @@ with open(out, 'wb') as f:
             for name in sorted(files):
                 z.write(os.path.join(root, name), os.path.join(rel, name) if rel != '.' else name)
 )PY";
-  const std::string src = dir / "src";
-  struct Case {
-    const char* label;
-    std::string command;
-  };
-  const std::vector<Case> cases = {
-      {"zip stored", "cd '" + src + "' && zip -q -r -0 '" + (dir / "a.zip") + "' ."},
-      {"zip deflated", "cd '" + src + "' && zip -q -r -9 '" + (dir / "a.zip") + "' ."},
-      {"zip with a stub", "cd '" + src + "' && zip -q -r '" + (dir / "p.zip") + "' . && head -c 100 /dev/urandom > '" +
-                              (dir / "a.zip") + "' && cat '" + (dir / "p.zip") + "' >> '" + (dir / "a.zip") + "'"},
-      {"python stored", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 0 0"},
-      {"python deflated", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 0"},
-      {"python with a stub", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 100"},
-  };
-  WriteBytes(dir / "make.py", python);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove(dir / "a.zip");
-    fs::remove(dir / "p.zip");
-    std::string output;
-    ASSERT_EQ(RunCommand(c.command, &output), 0) << output;
-    const std::string dest = dir / "dest";
-    fs::remove_all(dest);
-    fs::create_directories(dest);
-    const std::vector<uint32_t> results = ExtractAll(dir / "a.zip", dest);
-    EXPECT_FALSE(results.empty());
-    for (uint32_t r : results) EXPECT_EQ(r, kZipOk);
-    EXPECT_EQ(Listing(dest), Listing(src));
-    EXPECT_EQ(RunCommand("diff -r '" + src + "' '" + dest + "'", &output), 0) << output;
-  }
+    const std::string src = dir / "src";
+    struct Case {
+        const char* label;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {"zip stored", "cd '" + src + "' && zip -q -r -0 '" + (dir / "a.zip") + "' ."},
+        {"zip deflated", "cd '" + src + "' && zip -q -r -9 '" + (dir / "a.zip") + "' ."},
+        {"zip with a stub", "cd '" + src + "' && zip -q -r '" + (dir / "p.zip") +
+                                "' . && head -c 100 /dev/urandom > '" + (dir / "a.zip") + "' && cat '" +
+                                (dir / "p.zip") + "' >> '" + (dir / "a.zip") + "'"},
+        {"python stored", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 0 0"},
+        {"python deflated", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 0"},
+        {"python with a stub", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 100"},
+    };
+    WriteBytes(dir / "make.py", python);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(dir / "a.zip");
+        fs::remove(dir / "p.zip");
+        std::string output;
+        ASSERT_EQ(RunCommand(c.command, &output), 0) << output;
+        const std::string dest = dir / "dest";
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        const std::vector<uint32_t> results = ExtractAll(dir / "a.zip", dest);
+        EXPECT_FALSE(results.empty());
+        for (uint32_t r : results)
+            EXPECT_EQ(r, kZipOk);
+        EXPECT_EQ(Listing(dest), Listing(src));
+        EXPECT_EQ(RunCommand("diff -r '" + src + "' '" + dest + "'", &output), 0) << output;
+    }
 }
 
-TEST(ZipReader, DamagedArchivesGiveTheirCodes) {
-  TempDir dir;
-  WriteBytes(dir / "not-a-zip.zip", "This is plain text, long enough to be searched for an end record.\n");
-  WriteBytes(dir / "no-items.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-  ASSERT_EQ(mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
-  struct Case {
-    std::string file;
-    bool opens;
-    uint32_t openResult;  // when it does not open
-    uint32_t info;        // item 0
-    uint32_t extract;     // item 0
-  };
-  const std::vector<Case> cases = {
-      {Fixture("zip_bad_crc.zip"), true, 0, kZipOk, kZipWriteError},
-      {Fixture("zip_bad_deflate.zip"), true, 0, kZipOk, kZipWriteError},
-      {Fixture("zip_unknown_method.zip"), true, 0, kZipCorrupt, kZipCorrupt},
-      {Fixture("zip_encrypted.zip"), true, 0, kZipOk, kZipWriteError},
-      {Fixture("zip_local_mismatch.zip"), true, 0, kZipCorrupt, kZipCorrupt},
-      {Fixture("zip_zip64_item.zip"), true, 0, kZipCorrupt, kZipCorrupt},
-      {Fixture("zip_truncated_central.zip"), false, kZipCorrupt, 0, 0},
-      {Fixture("zip_zip64_end.zip"), false, kZipCorrupt, 0, 0},
-      {Fixture("zip_multi_disk.zip"), false, kZipCorrupt, 0, 0},
-      {dir / "not-a-zip.zip", false, kZipCorrupt, 0, 0},
-      {dir / "no-items.zip", false, kZipCorrupt, 0, 0},
-      {dir / "missing.zip", false, kZipCannotOpen, 0, 0},
-      {dir / "pipe.zip", false, kZipCannotOpen, 0, 0},  // must not wait for a writer
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+TEST(ZipReader, DamagedArchivesGiveTheirCodes)
+{
+    TempDir dir;
+    WriteBytes(dir / "not-a-zip.zip", "This is plain text, long enough to be searched for an end record.\n");
+    WriteBytes(dir / "no-items.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    ASSERT_EQ(mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
+    struct Case {
+        std::string file;
+        bool opens;
+        uint32_t openResult;  // when it does not open
+        uint32_t info;        // item 0
+        uint32_t extract;     // item 0
+    };
+    const std::vector<Case> cases = {
+        {Fixture("zip_bad_crc.zip"), true, 0, kZipOk, kZipWriteError},
+        {Fixture("zip_bad_deflate.zip"), true, 0, kZipOk, kZipWriteError},
+        {Fixture("zip_unknown_method.zip"), true, 0, kZipCorrupt, kZipCorrupt},
+        {Fixture("zip_encrypted.zip"), true, 0, kZipOk, kZipWriteError},
+        {Fixture("zip_local_mismatch.zip"), true, 0, kZipCorrupt, kZipCorrupt},
+        {Fixture("zip_zip64_item.zip"), true, 0, kZipCorrupt, kZipCorrupt},
+        {Fixture("zip_truncated_central.zip"), false, kZipCorrupt, 0, 0},
+        {Fixture("zip_zip64_end.zip"), false, kZipCorrupt, 0, 0},
+        {Fixture("zip_multi_disk.zip"), false, kZipCorrupt, 0, 0},
+        {dir / "not-a-zip.zip", false, kZipCorrupt, 0, 0},
+        {dir / "no-items.zip", false, kZipCorrupt, 0, 0},
+        {dir / "missing.zip", false, kZipCannotOpen, 0, 0},
+        {dir / "pipe.zip", false, kZipCannotOpen, 0, 0},  // must not wait for a writer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dest = dir / "dest";
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        ZipHandle* handle = OpenZipArchive(U(c.file), U(dest));
+        if (!c.opens) {
+            EXPECT_EQ(handle, nullptr);
+            EXPECT_EQ(GetZipReaderLastResult(), c.openResult);
+            if (handle != nullptr)
+                CloseZipReader(handle);
+            continue;
+        }
+        ASSERT_NE(handle, nullptr);
+        ZipArchiveItem item;
+        EXPECT_EQ(GetZipArchiveItem(handle, 0, item), c.info);
+        EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"item.txt"), c.extract);
+        EXPECT_EQ(GetZipReaderLastResult(), c.extract);
+        EXPECT_EQ(CloseZipReader(handle), kZipOk);
+    }
+    // Encrypted data is refused before anything is written.
     const std::string dest = dir / "dest";
     fs::remove_all(dest);
     fs::create_directories(dest);
-    ZipHandle* handle = OpenZipArchive(U(c.file), U(dest));
-    if (!c.opens) {
-      EXPECT_EQ(handle, nullptr);
-      EXPECT_EQ(GetZipReaderLastResult(), c.openResult);
-      if (handle != nullptr) CloseZipReader(handle);
-      continue;
-    }
+    ExtractAll(Fixture("zip_encrypted.zip"), dest);
+    EXPECT_TRUE(fs::is_empty(dest));
+}
+
+TEST(ZipReader, HostileNamesNeverLeaveTheDestination)
+{
+    TempDir dir;
+    const std::string dest = dir / "sandbox/dest";
+    fs::create_directories(dest);
+    std::vector<std::string> names;
+    const std::vector<uint32_t> results = ExtractAll(Fixture("zip_hostile_names.zip"), dest, &names);
+    ASSERT_EQ(results.size(), 9u);
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i], kZipCorrupt) << names[i];
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"sandbox/", "sandbox/dest/"}));
+    EXPECT_FALSE(fs::exists("/tmp/absolute.txt"));
+
+    // A safe item asked to land outside is refused too, and EnsureZipFolder stays inside.
+    ZipHandle* handle = OpenZipArchive(U(Fixture("zip_backslash_names.zip")), U(dest));
+    ASSERT_NE(handle, nullptr);
+    for (const char16_t* target : {u"../out.txt", u"/abs.txt", u"D:\\x.txt", u"a/../../out.txt", u""})
+        EXPECT_EQ(ExtractZipArchiveItem(handle, 1, target), kZipCorrupt);
+    EXPECT_EQ(CloseZipReader(handle), kZipOk);
+    EnsureZipFolder(U(dest), u"../escaped/folder");
+    EnsureZipFolder(U(dest), u"/tmp/escaped");
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"sandbox/", "sandbox/dest/"}));
+    EnsureZipFolder(U(dest), u"inner\\folder");
+    EXPECT_TRUE(fs::is_directory(dest + "/inner/folder"));
+}
+
+TEST(ZipReader, SymbolicLinksInTheDestinationAreNotFollowed)
+{
+    TempDir dir;
+    const std::string outside = dir / "outside";
+    const std::string dest = dir / "dest";
+    WriteBytes(outside + "/victim.txt", "original");
+    fs::create_directories(dest);
+    fs::create_directory_symlink(outside, dest + "/link");
+    fs::create_symlink(outside + "/victim.txt", dest + "/victim.txt");
+
+    WriteBytes(dir / "evil.txt", "evil");
+    const std::string archive = dir / "a.zip";
+    ZipHandle* writer = CreateZipArchive(U(archive));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(AddToZipArchive(writer, u"link/evil.txt", U(dir / "evil.txt")), kZipOk);
+    EXPECT_EQ(AddToZipArchive(writer, u"victim.txt", U(dir / "evil.txt")), kZipOk);
+    EXPECT_EQ(CloseZipWriter(writer), kZipOk);
+
+    EXPECT_EQ(ExtractAll(archive, dest), (std::vector<uint32_t>{kZipCannotOpen, kZipOk}));
+    EXPECT_EQ(Listing(outside), (std::vector<std::string>{"victim.txt"}));
+    EXPECT_EQ(ReadBytes(outside + "/victim.txt"), "original");
+    // The link at the target was replaced by the item's own file.
+    EXPECT_FALSE(fs::is_symlink(dest + "/victim.txt"));
+    EXPECT_EQ(ReadBytes(dest + "/victim.txt"), "evil");
+}
+
+TEST(ZipReader, NamesInOtherEncodingsAndSeparators)
+{
+    TempDir dir;
+    std::vector<std::string> names;
+    EXPECT_EQ(ExtractAll(Fixture("zip_cp437_name.zip"), dir.path().string(), &names), (std::vector<uint32_t>{kZipOk}));
+    EXPECT_EQ(names, (std::vector<std::string>{"café.txt"}));
+    EXPECT_TRUE(fs::exists(dir / "café.txt"));
+
+    // The same byte from a Windows archiver of version 2.x is the ANSI code page's "é".
+    names.clear();
+    fs::remove(dir / "café.txt");
+    EXPECT_EQ(ExtractAll(Fixture("zip_ansi_name.zip"), dir.path().string(), &names), (std::vector<uint32_t>{kZipOk}));
+    EXPECT_EQ(names, (std::vector<std::string>{"café.txt"}));
+    EXPECT_TRUE(fs::exists(dir / "café.txt"));
+
+    names.clear();
+    EXPECT_EQ(ExtractAll(Fixture("zip_backslash_names.zip"), dir.path().string(), &names),
+              (std::vector<uint32_t>{kZipOk, kZipOk}));
+    EXPECT_EQ(names, (std::vector<std::string>{"folder/inner/file.txt", "top.txt"}));
+    EXPECT_TRUE(fs::is_regular_file(dir / "folder/inner/file.txt"));
+}
+
+TEST(ZipReader, ItemWithoutExtendedTimestampUsesItsDosTime)
+{
+    TempDir dir;
+    ZipHandle* handle = OpenZipArchive(U(Fixture("zip_cp437_name.zip")), U(dir.path().string()));
     ASSERT_NE(handle, nullptr);
     ZipArchiveItem item;
-    EXPECT_EQ(GetZipArchiveItem(handle, 0, item), c.info);
-    EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"item.txt"), c.extract);
-    EXPECT_EQ(GetZipReaderLastResult(), c.extract);
+    ASSERT_EQ(GetZipArchiveItem(handle, 0, item), kZipOk);
+    const int64_t expected = 1589723130;  // 2020-05-17 13:45:30, taken as local time (UTC here)
+    EXPECT_EQ(item.modificationTime, UnixTimeToFileTime(expected));
+    EXPECT_EQ(item.accessTime, UnixTimeToFileTime(expected));
+    EXPECT_EQ(item.creationTime, UnixTimeToFileTime(expected));
+    EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"x.txt"), kZipOk);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "x.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, expected);
     EXPECT_EQ(CloseZipReader(handle), kZipOk);
-  }
-  // Encrypted data is refused before anything is written.
-  const std::string dest = dir / "dest";
-  fs::remove_all(dest);
-  fs::create_directories(dest);
-  ExtractAll(Fixture("zip_encrypted.zip"), dest);
-  EXPECT_TRUE(fs::is_empty(dest));
 }
 
-TEST(ZipReader, HostileNamesNeverLeaveTheDestination) {
-  TempDir dir;
-  const std::string dest = dir / "sandbox/dest";
-  fs::create_directories(dest);
-  std::vector<std::string> names;
-  const std::vector<uint32_t> results = ExtractAll(Fixture("zip_hostile_names.zip"), dest, &names);
-  ASSERT_EQ(results.size(), 9u);
-  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], kZipCorrupt) << names[i];
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"sandbox/", "sandbox/dest/"}));
-  EXPECT_FALSE(fs::exists("/tmp/absolute.txt"));
+TEST(ZipReader, ArgumentsAndHandlesAreChecked)
+{
+    TempDir dir;
+    const std::string archive = Fixture("zip_backslash_names.zip");
+    const std::string base = dir.path().string();
+    EXPECT_EQ(OpenZipArchive(U(archive), u""), nullptr);
+    EXPECT_EQ(GetZipReaderLastResult(), kZipBadArguments);
+    EXPECT_EQ(OpenZipArchive(U(archive), U(base + "/" + std::string(258 - base.size(), 'x'))), nullptr);
+    EXPECT_EQ(GetZipReaderLastResult(), kZipBadArguments);
+    ZipHandle* longest = OpenZipArchive(U(archive), U(base + "/" + std::string(257 - base.size(), 'x')));
+    EXPECT_NE(longest, nullptr);
+    EXPECT_EQ(CloseZipReader(longest), kZipOk);
 
-  // A safe item asked to land outside is refused too, and EnsureZipFolder stays inside.
-  ZipHandle* handle = OpenZipArchive(U(Fixture("zip_backslash_names.zip")), U(dest));
-  ASSERT_NE(handle, nullptr);
-  for (const char16_t* target : {u"../out.txt", u"/abs.txt", u"D:\\x.txt", u"a/../../out.txt", u""})
-    EXPECT_EQ(ExtractZipArchiveItem(handle, 1, target), kZipCorrupt);
-  EXPECT_EQ(CloseZipReader(handle), kZipOk);
-  EnsureZipFolder(U(dest), u"../escaped/folder");
-  EnsureZipFolder(U(dest), u"/tmp/escaped");
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"sandbox/", "sandbox/dest/"}));
-  EnsureZipFolder(U(dest), u"inner\\folder");
-  EXPECT_TRUE(fs::is_directory(dest + "/inner/folder"));
+    ZipHandle* handle = OpenZipArchive(U(archive), U(base));
+    ASSERT_NE(handle, nullptr);
+    ZipArchiveItem item;
+    struct Case {
+        int32_t index;
+        uint32_t info;
+        uint32_t extract;
+    };
+    for (const Case& c : {Case{-2, kZipBadArguments, kZipBadArguments}, Case{-1, kZipOk, kZipBadArguments},
+                          Case{2, kZipBadArguments, kZipBadArguments}, Case{1, kZipOk, kZipOk}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(GetZipArchiveItem(handle, c.index, item), c.info);
+        EXPECT_EQ(ExtractZipArchiveItem(handle, c.index, u"t.txt"), c.extract);
+    }
+    EXPECT_EQ(GetZipArchiveItem(nullptr, 0, item), kZipBadArguments);
+    EXPECT_EQ(ExtractZipArchiveItem(nullptr, 0, u"t.txt"), kZipBadArguments);
+    EXPECT_EQ(CloseZipReader(nullptr), kZipBadArguments);
+    EXPECT_EQ(CloseZipReader(handle), kZipOk);
+
+    ZipHandle* writer = CreateZipArchive(U(dir / "w.zip"));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(GetZipArchiveItem(writer, 0, item), kZipMixedHandles);
+    EXPECT_EQ(ExtractZipArchiveItem(writer, 0, u"t.txt"), kZipMixedHandles);
+    EXPECT_EQ(CloseZipReader(writer), kZipMixedHandles);
+    EXPECT_EQ(CloseZipWriter(writer), kZipOk);
 }
 
-TEST(ZipReader, SymbolicLinksInTheDestinationAreNotFollowed) {
-  TempDir dir;
-  const std::string outside = dir / "outside";
-  const std::string dest = dir / "dest";
-  WriteBytes(outside + "/victim.txt", "original");
-  fs::create_directories(dest);
-  fs::create_directory_symlink(outside, dest + "/link");
-  fs::create_symlink(outside + "/victim.txt", dest + "/victim.txt");
-
-  WriteBytes(dir / "evil.txt", "evil");
-  const std::string archive = dir / "a.zip";
-  ZipHandle* writer = CreateZipArchive(U(archive));
-  ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(AddToZipArchive(writer, u"link/evil.txt", U(dir / "evil.txt")), kZipOk);
-  EXPECT_EQ(AddToZipArchive(writer, u"victim.txt", U(dir / "evil.txt")), kZipOk);
-  EXPECT_EQ(CloseZipWriter(writer), kZipOk);
-
-  EXPECT_EQ(ExtractAll(archive, dest), (std::vector<uint32_t>{kZipCannotOpen, kZipOk}));
-  EXPECT_EQ(Listing(outside), (std::vector<std::string>{"victim.txt"}));
-  EXPECT_EQ(ReadBytes(outside + "/victim.txt"), "original");
-  // The link at the target was replaced by the item's own file.
-  EXPECT_FALSE(fs::is_symlink(dest + "/victim.txt"));
-  EXPECT_EQ(ReadBytes(dest + "/victim.txt"), "evil");
-}
-
-TEST(ZipReader, NamesInOtherEncodingsAndSeparators) {
-  TempDir dir;
-  std::vector<std::string> names;
-  EXPECT_EQ(ExtractAll(Fixture("zip_cp437_name.zip"), dir.path().string(), &names), (std::vector<uint32_t>{kZipOk}));
-  EXPECT_EQ(names, (std::vector<std::string>{"café.txt"}));
-  EXPECT_TRUE(fs::exists(dir / "café.txt"));
-
-  // The same byte from a Windows archiver of version 2.x is the ANSI code page's "é".
-  names.clear();
-  fs::remove(dir / "café.txt");
-  EXPECT_EQ(ExtractAll(Fixture("zip_ansi_name.zip"), dir.path().string(), &names), (std::vector<uint32_t>{kZipOk}));
-  EXPECT_EQ(names, (std::vector<std::string>{"café.txt"}));
-  EXPECT_TRUE(fs::exists(dir / "café.txt"));
-
-  names.clear();
-  EXPECT_EQ(ExtractAll(Fixture("zip_backslash_names.zip"), dir.path().string(), &names),
-            (std::vector<uint32_t>{kZipOk, kZipOk}));
-  EXPECT_EQ(names, (std::vector<std::string>{"folder/inner/file.txt", "top.txt"}));
-  EXPECT_TRUE(fs::is_regular_file(dir / "folder/inner/file.txt"));
-}
-
-TEST(ZipReader, ItemWithoutExtendedTimestampUsesItsDosTime) {
-  TempDir dir;
-  ZipHandle* handle = OpenZipArchive(U(Fixture("zip_cp437_name.zip")), U(dir.path().string()));
-  ASSERT_NE(handle, nullptr);
-  ZipArchiveItem item;
-  ASSERT_EQ(GetZipArchiveItem(handle, 0, item), kZipOk);
-  const int64_t expected = 1589723130;  // 2020-05-17 13:45:30, taken as local time (UTC here)
-  EXPECT_EQ(item.modificationTime, UnixTimeToFileTime(expected));
-  EXPECT_EQ(item.accessTime, UnixTimeToFileTime(expected));
-  EXPECT_EQ(item.creationTime, UnixTimeToFileTime(expected));
-  EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"x.txt"), kZipOk);
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "x.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, expected);
-  EXPECT_EQ(CloseZipReader(handle), kZipOk);
-}
-
-TEST(ZipReader, ArgumentsAndHandlesAreChecked) {
-  TempDir dir;
-  const std::string archive = Fixture("zip_backslash_names.zip");
-  const std::string base = dir.path().string();
-  EXPECT_EQ(OpenZipArchive(U(archive), u""), nullptr);
-  EXPECT_EQ(GetZipReaderLastResult(), kZipBadArguments);
-  EXPECT_EQ(OpenZipArchive(U(archive), U(base + "/" + std::string(258 - base.size(), 'x'))), nullptr);
-  EXPECT_EQ(GetZipReaderLastResult(), kZipBadArguments);
-  ZipHandle* longest = OpenZipArchive(U(archive), U(base + "/" + std::string(257 - base.size(), 'x')));
-  EXPECT_NE(longest, nullptr);
-  EXPECT_EQ(CloseZipReader(longest), kZipOk);
-
-  ZipHandle* handle = OpenZipArchive(U(archive), U(base));
-  ASSERT_NE(handle, nullptr);
-  ZipArchiveItem item;
-  struct Case {
-    int32_t index;
-    uint32_t info;
-    uint32_t extract;
-  };
-  for (const Case& c : {Case{-2, kZipBadArguments, kZipBadArguments}, Case{-1, kZipOk, kZipBadArguments},
-                        Case{2, kZipBadArguments, kZipBadArguments}, Case{1, kZipOk, kZipOk}}) {
-    SCOPED_TRACE(c.index);
-    EXPECT_EQ(GetZipArchiveItem(handle, c.index, item), c.info);
-    EXPECT_EQ(ExtractZipArchiveItem(handle, c.index, u"t.txt"), c.extract);
-  }
-  EXPECT_EQ(GetZipArchiveItem(nullptr, 0, item), kZipBadArguments);
-  EXPECT_EQ(ExtractZipArchiveItem(nullptr, 0, u"t.txt"), kZipBadArguments);
-  EXPECT_EQ(CloseZipReader(nullptr), kZipBadArguments);
-  EXPECT_EQ(CloseZipReader(handle), kZipOk);
-
-  ZipHandle* writer = CreateZipArchive(U(dir / "w.zip"));
-  ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(GetZipArchiveItem(writer, 0, item), kZipMixedHandles);
-  EXPECT_EQ(ExtractZipArchiveItem(writer, 0, u"t.txt"), kZipMixedHandles);
-  EXPECT_EQ(CloseZipReader(writer), kZipMixedHandles);
-  EXPECT_EQ(CloseZipWriter(writer), kZipOk);
-}
-
-TEST(ZipReader, FailedItemsLeaveNoPartialFileAndKeepTheOldOne) {
-  TempDir dir;
-  // Damaged in ways only found while the data is read: each fails with 0x400 after bytes were
-  // already produced.
-  const std::string make = R"PY(
+TEST(ZipReader, FailedItemsLeaveNoPartialFileAndKeepTheOldOne)
+{
+    TempDir dir;
+    // Damaged in ways only found while the data is read: each fails with 0x400 after bytes were
+    // already produced.
+    const std::string make = R"PY(
 import struct, sys, zipfile, zlib
 out, kind = sys.argv[1], sys.argv[2]
 info = zipfile.ZipInfo('item.txt', (2020, 5, 17, 13, 45, 30))
@@ -385,33 +409,34 @@ for at in (22, cd + 24):
     struct.pack_into('<I', data, at, size)
 open(out, 'wb').write(data)
 )PY";
-  WriteBytes(dir / "make.py", make);
-  struct Case {
-    std::string archive;
-    const char* kind;  // for the generator; empty for a fixture
-  };
-  const std::vector<Case> cases = {
-      {Fixture("zip_bad_crc.zip"), ""},
-      {Fixture("zip_bad_deflate.zip"), ""},
-      {dir / "bomb.zip", "bomb"},
-      {dir / "long.zip", "long"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.archive);
-    if (*c.kind != '\0') {
-      std::string output;
-      ASSERT_EQ(RunCommand("python3 '" + (dir / "make.py") + "' '" + c.archive + "' " + c.kind, &output), 0) << output;
+    WriteBytes(dir / "make.py", make);
+    struct Case {
+        std::string archive;
+        const char* kind;  // for the generator; empty for a fixture
+    };
+    const std::vector<Case> cases = {
+        {Fixture("zip_bad_crc.zip"), ""},
+        {Fixture("zip_bad_deflate.zip"), ""},
+        {dir / "bomb.zip", "bomb"},
+        {dir / "long.zip", "long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        if (*c.kind != '\0') {
+            std::string output;
+            ASSERT_EQ(RunCommand("python3 '" + (dir / "make.py") + "' '" + c.archive + "' " + c.kind, &output), 0)
+                << output;
+        }
+        const std::string dest = dir / "dest";
+        fs::remove_all(dest);
+        WriteBytes(dest + "/item.txt", "saved before");
+        ZipHandle* handle = OpenZipArchive(U(c.archive), U(dest));
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"item.txt"), kZipWriteError);
+        EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"fresh/item.txt"), kZipWriteError);
+        EXPECT_EQ(CloseZipReader(handle), kZipOk);
+        EXPECT_EQ(ReadBytes(dest + "/item.txt"), "saved before");
+        // The folder of the target may be made; no file, finished or not, is left behind.
+        EXPECT_EQ(Listing(dest), (std::vector<std::string>{"fresh/", "item.txt"}));
     }
-    const std::string dest = dir / "dest";
-    fs::remove_all(dest);
-    WriteBytes(dest + "/item.txt", "saved before");
-    ZipHandle* handle = OpenZipArchive(U(c.archive), U(dest));
-    ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"item.txt"), kZipWriteError);
-    EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"fresh/item.txt"), kZipWriteError);
-    EXPECT_EQ(CloseZipReader(handle), kZipOk);
-    EXPECT_EQ(ReadBytes(dest + "/item.txt"), "saved before");
-    // The folder of the target may be made; no file, finished or not, is left behind.
-    EXPECT_EQ(Listing(dest), (std::vector<std::string>{"fresh/", "item.txt"}));
-  }
 }

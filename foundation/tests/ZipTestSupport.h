@@ -23,76 +23,90 @@ namespace fs = std::filesystem;
 
 // DOS dates are local time; the tests' expectations are computed in UTC.
 inline const bool kUtc = [] {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  return true;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    return true;
 }();
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orvel-zip-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Read-only files and folders made by a test must not stop the clean-up.
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvel-zip-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        // Read-only files and folders made by a test must not stop the clean-up.
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
- private:
-  fs::path path_;
+private:
+    fs::path path_;
 };
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-inline std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(size, '\0');
-  for (char& c : s) c = static_cast<char>(gen());
-  return s;
+inline std::string RandomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen());
+    return s;
 }
 
-inline std::u16string U(const std::string& utf8) { return Utf8ToWide(utf8); }
+inline std::u16string U(const std::string& utf8)
+{
+    return Utf8ToWide(utf8);
+}
 
 // Runs a shell command; returns its exit status and puts its output (stdout and stderr) in
 // `output`.
-inline int RunCommand(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output != nullptr) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+inline int RunCommand(const std::string& command, std::string* output = nullptr)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output != nullptr)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs a Python script (written to a file in `dir`) with the given arguments.
-inline int RunPython(const TempDir& dir, const std::string& script, const std::string& args,
-                     std::string* output) {
-  const std::string path = dir / "check.py";
-  WriteBytes(path, script);
-  return RunCommand("python3 '" + path + "' " + args, output);
+inline int RunPython(const TempDir& dir, const std::string& script, const std::string& args, std::string* output)
+{
+    const std::string path = dir / "check.py";
+    WriteBytes(path, script);
+    return RunCommand("python3 '" + path + "' " + args, output);
 }
 
 }  // namespace ziptest

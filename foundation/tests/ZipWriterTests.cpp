@@ -1,8 +1,8 @@
 #include "foundation/ZipWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -45,381 +45,417 @@ with zipfile.ZipFile(path) as z:
 print(json.dumps(items))
 )PY";
 
-Json::Value ListWithPython(const TempDir& dir, const std::string& archive) {
-  std::string output;
-  EXPECT_EQ(RunPython(dir, kPythonLister, "'" + archive + "'", &output), 0) << output;
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(output);
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << output;
-  return root;
+Json::Value ListWithPython(const TempDir& dir, const std::string& archive)
+{
+    std::string output;
+    EXPECT_EQ(RunPython(dir, kPythonLister, "'" + archive + "'", &output), 0) << output;
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(output);
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << output;
+    return root;
 }
 
-std::string Hex32(uint32_t v) {
-  char b[9];
-  std::snprintf(b, sizeof b, "%02x%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
-  return b;
+std::string Hex32(uint32_t v)
+{
+    char b[9];
+    std::snprintf(b, sizeof b, "%02x%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
+    return b;
 }
 
-void SetTimes(const std::string& path, int64_t access, int64_t modification) {
-  const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+void SetTimes(const std::string& path, int64_t access, int64_t modification)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-uint32_t Crc(const std::string& bytes) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+uint32_t Crc(const std::string& bytes)
+{
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 // Zips one one-byte file per case, modified at the case's `modification`, as the items "f0",
 // "f1", ..., and lists the archive as Python sees it, one item per case.
 template <typename Case>
-void ZipFilesModifiedAt(const TempDir& dir, const std::vector<Case>& cases, Json::Value& items) {
-  const std::string archive = dir / "out.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string source = dir / ("src" + std::to_string(i));
-    WriteBytes(source, "x");
-    SetTimes(source, cases[i].modification, cases[i].modification);
-    EXPECT_EQ(AddToZipArchive(handle, U("f" + std::to_string(i)), U(source)), kZipOk);
-  }
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-  items = ListWithPython(dir, archive);
-  ASSERT_EQ(items.size(), cases.size());
+void ZipFilesModifiedAt(const TempDir& dir, const std::vector<Case>& cases, Json::Value& items)
+{
+    const std::string archive = dir / "out.zip";
+    ZipHandle* handle = CreateZipArchive(U(archive));
+    ASSERT_NE(handle, nullptr);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string source = dir / ("src" + std::to_string(i));
+        WriteBytes(source, "x");
+        SetTimes(source, cases[i].modification, cases[i].modification);
+        EXPECT_EQ(AddToZipArchive(handle, U("f" + std::to_string(i)), U(source)), kZipOk);
+    }
+    EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+    items = ListWithPython(dir, archive);
+    ASSERT_EQ(items.size(), cases.size());
 }
 
 }  // namespace
 
-TEST(ZipWriter, ArchivePassesInfoZipAndPython) {
-  ASSERT_TRUE(kUtc);
-  TempDir dir;
-  std::string text;
-  for (int i = 0; i < 2000; ++i) text += "{\"guid\":\"" + std::to_string(i * 7919) + "\",\"title\":\"Event\"},\n";
-  // Random data followed by text: the compressor switches between stored and deflated blocks.
-  const std::string mixed = RandomBytes(700 * 1024, 3) + text + RandomBytes(5000, 4);
-  struct Case {
-    const char* name;       // as given to the writer
-    const char* stored;     // as it must appear in the archive
-    std::string content;
-    int method;
-  };
-  const std::vector<Case> cases = {
-      {"timeline.json", "timeline.json", text, 8},
-      {"attachments\\a.png", "attachments/a.png", RandomBytes(300 * 1024, 1), 8},
-      {"backup.ZIP", "backup.ZIP", "zip bytes", 0},
-      {"data.tgz", "data.tgz", "tgz bytes", 0},
-      {"photo.Z", "photo.Z", "Z bytes", 0},
-      {"x.z", "x.z", "z bytes", 0},
-      {".gz", ".gz", "gz bytes", 0},
-      {"notes.zipx", "notes.zipx", "zipx", 8},
-      {"a.zip.txt", "a.zip.txt", "text", 8},
-      {"dir.zip/readme", "dir.zip/readme", "readme", 8},
-      {"Makefile", "Makefile", "all:\n", 8},
-      {"empty.txt", "empty.txt", "", 8},
-      {"Ünïcödé 日本/ß.txt", "Ünïcödé 日本/ß.txt", "unicode", 8},
-      {"mixed.bin", "mixed.bin", mixed, 8},
-  };
-  const std::string archive = dir / "out.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  const int64_t mtime = 1600000000, atime = 1600001234;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string source = dir / ("src" + std::to_string(i));
-    WriteBytes(source, cases[i].content);
-    SetTimes(source, atime, mtime);
-    EXPECT_EQ(AddToZipArchive(handle, U(cases[i].name), U(source)), kZipOk) << cases[i].name;
-  }
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-
-  std::string output;
-  EXPECT_EQ(RunCommand("unzip -t '" + archive + "'", &output), 0) << output;
-
-  const Json::Value items = ListWithPython(dir, archive);
-  ASSERT_EQ(items.size(), cases.size());
-  for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
-    const Case& c = cases[i];
-    const Json::Value& item = items[i];
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(item["name"].asString(), c.stored);
-    EXPECT_EQ(item["localName"].asString(), c.stored);
-    EXPECT_EQ(item["method"].asInt(), c.method);
-    EXPECT_EQ(item["flags"].asInt(), c.method == 8 ? 0x0802 : 0x0800);
-    EXPECT_EQ(item["localFlags"].asInt(), item["flags"].asInt());
-    EXPECT_EQ(item["createVersion"].asInt(), 0x17);
-    EXPECT_EQ(item["createSystem"].asInt(), 11);
-    EXPECT_EQ(item["extractVersion"].asInt(), 20);
-    EXPECT_EQ(item["localVersion"].asInt(), 20);
-    EXPECT_EQ(item["size"].asUInt64(), c.content.size());
-    EXPECT_EQ(item["localSize"].asUInt64(), c.content.size());
-    EXPECT_EQ(item["localCsize"].asUInt64(), item["csize"].asUInt64());
-    EXPECT_EQ(item["crc"].asUInt(), Crc(c.content));
-    EXPECT_EQ(item["localCrc"].asUInt(), Crc(c.content));
-    if (c.content.size() <= 64) {
-      std::string hex;
-      for (unsigned char ch : c.content) hex += Hex32(ch).substr(0, 2);
-      EXPECT_EQ(item["data"].asString(), hex);
+TEST(ZipWriter, ArchivePassesInfoZipAndPython)
+{
+    ASSERT_TRUE(kUtc);
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "{\"guid\":\"" + std::to_string(i * 7919) + "\",\"title\":\"Event\"},\n";
+    // Random data followed by text: the compressor switches between stored and deflated blocks.
+    const std::string mixed = RandomBytes(700 * 1024, 3) + text + RandomBytes(5000, 4);
+    struct Case {
+        const char* name;    // as given to the writer
+        const char* stored;  // as it must appear in the archive
+        std::string content;
+        int method;
+    };
+    const std::vector<Case> cases = {
+        {"timeline.json", "timeline.json", text, 8},
+        {"attachments\\a.png", "attachments/a.png", RandomBytes(300 * 1024, 1), 8},
+        {"backup.ZIP", "backup.ZIP", "zip bytes", 0},
+        {"data.tgz", "data.tgz", "tgz bytes", 0},
+        {"photo.Z", "photo.Z", "Z bytes", 0},
+        {"x.z", "x.z", "z bytes", 0},
+        {".gz", ".gz", "gz bytes", 0},
+        {"notes.zipx", "notes.zipx", "zipx", 8},
+        {"a.zip.txt", "a.zip.txt", "text", 8},
+        {"dir.zip/readme", "dir.zip/readme", "readme", 8},
+        {"Makefile", "Makefile", "all:\n", 8},
+        {"empty.txt", "empty.txt", "", 8},
+        {"Ünïcödé 日本/ß.txt", "Ünïcödé 日本/ß.txt", "unicode", 8},
+        {"mixed.bin", "mixed.bin", mixed, 8},
+    };
+    const std::string archive = dir / "out.zip";
+    ZipHandle* handle = CreateZipArchive(U(archive));
+    ASSERT_NE(handle, nullptr);
+    const int64_t mtime = 1600000000, atime = 1600001234;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string source = dir / ("src" + std::to_string(i));
+        WriteBytes(source, cases[i].content);
+        SetTimes(source, atime, mtime);
+        EXPECT_EQ(AddToZipArchive(handle, U(cases[i].name), U(source)), kZipOk) << cases[i].name;
     }
-    EXPECT_EQ(item["external"].asUInt(), 0x81800020u);
-    // The creation time is the file's birth time, which cannot be set: it lies near now (or it
-    // is the modification time where the file system keeps none).
-    const std::string localExtra = item["localExtra"].asString();
-    EXPECT_EQ(localExtra.substr(0, 26), "5554" "0d00" "07" + Hex32(mtime) + Hex32(atime));
-    const int64_t created = std::stoll(localExtra.substr(32, 2) + localExtra.substr(30, 2) +
-                                       localExtra.substr(28, 2) + localExtra.substr(26, 2), nullptr, 16);
-    EXPECT_TRUE(created == mtime || std::abs(created - static_cast<int64_t>(std::time(nullptr))) < 600) << created;
-    EXPECT_EQ(item["centralExtra"].asString(), "5554" "0500" "07" + Hex32(mtime));
-    const Json::Value& dt = item["dateTime"];  // 2020-09-13 12:26:40 UTC
-    EXPECT_EQ(dt[0].asInt(), 2020);
-    EXPECT_EQ(dt[1].asInt(), 9);
-    EXPECT_EQ(dt[2].asInt(), 13);
-    EXPECT_EQ(dt[3].asInt(), 12);
-    EXPECT_EQ(dt[4].asInt(), 26);
-    EXPECT_EQ(dt[5].asInt(), 40);
-  }
-  // An empty source is one empty final deflate block.
-  EXPECT_EQ(items[11]["csize"].asInt(), 2);
-  EXPECT_EQ(items[11]["crc"].asUInt(), 0u);
-  // Text shrinks; random data passes through with little overhead.
-  EXPECT_LT(items[0]["csize"].asUInt64(), text.size() / 4);
-  EXPECT_LT(items[1]["csize"].asUInt64(), 300 * 1024 + 300 * 1024 / 100);
-  EXPECT_LT(items[13]["csize"].asUInt64(), mixed.size() - text.size() / 2);
-}
+    EXPECT_EQ(CloseZipWriter(handle), kZipOk);
 
-TEST(ZipWriter, ArchiveWithoutItemsIsTheEndRecordAlone) {
-  TempDir dir;
-  const std::string archive = dir / "empty.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-  const std::string expected("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
-  EXPECT_EQ(ReadBytes(archive), expected);
-}
+    std::string output;
+    EXPECT_EQ(RunCommand("unzip -t '" + archive + "'", &output), 0) << output;
 
-TEST(ZipWriter, ArchiveThatCannotBeCreatedGivesNull) {
-  TempDir dir;
-  EXPECT_EQ(CreateZipArchive(U(dir / "missing/folder/a.zip")), nullptr);
-  EXPECT_EQ(GetZipWriterLastResult(), kZipCannotOpen);
-  EXPECT_EQ(CreateZipArchive(U(dir.path().string())), nullptr);
-  EXPECT_EQ(GetZipWriterLastResult(), kZipCannotOpen);
-}
-
-TEST(ZipWriter, FailedAdditionsLeaveTheArchiveValid) {
-  TempDir dir;
-  const std::string good = dir / "good.txt";
-  WriteBytes(good, "good data\n");
-  fs::create_directories(dir / "folder");
-  // A sparse source just past 4 GiB does not fit the 32-bit format.
-  const std::string huge = dir / "huge.bin";
-  WriteBytes(huge, "");
-  ASSERT_EQ(truncate(huge.c_str(), 0x100000001LL), 0);
-  struct Case {
-    std::u16string name;
-    std::string source;
-    uint32_t expected;
-  };
-  const std::vector<Case> cases = {
-      {u"first.txt", good, kZipOk},
-      {u"missing.txt", dir / "no-such-file", kZipCannotOpen},
-      {u"folder", dir / "folder", kZipCannotOpen},
-      {u"", good, kZipBadArguments},
-      {std::u16string(260, u'n'), good, kZipBadArguments},
-      {std::u16string(u"bad\xD800name"), good, kZipBadArguments},
-      {u"huge.bin", huge, kZipWriteError},
-      // Reading fails after the local header was written: the item's bytes are dropped.
-      {u"unreadable.bin", "/proc/self/mem", kZipWriteError},
-      // The archive being written is no source of its own.
-      {u"out.zip", dir / "out.zip", kZipCannotOpen},
-      {std::u16string(259, u'n'), good, kZipOk},
-      {u"last.txt", good, kZipOk},
-  };
-  const std::string archive = dir / "out.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  std::vector<std::string> added;
-  for (const Case& c : cases) {
-    EXPECT_EQ(AddToZipArchive(handle, c.name, U(c.source)), c.expected) << WideToUtf8(c.name.substr(0, 1));
-    char message[100];
-    FormatZipResult(kZipWriterLastResult, message, sizeof message);
-    char direct[100];
-    FormatZipResult(c.expected, direct, sizeof direct);
-    EXPECT_STREQ(message, direct);
-    if (c.expected == kZipOk) added.push_back(WideToUtf8(c.name));
-  }
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-  std::string output;
-  EXPECT_EQ(RunCommand("unzip -t '" + archive + "'", &output), 0) << output;
-  const Json::Value items = ListWithPython(dir, archive);
-  ASSERT_EQ(items.size(), added.size());
-  for (Json::ArrayIndex i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]["name"].asString(), added[i]);
-}
-
-TEST(ZipWriter, ExternalAttributesFollowTheSource) {
-  TempDir dir;
-  std::string pe(200, '\0');
-  pe[0] = 'M';
-  pe[1] = 'Z';
-  pe[60] = static_cast<char>(128);
-  pe.replace(128, 4, std::string("PE\0\0", 4));
-  std::string fakePe = pe;
-  fakePe.replace(128, 4, "XX\0\0");
-  struct Case {
-    const char* file;
-    std::string content;
-    mode_t mode;
-    uint32_t expected;
-  };
-  const std::vector<Case> cases = {
-      {"plain.txt", "text", 0644, 0x81800020},
-      {"readonly.txt", "text", 0444, 0x81000021},
-      {"program.exe", pe, 0644, 0x81C00020},
-      {"not-a-program.exe", fakePe, 0644, 0x81800020},
-      {"script.sh", "#!/bin/sh\n", 0755, 0x81C00020},
-      {".hidden", "text", 0644, 0x81800022},
-  };
-  const std::string archive = dir / "out.zip";
-  ZipHandle* handle = CreateZipArchive(U(archive));
-  ASSERT_NE(handle, nullptr);
-  for (const Case& c : cases) {
-    const std::string source = dir / c.file;
-    WriteBytes(source, c.content);
-    chmod(source.c_str(), c.mode);
-    EXPECT_EQ(AddToZipArchive(handle, U(c.file), U(source)), kZipOk);
-  }
-  EXPECT_EQ(CloseZipWriter(handle), kZipOk);
-  const Json::Value items = ListWithPython(dir, archive);
-  ASSERT_EQ(items.size(), cases.size());
-  for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
-    SCOPED_TRACE(cases[i].file);
-    EXPECT_EQ(items[i]["external"].asUInt(), cases[i].expected);
-  }
-}
-
-TEST(ZipWriter, TimesOutsideTheTimestampRangeAreClamped) {
-  TempDir dir;
-  struct Case {
-    int64_t modification;
-    int64_t storedModification;
-    std::vector<int> dosDateTime;
-  };
-  const int64_t kTimeOfDay = 10 * 3600 + 13 * 60 + 20;
-  const std::vector<Case> cases = {
-      // 1969-12-20 10:13:20: same time of day on 1970-01-01; DOS dates start in 1980.
-      {-1000000, kTimeOfDay, {1980, 1, 1, 0, 0, 0}},
-      // 2039-09-18 ...: same time of day on 2037-12-31.
-      {2200000000LL, 2145830400LL + (2200000000LL % 86400), {2039, 9, 18, 2200000000LL % 86400 / 3600, 2200000000LL % 3600 / 60, 2200000000LL % 60}},
-      // An odd second rounds down in the DOS time.
-      {1600000001, 1600000001, {2020, 9, 13, 12, 26, 40}},
-  };
-  Json::Value items;
-  ASSERT_NO_FATAL_FAILURE(ZipFilesModifiedAt(dir, cases, items));
-  for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
-    SCOPED_TRACE(cases[i].modification);
-    const uint32_t stored = static_cast<uint32_t>(cases[i].storedModification);
-    EXPECT_EQ(items[i]["centralExtra"].asString(), "5554" "0500" "07" + Hex32(stored));
-    EXPECT_EQ(items[i]["localExtra"].asString().substr(10, 16), Hex32(stored) + Hex32(stored));  // modification, access
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(items[i]["dateTime"][k].asInt(), cases[i].dosDateTime[k]) << k;
-  }
-}
-
-TEST(ZipWriter, HandlesOfTheWrongKindAreRefused) {
-  TempDir dir;
-  const std::string archive = dir / "out.zip";
-  const std::string source = dir / "a.txt";
-  WriteBytes(source, "a");
-  ZipHandle* writer = CreateZipArchive(U(archive));
-  ASSERT_NE(writer, nullptr);
-  EXPECT_EQ(AddToZipArchive(writer, u"a.txt", U(source)), kZipOk);
-  EXPECT_FALSE(IsZipReadHandle(writer));
-  EXPECT_EQ(CloseZipWriter(writer), kZipOk);
-
-  ZipHandle* reader = OpenZipArchive(U(archive), U(dir.path().string()));
-  ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(AddToZipArchive(reader, u"b.txt", U(source)), kZipMixedHandles);
-  EXPECT_EQ(CloseZipWriter(reader), kZipMixedHandles);
-  EXPECT_EQ(GetZipWriterLastResult(), kZipMixedHandles);
-  EXPECT_TRUE(IsZipReadHandle(reader));
-  EXPECT_EQ(CloseZipReader(reader), kZipOk);
-
-  EXPECT_EQ(AddToZipArchive(nullptr, u"a.txt", U(source)), kZipBadArguments);
-  EXPECT_EQ(CloseZipWriter(nullptr), kZipBadArguments);
-  EXPECT_TRUE(IsZipReadHandle(nullptr));
-}
-
-TEST(ZipWriter, FormatZipResultKnowsEveryCode) {
-  struct Case {
-    uint32_t code;
-    const char* message;
-  };
-  const Case cases[] = {
-      {0, "Success"},
-      {0x100, "Culdn't duplicate handle"},
-      {0x200, "Couldn't create/open file"},
-      {0x300, "Failed to allocate memory"},
-      {0x400, "Error writing to file"},
-      {0x500, "File not found in the zipfile"},
-      {0x600, "Still more data to unzip"},
-      {0x700, "Zipfile is corrupt or not a zipfile"},
-      {0x800, "Error reading file"},
-      {0x10000, "Caller: faulty arguments"},
-      {0x20000, "Caller: can only get memory of a memory zipfile"},
-      {0x30000, "Caller: not enough space allocated for memory zipfile"},
-      {0x40000, "Caller: there was a previous error"},
-      {0x50000, "Caller: additions to the zip have already been ended"},
-      {0x60000, "Zip-bug: the anticipated size turned out wrong"},
-      {0x70000, "Caller: the file had already been partially unzipped"},
-      {0x80000, "Caller: mixing creation and opening of zip"},
-      {0x1000000, "Zip-bug: internal initialisation not completed"},
-      {0x2000000, "Zip-bug: trying to seek the unseekable"},
-      {0x4000000, "Zip-bug: tried to change mind, but not allowed"},
-      {0x5000000, "Zip-bug: an internal error during flation"},
-      {0x900, "unknown zip result code"},
-  };
-  for (const Case& c : cases) {
-    char buffer[100];
-    EXPECT_EQ(FormatZipResult(c.code, buffer, sizeof buffer), std::strlen(c.message));
-    EXPECT_STREQ(buffer, c.message);
-  }
-  // Truncated copies keep their terminator; a null buffer only measures.
-  char small[8];
-  EXPECT_EQ(FormatZipResult(0x700, small, sizeof small), 35u);
-  EXPECT_STREQ(small, "Zipfile");
-  EXPECT_EQ(FormatZipResult(0x700, nullptr, 0), 35u);
-  SetZipWriterLastResult(0x400);
-  EXPECT_EQ(FormatZipResult(kZipWriterLastResult, small, sizeof small), 21u);
-  EXPECT_STREQ(small, "Error w");
-}
-
-TEST(ZipWriter, DosTimesUseTheUtcOffsetOfTheirOwnDate) {
-  // Each time takes the offset in force on its own date, as Info-ZIP and Python do, so that a
-  // winter file added in summer is not an hour off.
-  struct Tz {
-    Tz() {
-      setenv("TZ", "Europe/Berlin", 1);
-      tzset();
+    const Json::Value items = ListWithPython(dir, archive);
+    ASSERT_EQ(items.size(), cases.size());
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+        const Case& c = cases[i];
+        const Json::Value& item = items[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(item["name"].asString(), c.stored);
+        EXPECT_EQ(item["localName"].asString(), c.stored);
+        EXPECT_EQ(item["method"].asInt(), c.method);
+        EXPECT_EQ(item["flags"].asInt(), c.method == 8 ? 0x0802 : 0x0800);
+        EXPECT_EQ(item["localFlags"].asInt(), item["flags"].asInt());
+        EXPECT_EQ(item["createVersion"].asInt(), 0x17);
+        EXPECT_EQ(item["createSystem"].asInt(), 11);
+        EXPECT_EQ(item["extractVersion"].asInt(), 20);
+        EXPECT_EQ(item["localVersion"].asInt(), 20);
+        EXPECT_EQ(item["size"].asUInt64(), c.content.size());
+        EXPECT_EQ(item["localSize"].asUInt64(), c.content.size());
+        EXPECT_EQ(item["localCsize"].asUInt64(), item["csize"].asUInt64());
+        EXPECT_EQ(item["crc"].asUInt(), Crc(c.content));
+        EXPECT_EQ(item["localCrc"].asUInt(), Crc(c.content));
+        if (c.content.size() <= 64) {
+            std::string hex;
+            for (unsigned char ch : c.content)
+                hex += Hex32(ch).substr(0, 2);
+            EXPECT_EQ(item["data"].asString(), hex);
+        }
+        EXPECT_EQ(item["external"].asUInt(), 0x81800020u);
+        // The creation time is the file's birth time, which cannot be set: it lies near now (or it
+        // is the modification time where the file system keeps none).
+        const std::string localExtra = item["localExtra"].asString();
+        EXPECT_EQ(localExtra.substr(0, 26),
+                  "5554"
+                  "0d00"
+                  "07" +
+                      Hex32(mtime) + Hex32(atime));
+        const int64_t created = std::stoll(
+            localExtra.substr(32, 2) + localExtra.substr(30, 2) + localExtra.substr(28, 2) + localExtra.substr(26, 2),
+            nullptr, 16);
+        EXPECT_TRUE(created == mtime || std::abs(created - static_cast<int64_t>(std::time(nullptr))) < 600) << created;
+        EXPECT_EQ(item["centralExtra"].asString(),
+                  "5554"
+                  "0500"
+                  "07" +
+                      Hex32(mtime));
+        const Json::Value& dt = item["dateTime"];  // 2020-09-13 12:26:40 UTC
+        EXPECT_EQ(dt[0].asInt(), 2020);
+        EXPECT_EQ(dt[1].asInt(), 9);
+        EXPECT_EQ(dt[2].asInt(), 13);
+        EXPECT_EQ(dt[3].asInt(), 12);
+        EXPECT_EQ(dt[4].asInt(), 26);
+        EXPECT_EQ(dt[5].asInt(), 40);
     }
-    ~Tz() {
-      setenv("TZ", "UTC", 1);
-      tzset();
+    // An empty source is one empty final deflate block.
+    EXPECT_EQ(items[11]["csize"].asInt(), 2);
+    EXPECT_EQ(items[11]["crc"].asUInt(), 0u);
+    // Text shrinks; random data passes through with little overhead.
+    EXPECT_LT(items[0]["csize"].asUInt64(), text.size() / 4);
+    EXPECT_LT(items[1]["csize"].asUInt64(), 300 * 1024 + 300 * 1024 / 100);
+    EXPECT_LT(items[13]["csize"].asUInt64(), mixed.size() - text.size() / 2);
+}
+
+TEST(ZipWriter, ArchiveWithoutItemsIsTheEndRecordAlone)
+{
+    TempDir dir;
+    const std::string archive = dir / "empty.zip";
+    ZipHandle* handle = CreateZipArchive(U(archive));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+    const std::string expected("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+    EXPECT_EQ(ReadBytes(archive), expected);
+}
+
+TEST(ZipWriter, ArchiveThatCannotBeCreatedGivesNull)
+{
+    TempDir dir;
+    EXPECT_EQ(CreateZipArchive(U(dir / "missing/folder/a.zip")), nullptr);
+    EXPECT_EQ(GetZipWriterLastResult(), kZipCannotOpen);
+    EXPECT_EQ(CreateZipArchive(U(dir.path().string())), nullptr);
+    EXPECT_EQ(GetZipWriterLastResult(), kZipCannotOpen);
+}
+
+TEST(ZipWriter, FailedAdditionsLeaveTheArchiveValid)
+{
+    TempDir dir;
+    const std::string good = dir / "good.txt";
+    WriteBytes(good, "good data\n");
+    fs::create_directories(dir / "folder");
+    // A sparse source just past 4 GiB does not fit the 32-bit format.
+    const std::string huge = dir / "huge.bin";
+    WriteBytes(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), 0x100000001LL), 0);
+    struct Case {
+        std::u16string name;
+        std::string source;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {u"first.txt", good, kZipOk},
+        {u"missing.txt", dir / "no-such-file", kZipCannotOpen},
+        {u"folder", dir / "folder", kZipCannotOpen},
+        {u"", good, kZipBadArguments},
+        {std::u16string(260, u'n'), good, kZipBadArguments},
+        {std::u16string(u"bad\xD800name"), good, kZipBadArguments},
+        {u"huge.bin", huge, kZipWriteError},
+        // Reading fails after the local header was written: the item's bytes are dropped.
+        {u"unreadable.bin", "/proc/self/mem", kZipWriteError},
+        // The archive being written is no source of its own.
+        {u"out.zip", dir / "out.zip", kZipCannotOpen},
+        {std::u16string(259, u'n'), good, kZipOk},
+        {u"last.txt", good, kZipOk},
+    };
+    const std::string archive = dir / "out.zip";
+    ZipHandle* handle = CreateZipArchive(U(archive));
+    ASSERT_NE(handle, nullptr);
+    std::vector<std::string> added;
+    for (const Case& c : cases) {
+        EXPECT_EQ(AddToZipArchive(handle, c.name, U(c.source)), c.expected) << WideToUtf8(c.name.substr(0, 1));
+        char message[100];
+        FormatZipResult(kZipWriterLastResult, message, sizeof message);
+        char direct[100];
+        FormatZipResult(c.expected, direct, sizeof direct);
+        EXPECT_STREQ(message, direct);
+        if (c.expected == kZipOk)
+            added.push_back(WideToUtf8(c.name));
     }
-  } tz;
-  TempDir dir;
-  struct Case {
-    int64_t modification;
-    std::vector<int> dosDateTime;
-  };
-  const std::vector<Case> cases = {
-      {1578830400, {2020, 1, 12, 13, 0, 0}},  // 12:00 UTC, winter time (+1)
-      {1594555200, {2020, 7, 12, 14, 0, 0}},  // 12:00 UTC, summer time (+2)
-  };
-  Json::Value items;
-  ASSERT_NO_FATAL_FAILURE(ZipFilesModifiedAt(dir, cases, items));
-  for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
-    SCOPED_TRACE(cases[i].modification);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(items[i]["dateTime"][k].asInt(), cases[i].dosDateTime[k]) << k;
-    // Read back as local time, the DOS time gives the same instant.
-    uint16_t date = 0, time = 0;
-    UnixTimeToDosDateTime(cases[i].modification, date, time);
-    EXPECT_EQ(DosDateTimeToUnixTime(date, time), cases[i].modification);
-  }
+    EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+    std::string output;
+    EXPECT_EQ(RunCommand("unzip -t '" + archive + "'", &output), 0) << output;
+    const Json::Value items = ListWithPython(dir, archive);
+    ASSERT_EQ(items.size(), added.size());
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]["name"].asString(), added[i]);
+}
+
+TEST(ZipWriter, ExternalAttributesFollowTheSource)
+{
+    TempDir dir;
+    std::string pe(200, '\0');
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    pe[60] = static_cast<char>(128);
+    pe.replace(128, 4, std::string("PE\0\0", 4));
+    std::string fakePe = pe;
+    fakePe.replace(128, 4, "XX\0\0");
+    struct Case {
+        const char* file;
+        std::string content;
+        mode_t mode;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain.txt", "text", 0644, 0x81800020},        {"readonly.txt", "text", 0444, 0x81000021},
+        {"program.exe", pe, 0644, 0x81C00020},          {"not-a-program.exe", fakePe, 0644, 0x81800020},
+        {"script.sh", "#!/bin/sh\n", 0755, 0x81C00020}, {".hidden", "text", 0644, 0x81800022},
+    };
+    const std::string archive = dir / "out.zip";
+    ZipHandle* handle = CreateZipArchive(U(archive));
+    ASSERT_NE(handle, nullptr);
+    for (const Case& c : cases) {
+        const std::string source = dir / c.file;
+        WriteBytes(source, c.content);
+        chmod(source.c_str(), c.mode);
+        EXPECT_EQ(AddToZipArchive(handle, U(c.file), U(source)), kZipOk);
+    }
+    EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+    const Json::Value items = ListWithPython(dir, archive);
+    ASSERT_EQ(items.size(), cases.size());
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        EXPECT_EQ(items[i]["external"].asUInt(), cases[i].expected);
+    }
+}
+
+TEST(ZipWriter, TimesOutsideTheTimestampRangeAreClamped)
+{
+    TempDir dir;
+    struct Case {
+        int64_t modification;
+        int64_t storedModification;
+        std::vector<int> dosDateTime;
+    };
+    const int64_t kTimeOfDay = 10 * 3600 + 13 * 60 + 20;
+    const std::vector<Case> cases = {
+        // 1969-12-20 10:13:20: same time of day on 1970-01-01; DOS dates start in 1980.
+        {-1000000, kTimeOfDay, {1980, 1, 1, 0, 0, 0}},
+        // 2039-09-18 ...: same time of day on 2037-12-31.
+        {2200000000LL,
+         2145830400LL + (2200000000LL % 86400),
+         {2039, 9, 18, 2200000000LL % 86400 / 3600, 2200000000LL % 3600 / 60, 2200000000LL % 60}},
+        // An odd second rounds down in the DOS time.
+        {1600000001, 1600000001, {2020, 9, 13, 12, 26, 40}},
+    };
+    Json::Value items;
+    ASSERT_NO_FATAL_FAILURE(ZipFilesModifiedAt(dir, cases, items));
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].modification);
+        const uint32_t stored = static_cast<uint32_t>(cases[i].storedModification);
+        EXPECT_EQ(items[i]["centralExtra"].asString(),
+                  "5554"
+                  "0500"
+                  "07" +
+                      Hex32(stored));
+        EXPECT_EQ(items[i]["localExtra"].asString().substr(10, 16),
+                  Hex32(stored) + Hex32(stored));  // modification, access
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(items[i]["dateTime"][k].asInt(), cases[i].dosDateTime[k]) << k;
+    }
+}
+
+TEST(ZipWriter, HandlesOfTheWrongKindAreRefused)
+{
+    TempDir dir;
+    const std::string archive = dir / "out.zip";
+    const std::string source = dir / "a.txt";
+    WriteBytes(source, "a");
+    ZipHandle* writer = CreateZipArchive(U(archive));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(AddToZipArchive(writer, u"a.txt", U(source)), kZipOk);
+    EXPECT_FALSE(IsZipReadHandle(writer));
+    EXPECT_EQ(CloseZipWriter(writer), kZipOk);
+
+    ZipHandle* reader = OpenZipArchive(U(archive), U(dir.path().string()));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(AddToZipArchive(reader, u"b.txt", U(source)), kZipMixedHandles);
+    EXPECT_EQ(CloseZipWriter(reader), kZipMixedHandles);
+    EXPECT_EQ(GetZipWriterLastResult(), kZipMixedHandles);
+    EXPECT_TRUE(IsZipReadHandle(reader));
+    EXPECT_EQ(CloseZipReader(reader), kZipOk);
+
+    EXPECT_EQ(AddToZipArchive(nullptr, u"a.txt", U(source)), kZipBadArguments);
+    EXPECT_EQ(CloseZipWriter(nullptr), kZipBadArguments);
+    EXPECT_TRUE(IsZipReadHandle(nullptr));
+}
+
+TEST(ZipWriter, FormatZipResultKnowsEveryCode)
+{
+    struct Case {
+        uint32_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "Success"},
+        {0x100, "Culdn't duplicate handle"},
+        {0x200, "Couldn't create/open file"},
+        {0x300, "Failed to allocate memory"},
+        {0x400, "Error writing to file"},
+        {0x500, "File not found in the zipfile"},
+        {0x600, "Still more data to unzip"},
+        {0x700, "Zipfile is corrupt or not a zipfile"},
+        {0x800, "Error reading file"},
+        {0x10000, "Caller: faulty arguments"},
+        {0x20000, "Caller: can only get memory of a memory zipfile"},
+        {0x30000, "Caller: not enough space allocated for memory zipfile"},
+        {0x40000, "Caller: there was a previous error"},
+        {0x50000, "Caller: additions to the zip have already been ended"},
+        {0x60000, "Zip-bug: the anticipated size turned out wrong"},
+        {0x70000, "Caller: the file had already been partially unzipped"},
+        {0x80000, "Caller: mixing creation and opening of zip"},
+        {0x1000000, "Zip-bug: internal initialisation not completed"},
+        {0x2000000, "Zip-bug: trying to seek the unseekable"},
+        {0x4000000, "Zip-bug: tried to change mind, but not allowed"},
+        {0x5000000, "Zip-bug: an internal error during flation"},
+        {0x900, "unknown zip result code"},
+    };
+    for (const Case& c : cases) {
+        char buffer[100];
+        EXPECT_EQ(FormatZipResult(c.code, buffer, sizeof buffer), std::strlen(c.message));
+        EXPECT_STREQ(buffer, c.message);
+    }
+    // Truncated copies keep their terminator; a null buffer only measures.
+    char small[8];
+    EXPECT_EQ(FormatZipResult(0x700, small, sizeof small), 35u);
+    EXPECT_STREQ(small, "Zipfile");
+    EXPECT_EQ(FormatZipResult(0x700, nullptr, 0), 35u);
+    SetZipWriterLastResult(0x400);
+    EXPECT_EQ(FormatZipResult(kZipWriterLastResult, small, sizeof small), 21u);
+    EXPECT_STREQ(small, "Error w");
+}
+
+TEST(ZipWriter, DosTimesUseTheUtcOffsetOfTheirOwnDate)
+{
+    // Each time takes the offset in force on its own date, as Info-ZIP and Python do, so that a
+    // winter file added in summer is not an hour off.
+    struct Tz {
+        Tz()
+        {
+            setenv("TZ", "Europe/Berlin", 1);
+            tzset();
+        }
+        ~Tz()
+        {
+            setenv("TZ", "UTC", 1);
+            tzset();
+        }
+    } tz;
+    TempDir dir;
+    struct Case {
+        int64_t modification;
+        std::vector<int> dosDateTime;
+    };
+    const std::vector<Case> cases = {
+        {1578830400, {2020, 1, 12, 13, 0, 0}},  // 12:00 UTC, winter time (+1)
+        {1594555200, {2020, 7, 12, 14, 0, 0}},  // 12:00 UTC, summer time (+2)
+    };
+    Json::Value items;
+    ASSERT_NO_FATAL_FAILURE(ZipFilesModifiedAt(dir, cases, items));
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(cases[i].modification);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(items[i]["dateTime"][k].asInt(), cases[i].dosDateTime[k]) << k;
+        // Read back as local time, the DOS time gives the same instant.
+        uint16_t date = 0, time = 0;
+        UnixTimeToDosDateTime(cases[i].modification, date, time);
+        EXPECT_EQ(DosDateTimeToUnixTime(date, time), cases[i].modification);
+    }
 }
