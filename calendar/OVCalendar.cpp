@@ -174,7 +174,7 @@ void OVCalendar::DidLoad()
 // must not hand out a calendar without its fields, which a save would store in place of the
 // real one: a calendar read from JSON gives back the object it was read from, and every other
 // request fails loudly.
-Json::Value OVCalendar::ToJson()
+Json::Value OVCalendar::ToJson(const std::string& /*documentPath*/) const
 {
     if (storedJson.isObject()) {
         return storedJson;
@@ -182,7 +182,7 @@ Json::Value OVCalendar::ToJson()
     throw std::logic_error("OVCalendar::ToJson: no JSON form for this calendar");
 }
 
-std::unique_ptr<XmlElement> OVCalendar::ToXml() const
+std::unique_ptr<XmlElement> OVCalendar::ToXml(const std::string& /*documentPath*/) const
 {
     throw std::logic_error("OVCalendar::ToXml: no XML form for this calendar");
 }

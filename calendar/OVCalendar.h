@@ -33,8 +33,8 @@ public:
     // The writers of the calendar's own forms belong with its readers. Until then ToJson gives
     // back the object a calendar was read from, and otherwise (like ToXml) throws
     // std::logic_error rather than write a calendar without its fields.
-    Json::Value ToJson() override;
-    std::unique_ptr<XmlElement> ToXml() const override;
+    Json::Value ToJson(const std::string& documentPath) const override;
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
 
     // Steps of the recompute that belong to formatting and parsing: the date patterns from
     // dateFormat (also after a change of dateFormat), and the typed-date parser's patterns from

@@ -170,7 +170,7 @@ std::unique_ptr<OVEra> OVEra::FromXml(const XmlElement& element, OVDocumentError
     return era;
 }
 
-Json::Value OVEra::ToJson()
+Json::Value OVEra::ToJson(const std::string& /*documentPath*/) const
 {
     storedJson["name"] = name;
     storedJson["shortName"] = shortName;
@@ -181,7 +181,7 @@ Json::Value OVEra::ToJson()
     return storedJson;
 }
 
-std::unique_ptr<XmlElement> OVEra::ToXml() const
+std::unique_ptr<XmlElement> OVEra::ToXml(const std::string& /*documentPath*/) const
 {
     std::unique_ptr<XmlElement> element = XmlElement::Create("Era");
     element->AddChild(XmlElement::Create("Name", name));

@@ -67,8 +67,8 @@ public:
     // Null after filling `error` (code 4) when a child element is missing.
     static std::unique_ptr<OVEra> FromXml(const XmlElement& element, OVDocumentError& error);
 
-    Json::Value ToJson() override;
-    std::unique_ptr<XmlElement> ToXml() const override;
+    Json::Value ToJson(const std::string& documentPath) const override;
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
 
 private:
     friend class OVEra_Auto;

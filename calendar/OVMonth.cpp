@@ -143,7 +143,7 @@ std::unique_ptr<OVMonth> OVMonth::FromXml(const XmlElement& element, OVDocumentE
     return month;
 }
 
-Json::Value OVMonth::ToJson()
+Json::Value OVMonth::ToJson(const std::string& /*documentPath*/) const
 {
     storedJson["name"] = name;
     storedJson["shortName"] = shortName;
@@ -153,7 +153,7 @@ Json::Value OVMonth::ToJson()
     return storedJson;
 }
 
-std::unique_ptr<XmlElement> OVMonth::ToXml() const
+std::unique_ptr<XmlElement> OVMonth::ToXml(const std::string& /*documentPath*/) const
 {
     std::unique_ptr<XmlElement> element = XmlElement::Create("Month");
     element->AddChild(XmlElement::Create("Name", name));

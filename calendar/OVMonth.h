@@ -59,8 +59,8 @@ public:
     static std::unique_ptr<OVMonth> FromJson(const Json::Value& object, OVDocumentError& error);
     static std::unique_ptr<OVMonth> FromXml(const XmlElement& element, OVDocumentError& error);
 
-    Json::Value ToJson() override;
-    std::unique_ptr<XmlElement> ToXml() const override;
+    Json::Value ToJson(const std::string& documentPath) const override;
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
 
 private:
     friend class OVMonth_Auto;

@@ -102,7 +102,7 @@ std::unique_ptr<OVWeekday> OVWeekday::FromXml(const XmlElement& element, OVDocum
     return weekday;
 }
 
-Json::Value OVWeekday::ToJson()
+Json::Value OVWeekday::ToJson(const std::string& /*documentPath*/) const
 {
     storedJson["name"] = name;
     storedJson["shortName"] = shortName;
@@ -110,7 +110,7 @@ Json::Value OVWeekday::ToJson()
     return storedJson;
 }
 
-std::unique_ptr<XmlElement> OVWeekday::ToXml() const
+std::unique_ptr<XmlElement> OVWeekday::ToXml(const std::string& /*documentPath*/) const
 {
     std::unique_ptr<XmlElement> element = XmlElement::Create("Weekday");
     element->AddChild(XmlElement::Create("Name", name));

@@ -50,8 +50,8 @@ public:
     static std::unique_ptr<OVWeekday> FromJson(const Json::Value& object, OVDocumentError& error);
     static std::unique_ptr<OVWeekday> FromXml(const XmlElement& element, OVDocumentError& error);
 
-    Json::Value ToJson() override;
-    std::unique_ptr<XmlElement> ToXml() const override;
+    Json::Value ToJson(const std::string& documentPath) const override;
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
 
 private:
     friend class OVWeekday_Auto;

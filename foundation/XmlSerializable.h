@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class XmlElement;
 
@@ -10,8 +11,9 @@ class XmlSerializable {
 public:
     virtual ~XmlSerializable() = default;
 
-    // A new element that the caller owns.
-    virtual std::unique_ptr<XmlElement> ToXml() const = 0;
+    // A new element that the caller owns. The document path is passed down unchanged, as for
+    // JsonSerializable::ToJson.
+    virtual std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const = 0;
     virtual void DidLoad() {}
 
 protected:

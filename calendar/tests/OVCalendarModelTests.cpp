@@ -295,8 +295,8 @@ TEST(OVCalendarModel, UndoingSetZeroDateRestoresTheZeroDate)
 TEST(OVCalendarModel, UnwrittenFormsFailLoudly)
 {
     auto calendar = OVCalendar::CreateDefault();
-    EXPECT_THROW(calendar->ToJson(), std::logic_error);
-    EXPECT_THROW(calendar->ToXml(), std::logic_error);
+    EXPECT_THROW(calendar->ToJson(""), std::logic_error);
+    EXPECT_THROW(calendar->ToXml(""), std::logic_error);
 }
 
 TEST(OVCalendarModel, PartSettersRecordUndoAndNotify)

@@ -213,25 +213,25 @@ TEST(OVCalendarParts, XmlReaders)
 TEST(OVCalendarParts, WritersMatchTheStoredForms)
 {
     auto february = OVMonth_Auto::Create(1, 28, 29, "February", "Feb");
-    EXPECT_EQ(february->ToJson(),
+    EXPECT_EQ(february->ToJson(""),
               ParseJson(R"({"index":1,"leapDuration":29,"name":"February","normalDuration":28,"shortName":"Feb"})"));
-    EXPECT_EQ(february->ToXml()->ToString(0),
+    EXPECT_EQ(february->ToXml("")->ToString(0),
               "<Month>\n\t<Name>February</Name>\n\t<ShortName>Feb</ShortName>\n\t<Index>1</Index>\n"
               "\t<DurationInNormalYear>28</DurationInNormalYear>\n\t<DurationInLeapYear>29</DurationInLeapYear>\n"
               "</Month>\n");
 
     auto era = OVEra_Auto::Create(0, 9007199254740992LL, true, false, "BC", "BC");
-    const Json::Value json = era->ToJson();
+    const Json::Value json = era->ToJson("");
     EXPECT_EQ(json["duration"].asInt64(), 9007199254740992LL);
     EXPECT_TRUE(json["isBackwards"].isBool());
-    EXPECT_EQ(era->ToXml()->ToString(0),
+    EXPECT_EQ(era->ToXml("")->ToString(0),
               "<Era>\n\t<Name>BC</Name>\n\t<ShortName>BC</ShortName>\n\t<Index>0</Index>\n"
               "\t<Duration>9007199254740992</Duration>\n\t<IsBackwards>1</IsBackwards>\n"
               "\t<HasLeapYears>0</HasLeapYears>\n</Era>\n");
 
     auto weekday = OVWeekday_Auto::Create(6, "Saturday", "Sat");
-    EXPECT_EQ(weekday->ToJson(), ParseJson(R"({"index":6,"name":"Saturday","shortName":"Sat"})"));
-    EXPECT_EQ(weekday->ToXml()->GetName(), "Weekday");
+    EXPECT_EQ(weekday->ToJson(""), ParseJson(R"({"index":6,"name":"Saturday","shortName":"Sat"})"));
+    EXPECT_EQ(weekday->ToXml("")->GetName(), "Weekday");
 }
 
 TEST(OVCalendarParts, FormsRoundTripAndKeepUnknownMembers)
@@ -241,20 +241,20 @@ TEST(OVCalendarParts, FormsRoundTripAndKeepUnknownMembers)
         ParseJson(R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":true,"colour":"red"})"),
         error);
     ASSERT_TRUE(era);
-    Json::Value written = era->ToJson();
+    Json::Value written = era->ToJson("");
     EXPECT_EQ(written["colour"].asString(), "red");
     auto again = OVEra::FromJson(written, error);
     EXPECT_EQ(Describe(again.get()), Describe(era.get()));
 
-    auto xml = era->ToXml();
+    auto xml = era->ToXml("");
     auto fromXml = OVEra::FromXml(*xml, error);
     EXPECT_EQ(Describe(fromXml.get()), Describe(era.get()));
 
     auto month = OVMonth_Auto::Create(3, 30, 31, "Quartidi", "Qua");
-    auto monthBack = OVMonth::FromXml(*month->ToXml(), error);
+    auto monthBack = OVMonth::FromXml(*month->ToXml(""), error);
     EXPECT_EQ(Describe(monthBack.get()), Describe(month.get()));
     auto weekday = OVWeekday_Auto::Create(2, "Tuesday", "Tue");
-    auto weekdayBack = OVWeekday::FromJson(weekday->ToJson(), error);
+    auto weekdayBack = OVWeekday::FromJson(weekday->ToJson(""), error);
     EXPECT_EQ(Describe(weekdayBack.get()), Describe(weekday.get()));
     EXPECT_EQ(error.code, 0);
 }
