@@ -1,53 +1,166 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test twice: once in the C locale, once under a comma-decimal locale.
-# Before that, builds the fuzz targets with clang and runs each for a fixed time.
-set -euo pipefail
+# The one test command (CI runs exactly this). Stages, each timed:
+#   setup   install what is missing (scripts/setup.sh)
+#   format  every C++ file must be as clang-format writes it
+#   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang
+#   fuzz    every fuzz target, in parallel, within one wall-clock budget
+#   tests   the suite in shuffled order, C locale
+#   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)
+# Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
+#           ORVEL_JOBS (parallel jobs, default the number of cores).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${ORVEL_JOBS:-$(nproc)}
+budget=${ORVEL_FUZZ_BUDGET:-180}
 build=build/asan
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+fuzzbuild=build/fuzz
+status=0
+stage_names=()
+stage_seconds=()
+stage_start=0
+
+begin_stage() {
+    echo "== $1"
+    stage_names+=("$1")
+    stage_start=$SECONDS
+}
+end_stage() {
+    stage_seconds+=($((SECONDS - stage_start)))
+}
+
+begin_stage setup
+bash scripts/setup.sh || exit 1
+end_stage
+
+begin_stage format
+# Tracked files in a checkout; every C++ file of the tree otherwise.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+else
+    mapfile -t sources < <(find . -path ./build -prune -o -path ./node_modules -prune -o \
+        \( -name '*.cpp' -o -name '*.h' \) -print)
+fi
+# clang-format names each file it would change in its "code should be clang-formatted" errors.
+mapfile -t unformatted < <(printf '%s\0' "${sources[@]}" |
+    xargs -0 -r -n 16 -P "$jobs" clang-format --dry-run --Werror 2>&1 |
+    sed -nE 's/^(.+):[0-9]+:[0-9]+: error: code should be clang-formatted.*/\1/p' | sort -u)
+if [ ${#unformatted[@]} -gt 0 ]; then
+    echo "not formatted (run: clang-format -i FILE):"
+    printf '  %s\n' "${unformatted[@]}"
+    status=1
+fi
+end_stage
+
+begin_stage build
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON >/dev/null &&
+    cmake --build "$build" -j "$jobs" || exit 1
+fuzz_targets=()
+for src in fuzz/*_fuzz.cpp; do
+    [ -f "$src" ] && fuzz_targets+=("$(basename "$src" .cpp)")
+done
+if [ ${#fuzz_targets[@]} -gt 0 ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON \
+        -DORVEL_WERROR=ON >/dev/null &&
+        cmake --build "$fuzzbuild" -j "$jobs" || exit 1
+fi
+end_stage
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 
-# Tests that need a display or a session bus get one; the rest ignore it.
+begin_stage fuzz
+# The budget is wall time for all targets together: with more targets than cores each gets a
+# smaller share, so the stage never grows with the number of readers.
+if [ ${#fuzz_targets[@]} -gt 0 ]; then
+    count=${#fuzz_targets[@]}
+    slots=$((jobs < count ? jobs : count))
+    waves=$(((count + slots - 1) / slots))
+    share=$((budget / waves))
+    [ "$share" -ge 5 ] || share=5
+    findings="$PWD/$fuzzbuild/findings"
+    rm -rf "$findings"
+    mkdir -p "$findings"
+    echo "$count targets, $slots at a time, $share s each"
+    fuzz_one() {
+        local name=$1 corpus
+        corpus=$(mktemp -d)
+        cp -r "fuzz/corpus/$name/." "$corpus/" 2>/dev/null || true
+        if "$fuzzbuild/fuzz/$name" -max_total_time="$share" -max_len=65536 -rss_limit_mb=2048 \
+            -print_final_stats=0 -artifact_prefix="$findings/$name-" "$corpus" >"$fuzzbuild/$name.log" 2>&1; then
+            echo "  $name: clean"
+            rm -rf "$corpus"
+            return 0
+        fi
+        tail -n 60 "$fuzzbuild/$name.log"
+        for artifact in "$findings/$name"-*; do
+            [ -f "$artifact" ] || continue
+            echo "  $name: finding $artifact"
+            echo "  reproduce: $fuzzbuild/fuzz/$name $artifact"
+        done
+        rm -rf "$corpus"
+        return 1
+    }
+    pids=()
+    names=()
+    failed=0
+    for name in "${fuzz_targets[@]}"; do
+        fuzz_one "$name" &
+        pids+=($!)
+        names+=("$name")
+        if [ ${#pids[@]} -ge "$slots" ]; then
+            wait "${pids[0]}" || failed=$((failed + 1))
+            pids=("${pids[@]:1}")
+        fi
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" || failed=$((failed + 1))
+    done
+    echo "fuzz targets: $((count - failed)) clean, $failed with findings"
+    [ "$failed" -eq 0 ] || status=1
+fi
+end_stage
+
+# Tests that need a display or a session bus get one; the rest ignore it. Every program runs its
+# tests in a new random order (the seed is printed), so no test leans on another having run.
+passed_total=0
+failed_total=0
 run_ctest() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 "$@"
+    local log
+    log=$(mktemp)
+    GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+        ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    local summary
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -n "$summary" ]; then
+        local failed total
+        failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+        total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+        passed_total=$((passed_total + total - failed))
+        failed_total=$((failed_total + failed))
+    else
+        failed_total=$((failed_total + 1))
+    fi
+    rm -f "$log"
+    return "$rc"
 }
 
-status=0
-
-# Fuzzing first, so the run ends with the test summary.
-if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  fuzzbuild=build/fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON -DORVEL_WERROR=ON >/dev/null
-  cmake --build "$fuzzbuild" -j "$jobs"
-  fuzzed=0 fuzzfailed=0
-  for src in fuzz/*_fuzz.cpp; do
-    name=$(basename "$src" .cpp)
-    corpus=$(mktemp -d)
-    cp -r "fuzz/corpus/$name/." "$corpus/" 2>/dev/null || true
-    echo "== fuzzing $name for ${ORVEL_FUZZ_SECONDS:-60} s"
-    if "$fuzzbuild/fuzz/$name" -max_total_time="${ORVEL_FUZZ_SECONDS:-60}" -max_len=65536 \
-         -rss_limit_mb=2048 -print_final_stats=0 "$corpus" > "$fuzzbuild/$name.log" 2>&1; then
-      fuzzed=$((fuzzed + 1))
-    else
-      tail -n 60 "$fuzzbuild/$name.log"; fuzzfailed=$((fuzzfailed + 1)); status=1
-    fi
-    rm -rf "$corpus"
-  done
-  echo "fuzz targets: $fuzzed clean, $fuzzfailed with findings"
-fi
-
+begin_stage tests
 LC_ALL=C.UTF-8 run_ctest || status=1
-echo "== again under LC_ALL=de_DE.UTF-8"
-LC_ALL=de_DE.UTF-8 run_ctest || status=1
+end_stage
 
+begin_stage locale
+LC_ALL=de_DE.UTF-8 run_ctest || status=1
+end_stage
+
+echo
+echo "time per stage:"
+for i in "${!stage_names[@]}"; do
+    printf '  %-8s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+done
+[ ${#unformatted[@]} -eq 0 ] || echo "format: ${#unformatted[@]} files not formatted"
+echo "tests: $passed_total passed, $failed_total failed"
 exit $status
