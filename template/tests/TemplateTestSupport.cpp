@@ -29,9 +29,14 @@ Json::Value ParseJson(const std::string& text)
 
 std::unique_ptr<XmlDocument> ParseXml(const std::string& body)
 {
+    return ParseXmlText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body);
+}
+
+std::unique_ptr<XmlDocument> ParseXmlText(const std::string& text)
+{
     OVDocumentError error;
-    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body, error);
-    EXPECT_EQ(error.code, 0) << body << error.message;
+    auto document = XmlDocument::Parse(text, error);
+    EXPECT_EQ(error.code, 0) << text << error.message;
     return document;
 }
 

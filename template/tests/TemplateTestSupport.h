@@ -22,6 +22,8 @@ Json::Value ParseJson(const std::string& text);
 std::string ReadWholeFile(const std::string& path);
 // The text as a document (a declaration is put in front); fails the test when it does not parse.
 std::unique_ptr<XmlDocument> ParseXml(const std::string& body);
+// A whole document text, declaration included.
+std::unique_ptr<XmlDocument> ParseXmlText(const std::string& text);
 #ifdef ORVEL_FIXTURES
 // A file of tests/fixtures (inline: the fixture folder is known to the test programs only).
 inline std::string ReadFixture(const std::string& name)
