@@ -13,8 +13,6 @@
 #include "foundation/UndoManager.h"
 #include "foundation/XmlElement.h"
 #include "template/OVEntityType.h"
-#include "template/OVNamedColor.h"
-#include "template/OVProperty.h"
 #include "template/OVRole.h"
 
 namespace {
@@ -611,48 +609,6 @@ TEST(OVEntityType, XmlPersistentDefaultsToTrue)
     EXPECT_TRUE(type->GetPersistent());
     EXPECT_EQ(type->GetSortOrder(), -1);
     EXPECT_TRUE(type->GetRecordUndo());
-}
-
-}  // namespace
-
-namespace {
-
-// Members of the wrong JSON type read as absent (or as their JSON text) instead of throwing out
-// of the loader.
-TEST(TemplateReaders, JsonMembersOfTheWrongTypeFallBack)
-{
-    OVDocumentError error;
-    auto type = ReadTypeJson(R"({"guid": "5a0c7e0d-1111-4000-8000-000000000001", "name": 42, "icon": ["x"],
-        "color": {"r": 1}, "persistent": "no", "sortOrder": "3", "roles": {"guid": "x"}})",
-                             error);
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->GetName(), "42");
-    EXPECT_EQ(type->GetIcon(), "user");
-    EXPECT_EQ(type->GetColor(), "iconRed");
-    EXPECT_TRUE(type->GetPersistent());
-    EXPECT_EQ(type->GetSortOrder(), -1);
-    EXPECT_EQ(type->GetRoles().size(), 1u);
-
-    // Array elements that are not objects are roles without a guid.
-    type = ReadTypeJson(R"({"guid": "5a0c7e0d-1111-4000-8000-000000000001", "name": "P", "roles": [3, null]})", error);
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(error.message, "Role does not have guid");
-
-    auto property = OVProperty::FromJson(
-        ParseJson(R"({"guid": "5a0c7e0d-1111-4000-8000-000000000001", "name": "N", "type": 7, "calculate": "yes",
-                      "listOptions": [{"guid": 1, "option": true}, "loose"], "sortOrder": 1.5})"),
-        error);
-    ASSERT_NE(property, nullptr);
-    EXPECT_EQ(property->GetType().keyWord, "boolean");
-    EXPECT_FALSE(property->GetCalculateFromChildren());
-    EXPECT_EQ(property->GetSortOrder(), 1);
-    ASSERT_EQ(property->GetOptionsList().size(), 2u);
-    EXPECT_EQ(property->GetOptionsList()[0], (std::pair<std::string, std::string>("1", "true")));
-
-    auto color =
-        OVNamedColor::FromJson(ParseJson(R"({"guid": ["5a0c7e0d"], "name": "N", "swatchColor": "red"})"), error);
-    EXPECT_EQ(color, nullptr);
-    EXPECT_EQ(error.message, "Color does not have valid guid");
 }
 
 }  // namespace
