@@ -1,0 +1,196 @@
+#pragma once
+
+// The mutation kit under every `_Auto` base of the template, content and timeline models.
+//
+// Each base is written by hand: it declares its fields and collections, its change kinds (the
+// field numbers) and its undo labels, and every setter or collection operation is one call into
+// this kit. The kit is where the rules live once: what is recorded, under which label, when the
+// notification goes out, how a removed child is kept alive and how the undo manager reaches a
+// new child. Owner is the base class; it derives from `ChangeNotifier` and `UndoHook`.
+//
+// Restore steps name the owner's own operation as a template argument, so a recorded action
+// holds only the owner pointer and the old value: a text field's action stays inside the undo
+// function's inline buffer instead of taking a heap block of its own.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/Guid.h"
+
+namespace ModelKit {
+
+// Items keyed by their own Id, held twice under always the same keys: the owning map (lookups
+// by Id) and the plain map (iteration and the collection getter). Both run in Guid order, the
+// order in which writers emit the items. The plain map is declared last so that it is released
+// before the owners.
+template <class Item>
+struct KeyedCollection {
+    std::map<Guid, std::shared_ptr<Item>> owned;
+    std::map<Guid, Item*> items;
+
+    // Null when absent; never inserts.
+    Item* Find(const Guid& id) const
+    {
+        auto found = owned.find(id);
+        return found == owned.end() ? nullptr : found->second.get();
+    }
+};
+
+// Items in insertion order, owning and plain vectors side by side (position i is one item).
+template <class Item>
+struct OrderedCollection {
+    std::vector<std::shared_ptr<Item>> owned;
+    std::vector<Item*> items;
+};
+
+// Setter: records the old value under `label` when `record`, assigns, notifies `kind`. No
+// comparison with the old value: setting the same value still records and notifies.
+template <auto Setter, class Owner, class T>
+void Set(Owner* owner, bool record, T& field, const T& value, std::string_view label, int32_t kind)
+{
+    if (record) {
+        owner->RecordUndo([owner, old = field] { (owner->*Setter)(old); }, label);
+    }
+    field = value;
+    owner->Notify(kind);
+}
+
+// Keyed add: a new Id records the removal under `removeLabel`; a present Id records putting the
+// replaced object back under `changeLabel` (the action keeps it alive). The item then gets the
+// owner's undo manager.
+template <auto Add, auto Remove, class Owner, class Item>
+void AddKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, std::shared_ptr<Item> item,
+              std::string_view removeLabel, std::string_view changeLabel, int32_t kind)
+{
+    const Guid id = item->GetId();
+    auto found = collection.owned.find(id);
+    if (record) {
+        if (found == collection.owned.end()) {
+            owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
+        } else {
+            owner->RecordUndo([owner, replaced = found->second] { (owner->*Add)(replaced); }, changeLabel);
+        }
+    }
+    Item* plain = item.get();
+    collection.owned[id] = std::move(item);
+    collection.items[id] = plain;
+    plain->SetUndoManager(owner->GetUndoManager());
+    owner->Notify(kind);
+}
+
+// Keyed remove: removes the item stored under `item`'s Id (which may be another object with the
+// same Id). Absent: nothing is recorded or notified.
+template <auto Add, class Owner, class Item>
+void RemoveKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, Item* item, std::string_view removeLabel,
+                 int32_t kind)
+{
+    // Copied first: `item` may be destroyed by the erase below.
+    const Guid id = item->GetId();
+    auto found = collection.owned.find(id);
+    if (found == collection.owned.end()) {
+        return;
+    }
+    if (record) {
+        owner->RecordUndo([owner, removed = found->second] { (owner->*Add)(removed); }, removeLabel);
+    }
+    collection.items.erase(id);
+    collection.owned.erase(found);
+    owner->Notify(kind);
+}
+
+// Bulk setter of readers and factories: empties both maps silently, then adds each item in
+// vector order through the owner's add (which records and notifies as usual). A later item
+// with the Id of an earlier one replaces it.
+template <auto Add, class Owner, class Item>
+void SetKeyed(Owner* owner, KeyedCollection<Item>& collection, std::vector<std::unique_ptr<Item>> values)
+{
+    collection.items.clear();
+    collection.owned.clear();
+    for (auto& value : values) {
+        if (value) {
+            (owner->*Add)(std::shared_ptr<Item>(std::move(value)));
+        }
+    }
+}
+
+// Ordered add: appends without a duplicate test; undo removes it again.
+template <auto Remove, class Owner, class Item>
+void AddOrdered(Owner* owner, bool record, OrderedCollection<Item>& collection, std::shared_ptr<Item> item,
+                std::string_view removeLabel, int32_t kind)
+{
+    if (record) {
+        owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
+    }
+    Item* plain = item.get();
+    collection.owned.push_back(std::move(item));
+    collection.items.push_back(plain);
+    plain->SetUndoManager(owner->GetUndoManager());
+    owner->Notify(kind);
+}
+
+// Ordered remove: the first position holding `item`; undo appends it at the end.
+template <auto Add, class Owner, class Item>
+void RemoveOrdered(Owner* owner, bool record, OrderedCollection<Item>& collection, Item* item,
+                   std::string_view removeLabel, int32_t kind)
+{
+    auto found = std::find(collection.items.begin(), collection.items.end(), item);
+    if (found == collection.items.end()) {
+        return;
+    }
+    const auto position = found - collection.items.begin();
+    std::shared_ptr<Item> removed = collection.owned[static_cast<size_t>(position)];
+    if (record) {
+        owner->RecordUndo([owner, removed] { (owner->*Add)(removed); }, removeLabel);
+    }
+    collection.items.erase(found);
+    collection.owned.erase(collection.owned.begin() + position);
+    owner->Notify(kind);
+}
+
+template <auto Remove, class Owner>
+void AddText(Owner* owner, bool record, std::vector<std::string>& collection, const std::string& text,
+             std::string_view removeLabel, int32_t kind)
+{
+    if (record) {
+        owner->RecordUndo([owner, text] { (owner->*Remove)(text); }, removeLabel);
+    }
+    collection.push_back(text);
+    owner->Notify(kind);
+}
+
+// Removes the first text equal byte for byte.
+template <auto Add, class Owner>
+void RemoveText(Owner* owner, bool record, std::vector<std::string>& collection, const std::string& text,
+                std::string_view removeLabel, int32_t kind)
+{
+    auto found = std::find(collection.begin(), collection.end(), text);
+    if (found == collection.end()) {
+        return;
+    }
+    if (record) {
+        owner->RecordUndo([owner, removed = *found] { (owner->*Add)(removed); }, removeLabel);
+    }
+    collection.erase(found);
+    owner->Notify(kind);
+}
+
+// Hands `manager` to every item of a collection, in its order.
+template <class Items, class Manager>
+void HandOver(const Items& items, Manager* manager)
+{
+    for (const auto& entry : items) {
+        if constexpr (requires { entry.second; }) {
+            entry.second->SetUndoManager(manager);
+        } else {
+            entry->SetUndoManager(manager);
+        }
+    }
+}
+
+}  // namespace ModelKit

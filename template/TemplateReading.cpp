@@ -1,0 +1,84 @@
+#include "template/TemplateReading.h"
+
+#include "foundation/Guid.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+#include "template/OVLoadingTimeline.h"
+
+namespace TemplateReading {
+
+void Fail(OVDocumentError& error, int32_t code, const std::string& message)
+{
+    error.code = code;
+    error.message = message;
+}
+
+bool Has(const Json::Value& object, const char* key)
+{
+    if (!object.isObject()) {
+        return false;
+    }
+    const Json::Value* member = object.find(key, key + std::char_traits<char>::length(key));
+    return member && !member->isNull();
+}
+
+std::string GetText(const Json::Value& object, const char* key, const std::string& fallback)
+{
+    if (!Has(object, key)) {
+        return fallback;
+    }
+    const Json::Value& member = object[key];
+    if (member.isString()) {
+        return member.asString();
+    }
+    if (member.isBool() || member.isNumeric()) {
+        return member.asString();
+    }
+    return fallback;
+}
+
+bool GetBool(const Json::Value& object, const char* key, bool fallback)
+{
+    if (!Has(object, key)) {
+        return fallback;
+    }
+    const Json::Value& member = object[key];
+    if (member.isBool() || member.isNumeric()) {
+        return member.asBool();
+    }
+    return fallback;
+}
+
+int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback)
+{
+    if (!Has(object, key)) {
+        return fallback;
+    }
+    const Json::Value& member = object[key];
+    if (!member.isString() && member.isConvertibleTo(Json::intValue)) {
+        return member.asInt();
+    }
+    return fallback;
+}
+
+bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
+{
+    const XmlElement* guid = element.FindChild("GUID");
+    if (guid) {
+        id = guid->GetGuid();
+        if (!id.IsNull()) {
+            return true;
+        }
+    }
+    const XmlElement* number = element.FindChild("ID");
+    if (!number && !guid) {
+        return false;
+    }
+    id = Guid::NewGuid();
+    if (number && timeline) {
+        timeline->MapLegacyTemplateId(number->GetInt(), id);
+    }
+    return true;
+}
+
+}  // namespace TemplateReading

@@ -1,0 +1,40 @@
+#pragma once
+
+// What every template reader shares: the result codes, the lenient JSON member reads and the
+// identity rule of version-2 XML.
+
+#include <cstdint>
+#include <string>
+
+#include <json/value.h>
+
+struct OVDocumentError;
+class Guid;
+class OVLoadingTimeline;
+class XmlElement;
+
+namespace TemplateReading {
+
+// Result codes of the readers: a missing or invalid JSON member, a missing XML element.
+constexpr int32_t kJsonError = 3;
+constexpr int32_t kXmlError = 4;
+
+void Fail(OVDocumentError& error, int32_t code, const std::string& message);
+
+// True when `object` is a JSON object holding `key` with a value other than null.
+bool Has(const Json::Value& object, const char* key);
+
+// Member reads that never throw: a member that is absent, null or of a type that does not
+// convert gives `fallback`. Numbers and flags read as texts give their JSON text.
+std::string GetText(const Json::Value& object, const char* key, const std::string& fallback = std::string());
+bool GetBool(const Json::Value& object, const char* key, bool fallback);
+int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback);
+
+// Identity of a version-2 XML object. "GUID" gives the id. A "GUID" that reads as the null
+// Guid counts as absent: two such objects would otherwise share one map entry and one would be
+// lost. Without a usable "GUID", an "ID" (older files number their objects) gets a new Guid and
+// the pair goes to the timeline; a null "GUID" without "ID" also gets a new Guid. False only
+// when neither element is there.
+bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id);
+
+}  // namespace TemplateReading

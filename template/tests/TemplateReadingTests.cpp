@@ -1,0 +1,108 @@
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include "TemplateTestSupport.h"
+#include "foundation/OVDocumentError.h"
+#include "template/OVEntityType.h"
+#include "template/OVNamedColor.h"
+#include "template/OVProperty.h"
+#include "template/TemplateReading.h"
+
+namespace {
+
+using TemplateTest::ParseJson;
+using TemplateTest::ParseXml;
+
+std::unique_ptr<OVEntityType> ReadTypeJson(const std::string& json, OVDocumentError& error)
+{
+    return OVEntityType::FromJson(ParseJson(json), nullptr, 3, error);
+}
+
+// The identity rule of every XML reader, the null "GUID" counting as absent.
+TEST(TemplateReading, XmlIdentity)
+{
+    struct Case {
+        const char* children;
+        bool found;
+        const char* want;  // "new": a new Guid; else that text
+        int32_t mappedId;  // -1: nothing mapped
+    };
+    const Case cases[] = {
+        {"<GUID>0a0b0c0d-0000-4000-8000-000000000001</GUID><ID>4</ID>", true, "0A0B0C0D-0000-4000-8000-000000000001",
+         -1},
+        {"<ID>4</ID>", true, "new", 4},
+        {"<GUID></GUID><ID>5</ID>", true, "new", 5},
+        {"<GUID>00000000-0000-0000-0000-000000000000</GUID>", true, "new", -1},
+        {"<GUID/>", true, "new", -1},
+        {"<Name>x</Name>", false, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children);
+        TemplateTest::FakeTimeline timeline;
+        auto document = ParseXml(std::string("<Item>") + c.children + "</Item>");
+        Guid id;
+        EXPECT_EQ(TemplateReading::ReadXmlId(*document->GetRoot(), &timeline, id), c.found);
+        if (!c.found) {
+            continue;
+        }
+        EXPECT_FALSE(id.IsNull());
+        if (std::string(c.want) != "new") {
+            EXPECT_EQ(id.ToString(), c.want);
+        }
+        if (c.mappedId < 0) {
+            EXPECT_TRUE(timeline.mapped.empty());
+        } else {
+            ASSERT_EQ(timeline.mapped.size(), 1u);
+            EXPECT_EQ(timeline.mapped[0], std::make_pair(c.mappedId, id));
+        }
+        // Without a timeline the rule is the same, only nothing is told.
+        Guid alone;
+        EXPECT_TRUE(TemplateReading::ReadXmlId(*document->GetRoot(), nullptr, alone));
+        EXPECT_FALSE(alone.IsNull());
+    }
+}
+
+// Members of the wrong JSON type read as absent (or as their JSON text) instead of throwing out
+// of the loader.
+TEST(TemplateReading, JsonMembersOfTheWrongTypeFallBack)
+{
+    OVDocumentError error;
+    auto type = ReadTypeJson(R"({"guid": "5a0c7e0d-1111-4000-8000-000000000001", "name": 42, "icon": ["x"],
+        "color": {"r": 1}, "persistent": "no", "sortOrder": "3", "roles": {"guid": "x"}})",
+                             error);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetName(), "42");
+    EXPECT_EQ(type->GetIcon(), "user");
+    EXPECT_EQ(type->GetColor(), "iconRed");
+    EXPECT_TRUE(type->GetPersistent());
+    EXPECT_EQ(type->GetSortOrder(), -1);
+    EXPECT_EQ(type->GetRoles().size(), 1u);
+
+    // Array elements that are not objects are roles without a guid.
+    type = ReadTypeJson(R"({"guid": "5a0c7e0d-1111-4000-8000-000000000001", "name": "P", "roles": [3, null]})", error);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(error.message, "Role does not have guid");
+
+    auto property = OVProperty::FromJson(
+        ParseJson(R"({"guid": "5a0c7e0d-1111-4000-8000-000000000001", "name": "N", "type": 7, "calculate": "yes",
+                      "listOptions": [{"guid": 1, "option": true}, "loose"], "sortOrder": 1.5})"),
+        error);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->GetType().keyWord, "boolean");
+    EXPECT_FALSE(property->GetCalculateFromChildren());
+    EXPECT_EQ(property->GetSortOrder(), 1);
+    ASSERT_EQ(property->GetOptionsList().size(), 2u);
+    EXPECT_EQ(property->GetOptionsList()[0], (std::pair<std::string, std::string>("1", "true")));
+
+    auto color =
+        OVNamedColor::FromJson(ParseJson(R"({"guid": ["5a0c7e0d"], "name": "N", "swatchColor": "red"})"), error);
+    EXPECT_EQ(color, nullptr);
+    EXPECT_EQ(error.message, "Color does not have valid guid");
+}
+
+}  // namespace

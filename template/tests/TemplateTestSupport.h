@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+
+#include "foundation/ChangeNotifier.h"
+#include "foundation/Guid.h"
+#include "foundation/XmlDocument.h"
+#include "template/OVLoadingTimeline.h"
+
+class UndoManager;
+class XmlElement;
+
+namespace TemplateTest {
+
+Json::Value ParseJson(const std::string& text);
+std::string ReadWholeFile(const std::string& path);
+// The text as a document (a declaration is put in front); fails the test when it does not parse.
+std::unique_ptr<XmlDocument> ParseXml(const std::string& body);
+// A whole document text, declaration included.
+std::unique_ptr<XmlDocument> ParseXmlText(const std::string& text);
+#ifdef ORVEL_FIXTURES
+// A file of tests/fixtures (inline: the fixture folder is known to the test programs only).
+inline std::string ReadFixture(const std::string& name)
+{
+    return ReadWholeFile(std::string(ORVEL_FIXTURES) + "/" + name);
+}
+#endif
+
+// Names of the actions on the undo stack, oldest first (the names the undo menu shows).
+std::vector<std::string> UndoLabels(UndoManager& manager);
+
+// Runs xmllint --noout over the element written as a document. Empty when it passes, else
+// xmllint's complaint.
+std::string XmlLint(std::unique_ptr<XmlElement> element);
+
+// Records every notification: (owner, kind) in order, and the owners destroyed.
+class ChangeLog : public ChangeListener {
+public:
+    // Listens to `kinds` kinds of `notifier`, 0 to kinds - 1.
+    void Watch(ChangeNotifier& notifier, int32_t kinds);
+    void DidChange(void* owner, int32_t kind) override { changes.emplace_back(owner, kind); }
+    void ObjectDestroyed(void* owner) override { destroyed.push_back(owner); }
+
+    std::vector<int32_t> Kinds() const;
+
+    std::vector<std::pair<void*, int32_t>> changes;
+    std::vector<void*> destroyed;
+};
+
+// Stands in for the timeline being loaded: keeps the legacy id pairs it is told.
+class FakeTimeline : public OVLoadingTimeline {
+public:
+    void MapLegacyTemplateId(int32_t id, const Guid& guid) override { mapped.emplace_back(id, guid); }
+    std::vector<std::pair<int32_t, Guid>> mapped;
+};
+
+}  // namespace TemplateTest
