@@ -1,11 +1,13 @@
 #include "foundation/DelimitedTextReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
 
 #include "foundation/TextUtils.h"
@@ -44,6 +46,24 @@ bool IsValidUtf8Throughout(const std::string& text)
     }
 }
 
+// Sizes `text` to `size` bytes. A large buffer is first offered to the kernel for huge pages:
+// filling 50 MB in 4 KB pages costs thousands of page faults, which on virtual machines took
+// longer than reading and parsing the whole file together (Linux with transparent huge pages in
+// "madvise" mode; elsewhere the hint is ignored).
+void ReserveLargeBuffer(std::string& text, size_t size)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    text.reserve(size);
+    if (size >= 4 * kHugePage) {
+        const auto begin = reinterpret_cast<uintptr_t>(text.data());
+        const uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t alignedEnd = (begin + size) & ~(kHugePage - 1);
+        if (alignedEnd > alignedBegin)
+            ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+    }
+    text.resize(size);
+}
+
 // Reads the whole file into one buffer of its own size, so a large file is held exactly once.
 bool ReadWholeFile(const std::string& path, std::string& text)
 {
@@ -57,20 +77,23 @@ bool ReadWholeFile(const std::string& path, std::string& text)
     }
     text.clear();
     if (S_ISREG(info.st_mode))
-        text.resize(static_cast<size_t>(info.st_size));
+        ReserveLargeBuffer(text, static_cast<size_t>(info.st_size));
     size_t used = 0;
     bool ok = true;
+    char probe[4096];
     for (;;) {
-        // Past the announced size (a pipe, or a file that grew) read on in steps.
-        if (used == text.size())
-            text.resize(used + 65536);
-        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        // Once the announced size is in, a small probe looks for more (a pipe, or a file that
+        // grew), so the full buffer is not reallocated just to find the end of the file.
+        const bool full = used == text.size();
+        const ssize_t n = full ? ::read(fd, probe, sizeof probe) : ::read(fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             ok = false;
         if (n <= 0)
             break;
+        if (full)
+            text.append(probe, static_cast<size_t>(n));
         used += static_cast<size_t>(n);
     }
     ::close(fd);
