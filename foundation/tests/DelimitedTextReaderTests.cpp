@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -172,6 +175,30 @@ TEST(DelimitedTextReader, FileEndingInsideQuotesReadsOnlyItsOwnBytes)
     std::copy(exact.begin(), exact.end(), heap.get());
     ASSERT_TRUE(ParseDelimitedText(std::string_view(heap.get(), exact.size()), ",", rows, error));
     EXPECT_EQ(rows, (DelimitedRows{{"x", "y"}}));
+}
+
+TEST(DelimitedTextReader, ReadsAStreamWithoutAKnownSize)
+{
+    // A pipe announces no size: the reader reads on until the end rather than stopping at zero.
+    TempFolder folder;
+    const fs::path path = folder.path / "pipe.csv";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string text;
+    DelimitedRows expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += std::to_string(i) + ",\"note " + std::to_string(i) + "\n\"\"more\"\"\"\r\n";
+        expected.push_back({std::to_string(i), "note " + std::to_string(i) + "\n\"more\""});
+    }
+    std::thread writer([&] {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    });
+    DelimitedRows rows;
+    OVDocumentError error;
+    const bool ok = ReadDelimitedFile(path.string(), ",", rows, error);
+    writer.join();
+    ASSERT_TRUE(ok) << error.message;
+    EXPECT_EQ(rows, expected);
 }
 
 DelimitedRows ReadExpectedRows(const fs::path& path)
