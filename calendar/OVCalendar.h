@@ -26,6 +26,9 @@ public:
 
     // BC and AD eras of 2^53 years each, Gregorian months and weekdays, 24-hour days.
     static std::unique_ptr<OVCalendar> CreateDefault();
+    // The calendar of a version-1 timeline's "Calendar" element (OVCalendarVersion1.cpp). Null
+    // with code 4 and a message when a part is missing or the values cannot make a calendar.
+    static std::unique_ptr<OVCalendar> FromVersion1Xml(const XmlElement& element, OVDocumentError& error);
 
     // The recompute: derives every table below from the fields. Runs at the end of Init.
     void DidLoad() override;

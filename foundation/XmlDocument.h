@@ -31,6 +31,9 @@ public:
     // 5 invalid UTF-8, 1 no "<?xml" at the very start, 1 a parser error (nesting deeper than the
     // parser's limit included) or no element. On success the record is left untouched.
     static std::unique_ptr<XmlDocument> Parse(const std::string& text, OVDocumentError& error);
+    // Parses one element of a small markup subset (XmlDocumentFragment.cpp) from the front of
+    // `markup`, leaving in it whatever follows the end tag. Null with code 1 on failure.
+    static std::unique_ptr<XmlElement> ParseFragment(std::string& markup, OVDocumentError& error);
 
     // The declaration line, a line feed, then the root's markup.
     std::string ToString() const;

@@ -1,0 +1,246 @@
+#include "foundation/DelimitedTextReader.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Row = std::vector<std::string>;
+
+struct TempFolder {
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "delimited-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    const char* delimiter;
+    DelimitedRows expected;
+};
+
+TEST(DelimitedTextReader, SplitsRowsAndFieldsAsTheStateMachineSays)
+{
+    const ParseCase kCases[] = {
+        {"empty text", "", ",", {}},
+        {"blank lines give no row", "\n\r\n\r\n", ",", {}},
+        {"plain", "a,b\nc,d\n", ",", {{"a", "b"}, {"c", "d"}}},
+        {"CR LF like LF", "a,b\r\nc,d\r\n", ",", {{"a", "b"}, {"c", "d"}}},
+        {"CR alone ends a row", "a\rb", ",", {{"a"}, {"b"}}},
+        {"doubled quote", "\"x\"\"y\"", ",", {{"x\"y"}}},
+        {"quoted line break and delimiter", "\"one\ntwo,three\",z\n", ",", {{"one\ntwo,three", "z"}}},
+        {"blanks before a field dropped, inside and after kept", "  a b ,\t c \n", ",", {{"a b ", "c "}}},
+        {"blanks before a quote dropped, inside kept", " \" a \",b", ",", {{" a ", "b"}}},
+        {"quote inside unquoted field is text", "a\"b,c", ",", {{"a\"b", "c"}}},
+        {"trailing delimiter before a line break", "a,b,\nc", ",", {{"a", "b", ""}, {"c"}}},
+        {"trailing delimiter at the end of the text", "a,b,", ",", {{"a", "b"}}},
+        {"quoted empty field at the end of the text", "a,\"\"", ",", {{"a"}}},
+        {"quoted empty field mid-line", "\"\",b\n", ",", {{"", "b"}}},
+        {"leading and doubled delimiters", ",,a\n", ",", {{"", "", "a"}}},
+        {"tab delimiter: tab a tab", "\ta\t\n", "\t", {{"", "a", ""}}},
+        {"tab delimiter: spaces still skipped", "  a\t  b\n", "\t", {{"a", "b"}}},
+        {"tab delimiter keeps commas", "a,b\tc\n", "\t", {{"a,b", "c"}}},
+        {"byte-order mark stays in the first field",
+         "\xEF\xBB\xBF"
+         "a,b",
+         ",",
+         {{"\xEF\xBB\xBF"
+           "a",
+           "b"}}},
+        {"byte-order mark before a quote", "\xEF\xBB\xBF\"a\",b", ",", {{"\xEF\xBB\xBF\"a\"", "b"}}},
+        {"zero bytes ignored everywhere", std::string("a\0b,\0\"c\0\"\0\n", 11), ",", {{"ab", "c"}}},
+        {"quoted field open at the end keeps its bytes", "a,\"open\nfield", ",", {{"a", "open\nfield"}}},
+        {"quoted field open at the end, nothing read", "a,\"", ",", {{"a"}}},
+        {"lone quote as the last byte closes the field", "a,\"x\"", ",", {{"a", "x"}}},
+        {"doubled quote as the last two bytes", "\"x\"\"", ",", {{"x\""}}},
+        {"empty delimiter separates nothing", "a,b\tc\n", "", {{"a,b\tc"}}},
+        {"only the first byte of the delimiter counts", "a;b|c", ";|", {{"a", "b|c"}}},
+        {"space as delimiter", "a b  c", " ", {{"a", "b", "", "c"}}},
+    };
+    for (const ParseCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DelimitedRows rows{{"stale"}};
+        OVDocumentError error;
+        EXPECT_TRUE(ParseDelimitedText(c.text, c.delimiter, rows, error));
+        EXPECT_EQ(rows, c.expected);
+        EXPECT_EQ(error.code, 0);
+        EXPECT_TRUE(error.message.empty());
+    }
+}
+
+TEST(DelimitedTextReader, ByteAfterClosingQuoteFailsKeepingFinishedRows)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        DelimitedRows kept;
+    };
+    const Case kCases[] = {
+        {"space before the comma", "a,b\n\"x\"\"y\" ,z\n", "Missing delimiter after field: x\"y", {{"a", "b"}}},
+        {"text after the quote", "c,\"q\"r", "Missing delimiter after field: q", {}},
+        {"tab when comma separates", "\"t\"\t,u", "Missing delimiter after field: t", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DelimitedRows rows;
+        OVDocumentError error;
+        EXPECT_FALSE(ParseDelimitedText(c.text, ",", rows, error));
+        EXPECT_EQ(error.code, 6);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(rows, c.kept);
+    }
+}
+
+TEST(DelimitedTextReader, FileErrorsLeaveRowsAlone)
+{
+    TempFolder folder;
+    const DelimitedRows before{{"keep"}};
+
+    const std::string missing = (folder.path / "missing é.csv").string();
+    DelimitedRows rows = before;
+    OVDocumentError error;
+    EXPECT_FALSE(ReadDelimitedFile(missing, ",", rows, error));
+    EXPECT_EQ(error.code, 7);
+    EXPECT_EQ(error.message, "Could not open file for reading: " + missing);
+    EXPECT_EQ(rows, before);
+
+    error = {};
+    EXPECT_FALSE(ReadDelimitedFile(folder.path.string(), ",", rows, error));
+    EXPECT_EQ(error.code, 7);
+
+    // Invalid bytes hidden behind a zero byte are still found: the parser skips zero bytes, so
+    // they would otherwise reach a field.
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kInvalid[] = {
+        {"lone continuation byte", "a,\x80\n"},
+        {"truncated sequence at the end", "a,\xC3"},
+        {"invalid byte after a zero byte", std::string("a\0,\xFF\n", 5)},
+        {"sequence split by a zero byte", std::string("\xC3\0\xA9", 3)},
+    };
+    for (const auto& c : kInvalid) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder.path / "bad.csv";
+        WriteBytes(path, c.bytes);
+        rows = before;
+        error = {};
+        EXPECT_FALSE(ReadDelimitedFile(path.string(), ",", rows, error));
+        EXPECT_EQ(error.code, 5);
+        EXPECT_EQ(error.message, "File is not valid UTF-8");
+        EXPECT_EQ(rows, before);
+    }
+}
+
+TEST(DelimitedTextReader, FileEndingInsideQuotesReadsOnlyItsOwnBytes)
+{
+    // The file is exactly as long as its text, so a reader that looked one byte past a final
+    // quote for a second one would read outside the buffer (AddressSanitizer reports it).
+    TempFolder folder;
+    const fs::path path = folder.path / "open.csv";
+    WriteBytes(path, "a,\"b\nc\"");
+    DelimitedRows rows;
+    OVDocumentError error;
+    ASSERT_TRUE(ReadDelimitedFile(path.string(), ",", rows, error));
+    EXPECT_EQ(rows, (DelimitedRows{{"a", "b\nc"}}));
+
+    const std::string exact = "x,\"y\"";
+    const std::unique_ptr<char[]> heap(new char[exact.size()]);
+    std::copy(exact.begin(), exact.end(), heap.get());
+    ASSERT_TRUE(ParseDelimitedText(std::string_view(heap.get(), exact.size()), ",", rows, error));
+    EXPECT_EQ(rows, (DelimitedRows{{"x", "y"}}));
+}
+
+TEST(DelimitedTextReader, ReadsAStreamWithoutAKnownSize)
+{
+    // A pipe announces no size: the reader reads on until the end rather than stopping at zero.
+    TempFolder folder;
+    const fs::path path = folder.path / "pipe.csv";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string text;
+    DelimitedRows expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += std::to_string(i) + ",\"note " + std::to_string(i) + "\n\"\"more\"\"\"\r\n";
+        expected.push_back({std::to_string(i), "note " + std::to_string(i) + "\n\"more\""});
+    }
+    std::thread writer([&] {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    });
+    DelimitedRows rows;
+    OVDocumentError error;
+    const bool ok = ReadDelimitedFile(path.string(), ",", rows, error);
+    writer.join();
+    ASSERT_TRUE(ok) << error.message;
+    EXPECT_EQ(rows, expected);
+}
+
+DelimitedRows ReadExpectedRows(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
+    DelimitedRows rows;
+    for (const Json::Value& row : root) {
+        rows.emplace_back();
+        for (const Json::Value& field : row)
+            rows.back().push_back(field.asString());
+    }
+    return rows;
+}
+
+// Files written by Python's csv module, and the rows Python's reader gives for them.
+TEST(DelimitedTextReader, ReadsWhatPythonsCsvModuleWrites)
+{
+    TempFolder folder;
+    const std::string command =
+        "/usr/bin/python3 '" ORVEL_FIXTURES "/delimited/make_delimited.py' '" + folder.path.string() + "' 10000";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const struct {
+        const char* file;
+        const char* delimiter;
+    } kFiles[] = {{"rows.csv", ","}, {"rows.tsv", "\t"}};
+    for (const auto& f : kFiles) {
+        SCOPED_TRACE(f.file);
+        const DelimitedRows expected = ReadExpectedRows(folder.path / (std::string(f.file) + ".json"));
+        ASSERT_EQ(expected.size(), 10000u);
+        DelimitedRows rows;
+        OVDocumentError error;
+        ASSERT_TRUE(ReadDelimitedFile((folder.path / f.file).string(), f.delimiter, rows, error)) << error.message;
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i], expected[i]) << "row " << i;
+        }
+    }
+}
+
+}  // namespace
