@@ -18,6 +18,7 @@ constexpr int32_t kCodeNotUtf8 = 5;
 constexpr int32_t kCodeMissingDelimiter = 6;
 constexpr int32_t kCodeOpen = 7;
 constexpr const char* kMessageOpen = "Could not open file for reading: ";
+constexpr const char* kMessageTooLarge = "File is too large to read: ";
 constexpr const char* kMessageNotUtf8 = "File is not valid UTF-8";
 constexpr const char* kMessageMissingDelimiter = "Missing delimiter after field: ";
 
@@ -64,41 +65,56 @@ void ReserveLargeBuffer(std::string& text, size_t size)
     text.resize(size);
 }
 
+// Larger than any table a person imports; refusing it up front keeps a mistaken pick (a disk
+// image, a video) from exhausting memory.
+constexpr size_t kMaximumFileSize = size_t{1} << 30;
+
+enum class ReadResult { Read, NotReadable, TooLarge };
+
 // Reads the whole file into one buffer of its own size, so a large file is held exactly once.
-bool ReadWholeFile(const std::string& path, std::string& text)
+// Only regular files are read: a named pipe or a device would block the window or never end.
+ReadResult ReadWholeFile(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return ReadResult::NotReadable;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return ReadResult::NotReadable;
+    }
+    if (static_cast<uint64_t>(info.st_size) > kMaximumFileSize) {
+        ::close(fd);
+        return ReadResult::TooLarge;
     }
     text.clear();
-    if (S_ISREG(info.st_mode))
-        ReserveLargeBuffer(text, static_cast<size_t>(info.st_size));
+    ReserveLargeBuffer(text, static_cast<size_t>(info.st_size));
     size_t used = 0;
-    bool ok = true;
+    ReadResult result = ReadResult::Read;
     char probe[4096];
     for (;;) {
-        // Once the announced size is in, a small probe looks for more (a pipe, or a file that
-        // grew), so the full buffer is not reallocated just to find the end of the file.
+        // Once the announced size is in, a small probe looks for more (a file that grew), so the
+        // full buffer is not reallocated just to find the end of the file.
         const bool full = used == text.size();
         const ssize_t n = full ? ::read(fd, probe, sizeof probe) : ::read(fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            ok = false;
+            result = ReadResult::NotReadable;
         if (n <= 0)
             break;
-        if (full)
+        if (full) {
+            if (used + static_cast<size_t>(n) > kMaximumFileSize) {
+                result = ReadResult::TooLarge;
+                break;
+            }
             text.append(probe, static_cast<size_t>(n));
+        }
         used += static_cast<size_t>(n);
     }
     ::close(fd);
-    text.resize(used);
-    return ok;
+    text.resize(result == ReadResult::Read ? used : 0);
+    return result;
 }
 
 enum class State { RowStart, AfterDelimiter, Quoted, AfterClosingQuote, Unquoted };
@@ -249,9 +265,15 @@ bool ReadDelimitedFile(const std::string& path, const std::string& delimiter, De
                        OVDocumentError& error)
 {
     std::string text;
-    if (!ReadWholeFile(path, text)) {
-        Fail(error, kCodeOpen, kMessageOpen + path);
-        return false;
+    switch (ReadWholeFile(path, text)) {
+        case ReadResult::Read:
+            break;
+        case ReadResult::NotReadable:
+            Fail(error, kCodeOpen, kMessageOpen + path);
+            return false;
+        case ReadResult::TooLarge:
+            Fail(error, kCodeOpen, kMessageTooLarge + path);
+            return false;
     }
     if (!IsValidUtf8Throughout(text)) {
         Fail(error, kCodeNotUtf8, kMessageNotUtf8);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -177,28 +176,37 @@ TEST(DelimitedTextReader, FileEndingInsideQuotesReadsOnlyItsOwnBytes)
     EXPECT_EQ(rows, (DelimitedRows{{"x", "y"}}));
 }
 
-TEST(DelimitedTextReader, ReadsAStreamWithoutAKnownSize)
+TEST(DelimitedTextReader, ReadsOnlyRegularFilesOfAReasonableSize)
 {
-    // A pipe announces no size: the reader reads on until the end rather than stopping at zero.
+    // A named pipe with no writer would block the window forever, a device never ends, and a
+    // file past the cap would exhaust memory: each is refused at once with the file-level code.
     TempFolder folder;
-    const fs::path path = folder.path / "pipe.csv";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    std::string text;
-    DelimitedRows expected;
-    for (int i = 0; i < 20000; ++i) {
-        text += std::to_string(i) + ",\"note " + std::to_string(i) + "\n\"\"more\"\"\"\r\n";
-        expected.push_back({std::to_string(i), "note " + std::to_string(i) + "\n\"more\""});
+    const fs::path pipe = folder.path / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path huge = folder.path / "huge.csv";
+    {
+        std::ofstream out(huge, std::ios::binary);
     }
-    std::thread writer([&] {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    });
-    DelimitedRows rows;
-    OVDocumentError error;
-    const bool ok = ReadDelimitedFile(path.string(), ",", rows, error);
-    writer.join();
-    ASSERT_TRUE(ok) << error.message;
-    EXPECT_EQ(rows, expected);
+    fs::resize_file(huge, (uintmax_t{1} << 30) + 1);  // sparse: nothing is written
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {pipe.string(), "Could not open file for reading: " + pipe.string()},
+        {"/dev/zero", "Could not open file for reading: /dev/zero"},
+        {folder.path.string(), "Could not open file for reading: " + folder.path.string()},
+        {huge.string(), "File is too large to read: " + huge.string()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        DelimitedRows rows{{"kept"}};
+        OVDocumentError error;
+        EXPECT_FALSE(ReadDelimitedFile(c.path, ",", rows, error));
+        EXPECT_EQ(error.code, 7);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(rows, (DelimitedRows{{"kept"}}));
+    }
 }
 
 DelimitedRows ReadExpectedRows(const fs::path& path)
