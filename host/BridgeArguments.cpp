@@ -2,6 +2,7 @@
 
 #include <json/reader.h>
 
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -31,7 +32,7 @@ Json::CharReader& Reader()
         Json::CharReaderBuilder builder;
         builder["collectComments"] = false;
         builder["stackLimit"] = kBridgeArgumentDepthLimit;
-        builder["rejectDupKeys"] = false;
+        builder["failIfExtra"] = true;
         return std::unique_ptr<Json::CharReader>(builder.newCharReader());
     }();
     return *reader;
@@ -68,8 +69,13 @@ bool DecodeBridgeArguments(std::string_view text, ListValue& list)
     list.Clear();
     Json::Value root;
     std::string errors;
-    if (!Reader().parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray())
+    try {
+        if (!Reader().parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray())
+            return false;
+    } catch (const std::exception&) {
+        // The reader throws, rather than fails, past its depth limit.
         return false;
+    }
     for (Json::ArrayIndex i = 0; i < root.size(); ++i)
         ConvertV8ArgumentsToList(list, i, root[i]);
     return true;

@@ -29,7 +29,10 @@ public:
     void InjectCreated() { client.OnCreated(*this); }
     void InjectLoadFinished(const std::string& url) { client.OnLoadFinished(*this, url); }
     void InjectLoadFailed(const std::string& url, const std::string& error) { client.OnLoadFailed(*this, url, error); }
-    void InjectMessage(const std::string& name, const ListValue& arguments) { client.OnMessage(*this, name, arguments); }
+    void InjectMessage(const std::string& name, const ListValue& arguments)
+    {
+        client.OnMessage(*this, name, arguments);
+    }
     // A message as the page's bridge script posts it (the arguments' JSON text); false, and no
     // message, when the text does not decode.
     bool InjectMessageText(const std::string& name, const std::string& argumentsJson);

@@ -132,29 +132,30 @@ bool ListValue::operator==(const ListValue& other) const
         if (a.type != b.type)
             return false;
         switch (a.type) {
-        case Type::Bool:
-            if (a.boolValue != b.boolValue)
-                return false;
-            break;
-        case Type::Int:
-            if (a.intValue != b.intValue)
-                return false;
-            break;
-        case Type::Double:
-            // NaN equals NaN here: two lists that carried the same values compare equal.
-            if (!(a.doubleValue == b.doubleValue) && !(a.doubleValue != a.doubleValue && b.doubleValue != b.doubleValue))
-                return false;
-            break;
-        case Type::String:
-            if (a.stringValue != b.stringValue)
-                return false;
-            break;
-        case Type::List:
-            if (!(*a.listValue == *b.listValue))
-                return false;
-            break;
-        default:
-            break;
+            case Type::Bool:
+                if (a.boolValue != b.boolValue)
+                    return false;
+                break;
+            case Type::Int:
+                if (a.intValue != b.intValue)
+                    return false;
+                break;
+            case Type::Double:
+                // NaN equals NaN here: two lists that carried the same values compare equal.
+                if (!(a.doubleValue == b.doubleValue) &&
+                    !(a.doubleValue != a.doubleValue && b.doubleValue != b.doubleValue))
+                    return false;
+                break;
+            case Type::String:
+                if (a.stringValue != b.stringValue)
+                    return false;
+                break;
+            case Type::List:
+                if (!(*a.listValue == *b.listValue))
+                    return false;
+                break;
+            default:
+                break;
         }
     }
     return true;

@@ -81,9 +81,9 @@ const std::string& OVWKApplication::ApplicationInterfaceScript()
 
 void OVWKApplication::BindApplicationInterface(WebKitUserContentManager* manager)
 {
-    WebKitUserScript* script = webkit_user_script_new(ApplicationInterfaceScript().c_str(),
-                                                      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(ApplicationInterfaceScript().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler(manager, kBridgeChannel);

@@ -222,9 +222,10 @@ void OVWKBrowserView::ViewDestroyed(GtkWidget*, gpointer self)
     view->client.OnClosed(*view);
 }
 
-void OVWKBrowserView::MessageReceived(WebKitUserContentManager*, JSCValue* value, gpointer self)
+void OVWKBrowserView::MessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
 {
     auto* view = static_cast<OVWKBrowserView*>(self);
+    JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
     if (!value || !jsc_value_is_object(value))
         return;
     const std::string name = PropertyText(value, "name");

@@ -49,7 +49,7 @@ private:
     static void PageClosed(WebKitWebView*, gpointer self);
     static gboolean WindowDeleted(GtkWidget*, GdkEvent*, gpointer self);
     static void ViewDestroyed(GtkWidget*, gpointer self);
-    static void MessageReceived(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static void MessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static gboolean DragMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
     static gboolean DragDrop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
 

@@ -58,9 +58,9 @@ std::string OVWKSchemeHandlerFactory::ExtensionOfUrl(std::string_view url)
 std::string OVWKSchemeHandlerFactory::MimeTypeForExtension(std::string_view extension)
 {
     static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-        {"html", "text/html"},  {"js", "text/javascript"}, {"css", "text/css"},     {"png", "image/png"},
-        {"jpg", "image/jpg"},   {"bmp", "image/bmp"},      {"gif", "image/gif"},    {"svg", "image/svg+xml"},
-        {"woff", "font/woff"},  {"woff2", "font/woff2"},   {"ttf", "font/ttf"},     {"json", "application/json"},
+        {"html", "text/html"}, {"js", "text/javascript"}, {"css", "text/css"},  {"png", "image/png"},
+        {"jpg", "image/jpg"},  {"bmp", "image/bmp"},      {"gif", "image/gif"}, {"svg", "image/svg+xml"},
+        {"woff", "font/woff"}, {"woff2", "font/woff2"},   {"ttf", "font/ttf"},  {"json", "application/json"},
     };
     for (const auto& [name, type] : kTypes) {
         if (extension == name)
