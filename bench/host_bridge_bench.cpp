@@ -67,14 +67,21 @@ struct Receiver : BrowserViewClient {
 
 bool Spin(const std::function<bool()>& done, int seconds)
 {
+    // Blocks in the main loop, so the page's process has the processor to itself; a tick wakes
+    // the loop now and then to check the deadline.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool finished = true;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(200);
+        if (std::chrono::steady_clock::now() > deadline) {
+            finished = false;
+            break;
+        }
+        g_main_context_iteration(nullptr, TRUE);
     }
-    return true;
+    g_source_remove(tick);
+    return finished;
 }
 
 // 60 MB of event-like JSON, base64-encoded into one loadNewData call of about 80 MB.
