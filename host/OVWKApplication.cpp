@@ -17,9 +17,12 @@ constexpr const char* kScriptHead = R"JS((function () {
   var channel = window.webkit.messageHandlers.)JS";
 
 constexpr const char* kScriptBody = R"JS(;
+  // Taken before any page script runs, so a page that replaces them cannot change the bridge.
+  var isArray = Array.isArray;
+  var stringify = JSON.stringify;
   var maxDepth = 200;
   function convert(value, depth) {
-    if (Array.isArray(value)) {
+    if (isArray(value)) {
       if (depth >= maxDepth) return null;
       var list = new Array(value.length);
       for (var i = 0; i < value.length; i++) list[i] = convert(value[i], depth + 1);
@@ -40,7 +43,7 @@ constexpr const char* kScriptBody = R"JS(;
       var list = [];
       for (var i = 0; i < args.length; i++) list.push(convert(args[i], 0));
       while (list.length > 0 && list[list.length - 1] === null) list.pop();
-      channel.postMessage({ name: name, args: JSON.stringify(list) });
+      channel.postMessage({ name: name, args: stringify(list) });
     } catch (e) {
     }
   }

@@ -36,6 +36,8 @@ struct Client : BrowserViewClient {
     std::vector<std::string> failures;
     std::vector<Message> messages;
     bool closed = false;
+    bool keepOpen = false;
+    int closeRequests = 0;
 
     void OnCreated(BrowserView&) override { created = true; }
     void OnLoadFinished(BrowserView&, const std::string&) override { ++loadsFinished; }
@@ -43,6 +45,11 @@ struct Client : BrowserViewClient {
     void OnMessage(BrowserView&, const std::string& name, const ListValue& arguments) override
     {
         messages.push_back({name, arguments});
+    }
+    bool DoClose(BrowserView&) override
+    {
+        ++closeRequests;
+        return keepOpen;
     }
     void OnClosed(BrowserView&) override { closed = true; }
 
@@ -261,8 +268,15 @@ TEST_F(BrowserViewWindow, EachViewReceivesOnlyItsOwnPagesMessagesAndCloses)
     ASSERT_TRUE(otherClient.WaitFor("consoleLog", 0));
     EXPECT_EQ(client->Count("consoleLog"), mainBefore);
 
+    // The client may keep the view open; the next request closes it.
+    otherClient.keepOpen = true;
+    other->TryClose();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return otherClient.closeRequests == 1; }, kTimeout));
+    EXPECT_FALSE(otherClient.closed);
+    otherClient.keepOpen = false;
     other->TryClose();
     EXPECT_TRUE(RunMainLoopUntil([&] { return otherClient.closed; }, kTimeout));
+    EXPECT_EQ(otherClient.closeRequests, 2);
 }
 
 TEST_F(BrowserViewWindow, ShuttingDownRefusesEveryRequest)
