@@ -4,8 +4,19 @@
 
 #include <string>
 
-static_assert(SchemeRouter::kAppOrigin == "orvel-app://app/");
-static_assert(SchemeRouter::kLocalFileBaseUrl == "orvel-app://localfiles/");
+// The URLs are written out for reading; they must stay the scheme and hosts they are made of,
+// and the base URL the platform services hand to documents.
+constexpr bool IsSchemeHostUrl(std::string_view url, std::string_view host)
+{
+    return url.size() == SchemeRouter::kScheme.size() + 3 + host.size() + 1 &&
+           url.substr(0, SchemeRouter::kScheme.size()) == SchemeRouter::kScheme &&
+           url.substr(SchemeRouter::kScheme.size(), 3) == "://" &&
+           url.substr(SchemeRouter::kScheme.size() + 3, host.size()) == host && url.back() == '/';
+}
+static_assert(IsSchemeHostUrl(SchemeRouter::kAppOrigin, SchemeRouter::kAppHost));
+static_assert(IsSchemeHostUrl(SchemeRouter::kLocalFileBaseUrl, SchemeRouter::kLocalFileHost));
+static_assert(SchemeRouter::kAppOriginHeader ==
+              SchemeRouter::kAppOrigin.substr(0, SchemeRouter::kAppOrigin.size() - 1));
 
 namespace {
 
