@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -51,7 +52,13 @@ struct Client : BrowserViewClient {
         ++closeRequests;
         return keepOpen;
     }
-    void OnClosed(BrowserView&) override { closed = true; }
+    void OnClosed(BrowserView&) override
+    {
+        closed = true;
+        if (afterClose)
+            afterClose();
+    }
+    std::function<void()> afterClose;
 
     size_t Count(const std::string& name) const
     {
@@ -238,20 +245,41 @@ TEST_F(BrowserViewWindow, FetchReadsOnlyListedLocalFiles)
     std::filesystem::create_directories(folder / "doc");
     std::ofstream(folder / "doc" / "note one.txt") << "listed";
     std::ofstream(folder / "secret.txt") << "unlisted";
+    for (const std::filesystem::path& png : {folder / "doc" / "picture one.png", folder / "unlisted.png"}) {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+        ASSERT_EQ(cairo_surface_write_to_png(image, png.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(image);
+    }
     LocalFileAllowList::Shared().AddFolder((folder / "doc").string());
 
-    const auto fetch = [](const std::filesystem::path& path) {
-        const std::string url = std::string(SchemeRouter::kLocalFileBaseUrl) + UrlEncode(path.string());
+    // As the view model writes them: the base URL, then the absolute path as it is.
+    const auto asWritten = [](const std::filesystem::path& path) {
+        return std::string(SchemeRouter::kLocalFileBaseUrl) + path.string();
+    };
+    const auto encoded = [](const std::filesystem::path& path) {
+        return std::string(SchemeRouter::kLocalFileBaseUrl) + UrlEncode(path.string());
+    };
+    const auto fetch = [](const std::string& url) {
         return Ask("fetch('" + url +
                    "').then(r => r.text()).then(t => ApplicationInterface.consoleLog('read ' + t), "
                    "e => ApplicationInterface.consoleLog('failed'))");
     };
-    EXPECT_EQ(fetch(folder / "doc" / "note one.txt"), "read listed");
-    EXPECT_EQ(fetch(folder / "secret.txt"), "failed");
-    EXPECT_EQ(fetch(folder / "doc" / ".." / "secret.txt"), "failed");
+    const auto image = [](const std::string& url) {
+        return Ask(
+            "var image = new Image(); image.onload = () => ApplicationInterface.consoleLog("
+            "'image ' + image.naturalWidth + 'x' + image.naturalHeight); image.onerror = () => "
+            "ApplicationInterface.consoleLog('no image'); image.src = '" +
+            url + "';");
+    };
+    EXPECT_EQ(fetch(asWritten(folder / "doc" / "note one.txt")), "read listed");
+    EXPECT_EQ(fetch(encoded(folder / "doc" / "note one.txt")), "read listed");
+    EXPECT_EQ(image(asWritten(folder / "doc" / "picture one.png")), "image 3x2");
+    EXPECT_EQ(fetch(asWritten(folder / "secret.txt")), "failed");
+    EXPECT_EQ(fetch(encoded(folder / "doc" / ".." / "secret.txt")), "failed");
+    EXPECT_EQ(image(asWritten(folder / "unlisted.png")), "no image");
 
     LocalFileAllowList::Shared().RemoveFolder((folder / "doc").string());
-    EXPECT_EQ(fetch(folder / "doc" / "note one.txt"), "failed");
+    EXPECT_EQ(fetch(asWritten(folder / "doc" / "note one.txt")), "failed");
     std::filesystem::remove_all(folder);
 }
 
@@ -273,9 +301,12 @@ TEST_F(BrowserViewWindow, EachViewReceivesOnlyItsOwnPagesMessagesAndCloses)
     other->TryClose();
     ASSERT_TRUE(RunMainLoopUntil([&] { return otherClient.closeRequests == 1; }, kTimeout));
     EXPECT_FALSE(otherClient.closed);
+    // Owners delete a closed view from inside the event, as windows do.
     otherClient.keepOpen = false;
+    otherClient.afterClose = [&] { other.reset(); };
     other->TryClose();
     EXPECT_TRUE(RunMainLoopUntil([&] { return otherClient.closed; }, kTimeout));
+    EXPECT_FALSE(other);
     EXPECT_EQ(otherClient.closeRequests, 2);
 }
 
