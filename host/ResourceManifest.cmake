@@ -2,7 +2,8 @@
 # id (rows sharing an id share the first row's file), for every file found in the source
 # folders, stored uncompressed so it is served in place. Rows without a file yet are listed;
 # that is not an error until every page and image has been added.
-#   cmake -DLIST=<resources.list> -DOUTPUT=<manifest> -DSOURCE_DIRS=<dir;dir> -P ResourceManifest.cmake
+#   cmake -DLIST=<resources.list> -DOUTPUT=<manifest> -DSOURCE_DIRS=<dir;dir> [-DSTRICT=ON] -P ResourceManifest.cmake
+# With STRICT on, a row without a file fails the build.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LIST} rows REGEX "^[0-9]")
 set(entries "")
@@ -44,5 +45,9 @@ if(missing)
   file(WRITE ${missing_file} "${missing}")
   list(LENGTH seen_ids total)
   math(EXPR absent "${total} - ${found}")
-  message(STATUS "Resources: ${found} of ${total} resource ids have a file; the ${absent} without one are listed in ${missing_file}")
+  set(summary "Resources: ${found} of ${total} resource ids have a file; the ${absent} without one are listed in ${missing_file}")
+  if(STRICT)
+    message(FATAL_ERROR "${summary}")
+  endif()
+  message(STATUS "${summary}")
 endif()
