@@ -1,0 +1,56 @@
+#pragma once
+
+// One embedded browser showing one page of the program, as windows use it: load a URL, run
+// script text in the page (in the order submitted, no result), receive the page's bridge calls
+// as a name and a typed argument list, and the view's events. OVWKBrowserView puts it on
+// WebKitGTK; FakeBrowserView records scripts and injects messages for tests without a display.
+
+#include <functional>
+#include <string>
+
+#include "host/ListValue.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+class BrowserView;
+
+// The events of a view. Every view reports "created" once, from the main loop after it was
+// constructed (the engine creates its page asynchronously, so callers never see it during
+// construction).
+class BrowserViewClient {
+public:
+    virtual ~BrowserViewClient() = default;
+    virtual void OnCreated(BrowserView& view);
+    virtual void OnLoadFinished(BrowserView& view, const std::string& url);
+    virtual void OnLoadFailed(BrowserView& view, const std::string& url, const std::string& error);
+    // A bridge call, or "JavascriptReady" once per new script context.
+    virtual void OnMessage(BrowserView& view, const std::string& name, const ListValue& arguments);
+    // The page agreed to close (TryClose, or the window's close button); true keeps it open.
+    virtual bool DoClose(BrowserView& view);
+    // The view's window is gone; the view may be deleted now.
+    virtual void OnClosed(BrowserView& view);
+};
+
+class BrowserView {
+public:
+    // True lets a navigation of the main frame or a sub-frame proceed.
+    using NavigationPolicy = std::function<bool(const std::string& url)>;
+
+    virtual ~BrowserView() = default;
+
+    // Unique among the views of the process, from 1.
+    virtual int GetIdentifier() const = 0;
+    // The top-level window that holds the view (null for views without one).
+    virtual GtkWidget* GetNativeWindow() const = 0;
+    virtual void LoadUrl(const std::string& url) = 0;
+    // Runs the text in the page's main frame; scripts run in the order they were submitted.
+    virtual void RunScript(const std::string& script) = 0;
+    virtual void Focus() = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    // Asks the page to close (its unload handlers run); DoClose follows, then OnClosed.
+    virtual void TryClose() = 0;
+    // Replaces the default policy, which lets only pages of the application origin load.
+    virtual void SetNavigationPolicy(NavigationPolicy policy) = 0;
+};

@@ -1,0 +1,326 @@
+// A real WebKitWebView under Xvfb: the test page comes from the resource bundle through the
+// internal scheme, the bridge script is bound, scripts run in order, and the page cannot leave
+// the application origin or read files outside the open documents. Every wait has a deadline.
+
+#include "host/OVWKBrowserView.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "foundation/LocalFileAllowList.h"
+#include "foundation/TextUtils.h"
+#include "host/SchemeRouter.h"
+#include "host/tests/HostTestSupport.h"
+
+namespace {
+
+constexpr int kTimeout = 20000;
+const std::string kPage = "orvel-app://app/template.html?x=1";
+
+struct Message {
+    std::string name;
+    ListValue arguments;
+};
+
+struct Client : BrowserViewClient {
+    bool created = false;
+    int loadsFinished = 0;
+    std::vector<std::string> failures;
+    std::vector<Message> messages;
+    bool closed = false;
+    bool keepOpen = false;
+    int closeRequests = 0;
+
+    void OnCreated(BrowserView&) override { created = true; }
+    void OnLoadFinished(BrowserView&, const std::string&) override { ++loadsFinished; }
+    void OnLoadFailed(BrowserView&, const std::string& url, const std::string&) override { failures.push_back(url); }
+    void OnMessage(BrowserView&, const std::string& name, const ListValue& arguments) override
+    {
+        messages.push_back({name, arguments});
+    }
+    bool DoClose(BrowserView&) override
+    {
+        ++closeRequests;
+        return keepOpen;
+    }
+    void OnClosed(BrowserView&) override
+    {
+        closed = true;
+        if (afterClose)
+            afterClose();
+    }
+    std::function<void()> afterClose;
+
+    size_t Count(const std::string& name) const
+    {
+        size_t count = 0;
+        for (const Message& message : messages)
+            count += message.name == name;
+        return count;
+    }
+    // Waits for the next message of that name after `from`, and returns its index.
+    std::optional<size_t> WaitFor(const std::string& name, size_t from)
+    {
+        std::optional<size_t> found;
+        RunMainLoopUntil(
+            [&] {
+                for (size_t i = from; i < messages.size() && !found; ++i) {
+                    if (messages[i].name == name)
+                        found = i;
+                }
+                return found.has_value();
+            },
+            kTimeout);
+        return found;
+    }
+};
+
+class BrowserViewWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        displayMissing = !gtk_init_check(nullptr, nullptr);
+        if (displayMissing)
+            return;
+        UseTestPages();
+        client = new Client;
+        view = new OVWKBrowserView(*client);
+        view->SetNavigationPolicy([](const std::string& url) {
+            requestedNavigations.push_back(url);
+            return SchemeRouter::IsAppUrl(url);
+        });
+        gtk_window_set_default_size(GTK_WINDOW(view->GetNativeWindow()), 400, 300);
+        view->SetTitle("Bridge test");
+        view->Show();
+        view->LoadUrl(kPage);
+        loaded = RunMainLoopUntil([] { return client->created && client->loadsFinished > 0; }, kTimeout);
+    }
+    static void TearDownTestSuite()
+    {
+        delete view;
+        delete client;
+        view = nullptr;
+        client = nullptr;
+    }
+    void SetUp() override
+    {
+        if (displayMissing)
+            GTEST_SKIP() << "no display; these tests run under xvfb-run";
+        ASSERT_TRUE(loaded) << "the test page did not load";
+    }
+
+    // Runs the script and waits for the page's consoleLog answer.
+    static std::string Ask(const std::string& script)
+    {
+        const size_t from = client->messages.size();
+        view->RunScript(script);
+        const std::optional<size_t> index = client->WaitFor("consoleLog", from);
+        return index ? client->messages[*index].arguments.GetString(0) : "(no answer)";
+    }
+
+    static inline bool displayMissing = false;
+    static inline bool loaded = false;
+    static inline Client* client = nullptr;
+    static inline OVWKBrowserView* view = nullptr;
+    static inline std::vector<std::string> requestedNavigations;
+};
+
+TEST_F(BrowserViewWindow, PageFromTheBundleAnnouncesItselfAndRendersStyleFontAndSvg)
+{
+    EXPECT_EQ(client->messages.front().name, "JavascriptReady");
+    EXPECT_EQ(client->messages.front().arguments.GetSize(), 0u);
+    EXPECT_TRUE(client->failures.empty());
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(view->GetNativeWindow()))), "Bridge test");
+
+    Json::Value report;
+    std::istringstream answer(Ask("reportRendering()"));
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(builder, answer, &report, &errors)) << answer.str();
+    EXPECT_EQ(report["background"].asString(), "rgb(10, 120, 200)");
+    EXPECT_EQ(report["font"].asString(), "loaded");
+    EXPECT_EQ(report["svgWidth"].asDouble(), 100.0);
+
+    // What reached the screen: the style sheet's background and the inline SVG's fill.
+    cairo_surface_t* surface = nullptr;
+    webkit_web_view_get_snapshot(
+        view->GetWebView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer target) {
+            *static_cast<cairo_surface_t**>(target) =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        },
+        &surface);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return surface != nullptr; }, kTimeout));
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const auto pixel = [&](int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        const uint32_t value = reinterpret_cast<const uint32_t*>(row)[x];
+        return std::array<int, 3>{static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+                                  static_cast<int>(value & 0xff)};
+    };
+    EXPECT_EQ(pixel(50, 50), (std::array<int, 3>{250, 20, 30}));
+    EXPECT_EQ(pixel(250, 50), (std::array<int, 3>{10, 120, 200}));
+    cairo_surface_destroy(image);
+    cairo_surface_destroy(surface);
+}
+
+TEST_F(BrowserViewWindow, BridgeCallArrivesAsATypedList)
+{
+    const size_t from = client->messages.size();
+    view->RunScript(
+        "ApplicationInterface.addEvent(1, 't', [2.5, true, [4294967296]], undefined, NaN, "
+        "'{\"title\":\"Caf\\u00e9\"}') === undefined && ApplicationInterface.readyForData()");
+    const std::optional<size_t> index = client->WaitFor("addEvent", from);
+    ASSERT_TRUE(index);
+    ListValue expected;
+    expected.SetInt(0, 1);
+    expected.SetString(1, "t");
+    ListValue inner;
+    inner.SetDouble(0, 2.5);
+    inner.SetBool(1, true);
+    ListValue innermost;
+    innermost.SetDouble(0, 4294967296.0);
+    inner.SetList(2, innermost);
+    expected.SetList(2, inner);
+    expected.SetNull(3);
+    expected.SetDouble(4, std::nan(""));
+    expected.SetString(5, "{\"title\":\"Caf\xC3\xA9\"}");
+    const ListValue& arguments = client->messages[*index].arguments;
+    EXPECT_TRUE(arguments == expected) << DescribeList(arguments);
+    // The call returned undefined, so the next one ran.
+    EXPECT_TRUE(client->WaitFor("readyForData", *index));
+}
+
+TEST_F(BrowserViewWindow, ScriptsArriveInTheOrderTheyWereRun)
+{
+    const size_t from = client->messages.size();
+    constexpr int kScripts = 1000;
+    for (int i = 0; i < kScripts; ++i)
+        view->RunScript("ApplicationInterface.setInspectorWidth(" + std::to_string(i) + ")");
+    ASSERT_TRUE(RunMainLoopUntil([&] { return client->Count("setInspectorWidth") >= static_cast<size_t>(kScripts); },
+                                 kTimeout));
+    int expected = 0;
+    for (size_t i = from; i < client->messages.size(); ++i) {
+        if (client->messages[i].name == "setInspectorWidth") {
+            EXPECT_EQ(client->messages[i].arguments.GetInt(0), expected);
+            ++expected;
+        }
+    }
+    EXPECT_EQ(expected, kScripts);
+}
+
+TEST_F(BrowserViewWindow, NavigationToAnotherOriginIsRefused)
+{
+    requestedNavigations.clear();
+    const int loadsBefore = client->loadsFinished;
+    view->RunScript("location.href = 'https://example.invalid/elsewhere.html'");
+    ASSERT_TRUE(RunMainLoopUntil([] { return !requestedNavigations.empty(); }, kTimeout));
+    EXPECT_EQ(requestedNavigations.front(), "https://example.invalid/elsewhere.html");
+    // Still the same page: it answers, and nothing new was loaded.
+    EXPECT_EQ(Ask("ApplicationInterface.consoleLog(location.href)"), kPage);
+    EXPECT_EQ(client->loadsFinished, loadsBefore);
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(view->GetWebView())), kPage);
+    // Nor may the page open a window of its own.
+    EXPECT_EQ(Ask("ApplicationInterface.consoleLog(String(window.open('orvel-app://app/template.html')))"), "null");
+}
+
+TEST_F(BrowserViewWindow, FetchReadsOnlyListedLocalFiles)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvel-fetch-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "doc");
+    std::ofstream(folder / "doc" / "note one.txt") << "listed";
+    std::ofstream(folder / "secret.txt") << "unlisted";
+    for (const std::filesystem::path& png : {folder / "doc" / "picture one.png", folder / "unlisted.png"}) {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+        ASSERT_EQ(cairo_surface_write_to_png(image, png.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(image);
+    }
+    LocalFileAllowList::Shared().AddFolder((folder / "doc").string());
+
+    // As the view model writes them: the base URL, then the absolute path as it is.
+    const auto asWritten = [](const std::filesystem::path& path) {
+        return std::string(SchemeRouter::kLocalFileBaseUrl) + path.string();
+    };
+    const auto encoded = [](const std::filesystem::path& path) {
+        return std::string(SchemeRouter::kLocalFileBaseUrl) + UrlEncode(path.string());
+    };
+    const auto fetch = [](const std::string& url) {
+        return Ask("fetch('" + url +
+                   "').then(r => r.text()).then(t => ApplicationInterface.consoleLog('read ' + t), "
+                   "e => ApplicationInterface.consoleLog('failed'))");
+    };
+    const auto image = [](const std::string& url) {
+        return Ask(
+            "var image = new Image(); image.onload = () => ApplicationInterface.consoleLog("
+            "'image ' + image.naturalWidth + 'x' + image.naturalHeight); image.onerror = () => "
+            "ApplicationInterface.consoleLog('no image'); image.src = '" +
+            url + "';");
+    };
+    EXPECT_EQ(fetch(asWritten(folder / "doc" / "note one.txt")), "read listed");
+    EXPECT_EQ(fetch(encoded(folder / "doc" / "note one.txt")), "read listed");
+    EXPECT_EQ(image(asWritten(folder / "doc" / "picture one.png")), "image 3x2");
+    EXPECT_EQ(fetch(asWritten(folder / "secret.txt")), "failed");
+    EXPECT_EQ(fetch(encoded(folder / "doc" / ".." / "secret.txt")), "failed");
+    EXPECT_EQ(image(asWritten(folder / "unlisted.png")), "no image");
+
+    LocalFileAllowList::Shared().RemoveFolder((folder / "doc").string());
+    EXPECT_EQ(fetch(asWritten(folder / "doc" / "note one.txt")), "failed");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(BrowserViewWindow, EachViewReceivesOnlyItsOwnPagesMessagesAndCloses)
+{
+    Client otherClient;
+    auto other = std::make_unique<OVWKBrowserView>(otherClient);
+    EXPECT_NE(other->GetIdentifier(), view->GetIdentifier());
+    other->LoadUrl(kPage);
+    ASSERT_TRUE(otherClient.WaitFor("JavascriptReady", 0));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return otherClient.loadsFinished > 0; }, kTimeout));
+    const size_t mainBefore = client->Count("consoleLog");
+    other->RunScript("ApplicationInterface.consoleLog('from the other view')");
+    ASSERT_TRUE(otherClient.WaitFor("consoleLog", 0));
+    EXPECT_EQ(client->Count("consoleLog"), mainBefore);
+
+    // The client may keep the view open; the next request closes it.
+    otherClient.keepOpen = true;
+    other->TryClose();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return otherClient.closeRequests == 1; }, kTimeout));
+    EXPECT_FALSE(otherClient.closed);
+    // Owners delete a closed view from inside the event, as windows do.
+    otherClient.keepOpen = false;
+    otherClient.afterClose = [&] { other.reset(); };
+    other->TryClose();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return otherClient.closed; }, kTimeout));
+    EXPECT_FALSE(other);
+    EXPECT_EQ(otherClient.closeRequests, 2);
+}
+
+TEST_F(BrowserViewWindow, ShuttingDownRefusesEveryRequest)
+{
+    Client otherClient;
+    OVWKBrowserView other(otherClient);
+    SchemeRouter::Shared().SetShuttingDown(true);
+    other.LoadUrl(kPage);
+    const bool failed = RunMainLoopUntil([&] { return !otherClient.failures.empty(); }, kTimeout);
+    SchemeRouter::Shared().SetShuttingDown(false);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(otherClient.failures.front(), kPage);
+    EXPECT_EQ(otherClient.Count("JavascriptReady"), 0u);
+}
+
+}  // namespace
