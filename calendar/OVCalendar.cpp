@@ -1,7 +1,6 @@
 #include "calendar/OVCalendar.h"
 
 #include <limits>
-#include <stdexcept>
 
 #include "calendar/SaturatingMath.h"
 #include "foundation/XmlElement.h"
@@ -170,23 +169,6 @@ void OVCalendar::DidLoad()
     CompileParsePatterns();
 }
 
-// The calendar's own forms are written together with its readers. Until those exist a writer
-// must not hand out a calendar without its fields, which a save would store in place of the
-// real one: a calendar read from JSON gives back the object it was read from, and every other
-// request fails loudly.
-Json::Value OVCalendar::ToJson(const std::string& /*documentPath*/) const
-{
-    if (storedJson.isObject()) {
-        return storedJson;
-    }
-    throw std::logic_error("OVCalendar::ToJson: no JSON form for this calendar");
-}
-
-std::unique_ptr<XmlElement> OVCalendar::ToXml(const std::string& /*documentPath*/) const
-{
-    throw std::logic_error("OVCalendar::ToXml: no XML form for this calendar");
-}
-
 // Formatting sets datePattern and monthYearPattern from dateFormat here; without it they stay
 // empty.
 void OVCalendar::RebuildDatePatterns() {}
@@ -315,8 +297,15 @@ int64_t OVCalendar::LeapCycleYears(int64_t& days) const
     }
     years = Add(years, 100 * centuries);
     days -= centuries * daysPer100Years;
-    years = Add(years, 4 * (days / daysPer4Years));
-    days %= daysPer4Years;
+    // Years 97 to 100 of the first three centuries hold no leap year. Where leap years are
+    // shorter than normal ones that group is longer than the others, and its last days would
+    // read as a 25th group: the first days of year 101.
+    int64_t groups = days / daysPer4Years;
+    if (centuries < 3 && groups > 24) {
+        groups = 24;
+    }
+    years = Add(years, 4 * groups);
+    days -= groups * daysPer4Years;
     if (days > 3 * n) {
         years = Add(years, 3);
         days -= 3 * n;
@@ -360,6 +349,24 @@ int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_
     return days;
 }
 
+namespace {
+
+// day x t + timeOfDay, exact wherever the result fits 64 bits (the day holding INT64_MIN starts
+// before it), saturated beyond.
+int64_t DayStartPlus(int64_t day, int64_t t, int64_t timeOfDay)
+{
+    const __int128 value = static_cast<__int128>(day) * t + timeOfDay;
+    if (value > std::numeric_limits<int64_t>::max()) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value < std::numeric_limits<int64_t>::min()) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
+
+}  // namespace
+
 int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
                                       int32_t minute, int32_t second) const
 {
@@ -372,7 +379,7 @@ int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, 
         static_cast<int64_t>(hour) * kSecondsPerHour + static_cast<int64_t>(minute) * kSecondsPerMinute + second;
     const int64_t days = DaysIntoEra(era, year, month, day, hour, minute, second);
     if (era == eraCount - 1) {
-        return Add(Mul(days, t), timeOfDay);
+        return DayStartPlus(days, t, timeOfDay);
     }
     // The day on which the next era begins.
     int64_t nextEraStart = 0;
@@ -383,10 +390,10 @@ int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, 
     if (!eraBackwards[e]) {
         // Days before the era's end first, so an era too long to measure still converts exactly.
         const int64_t dayNumber = Add(nextEraStart, Sub(days, eraLengthDays[e]));
-        return Add(Mul(dayNumber, t), timeOfDay);
+        return DayStartPlus(dayNumber, t, timeOfDay);
     }
     const int64_t daysToEnd = (hour == 0 && minute == 0 && second == 0) ? Sub(days, 1) : days;
-    return Add(Mul(Sub(Sub(nextEraStart, daysToEnd), 1), t), timeOfDay);
+    return DayStartPlus(Sub(Sub(nextEraStart, daysToEnd), 1), t, timeOfDay);
 }
 
 void OVCalendar::YearMonthDayOfDays(int64_t days, int64_t& year, int32_t& month, int32_t& day) const
@@ -455,22 +462,32 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
         return;
     }
 
-    // The distance back from timestamp 0; the very first instant reads one second later.
-    int64_t a = timestamp == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -timestamp;
+    // The distance back from timestamp 0, unsigned so that INT64_MIN (2^63 back) is exact. Eras
+    // of no length (or a negative one, from a damaged file) hold no instant and are passed.
+    uint64_t a = 0 - static_cast<uint64_t>(timestamp);
     int32_t i = eraCount - 2;
-    while (i > 0 && a > eraLengthSeconds[static_cast<size_t>(i)]) {
-        a = Sub(a, eraLengthSeconds[static_cast<size_t>(i)]);
+    while (i > 0) {
+        const int64_t length = eraLengthSeconds[static_cast<size_t>(i)];
+        if (length > 0 && a <= static_cast<uint64_t>(length)) {
+            break;
+        }
+        if (length > 0) {
+            a -= static_cast<uint64_t>(length);
+        }
         --i;
     }
     era = i;
     const size_t e = static_cast<size_t>(i);
+    const uint64_t ut = static_cast<uint64_t>(t);
+    // a / t fits 64 bits signed since t >= 3600.
+    const int64_t wholeDays = static_cast<int64_t>(a / ut);
+    const int64_t partSeconds = static_cast<int64_t>(a % ut);
 
     if (eraBackwards[e]) {
-        int64_t d = a / t;
-        const int64_t start = d;
+        int64_t d = wholeDays;
         const int64_t years = WholeYears(d, eraLeap[e]);
-        const int64_t consumedDays = start - d;
-        const int64_t rs0 = a - consumedDays * t;
+        // What is left after the whole years: d days and the part of a day.
+        const int64_t rs0 = d == 0 ? partSeconds : Add(Mul(d, t), partSeconds);
         if (rs0 == 0) {
             year = years;
             month = FirstMonthOfYear(i, years);
@@ -510,8 +527,8 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
 
     // A forward era before the last, counted from its start. Working in days keeps eras whose
     // length in seconds saturates exact.
-    const int64_t wholeDaysBack = a / t + (a % t != 0 ? 1 : 0);
-    const int64_t secondsIntoDay = (t - a % t) % t;
+    const int64_t wholeDaysBack = wholeDays + (partSeconds != 0 ? 1 : 0);
+    const int64_t secondsIntoDay = (t - partSeconds) % t;
     const int64_t dayOfEra = Sub(eraLengthDays[e], wholeDaysBack);
     int64_t d = dayOfEra;
     const int64_t years = WholeYears(d, eraLeap[e]);

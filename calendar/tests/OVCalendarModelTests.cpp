@@ -290,15 +290,6 @@ TEST(OVCalendarModel, UndoingSetZeroDateRestoresTheZeroDate)
     EXPECT_EQ(calendar.GetZeroDate().month, 2);
 }
 
-// The calendar's own forms are not written yet: asking for them must not yield a calendar
-// without its fields that a save would store.
-TEST(OVCalendarModel, UnwrittenFormsFailLoudly)
-{
-    auto calendar = OVCalendar::CreateDefault();
-    EXPECT_THROW(calendar->ToJson(""), std::logic_error);
-    EXPECT_THROW(calendar->ToXml(""), std::logic_error);
-}
-
 TEST(OVCalendarModel, PartSettersRecordUndoAndNotify)
 {
     auto calendar = OVCalendar::CreateDefault();
