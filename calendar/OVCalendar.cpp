@@ -1,5 +1,6 @@
 #include "calendar/OVCalendar.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "calendar/SaturatingMath.h"
@@ -16,6 +17,17 @@ constexpr int32_t kGregorianMonths[12][2] = {{31, 31}, {28, 29}, {31, 31}, {30, 
 
 constexpr int64_t kDefaultEraYears = 9007199254740992LL;  // 2^53
 constexpr int64_t kDefaultZeroDate = 63460972800LL;       // 1 January AD 2012
+
+int64_t Saturate128(__int128 value)
+{
+    if (value > std::numeric_limits<int64_t>::max()) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value < std::numeric_limits<int64_t>::min()) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -135,15 +147,20 @@ void OVCalendar::DidLoad()
     eraLeap.clear();
     eraBackwards.clear();
     for (const OVEra* era : eras) {
-        const int64_t years = era->GetDuration();
-        int64_t days = Mul(n, years);
-        if (era->GetHasLeapYears()) {
-            days = Add(days, Mul(years / 400 - years / 100 + years / 4, l - n));
-        }
-        eraLengthDays.push_back(days);
+        // An era of negative duration (a damaged file) holds no time, like one of zero years; a
+        // negative length would place the eras around it out of order.
+        const int64_t years = std::max<int64_t>(era->GetDuration(), 0);
+        // 128 bits, saturated once at the end: saturating each step would let a huge count of
+        // normal days and a huge negative leap correction cancel into a small wrong length.
+        const int64_t leapYears = era->GetHasLeapYears() ? years / 400 - years / 100 + years / 4 : 0;
+        const __int128 days = static_cast<__int128>(years - leapYears) * n + static_cast<__int128>(leapYears) * l;
+        eraLengthDays.push_back(Saturate128(days));
         // The default calendar's 2^53-year eras do not fit in seconds; their length saturates,
         // which the era search reads as "longer than any timestamp".
-        eraLengthSeconds.push_back(Mul(Mul(hoursInDay, days), kSecondsPerHour));
+        eraLengthSeconds.push_back(
+            eraLengthDays.back() == std::numeric_limits<int64_t>::max()
+                ? std::numeric_limits<int64_t>::max()
+                : Saturate128(static_cast<__int128>(eraLengthDays.back()) * hoursInDay * kSecondsPerHour));
         eraLeap.push_back(era->GetHasLeapYears());
         eraBackwards.push_back(era->GetIsBackwards());
     }
@@ -336,7 +353,9 @@ int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_
     // Months outside the list count as the year's first or last month.
     const int32_t m = month < 1 ? 1 : (month > monthCount ? monthCount : month);
     const int64_t start = starts[static_cast<size_t>(m - 1)];
-    if (!eraBackwards[e]) {
+    // The last era has no end to count back from: it is counted forward from timestamp 0 like
+    // TimestampToParts reads it, even when marked backwards.
+    if (!eraBackwards[e] || era == eraCount - 1) {
         return Add(days, Add(start, static_cast<int64_t>(day) - 1));
     }
     const int64_t end = m < monthCount ? starts[static_cast<size_t>(m)] : yearLength;
@@ -355,14 +374,7 @@ namespace {
 // before it), saturated beyond.
 int64_t DayStartPlus(int64_t day, int64_t t, int64_t timeOfDay)
 {
-    const __int128 value = static_cast<__int128>(day) * t + timeOfDay;
-    if (value > std::numeric_limits<int64_t>::max()) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (value < std::numeric_limits<int64_t>::min()) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return static_cast<int64_t>(value);
+    return Saturate128(static_cast<__int128>(day) * t + timeOfDay);
 }
 
 }  // namespace
@@ -530,6 +542,12 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
     const int64_t wholeDaysBack = wholeDays + (partSeconds != 0 ? 1 : 0);
     const int64_t secondsIntoDay = (t - partSeconds) % t;
     const int64_t dayOfEra = Sub(eraLengthDays[e], wholeDaysBack);
+    if (dayOfEra < 0) {
+        // Only a first era that runs forward gets here, for an instant before its start: there
+        // are no years before year 1 to name it, so it reads as the era's first instant.
+        month = FirstMonthOfYear(i, 1);
+        return;
+    }
     int64_t d = dayOfEra;
     const int64_t years = WholeYears(d, eraLeap[e]);
     year = Add(years, 1);

@@ -21,7 +21,27 @@ struct OVDocumentError;
 //
 // Calendars that no reader would accept (no eras or months, a year without days, a day shorter
 // than an hour) still convert without faults: their conversions give the first instant of the
-// last era (or 0) instead of dividing by zero.
+// last era (or 0) instead of dividing by zero. Outside its eras a calendar stays defined: after
+// the last era's end the last era runs on (years past its duration), before the first era's
+// start a backwards first era runs on likewise and a forward one reads as its first instant.
+// A forward era before the last whose length in days does not fit 64 bits (far beyond 2^53
+// years) has no start to count from: its instants read as valid dates, but not exactly.
+//
+// Where the conversions go beyond the letter of their first description, deliberately:
+// - The plain path (no leap years) looks up the first day of a year like any other, so a first
+//   month of no days is skipped instead of being named.
+// - Leap flags and first months are cached by the recompute with the other tables, so
+//   IsLeapYear after SetHasLeapYears on an era answers for the old flag until the recompute.
+// - The calendar listens to its own zeroDateTS: undoing SetZeroDate restores zeroDateTS and the
+//   cached zero date follows it, so the date written never disagrees with the field.
+// - Where leap years are shorter than normal ones, years 97 to 100 of a century (no leap year)
+//   are longer than the other 4-year groups; their last days belong to year 100, not 101.
+// - INT64_MIN converts exactly (its distance back from 0 is taken unsigned), and the day holding
+//   it starts before it: dates there give their exact timestamp instead of a saturated day start.
+// - An era of negative duration holds no time, like one of zero years, and the era search passes
+//   eras of no length instead of stopping in them.
+// - A last era marked backwards is counted forward from timestamp 0 both ways (DaysIntoEra too):
+//   it has no end to count back from, and the two directions must agree.
 class OVCalendar : public OVCalendar_Auto, public JsonSerializable, public ChangeListener {
 public:
     OVCalendar();
@@ -129,6 +149,8 @@ public:
     const char* UnusableReason() const;
 
     // Derived members.
+    // Whether the tables allow conversion; without it every conversion gives the fallback.
+    bool CanConvert() const { return convertible; }
     bool UsesGregorianMonths() const { return usesGregorianMonths; }
     int64_t GetAverageSecondsPerYear() const { return averageSecondsPerYear; }
     int64_t GetAverageSecondsPerMonth() const { return averageSecondsPerMonth; }
