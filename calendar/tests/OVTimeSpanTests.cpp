@@ -27,6 +27,11 @@ std::unique_ptr<XmlDocument> ParseXml(const std::string& text)
 
 }  // namespace
 
+void PrintTo(const OVTimeSpan& span, std::ostream* out)
+{
+    *out << span.ToString();
+}
+
 TEST(OVTimeSpan, TextsAndPrecision)
 {
     struct Case {
