@@ -365,6 +365,30 @@ TEST(OVCalendarConversion, ForwardEraEndsEveryFourHundredYearCycleOnItsLastDay)
     EXPECT_EQ(ToParts(*calendar, (146096 - middleDays) * 86400), (Parts{1, 400, 12, 31, 0, 0, 0}));
 }
 
+// Leap years shorter than normal ones: the four years 97 to 100 of a century hold no leap year
+// and are longer than the other 4-year groups. The last days of years 100, 200 and 300 belong
+// to those years in a forward and in a backwards era alike.
+TEST(OVCalendarConversion, ShortLeapYearsEndOnTheirLastDay)
+{
+    std::vector<MonthSpec> months(10, MonthSpec{30, 30});
+    months.front() = {35, 34};
+    auto calendar = MakeCalendar(
+        {{2000, true, true, "Back"}, {2000, false, true, "Middle"}, {2000, false, true, "Last"}}, months, 7, 24);
+    for (int32_t era : {0, 1, 2}) {
+        for (int64_t year : {100, 200, 300, 400, 500, 1100}) {
+            SCOPED_TRACE(::testing::Message() << "era " << era << " year " << year);
+            const Parts lastDay{era, year, 10, 30, 12, 0, 0};
+            const int64_t timestamp = FromParts(*calendar, lastDay);
+            EXPECT_EQ(ToParts(*calendar, timestamp), lastDay);
+            // The next day is the first of the next year in time.
+            const Parts next = ToParts(*calendar, timestamp + 86400);
+            EXPECT_EQ(next.month, 1);
+            EXPECT_EQ(next.day, 1);
+            EXPECT_EQ(next.year, era == 0 ? year - 1 : year + 1);
+        }
+    }
+}
+
 TEST(OVCalendarConversion, MonthsWithoutDaysAreNeverAResult)
 {
     auto calendar = MakePlainCalendar();
@@ -408,7 +432,14 @@ TEST(OVCalendarConversion, ExtremeTimestampsStayDefined)
         calendar->DateFromTimestamp(timestamp);
     }
     EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, kMax)), kMax);
-    EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, kMin + 86400)), kMin + 86400);
+    // The first instants of the 64-bit range convert exactly both ways: INT64_MIN is 8:29:52 on
+    // its day (2^63 mod 86400 = 55808 seconds before the next day), not a second later, and the
+    // day it lies in starts before INT64_MIN.
+    EXPECT_EQ(ToParts(*calendar, kMin), (Parts{0, 292471208678LL, 6, 19, 8, 29, 52}));
+    for (int64_t timestamp : {kMin, kMin + 1, kMin + 30591, kMin + 30592, kMin + 86400}) {
+        SCOPED_TRACE(timestamp);
+        EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, timestamp)), timestamp);
+    }
     // Dates far beyond the 64-bit range saturate instead of wrapping.
     EXPECT_EQ(FromParts(*calendar, {1, 9007199254740992LL, 12, 31, 23, 59, 59}), kMax);
     EXPECT_EQ(FromParts(*calendar, {0, 9007199254740992LL, 1, 1, 0, 0, 0}), kMin);
