@@ -1,7 +1,7 @@
 #include "calendar/OVCalendar.h"
 
+#include <algorithm>
 #include <limits>
-#include <stdexcept>
 
 #include "calendar/SaturatingMath.h"
 #include "foundation/XmlElement.h"
@@ -17,6 +17,17 @@ constexpr int32_t kGregorianMonths[12][2] = {{31, 31}, {28, 29}, {31, 31}, {30, 
 
 constexpr int64_t kDefaultEraYears = 9007199254740992LL;  // 2^53
 constexpr int64_t kDefaultZeroDate = 63460972800LL;       // 1 January AD 2012
+
+int64_t Saturate128(__int128 value)
+{
+    if (value > std::numeric_limits<int64_t>::max()) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (value < std::numeric_limits<int64_t>::min()) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(value);
+}
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -136,15 +147,20 @@ void OVCalendar::DidLoad()
     eraLeap.clear();
     eraBackwards.clear();
     for (const OVEra* era : eras) {
-        const int64_t years = era->GetDuration();
-        int64_t days = Mul(n, years);
-        if (era->GetHasLeapYears()) {
-            days = Add(days, Mul(years / 400 - years / 100 + years / 4, l - n));
-        }
-        eraLengthDays.push_back(days);
+        // An era of negative duration (a damaged file) holds no time, like one of zero years; a
+        // negative length would place the eras around it out of order.
+        const int64_t years = std::max<int64_t>(era->GetDuration(), 0);
+        // 128 bits, saturated once at the end: saturating each step would let a huge count of
+        // normal days and a huge negative leap correction cancel into a small wrong length.
+        const int64_t leapYears = era->GetHasLeapYears() ? years / 400 - years / 100 + years / 4 : 0;
+        const __int128 days = static_cast<__int128>(years - leapYears) * n + static_cast<__int128>(leapYears) * l;
+        eraLengthDays.push_back(Saturate128(days));
         // The default calendar's 2^53-year eras do not fit in seconds; their length saturates,
         // which the era search reads as "longer than any timestamp".
-        eraLengthSeconds.push_back(Mul(Mul(hoursInDay, days), kSecondsPerHour));
+        eraLengthSeconds.push_back(
+            eraLengthDays.back() == std::numeric_limits<int64_t>::max()
+                ? std::numeric_limits<int64_t>::max()
+                : Saturate128(static_cast<__int128>(eraLengthDays.back()) * hoursInDay * kSecondsPerHour));
         eraLeap.push_back(era->GetHasLeapYears());
         eraBackwards.push_back(era->GetIsBackwards());
     }
@@ -168,23 +184,6 @@ void OVCalendar::DidLoad()
     RebuildDatePatterns();
     RebuildTimePattern();
     CompileParsePatterns();
-}
-
-// The calendar's own forms are written together with its readers. Until those exist a writer
-// must not hand out a calendar without its fields, which a save would store in place of the
-// real one: a calendar read from JSON gives back the object it was read from, and every other
-// request fails loudly.
-Json::Value OVCalendar::ToJson(const std::string& /*documentPath*/) const
-{
-    if (storedJson.isObject()) {
-        return storedJson;
-    }
-    throw std::logic_error("OVCalendar::ToJson: no JSON form for this calendar");
-}
-
-std::unique_ptr<XmlElement> OVCalendar::ToXml(const std::string& /*documentPath*/) const
-{
-    throw std::logic_error("OVCalendar::ToXml: no XML form for this calendar");
 }
 
 // Formatting sets datePattern and monthYearPattern from dateFormat here; without it they stay
@@ -315,8 +314,15 @@ int64_t OVCalendar::LeapCycleYears(int64_t& days) const
     }
     years = Add(years, 100 * centuries);
     days -= centuries * daysPer100Years;
-    years = Add(years, 4 * (days / daysPer4Years));
-    days %= daysPer4Years;
+    // Years 97 to 100 of the first three centuries hold no leap year. Where leap years are
+    // shorter than normal ones that group is longer than the others, and its last days would
+    // read as a 25th group: the first days of year 101.
+    int64_t groups = days / daysPer4Years;
+    if (centuries < 3 && groups > 24) {
+        groups = 24;
+    }
+    years = Add(years, 4 * groups);
+    days -= groups * daysPer4Years;
     if (days > 3 * n) {
         years = Add(years, 3);
         days -= 3 * n;
@@ -347,7 +353,9 @@ int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_
     // Months outside the list count as the year's first or last month.
     const int32_t m = month < 1 ? 1 : (month > monthCount ? monthCount : month);
     const int64_t start = starts[static_cast<size_t>(m - 1)];
-    if (!eraBackwards[e]) {
+    // The last era has no end to count back from: it is counted forward from timestamp 0 like
+    // TimestampToParts reads it, even when marked backwards.
+    if (!eraBackwards[e] || era == eraCount - 1) {
         return Add(days, Add(start, static_cast<int64_t>(day) - 1));
     }
     const int64_t end = m < monthCount ? starts[static_cast<size_t>(m)] : yearLength;
@@ -359,6 +367,17 @@ int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_
     }
     return days;
 }
+
+namespace {
+
+// day x t + timeOfDay, exact wherever the result fits 64 bits (the day holding INT64_MIN starts
+// before it), saturated beyond.
+int64_t DayStartPlus(int64_t day, int64_t t, int64_t timeOfDay)
+{
+    return Saturate128(static_cast<__int128>(day) * t + timeOfDay);
+}
+
+}  // namespace
 
 int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour,
                                       int32_t minute, int32_t second) const
@@ -372,7 +391,7 @@ int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, 
         static_cast<int64_t>(hour) * kSecondsPerHour + static_cast<int64_t>(minute) * kSecondsPerMinute + second;
     const int64_t days = DaysIntoEra(era, year, month, day, hour, minute, second);
     if (era == eraCount - 1) {
-        return Add(Mul(days, t), timeOfDay);
+        return DayStartPlus(days, t, timeOfDay);
     }
     // The day on which the next era begins.
     int64_t nextEraStart = 0;
@@ -383,10 +402,10 @@ int64_t OVCalendar::TimestampFromDate(int32_t era, int64_t year, int32_t month, 
     if (!eraBackwards[e]) {
         // Days before the era's end first, so an era too long to measure still converts exactly.
         const int64_t dayNumber = Add(nextEraStart, Sub(days, eraLengthDays[e]));
-        return Add(Mul(dayNumber, t), timeOfDay);
+        return DayStartPlus(dayNumber, t, timeOfDay);
     }
     const int64_t daysToEnd = (hour == 0 && minute == 0 && second == 0) ? Sub(days, 1) : days;
-    return Add(Mul(Sub(Sub(nextEraStart, daysToEnd), 1), t), timeOfDay);
+    return DayStartPlus(Sub(Sub(nextEraStart, daysToEnd), 1), t, timeOfDay);
 }
 
 void OVCalendar::YearMonthDayOfDays(int64_t days, int64_t& year, int32_t& month, int32_t& day) const
@@ -455,22 +474,32 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
         return;
     }
 
-    // The distance back from timestamp 0; the very first instant reads one second later.
-    int64_t a = timestamp == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -timestamp;
+    // The distance back from timestamp 0, unsigned so that INT64_MIN (2^63 back) is exact. Eras
+    // of no length (or a negative one, from a damaged file) hold no instant and are passed.
+    uint64_t a = 0 - static_cast<uint64_t>(timestamp);
     int32_t i = eraCount - 2;
-    while (i > 0 && a > eraLengthSeconds[static_cast<size_t>(i)]) {
-        a = Sub(a, eraLengthSeconds[static_cast<size_t>(i)]);
+    while (i > 0) {
+        const int64_t length = eraLengthSeconds[static_cast<size_t>(i)];
+        if (length > 0 && a <= static_cast<uint64_t>(length)) {
+            break;
+        }
+        if (length > 0) {
+            a -= static_cast<uint64_t>(length);
+        }
         --i;
     }
     era = i;
     const size_t e = static_cast<size_t>(i);
+    const uint64_t ut = static_cast<uint64_t>(t);
+    // a / t fits 64 bits signed since t >= 3600.
+    const int64_t wholeDays = static_cast<int64_t>(a / ut);
+    const int64_t partSeconds = static_cast<int64_t>(a % ut);
 
     if (eraBackwards[e]) {
-        int64_t d = a / t;
-        const int64_t start = d;
+        int64_t d = wholeDays;
         const int64_t years = WholeYears(d, eraLeap[e]);
-        const int64_t consumedDays = start - d;
-        const int64_t rs0 = a - consumedDays * t;
+        // What is left after the whole years: d days and the part of a day.
+        const int64_t rs0 = d == 0 ? partSeconds : Add(Mul(d, t), partSeconds);
         if (rs0 == 0) {
             year = years;
             month = FirstMonthOfYear(i, years);
@@ -510,9 +539,15 @@ void OVCalendar::TimestampToParts(int64_t timestamp, int32_t& era, int64_t& year
 
     // A forward era before the last, counted from its start. Working in days keeps eras whose
     // length in seconds saturates exact.
-    const int64_t wholeDaysBack = a / t + (a % t != 0 ? 1 : 0);
-    const int64_t secondsIntoDay = (t - a % t) % t;
+    const int64_t wholeDaysBack = wholeDays + (partSeconds != 0 ? 1 : 0);
+    const int64_t secondsIntoDay = (t - partSeconds) % t;
     const int64_t dayOfEra = Sub(eraLengthDays[e], wholeDaysBack);
+    if (dayOfEra < 0) {
+        // Only a first era that runs forward gets here, for an instant before its start: there
+        // are no years before year 1 to name it, so it reads as the era's first instant.
+        month = FirstMonthOfYear(i, 1);
+        return;
+    }
     int64_t d = dayOfEra;
     const int64_t years = WholeYears(d, eraLeap[e]);
     year = Add(years, 1);

@@ -7,8 +7,11 @@
 
 #include "calendar/OVCalendar_Auto.h"
 #include "calendar/OVDate.h"
+#include "calendar/OVTimeSpan.h"
 #include "foundation/ChangeNotifier.h"
 #include "foundation/JsonSerializable.h"
+
+struct OVDocumentError;
 
 // One calendar in which dates are measured: eras, months, weekdays and hours per day, with the
 // tables derived from them that make conversion between timestamps and dates fast.
@@ -18,7 +21,27 @@
 //
 // Calendars that no reader would accept (no eras or months, a year without days, a day shorter
 // than an hour) still convert without faults: their conversions give the first instant of the
-// last era (or 0) instead of dividing by zero.
+// last era (or 0) instead of dividing by zero. Outside its eras a calendar stays defined: after
+// the last era's end the last era runs on (years past its duration), before the first era's
+// start a backwards first era runs on likewise and a forward one reads as its first instant.
+// A forward era before the last whose length in days does not fit 64 bits (far beyond 2^53
+// years) has no start to count from: its instants read as valid dates, but not exactly.
+//
+// Where the conversions go beyond the letter of their first description, deliberately:
+// - The plain path (no leap years) looks up the first day of a year like any other, so a first
+//   month of no days is skipped instead of being named.
+// - Leap flags and first months are cached by the recompute with the other tables, so
+//   IsLeapYear after SetHasLeapYears on an era answers for the old flag until the recompute.
+// - The calendar listens to its own zeroDateTS: undoing SetZeroDate restores zeroDateTS and the
+//   cached zero date follows it, so the date written never disagrees with the field.
+// - Where leap years are shorter than normal ones, years 97 to 100 of a century (no leap year)
+//   are longer than the other 4-year groups; their last days belong to year 100, not 101.
+// - INT64_MIN converts exactly (its distance back from 0 is taken unsigned), and the day holding
+//   it starts before it: dates there give their exact timestamp instead of a saturated day start.
+// - An era of negative duration holds no time, like one of zero years, and the era search passes
+//   eras of no length instead of stopping in them.
+// - A last era marked backwards is counted forward from timestamp 0 both ways (DaysIntoEra too):
+//   it has no end to count back from, and the two directions must agree.
 class OVCalendar : public OVCalendar_Auto, public JsonSerializable, public ChangeListener {
 public:
     OVCalendar();
@@ -33,9 +56,17 @@ public:
     // The recompute: derives every table below from the fields. Runs at the end of Init.
     void DidLoad() override;
 
-    // The writers of the calendar's own forms belong with its readers. Until then ToJson gives
-    // back the object a calendar was read from, and otherwise (like ToXml) throws
-    // std::logic_error rather than write a calendar without its fields.
+    // The calendar's JSON and XML forms. A reader returns null after setting the record's code
+    // (3 for JSON, 4 for XML) and message at the first missing key, element or unreadable part.
+    // Beyond the forms' own checks they refuse a calendar that no conversion could use (no eras,
+    // months or weekdays, days shorter than an hour, a year of no days, a month of negative
+    // length), naming the calendar and what it lacks; a weekdayIndexAtZero outside the weekday
+    // list is brought into it. JSON values of the wrong type throw Json::LogicError, which the
+    // document loader reports. The path is not used.
+    static std::unique_ptr<OVCalendar> FromJson(const Json::Value& object, OVDocumentError& error);
+    static std::unique_ptr<OVCalendar> FromXml(const XmlElement& element, OVDocumentError& error);
+    // Written into the object the calendar was read from, so members it does not know survive;
+    // the part lists are always rebuilt.
     Json::Value ToJson(const std::string& documentPath) const override;
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
 
@@ -74,7 +105,55 @@ public:
     OVDate DateFromComponentsAuto(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                                   int32_t second) const;
 
+    // Date arithmetic. Nothing here changes the calendar. A move past the end of the last era
+    // or before the start of the first gives the calendar's last or first instant (for AddYears
+    // its latest or earliest year); sums and products saturate at the 64-bit limits.
+    void AddYears(int32_t& era, int64_t& year, int64_t years) const;
+    // Years and months first (31 January plus one month rolls over into March: the day is not
+    // clamped), then the fixed units in seconds. The result has the finer of the two
+    // precisions, or the given one.
+    OVDate AddSpan(const OVDate& date, const OVTimeSpan& span) const;
+    OVDate AddSpanWithPrecision(const OVDate& date, const OVTimeSpan& span, OVDatePrecision precision) const;
+    // The start of the step-sized unit holding the date, for a step with one unit set (weeks at
+    // most 1); other steps give the date itself.
+    OVDate RoundDownToStep(const OVDate& date, const OVTimeSpan& step) const;
+    // Whole units from a to b, negative when b is earlier; divisions truncate toward zero.
+    int64_t MonthsBetween(const OVDate& a, const OVDate& b) const;
+    int64_t YearsBetween(const OVDate& a, const OVDate& b) const;
+    int64_t WeeksBetween(const OVDate& a, const OVDate& b) const;
+    int64_t DaysBetween(const OVDate& a, const OVDate& b) const;
+    int64_t HoursBetween(const OVDate& a, const OVDate& b) const;
+    int64_t MinutesBetween(const OVDate& a, const OVDate& b) const;
+    int64_t SecondsBetween(const OVDate& a, const OVDate& b) const;
+    // Greedy, largest unit first, in the units the display type uses.
+    OVTimeSpan SpanBetween(const OVDate& from, const OVDate& to) const;
+    // Offsets from the cached zero date; the day before it also counts 0.
+    int64_t WeeksSinceZero(const OVDate& date) const;
+    int64_t DaysSinceZero(const OVDate& date) const;
+    int64_t HoursSinceZero(const OVDate& date) const;
+    int64_t MinutesSinceZero(const OVDate& date) const;
+    int64_t SecondsSinceZero(const OVDate& date) const;
+    // Whether the parts exist; hour may equal hoursInDay at 00 minutes and seconds (the end of
+    // the day). The date form ignores the timestamp, weekday and precision.
+    bool IsValidDate(const OVDate& date) const;
+    bool IsValidDate(int32_t era, int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                     int32_t second) const;
+    // The long text of the span's first n units that are not zero.
+    std::string FormatSpanUpTo(const OVTimeSpan& span, int32_t n) const;
+    // Empty for an era outside the list.
+    std::string GetEraNameOf(const OVDate& date) const;
+    std::string GetDayText(const OVDate& date) const;
+    // The earliest and latest timestamps that lie inside an era.
+    int64_t GetFirstInstant() const;
+    int64_t GetLastInstant() const;
+
+    // Why the conversions cannot use this calendar, or null when they can. Read after Init;
+    // the readers refuse such a calendar.
+    const char* UnusableReason() const;
+
     // Derived members.
+    // Whether the tables allow conversion; without it every conversion gives the fallback.
+    bool CanConvert() const { return convertible; }
     bool UsesGregorianMonths() const { return usesGregorianMonths; }
     int64_t GetAverageSecondsPerYear() const { return averageSecondsPerYear; }
     int64_t GetAverageSecondsPerMonth() const { return averageSecondsPerMonth; }
@@ -115,6 +194,14 @@ private:
     // cycle); `days` is left holding the days not consumed.
     int64_t LeapCycleYears(int64_t& days) const;
     int32_t MonthLength(int32_t month, bool leap) const;
+    // AddYears that tells where it ended: 0 inside the calendar, 1 past the last era's end, -1
+    // before the first era's start (the pair then holds the latest or earliest year).
+    int AddYearsWithin(int32_t& era, int64_t& year, int64_t years) const;
+    // The latest and earliest year numbers of an era in time.
+    int64_t LatestYear(int32_t era) const;
+    int64_t EarliestYear(int32_t era) const;
+    int64_t ClampToCalendar(int64_t timestamp) const;
+    OVDate AddSpanAt(const OVDate& date, const OVTimeSpan& span, bool givenPrecision, OVDatePrecision precision) const;
     OVDatePrecision AutomaticPrecision(int32_t firstMonth, int32_t month, int32_t day, int32_t hour, int32_t minute,
                                        int32_t second) const;
 

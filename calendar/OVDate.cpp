@@ -1,5 +1,9 @@
 #include "calendar/OVDate.h"
 
+#include "calendar/OVCalendar.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+
 OVDate::OVDate(int64_t timestamp_, int32_t eraIndex_, int64_t year_, int32_t month_, int32_t day_, int32_t hour_,
                int32_t minute_, int32_t second_, int32_t weekday_, OVDatePrecision precision_)
     : timestamp(timestamp_),
@@ -13,4 +17,89 @@ OVDate::OVDate(int64_t timestamp_, int32_t eraIndex_, int64_t year_, int32_t mon
       weekday(weekday_),
       precision(precision_)
 {
+}
+
+namespace {
+
+struct PrecisionName {
+    OVDatePrecision precision;
+    const char* word;
+};
+
+constexpr PrecisionName kPrecisionWords[] = {
+    {OVDatePrecisionYear, "year"},     {OVDatePrecisionMonth, "month"}, {OVDatePrecisionWeek, "week"},
+    {OVDatePrecisionDay, "day"},       {OVDatePrecisionHour, "hour"},   {OVDatePrecisionMinute, "minute"},
+    {OVDatePrecisionSecond, "second"},
+};
+
+}  // namespace
+
+const char* OVDate::PrecisionWord(OVDatePrecision value)
+{
+    for (const PrecisionName& entry : kPrecisionWords) {
+        if (entry.precision == value) {
+            return entry.word;
+        }
+    }
+    return "second";
+}
+
+OVDatePrecision OVDate::PrecisionFromWord(const std::string& word)
+{
+    for (const PrecisionName& entry : kPrecisionWords) {
+        if (word == entry.word) {
+            return entry.precision;
+        }
+    }
+    return OVDatePrecisionSecond;
+}
+
+OVDate OVDate::FromJson(const Json::Value& value, const OVCalendar& calendar, OVDocumentError& error)
+{
+    if (!value.isMember("timestamp")) {
+        error.code = 3;
+        error.message = "Date without timestamp";
+        return OVDate();
+    }
+    const int64_t timestamp = value["timestamp"].asInt64();
+    if (value.isMember("precision")) {
+        return calendar.DateFromTimestampWithPrecision(timestamp, PrecisionFromWord(value["precision"].asString()));
+    }
+    return calendar.DateFromTimestamp(timestamp);
+}
+
+OVDate OVDate::FromXml(const XmlElement& element, const OVCalendar& calendar, OVDocumentError& error)
+{
+    if (const XmlAttribute* attribute = element.FindAttribute("Precision")) {
+        return calendar.DateFromTimestampWithPrecision(element.GetInt64(), PrecisionFromWord(attribute->GetValue()));
+    }
+    const XmlElement* timestamp = element.FindChild("Timestamp");
+    if (!timestamp) {
+        error.code = 4;
+        error.message = "OVDate missing Timestamp element";
+        return OVDate();
+    }
+    const XmlElement* precision = element.FindChild("Precision");
+    if (!precision) {
+        error.code = 4;
+        error.message = "OVDate missing Precision element";
+        return OVDate();
+    }
+    return calendar.DateFromTimestampWithPrecision(timestamp->GetInt64(),
+                                                   static_cast<OVDatePrecision>(precision->GetInt()));
+}
+
+Json::Value OVDate::ToJson() const
+{
+    Json::Value object(Json::objectValue);
+    object["precision"] = PrecisionWord(precision);
+    object["timestamp"] = Json::Value(static_cast<Json::Int64>(timestamp));
+    return object;
+}
+
+std::unique_ptr<XmlElement> OVDate::ToXml() const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Date", timestamp);
+    element->AddAttribute("Precision", PrecisionWord(precision));
+    return element;
 }

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
-// Precision codes shared by dates, durations and the range properties. Code 4 (week) is used
-// by durations; a date of code 4 is written with the word for seconds.
+#include <json/value.h>
+
+class OVCalendar;
+class XmlElement;
+struct OVDocumentError;
+
+// Precision codes shared by dates, durations and the range properties. A date of code 4 (a
+// one-week floor, a typed week) is written with the word "week" and read back as 4, so a save
+// does not turn it into a second-precise date; older readers take the unknown word as 8.
 enum OVDatePrecision : int32_t {
     OVDatePrecisionYear = 2,
     OVDatePrecisionMonth = 3,
@@ -25,6 +34,22 @@ public:
     OVDate(const OVDate&) = default;
     OVDate& operator=(const OVDate&) = default;
     virtual ~OVDate() = default;
+
+    // The forms hold only the timestamp and the precision; reading computes the parts again in
+    // the given calendar. A reader that fails sets the record's code and message (3 for JSON, 4
+    // for XML) and returns the default date. A JSON "timestamp" of the wrong type throws
+    // Json::LogicError for the document loader.
+    static OVDate FromJson(const Json::Value& value, const OVCalendar& calendar, OVDocumentError& error);
+    // Either the precision word as attribute "Precision" and the timestamp as text, or child
+    // elements "Timestamp" and "Precision" (the numeric code). The element's name is not read.
+    static OVDate FromXml(const XmlElement& element, const OVCalendar& calendar, OVDocumentError& error);
+    Json::Value ToJson() const;
+    virtual std::unique_ptr<XmlElement> ToXml() const;
+
+    // "year", "month", "week", "day", "hour", "minute", "second"; codes without a word give
+    // "second", and words outside the list read as 8. Case-sensitive.
+    static const char* PrecisionWord(OVDatePrecision precision);
+    static OVDatePrecision PrecisionFromWord(const std::string& word);
 
     int64_t timestamp = 0;
     int32_t eraIndex = 1;

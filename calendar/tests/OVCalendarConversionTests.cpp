@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -71,6 +72,77 @@ void ExpectValid(const OVCalendar& calendar, const Parts& p)
     ASSERT_LT(p.minute, 60);
     ASSERT_GE(p.second, 0);
     ASSERT_LT(p.second, 60);
+}
+
+// What the calendar documents for any timestamp: a date whose parts exist in the calendar, with
+// two exceptions. A calendar that cannot convert gives its fallback (the last era, or era 0,
+// year 1, month 1, day 1, 00:00:00); and the first and last eras run on past their ends, so
+// there the year may exceed the era's duration.
+::testing::AssertionResult ValidOrFallback(const OVCalendar& calendar, const Parts& p)
+{
+    if (!calendar.CanConvert()) {
+        const Parts fallback{std::max(calendar.GetEraCount() - 1, 0), 1, 1, 1, 0, 0, 0};
+        if (p == fallback) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << p << " is not the fallback " << fallback;
+    }
+    if (p.era < 0 || p.era >= calendar.GetEraCount()) {
+        return ::testing::AssertionFailure() << p << ": no such era";
+    }
+    const bool runsOn = p.era == 0 || p.era == calendar.GetEraCount() - 1;
+    if (p.year < 1 || (p.year > calendar.GetEraAt(static_cast<size_t>(p.era))->GetDuration() && !runsOn)) {
+        return ::testing::AssertionFailure() << p << ": no such year";
+    }
+    if (p.month < 1 || p.month > calendar.GetMonthCount()) {
+        return ::testing::AssertionFailure() << p << ": no such month";
+    }
+    if (p.day < 1 || p.day > MonthLength(calendar, p)) {
+        return ::testing::AssertionFailure() << p << ": no such day";
+    }
+    if (p.hour < 0 || p.hour >= calendar.GetHoursInDay() || p.minute < 0 || p.minute > 59 || p.second < 0 ||
+        p.second > 59) {
+        return ::testing::AssertionFailure() << p << ": no such time";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Parts PartsOf(const OVDate& date)
+{
+    return {date.eraIndex, date.year, date.month, date.day, date.hour, date.minute, date.second};
+}
+
+// Every conversion of one timestamp gives a valid date or the fallback, the same one each way,
+// with a weekday in the list; a valid date converts back to the timestamp that names its start.
+void ExpectDefinedAt(const OVCalendar& calendar, int64_t timestamp)
+{
+    SCOPED_TRACE(timestamp);
+    const Parts parts = ToParts(calendar, timestamp);
+    EXPECT_TRUE(ValidOrFallback(calendar, parts));
+    const OVDate date = calendar.DateFromTimestamp(timestamp);
+    EXPECT_EQ(PartsOf(date), parts);
+    EXPECT_EQ(date.timestamp, timestamp);
+    const int32_t weekdays = calendar.GetWeekdayCount();
+    EXPECT_EQ(date.weekday, calendar.WeekdayOfTimestamp(timestamp));
+    if (weekdays > 0 && calendar.GetSecondsPerDay() > 0) {
+        EXPECT_TRUE(date.weekday >= 0 && date.weekday < weekdays) << date.weekday;
+    } else {
+        EXPECT_EQ(date.weekday, 0);
+    }
+    // A forward era before the last whose length in days does not fit 64 bits has no start to
+    // count from: its dates are valid but need not convert back exactly.
+    bool measurable = true;
+    for (int32_t era = 0; era + 1 < calendar.GetEraCount(); ++era) {
+        measurable =
+            measurable && (calendar.GetEraAt(static_cast<size_t>(era))->GetIsBackwards() ||
+                           calendar.GetEraLengthDays()[static_cast<size_t>(era)] < std::numeric_limits<int64_t>::max());
+    }
+    if (!calendar.CanConvert()) {
+        EXPECT_EQ(FromParts(calendar, parts), 0);
+    } else if (measurable && calendar.IsValidDate(parts.era, parts.year, parts.month, parts.day, parts.hour,
+                                                  parts.minute, parts.second)) {
+        EXPECT_EQ(ToParts(calendar, FromParts(calendar, parts)), parts);
+    }
 }
 
 }  // namespace
@@ -293,6 +365,30 @@ TEST(OVCalendarConversion, ForwardEraEndsEveryFourHundredYearCycleOnItsLastDay)
     EXPECT_EQ(ToParts(*calendar, (146096 - middleDays) * 86400), (Parts{1, 400, 12, 31, 0, 0, 0}));
 }
 
+// Leap years shorter than normal ones: the four years 97 to 100 of a century hold no leap year
+// and are longer than the other 4-year groups. The last days of years 100, 200 and 300 belong
+// to those years in a forward and in a backwards era alike.
+TEST(OVCalendarConversion, ShortLeapYearsEndOnTheirLastDay)
+{
+    std::vector<MonthSpec> months(10, MonthSpec{30, 30});
+    months.front() = {35, 34};
+    auto calendar = MakeCalendar(
+        {{2000, true, true, "Back"}, {2000, false, true, "Middle"}, {2000, false, true, "Last"}}, months, 7, 24);
+    for (int32_t era : {0, 1, 2}) {
+        for (int64_t year : {100, 200, 300, 400, 500, 1100}) {
+            SCOPED_TRACE(::testing::Message() << "era " << era << " year " << year);
+            const Parts lastDay{era, year, 10, 30, 12, 0, 0};
+            const int64_t timestamp = FromParts(*calendar, lastDay);
+            EXPECT_EQ(ToParts(*calendar, timestamp), lastDay);
+            // The next day is the first of the next year in time.
+            const Parts next = ToParts(*calendar, timestamp + 86400);
+            EXPECT_EQ(next.month, 1);
+            EXPECT_EQ(next.day, 1);
+            EXPECT_EQ(next.year, era == 0 ? year - 1 : year + 1);
+        }
+    }
+}
+
 TEST(OVCalendarConversion, MonthsWithoutDaysAreNeverAResult)
 {
     auto calendar = MakePlainCalendar();
@@ -336,7 +432,14 @@ TEST(OVCalendarConversion, ExtremeTimestampsStayDefined)
         calendar->DateFromTimestamp(timestamp);
     }
     EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, kMax)), kMax);
-    EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, kMin + 86400)), kMin + 86400);
+    // The first instants of the 64-bit range convert exactly both ways: INT64_MIN is 8:29:52 on
+    // its day (2^63 mod 86400 = 55808 seconds before the next day), not a second later, and the
+    // day it lies in starts before INT64_MIN.
+    EXPECT_EQ(ToParts(*calendar, kMin), (Parts{0, 292471208678LL, 6, 19, 8, 29, 52}));
+    for (int64_t timestamp : {kMin, kMin + 1, kMin + 30591, kMin + 30592, kMin + 86400}) {
+        SCOPED_TRACE(timestamp);
+        EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, timestamp)), timestamp);
+    }
     // Dates far beyond the 64-bit range saturate instead of wrapping.
     EXPECT_EQ(FromParts(*calendar, {1, 9007199254740992LL, 12, 31, 23, 59, 59}), kMax);
     EXPECT_EQ(FromParts(*calendar, {0, 9007199254740992LL, 1, 1, 0, 0, 0}), kMin);
@@ -425,22 +528,28 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
         SCOPED_TRACE(c.name);
         auto calendar = c.make();
         for (int64_t timestamp : kTimestamps) {
-            const Parts parts = ToParts(*calendar, timestamp);
-            FromParts(*calendar, parts);
-            calendar->WeekdayOfTimestamp(timestamp);
-            calendar->DateFromTimestamp(timestamp);
+            ExpectDefinedAt(*calendar, timestamp);
         }
+        // Builders keep the parts they are given, however wrong; their timestamp is one the
+        // calendar can name.
         for (int32_t era : {-1, 0, 1, 2, 3}) {
-            calendar->TimestampFromDate(era, 3, 2, 1, 1, 1, 1);
-            calendar->DateFromComponentsAuto(era, 3, 0, 0, 0, 0, 0);
-            calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0, OVDatePrecisionDay);
-            calendar->IsLeapYear(std::numeric_limits<int64_t>::min(), era);
+            const OVDate date = calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0,
+                                                             OVDatePrecisionDay);
+            EXPECT_EQ(PartsOf(date), (Parts{era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0}));
+            EXPECT_EQ(date.precision, OVDatePrecisionDay);
+            ExpectDefinedAt(*calendar, date.timestamp);
+            ExpectDefinedAt(*calendar, calendar->TimestampFromDate(era, 3, 2, 1, 1, 1, 1));
+            ExpectDefinedAt(*calendar, calendar->DateFromComponentsAuto(era, 3, 0, 0, 0, 0, 0).timestamp);
+            const bool inList = era >= 0 && era < calendar->GetEraCount();
+            if (!inList) {
+                EXPECT_FALSE(calendar->IsLeapYear(400, era));
+            }
         }
     }
 }
 
-// Calendars from damaged files, made at random from extreme values: every conversion stays
-// free of undefined behaviour (the sanitizers abort on any).
+// Calendars from damaged files, made at random from extreme values: every conversion gives a
+// date of the calendar or its fallback, and stays free of undefined behaviour.
 TEST(OVCalendarConversion, RandomHostileCalendarsStayDefined)
 {
     std::mt19937_64 rng(7);
@@ -473,11 +582,32 @@ TEST(OVCalendarConversion, RandomHostileCalendarsStayDefined)
         auto calendar = MakeCalendar(eras, months, static_cast<int32_t>(rng() % 9), pick32(), pick32());
         for (int i = 0; i < 20; ++i) {
             const int64_t timestamp = pick64();
-            const Parts parts = ToParts(*calendar, timestamp);
-            FromParts(*calendar, parts);
-            calendar->DateFromTimestamp(timestamp);
-            calendar->DateFromComponentsAuto(pick32(), pick64(), pick32(), pick32(), pick32(), pick32(), pick32());
+            ExpectDefinedAt(*calendar, timestamp);
+            ExpectDefinedAt(
+                *calendar,
+                calendar->DateFromComponentsAuto(pick32(), pick64(), pick32(), pick32(), pick32(), pick32(), pick32())
+                    .timestamp);
+            // Arithmetic on a date of the calendar stays in the calendar.
+            const OVDate date = calendar->DateFromTimestamp(timestamp);
+            const OVDate moved = calendar->AddSpan(
+                date, OVTimeSpan(pick64() % 3, pick64(), pick64() % 5, pick64(), pick32(), pick32(), pick64() % 7));
+            EXPECT_TRUE(ValidOrFallback(*calendar, PartsOf(moved))) << "moved from " << PartsOf(date);
+            calendar->MonthsBetween(date, moved);
+            calendar->SpanBetween(date, moved);
+            calendar->RoundDownToStep(moved, OVTimeSpan(pick64() % 3, 0, 0, 0, 0, 0, 0));
             calendar->IsLeapYear(pick64(), pick32());
+            if (::testing::Test::HasFailure()) {
+                std::ostringstream shape;  // enough to rebuild the calendar by hand
+                for (const OVEra* era : calendar->GetEras()) {
+                    shape << era->GetDuration() << (era->GetIsBackwards() ? " back" : " fwd")
+                          << (era->GetHasLeapYears() ? " leap, " : ", ");
+                }
+                for (const OVMonth* month : calendar->GetMonths()) {
+                    shape << month->GetDurationInNormalYear() << "/" << month->GetDurationInLeapYear() << " ";
+                }
+                shape << calendar->GetHoursInDay() << " hours";
+                FAIL() << "calendar " << calendarNumber << ": " << shape.str();
+            }
         }
     }
 }

@@ -2,7 +2,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -288,15 +287,6 @@ TEST(OVCalendarModel, UndoingSetZeroDateRestoresTheZeroDate)
     loaded.manager.Redo();
     EXPECT_EQ(calendar.GetZeroDate().timestamp, 86400 * 31);
     EXPECT_EQ(calendar.GetZeroDate().month, 2);
-}
-
-// The calendar's own forms are not written yet: asking for them must not yield a calendar
-// without its fields that a save would store.
-TEST(OVCalendarModel, UnwrittenFormsFailLoudly)
-{
-    auto calendar = OVCalendar::CreateDefault();
-    EXPECT_THROW(calendar->ToJson(""), std::logic_error);
-    EXPECT_THROW(calendar->ToXml(""), std::logic_error);
 }
 
 TEST(OVCalendarModel, PartSettersRecordUndoAndNotify)

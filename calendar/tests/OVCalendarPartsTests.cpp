@@ -259,11 +259,48 @@ TEST(OVCalendarParts, FormsRoundTripAndKeepUnknownMembers)
     EXPECT_EQ(error.code, 0);
 }
 
+// Each reader converts every member it reads with the JSON library's checked conversions: a
+// value of the wrong type in any member, the last one included, throws for the document loader,
+// while a number of another kind that converts exactly is read.
 TEST(OVCalendarParts, WrongJsonTypesThrowForTheLoader)
 {
+    struct Case {
+        const char* json;
+        bool throws;
+    };
+    const Case kEras[] = {
+        {R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":true})", false},
+        {R"({"name":"AD","index":1.0,"duration":10.0,"isBackwards":0,"hasLeapYears":1})", false},
+        {R"({"name":"AD","index":"1","duration":10,"isBackwards":false,"hasLeapYears":true})", true},
+        {R"({"name":"AD","index":1,"duration":[10],"isBackwards":false,"hasLeapYears":true})", true},
+        {R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":{}})", true},
+    };
+    for (const Case& c : kEras) {
+        SCOPED_TRACE(c.json);
+        OVDocumentError error;
+        if (c.throws) {
+            EXPECT_THROW(OVEra::FromJson(ParseJson(c.json), error), Json::LogicError);
+        } else {
+            EXPECT_EQ(Describe(OVEra::FromJson(ParseJson(c.json), error).get()), "AD|AD|1|10|01");
+        }
+    }
+    const Case kMonths[] = {
+        {R"({"name":"May","index":4,"normalDuration":31,"leapDuration":31})", false},
+        {R"({"name":"May","index":4,"normalDuration":31,"leapDuration":"31"})", true},
+        {R"({"name":"May","index":4,"normalDuration":1e10,"leapDuration":31})", true},
+    };
+    for (const Case& c : kMonths) {
+        SCOPED_TRACE(c.json);
+        OVDocumentError error;
+        if (c.throws) {
+            EXPECT_THROW(OVMonth::FromJson(ParseJson(c.json), error), Json::LogicError);
+        } else {
+            EXPECT_EQ(Describe(OVMonth::FromJson(ParseJson(c.json), error).get()), "May|May|4|31|31");
+        }
+    }
     OVDocumentError error;
     EXPECT_THROW(OVWeekday::FromJson(ParseJson(R"({"name":"Sunday","index":"zero"})"), error), Json::LogicError);
-    EXPECT_THROW(OVMonth::FromJson(ParseJson(R"([1,2])"), error), Json::LogicError);
+    EXPECT_EQ(Describe(OVWeekday::FromJson(ParseJson(R"({"name":"Sunday","index":0})"), error).get()), "Sunday|Sun|0");
 }
 
 TEST(OVCalendarParts, SettersRecordOnlyOnceLoaded)

@@ -1,0 +1,222 @@
+#include "calendar/OVTimeSpan.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/Regex.h"
+#include "foundation/XmlElement.h"
+
+namespace {
+
+struct Unit {
+    int64_t OVTimeSpan::*value;
+    const char* word;  // long form, singular, with its leading space
+    const char* letter;
+    const char* jsonKey;
+    const char* xmlName;
+    const char* missing;
+};
+
+// Largest unit first: the order of every text, form and parse.
+constexpr Unit kUnits[] = {
+    {&OVTimeSpan::years, " year", "y", "years", "Years", "OVTimeSpan missing Years element"},
+    {&OVTimeSpan::months, " month", "m", "months", "Months", "OVTimeSpan missing Months element"},
+    {&OVTimeSpan::weeks, " week", "w", "weeks", "Weeks", "OVTimeSpan missing Weeks element"},
+    {&OVTimeSpan::days, " day", "d", "days", "Days", "OVTimeSpan missing Days element"},
+    {&OVTimeSpan::hours, " hour", "h", "hours", "Hours", "OVTimeSpan missing Hours element"},
+    {&OVTimeSpan::minutes, " minute", "m", "minutes", "Minutes", "OVTimeSpan missing Minutes element"},
+    {&OVTimeSpan::seconds, " second", "s", "seconds", "Seconds", "OVTimeSpan missing Seconds element"},
+};
+
+// The magnitude as text; the sign is written separately so that INT64_MIN needs no negation.
+std::string Magnitude(int64_t value)
+{
+    std::string text = std::to_string(value);
+    return value < 0 ? text.substr(1) : text;
+}
+
+// One unit pattern per unit in kUnits order, then the minus sign and the bare number. Compiled
+// once for the life of the process.
+struct SpanPatterns {
+    Regex units[7] = {
+        Regex("\\b(\\d+)\\s*y", Regex::IgnoreCase), Regex("\\b(\\d+)\\s*m(?!i)((o)||\\b)", Regex::IgnoreCase),
+        Regex("\\b(\\d+)\\s*w", Regex::IgnoreCase), Regex("\\b(\\d+)\\s*d", Regex::IgnoreCase),
+        Regex("\\b(\\d+)\\s*h", Regex::IgnoreCase), Regex("\\b(\\d+)\\s*mi", Regex::IgnoreCase),
+        Regex("\\b(\\d+)\\s*s", Regex::IgnoreCase),
+    };
+    Regex minus{"^\\s*-"};
+    Regex bare{"\\b(\\d+)"};
+};
+
+const SpanPatterns& Patterns()
+{
+    static const SpanPatterns patterns;
+    return patterns;
+}
+
+// The first group of a match as a 64-bit number; false when it does not fit.
+bool ReadDigits(std::string_view text, const Regex::Match& match, int64_t& value)
+{
+    const std::string_view digits = Regex::GroupText(text, match, 1);
+    const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return status == std::errc() && end == digits.data() + digits.size();
+}
+
+}  // namespace
+
+OVTimeSpan::OVTimeSpan(int64_t years_, int64_t months_, int64_t weeks_, int64_t days_, int64_t hours_, int64_t minutes_,
+                       int64_t seconds_)
+    : years(years_), months(months_), weeks(weeks_), days(days_), hours(hours_), minutes(minutes_), seconds(seconds_)
+{
+}
+
+OVDatePrecision OVTimeSpan::GetPrecision() const
+{
+    if (seconds != 0) {
+        return OVDatePrecisionSecond;
+    }
+    if (minutes != 0) {
+        return OVDatePrecisionMinute;
+    }
+    if (hours != 0) {
+        return OVDatePrecisionHour;
+    }
+    if (days != 0) {
+        return OVDatePrecisionDay;
+    }
+    if (weeks != 0) {
+        return OVDatePrecisionWeek;
+    }
+    if (months != 0) {
+        return OVDatePrecisionMonth;
+    }
+    return OVDatePrecisionYear;
+}
+
+std::string OVTimeSpan::ToString() const
+{
+    std::string text;
+    for (const Unit& unit : kUnits) {
+        const int64_t value = this->*unit.value;
+        if (value == 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        } else if (value < 0) {
+            text += '-';
+        }
+        text += Magnitude(value);
+        text += unit.word;
+        if (value != 1 && value != -1) {
+            text += 's';
+        }
+    }
+    return text.empty() ? "0 seconds" : text;
+}
+
+std::string OVTimeSpan::ToShortString() const
+{
+    std::string text;
+    for (const Unit& unit : kUnits) {
+        const int64_t value = this->*unit.value;
+        if (value == 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        } else if (value < 0) {
+            text += '-';
+        }
+        text += Magnitude(value);
+        text += unit.letter;
+    }
+    return text.empty() ? "0s" : text;
+}
+
+OVTimeSpan OVTimeSpan::Parse(const std::string& text)
+{
+    bool recognised = false;
+    return Parse(text, recognised);
+}
+
+OVTimeSpan OVTimeSpan::Parse(const std::string& text, bool& recognised)
+{
+    recognised = false;
+    const SpanPatterns& patterns = Patterns();
+    OVTimeSpan span;
+    Regex::Match match;
+    bool found = false;
+    for (size_t i = 0; i < std::size(kUnits); ++i) {
+        if (!patterns.units[i].Search(text, match)) {
+            continue;
+        }
+        if (!ReadDigits(text, match, span.*kUnits[i].value)) {
+            return OVTimeSpan();
+        }
+        found = true;
+    }
+    // A bare number counts as seconds only when no unit at all was found (the seconds pattern
+    // included), so "1h30" is one hour.
+    if (!found && patterns.bare.Search(text, match)) {
+        if (!ReadDigits(text, match, span.seconds)) {
+            return OVTimeSpan();
+        }
+        found = true;
+    }
+    // Digits only, so every value is at least 0 and its negation fits.
+    if (patterns.minus.Search(text)) {
+        for (const Unit& unit : kUnits) {
+            span.*unit.value = -(span.*unit.value);
+        }
+    }
+    recognised = found;
+    return span;
+}
+
+Json::Value OVTimeSpan::ToJson() const
+{
+    Json::Value object(Json::objectValue);
+    for (const Unit& unit : kUnits) {
+        if (this->*unit.value != 0) {
+            object[unit.jsonKey] = Json::Value(static_cast<Json::Int64>(this->*unit.value));
+        }
+    }
+    return object;
+}
+
+OVTimeSpan OVTimeSpan::FromJson(const Json::Value& object)
+{
+    OVTimeSpan span;
+    for (const Unit& unit : kUnits) {
+        if (object.isMember(unit.jsonKey)) {
+            span.*unit.value = object[unit.jsonKey].asInt64();
+        }
+    }
+    return span;
+}
+
+std::unique_ptr<XmlElement> OVTimeSpan::ToXml() const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("TimeSpan");
+    for (const Unit& unit : kUnits) {
+        element->AddChild(XmlElement::Create(unit.xmlName, this->*unit.value));
+    }
+    return element;
+}
+
+OVTimeSpan OVTimeSpan::FromXml(const XmlElement& element, OVDocumentError& error)
+{
+    OVTimeSpan span;
+    for (const Unit& unit : kUnits) {
+        const XmlElement* child = element.FindChild(unit.xmlName);
+        if (!child) {
+            error.code = 4;
+            error.message = unit.missing;
+            return OVTimeSpan();
+        }
+        span.*unit.value = child->GetInt64();
+    }
+    return span;
+}
