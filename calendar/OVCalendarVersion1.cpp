@@ -2,10 +2,10 @@
 // layout calls the notes a description, keeps the weekday of timestamp 0 with the eras, gives
 // the zero date as calendar parts, and has no format settings (fixed values are used).
 //
-// The old program did not check the values it stored, and the conversions divide by the day and
-// year lengths and index the part lists, so a calendar that cannot measure dates (no eras, months
-// or weekdays, a year without days, a day without hours, negative lengths) is refused here rather
-// than handed on to every later conversion.
+// The old program did not check the values it stored, so a calendar that cannot measure dates
+// (no eras, months or weekdays, a year without days, a day without hours, a negative month) is
+// refused here, by the same check as the calendar's other readers, rather than handed on to every
+// later conversion.
 
 #include <algorithm>
 #include <cstdint>
@@ -127,42 +127,6 @@ bool ReadList(const XmlElement& list, const char* itemName, Reader read, std::ve
     return true;
 }
 
-// The message for values no calendar can measure dates with, or null when the calendar is usable.
-const char* ImpossibleValues(int32_t hoursInDay, const std::vector<std::unique_ptr<OVEra>>& eras,
-                             const std::vector<std::unique_ptr<OVMonth>>& months,
-                             const std::vector<std::unique_ptr<OVWeekday>>& weekdays)
-{
-    if (eras.empty())
-        return "OVCalendar has no eras";
-    if (months.empty())
-        return "OVCalendar has no months";
-    if (weekdays.empty())
-        return "OVCalendar has no weekdays";
-    if (hoursInDay < 1)
-        return "OVCalendar has no hours in a day";
-    bool leapYears = false;
-    for (const auto& era : eras) {
-        if (era->GetDuration() < 0)
-            return "OVCalendar contains an era of negative length";
-        leapYears = leapYears || era->GetHasLeapYears();
-    }
-    int64_t normal = 0;
-    int64_t leap = 0;
-    for (const auto& month : months) {
-        if (month->GetDurationInNormalYear() < 0 || month->GetDurationInLeapYear() < 0)
-            return "OVCalendar contains a month of negative length";
-        normal += month->GetDurationInNormalYear();
-        leap += month->GetDurationInLeapYear();
-    }
-    // Leap-year lengths only count in eras that have leap years.
-    if (normal < 1 || (leapYears && leap < 1))
-        return "OVCalendar has a year without days";
-    // The year tables hold day counts in 32 bits.
-    if (normal > std::numeric_limits<int32_t>::max() || leap > std::numeric_limits<int32_t>::max())
-        return "OVCalendar has a year too long to convert";
-    return nullptr;
-}
-
 }  // namespace
 
 std::unique_ptr<OVCalendar> OVCalendar::FromVersion1Xml(const XmlElement& element, OVDocumentError& error)
@@ -215,12 +179,12 @@ std::unique_ptr<OVCalendar> OVCalendar::FromVersion1Xml(const XmlElement& elemen
     const XmlElement* typeElement = element.FindChild("CalendarType");
     const auto calendarType = static_cast<OVCalendarType>(typeElement != nullptr ? typeElement->GetInt() : 0);
 
-    if (const char* impossible = ImpossibleValues(hoursInDay, eras, months, weekdays))
-        return Fail(error, impossible);
-
     auto calendar = std::make_unique<OVCalendar>();
     calendar->Init(calendarType, kDefaultZeroDateTS, weekdayIndexAtZero, hoursInDay, OVDateFormatMedium,
                    OVTimeFormat24Hour, true, name, notes, eras, months, weekdays);
+    // The same refusal as the calendar's other readers: these values would crash the first date shown.
+    if (const char* lacking = calendar->UnusableReason())
+        return Fail(error, "Calendar \"" + name + "\" " + lacking);
 
     // Anything but seven integers (a wrong count, a piece that is not a number, a number beyond
     // 32 bits) keeps the default zero date.
