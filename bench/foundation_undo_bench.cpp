@@ -15,57 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/HeapCounter.h"
 #include "foundation/ChangeNotifier.h"
 #include "foundation/UndoManager.h"
-
-// Live and peak bytes of the heap, counted at every allocation.
-namespace {
-std::size_t gLiveBytes = 0;
-std::size_t gPeakBytes = 0;
-
-void* CountedAlloc(std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    gLiveBytes += malloc_usable_size(p);
-    gPeakBytes = std::max(gPeakBytes, gLiveBytes);
-    return p;
-}
-
-void CountedFree(void* p) noexcept
-{
-    if (!p)
-        return;
-    gLiveBytes -= malloc_usable_size(p);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAlloc(size);
-}
-void operator delete(void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept
-{
-    CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    CountedFree(p);
-}
 
 namespace {
 

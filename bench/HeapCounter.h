@@ -1,0 +1,60 @@
+#pragma once
+
+// Replaces the global operator new and delete of one benchmark program so it can report the live
+// and peak bytes of its heap. Include it from exactly one source file of a program.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+// Live and peak bytes of the heap, counted at every allocation.
+namespace {
+std::size_t gLiveBytes = 0;
+std::size_t gPeakBytes = 0;
+
+void* CountedAlloc(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    gLiveBytes += malloc_usable_size(p);
+    gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+    return p;
+}
+
+void CountedFree(void* p) noexcept
+{
+    if (!p)
+        return;
+    gLiveBytes -= malloc_usable_size(p);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    return CountedAlloc(size);
+}
+void* operator new[](std::size_t size)
+{
+    return CountedAlloc(size);
+}
+void operator delete(void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    CountedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    CountedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    CountedFree(p);
+}
