@@ -275,7 +275,10 @@ std::string OVCalendar::FormatDateWith(const OVDate& date, const std::string& da
             return out;
         }
         case OVCalendarTypeFloatingDay: {
-            if (precision == OVDatePrecisionDay) {
+            // A week calendar without weekdays writes its weeks as days too.
+            const bool dayCount = precision == OVDatePrecisionDay ||
+                                  (precision == OVDatePrecisionWeek && calendarType != OVCalendarTypeFloatingDay);
+            if (dayCount) {
                 out += "Day ";
                 AppendInt(out, DaysSinceZero(date));
                 return out;
