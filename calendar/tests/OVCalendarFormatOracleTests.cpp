@@ -32,6 +32,37 @@ TEST(OVCalendarFormatOracle, PatternsAndMediumDatesMatchPythonStrftime)
     }
 }
 
+// Ranges of AD dates whose arithmetic and names come from Python's datetime.
+TEST(OVCalendarFormatOracle, RangesMatchAModelOverPythonDatetime)
+{
+    ScopedPreferences preferences;
+    preferences.SetDateOrder(2);
+    const auto make = [&](int dateFormat, int timeFormat) {
+        Json::Value settings(Json::objectValue);
+        settings["dateFormat"] = dateFormat;
+        settings["timeFormat"] = timeFormat;
+        return MakeCalendar(settings, preferences);
+    };
+    const auto medium = make(1, 0);
+    const auto medium12 = make(1, 1);
+    const auto longFormat = make(2, 0);
+    const auto shortDayFirst = make(0, 0);
+    const Json::Value rows = LoadRows(std::string(ORVEL_FIXTURES) + "/date_texts/range_oracle.json");
+    ASSERT_GE(rows.size(), 100u);
+    for (const Json::Value& row : rows) {
+        const std::string format = row["format"].asString();
+        const OVCalendar& calendar = format == "medium"     ? *medium
+                                     : format == "medium12" ? *medium12
+                                     : format == "long"     ? *longFormat
+                                                            : *shortDayFirst;
+        const auto precision = static_cast<OVDatePrecision>(row["precision"].asInt());
+        const OVDate start = calendar.DateFromTimestampWithPrecision(row["start"].asInt64(), precision);
+        const OVDate end = calendar.DateFromTimestampWithPrecision(row["end"].asInt64(), precision);
+        SCOPED_TRACE(format + " " + row["start"].asString() + " " + row["end"].asString());
+        EXPECT_EQ(calendar.FormatDateRange(start, end), row["text"].asString());
+    }
+}
+
 // Every directive, in the order the engine replaces them.
 const char kOrder[] = "GgWiaAbBtTEdeHImnMpSyYjwZzxvu";
 
