@@ -75,6 +75,16 @@ TEST(OVCalendarDatePatterns, FollowDateAndTimeFormatsAndTheDateOrder)
         SCOPED_TRACE(RowName(row));
         ScopedPreferences preferences;
         auto calendar = MakeCalendar(row["calendar"], preferences);
+        const Json::Value& edit = row["edit"];
+        if (edit.isMember("dateFormat")) {
+            calendar->SetDateFormat(static_cast<OVDateFormat>(edit["dateFormat"].asInt()));
+        }
+        if (edit.isMember("timeFormat")) {
+            calendar->SetTimeFormat(static_cast<OVTimeFormat>(edit["timeFormat"].asInt()));
+        }
+        if (edit.isMember("includeDayName")) {
+            calendar->SetDateFormatIncludeDayName(edit["includeDayName"].asBool());
+        }
         if (row.isMember("rebuildWithOrder")) {
             preferences.SetDateOrder(row["rebuildWithOrder"].asInt());
             calendar->RebuildDatePatterns();
@@ -85,32 +95,14 @@ TEST(OVCalendarDatePatterns, FollowDateAndTimeFormatsAndTheDateOrder)
     }
 }
 
-TEST(OVCalendarDatePatterns, EditsOfTheFormatsRebuildThemAtOnce)
+// A changed preference reaches a calendar only through an explicit rebuild.
+TEST(OVCalendarDatePatterns, APreferenceChangeWaitsForTheRebuild)
 {
     ScopedPreferences preferences;
     preferences.SetDateOrder(2);
-    auto calendar = MakeCalendar(Json::Value(Json::objectValue), preferences);
-    ASSERT_EQ(calendar->GetDatePattern(), "%d %b %Y");
-
-    calendar->SetDateFormat(OVDateFormatShort);
-    EXPECT_EQ(calendar->GetDatePattern(), "%d/%m/%Y");
-    calendar->SetDateFormat(OVDateFormatLong);
-    EXPECT_EQ(calendar->GetDatePattern(), "%d %B %Y");
-    EXPECT_EQ(calendar->GetMonthYearPattern(), "%B %Y");
-
-    calendar->SetTimeFormat(OVTimeFormat12Hour);
-    EXPECT_EQ(calendar->GetTimePattern(), "%I:%M:%S%p");
-    calendar->SetTimeFormat(OVTimeFormat24Hour);
-    EXPECT_EQ(calendar->GetTimePattern(), "%H:%M:%S");
-
-    // The day-name flag is read by the formatters directly; no pattern follows it.
-    calendar->SetDateFormatIncludeDayName(false);
-    EXPECT_EQ(calendar->GetDatePattern(), "%d %B %Y");
-    EXPECT_EQ(calendar->GetMonthYearPattern(), "%B %Y");
-    EXPECT_EQ(calendar->GetTimePattern(), "%H:%M:%S");
-
-    // A changed preference reaches the calendar only through an explicit rebuild.
-    calendar->SetDateFormat(OVDateFormatShort);
+    Json::Value settings(Json::objectValue);
+    settings["dateFormat"] = 0;
+    auto calendar = MakeCalendar(settings, preferences);
     preferences.SetDateOrder(1);
     EXPECT_EQ(calendar->GetDatePattern(), "%d/%m/%Y");
     calendar->RebuildDatePatterns();
