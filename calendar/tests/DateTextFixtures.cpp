@@ -56,7 +56,7 @@ std::unique_ptr<OVCalendar> MakeCalendar(const Json::Value& settings, ScopedPref
         preferences.SetDateOrder(settings["dateOrder"].asInt());
     }
     std::vector<std::unique_ptr<OVEra>> eras;
-    eras.push_back(OVEra_Auto::Create(0, 9007199254740992LL, true, true, "BC", "BC"));
+    eras.push_back(OVEra_Auto::Create(0, 9007199254740992LL, true, false, "BC", "BC"));
     eras.push_back(OVEra_Auto::Create(1, 9007199254740992LL, false, true, "AD", "AD"));
 
     std::vector<std::unique_ptr<OVMonth>> months;

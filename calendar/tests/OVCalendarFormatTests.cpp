@@ -153,6 +153,22 @@ TEST(OVCalendarDatePatterns, ShortPatternsFollowTheLocaleUnlessThePreferenceSays
 
 // ---- Worked examples ----
 
+// The rows' default calendar is the program's: same zero date, weekdays, eras and texts.
+TEST(OVCalendarFormatDate, RowsDefaultCalendarIsTheProgramsDefault)
+{
+    ScopedPreferences preferences;
+    auto rows = MakeCalendar(Json::Value(Json::objectValue), preferences);
+    auto program = OVCalendar::CreateDefault();
+    EXPECT_EQ(rows->GetZeroDateTS(), program->GetZeroDateTS());
+    for (int64_t timestamp = -400LL * 31556952; timestamp < 2100LL * 31556952; timestamp += 7777777) {
+        const OVDate a = rows->DateFromTimestampWithPrecision(timestamp, OVDatePrecisionSecond);
+        const OVDate b = program->DateFromTimestampWithPrecision(timestamp, OVDatePrecisionSecond);
+        ASSERT_EQ(rows->FormatWithPattern(a, "%A %d %B %Y %H:%M:%S %T"),
+                  program->FormatWithPattern(b, "%A %d %B %Y %H:%M:%S %T"));
+        ASSERT_EQ(rows->FormatDate(a), program->FormatDate(b));
+    }
+}
+
 TEST(OVCalendarFormatDate, WorkedExamples)
 {
     for (const Json::Value& row : Rows("format_date.json")) {
