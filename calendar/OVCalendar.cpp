@@ -186,10 +186,6 @@ void OVCalendar::DidLoad()
     CompileParsePatterns();
 }
 
-// Formatting sets datePattern and monthYearPattern from dateFormat here; without it they stay
-// empty.
-void OVCalendar::RebuildDatePatterns() {}
-
 // Typed-date parsing compiles its patterns from the current era, month and weekday names here.
 void OVCalendar::CompileParsePatterns() {}
 

@@ -178,6 +178,53 @@ public:
     std::string GetMonthYearPattern() const { return monthYearPattern; }
     std::string GetTimePattern() const { return timePattern; }
 
+    // ---- Date texts: one date, a range, pattern labels and unit scales ----
+    // Nothing here changes the calendar. Names are looked up without faults: a position outside
+    // its list gives the empty text. A calendar of fewer than 2 hours a day writes 12-hour times
+    // in the 24-hour form, and one without weekdays writes its week forms as day counts.
+
+    // A date at its precision in the calendar's display type, with its patterns or the given ones.
+    std::string FormatDate(const OVDate& date) const;
+    std::string FormatDate(const OVDate& date, const std::string& datePatternToUse, const std::string& timePatternToUse,
+                           const std::string& monthYearPatternToUse) const;
+    std::string FormatDateWith(const OVDate& date, const std::string& datePatternToUse,
+                               const std::string& timePatternToUse, const std::string& monthYearPatternToUse,
+                               bool includeDayName) const;
+    // The time of day at the precision: 12-hour when the pattern holds "%I", "0930h" for exactly
+    // "%H%M", else 24-hour with the hour unpadded; empty outside hour to second precision.
+    std::string FormatTimeOfDay(const OVDate& date, const std::string& pattern, int32_t precision) const;
+    // The year, in millions or billions above a million; no era.
+    std::string FormatLargeYear(const OVDate& date) const;
+    std::string GetMonthName(const OVDate& date) const;
+    std::string GetMonthShortName(const OVDate& date) const;
+    // The first weekday whose name or short name equals the text, ignoring case; -1 when none.
+    int32_t FindWeekdayIndex(const std::string& text) const;
+    std::string FormatSpan(const OVTimeSpan& span) const;
+    // The short text of the span's first n units that are not zero.
+    std::string FormatSpanBrief(const OVTimeSpan& span, int32_t n) const;
+
+    // start - end, with what both ends share written once. The end is exclusive: at year, month
+    // and day precision the last whole unit inside is shown, and an end at the start of a day is
+    // shown as hour hoursInDay of the day before.
+    std::string FormatDateRange(const OVDate& start, const OVDate& end) const;
+    std::string FormatDateRangeWith(const OVDate& start, const OVDate& end, const std::string& datePatternToUse,
+                                    const std::string& timePatternToUse,
+                                    const std::string& monthYearPatternToUse) const;
+
+    // strftime-like texts with the calendar's own directives (names, eras, counts from the zero
+    // date); directives are replaced in a fixed order, so a name holding a directive is expanded
+    // too. An end at midnight is written as hour hoursInDay of the day before.
+    std::string FormatWithPattern(const OVDate& date, const std::string& pattern) const;
+    std::string FormatEndWithPattern(const OVDate& date, const std::string& pattern, bool isEnd,
+                                     const OVDate& other) const;
+    std::string FormatRangeWithPattern(const OVDate& start, const OVDate& end, const std::string& pattern) const;
+    // The date beside another, with a pattern chosen by display type and the finer precision.
+    std::string FormatLabel(const OVDate& date, const OVDate& other) const;
+
+    // Seconds of the calendar per pixel of the timeline view at a zoom word ("billion" ...
+    // "minute"); any other word 0.01.
+    double UnitScaleFactor(const std::string& word) const;
+
 private:
     void RebuildTimePattern();
 
