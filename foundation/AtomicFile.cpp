@@ -69,19 +69,19 @@ std::string RandomSuffix()
 
 class FdSink : public AtomicFileSink {
 public:
-    explicit FdSink(int fd) : fd_(fd) {}
+    explicit FdSink(int fd) : fd(fd) {}
     bool Write(std::string_view bytes) override
     {
-        if (errorNumber_ != 0)
+        if (errorNumber != 0)
             return false;
         const char* p = bytes.data();
         size_t left = bytes.size();
         while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
+            const ssize_t n = ::write(fd, p, left);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                errorNumber_ = errno;
+                errorNumber = errno;
                 return false;
             }
             p += n;
@@ -89,11 +89,11 @@ public:
         }
         return true;
     }
-    int ErrorNumber() const { return errorNumber_; }
+    int ErrorNumber() const { return errorNumber; }
 
 private:
-    int fd_;
-    int errorNumber_ = 0;
+    int fd;
+    int errorNumber = 0;
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ public:
 
 private:
     friend class BasicNotifier<Key, KeyArg>;
-    std::unordered_set<NotifierLink*> notifiers_;  // every notifier this listener is registered with
+    std::unordered_set<NotifierLink*> notifiers;  // every notifier this listener is registered with
 };
 
 template <class Key, class KeyArg>
@@ -59,8 +59,8 @@ public:
 
     // `owner` is the observed object handed to listeners; by default the notifier itself, which is
     // the observed object when the notifier is its first base.
-    BasicNotifier() noexcept : owner_(this) {}
-    explicit BasicNotifier(void* owner) noexcept : owner_(owner) {}
+    BasicNotifier() noexcept : owner(this) {}
+    explicit BasicNotifier(void* owner) noexcept : owner(owner) {}
     BasicNotifier(const BasicNotifier&) = delete;
     BasicNotifier& operator=(const BasicNotifier&) = delete;
     // Sends `ObjectDestroyed` to every listener, once per kind it is registered for, in ascending
@@ -79,8 +79,8 @@ public:
 private:
     void ForgetListener(const void* listener) noexcept override;
 
-    void* owner_;
-    std::map<Key, std::unordered_set<Listener*>> listeners_;
+    void* owner;
+    std::map<Key, std::unordered_set<Listener*>> listeners;
 };
 
 extern template class BasicListener<int32_t, int32_t>;

@@ -70,19 +70,19 @@ DictionaryFile::~DictionaryFile() = default;
 
 void DictionaryFile::Set(const FLData& value, const std::string& key)
 {
-    items_[key] = value;
+    items[key] = value;
     Notify(kItemsChanged);
 }
 
 FLData DictionaryFile::Get(const std::string& key) const
 {
-    auto it = items_.find(key);
-    return it != items_.end() ? it->second : FLData();
+    auto it = items.find(key);
+    return it != items.end() ? it->second : FLData();
 }
 
 bool DictionaryFile::Contains(const std::string& key) const
 {
-    return items_.find(key) != items_.end();
+    return items.find(key) != items.end();
 }
 
 void DictionaryFile::LoadFromFile(const std::string& path)
@@ -113,8 +113,8 @@ void DictionaryFile::LoadFromFile(const std::string& path)
         }
     }
     // The file's items win; the nodes of keys it does not name move over without copies.
-    read.merge(items_);
-    items_.swap(read);
+    read.merge(items);
+    items.swap(read);
 }
 
 bool DictionaryFile::SaveToFile(const std::string& path) const
@@ -133,7 +133,7 @@ void DictionaryFile::ReadFromElement(const XmlElement& element)
         std::string key;
         FLData value;
         if (ReadItem(*item, key, value) == ItemRead::Ok) {
-            items_[std::move(key)] = std::move(value);
+            items[std::move(key)] = std::move(value);
         }
     }
 }
@@ -144,7 +144,7 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
     element.RemoveAllAttributes();
     std::string markup;
     std::string scratch;
-    for (const auto& [key, value] : items_) {
+    for (const auto& [key, value] : items) {
         XmlElement* item = element.AddChild(kItemName);
         item->AddChild(kKeyName, WritableText(key, scratch));
         const std::string& type = value.TypeRef();
@@ -164,7 +164,7 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
 Json::Value DictionaryFile::ToJson() const
 {
     Json::Value object(Json::objectValue);
-    for (const auto& [key, value] : items_) {
+    for (const auto& [key, value] : items) {
         object[key] = value.ToJson();
     }
     return object;
@@ -178,7 +178,7 @@ void DictionaryFile::FromJson(const Json::Value& json)
     for (auto it = json.begin(); it != json.end(); ++it) {
         FLData value;
         if (FLData::FromJsonChecked(*it, value)) {
-            items_[it.name()] = std::move(value);
+            items[it.name()] = std::move(value);
         }
     }
 }

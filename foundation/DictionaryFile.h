@@ -67,5 +67,5 @@ public:
     void FromJson(const Json::Value& json);
 
 private:
-    Items items_;
+    Items items;
 };

@@ -198,16 +198,16 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
     auto convertOne = [&allocator](const tinyxml2::XMLElement& source, XmlElement* parent) {
         const char* text = FirstText(source);
         std::unique_ptr<XmlElement> element(new (allocator) XmlElement(source.Name(), text != nullptr ? text : ""));
-        element->parent_ = parent;
+        element->parent = parent;
         const tinyxml2::XMLAttribute* first = source.FirstAttribute();
         if (first != nullptr) {
             size_t attributeCount = 0;
             for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next())
                 ++attributeCount;
-            element->attributes_.reserve(attributeCount);
+            element->attributes.reserve(attributeCount);
             for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next()) {
-                element->attributes_.emplace_back(new (allocator) XmlAttribute(a->Name(), a->Value()));
-                element->attributes_.back()->parent_ = element.get();
+                element->attributes.emplace_back(new (allocator) XmlAttribute(a->Name(), a->Value()));
+                element->attributes.back()->parent = element.get();
             }
         }
         return element;
@@ -218,7 +218,7 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
         size_t count = 0;
         for (const tinyxml2::XMLElement* child = firstChild; child != nullptr; child = child->NextSiblingElement())
             ++count;
-        target->children_.reserve(count);
+        target->children.reserve(count);
     };
 
     // Depth first in document order, the order in which tinyxml2 laid out its nodes and text:
@@ -242,9 +242,9 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
         }
         frame.next = source->NextSiblingElement();
         XmlElement* target = frame.target;
-        target->children_.push_back(convertOne(*source, target));
+        target->children.push_back(convertOne(*source, target));
         if (const tinyxml2::XMLElement* first = source->FirstChildElement()) {
-            XmlElement* element = target->children_.back().get();
+            XmlElement* element = target->children.back().get();
             reserveChildren(first, element);
             stack.push_back({first, element});  // invalidates `frame`
         }
@@ -252,17 +252,17 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
     return root;
 }
 
-XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : root_(std::move(root)) {}
+XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : root(std::move(root)) {}
 
 XmlDocument::~XmlDocument() = default;
 
 XmlElement* XmlDocument::GetRoot()
 {
-    return root_.get();
+    return root.get();
 }
 const XmlElement* XmlDocument::GetRoot() const
 {
-    return root_.get();
+    return root.get();
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDocumentError& error)
@@ -349,8 +349,8 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocum
 std::string XmlDocument::ToString() const
 {
     std::string out = kDeclaration;
-    if (root_)
-        root_->AppendMarkup(out, 0);
+    if (root)
+        root->AppendMarkup(out, 0);
     return out;
 }
 

@@ -41,5 +41,5 @@ public:
 private:
     static std::unique_ptr<XmlElement> ConvertTree(const tinyxml2::XMLElement& sourceRoot);
 
-    std::unique_ptr<XmlElement> root_;
+    std::unique_ptr<XmlElement> root;
 };

@@ -32,18 +32,18 @@ public:
     TempFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "orvel-atomic-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        path = ::mkdtemp(pattern.data());
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(path, ignored);
     }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
     size_t EntryCount() const
     {
         size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(path_)) {
+        for (const auto& entry : fs::directory_iterator(path)) {
             (void)entry;
             ++n;
         }
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 mode_t ModeOf(const std::string& path)

@@ -12,19 +12,19 @@ namespace {
 // Writes every call it receives into a shared log, e.g. "a:did:3" or "b:destroyed".
 class LogListener : public ChangeListener {
 public:
-    LogListener(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    void WillChange(void*, int32_t kind) override { log_.push_back(name_ + ":will:" + std::to_string(kind)); }
+    LogListener(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    void WillChange(void*, int32_t kind) override { log.push_back(name + ":will:" + std::to_string(kind)); }
     void DidChange(void* owner, int32_t kind) override
     {
         lastOwner = owner;
-        log_.push_back(name_ + ":did:" + std::to_string(kind));
+        log.push_back(name + ":did:" + std::to_string(kind));
         if (onDidChange)
             onDidChange();
     }
     void ObjectDestroyed(void* owner) override
     {
         lastOwner = owner;
-        log_.push_back(name_ + ":destroyed");
+        log.push_back(name + ":destroyed");
         if (onDestroyed)
             onDestroyed();
     }
@@ -34,8 +34,8 @@ public:
     std::function<void()> onDestroyed;
 
 private:
-    std::string name_;
-    std::vector<std::string>& log_;
+    std::string name;
+    std::vector<std::string>& log;
 };
 
 // An observed object whose notifier is not its first base, so owner and notifier differ.
@@ -245,12 +245,12 @@ TEST(ChangeNotifierTest, NestedNotificationsOfOtherObjects)
 
 class LogStringListener : public StringChangeListener {
 public:
-    explicit LogStringListener(Log& log) : log_(log) {}
-    void DidChange(void*, const std::string& key) override { log_.push_back("did:" + key); }
-    void ObjectDestroyed(void*) override { log_.push_back("destroyed"); }
+    explicit LogStringListener(Log& log) : log(log) {}
+    void DidChange(void*, const std::string& key) override { log.push_back("did:" + key); }
+    void ObjectDestroyed(void*) override { log.push_back("destroyed"); }
 
 private:
-    Log& log_;
+    Log& log;
 };
 
 TEST(StringChangeNotifierTest, KeysWorkLikeKinds)

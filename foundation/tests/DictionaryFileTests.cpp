@@ -48,15 +48,15 @@ public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "dictionary-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-        EXPECT_FALSE(path_.empty());
+        path = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+        EXPECT_FALSE(path.empty());
     }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    const std::string& Path() const { return path; }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 std::string SaveToText(const DictionaryFile& dictionary)

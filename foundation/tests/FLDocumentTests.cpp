@@ -15,22 +15,22 @@ namespace {
 class Item : public ChangeNotifier, public UndoHook {
 public:
     Item() : ChangeNotifier(this) {}
-    int GetValue() const { return value_; }
+    int GetValue() const { return value; }
     void SetValue(int value)
     {
-        RecordUndo([this, old = value_] { SetValue(old); }, "Item Value");
-        value_ = value;
+        RecordUndo([this, old = this->value] { SetValue(old); }, "Item Value");
+        this->value = value;
         Notify(0);
     }
     void SetValueSynced(int value)
     {
-        GetUndoManager()->RecordAction([this, old = value_] { SetValueSynced(old); }, "Sync Value", 1);
-        value_ = value;
+        GetUndoManager()->RecordAction([this, old = this->value] { SetValueSynced(old); }, "Sync Value", 1);
+        this->value = value;
         Notify(0);
     }
 
 private:
-    int value_ = 0;
+    int value = 0;
 };
 
 class CountingListener : public ChangeListener {

@@ -26,18 +26,18 @@ public:
         char templ[] = "/tmp/orvel-textutils-XXXXXX";
         const char* made = ::mkdtemp(templ);
         if (made != nullptr)
-            path_ = made;
+            path = made;
     }
     ~TempDir()
     {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
     }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes)

@@ -13,21 +13,21 @@ namespace {
 // old value, store, (no notifier needed here).
 class Cell : public UndoHook {
 public:
-    int Get() const { return value_; }
+    int Get() const { return value; }
     void Set(int value)
     {
-        RecordUndo([this, old = value_] { Set(old); }, "Cell Value");
-        value_ = value;
+        RecordUndo([this, old = this->value] { Set(old); }, "Cell Value");
+        this->value = value;
     }
     // The sync engine's form: same restore, context 1.
     void SetSynced(int value)
     {
-        GetUndoManager()->RecordAction([this, old = value_] { SetSynced(old); }, "Sync Value", 1);
-        value_ = value;
+        GetUndoManager()->RecordAction([this, old = this->value] { SetSynced(old); }, "Sync Value", 1);
+        this->value = value;
     }
 
 private:
-    int value_ = 0;
+    int value = 0;
 };
 
 struct Counters {
@@ -336,18 +336,18 @@ TEST(UndoManagerFailureTest, AnItemThatFailsHalfwayFilesWhatItRestoredAsTheOppos
         void Set(int value)
         {
             RecordUndo(
-                [this, old = value_] {
+                [this, old = this->value] {
                     if (fail)
                         throw std::runtime_error("restore failed");
                     Set(old);
                 },
                 "Flaky Value");
-            value_ = value;
+            this->value = value;
         }
         bool fail = false;
 
     private:
-        int value_ = 0;
+        int value = 0;
     };
     struct Case {
         const char* name;

@@ -39,18 +39,18 @@ public:
     TempFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "orvel-xml-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        path = ::mkdtemp(pattern.data());
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(path, ignored);
     }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    const std::string& Path() const { return path; }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 std::unique_ptr<XmlDocument> ParseOk(const std::string& text)
