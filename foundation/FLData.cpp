@@ -463,6 +463,25 @@ bool FLData::FromJsonChecked(const Json::Value& json, FLData& out)
     return FromJsonAt(json, 1, out);
 }
 
+bool FLData::FitsMarkup() const
+{
+    // An explicit stack: a value built in memory may nest far deeper than any file.
+    std::vector<std::pair<const FLData*, int>> pending{{this, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!IsContainer(*value))
+            continue;
+        if (depth > kMaxDepth)
+            return false;
+        for (const FLData& element : value->array)
+            pending.emplace_back(&element, depth + 1);
+        for (const auto& entry : value->map)
+            pending.emplace_back(&entry.second, depth + 1);
+    }
+    return true;
+}
+
 std::string FLData::ToMarkup() const
 {
     std::string out;

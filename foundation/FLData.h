@@ -80,6 +80,8 @@ public:
     static FLData FromJsonArray(const Json::Value& json);
     static FLData FromJsonObject(const Json::Value& json);
 
+    // True when ToMarkup writes the whole value: no container lies deeper than kMaxDepth.
+    bool FitsMarkup() const;
     std::string ToMarkup() const;
     // Appends the markup to out; the writers of large dictionaries use it to avoid copies.
     void AppendMarkup(std::string& out) const;
