@@ -95,6 +95,15 @@ void BasicListener<Key, KeyArg>::WillChange(void*, KeyArg)
 template <class Key, class KeyArg>
 BasicNotifier<Key, KeyArg>::~BasicNotifier()
 {
+    Shutdown();
+}
+
+template <class Key, class KeyArg>
+void BasicNotifier<Key, KeyArg>::Shutdown() noexcept
+{
+    if (shutDown)
+        return;
+    shutDown = true;
     StopPassesOf(this);
     // Entries are never erased from the map, so the iterator survives listeners that add or remove
     // registrations from inside ObjectDestroyed.
@@ -102,7 +111,12 @@ BasicNotifier<Key, KeyArg>::~BasicNotifier()
         if (it->second.empty())
             continue;
         Snapshot<Listener> snapshot(it->second);
-        snapshot.Run(this, [this](Listener* listener) { listener->ObjectDestroyed(owner); });
+        snapshot.Run(this, [this](Listener* listener) {
+            // The object's own listener part: with the listener base listed first it is not
+            // destroyed yet, but the object around it is, so it cannot be told.
+            if (std::find(ownParts.begin(), ownParts.end(), listener) == ownParts.end())
+                listener->ObjectDestroyed(owner);
+        });
     }
     for (auto& entry : listeners) {
         for (Listener* listener : entry.second)
@@ -113,10 +127,16 @@ BasicNotifier<Key, KeyArg>::~BasicNotifier()
 template <class Key, class KeyArg>
 void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind)
 {
-    if (!listener)
+    // A registration made while the destruction is announced would outlive the notifier.
+    if (!listener || shutDown)
         return;
     listeners[kind].insert(listener);
     listener->notifiers.insert(this);
+    // Both complete objects are whole here (or both under construction), so the most-derived
+    // addresses tell whether the listener is a part of the object this notifier belongs to.
+    if (dynamic_cast<const void*>(listener) == dynamic_cast<const void*>(static_cast<const NotifierLink*>(this)) &&
+        std::find(ownParts.begin(), ownParts.end(), listener) == ownParts.end())
+        ownParts.push_back(listener);
 }
 
 template <class Key, class KeyArg>
@@ -129,6 +149,7 @@ void BasicNotifier<Key, KeyArg>::RemoveListener(Listener* listener)
         wasRegistered |= entry.second.erase(listener) > 0;
     if (wasRegistered)
         listener->notifiers.erase(this);
+    ownParts.erase(std::remove(ownParts.begin(), ownParts.end(), listener), ownParts.end());
 }
 
 template <class Key, class KeyArg>
@@ -149,6 +170,7 @@ void BasicNotifier<Key, KeyArg>::ForgetListener(const void* listener) noexcept
     for (auto& entry : listeners) {
         entry.second.erase(static_cast<Listener*>(const_cast<void*>(listener)));
     }
+    ownParts.erase(std::remove(ownParts.begin(), ownParts.end(), listener), ownParts.end());
 }
 
 template class BasicListener<int32_t, int32_t>;
