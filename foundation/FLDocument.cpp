@@ -104,6 +104,14 @@ bool FLDocument::NeedsAutosave() const
     return undoManager->GetChangesSinceAutosave() != 0 || undoManager->GetPrunedSinceAutosave() || needsAutosave;
 }
 
+// Callers test the record as well as the result (the save-as command does), so both say it.
+int32_t FLDocument::NoPath(OVDocumentError& error)
+{
+    error.code = kNoPathCode;
+    error.message = "Document has no path";
+    return kNoPathCode;
+}
+
 void FLDocument::SetModified()
 {
     modified = true;
@@ -113,7 +121,7 @@ void FLDocument::SetModified()
 int32_t FLDocument::Save(OVDocumentError& error)
 {
     if (path.empty())
-        return 2;
+        return NoPath(error);
     const int32_t code = SaveImpl(error);
     if (code == 0) {
         undoManager->ResetSaveCounter();
@@ -126,7 +134,7 @@ int32_t FLDocument::SaveToPath(const std::string& path, OVDocumentError& error)
 {
     // A document that was never saved goes through the save-as dialog, not here.
     if (this->path.empty())
-        return 2;
+        return NoPath(error);
     const int32_t code = SaveToPathImpl(path, error);
     if (code == 0) {
         undoManager->ResetSaveCounter();

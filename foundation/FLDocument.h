@@ -82,6 +82,9 @@ public:
     UndoManager* GetUndoManager() const { return undoManager.get(); }
 
 private:
+    static constexpr int32_t kNoPathCode = 2;
+    static int32_t NoPath(OVDocumentError& error);
+
     std::unique_ptr<UndoManager> undoManager;
     std::string path;
     std::string documentId;
