@@ -40,6 +40,9 @@ public:
     void Redo();
     bool CanUndo() const { return !undoStack.empty(); }
     bool CanRedo() const { return !redoStack.empty(); }
+    // The name of the item Undo (Redo) would execute: its outermost group's; empty when none.
+    std::string GetUndoName() const { return undoStack.empty() ? std::string() : undoStack.back()->GetName(); }
+    std::string GetRedoName() const { return redoStack.empty() ? std::string() : redoStack.back()->GetName(); }
 
     // Removes every action recorded under `context` from both stacks; removals from the undo stack
     // set the three pruned flags.

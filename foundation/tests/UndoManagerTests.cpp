@@ -103,6 +103,8 @@ TEST_F(UndoManagerTest, NestedGroupsFormOneItemNamedByTheOutermost)
     cell.Set(3);
     manager.EndGroup();
     EXPECT_EQ(Read(manager), (Counters{1, 1, 1, false, false, false}));
+    EXPECT_EQ(manager.GetUndoName(), "Outer");
+    EXPECT_EQ(manager.GetRedoName(), "");
     EXPECT_EQ(Dump(&UndoManager::DumpUndoStack),
               "\t\tUndo Stack {\n"
               "\t\t\tStack Index 0:\n"
@@ -129,8 +131,19 @@ TEST_F(UndoManagerTest, NestedGroupsFormOneItemNamedByTheOutermost)
               "\t\t\t\t\tSingle Item: Cell Value[context: 0]\n"
               "\t\t\t\t}\n"
               "\t\t}\n");
+    EXPECT_EQ(manager.GetUndoName(), "");
+    EXPECT_EQ(manager.GetRedoName(), "Outer");
     manager.Redo();
     EXPECT_EQ(cell.Get(), 3);
+    EXPECT_EQ(manager.GetUndoName(), "Outer");
+
+    // A later command is named by its own outermost group.
+    manager.BeginGroup("Second");
+    manager.BeginGroup("Inner");
+    cell.Set(4);
+    manager.EndGroup();
+    manager.EndGroup();
+    EXPECT_EQ(manager.GetUndoName(), "Second");
 }
 
 TEST_F(UndoManagerTest, AnEmptyGroupLeavesHistoryAndCountersAlone)
