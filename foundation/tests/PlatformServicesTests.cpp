@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -120,7 +122,8 @@ TEST_F(PlatformServicesTest, ProgramFoldersLieInTheUserFoldersAndAreCreated)
     EXPECT_EQ(downloads, cache + "/Downloads/");
     EXPECT_TRUE(fs::is_directory(downloads));
 
-    EXPECT_EQ(services.GetExecutableDirectory(), fs::current_path().string());
+    // The program's own folder, wherever the test was started from.
+    EXPECT_EQ(services.GetExecutableDirectory(), fs::canonical("/proc/self/exe").parent_path().string());
     EXPECT_EQ(services.GetFileName(services.GetExecutablePath()), "foundation_PlatformServicesTests");
 }
 
@@ -672,6 +675,28 @@ TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder)
     EXPECT_EQ(ZipNames(Path("b.zip")), (std::vector<std::string>{"img/a.png", "timeline.json"}));
 }
 
+// Only regular files and folders go into an archive: a named pipe would block the save, and a
+// link would store a file from outside the folder in the document.
+TEST_F(PlatformServicesTest, ZipFilesLeavesOutLinksAndSpecialFiles)
+{
+    WriteText(Path("secret.txt"), "outside the document");
+    WriteText(Path("elsewhere/other.txt"), "outside too");
+    WriteText(Path("work/doc/timeline.json"), "{}");
+    fs::create_symlink(Path("secret.txt"), Path("work/doc/link.txt"));
+    fs::create_directory_symlink(Path("elsewhere"), Path("work/doc/linked"));
+    ASSERT_EQ(::mkfifo(Path("work/doc/pipe").c_str(), 0600), 0);
+
+    auto zipped = std::async(std::launch::async, [&] { return services.ZipFiles({Path("work/doc")}, Path("a.zip")); });
+    if (zipped.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "zipping waits on the named pipe";
+        const int fd = ::open(Path("work/doc/pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_TRUE(zipped.get());
+    EXPECT_EQ(ZipNames(Path("a.zip")), (std::vector<std::string>{"doc/timeline.json"}));
+}
+
 TEST_F(PlatformServicesTest, ZipAndUnzipRoundTripNonAsciiNames)
 {
     WriteText(Path("src/doc/timeline.json"), "{}");
@@ -751,11 +776,17 @@ public:
             cancelledIds.push_back(id);
     }
 
-    // Ends a request: the body is on disk, then the callback. (The real manager puts a body in
-    // place only with status 200; writing it always is the worst case for the caller.)
+    // Ends a request as the real manager does: the body goes to a ".part" file beside the target,
+    // which replaces the target only with status 200 and is removed otherwise; then the callback.
     void Finish(const std::string& id, int status, const std::string& body)
     {
-        std::ofstream(requests[id].path, std::ios::binary) << body;
+        const std::string target = requests[id].path;
+        const std::string part = target + ".part";
+        std::ofstream(part, std::ios::binary) << body;
+        if (status == 200)
+            fs::rename(part, target);
+        else
+            fs::remove(part);
         DispatchCompletion(id, status, "image/png", {}, "");
     }
 
@@ -805,6 +836,23 @@ TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenW
     http.Finish(ids[1], 200, "PNG");
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(ReadText(Path("b.png")), "PNG");
+}
+
+// A failed download leaves a file already at the target as it was.
+TEST_F(PlatformServicesDownloadTest, AFailedDownloadKeepsTheFileAlreadyThere)
+{
+    WriteText(Path("a.png"), "OLD");
+    WriteText(Path("b.png"), "OLD");
+    int completions = 0;
+    std::vector<std::string> ids = services.DownloadFiles(
+        {{"https://example.org/a.png", Path("a.png")}, {"https://example.org/b.png", Path("b.png")}},
+        [&] { ++completions; });
+    ASSERT_EQ(ids.size(), 2u);
+    http.Finish(ids[0], 500, "<html>Server Error</html>");
+    http.Finish(ids[1], 200, "NEW");
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(ReadText(Path("a.png")), "OLD");
+    EXPECT_EQ(ReadText(Path("b.png")), "NEW");
 }
 
 TEST_F(PlatformServicesDownloadTest, EmptyListsAndCancelling)
