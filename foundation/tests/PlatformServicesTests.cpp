@@ -648,8 +648,9 @@ TEST_F(PlatformServicesTest, StreamsAndSmallOperations)
 std::vector<std::string> ZipNames(const std::string& archive)
 {
     std::string output;
+    // The names print as UTF-8 whatever the locale's character set.
     int status = Shell(
-        "python3 -c 'import sys, zipfile\n"
+        "PYTHONIOENCODING=utf-8 python3 -c 'import sys, zipfile\n"
         "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
             Quote(archive),
         &output);
