@@ -79,6 +79,14 @@ std::string TempPathBeside(const std::string& target)
     return JoinPath(FolderOf(target), name);
 }
 
+// A rename needs only the folder's permission; a file its owner made read-only must still refuse
+// to be replaced, as writing it in place would.
+bool MayReplace(const std::string& target)
+{
+    struct stat info;
+    return ::stat(target.c_str(), &info) != 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool SyncPath(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -484,6 +492,8 @@ bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::strin
     }
     // The copy is complete and on disk beside the target before it takes the target's place.
     std::string destination = LinkedTarget(target);
+    if (!MayReplace(destination))
+        return false;
     std::string temp = TempPathBeside(destination);
     if (!CopyIntoNewFile(source, temp))
         return false;
@@ -758,6 +768,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, cons
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
     const std::string target = LinkedTarget(archive);
+    if (!MayReplace(target))
+        return false;
     std::string temp = TempPathBeside(target);
     ZipHandle* handle = nullptr;
     try {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -739,6 +740,44 @@ TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive)
     EXPECT_FALSE(services.UnzipToDirectory(Path("a.txt"), Path("out")));
     EXPECT_TRUE(services.UnzipToDirectory(Path("doc.zip"), Path("out")));
     EXPECT_EQ(ReadText(Path("out/a.txt")), "a");
+}
+
+// A document or copy its owner made read-only is not replaced. Root may write anything, so the
+// saves run as another user.
+TEST_F(PlatformServicesTest, ReadOnlyTargetsAreNotReplaced)
+{
+    WriteText(Path("a.txt"), "new content");
+    ASSERT_EQ(::chmod(gFolders.root.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        WriteText(Path("doc.zip"), "old archive");
+        WriteText(Path("copy.txt"), "old copy");
+        if (::chmod(Path("doc.zip").c_str(), 0444) != 0 || ::chmod(Path("copy.txt").c_str(), 0444) != 0)
+            ::_exit(11);
+        if (services.ZipFiles({Path("a.txt")}, Path("doc.zip")))
+            ::_exit(12);
+        if (services.CopyFile(Path("a.txt"), Path("copy.txt")))
+            ::_exit(13);
+        // A file of its own that may be written is still replaced.
+        WriteText(Path("open.txt"), "old");
+        if (!services.CopyFile(Path("a.txt"), Path("open.txt")))
+            ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(dir.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 12: the archive was replaced; 13: the copy was; 14: a writable file was refused.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(Path("doc.zip")), "old archive");
+    EXPECT_EQ(ReadText(Path("copy.txt")), "old copy");
+    EXPECT_EQ(ReadText(Path("open.txt")), "new content");
 }
 
 TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder)
