@@ -13,6 +13,15 @@ function(orvel_filter var)
   set(${var} ${${var}} PARENT_SCOPE)
 endfunction()
 
+# Every test program starts through cmake/TestMain.cpp (the user's locale in effect), one library
+# shared by all of them.
+function(orvel_test_main)
+  if(NOT TARGET orvel_test_main)
+    add_library(orvel_test_main STATIC ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
+    target_link_libraries(orvel_test_main PUBLIC GTest::gtest)
+  endif()
+endfunction()
+
 function(orvel_library folder)
   cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -36,10 +45,11 @@ function(orvel_library folder)
       target_link_libraries(orvel_${folder}_testsupport PUBLIC orvel_${folder} GTest::gtest ${ARG_TEST_LINKS})
       set(support orvel_${folder}_testsupport)
     endif()
+    orvel_test_main()
     foreach(test ${tests})
       get_filename_component(name ${test} NAME_WE)
       add_executable(${folder}_${name} ${test})
-      target_link_libraries(${folder}_${name} PRIVATE orvel_${folder} ${support} GTest::gtest GTest::gtest_main ${ARG_TEST_LINKS})
+      target_link_libraries(${folder}_${name} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
       target_compile_definitions(${folder}_${name} PRIVATE
         ORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         ORVEL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")

@@ -67,21 +67,37 @@ std::string RandomSuffix()
     return suffix;
 }
 
+// The longest file name the folder takes (255 on the usual file systems).
+size_t NameLimit(const std::string& folder)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// ".<name>.<random>.tmp", with the name shortened as far as needed to fit the folder's limit,
+// so that a target whose own name is near the limit can still be saved.
+std::string TemporaryName(const std::string& name, size_t limit)
+{
+    const std::string suffix = "." + RandomSuffix() + ".tmp";
+    const size_t room = limit > suffix.size() + 1 ? limit - suffix.size() - 1 : 0;
+    return "." + name.substr(0, room) + suffix;
+}
+
 class FdSink : public AtomicFileSink {
 public:
-    explicit FdSink(int fd) : fd_(fd) {}
+    explicit FdSink(int fd) : fd(fd) {}
     bool Write(std::string_view bytes) override
     {
-        if (errorNumber_ != 0)
+        if (errorNumber != 0)
             return false;
         const char* p = bytes.data();
         size_t left = bytes.size();
         while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
+            const ssize_t n = ::write(fd, p, left);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                errorNumber_ = errno;
+                errorNumber = errno;
                 return false;
             }
             p += n;
@@ -89,11 +105,11 @@ public:
         }
         return true;
     }
-    int ErrorNumber() const { return errorNumber_; }
+    int ErrorNumber() const { return errorNumber; }
 
 private:
-    int fd_;
-    int errorNumber_ = 0;
+    int fd;
+    int errorNumber = 0;
 };
 
 }  // namespace
@@ -128,11 +144,15 @@ AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::fu
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return Failure(Stage::Open, EISDIR);
+    // The rename needs only the folder's permission; a file its owner made read-only must still
+    // refuse the save, as writing it in place would.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Failure(Stage::Open, errno);
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = (folder == "/" ? std::string("/") : folder + "/") + "." + name + "." + RandomSuffix() + ".tmp";
+        temporary = (folder == "/" ? std::string("/") : folder + "/") + TemporaryName(name, NameLimit(folder));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return Failure(Stage::Open, errno);

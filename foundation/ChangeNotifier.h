@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 // Change notification of observable objects.
 //
@@ -45,11 +46,13 @@ public:
     // The observed object `owner` changed in `kind`.
     virtual void DidChange(void* owner, KeyArg kind) = 0;
     // `owner` is being destroyed; the listener must forget it. Sent once per registered kind.
+    // The notifier is still whole: the listener may call its RemoveListener. An object that
+    // listens to itself is not told of its own destruction (it is already gone).
     virtual void ObjectDestroyed(void* owner) = 0;
 
 private:
     friend class BasicNotifier<Key, KeyArg>;
-    std::unordered_set<NotifierLink*> notifiers_;  // every notifier this listener is registered with
+    std::unordered_set<NotifierLink*> notifiers;  // every notifier this listener is registered with
 };
 
 template <class Key, class KeyArg>
@@ -59,8 +62,8 @@ public:
 
     // `owner` is the observed object handed to listeners; by default the notifier itself, which is
     // the observed object when the notifier is its first base.
-    BasicNotifier() noexcept : owner_(this) {}
-    explicit BasicNotifier(void* owner) noexcept : owner_(owner) {}
+    BasicNotifier() noexcept : owner(this) {}
+    explicit BasicNotifier(void* owner) noexcept : owner(owner) {}
     BasicNotifier(const BasicNotifier&) = delete;
     BasicNotifier& operator=(const BasicNotifier&) = delete;
     // Sends `ObjectDestroyed` to every listener, once per kind it is registered for, in ascending
@@ -76,11 +79,19 @@ public:
     // unless it has been destroyed).
     void Notify(KeyArg kind);
 
+protected:
+    // Sends `ObjectDestroyed` and releases the registrations, once. The notifier classes below
+    // call it from their own destructors, so that a listener may still call them meanwhile.
+    void Shutdown() noexcept;
+
 private:
     void ForgetListener(const void* listener) noexcept override;
 
-    void* owner_;
-    std::map<Key, std::unordered_set<Listener*>> listeners_;
+    void* owner;
+    bool shutDown = false;
+    std::map<Key, std::unordered_set<Listener*>> listeners;
+    // Registered listeners that are parts of the same object as this notifier.
+    std::vector<const Listener*> ownParts;
 };
 
 extern template class BasicListener<int32_t, int32_t>;
@@ -99,6 +110,7 @@ class ChangeNotifier : public change_notifier_detail::BasicNotifier<int32_t, int
 public:
     ChangeNotifier() noexcept = default;
     explicit ChangeNotifier(void* owner) noexcept : BasicNotifier(owner) {}
+    ~ChangeNotifier() override { Shutdown(); }
     void AddListener(ChangeListener* listener, int32_t kind) { BasicNotifier::AddListener(listener, kind); }
     void RemoveListener(ChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
     using BasicNotifier::Notify;
@@ -112,6 +124,7 @@ class StringChangeNotifier : public change_notifier_detail::BasicNotifier<std::s
 public:
     StringChangeNotifier() noexcept = default;
     explicit StringChangeNotifier(void* owner) noexcept : BasicNotifier(owner) {}
+    ~StringChangeNotifier() override { Shutdown(); }
     void AddListener(StringChangeListener* listener, const std::string& key)
     {
         BasicNotifier::AddListener(listener, key);

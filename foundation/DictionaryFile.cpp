@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
@@ -22,10 +21,14 @@ const std::string kValueName = "value";
 const std::string kTypeAttribute = "type";
 
 constexpr int32_t kItemsChanged = 0;
+constexpr int32_t kCodeFile = 7;
+
+const std::string kMessageTooDeepToWrite = "Value nested too deeply to be written: ";
+const std::string kMessageTooDeepToRead = "Value nested too deeply to be read: ";
 
 // A dictionary file is a few megabytes at most (ten thousand keys take about one); anything far
 // larger is not one of ours and is not read into memory.
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
+constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
 
 // A zero byte would end the file for the XML reader, losing every item after it on the next
 // load; it is written as "?", which is what the reader makes of the other control characters.
@@ -37,6 +40,27 @@ const std::string& WritableText(const std::string& text, std::string& scratch)
     scratch = text;
     std::replace(scratch.begin(), scratch.end(), '\0', '?');
     return scratch;
+}
+
+// The XML reader drops a text of white space only, so a key or text " " would read back as "";
+// such a text is written as character references, as values inside arrays and maps already are.
+// Other texts keep their bytes.
+bool IsSpaceOnly(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+XmlElement* AddTextChild(XmlElement& parent, const std::string& name, const std::string& text, std::string& scratch)
+{
+    if (!IsSpaceOnly(text))
+        return parent.AddChild(name, WritableText(text, scratch));
+    std::string references;
+    for (char c : text)
+        references += "&#" + std::to_string(static_cast<int>(c)) + ";";
+    XmlElement* child = parent.AddChild(name, references);
+    child->SetRaw(true);
+    return child;
 }
 
 enum class ItemRead { Ok, Incomplete, TooDeep };
@@ -70,34 +94,39 @@ DictionaryFile::~DictionaryFile() = default;
 
 void DictionaryFile::Set(const FLData& value, const std::string& key)
 {
-    items_[key] = value;
+    items[key] = value;
     Notify(kItemsChanged);
 }
 
 FLData DictionaryFile::Get(const std::string& key) const
 {
-    auto it = items_.find(key);
-    return it != items_.end() ? it->second : FLData();
+    auto it = items.find(key);
+    return it != items.end() ? it->second : FLData();
 }
 
 bool DictionaryFile::Contains(const std::string& key) const
 {
-    return items_.find(key) != items_.end();
+    return items.find(key) != items.end();
 }
 
 void DictionaryFile::LoadFromFile(const std::string& path)
 {
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError && size > kMaxFileBytes) {
-        return;
-    }
     OVDocumentError error;
-    std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, error);
-    if (error.code != 0 || document == nullptr || document->GetRoot() == nullptr) {
+    LoadFromFile(path, error);
+}
+
+void DictionaryFile::LoadFromFile(const std::string& path, OVDocumentError& error)
+{
+    OVDocumentError readError;
+    std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, readError, kMaxFileBytes);
+    if (readError.code != 0 || document == nullptr || document->GetRoot() == nullptr) {
+        error.code = readError.code;
+        error.message = readError.message;
         return;
     }
-    // Read everything first, so a file refused half-way leaves the dictionary untouched.
+    // Read everything first and merge at the end. An item nested too deep is left out, not the
+    // file: for the preferences that would reset every one of them, and the next save would
+    // write the defaults over the user's.
     Items read;
     for (const XmlElement* item : document->GetRoot()->FindChildren(kItemName)) {
         std::string key;
@@ -109,22 +138,36 @@ void DictionaryFile::LoadFromFile(const std::string& path)
             case ItemRead::Incomplete:
                 break;
             case ItemRead::TooDeep:
-                return;
+                error.details.push_back(kMessageTooDeepToRead + key);
+                break;
         }
     }
     // The file's items win; the nodes of keys it does not name move over without copies.
-    read.merge(items_);
-    items_.swap(read);
+    read.merge(items);
+    items.swap(read);
 }
 
 bool DictionaryFile::SaveToFile(const std::string& path) const
 {
+    OVDocumentError error;
+    return SaveToFile(path, error);
+}
+
+bool DictionaryFile::SaveToFile(const std::string& path, OVDocumentError& error) const
+{
+    // The writer would leave out what lies too deep and report success; the reload would then
+    // lack it. Such a value fails the save before the last good file is touched.
+    for (const auto& [key, value] : items) {
+        if (!value.FitsMarkup()) {
+            error.code = kCodeFile;
+            error.message = kMessageTooDeepToWrite + key;
+            return false;
+        }
+    }
     auto root = XmlElement::Create(kRootName);
     WriteToElement(*root);
     XmlDocument document(std::move(root));
-    OVDocumentError error;
-    document.WriteFile(path, error);
-    return error.code == 0;
+    return document.WriteFile(path, error);
 }
 
 void DictionaryFile::ReadFromElement(const XmlElement& element)
@@ -133,7 +176,7 @@ void DictionaryFile::ReadFromElement(const XmlElement& element)
         std::string key;
         FLData value;
         if (ReadItem(*item, key, value) == ItemRead::Ok) {
-            items_[std::move(key)] = std::move(value);
+            items[std::move(key)] = std::move(value);
         }
     }
 }
@@ -144,9 +187,9 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
     element.RemoveAllAttributes();
     std::string markup;
     std::string scratch;
-    for (const auto& [key, value] : items_) {
+    for (const auto& [key, value] : items) {
         XmlElement* item = element.AddChild(kItemName);
-        item->AddChild(kKeyName, WritableText(key, scratch));
+        AddTextChild(*item, kKeyName, key, scratch);
         const std::string& type = value.TypeRef();
         XmlElement* valueElement;
         if (type == "array" || type == "map") {
@@ -155,7 +198,7 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
             valueElement = item->AddChild(kValueName, markup);
             valueElement->SetRaw(true);
         } else {
-            valueElement = item->AddChild(kValueName, WritableText(value.ValueRef(), scratch));
+            valueElement = AddTextChild(*item, kValueName, value.ValueRef(), scratch);
         }
         valueElement->AddAttribute(kTypeAttribute, WritableText(type, scratch));
     }
@@ -164,7 +207,7 @@ void DictionaryFile::WriteToElement(XmlElement& element) const
 Json::Value DictionaryFile::ToJson() const
 {
     Json::Value object(Json::objectValue);
-    for (const auto& [key, value] : items_) {
+    for (const auto& [key, value] : items) {
         object[key] = value.ToJson();
     }
     return object;
@@ -178,7 +221,7 @@ void DictionaryFile::FromJson(const Json::Value& json)
     for (auto it = json.begin(); it != json.end(); ++it) {
         FLData value;
         if (FLData::FromJsonChecked(*it, value)) {
-            items_[it.name()] = std::move(value);
+            items[it.name()] = std::move(value);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "foundation/FLData.h"
 
 class XmlElement;
+struct OVDocumentError;
 
 // An observable map from text keys to FLData values that persists as a small XML file (root
 // "Dictionary"), as an element inside a larger XML document, or as a JSON object. The
@@ -43,13 +44,20 @@ public:
     FLLibrary::FLData Get(const std::string& key) const;
     bool Contains(const std::string& key) const;
 
-    // Reads the file and merges its items. A missing, unreadable or malformed file, one larger
-    // than 64 MiB, or one whose values nest deeper than FLData::kMaxDepth, leaves the dictionary
-    // as it was; nothing is reported.
+    // Reads the file and merges its items. A missing, unreadable or malformed file, or one larger
+    // than 64 MiB, leaves the dictionary as it was; an item whose value nests deeper than
+    // FLData::kMaxDepth is left out and the others are read. Nothing is reported.
     void LoadFromFile(const std::string& path);
+    // The same, reporting into `error`: the reader's code and message when the file cannot be
+    // read; an item left out because it nests too deep is named in the details.
+    void LoadFromFile(const std::string& path, OVDocumentError& error);
     // Writes all items as a "Dictionary" file, replacing the old file only once the new one is
-    // complete. True when the file was written.
+    // complete. True when the file was written; false, with the old file kept, also when a value
+    // nests deeper than FLData::kMaxDepth (the file could not hold it).
     bool SaveToFile(const std::string& path) const;
+    // The same, reporting into `error`: code 7 with a message naming the path, or the key of a
+    // value nested too deep to be written (the old file then stays as it was).
+    bool SaveToFile(const std::string& path, OVDocumentError& error) const;
 
     // Merges the "DictionaryItem" children of `element`; later items replace earlier ones, keys
     // not named stay. Items lacking "key", "value" or the "type" attribute, and values nested
@@ -67,5 +75,5 @@ public:
     void FromJson(const Json::Value& json);
 
 private:
-    Items items_;
+    Items items;
 };

@@ -342,99 +342,99 @@ bool MarkupAt(const XmlElement& element, const std::string& type, int depth, FLD
 
 FLData::FLData() = default;
 
-FLData::FLData(const std::string& text) : value_(text), type_(kTypeString), set_(true) {}
+FLData::FLData(const std::string& text) : value(text), type(kTypeString), set(true) {}
 
-FLData::FLData(const char* text) : value_(text != nullptr ? text : ""), type_(kTypeString), set_(true) {}
+FLData::FLData(const char* text) : value(text != nullptr ? text : ""), type(kTypeString), set(true) {}
 
-FLData::FLData(int number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+FLData::FLData(int number) : value(IntegerText(number)), type(kTypeNumber), set(true) {}
 
-FLData::FLData(unsigned int number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+FLData::FLData(unsigned int number) : value(IntegerText(number)), type(kTypeNumber), set(true) {}
 
-FLData::FLData(long number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+FLData::FLData(long number) : value(IntegerText(number)), type(kTypeNumber), set(true) {}
 
-FLData::FLData(long long number) : value_(IntegerText(number)), type_(kTypeNumber), set_(true) {}
+FLData::FLData(long long number) : value(IntegerText(number)), type(kTypeNumber), set(true) {}
 
-FLData::FLData(double number) : value_(FixedText(number)), type_(kTypeNumber), set_(true) {}
+FLData::FLData(double number) : value(FixedText(number)), type(kTypeNumber), set(true) {}
 
-FLData::FLData(bool flag) : value_(flag ? "1" : "0"), type_(kTypeNumber), set_(true) {}
+FLData::FLData(bool flag) : value(flag ? "1" : "0"), type(kTypeNumber), set(true) {}
 
-FLData::FLData(const Array& elements) : type_(kTypeArray), set_(true), array_(elements) {}
+FLData::FLData(const Array& elements) : type(kTypeArray), set(true), array(elements) {}
 
 FLData::FLData(const Map& items)
 {
     SetMap(items);
 }
 
-FLData::FLData(Array&& elements) : type_(kTypeArray), set_(true), array_(std::move(elements)) {}
+FLData::FLData(Array&& elements) : type(kTypeArray), set(true), array(std::move(elements)) {}
 
-FLData::FLData(Map&& items) : type_(kTypeMap), set_(true), map_(std::move(items)) {}
+FLData::FLData(Map&& items) : type(kTypeMap), set(true), map(std::move(items)) {}
 
 FLData::~FLData() = default;
 
 void FLData::SetMap(const Map& items)
 {
-    type_ = kTypeMap;
-    map_ = items;
-    set_ = true;
+    type = kTypeMap;
+    map = items;
+    set = true;
 }
 
 int32_t FLData::GetInt() const
 {
-    return ParseInteger<int32_t>(value_);
+    return ParseInteger<int32_t>(value);
 }
 
 int64_t FLData::GetInt64() const
 {
-    return ParseInteger<int64_t>(value_);
+    return ParseInteger<int64_t>(value);
 }
 
 float FLData::GetFloat() const
 {
-    return ParseReal<float>(value_);
+    return ParseReal<float>(value);
 }
 
 double FLData::GetDouble() const
 {
-    return ParseReal<double>(value_);
+    return ParseReal<double>(value);
 }
 
 bool FLData::GetBool() const
 {
-    return set_ && GetInt() != 0;
+    return set && GetInt() != 0;
 }
 
 Json::Value FLData::ToJson() const
 {
-    if (type_ == kTypeMap) {
+    if (type == kTypeMap) {
         Json::Value object(Json::objectValue);
-        for (const auto& [key, value] : map_) {
+        for (const auto& [key, value] : map) {
             object[key] = value.ToJson();
         }
         return object;
     }
-    if (type_ == kTypeArray) {
-        Json::Value array(Json::arrayValue);
-        array.resize(static_cast<Json::ArrayIndex>(array_.size()));
-        for (size_t i = 0; i < array_.size(); ++i) {
-            array[static_cast<Json::ArrayIndex>(i)] = array_[i].ToJson();
+    if (type == kTypeArray) {
+        Json::Value elements(Json::arrayValue);
+        elements.resize(static_cast<Json::ArrayIndex>(array.size()));
+        for (size_t i = 0; i < array.size(); ++i) {
+            elements[static_cast<Json::ArrayIndex>(i)] = array[i].ToJson();
         }
-        return array;
+        return elements;
     }
     return ToJsonScalar();
 }
 
 Json::Value FLData::ToJsonScalar() const
 {
-    if (type_ == "int" || type_ == "int64") {
+    if (type == "int" || type == "int64") {
         return Json::Value(static_cast<Json::Int64>(GetInt64()));
     }
-    if (type_ == "double" || type_ == "float") {
+    if (type == "double" || type == "float") {
         return Json::Value(GetDouble());
     }
-    if (type_ == "bool") {
+    if (type == "bool") {
         return Json::Value(GetBool());
     }
-    return Json::Value(value_);
+    return Json::Value(value);
 }
 
 FLData FLData::FromJson(const Json::Value& json)
@@ -461,6 +461,25 @@ FLData FLData::FromJsonObject(const Json::Value& json)
 bool FLData::FromJsonChecked(const Json::Value& json, FLData& out)
 {
     return FromJsonAt(json, 1, out);
+}
+
+bool FLData::FitsMarkup() const
+{
+    // An explicit stack: a value built in memory may nest far deeper than any file.
+    std::vector<std::pair<const FLData*, int>> pending{{this, 1}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!IsContainer(*value))
+            continue;
+        if (depth > kMaxDepth)
+            return false;
+        for (const FLData& element : value->array)
+            pending.emplace_back(&element, depth + 1);
+        for (const auto& entry : value->map)
+            pending.emplace_back(&entry.second, depth + 1);
+    }
+    return true;
 }
 
 std::string FLData::ToMarkup() const

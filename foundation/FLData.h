@@ -48,20 +48,20 @@ public:
     FLData& operator=(const FLData&) = default;
     FLData& operator=(FLData&&) noexcept = default;
 
-    std::string GetValue() const { return value_; }
-    std::string GetType() const { return type_; }
-    void SetType(const std::string& type) { type_ = type; }
-    bool HasValue() const { return set_; }
+    std::string GetValue() const { return value; }
+    std::string GetType() const { return type; }
+    void SetType(const std::string& type) { this->type = type; }
+    bool HasValue() const { return set; }
 
-    Array GetArray() const { return array_; }
-    Map GetMap() const { return map_; }
+    Array GetArray() const { return array; }
+    Map GetMap() const { return map; }
     void SetMap(const Map& items);
 
     // Read-only views for callers that walk large values without copying them.
-    const std::string& ValueRef() const { return value_; }
-    const std::string& TypeRef() const { return type_; }
-    const Array& ArrayRef() const { return array_; }
-    const Map& MapRef() const { return map_; }
+    const std::string& ValueRef() const { return value; }
+    const std::string& TypeRef() const { return type; }
+    const Array& ArrayRef() const { return array; }
+    const Map& MapRef() const { return map; }
 
     // Number readers of the value text; they never fail and do not depend on the locale.
     int32_t GetInt() const;
@@ -71,7 +71,7 @@ public:
     bool GetBool() const;
 
     // Compares the value texts only: type names, arrays and maps are not compared.
-    bool operator==(const FLData& other) const { return value_ == other.value_; }
+    bool operator==(const FLData& other) const { return value == other.value; }
     bool operator!=(const FLData& other) const { return !(*this == other); }
 
     Json::Value ToJson() const;
@@ -80,6 +80,8 @@ public:
     static FLData FromJsonArray(const Json::Value& json);
     static FLData FromJsonObject(const Json::Value& json);
 
+    // True when ToMarkup writes the whole value: no container lies deeper than kMaxDepth.
+    bool FitsMarkup() const;
     std::string ToMarkup() const;
     // Appends the markup to out; the writers of large dictionaries use it to avoid copies.
     void AppendMarkup(std::string& out) const;
@@ -92,11 +94,11 @@ public:
     static bool FromMarkupChecked(const XmlElement& element, const std::string& type, FLData& out);
 
 private:
-    std::string value_;
-    std::string type_;
-    bool set_ = false;
-    Array array_;
-    Map map_;
+    std::string value;
+    std::string type;
+    bool set = false;
+    Array array;
+    Map map;
 };
 
 }  // namespace FLLibrary

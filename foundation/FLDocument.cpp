@@ -6,9 +6,9 @@
 #include "foundation/Guid.h"
 #include "foundation/TextUtils.h"
 
-FLDocument::EventGroup::EventGroup(FLDocument& document) : document_(&document)
+FLDocument::EventGroup::EventGroup(FLDocument& owner) : document(&owner)
 {
-    document_->BeginEventGroup();
+    document->BeginEventGroup();
 }
 
 FLDocument::EventGroup::~EventGroup()
@@ -16,7 +16,7 @@ FLDocument::EventGroup::~EventGroup()
     // The end of the outermost group builds updates for the page; whatever fails there must not
     // escape a destructor that may itself run while an exception unwinds.
     try {
-        document_->EndEventGroup();
+        document->EndEventGroup();
     } catch (const std::exception& e) {
         std::cout << "FLDocument::EventGroup End Error: " << e.what() << std::endl;
     } catch (...) {
@@ -24,13 +24,13 @@ FLDocument::EventGroup::~EventGroup()
     }
 }
 
-FLDocument::FLDocument() : undoManager_(std::make_unique<UndoManager>()), documentId_(Guid::NewGuidString()) {}
+FLDocument::FLDocument() : undoManager(std::make_unique<UndoManager>()), documentId(Guid::NewGuidString()) {}
 
 FLDocument::~FLDocument() = default;
 
 void FLDocument::EnableUndo()
 {
-    undoManager_->EnableRecording();
+    undoManager->EnableRecording();
 }
 
 bool FLDocument::RequestClose()
@@ -40,7 +40,7 @@ bool FLDocument::RequestClose()
 
 void FLDocument::SetPath(const std::string& path)
 {
-    path_ = path;
+    this->path = path;
 }
 
 void FLDocument::DidBecomeModified() {}
@@ -49,12 +49,12 @@ void FLDocument::DidBecomeUnmodified() {}
 
 void FLDocument::EventGroupEnded()
 {
-    undoGroupClosed_ = true;
-    undoManager_->EndGroup();
-    const bool modified = IsModified();
-    if (modified == modifiedAtGroupBegin_)
+    undoGroupClosed = true;
+    undoManager->EndGroup();
+    const bool nowModified = IsModified();
+    if (nowModified == modifiedAtGroupBegin)
         return;
-    if (modified) {
+    if (nowModified) {
         DidBecomeModified();
     } else {
         DidBecomeUnmodified();
@@ -63,61 +63,69 @@ void FLDocument::EventGroupEnded()
 
 void FLDocument::BeginEventGroup()
 {
-    if (eventGroupCount_ == 0) {
-        modifiedAtGroupBegin_ = IsModified();
-        undoManager_->BeginGroup("Group");
+    if (eventGroupCount == 0) {
+        modifiedAtGroupBegin = IsModified();
+        undoManager->BeginGroup("Group");
     }
-    ++eventGroupCount_;
-    if (eventGroupCount_ <= 0) {
+    ++eventGroupCount;
+    if (eventGroupCount <= 0) {
         std::cout << "FLDocument::EventGroup Count Error. Value <= 0 after Begin" << std::endl;
     }
 }
 
 void FLDocument::EndEventGroup()
 {
-    --eventGroupCount_;
-    if (eventGroupCount_ == 0) {
-        undoGroupClosed_ = false;
+    --eventGroupCount;
+    if (eventGroupCount == 0) {
+        undoGroupClosed = false;
         try {
             EventGroupEnded();
         } catch (...) {
             // An override that failed before reaching the base would leave the undo group open, and
             // every later command would pile into it.
-            if (!undoGroupClosed_)
-                undoManager_->EndGroup();
+            if (!undoGroupClosed)
+                undoManager->EndGroup();
             throw;
         }
-        if (!undoGroupClosed_)
-            undoManager_->EndGroup();
-    } else if (eventGroupCount_ < 0) {
+        if (!undoGroupClosed)
+            undoManager->EndGroup();
+    } else if (eventGroupCount < 0) {
         std::cout << "FLDocument::EventGroup Count Error. Value < 0 after End" << std::endl;
     }
 }
 
 bool FLDocument::IsModified() const
 {
-    return undoManager_->GetChangesSinceSave() != 0 || undoManager_->GetPrunedSinceSave() || modified_;
+    return undoManager->GetChangesSinceSave() != 0 || undoManager->GetPrunedSinceSave() || modified;
 }
 
 bool FLDocument::NeedsAutosave() const
 {
-    return undoManager_->GetChangesSinceAutosave() != 0 || undoManager_->GetPrunedSinceAutosave() || needsAutosave_;
+    return undoManager->GetChangesSinceAutosave() != 0 || undoManager->GetPrunedSinceAutosave() || needsAutosave;
+}
+
+// Callers test the record as well as the result (the save-as command does), so both say it.
+int32_t FLDocument::NoPath(OVDocumentError& error)
+{
+    error.code = kNoPathCode;
+    error.message = "Document has no path";
+    return kNoPathCode;
 }
 
 void FLDocument::SetModified()
 {
-    modified_ = true;
-    needsAutosave_ = true;
+    modified = true;
+    needsAutosave = true;
 }
 
 int32_t FLDocument::Save(OVDocumentError& error)
 {
-    if (path_.empty())
-        return 2;
+    if (path.empty())
+        return NoPath(error);
     const int32_t code = SaveImpl(error);
     if (code == 0) {
-        undoManager_->ResetSaveCounter();
-        modified_ = false;
+        undoManager->ResetSaveCounter();
+        modified = false;
     }
     return code;
 }
@@ -125,12 +133,12 @@ int32_t FLDocument::Save(OVDocumentError& error)
 int32_t FLDocument::SaveToPath(const std::string& path, OVDocumentError& error)
 {
     // A document that was never saved goes through the save-as dialog, not here.
-    if (path_.empty())
-        return 2;
+    if (this->path.empty())
+        return NoPath(error);
     const int32_t code = SaveToPathImpl(path, error);
     if (code == 0) {
-        undoManager_->ResetSaveCounter();
-        modified_ = false;
+        undoManager->ResetSaveCounter();
+        modified = false;
     }
     return code;
 }
@@ -139,8 +147,8 @@ int32_t FLDocument::Autosave(OVDocumentError& error)
 {
     const int32_t code = AutosaveImpl(error);
     if (code == 0) {
-        undoManager_->ResetAutosaveCounter();
-        needsAutosave_ = false;
+        undoManager->ResetAutosaveCounter();
+        needsAutosave = false;
     }
     return code;
 }
@@ -150,7 +158,7 @@ void FLDocument::Undo()
     if (!CanUndo())
         return;
     EventGroup group(*this);
-    undoManager_->Undo();
+    undoManager->Undo();
 }
 
 void FLDocument::Redo()
@@ -158,10 +166,10 @@ void FLDocument::Redo()
     if (!CanRedo())
         return;
     EventGroup group(*this);
-    undoManager_->Redo();
+    undoManager->Redo();
 }
 
 std::string FLDocument::GetDisplayName() const
 {
-    return GetFileStem(path_);
+    return GetFileStem(path);
 }

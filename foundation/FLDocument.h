@@ -17,13 +17,13 @@ public:
     // end-of-group work is written to the standard output stream and the program goes on.
     class EventGroup {
     public:
-        explicit EventGroup(FLDocument& document);
+        explicit EventGroup(FLDocument& owner);
         ~EventGroup();
         EventGroup(const EventGroup&) = delete;
         EventGroup& operator=(const EventGroup&) = delete;
 
     private:
-        FLDocument* document_;
+        FLDocument* document;
     };
 
     FLDocument();
@@ -68,26 +68,29 @@ public:
     // The writer's code; on 0 the autosave copy counts as current.
     int32_t Autosave(OVDocumentError& error);
 
-    bool CanUndo() const { return undoManager_->CanUndo(); }
-    bool CanRedo() const { return undoManager_->CanRedo(); }
+    bool CanUndo() const { return undoManager->CanUndo(); }
+    bool CanRedo() const { return undoManager->CanRedo(); }
     // Undo (redo) the last command inside an event group; nothing when there is none.
     void Undo();
     void Redo();
 
-    std::string GetPath() const { return path_; }
+    std::string GetPath() const { return path; }
     // The file name of the path without its extension.
     std::string GetDisplayName() const;
-    std::string GetDocumentId() const { return documentId_; }
-    void SetDocumentId(const std::string& documentId) { documentId_ = documentId; }
-    UndoManager* GetUndoManager() const { return undoManager_.get(); }
+    std::string GetDocumentId() const { return documentId; }
+    void SetDocumentId(const std::string& value) { documentId = value; }
+    UndoManager* GetUndoManager() const { return undoManager.get(); }
 
 private:
-    std::unique_ptr<UndoManager> undoManager_;
-    std::string path_;
-    std::string documentId_;
-    bool modifiedAtGroupBegin_ = false;
-    bool modified_ = false;
-    bool needsAutosave_ = false;
-    int32_t eventGroupCount_ = 0;
-    bool undoGroupClosed_ = false;  // the base end-of-group work ran for the group now ending
+    static constexpr int32_t kNoPathCode = 2;
+    static int32_t NoPath(OVDocumentError& error);
+
+    std::unique_ptr<UndoManager> undoManager;
+    std::string path;
+    std::string documentId;
+    bool modifiedAtGroupBegin = false;
+    bool modified = false;
+    bool needsAutosave = false;
+    int32_t eventGroupCount = 0;
+    bool undoGroupClosed = false;  // the base end-of-group work ran for the group now ending
 };

@@ -75,11 +75,11 @@ Guid::Guid(std::string_view text)
     size_t digits = 0;
     for (char c : text)
         digits += c != '-';
-    size_ = digits / 2;
-    uint8_t* out = inline_.data();
-    if (size_ > kInline) {
-        heap_.resize(size_);
-        out = heap_.data();
+    size = digits / 2;
+    uint8_t* out = inlineSlots.data();
+    if (size > kInline) {
+        heap.resize(size);
+        out = heap.data();
     }
     int high = -1;
     for (char c : text) {
@@ -100,7 +100,7 @@ Guid::Guid(std::string_view text)
 Guid Guid::NewGuid()
 {
     Guid guid;
-    uint8_t* bytes = guid.inline_.data();
+    uint8_t* bytes = guid.inlineSlots.data();
     FillRandom(bytes, kInline);
     // Version 4 (random) in the high nibble of byte 6, the RFC 4122 variant in byte 8.
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
@@ -117,8 +117,8 @@ size_t Guid::TextLength() const
 {
     size_t dashes = 0;
     for (size_t index : {4, 6, 8, 10})
-        dashes += index < size_;
-    return size_ * 2 + dashes;
+        dashes += index < size;
+    return size * 2 + dashes;
 }
 
 size_t Guid::WriteTo(char* buffer, size_t capacity) const
@@ -128,7 +128,7 @@ size_t Guid::WriteTo(char* buffer, size_t capacity) const
         return length;
     const uint8_t* bytes = Bytes();
     char* out = buffer;
-    for (size_t i = 0; i < size_; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         if (DashBefore(i))
             *out++ = '-';
         *out++ = kUpperHexDigits[bytes[i] >> 4];
@@ -146,7 +146,7 @@ std::string Guid::ToString() const
 
 bool Guid::operator==(const Guid& other) const
 {
-    return size_ == other.size_ && std::memcmp(Bytes(), other.Bytes(), size_) == 0;
+    return size == other.size && std::memcmp(Bytes(), other.Bytes(), size) == 0;
 }
 
 bool Guid::operator!=(const Guid& other) const
@@ -156,17 +156,17 @@ bool Guid::operator!=(const Guid& other) const
 
 bool Guid::operator<(const Guid& other) const
 {
-    const size_t common = std::min(size_, other.size_);
+    const size_t common = std::min(size, other.size);
     const int order = common == 0 ? 0 : std::memcmp(Bytes(), other.Bytes(), common);
     if (order != 0)
         return order < 0;
-    return size_ < other.size_;
+    return size < other.size;
 }
 
 bool Guid::IsNull() const
 {
     const uint8_t* bytes = Bytes();
-    for (size_t i = 0; i < size_; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         if (bytes[i] != 0)
             return false;
     }

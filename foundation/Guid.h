@@ -45,17 +45,17 @@ public:
     // True when every byte is zero (also for a value without bytes).
     bool IsNull() const;
 
-    size_t Size() const { return size_; }
-    const uint8_t* Bytes() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    size_t Size() const { return size; }
+    const uint8_t* Bytes() const { return size <= kInline ? inlineSlots.data() : heap.data(); }
 
 private:
     static constexpr size_t kInline = 16;
 
     // Every created and well-formed value fits inline; only malformed text longer than 32
     // digits spills to the heap.
-    std::array<uint8_t, kInline> inline_{};
-    size_t size_ = kInline;
-    std::vector<uint8_t> heap_;
+    std::array<uint8_t, kInline> inlineSlots{};
+    size_t size = kInline;
+    std::vector<uint8_t> heap;
 };
 
 // Writes the text form to a stream: hexadecimal, upper-case, fill "0", width 2 per byte. The

@@ -52,6 +52,24 @@ std::string OVGTKDateFormatService::GetLongDatePattern()
     return longDatePattern;
 }
 
+namespace {
+
+// The position of the conversion letter of the directive starting with the "%" at `at`, past
+// glibc's flags and field widths ("%-d", "%_m", "%10Y") and the E/O modifiers ("%Ey"); npos when
+// the text ends first.
+size_t DirectiveLetter(const std::string& format, size_t at)
+{
+    size_t j = at + 1;
+    while (j < format.size() && (format[j] == '-' || format[j] == '_' || format[j] == '0' || format[j] == '^' ||
+                                 format[j] == '#' || (format[j] >= '1' && format[j] <= '9')))
+        ++j;
+    if (j < format.size() && (format[j] == 'E' || format[j] == 'O'))
+        ++j;
+    return j < format.size() ? j : std::string::npos;
+}
+
+}  // namespace
+
 std::string OVGTKDateFormatService::NormaliseLocaleDatePattern(const std::string& format)
 {
     std::string out;
@@ -61,16 +79,20 @@ std::string OVGTKDateFormatService::NormaliseLocaleDatePattern(const std::string
             out += format[i];
             continue;
         }
-        size_t j = i + 1;
-        // glibc flags and field widths ("%-d", "%_m", "%10Y") and the E/O modifiers ("%Ey").
-        while (j < format.size() && (format[j] == '-' || format[j] == '_' || format[j] == '0' || format[j] == '^' ||
-                                     format[j] == '#' || (format[j] >= '1' && format[j] <= '9')))
-            ++j;
-        if (j < format.size() && (format[j] == 'E' || format[j] == 'O'))
-            ++j;
-        if (j >= format.size()) {
+        const size_t j = DirectiveLetter(format, i);
+        if (j == std::string::npos) {
             out.append(format, i, std::string::npos);
             break;
+        }
+        // Century directly followed by the year of the century ("%OC%Oy" in my_MM, lzh_TW and
+        // mnw_MM) is one four-digit year, not a century before a year.
+        if (format[j] == 'C' && j + 1 < format.size() && format[j + 1] == '%') {
+            const size_t year = DirectiveLetter(format, j + 1);
+            if (year != std::string::npos && format[year] == 'y') {
+                out += "%Y";
+                i = year;
+                continue;
+            }
         }
         switch (format[j]) {
             case 'y':

@@ -79,6 +79,14 @@ std::string TempPathBeside(const std::string& target)
     return JoinPath(FolderOf(target), name);
 }
 
+// A rename needs only the folder's permission; a file its owner made read-only must still refuse
+// to be replaced, as writing it in place would.
+bool MayReplace(const std::string& target)
+{
+    struct stat info;
+    return ::stat(target.c_str(), &info) != 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool SyncPath(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -484,6 +492,8 @@ bool OVGTKPlatformServices::CopyFile(const std::string& source, const std::strin
     }
     // The copy is complete and on disk beside the target before it takes the target's place.
     std::string destination = LinkedTarget(target);
+    if (!MayReplace(destination))
+        return false;
     std::string temp = TempPathBeside(destination);
     if (!CopyIntoNewFile(source, temp))
         return false;
@@ -758,6 +768,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, cons
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
     const std::string target = LinkedTarget(archive);
+    if (!MayReplace(target))
+        return false;
     std::string temp = TempPathBeside(target);
     ZipHandle* handle = nullptr;
     try {
@@ -768,10 +780,19 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, cons
     if (handle == nullptr)
         return false;
 
+    // Only regular files and folders go in: a named pipe would block the save, a device has no
+    // end, and a link could bring a file from outside the folder into the document. A path that
+    // does not exist is kept, so that its failure is reported.
+    auto isRegularOrMissing = [](const std::string& path) {
+        struct stat info;
+        return !LStat(path, info) || S_ISREG(info.st_mode);
+    };
     std::vector<std::pair<std::string, std::string>> items;  // source file, item name
     for (const std::string& path : paths) {
-        if (!IsDirectory(path)) {
-            items.emplace_back(path, GetFileName(path));
+        struct stat info;
+        if (!LStat(path, info) || !S_ISDIR(info.st_mode)) {
+            if (isRegularOrMissing(path))
+                items.emplace_back(path, GetFileName(path));
             continue;
         }
         // Names begin with the folder's own name; a folder given with a trailing "/" adds its
@@ -779,7 +800,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, cons
         size_t slash = path.find_last_of("/\\");
         std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash) + "/";
         for (const std::string& entry : ListDirectory(path, {}, true)) {
-            if (IsDirectory(entry))
+            struct stat entryInfo;
+            if (!LStat(entry, entryInfo) || !S_ISREG(entryInfo.st_mode))
                 continue;
             std::string name = entry;
             ErasePrefixLength(name, prefix);
@@ -855,12 +877,10 @@ std::vector<std::string> OVGTKPlatformServices::DownloadFiles(std::vector<OVDown
     auto remaining = std::make_shared<size_t>(links.size());
     auto finished = std::make_shared<std::function<void()>>(std::move(completion));
     for (const OVDownloadableLinkData& link : links) {
-        std::string localPath = link.localPath;
-        auto onFinished = [remaining, finished, localPath](bool success) {
-            // The caller takes an existing file for a downloaded one; an error page written
-            // under the name must not pass for the image.
-            if (!success)
-                ::unlink(localPath.c_str());
+        // Nothing to clean up on failure: the manager writes to a ".part" file beside the target
+        // and puts it in place only when the download succeeded, so a file already at the
+        // target stays as it was.
+        auto onFinished = [remaining, finished](bool) {
             if (*remaining > 0 && --*remaining == 0 && *finished)
                 (*finished)();
         };

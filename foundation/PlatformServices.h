@@ -117,8 +117,8 @@ public:
     virtual bool ScaleImage(const std::string& source, const std::string& target, int width, int height) = 0;
     // Starts one background download per link through the HTTP request manager and returns
     // the request ids. `completion` runs once on the UI thread after the last download has
-    // ended, successful or not; a failed download leaves no file. An empty list starts nothing
-    // and never calls `completion`.
+    // ended, successful or not; a failed download leaves the target as it was (no file, or the
+    // one already there). An empty list starts nothing and never calls `completion`.
     virtual std::vector<std::string> DownloadFiles(std::vector<OVDownloadableLinkData> links,
                                                    std::function<void()> completion) = 0;
     // Cancels the given downloads; ids no longer running are ignored.

@@ -39,14 +39,14 @@ Regex::Regex(std::string_view pattern, unsigned options)
     // PCRE2 refuses a null pattern pointer, which an empty string_view may carry; the empty
     // pattern is valid and matches everywhere.
     const char* text = pattern.data() != nullptr ? pattern.data() : "";
-    pcre2_code* code =
+    pcre2_code* compiled =
         pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), pattern.size(), flags, &error, &offset, nullptr);
-    if (code == nullptr)
+    if (compiled == nullptr)
         return;
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // optional: falls back to the interpreter
+    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // optional: falls back to the interpreter
     auto holder = std::make_shared<Code>();
-    holder->code = code;
-    code_ = std::move(holder);
+    holder->code = compiled;
+    code = std::move(holder);
 }
 
 bool Regex::Search(std::string_view text, std::size_t from) const
@@ -58,13 +58,13 @@ bool Regex::Search(std::string_view text, std::size_t from) const
 bool Regex::Search(std::string_view text, Match& match, std::size_t from) const
 {
     match.clear();
-    if (!code_ || from > text.size() || text.size() > kMaxSubjectLength)
+    if (!code || from > text.size() || text.size() > kMaxSubjectLength)
         return false;
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_->code, nullptr);
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code->code, nullptr);
     if (data == nullptr)
         return false;
     const int found =
-        pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0, data, MatchContext());
+        pcre2_match(code->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0, data, MatchContext());
     if (found > 0) {
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
         const uint32_t groups = pcre2_get_ovector_count(data);

@@ -28,7 +28,7 @@ public:
     explicit Regex(std::string_view pattern, unsigned options = None);
 
     // False when the pattern did not compile; such a Regex never matches.
-    bool IsValid() const { return static_cast<bool>(code_); }
+    bool IsValid() const { return static_cast<bool>(code); }
 
     bool Search(std::string_view text, std::size_t from = 0) const;
     // Fills `match` with every group of the first match at or after `from`.
@@ -42,5 +42,5 @@ public:
 
 private:
     struct Code;
-    std::shared_ptr<const Code> code_;
+    std::shared_ptr<const Code> code;
 };

@@ -47,12 +47,18 @@ struct LowerTable {
     std::array<unsigned char, 256> map;
 };
 
+// Texts are UTF-8 whatever the locale's character set. A byte table of a single-byte character
+// set (de_DE is ISO-8859-1) would lower the lead byte 0xC3 to 0xE3 and corrupt the text, so only
+// ASCII letters are taken from the locale, and only where they stay ASCII; every other byte maps
+// to itself (under a UTF-8 locale the table already does that).
 LowerTable MakeLowerTable(const std::locale& locale)
 {
     const auto& ctype = std::use_facet<std::ctype<char>>(locale);
     LowerTable table{};
-    for (int i = 0; i < 256; ++i)
-        table.map[i] = static_cast<unsigned char>(ctype.tolower(static_cast<char>(i)));
+    for (int i = 0; i < 256; ++i) {
+        const auto lowered = static_cast<unsigned char>(ctype.tolower(static_cast<char>(i)));
+        table.map[i] = i < 0x80 && lowered < 0x80 ? lowered : static_cast<unsigned char>(i);
+    }
     return table;
 }
 

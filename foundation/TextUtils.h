@@ -16,6 +16,7 @@
 
 // Lower-cases byte by byte through the shared locale: the classic locale until the first
 // case-insensitive comparison below runs, the user's locale (from the environment) after that.
+// Only ASCII bytes change, so UTF-8 text stays UTF-8 whatever the locale's character set.
 std::string ToLowerLocale(const std::string& text);
 // Upper-cases the ASCII letters a to z only.
 std::string ToUpperAscii(const std::string& text);

@@ -21,20 +21,20 @@ public:
     UndoFunction(F&& function)
     {  // NOLINT(google-explicit-constructor): lambdas convert implicitly
         if constexpr (kStoredInline<D>) {
-            ::new (static_cast<void*>(storage_)) D(std::forward<F>(function));
-            ops_ = &kInlineOps<D>;
+            ::new (static_cast<void*>(storage)) D(std::forward<F>(function));
+            ops = &kInlineOps<D>;
         } else {
             D* heap = new D(std::forward<F>(function));
-            ::new (static_cast<void*>(storage_)) D*(heap);
-            ops_ = &kHeapOps<D>;
+            ::new (static_cast<void*>(storage)) D*(heap);
+            ops = &kHeapOps<D>;
         }
     }
 
-    UndoFunction(UndoFunction&& other) noexcept : ops_(other.ops_)
+    UndoFunction(UndoFunction&& other) noexcept : ops(other.ops)
     {
-        if (ops_) {
-            ops_->relocate(storage_, other.storage_);
-            other.ops_ = nullptr;
+        if (ops) {
+            ops->relocate(storage, other.storage);
+            other.ops = nullptr;
         }
     }
 
@@ -42,10 +42,10 @@ public:
     {
         if (this != &other) {
             Reset();
-            if (other.ops_) {
-                other.ops_->relocate(storage_, other.storage_);
-                ops_ = other.ops_;
-                other.ops_ = nullptr;
+            if (other.ops) {
+                other.ops->relocate(storage, other.storage);
+                ops = other.ops;
+                other.ops = nullptr;
             }
         }
         return *this;
@@ -56,13 +56,13 @@ public:
 
     ~UndoFunction() { Reset(); }
 
-    explicit operator bool() const noexcept { return ops_ != nullptr; }
+    explicit operator bool() const noexcept { return ops != nullptr; }
 
     // Calling an empty function does nothing.
     void operator()()
     {
-        if (ops_)
-            ops_->invoke(storage_);
+        if (ops)
+            ops->invoke(storage);
     }
 
 private:
@@ -96,13 +96,13 @@ private:
 
     void Reset() noexcept
     {
-        if (ops_) {
-            const Ops* ops = ops_;
-            ops_ = nullptr;
-            ops->destroy(storage_);
+        if (ops) {
+            const Ops* current = ops;
+            ops = nullptr;
+            current->destroy(storage);
         }
     }
 
-    alignas(void*) unsigned char storage_[kInlineSize];
-    const Ops* ops_ = nullptr;
+    alignas(void*) unsigned char storage[kInlineSize];
+    const Ops* ops = nullptr;
 };

@@ -4,11 +4,11 @@
 
 void UndoHook::SetUndoManager(UndoManager* manager)
 {
-    undoManager_ = manager;
+    undoManager = manager;
 }
 
 void UndoHook::RecordUndo(UndoFunction restore, std::string_view name)
 {
-    if (undoManager_)
-        undoManager_->RecordAction(std::move(restore), name, 0);
+    if (undoManager)
+        undoManager->RecordAction(std::move(restore), name, 0);
 }

@@ -20,8 +20,8 @@ public:
     // Records `restore` as an undo action named `name`, context 0; does nothing without a manager.
     virtual void RecordUndo(UndoFunction restore, std::string_view name);
 
-    UndoManager* GetUndoManager() const { return undoManager_; }
+    UndoManager* GetUndoManager() const { return undoManager; }
 
 private:
-    UndoManager* undoManager_ = nullptr;
+    UndoManager* undoManager = nullptr;
 };

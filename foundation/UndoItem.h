@@ -15,7 +15,7 @@
 // of entries (`UndoGroup`).
 class UndoItem {
 public:
-    explicit UndoItem(std::string name) : name_(std::move(name)) {}
+    explicit UndoItem(std::string name) : name(std::move(name)) {}
     UndoItem(const UndoItem&) = delete;
     UndoItem& operator=(const UndoItem&) = delete;
     virtual ~UndoItem() = default;
@@ -30,17 +30,17 @@ public:
     // Debug text on the standard output stream, indented by `indent` tabs.
     virtual void Dump(int indent) const = 0;
 
-    const std::string& GetName() const { return name_; }
+    const std::string& GetName() const { return name; }
 
 private:
-    std::string name_;
+    std::string name;
 };
 
 // One restore step: runs its restore function. Context 0 for model setters, 1 for the sync engine.
 class UndoAction : public UndoItem {
 public:
     UndoAction(std::string name, UndoFunction restore, int32_t context = 0)
-        : UndoItem(std::move(name)), restore_(std::move(restore)), context_(context)
+        : UndoItem(std::move(name)), restore(std::move(restore)), context(context)
     {
     }
 
@@ -54,11 +54,11 @@ public:
     bool RemoveContext(int32_t context, int& removed) override;
     void Dump(int indent) const override;
 
-    int32_t GetContext() const { return context_; }
+    int32_t GetContext() const { return context; }
 
 private:
-    UndoFunction restore_;
-    int32_t context_;
+    UndoFunction restore;
+    int32_t context;
 };
 
 // A named sequence of items, executed from the last to the first.
@@ -86,15 +86,15 @@ public:
 private:
     struct Child {
         UndoFunction restore;    // an action child, when `item` is null
-        uint32_t nameIndex = 0;  // into `names_`
+        uint32_t nameIndex = 0;  // into `names`
         int32_t context = 0;
         std::unique_ptr<UndoItem> item;  // any other child
     };
 
     uint32_t NameIndex(std::string_view name);
 
-    std::deque<Child> children_;
-    std::vector<std::string> names_;
-    std::map<std::string, uint32_t, std::less<>> nameIndex_;
-    uint32_t lastName_ = 0;
+    std::deque<Child> children;
+    std::vector<std::string> names;
+    std::map<std::string, uint32_t, std::less<>> nameIndex;
+    uint32_t lastName = 0;
 };

@@ -7,59 +7,59 @@ UndoManager::~UndoManager()
 {
     // Newest first; items may hold the last reference to model objects. Whatever those objects
     // record while they die must not be filed into the stacks being taken apart.
-    recording_ = false;
-    currentGroup_.reset();
-    while (!redoStack_.empty())
-        redoStack_.pop_back();
-    while (!undoStack_.empty())
-        undoStack_.pop_back();
+    recording = false;
+    currentGroup.reset();
+    while (!redoStack.empty())
+        redoStack.pop_back();
+    while (!undoStack.empty())
+        undoStack.pop_back();
 }
 
 void UndoManager::MoveCounters(int32_t delta)
 {
-    changesSinceBackup_ += delta;
-    changesSinceSave_ += delta;
-    changesSinceAutosave_ += delta;
+    changesSinceBackup += delta;
+    changesSinceSave += delta;
+    changesSinceAutosave += delta;
 }
 
 void UndoManager::BeforeFiling()
 {
-    if (undoing_ || redoing_)
+    if (undoing || redoing)
         return;
     // A negative count means the saved (autosaved, backed-up) state lies on the redo side, and a
     // new edit is about to discard it. From here no count can lead back to it, and the count
     // would otherwise reach 0 again after as many edits as were undone, calling a document that
     // differs from its file unmodified. The pruned flags keep it modified until the next save.
-    if (changesSinceSave_ < 0)
-        prunedSinceSave_ = true;
-    if (changesSinceAutosave_ < 0)
-        prunedSinceAutosave_ = true;
-    if (changesSinceBackup_ < 0)
-        prunedSinceBackup_ = true;
+    if (changesSinceSave < 0)
+        prunedSinceSave = true;
+    if (changesSinceAutosave < 0)
+        prunedSinceAutosave = true;
+    if (changesSinceBackup < 0)
+        prunedSinceBackup = true;
 }
 
 void UndoManager::AfterFiling()
 {
-    if (undoing_ || redoing_ || redoStack_.empty())
+    if (undoing || redoing || redoStack.empty())
         return;
     // A new edit ends the redo history. Destroyed outside the stack: an item's destruction may
     // release model objects whose listeners call back into this manager.
-    Stack discarded = std::move(redoStack_);
-    redoStack_.clear();
+    Stack discarded = std::move(redoStack);
+    redoStack.clear();
 }
 
 void UndoManager::Add(std::unique_ptr<UndoItem> item)
 {
-    if (!item || !recording_)
+    if (!item || !recording)
         return;
     BeforeFiling();
-    if (nesting_ > 0 && currentGroup_) {
-        currentGroup_->AddChild(std::move(item));
-    } else if (undoing_) {
-        redoStack_.push_back(std::move(item));
+    if (nesting > 0 && currentGroup) {
+        currentGroup->AddChild(std::move(item));
+    } else if (undoing) {
+        redoStack.push_back(std::move(item));
         MoveCounters(-1);
     } else {
-        undoStack_.push_back(std::move(item));
+        undoStack.push_back(std::move(item));
         MoveCounters(+1);
     }
     AfterFiling();
@@ -67,12 +67,12 @@ void UndoManager::Add(std::unique_ptr<UndoItem> item)
 
 void UndoManager::RecordAction(UndoFunction restore, std::string_view name, int32_t context)
 {
-    if (!recording_)
+    if (!recording)
         return;
-    if (nesting_ > 0 && currentGroup_) {
+    if (nesting > 0 && currentGroup) {
         // The usual case, a setter inside a command: straight into the group, no item of its own.
         BeforeFiling();
-        currentGroup_->AddAction(name, std::move(restore), context);
+        currentGroup->AddAction(name, std::move(restore), context);
         AfterFiling();
     } else {
         Add(UndoAction::Create(std::string(name), std::move(restore), context));
@@ -81,40 +81,39 @@ void UndoManager::RecordAction(UndoFunction restore, std::string_view name, int3
 
 void UndoManager::BeginGroup(std::string name)
 {
-    if (!recording_)
+    if (!recording)
         return;
-    if (nesting_ == 0) {
-        std::unique_ptr<UndoGroup> previous =
-            std::exchange(currentGroup_, std::make_unique<UndoGroup>(std::move(name)));
+    if (nesting == 0) {
+        std::unique_ptr<UndoGroup> previous = std::exchange(currentGroup, std::make_unique<UndoGroup>(std::move(name)));
     }
-    ++nesting_;
+    ++nesting;
 }
 
 void UndoManager::EndGroup()
 {
-    if (!recording_)
+    if (!recording)
         return;
     CloseGroup();
 }
 
 void UndoManager::CloseGroup()
 {
-    const int32_t before = nesting_--;
-    if (before == 1 && currentGroup_ && currentGroup_->Count() != 0) {
-        Add(std::move(currentGroup_));
+    const int32_t before = nesting--;
+    if (before == 1 && currentGroup && currentGroup->Count() != 0) {
+        Add(std::move(currentGroup));
     }
-    if (nesting_ < 0)
-        nesting_ = 0;
+    if (nesting < 0)
+        nesting = 0;
 }
 
 void UndoManager::Undo()
 {
-    Execute(undoStack_, undoing_);
+    Execute(undoStack, undoing);
 }
 
 void UndoManager::Redo()
 {
-    Execute(redoStack_, redoing_);
+    Execute(redoStack, redoing);
 }
 
 void UndoManager::Execute(Stack& from, bool& flag)
@@ -126,8 +125,8 @@ void UndoManager::Execute(Stack& from, bool& flag)
         ~FlagScope() { flag = false; }
     } scope{flag};
     flag = true;
-    nesting_ = 0;
-    std::unique_ptr<UndoGroup> previous = std::move(currentGroup_);
+    nesting = 0;
+    std::unique_ptr<UndoGroup> previous = std::move(currentGroup);
     previous.reset();
     if (from.empty())
         return;  // destroying the idle group may have pruned the stack
@@ -143,11 +142,11 @@ void UndoManager::Execute(Stack& from, bool& flag)
         // The steps already restored are recorded in the open group: file it as the opposite item
         // now, while the flag still says which stack it belongs on. Left open, the caller's end of
         // group would file it later as a new edit and drop the redo history.
-        if (recording_)
+        if (recording)
             CloseGroup();
         throw;
     }
-    if (recording_)
+    if (recording)
         CloseGroup();
     item.reset();
 }
@@ -171,24 +170,24 @@ void UndoManager::RemoveActionsWithContext(int32_t context)
         return removed;
     };
     Stack dropped;
-    if (prune(undoStack_, dropped) > 0) {
-        prunedSinceSave_ = true;
-        prunedSinceAutosave_ = true;
-        prunedSinceBackup_ = true;
+    if (prune(undoStack, dropped) > 0) {
+        prunedSinceSave = true;
+        prunedSinceAutosave = true;
+        prunedSinceBackup = true;
     }
-    prune(redoStack_, dropped);
+    prune(redoStack, dropped);
 }
 
 void UndoManager::ResetSaveCounter()
 {
-    changesSinceSave_ = 0;
-    prunedSinceSave_ = false;
+    changesSinceSave = 0;
+    prunedSinceSave = false;
 }
 
 void UndoManager::ResetAutosaveCounter()
 {
-    changesSinceAutosave_ = 0;
-    prunedSinceAutosave_ = false;
+    changesSinceAutosave = 0;
+    prunedSinceAutosave = false;
 }
 
 namespace {
@@ -206,10 +205,10 @@ void DumpStack(const std::vector<std::unique_ptr<UndoItem>>& stack)
 void UndoManager::DumpUndoStack()
 {
     std::cout << "\t\tUndo Stack {" << std::endl;
-    DumpStack(undoStack_);
+    DumpStack(undoStack);
     std::cout << "\t\t}" << std::endl << std::endl << "\t\t AND CURRENT GROUP:" << std::endl;
-    if (currentGroup_) {
-        currentGroup_->Dump(3);
+    if (currentGroup) {
+        currentGroup->Dump(3);
     } else {
         std::cout << "\t\t\tNULL" << std::endl;
     }
@@ -219,6 +218,6 @@ void UndoManager::DumpUndoStack()
 void UndoManager::DumpRedoStack()
 {
     std::cout << "\t\tRedo Stack {" << std::endl;
-    DumpStack(redoStack_);
+    DumpStack(redoStack);
     std::cout << "\t\t}" << std::endl;
 }

@@ -21,7 +21,7 @@ public:
     virtual ~UndoManager();
 
     // Switches recording on, once, when the document has finished loading.
-    void EnableRecording() { recording_ = true; }
+    void EnableRecording() { recording = true; }
 
     // Files `item`: into the open group, else onto the undo stack (onto the redo stack while
     // undoing). A new edit empties the redo stack. Without recording the item is destroyed.
@@ -38,19 +38,22 @@ public:
     // opposite item. Nothing happens on an empty stack.
     void Undo();
     void Redo();
-    bool CanUndo() const { return !undoStack_.empty(); }
-    bool CanRedo() const { return !redoStack_.empty(); }
+    bool CanUndo() const { return !undoStack.empty(); }
+    bool CanRedo() const { return !redoStack.empty(); }
+    // The name of the item Undo (Redo) would execute: its outermost group's; empty when none.
+    std::string GetUndoName() const { return undoStack.empty() ? std::string() : undoStack.back()->GetName(); }
+    std::string GetRedoName() const { return redoStack.empty() ? std::string() : redoStack.back()->GetName(); }
 
     // Removes every action recorded under `context` from both stacks; removals from the undo stack
     // set the three pruned flags.
     void RemoveActionsWithContext(int32_t context);
 
-    int32_t GetChangesSinceSave() const { return changesSinceSave_; }
-    int32_t GetChangesSinceAutosave() const { return changesSinceAutosave_; }
-    int32_t GetChangesSinceBackup() const { return changesSinceBackup_; }
-    bool GetPrunedSinceSave() const { return prunedSinceSave_; }
-    bool GetPrunedSinceAutosave() const { return prunedSinceAutosave_; }
-    bool GetPrunedSinceBackup() const { return prunedSinceBackup_; }
+    int32_t GetChangesSinceSave() const { return changesSinceSave; }
+    int32_t GetChangesSinceAutosave() const { return changesSinceAutosave; }
+    int32_t GetChangesSinceBackup() const { return changesSinceBackup; }
+    bool GetPrunedSinceSave() const { return prunedSinceSave; }
+    bool GetPrunedSinceAutosave() const { return prunedSinceAutosave; }
+    bool GetPrunedSinceBackup() const { return prunedSinceBackup; }
 
     // After a successful save (autosave): the counter to 0, its pruned flag cleared.
     void ResetSaveCounter();
@@ -69,17 +72,17 @@ private:
     void CloseGroup();
     void Execute(Stack& from, bool& flag);
 
-    Stack undoStack_;  // oldest first
-    Stack redoStack_;  // oldest first
-    std::unique_ptr<UndoGroup> currentGroup_;
-    bool recording_ = false;
-    bool undoing_ = false;
-    bool redoing_ = false;
-    int32_t nesting_ = 0;
-    int32_t changesSinceBackup_ = 0;
-    int32_t changesSinceSave_ = 0;
-    int32_t changesSinceAutosave_ = 0;
-    bool prunedSinceSave_ = false;
-    bool prunedSinceAutosave_ = false;
-    bool prunedSinceBackup_ = false;
+    Stack undoStack;  // oldest first
+    Stack redoStack;  // oldest first
+    std::unique_ptr<UndoGroup> currentGroup;
+    bool recording = false;
+    bool undoing = false;
+    bool redoing = false;
+    int32_t nesting = 0;
+    int32_t changesSinceBackup = 0;
+    int32_t changesSinceSave = 0;
+    int32_t changesSinceAutosave = 0;
+    bool prunedSinceSave = false;
+    bool prunedSinceAutosave = false;
+    bool prunedSinceBackup = false;
 };

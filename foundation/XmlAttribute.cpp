@@ -19,8 +19,8 @@ std::unique_ptr<XmlAttribute> XmlAttribute::Create(const std::string& name, cons
 std::string XmlAttribute::ToString(int /*depth*/) const
 {
     std::string out;
-    out.reserve(name_.size() + value_.size() + 3);
-    out += name_;
+    out.reserve(name.size() + value.size() + 3);
+    out += name;
     out += "=\"";
     out += GetEscapedValue();
     out += '"';

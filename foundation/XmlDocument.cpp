@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +33,7 @@ constexpr const char* kMessageWrite = "Could not write file: ";
 
 // No XML file of the program comes near this; a larger file is refused before it is read
 // rather than exhausting memory (the parser needs several times the file's size).
-constexpr off_t kMaxFileBytes = off_t{1} << 30;
+constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
 
 void Fail(OVDocumentError& error, int code, std::string message)
 {
@@ -101,28 +102,71 @@ bool StartsKnownReference(const std::string& text, size_t amp)
     return false;
 }
 
-// A quick look for an "&" that starts no known reference anywhere in the text; only then does
-// EscapeStrayAmpersands need to run.
-bool HasStrayAmpersand(const std::string& text)
+// A numeric character reference at `amp` ("&#65;", "&#x41;") that tinyxml2 would decode to a zero
+// byte, which ends the value there, or to no character at all (beyond U+10FFFF, where its
+// arithmetic also wraps round to zero). `end` receives the position after the ";".
+bool IsBadNumericReference(const std::string& text, size_t amp, size_t& end)
 {
+    if (text.compare(amp, 2, "&#") != 0)
+        return false;
+    size_t p = amp + 2;
+    const bool hex = p < text.size() && text[p] == 'x';
+    if (hex)
+        ++p;
+    const size_t digits = p;
+    uint64_t value = 0;
+    for (; p < text.size() && text[p] != ';'; ++p) {
+        const char c = text[p];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return false;  // not a reference tinyxml2 decodes
+        value = std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<uint64_t>(digit), uint64_t{1} << 32);
+    }
+    if (p == digits || p >= text.size())
+        return false;
+    end = p + 1;
+    return value == 0 || value > 0x10FFFF;
+}
+
+// A quick look for an "&" that starts no known reference, or a numeric reference to no
+// character, anywhere in the text; only then does RepairReferences need to run.
+bool NeedsReferenceRepair(const std::string& text)
+{
+    size_t end = 0;
     for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', amp + 1))
-        if (!StartsKnownReference(text, amp))
+        if (!StartsKnownReference(text, amp) || IsBadNumericReference(text, amp, end))
             return true;
     return false;
 }
 
-// Works around tinyxml2 9.0: StrPair::GetStr does not copy an "&" that starts no known
+// Numeric references to no character become "?", as a control character does, so that no value
+// is cut short at a decoded zero byte.
+//
+// Also works around tinyxml2 9.0: StrPair::GetStr does not copy an "&" that starts no known
 // reference once earlier text of the same value has shrunk (a decoded reference, a CR LF), so
 // later bytes of the value are replaced by stale ones ("&#65;&x" reads as "A#x"). Escaping such an
 // "&" beforehand gives what the parser means to do with it: keep it as it stands. The scan follows
 // the parser's own division of the text, so CDATA sections (never decoded) stay untouched and
 // comments, declarations and other markup, which are dropped, are skipped whole. Remove once
 // tinyxml2 is 10 or later.
-void EscapeStrayAmpersands(std::string& text)
+void RepairReferences(std::string& text)
 {
     std::string out;
     size_t copied = 0;
     auto check = [&](size_t amp) {
+        size_t end = 0;
+        if (IsBadNumericReference(text, amp, end)) {
+            out.append(text, copied, amp - copied);
+            out += '?';
+            copied = end;
+            return;
+        }
         if (StartsKnownReference(text, amp))
             return;
         out.append(text, copied, amp + 1 - copied);
@@ -176,6 +220,14 @@ void EscapeStrayAmpersands(std::string& text)
     text.swap(out);
 }
 
+// The parser decodes character references after the bytes were checked; what they gave gets the
+// same repair (a surrogate or a control character becomes "?").
+void RepairDecoded(std::string& value)
+{
+    if (!IsCleanUtf8(value))
+        value = SanitizeUtf8(value);
+}
+
 // The element's text: its first child node when that is text (CDATA included), else empty.
 const char* FirstText(const tinyxml2::XMLElement& element)
 {
@@ -198,16 +250,18 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
     auto convertOne = [&allocator](const tinyxml2::XMLElement& source, XmlElement* parent) {
         const char* text = FirstText(source);
         std::unique_ptr<XmlElement> element(new (allocator) XmlElement(source.Name(), text != nullptr ? text : ""));
-        element->parent_ = parent;
+        element->parent = parent;
+        RepairDecoded(element->value);
         const tinyxml2::XMLAttribute* first = source.FirstAttribute();
         if (first != nullptr) {
             size_t attributeCount = 0;
             for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next())
                 ++attributeCount;
-            element->attributes_.reserve(attributeCount);
+            element->attributes.reserve(attributeCount);
             for (const tinyxml2::XMLAttribute* a = first; a != nullptr; a = a->Next()) {
-                element->attributes_.emplace_back(new (allocator) XmlAttribute(a->Name(), a->Value()));
-                element->attributes_.back()->parent_ = element.get();
+                element->attributes.emplace_back(new (allocator) XmlAttribute(a->Name(), a->Value()));
+                element->attributes.back()->parent = element.get();
+                RepairDecoded(element->attributes.back()->value);
             }
         }
         return element;
@@ -218,7 +272,7 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
         size_t count = 0;
         for (const tinyxml2::XMLElement* child = firstChild; child != nullptr; child = child->NextSiblingElement())
             ++count;
-        target->children_.reserve(count);
+        target->children.reserve(count);
     };
 
     // Depth first in document order, the order in which tinyxml2 laid out its nodes and text:
@@ -242,9 +296,9 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
         }
         frame.next = source->NextSiblingElement();
         XmlElement* target = frame.target;
-        target->children_.push_back(convertOne(*source, target));
+        target->children.push_back(convertOne(*source, target));
         if (const tinyxml2::XMLElement* first = source->FirstChildElement()) {
-            XmlElement* element = target->children_.back().get();
+            XmlElement* element = target->children.back().get();
             reserveChildren(first, element);
             stack.push_back({first, element});  // invalidates `frame`
         }
@@ -252,42 +306,50 @@ std::unique_ptr<XmlElement> XmlDocument::ConvertTree(const tinyxml2::XMLElement&
     return root;
 }
 
-XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : root_(std::move(root)) {}
+XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : root(std::move(root)) {}
 
 XmlDocument::~XmlDocument() = default;
 
 XmlElement* XmlDocument::GetRoot()
 {
-    return root_.get();
+    return root.get();
 }
 const XmlElement* XmlDocument::GetRoot() const
 {
-    return root_.get();
+    return root.get();
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDocumentError& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return ReadFile(path, error, kMaxFileBytes);
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDocumentError& error, uint64_t maxBytes)
+{
+    // Non-blocking, so that a named pipe is refused below instead of waiting for a writer; a
+    // regular file ignores the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Fail(error, kCodeFile, kMessageOpenRead + path);
         return nullptr;
     }
+    // Only regular files: a pipe or a device has no end the caller could wait for.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         Fail(error, kCodeFile, kMessageOpenRead + path);
         return nullptr;
     }
-    if (S_ISREG(info.st_mode) && info.st_size > kMaxFileBytes) {
+    const uint64_t cap = std::min<uint64_t>(maxBytes, kMaxFileBytes);
+    if (static_cast<uint64_t>(info.st_size) > cap) {
         ::close(fd);
         Fail(error, kCodeParse, kMessageNotParsed);
         return nullptr;
     }
     // A short read is not an error: whatever arrived is parsed. Reading to the end rather than
-    // trusting the size also copes with files that change size or report none.
+    // trusting the size also copes with files that change size; the cap holds while reading.
     std::string bytes;
-    if (S_ISREG(info.st_mode))
-        bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -296,7 +358,7 @@ std::unique_ptr<XmlDocument> XmlDocument::ReadFile(const std::string& path, OVDo
         if (n <= 0)
             break;
         bytes.append(buffer, static_cast<size_t>(n));
-        if (static_cast<off_t>(bytes.size()) > kMaxFileBytes) {
+        if (bytes.size() > cap) {
             ::close(fd);
             Fail(error, kCodeParse, kMessageNotParsed);
             return nullptr;
@@ -324,12 +386,12 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocum
         Fail(error, kCodeParse, kMessageNoDeclaration);
         return nullptr;
     }
-    if (HasStrayAmpersand(*source)) {
+    if (NeedsReferenceRepair(*source)) {
         if (source != &working) {
             working = text;
             source = &working;
         }
-        EscapeStrayAmpersands(working);
+        RepairReferences(working);
     }
     tinyxml2::XMLDocument parsed(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLError result = parsed.Parse(source->data(), source->size());
@@ -349,8 +411,8 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(const std::string& text, OVDocum
 std::string XmlDocument::ToString() const
 {
     std::string out = kDeclaration;
-    if (root_)
-        root_->AppendMarkup(out, 0);
+    if (root)
+        root->AppendMarkup(out, 0);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // text has been made valid UTF-8; writing produces the program's fixed layout (declaration line,
 // one tab per depth, line feeds, never self-closing) and replaces the file atomically.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,10 +27,15 @@ public:
 
     // Reads and parses a file. On failure returns null and sets error's code and message:
     // 7 "Could not open file for reading: <path>", else as Parse.
+    // Only regular files are read (a named pipe or a device gives code 7 at once).
     static std::unique_ptr<XmlDocument> ReadFile(const std::string& path, OVDocumentError& error);
+    // The same with a smaller cap on the file's size, applied while reading (code 1 beyond it).
+    static std::unique_ptr<XmlDocument> ReadFile(const std::string& path, OVDocumentError& error, uint64_t maxBytes);
     // Parses a whole document text. On failure returns null and sets error's code and message:
     // 5 invalid UTF-8, 1 no "<?xml" at the very start, 1 a parser error (nesting deeper than the
-    // parser's limit included) or no element. On success the record is left untouched.
+    // parser's limit included) or no element. On success the record is left untouched. Every
+    // text and attribute value of the tree is valid UTF-8 without control bytes other than tab,
+    // line feed and carriage return, character references included ("?" stands for the rest).
     static std::unique_ptr<XmlDocument> Parse(const std::string& text, OVDocumentError& error);
     // Parses one element of a small markup subset (XmlDocumentFragment.cpp) from the front of
     // `markup`, leaving in it whatever follows the end tag. Null with code 1 on failure.
@@ -44,5 +50,5 @@ public:
 private:
     static std::unique_ptr<XmlElement> ConvertTree(const tinyxml2::XMLElement& sourceRoot);
 
-    std::unique_ptr<XmlElement> root_;
+    std::unique_ptr<XmlElement> root;
 };

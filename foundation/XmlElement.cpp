@@ -48,16 +48,16 @@ XmlElement::~XmlElement()
 {
     // Flatten the subtree into a work list so that each element is destroyed childless; a
     // recursive destruction would overflow the stack on a deep enough tree.
-    std::vector<std::unique_ptr<XmlElement>> pending = std::move(children_);
-    children_.clear();
+    std::vector<std::unique_ptr<XmlElement>> pending = std::move(children);
+    children.clear();
     while (!pending.empty()) {
         std::unique_ptr<XmlElement> element = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : element->children_)
+        for (auto& child : element->children)
             pending.push_back(std::move(child));
-        element->children_.clear();
+        element->children.clear();
     }
-    attributes_.clear();
+    attributes.clear();
 }
 
 std::unique_ptr<XmlElement> XmlElement::Create(const std::string& name)
@@ -128,24 +128,24 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const
     auto open = [&out](const XmlElement& e, size_t d) {
         out.append(d, '\t');
         out += '<';
-        out += e.name_;
-        for (const auto& attribute : e.attributes_) {
+        out += e.name;
+        for (const auto& attribute : e.attributes) {
             out += ' ';
-            out += attribute->name_;
+            out += attribute->name;
             out += "=\"";
-            AppendEscaped(out, attribute->value_, attribute->raw_);
+            AppendEscaped(out, attribute->value, attribute->raw);
             out += '"';
         }
         out += '>';
-        AppendEscaped(out, e.value_, e.raw_);
-        if (!e.children_.empty())
+        AppendEscaped(out, e.value, e.raw);
+        if (!e.children.empty())
             out += '\n';
     };
     auto close = [&out](const XmlElement& e, size_t d) {
-        if (!e.children_.empty())
+        if (!e.children.empty())
             out.append(d, '\t');
         out += "</";
-        out += e.name_;
+        out += e.name;
         out += ">\n";
     };
 
@@ -160,12 +160,12 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const
         const Frame frame = stack.back();
         stack.pop_back();
         const XmlElement& e = *frame.element;
-        size += 2 * e.name_.size() + 6 + e.value_.size() + frame.depth;
-        if (!e.children_.empty())
+        size += 2 * e.name.size() + 6 + e.value.size() + frame.depth;
+        if (!e.children.empty())
             size += frame.depth + 1;
-        for (const auto& attribute : e.attributes_)
-            size += attribute->name_.size() + attribute->value_.size() + 4;
-        for (const auto& child : e.children_)
+        for (const auto& attribute : e.attributes)
+            size += attribute->name.size() + attribute->value.size() + 4;
+        for (const auto& child : e.children)
             stack.push_back({child.get(), 0, frame.depth + 1});
     }
     out.reserve(out.size() + size);
@@ -174,8 +174,8 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const
     stack.push_back({this, 0, rootDepth});
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.nextChild < top.element->children_.size()) {
-            const XmlElement& child = *top.element->children_[top.nextChild++];
+        if (top.nextChild < top.element->children.size()) {
+            const XmlElement& child = *top.element->children[top.nextChild++];
             const size_t childDepth = top.depth + 1;
             open(child, childDepth);
             stack.push_back({&child, 0, childDepth});
@@ -188,20 +188,20 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const
 
 std::string XmlElement::GetText() const
 {
-    return value_;
+    return value;
 }
 void XmlElement::SetText(const std::string& text)
 {
-    value_ = text;
+    value = text;
 }
 
 XmlElement* XmlElement::AddChild(std::unique_ptr<XmlElement> child)
 {
     if (!child)
         return nullptr;
-    child->parent_ = this;
-    children_.push_back(std::move(child));
-    return children_.back().get();
+    child->parent = this;
+    children.push_back(std::move(child));
+    return children.back().get();
 }
 
 XmlElement* XmlElement::AddChild(const std::string& name)
@@ -218,22 +218,22 @@ XmlElement* XmlElement::InsertChild(std::unique_ptr<XmlElement> child, int index
 {
     if (!child)
         return nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= children_.size())
+    if (index < 0 || static_cast<size_t>(index) >= children.size())
         return AddChild(std::move(child));
-    child->parent_ = this;
-    auto it = children_.insert(children_.begin() + index, std::move(child));
+    child->parent = this;
+    auto it = children.insert(children.begin() + index, std::move(child));
     return it->get();
 }
 
 std::unique_ptr<XmlElement> XmlElement::RemoveChild(XmlElement* child)
 {
-    auto it = std::find_if(children_.begin(), children_.end(),
+    auto it = std::find_if(children.begin(), children.end(),
                            [child](const std::unique_ptr<XmlElement>& c) { return c.get() == child; });
-    if (it == children_.end())
+    if (it == children.end())
         return nullptr;
     std::unique_ptr<XmlElement> detached = std::move(*it);
-    children_.erase(it);
-    detached->parent_ = nullptr;
+    children.erase(it);
+    detached->parent = nullptr;
     return detached;
 }
 
@@ -241,14 +241,14 @@ void XmlElement::RemoveAllChildren()
 {
     // Through a temporary element so that the non-recursive destruction applies.
     XmlElement holder{std::string(), std::string()};
-    holder.children_ = std::move(children_);
-    children_.clear();
+    holder.children = std::move(children);
+    children.clear();
 }
 
 void XmlElement::SetChildren(std::vector<std::unique_ptr<XmlElement>> children)
 {
     RemoveAllChildren();
-    children_.reserve(children.size());
+    this->children.reserve(children.size());
     for (auto& child : children)
         AddChild(std::move(child));
 }
@@ -260,20 +260,20 @@ XmlAttribute* XmlElement::AddAttribute(const std::string& name)
 
 XmlAttribute* XmlElement::AddAttribute(const std::string& name, const std::string& value)
 {
-    attributes_.push_back(XmlAttribute::Create(name, value));
-    attributes_.back()->parent_ = this;
-    return attributes_.back().get();
+    attributes.push_back(XmlAttribute::Create(name, value));
+    attributes.back()->parent = this;
+    return attributes.back().get();
 }
 
 void XmlElement::RemoveAllAttributes()
 {
-    attributes_.clear();
+    attributes.clear();
 }
 
 XmlElement* XmlElement::FindChild(const std::string& name)
 {
-    for (const auto& child : children_)
-        if (child->name_ == name)
+    for (const auto& child : children)
+        if (child->name == name)
             return child.get();
     return nullptr;
 }
@@ -286,8 +286,8 @@ const XmlElement* XmlElement::FindChild(const std::string& name) const
 std::vector<XmlElement*> XmlElement::FindChildren(const std::string& name)
 {
     std::vector<XmlElement*> found;
-    for (const auto& child : children_)
-        if (child->name_ == name)
+    for (const auto& child : children)
+        if (child->name == name)
             found.push_back(child.get());
     return found;
 }
@@ -295,8 +295,8 @@ std::vector<XmlElement*> XmlElement::FindChildren(const std::string& name)
 std::vector<const XmlElement*> XmlElement::FindChildren(const std::string& name) const
 {
     std::vector<const XmlElement*> found;
-    for (const auto& child : children_)
-        if (child->name_ == name)
+    for (const auto& child : children)
+        if (child->name == name)
             found.push_back(child.get());
     return found;
 }
@@ -310,8 +310,8 @@ XmlElement* XmlElement::GetOrAddChild(const std::string& name)
 
 XmlAttribute* XmlElement::FindAttribute(const std::string& name)
 {
-    for (const auto& attribute : attributes_)
-        if (attribute->name_ == name)
+    for (const auto& attribute : attributes)
+        if (attribute->name == name)
             return attribute.get();
     return nullptr;
 }
@@ -335,5 +335,5 @@ bool XmlElement::GetBool() const
 
 Guid XmlElement::GetGuid() const
 {
-    return Guid(value_);
+    return Guid(value);
 }

@@ -71,8 +71,8 @@ public:
     XmlAttribute* GetOrAddAttribute(const std::string& name);
 
     // Every child and attribute in order, for walkers that do not go by name.
-    const std::vector<std::unique_ptr<XmlElement>>& GetChildren() const { return children_; }
-    const std::vector<std::unique_ptr<XmlAttribute>>& GetAttributes() const { return attributes_; }
+    const std::vector<std::unique_ptr<XmlElement>>& GetChildren() const { return children; }
+    const std::vector<std::unique_ptr<XmlAttribute>>& GetAttributes() const { return attributes; }
 
     // True when GetInt is not 0 ("1" and "2" are true; "true", "yes" and "" are false).
     bool GetBool() const;
@@ -83,8 +83,8 @@ private:
     XmlElement(std::string name, std::string text);
     XmlElement(const char* name, const char* text);
 
-    std::vector<std::unique_ptr<XmlElement>> children_;
-    std::vector<std::unique_ptr<XmlAttribute>> attributes_;
+    std::vector<std::unique_ptr<XmlElement>> children;
+    std::vector<std::unique_ptr<XmlAttribute>> attributes;
 
     friend class XmlDocument;
 };

@@ -186,112 +186,112 @@ XmlNode::BlockAllocator::~BlockAllocator()
 void* XmlNode::BlockAllocator::Allocate(std::size_t size)
 {
     const std::size_t bytes = RoundUp8(kHeaderBytes + size);
-    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+    if (static_cast<std::size_t>(end - next) < bytes) {
         Seal();
-        nextBlockBytes_ = nextBlockBytes_ == 0 ? kFirstBlockBytes : std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+        nextBlockBytes = nextBlockBytes == 0 ? kFirstBlockBytes : std::min(nextBlockBytes * 2, kLargestBlockBytes);
         const std::size_t blockHeader = RoundUp8(sizeof(Block));
-        const std::size_t total = std::max(nextBlockBytes_, blockHeader + bytes);
+        const std::size_t total = std::max(nextBlockBytes, blockHeader + bytes);
         char* memory = static_cast<char*>(std::malloc(total));
         if (memory == nullptr)
             throw std::bad_alloc();
-        block_ = new (memory) Block();
-        next_ = memory + blockHeader;
-        end_ = memory + total;
-        allocated_ = 0;
+        block = new (memory) Block();
+        next = memory + blockHeader;
+        end = memory + total;
+        allocated = 0;
     }
-    NodeHeader* header = reinterpret_cast<NodeHeader*>(next_);
-    header->block = block_;
-    next_ += bytes;
-    ++allocated_;
+    NodeHeader* header = reinterpret_cast<NodeHeader*>(next);
+    header->block = block;
+    next += bytes;
+    ++allocated;
     return header + 1;
 }
 
 void XmlNode::BlockAllocator::Seal()
 {
-    if (block_ == nullptr)
+    if (block == nullptr)
         return;
-    const std::size_t release = kLiveBias - allocated_;
-    if (block_->live.fetch_sub(release, std::memory_order_acq_rel) == release) {
-        block_->~Block();
-        std::free(block_);
+    const std::size_t release = kLiveBias - allocated;
+    if (block->live.fetch_sub(release, std::memory_order_acq_rel) == release) {
+        block->~Block();
+        std::free(block);
     }
-    block_ = nullptr;
-    next_ = end_ = nullptr;
-    allocated_ = 0;
+    block = nullptr;
+    next = end = nullptr;
+    allocated = 0;
 }
 
-XmlNode::XmlNode(std::string name, std::string value) : name_(std::move(name)), value_(std::move(value)) {}
+XmlNode::XmlNode(std::string name, std::string value) : name(std::move(name)), value(std::move(value)) {}
 
-XmlNode::XmlNode(const char* name, const char* value) : name_(name), value_(value) {}
+XmlNode::XmlNode(const char* name, const char* value) : name(name), value(value) {}
 
 XmlNode::~XmlNode() = default;
 
 std::string XmlNode::GetName() const
 {
-    return name_;
+    return name;
 }
 void XmlNode::SetName(const std::string& name)
 {
-    name_ = name;
+    this->name = name;
 }
 std::string XmlNode::GetValue() const
 {
-    return value_;
+    return value;
 }
 void XmlNode::SetValue(const std::string& value)
 {
-    value_ = value;
+    this->value = value;
 }
 void XmlNode::SetRaw(bool raw)
 {
-    raw_ = raw;
+    this->raw = raw;
 }
 XmlElement* XmlNode::GetParent() const
 {
-    return parent_;
+    return parent;
 }
 void XmlNode::SetParent(XmlElement* parent)
 {
-    parent_ = parent;
+    this->parent = parent;
 }
 
 std::string XmlNode::GetEscapedValue() const
 {
-    if (raw_ || value_.find_first_of("&<>\"") == std::string::npos)
-        return value_;
-    return XmlEscape(value_);
+    if (raw || value.find_first_of("&<>\"") == std::string::npos)
+        return value;
+    return XmlEscape(value);
 }
 
 FLLibrary::FLData XmlNode::GetData() const
 {
-    return FLLibrary::FLData(value_);
+    return FLLibrary::FLData(value);
 }
 
 int32_t XmlNode::GetInt() const
 {
-    int64_t value = 0;
-    if (!ParseDecimal(value_, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value))
+    int64_t number = 0;
+    if (!ParseDecimal(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), number))
         return 0;
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(number);
 }
 
 int64_t XmlNode::GetInt64() const
 {
-    int64_t value = 0;
-    if (!ParseDecimal(value_, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), value))
+    int64_t number = 0;
+    if (!ParseDecimal(value, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), number))
         return 0;
-    return value;
+    return number;
 }
 
 float XmlNode::GetFloat() const
 {
-    float value = 0.0f;
-    return ParseFloatText(value_, value) ? value : 0.0f;
+    float number = 0.0f;
+    return ParseFloatText(value, number) ? number : 0.0f;
 }
 
 Color XmlNode::GetColor() const
 {
-    const std::vector<std::string> pieces = SplitString(value_, " ");
+    const std::vector<std::string> pieces = SplitString(value, " ");
     if (pieces.size() != 4)
         return Color();
     float parts[4];
@@ -306,7 +306,7 @@ Color XmlNode::GetColor() const
 // bug 105329) on copying a literal into a std::string at -O3.
 void XmlNode::SetBool(bool value)
 {
-    value_.assign(1, value ? '1' : '0');
+    this->value.assign(1, value ? '1' : '0');
 }
 
 void XmlNode::SetInt(int32_t value)
@@ -319,5 +319,5 @@ void XmlNode::SetInt64(int64_t value)
     char buffer[24];
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;
-    value_.assign(buffer, ptr);
+    this->value.assign(buffer, ptr);
 }

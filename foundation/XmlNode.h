@@ -83,20 +83,20 @@ protected:
     private:
         void Seal();
 
-        Block* block_ = nullptr;
-        char* next_ = nullptr;
-        char* end_ = nullptr;
-        std::size_t allocated_ = 0;  // nodes handed out from the current block
-        std::size_t nextBlockBytes_ = 0;
+        Block* block = nullptr;
+        char* next = nullptr;
+        char* end = nullptr;
+        std::size_t allocated = 0;  // nodes handed out from the current block
+        std::size_t nextBlockBytes = 0;
     };
     static void* operator new(std::size_t size, BlockAllocator& allocator);
     // Only reached when a constructor throws after a block allocation.
     static void operator delete(void* pointer, BlockAllocator& allocator) noexcept;
 
-    XmlElement* parent_ = nullptr;
-    std::string name_;
-    std::string value_;
-    bool raw_ = false;
+    XmlElement* parent = nullptr;
+    std::string name;
+    std::string value;
+    bool raw = false;
 
     // The tree builder and writer reach the fields directly to avoid copies.
     friend class XmlDocument;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -582,6 +583,44 @@ uint32_t ReadEndRecord(ZipReader& r)
     return kZipOk;
 }
 
+// Info-ZIP's guard against overlapping components: each item's local header and data must lie
+// apart from every other item's and before the central directory. Entries that share one stream
+// of data would otherwise let a small archive write without bound (each extraction inflates the
+// same stream again). Zip64 items are refused one by one later and are left out here.
+uint32_t CheckItemsApart(ZipReader& r)
+{
+    struct Span {
+        uint64_t start;
+        uint64_t end;
+    };
+    std::vector<Span> spans;
+    spans.reserve(r.count);
+    uint64_t position = CentralStart(r);
+    CentralEntry entry;
+    for (uint32_t i = 0; i < r.count; ++i) {
+        uint64_t next = 0;
+        if (!ReadCentralHeader(r, position, entry, next))
+            return kZipCorrupt;
+        position = next;
+        if (entry.compressedSize == kZip64Marker || entry.localHeaderOffset == kZip64Marker)
+            continue;
+        const uint64_t start = r.prefix + entry.localHeaderOffset;
+        uint64_t header = 30 + uint64_t{entry.nameLength} + entry.extraLength;
+        unsigned char local[30];
+        if (PReadAll(r.fd, local, sizeof local, start) && GetLE32(local) == kLocalHeaderSignature)
+            header = 30 + uint64_t{GetLE16(local + 26)} + GetLE16(local + 28);
+        spans.push_back({start, start + header + entry.compressedSize});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    uint64_t reached = 0;
+    for (const Span& span : spans) {
+        if (span.start < reached)
+            return kZipCorrupt;
+        reached = span.end;
+    }
+    return reached > CentralStart(r) ? kZipCorrupt : kZipOk;
+}
+
 void FreeReader(ZipReader* r)
 {
     if (r->inflaterReady)
@@ -629,6 +668,8 @@ ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16strin
     r->baseFolder = base + "/";
     r->callerBaseFolder = baseFolder;
     uint32_t result = ReadEndRecord(*r);
+    if (result == kZipOk)
+        result = CheckItemsApart(*r);
     if (result == kZipOk && !MakeCurrent(*r, 0))
         result = kZipCorrupt;
     if (result != kZipOk) {

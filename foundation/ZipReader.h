@@ -37,7 +37,8 @@ constexpr uint32_t kZipAttributeNormal = 0x80;
 
 // Opens the archive for extraction below baseFolder, which must exist, be non-empty and at most
 // 258 characters long (else 0x10000). Null when the file cannot be opened (0x200) or is not a
-// readable archive (an archive without items included); the last result holds the reason.
+// readable archive (an archive without items included, and one whose items' data overlap, as a
+// zip bomb's do: 0x700); the last result holds the reason.
 ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16string& baseFolder);
 
 // Index -1: item.index receives the item count. Otherwise the item's information: 0, or

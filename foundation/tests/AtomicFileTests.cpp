@@ -2,8 +2,10 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,9 @@
 #include <string>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
 
 namespace {
 
@@ -32,18 +37,18 @@ public:
     TempFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "orvel-atomic-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        path = ::mkdtemp(pattern.data());
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(path, ignored);
     }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
     size_t EntryCount() const
     {
         size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(path_)) {
+        for (const auto& entry : fs::directory_iterator(path)) {
             (void)entry;
             ++n;
         }
@@ -51,7 +56,7 @@ public:
     }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 mode_t ModeOf(const std::string& path)
@@ -156,4 +161,58 @@ TEST(AtomicFile, StreamsPiecesAndKeepsSymlinks)
     EXPECT_TRUE(WriteFileAtomically("bare.txt", "b"));
     fs::current_path(previous);
     EXPECT_EQ(ReadBytes(folder / "bare.txt"), "b");
+}
+
+// A file its owner made read-only is not replaced: the save fails at opening, as a plain write
+// would, and the file stays. Root may write anything, so the check runs as another user.
+TEST(AtomicFile, ReadOnlyTargetIsNotReplaced)
+{
+    TempFolder folder;
+    const std::string path = folder / "locked.xml";
+    ASSERT_EQ(::chmod((folder / "").c_str(), 0777), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        WriteBytes(path, "old");
+        if (::chmod(path.c_str(), 0444) != 0)
+            ::_exit(11);
+        const AtomicWriteResult result = WriteFileAtomically(path, "new");
+        if (result.Ok())
+            ::_exit(12);
+        if (result.stage != AtomicWriteResult::Stage::Open || result.errorNumber != EACCES)
+            ::_exit(13);
+        OVDocumentError error;
+        XmlDocument document(XmlElement::Create("Root"));
+        if (document.WriteFile(path, error) || error.code != 7 ||
+            error.message != "Could not open file for writing: " + path)
+            ::_exit(14);
+        ::_exit(ReadBytes(path) == "old" ? 0 : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 12: replaced; 13: refused for another reason; 14: wrong record; 15: changed.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+// The temporary name is longer than the target's; a target name near the folder's limit must
+// still be saved.
+TEST(AtomicFile, LongestFileNamesCanBeSaved)
+{
+    TempFolder folder;
+    for (size_t length : {241u, 242u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string path = folder / std::string(length - 4, 'n') + ".xml";
+        ASSERT_TRUE(WriteFileAtomically(path, "first").Ok());
+        const AtomicWriteResult result = WriteFileAtomically(path, "second");
+        EXPECT_TRUE(result.Ok()) << result.Describe();
+        EXPECT_EQ(ReadBytes(path), "second");
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        EXPECT_EQ(folder.EntryCount(), 0u);
+    }
 }

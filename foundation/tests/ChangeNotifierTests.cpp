@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,19 +13,19 @@ namespace {
 // Writes every call it receives into a shared log, e.g. "a:did:3" or "b:destroyed".
 class LogListener : public ChangeListener {
 public:
-    LogListener(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    void WillChange(void*, int32_t kind) override { log_.push_back(name_ + ":will:" + std::to_string(kind)); }
+    LogListener(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    void WillChange(void*, int32_t kind) override { log.push_back(name + ":will:" + std::to_string(kind)); }
     void DidChange(void* owner, int32_t kind) override
     {
         lastOwner = owner;
-        log_.push_back(name_ + ":did:" + std::to_string(kind));
+        log.push_back(name + ":did:" + std::to_string(kind));
         if (onDidChange)
             onDidChange();
     }
     void ObjectDestroyed(void* owner) override
     {
         lastOwner = owner;
-        log_.push_back(name_ + ":destroyed");
+        log.push_back(name + ":destroyed");
         if (onDestroyed)
             onDestroyed();
     }
@@ -34,8 +35,8 @@ public:
     std::function<void()> onDestroyed;
 
 private:
-    std::string name_;
-    std::vector<std::string>& log_;
+    std::string name;
+    std::vector<std::string>& log;
 };
 
 // An observed object whose notifier is not its first base, so owner and notifier differ.
@@ -245,12 +246,12 @@ TEST(ChangeNotifierTest, NestedNotificationsOfOtherObjects)
 
 class LogStringListener : public StringChangeListener {
 public:
-    explicit LogStringListener(Log& log) : log_(log) {}
-    void DidChange(void*, const std::string& key) override { log_.push_back("did:" + key); }
-    void ObjectDestroyed(void*) override { log_.push_back("destroyed"); }
+    explicit LogStringListener(Log& log) : log(log) {}
+    void DidChange(void*, const std::string& key) override { log.push_back("did:" + key); }
+    void ObjectDestroyed(void*) override { log.push_back("destroyed"); }
 
 private:
-    Log& log_;
+    Log& log;
 };
 
 TEST(StringChangeNotifierTest, KeysWorkLikeKinds)
@@ -267,6 +268,71 @@ TEST(StringChangeNotifierTest, KeysWorkLikeKinds)
         preferences.Notify(std::string("DefaultSkin"));
     }
     EXPECT_EQ(log, (Log{"did:PreferredDateOrder", "did:DefaultSkin", "destroyed", "destroyed"}));
+}
+
+// A model object that observes itself, with its two bases in either order. Its name is long
+// enough to live on the heap, so reading it after destruction shows under AddressSanitizer.
+template <bool kListenerFirst>
+struct SelfObservingBases;
+template <>
+struct SelfObservingBases<true> : ChangeListener, ChangeNotifier {
+    SelfObservingBases() : ChangeNotifier(this) {}
+};
+template <>
+struct SelfObservingBases<false> : ChangeNotifier, ChangeListener {
+    SelfObservingBases() : ChangeNotifier(this) {}
+};
+
+template <bool kListenerFirst>
+class SelfObserving : public SelfObservingBases<kListenerFirst> {
+public:
+    explicit SelfObserving(Log& log) : log(log) { this->AddListener(this, 0); }
+    void DidChange(void*, int32_t kind) override { log.push_back(name + ":did:" + std::to_string(kind)); }
+    void ObjectDestroyed(void*) override { log.push_back(name + ":destroyed"); }
+
+private:
+    std::string name = "a self-observing object with a long name";
+    Log& log;
+};
+
+template <bool kListenerFirst>
+Log SelfObservingLifetime()
+{
+    Log log;
+    auto object = std::make_unique<SelfObserving<kListenerFirst>>(log);
+    LogListener other("other", log);
+    object->AddListener(&other, 0);
+    object->Notify(0);
+    std::sort(log.begin(), log.end());  // listeners of one kind are called in no fixed order
+    object.reset();
+    return log;
+}
+
+// The order of the bases must not matter: the object hears its own changes, never its own
+// destruction (it is already gone), and everyone else hears both.
+TEST(ChangeNotifierTest, SelfObservingObjectsWorkWithTheirBasesInEitherOrder)
+{
+    const Log expected = {"a self-observing object with a long name:did:0", "other:did:0", "other:destroyed"};
+    EXPECT_EQ(SelfObservingLifetime<false>(), expected);
+    EXPECT_EQ(SelfObservingLifetime<true>(), expected);
+}
+
+// A listener that removes itself when told of the destruction, as listeners naturally do; the
+// others still hear of it.
+TEST(ChangeNotifierTest, ListenersMayRemoveThemselvesInObjectDestroyed)
+{
+    Log log;
+    auto observed = std::make_unique<Observed>();
+    Observed* notifier = observed.get();
+    LogListener a("a", log), b("b", log);
+    a.onDestroyed = [&] { notifier->RemoveListener(&a); };
+    b.onDestroyed = [&] { notifier->RemoveListener(&b); };
+    observed->AddListener(&a, 1);
+    observed->AddListener(&a, 2);
+    observed->AddListener(&b, 2);
+    observed.reset();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (Log{"a:destroyed", "b:destroyed"}));
 }
 
 }  // namespace

@@ -177,8 +177,10 @@ TEST_F(DateFormatServiceTest, LocalesGiveTheirOrder)
         int order;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", "%m/%d/%Y", 3}, {"de_DE.UTF-8", "%d.%m.%Y", 2},   {"sv_SE.UTF-8", "%Y-%m-%d", 1},
-        {"en_GB.UTF-8", "%d/%m/%Y", 2}, {"no_SUCH.UTF-8", "%m/%d/%Y", 3},
+        {"en_US.UTF-8", "%m/%d/%Y", 3},    {"de_DE.UTF-8", "%d.%m.%Y", 2},
+        {"sv_SE.UTF-8", "%Y-%m-%d", 1},    {"en_GB.UTF-8", "%d/%m/%Y", 2},
+        {"no_SUCH.UTF-8", "%m/%d/%Y", 3},  {"lzh_TW.UTF-8", "%Y\xE5\xB9\xB4%B%d\xE6\x97\xA5", 3},
+        {"my_MM.UTF-8", "%Y %b %d %A", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -324,6 +326,14 @@ TEST_F(DateFormatServiceTest, LibraryFormatsAreBroughtToTheCalendarsDirectives)
         {"%_m|%0d|%^b", "%m|%d|%b"},
         {"100%", "100%"},
         {"%%d", "%%d"},
+        // Century and year of the century are one four-digit year.
+        {"%C%y", "%Y"},
+        {"%OC%Oy %b %Od %A", "%Y %b %d %A"},
+        {"%EC%Ey/%m/%d", "%Y/%m/%d"},
+        {"%d.%m.%C%Oy", "%d.%m.%Y"},
+        {"%C-%y", "%C-%Y"},
+        {"%C", "%C"},
+        {"%y%C", "%Y%C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

@@ -1,14 +1,19 @@
 #include "foundation/DictionaryFile.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -48,15 +53,15 @@ public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "dictionary-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-        EXPECT_FALSE(path_.empty());
+        path = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+        EXPECT_FALSE(path.empty());
     }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    const std::string& Path() const { return path; }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 std::string SaveToText(const DictionaryFile& dictionary)
@@ -397,12 +402,6 @@ TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
     const std::string nul("a\0b", 3);
     FLData nulType("v");
     nulType.SetType(nul);
-    FLData deepArray("leaf");
-    FLData deepMap("leaf");
-    for (int i = 0; i < FLData::kMaxDepth + 10; ++i) {
-        deepArray = FLData(FLData::Array{deepArray});
-        deepMap = FLData(FLData::Map{{"k", deepMap}});
-    }
     Json::Value deepJson("leaf");
     for (int i = 0; i < FLData::kMaxDepth; ++i) {
         Json::Value object(Json::objectValue);
@@ -414,16 +413,22 @@ TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
         std::string key;
         FLData value;
         std::string readKey;
-        std::string readText;
+        std::string readMarkup;  // FLData::ToMarkup of the value read back
     };
+    std::string deepMarkup;  // 24 maps, the leaf inside the innermost
+    for (int i = 0; i < FLData::kMaxDepth; ++i)
+        deepMarkup += "<Map><MapItem><key>k</key><value type=\"" +
+                      std::string(i + 1 < FLData::kMaxDepth ? "map" : "string") + "\">";
+    deepMarkup += "leaf";
+    for (int i = 0; i < FLData::kMaxDepth; ++i)
+        deepMarkup += "</value></MapItem></Map>";
     const Case cases[] = {
         {"zero byte in a text", "k", FLData(nul), "k", "a?b"},
         {"zero byte in a key", nul, FLData("v"), "a?b", "v"},
         {"zero byte in a type name", "k", nulType, "k", "v"},
-        {"zero byte in an array", "k", FLData(FLData::Array{FLData(nul)}), "k", ""},
-        {"arrays nested past the limit", "k", deepArray, "k", ""},
-        {"maps nested past the limit", "k", deepMap, "k", ""},
-        {"maps read from JSON at the limit", "k", FLData::FromJson(deepJson), "k", ""},
+        {"zero byte in an array", "k", FLData(FLData::Array{FLData(nul)}), "k",
+         "<Array><ArrayItem type=\"string\">a?b</ArrayItem></Array>"},
+        {"maps read from JSON at the limit", "k", FLData::FromJson(deepJson), "k", deepMarkup},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -440,7 +445,7 @@ TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
         loaded.LoadFromFile(path);
         EXPECT_EQ(loaded.Get("other").GetValue(), "kept");
         EXPECT_TRUE(loaded.Contains(c.readKey));
-        EXPECT_EQ(loaded.Get(c.readKey).GetValue(), c.readText);
+        EXPECT_EQ(loaded.Get(c.readKey).ToMarkup(), c.readMarkup);
         EXPECT_EQ(SaveToText(loaded), ReadBytes(path));  // stable from the first save on
     }
 }
@@ -597,4 +602,147 @@ TEST(DictionaryFileTest, JsonFormKeepsKeysAndConvertsValues)
         untouched.FromJson(notObject);
         EXPECT_EQ(Describe(untouched), "k|string|x\n");
     }
+}
+
+FLData Nested(FLData leaf, int levels, bool maps)
+{
+    for (int i = 0; i < levels; ++i)
+        leaf = maps ? FLData(FLData::Map{{"k", leaf}}) : FLData(FLData::Array{leaf});
+    return leaf;
+}
+
+// A value nested deeper than the file can hold cannot be written: the save fails, names the key
+// and keeps the last good file, rather than writing a file without the leaf.
+TEST(DictionaryFileTest, ValuesTooDeepToWriteFailTheSaveAndKeepTheOldFile)
+{
+    struct Case {
+        const char* label;
+        FLData value;
+    };
+    const Case cases[] = {
+        {"arrays 31 deep", Nested(FLData("leaf"), 31, false)},
+        {"maps 31 deep", Nested(FLData("leaf"), 31, true)},
+        {"arrays one past the limit", Nested(FLData("leaf"), FLData::kMaxDepth + 1, false)},
+        {"a deep map inside a shallow array",
+         FLData(FLData::Array{FLData("x"), Nested(FLData(FLData::Array{}), FLData::kMaxDepth, true)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const std::string path = folder / "prefs.xml";
+        DictionaryFile dictionary;
+        dictionary.Set(FLData("kept"), "Other");
+        ASSERT_TRUE(dictionary.SaveToFile(path));
+        const std::string good = ReadBytes(path);
+
+        dictionary.Set(c.value, "Deep");
+        EXPECT_FALSE(dictionary.SaveToFile(path));
+        OVDocumentError error;
+        EXPECT_FALSE(dictionary.SaveToFile(path, error));
+        EXPECT_EQ(error.code, 7);
+        EXPECT_NE(error.message.find("Deep"), std::string::npos) << error.message;
+        EXPECT_EQ(ReadBytes(path), good);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    }
+
+    // At the limit the save succeeds and the leaf comes back.
+    TempFolder folder;
+    DictionaryFile atLimit;
+    atLimit.Set(Nested(FLData("leaf"), FLData::kMaxDepth, false), "Deep");
+    OVDocumentError error;
+    ASSERT_TRUE(atLimit.SaveToFile(folder / "d.xml", error));
+    EXPECT_EQ(error.code, 0);
+    DictionaryFile loaded;
+    loaded.LoadFromFile(folder / "d.xml");
+    EXPECT_EQ(loaded.Get("Deep").ToMarkup(), atLimit.Get("Deep").ToMarkup());
+    EXPECT_NE(loaded.Get("Deep").ToMarkup().find(">leaf<"), std::string::npos);
+}
+
+// One item nested too deep does not cost the rest of the file: the others load, the record names
+// the one left out.
+TEST(DictionaryFileTest, AnItemTooDeepToReadIsLeftOutAndTheRestLoads)
+{
+    std::string deep;
+    for (int i = 0; i < 26; ++i)
+        deep += "<Array><ArrayItem type=\"array\">";
+    for (int i = 0; i < 26; ++i)
+        deep += "</ArrayItem></Array>";
+    TempFolder folder;
+    const std::string path = folder / "prefs.xml";
+    WriteBytes(path,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n"
+               "<DictionaryItem><key>Deep</key><value type=\"array\">" +
+                   deep +
+                   "</value></DictionaryItem>\n"
+                   "<DictionaryItem><key>Zoom</key><value type=\"number\">2</value></DictionaryItem>\n"
+                   "</Dictionary>\n");
+    DictionaryFile dictionary;
+    dictionary.Set(FLData("old"), "Zoom");
+    dictionary.Set(FLData("kept"), "Other");
+    dictionary.LoadFromFile(path);
+    EXPECT_EQ(Describe(dictionary), "Other|string|kept\nZoom|number|2\n");
+
+    DictionaryFile reported;
+    OVDocumentError error;
+    reported.LoadFromFile(path, error);
+    EXPECT_EQ(error.code, 0);
+    ASSERT_EQ(error.details.size(), 1u);
+    EXPECT_NE(error.details[0].find("Deep"), std::string::npos) << error.details[0];
+    EXPECT_EQ(Describe(reported), "Zoom|number|2\n");
+
+    OVDocumentError missing;
+    reported.LoadFromFile(folder / "missing.xml", missing);
+    EXPECT_EQ(missing.code, 7);
+    EXPECT_EQ(missing.message, "Could not open file for reading: " + (folder / "missing.xml"));
+}
+
+// The reader drops a text of white space only; at the top level, as inside values, such a key or
+// text is written so that it reads back as it was.
+TEST(DictionaryFileTest, TopLevelTextsOfWhiteSpaceOnlySurvive)
+{
+    DictionaryFile dictionary;
+    dictionary.Set(FLData(" "), "space");
+    dictionary.Set(FLData("\t\n "), "mixed");
+    dictionary.Set(FLData("empty key"), "");
+    dictionary.Set(FLData("space key"), " ");
+    dictionary.Set(FLData(" padded "), "padded");
+    TempFolder folder;
+    const std::string path = folder / "d.xml";
+    ASSERT_TRUE(dictionary.SaveToFile(path));
+    DictionaryFile loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(Describe(loaded), Describe(dictionary));
+    EXPECT_EQ(loaded.Get(" ").GetValue(), "space key");
+    EXPECT_EQ(loaded.Get("").GetValue(), "empty key");
+    EXPECT_EQ(loaded.Get("space").GetValue(), " ");
+
+    // Texts with other characters keep their bytes.
+    EXPECT_NE(ReadBytes(path).find("<value type=\"string\"> padded </value>"), std::string::npos);
+}
+
+// Only regular files are read: a named pipe would block the caller, and a character device has
+// no size for the cap to look at beforehand.
+TEST(DictionaryFileTest, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const std::string fifo = folder / "prefs.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DictionaryFile dictionary;
+    dictionary.Set(FLData("before"), "Zoom");
+    auto done = std::async(std::launch::async, [&] { dictionary.LoadFromFile(fifo); });
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a named pipe waits for a writer";
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        done.wait();
+    }
+    EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    OVDocumentError error;
+    dictionary.LoadFromFile("/dev/zero", error);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(error.code, 7);
+    EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
 }

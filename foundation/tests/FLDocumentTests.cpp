@@ -15,22 +15,22 @@ namespace {
 class Item : public ChangeNotifier, public UndoHook {
 public:
     Item() : ChangeNotifier(this) {}
-    int GetValue() const { return value_; }
+    int GetValue() const { return value; }
     void SetValue(int value)
     {
-        RecordUndo([this, old = value_] { SetValue(old); }, "Item Value");
-        value_ = value;
+        RecordUndo([this, old = this->value] { SetValue(old); }, "Item Value");
+        this->value = value;
         Notify(0);
     }
     void SetValueSynced(int value)
     {
-        GetUndoManager()->RecordAction([this, old = value_] { SetValueSynced(old); }, "Sync Value", 1);
-        value_ = value;
+        GetUndoManager()->RecordAction([this, old = this->value] { SetValueSynced(old); }, "Sync Value", 1);
+        this->value = value;
         Notify(0);
     }
 
 private:
-    int value_ = 0;
+    int value = 0;
 };
 
 class CountingListener : public ChangeListener {
@@ -160,7 +160,9 @@ public:
                 code = doc.Autosave(error);
             if (code == -1)
                 ADD_FAILURE() << "unknown step " << step;
-            rc = " rc=" + std::to_string(code) + (error.message.empty() ? "" : "/" + error.message) +
+            // The record's code is shown only where it differs from the result: callers test either.
+            rc = " rc=" + std::to_string(code) + (error.code == code ? "" : " record=" + std::to_string(error.code)) +
+                 (error.message.empty() ? "" : "/" + error.message) +
                  (doc.writtenTo.empty() ? "" : "@" + doc.writtenTo);
         }
         std::string out = testing::internal::GetCapturedStdout();
@@ -194,8 +196,8 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"a new document",
      {{"autosave", "v=0 m=0 a=0 c=0 u=0 r=0 n=0 cb= rc=0@autosave"},
-      {"save", "v=0 m=0 a=0 c=0 u=0 r=0 n=0 cb= rc=2"},
-      {"saveto /tmp/Plan.tmp", "v=0 m=0 a=0 c=0 u=0 r=0 n=0 cb= rc=2"},
+      {"save", "v=0 m=0 a=0 c=0 u=0 r=0 n=0 cb= rc=2/Document has no path"},
+      {"saveto /tmp/Plan.tmp", "v=0 m=0 a=0 c=0 u=0 r=0 n=0 cb= rc=2/Document has no path"},
       {"undo", "v=0 m=0 a=0 c=0 u=0 r=0 n=0 cb="}}},
 
     {"nested groups give one undo item per outermost command; undo and redo restore and notify",

@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -120,7 +123,8 @@ TEST_F(PlatformServicesTest, ProgramFoldersLieInTheUserFoldersAndAreCreated)
     EXPECT_EQ(downloads, cache + "/Downloads/");
     EXPECT_TRUE(fs::is_directory(downloads));
 
-    EXPECT_EQ(services.GetExecutableDirectory(), fs::current_path().string());
+    // The program's own folder, wherever the test was started from.
+    EXPECT_EQ(services.GetExecutableDirectory(), fs::canonical("/proc/self/exe").parent_path().string());
     EXPECT_EQ(services.GetFileName(services.GetExecutablePath()), "foundation_PlatformServicesTests");
 }
 
@@ -645,8 +649,9 @@ TEST_F(PlatformServicesTest, StreamsAndSmallOperations)
 std::vector<std::string> ZipNames(const std::string& archive)
 {
     std::string output;
+    // The names print as UTF-8 whatever the locale's character set.
     int status = Shell(
-        "python3 -c 'import sys, zipfile\n"
+        "PYTHONIOENCODING=utf-8 python3 -c 'import sys, zipfile\n"
         "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
             Quote(archive),
         &output);
@@ -670,6 +675,28 @@ TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder)
 
     EXPECT_TRUE(services.ZipFiles({Path("work/doc/")}, Path("b.zip")));
     EXPECT_EQ(ZipNames(Path("b.zip")), (std::vector<std::string>{"img/a.png", "timeline.json"}));
+}
+
+// Only regular files and folders go into an archive: a named pipe would block the save, and a
+// link would store a file from outside the folder in the document.
+TEST_F(PlatformServicesTest, ZipFilesLeavesOutLinksAndSpecialFiles)
+{
+    WriteText(Path("secret.txt"), "outside the document");
+    WriteText(Path("elsewhere/other.txt"), "outside too");
+    WriteText(Path("work/doc/timeline.json"), "{}");
+    fs::create_symlink(Path("secret.txt"), Path("work/doc/link.txt"));
+    fs::create_directory_symlink(Path("elsewhere"), Path("work/doc/linked"));
+    ASSERT_EQ(::mkfifo(Path("work/doc/pipe").c_str(), 0600), 0);
+
+    auto zipped = std::async(std::launch::async, [&] { return services.ZipFiles({Path("work/doc")}, Path("a.zip")); });
+    if (zipped.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "zipping waits on the named pipe";
+        const int fd = ::open(Path("work/doc/pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_TRUE(zipped.get());
+    EXPECT_EQ(ZipNames(Path("a.zip")), (std::vector<std::string>{"doc/timeline.json"}));
 }
 
 TEST_F(PlatformServicesTest, ZipAndUnzipRoundTripNonAsciiNames)
@@ -715,6 +742,44 @@ TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive)
     EXPECT_EQ(ReadText(Path("out/a.txt")), "a");
 }
 
+// A document or copy its owner made read-only is not replaced. Root may write anything, so the
+// saves run as another user.
+TEST_F(PlatformServicesTest, ReadOnlyTargetsAreNotReplaced)
+{
+    WriteText(Path("a.txt"), "new content");
+    ASSERT_EQ(::chmod(gFolders.root.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        WriteText(Path("doc.zip"), "old archive");
+        WriteText(Path("copy.txt"), "old copy");
+        if (::chmod(Path("doc.zip").c_str(), 0444) != 0 || ::chmod(Path("copy.txt").c_str(), 0444) != 0)
+            ::_exit(11);
+        if (services.ZipFiles({Path("a.txt")}, Path("doc.zip")))
+            ::_exit(12);
+        if (services.CopyFile(Path("a.txt"), Path("copy.txt")))
+            ::_exit(13);
+        // A file of its own that may be written is still replaced.
+        WriteText(Path("open.txt"), "old");
+        if (!services.CopyFile(Path("a.txt"), Path("open.txt")))
+            ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(dir.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 12: the archive was replaced; 13: the copy was; 14: a writable file was refused.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(Path("doc.zip")), "old archive");
+    EXPECT_EQ(ReadText(Path("copy.txt")), "old copy");
+    EXPECT_EQ(ReadText(Path("open.txt")), "new content");
+}
+
 TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder)
 {
     // Python writes the names a hostile archive could carry.
@@ -751,11 +816,17 @@ public:
             cancelledIds.push_back(id);
     }
 
-    // Ends a request: the body is on disk, then the callback. (The real manager puts a body in
-    // place only with status 200; writing it always is the worst case for the caller.)
+    // Ends a request as the real manager does: the body goes to a ".part" file beside the target,
+    // which replaces the target only with status 200 and is removed otherwise; then the callback.
     void Finish(const std::string& id, int status, const std::string& body)
     {
-        std::ofstream(requests[id].path, std::ios::binary) << body;
+        const std::string target = requests[id].path;
+        const std::string part = target + ".part";
+        std::ofstream(part, std::ios::binary) << body;
+        if (status == 200)
+            fs::rename(part, target);
+        else
+            fs::remove(part);
         DispatchCompletion(id, status, "image/png", {}, "");
     }
 
@@ -805,6 +876,23 @@ TEST_F(PlatformServicesDownloadTest, CompletionRunsOnceAfterTheLastDownloadEvenW
     http.Finish(ids[1], 200, "PNG");
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(ReadText(Path("b.png")), "PNG");
+}
+
+// A failed download leaves a file already at the target as it was.
+TEST_F(PlatformServicesDownloadTest, AFailedDownloadKeepsTheFileAlreadyThere)
+{
+    WriteText(Path("a.png"), "OLD");
+    WriteText(Path("b.png"), "OLD");
+    int completions = 0;
+    std::vector<std::string> ids = services.DownloadFiles(
+        {{"https://example.org/a.png", Path("a.png")}, {"https://example.org/b.png", Path("b.png")}},
+        [&] { ++completions; });
+    ASSERT_EQ(ids.size(), 2u);
+    http.Finish(ids[0], 500, "<html>Server Error</html>");
+    http.Finish(ids[1], 200, "NEW");
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(ReadText(Path("a.png")), "OLD");
+    EXPECT_EQ(ReadText(Path("b.png")), "NEW");
 }
 
 TEST_F(PlatformServicesDownloadTest, EmptyListsAndCancelling)

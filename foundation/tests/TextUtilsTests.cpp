@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,18 +29,18 @@ public:
         char templ[] = "/tmp/orvel-textutils-XXXXXX";
         const char* made = ::mkdtemp(templ);
         if (made != nullptr)
-            path_ = made;
+            path = made;
     }
     ~TempDir()
     {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
     }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes)
@@ -107,6 +110,49 @@ TEST(TextCase, ComparisonsIgnoreAsciiCaseOnly)
         EXPECT_EQ(ContainsIgnoreCase(c.text, c.part), c.contains);
         EXPECT_EQ(StartsWithIgnoreCase(c.text, c.part), c.startsWith);
         EXPECT_EQ(FindIgnoreCase(c.text, c.part), c.find);
+    }
+}
+
+// Under a locale whose character set is not UTF-8 (de_DE is ISO-8859-1) the locale's byte table
+// would lower the lead byte of "\xC3\x84" to 0xE3; texts are UTF-8 whatever the character set.
+// The locale is read once per process, so the check runs in a fresh one started under it.
+TEST(TextCase, MappingKeepsUtf8UnderALocaleOfAnotherCharacterSet)
+{
+    locale_t latin1 = newlocale(LC_ALL_MASK, "de_DE", static_cast<locale_t>(0));
+    if (latin1 == static_cast<locale_t>(0))
+        GTEST_SKIP() << "the locale de_DE (ISO-8859-1) is not installed";
+    freelocale(latin1);
+    const char* previous = std::getenv("LC_ALL");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("LC_ALL", "de_DE", 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool ignored = EqualsIgnoreCase("\xC3\x84RGER", "\xC3\x84rger");
+            const bool mapped = ToLowerLocale("MiXeD \xC3\x84\xC3\x96 I") == "mixed \xC3\x84\xC3\x96 i";
+            const bool found = FindIgnoreCase("Gr\xC3\xBC\xC3\x9F GOTT", "\xC3\xBC\xC3\x9F g") == 2;
+            const bool distinct = !EqualsIgnoreCase("\xC3\xA4", "\xC3\x84");  // only ASCII letters fold
+            std::exit(ignored && mapped && found && distinct ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    if (previous != nullptr)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
+// Every test program starts under the locale the environment names, as the program does, so the
+// run under a comma-decimal locale really runs under it.
+TEST(TestLocale, TheEnvironmentsLocaleIsInEffect)
+{
+    locale_t fromEnvironment = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    ASSERT_NE(fromEnvironment, static_cast<locale_t>(0));
+    EXPECT_STREQ(std::localeconv()->decimal_point, nl_langinfo_l(RADIXCHAR, fromEnvironment));
+    EXPECT_STREQ(nl_langinfo(CODESET), nl_langinfo_l(CODESET, fromEnvironment));
+    freelocale(fromEnvironment);
+    const char* lcAll = std::getenv("LC_ALL");
+    if (lcAll != nullptr && std::string(lcAll).rfind("de_DE", 0) == 0) {
+        EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     }
 }
 

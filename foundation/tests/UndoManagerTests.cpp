@@ -13,21 +13,21 @@ namespace {
 // old value, store, (no notifier needed here).
 class Cell : public UndoHook {
 public:
-    int Get() const { return value_; }
+    int Get() const { return value; }
     void Set(int value)
     {
-        RecordUndo([this, old = value_] { Set(old); }, "Cell Value");
-        value_ = value;
+        RecordUndo([this, old = this->value] { Set(old); }, "Cell Value");
+        this->value = value;
     }
     // The sync engine's form: same restore, context 1.
     void SetSynced(int value)
     {
-        GetUndoManager()->RecordAction([this, old = value_] { SetSynced(old); }, "Sync Value", 1);
-        value_ = value;
+        GetUndoManager()->RecordAction([this, old = this->value] { SetSynced(old); }, "Sync Value", 1);
+        this->value = value;
     }
 
 private:
-    int value_ = 0;
+    int value = 0;
 };
 
 struct Counters {
@@ -103,6 +103,8 @@ TEST_F(UndoManagerTest, NestedGroupsFormOneItemNamedByTheOutermost)
     cell.Set(3);
     manager.EndGroup();
     EXPECT_EQ(Read(manager), (Counters{1, 1, 1, false, false, false}));
+    EXPECT_EQ(manager.GetUndoName(), "Outer");
+    EXPECT_EQ(manager.GetRedoName(), "");
     EXPECT_EQ(Dump(&UndoManager::DumpUndoStack),
               "\t\tUndo Stack {\n"
               "\t\t\tStack Index 0:\n"
@@ -129,8 +131,19 @@ TEST_F(UndoManagerTest, NestedGroupsFormOneItemNamedByTheOutermost)
               "\t\t\t\t\tSingle Item: Cell Value[context: 0]\n"
               "\t\t\t\t}\n"
               "\t\t}\n");
+    EXPECT_EQ(manager.GetUndoName(), "");
+    EXPECT_EQ(manager.GetRedoName(), "Outer");
     manager.Redo();
     EXPECT_EQ(cell.Get(), 3);
+    EXPECT_EQ(manager.GetUndoName(), "Outer");
+
+    // A later command is named by its own outermost group.
+    manager.BeginGroup("Second");
+    manager.BeginGroup("Inner");
+    cell.Set(4);
+    manager.EndGroup();
+    manager.EndGroup();
+    EXPECT_EQ(manager.GetUndoName(), "Second");
 }
 
 TEST_F(UndoManagerTest, AnEmptyGroupLeavesHistoryAndCountersAlone)
@@ -336,18 +349,18 @@ TEST(UndoManagerFailureTest, AnItemThatFailsHalfwayFilesWhatItRestoredAsTheOppos
         void Set(int value)
         {
             RecordUndo(
-                [this, old = value_] {
+                [this, old = this->value] {
                     if (fail)
                         throw std::runtime_error("restore failed");
                     Set(old);
                 },
                 "Flaky Value");
-            value_ = value;
+            this->value = value;
         }
         bool fail = false;
 
     private:
-        int value_ = 0;
+        int value = 0;
     };
     struct Case {
         const char* name;

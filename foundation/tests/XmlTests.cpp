@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -39,18 +43,18 @@ public:
     TempFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "orvel-xml-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        path = ::mkdtemp(pattern.data());
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(path, ignored);
     }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    const std::string& Path() const { return path; }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 std::unique_ptr<XmlDocument> ParseOk(const std::string& text)
@@ -741,4 +745,85 @@ TEST(XmlWriteFile, FailedWriteKeepsTheOldFile)
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+// Character references are decoded after the bytes were checked: what they decode to must be
+// repaired the same way, so every text and attribute value is valid UTF-8 without a zero byte.
+TEST(XmlReader, DecodedReferencesGiveValidUtf8WithoutZeroBytes)
+{
+    struct Case {
+        const char* label;
+        const char* markup;
+        const char* value;  // expected text of <a>, or of its attribute "v" when it has one;
+                            // null: "x" and "y" around whatever the repair made of the reference
+    };
+    const Case cases[] = {
+        {"control character", "<a>x&#1;y</a>", "x?y"},
+        {"control character in hex", "<a>x&#x1F;y</a>", "x?y"},
+        {"zero byte", "<a>z&#0;w</a>", "z?w"},
+        {"zero byte in hex with leading zeros", "<a>z&#x0000;w</a>", "z?w"},
+        {"zero byte in an attribute", "<a v=\"z&#0;w\"/>", "z?w"},
+        {"surrogate", "<a>x&#xD800;y</a>", nullptr},
+        {"low surrogate in an attribute", "<a v=\"x&#56320;y\"/>", nullptr},
+        {"beyond the last code point", "<a>x&#x110000;y</a>", nullptr},
+        {"tab, line feed, a letter and a euro sign stay", "<a>&#9;&#10;&#65;&#x20AC;</a>", "\t\nA\xE2\x82\xAC"},
+        {"references in a CDATA section stay as written", "<a><![CDATA[&#0;]]></a>", "&#0;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OVDocumentError error;
+        auto document = XmlDocument::Parse(std::string("<?xml version=\"1.0\"?>") + c.markup, error);
+        ASSERT_NE(document, nullptr) << error.message;
+        const XmlElement* root = document->GetRoot();
+        const XmlAttribute* attribute = root->FindAttribute("v");
+        const std::string value = attribute != nullptr ? attribute->GetValue() : root->GetText();
+        EXPECT_TRUE(IsValidUtf8(value)) << value;
+        EXPECT_EQ(value.find('\0'), std::string::npos);
+        EXPECT_NO_THROW(Utf8ToWide(value));
+        for (unsigned char byte : value)
+            EXPECT_TRUE(byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r') << int(byte);
+        if (c.value != nullptr) {
+            EXPECT_EQ(value, c.value);
+        } else {
+            ASSERT_GE(value.size(), 3u);
+            EXPECT_EQ(value.front(), 'x');
+            EXPECT_EQ(value.back(), 'y');
+        }
+    }
+}
+
+// Runs `read` on a named pipe that nobody writes to. A reader still waiting after five seconds is
+// released (a writer opens and closes the pipe), and the wait is reported as false.
+bool ReturnsWithoutAWriter(const std::string& fifo, const std::function<void()>& read)
+{
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    done.wait();
+    return false;
+}
+
+// Only regular files are read: a named pipe would block the caller, a character device has no
+// end (and no size for a cap checked beforehand).
+TEST(XmlReader, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const std::string fifo = folder / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    OVDocumentError pipeError;
+    std::unique_ptr<XmlDocument> fromPipe;
+    EXPECT_TRUE(ReturnsWithoutAWriter(fifo, [&] { fromPipe = XmlDocument::ReadFile(fifo, pipeError); }));
+    EXPECT_EQ(fromPipe, nullptr);
+    EXPECT_EQ(pipeError.code, 7);
+    EXPECT_EQ(pipeError.message, "Could not open file for reading: " + fifo);
+
+    OVDocumentError deviceError;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(XmlDocument::ReadFile("/dev/zero", deviceError), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(deviceError.code, 7);
+    EXPECT_EQ(deviceError.message, "Could not open file for reading: /dev/zero");
 }

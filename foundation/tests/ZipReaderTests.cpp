@@ -381,6 +381,64 @@ TEST(ZipReader, ArgumentsAndHandlesAreChecked)
     EXPECT_EQ(CloseZipWriter(writer), kZipOk);
 }
 
+// Central-directory entries that share one stream of data would multiply the output (a small
+// archive writing gigabytes): such an archive is refused as damaged, as Info-ZIP refuses it.
+TEST(ZipReader, ArchivesWhoseEntriesOverlapAreRefused)
+{
+    TempDir dir;
+    const std::string make = R"PY(
+import struct, sys, zipfile
+out, kind = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('a.txt', bytes(1 << 20))
+    z.writestr('b.txt', b'second item')
+data = open(out, 'rb').read()
+cd = data.index(b'PK\x01\x02')
+second = data.index(b'PK\x01\x02', cd + 4)
+end = data.index(b'PK\x05\x06')
+first_entry, second_entry = data[cd:second], data[second:end]
+if kind == 'shared':
+    # Ten entries, all pointing at the first item's data.
+    entries, count = first_entry * 10, 10
+elif kind == 'inside':
+    # The second item's header claims to start inside the first item's data.
+    moved = bytearray(second_entry)
+    struct.pack_into('<I', moved, 42, 40)
+    entries, count = first_entry + bytes(moved), 2
+else:
+    entries, count = first_entry + second_entry, 2
+record = bytearray(data[end:end + 22])
+struct.pack_into('<HHII', record, 8, count, count, len(entries), cd)
+open(out, 'wb').write(data[:cd] + entries + bytes(record))
+)PY";
+    WriteBytes(dir / "make.py", make);
+    const bool haveUnzip = RunCommand("unzip -v", nullptr) == 0;
+    for (const char* kind : {"shared", "inside", "sound"}) {
+        SCOPED_TRACE(kind);
+        const std::string archive = dir / (std::string(kind) + ".zip");
+        std::string output;
+        ASSERT_EQ(RunCommand("python3 '" + (dir / "make.py") + "' '" + archive + "' " + kind, &output), 0) << output;
+        const bool sound = std::string(kind) == "sound";
+        if (haveUnzip) {  // Info-ZIP agrees on which archives are damaged
+            EXPECT_EQ(RunCommand("unzip -tqq '" + archive + "'", &output) == 0, sound) << output;
+        }
+        const std::string dest = dir / "dest";
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        ZipHandle* handle = OpenZipArchive(U(archive), U(dest));
+        if (sound) {
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(CloseZipReader(handle), kZipOk);
+            continue;
+        }
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(GetZipReaderLastResult(), kZipCorrupt);
+        if (handle != nullptr)
+            CloseZipReader(handle);
+        EXPECT_TRUE(fs::is_empty(dest));
+    }
+}
+
 TEST(ZipReader, FailedItemsLeaveNoPartialFileAndKeepTheOldOne)
 {
     TempDir dir;

@@ -36,22 +36,22 @@ public:
         std::string pattern = (fs::temp_directory_path() / "orvel-zip-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        path_ = pattern;
+        folder = pattern;
     }
     ~TempDir()
     {
         std::error_code ec;
         // Read-only files and folders made by a test must not stop the clean-up.
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const fs::path& path() const { return folder; }
+    std::string operator/(const std::string& name) const { return (folder / name).string(); }
 
 private:
-    fs::path path_;
+    fs::path folder;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
