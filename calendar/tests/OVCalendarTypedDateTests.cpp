@@ -186,3 +186,132 @@ TEST_F(TypedDates, EntryPoints)
         EXPECT_EQ(result.length, row["selection"][1].asInt());
     }
 }
+
+// Dates written by Python's strftime in five forms parse to the day Python counts, and a wrong
+// weekday name is corrected to the one Python gives.
+TEST_F(TypedDates, GregorianDatesAgreeWithPythonsDatetime)
+{
+    const std::string command = "/usr/bin/python3 '" + kRows + "gregorian_oracle.py'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        output.append(buffer, n);
+    const auto calendar = Calendar(Json::Value());
+    std::istringstream lines(output);
+    std::string line;
+    int checked = 0;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '|');)
+            fields.push_back(field);
+        ASSERT_GE(fields.size(), 3u) << line;
+        const int64_t ordinal = std::stoll(fields[fields.size() - 2]);
+        const std::string weekday = fields.back();
+        for (size_t i = 0; i + 2 < fields.size(); ++i) {
+            SCOPED_TRACE(fields[i]);
+            const TypedDateParse parse = calendar->ParseTypedDate(fields[i], 0, true);
+            ASSERT_TRUE(parse.success);
+            EXPECT_EQ(parse.date.timestamp, (ordinal - 1) * 86400);
+            EXPECT_EQ(parse.date.eraIndex, 1);
+            EXPECT_EQ(parse.date.precision, OVDatePrecisionDay);
+            const TextRange& typed = parse.Part(TypedDatePart::Weekday);
+            if (typed.start >= 0) {
+                const std::string written = parse.text.substr(static_cast<size_t>(typed.start), typed.length);
+                EXPECT_EQ(written, typed.length == 3 ? weekday.substr(0, 3) : weekday);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1500);
+}
+
+// Names from a calendar built by other means than its readers keep pattern characters; they
+// are matched as the characters they are and never break the patterns.
+TEST_F(TypedDates, NamesArePlacedInPatternsLiterally)
+{
+    std::vector<std::unique_ptr<OVEra>> eras;
+    eras.push_back(OVEra_Auto::Create(0, 1000, true, false, "B.C.", "(BC)"));
+    eras.push_back(OVEra_Auto::Create(1, 1000000, false, false, "A+D", "A|D"));
+    std::vector<std::unique_ptr<OVMonth>> months;
+    months.push_back(OVMonth_Auto::Create(0, 30, 30, "C++", "C+"));
+    months.push_back(OVMonth_Auto::Create(1, 30, 30, "[Ma]*", "\\d"));
+    months.push_back(OVMonth_Auto::Create(2, 30, 30, "J\xc3\xa9r\xc3\xb4me", ""));
+    std::vector<std::unique_ptr<OVWeekday>> weekdays;
+    weekdays.push_back(OVWeekday_Auto::Create(0, "Sun$", "S^"));
+    weekdays.push_back(OVWeekday_Auto::Create(1, "Mon?", "M?"));
+    const auto calendar = OVCalendar_Auto::Create(OVCalendarTypeAbsolute, 0, 0, 24, OVDateFormat(1), OVTimeFormat(0),
+                                                  false, "Odd names", "", eras, months, weekdays);
+    // The month and era each text names (0 and -1: none).
+    struct Case {
+        const char* text;
+        int32_t month;
+        int32_t era;
+    };
+    const Case kCases[] = {
+        {"12 C++ 300", 1, -1},
+        {"12 c+ 300", 1, -1},
+        {"12 CCC 300", 0, -1},  // "C+" is no repetition
+        {"3 [Ma]* 20 B.C.", 2, 0},
+        {"3 Ma 20 BC", 0, -1},
+        {"3 \\d 20 (BC)", 2, 0},
+        {"3 7 20 (B)", 0, -1},  // "\d" is no digit
+        {"5 J\xc3\xa9r\xc3\xb4me 9 A|D", 3, 1},
+        {"5 Jerome 9 A", 0, -1},
+        {"Sun$ 5 C++ 9 A+D", 1, 1},
+        {"5 9", 0, -1},  // an empty short name matches no empty word
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const TypedDateParse parse = calendar->ParseTypedDate(c.text, 0, false);
+        EXPECT_EQ(parse.Part(TypedDatePart::Month).start >= 0, c.month > 0);
+        if (c.month > 0) {
+            EXPECT_TRUE(parse.success);
+            EXPECT_EQ(parse.date.month, c.month);
+        }
+        EXPECT_EQ(parse.Part(TypedDatePart::Era).start >= 0, c.era >= 0);
+        if (c.era >= 0) {
+            EXPECT_EQ(parse.date.eraIndex, c.era);
+        }
+    }
+    // The weekday is corrected in its own odd spelling.
+    EXPECT_EQ(calendar->ParseTypedDate("Mon? 1 C++ 1 A+D", 0, false).text.substr(0, 4), "Sun$");
+}
+
+// A pasted page, numbers beyond their fields and carets anywhere are "not recognised" or
+// handled, never an exception or a fault.
+TEST_F(TypedDates, LongTextsAndHugeNumbersAreNotRecognised)
+{
+    const auto calendar = Calendar(Json::Value());
+    const std::string longText = "12 March 2019" + std::string(OVCalendar::kMaxTypedDateLength, ' ');
+    const TypedDateParse parse = calendar->ParseTypedDate(longText, 0, true);
+    EXPECT_FALSE(parse.found);
+    EXPECT_FALSE(parse.success);
+    EXPECT_EQ(Ranges(parse.unrecognised), (std::vector<std::pair<int32_t, int32_t>>{{0, int32_t(longText.size())}}));
+    bool ok = true;
+    calendar->DateFromText(longText, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(
+        calendar->DateFromText(std::string(OVCalendar::kMaxTypedDateLength - 13, ' ') + "12 March 2019", ok).timestamp >
+        0);
+    EXPECT_TRUE(ok);
+
+    for (const char* text : {"99999999999:30 12 March 2019", "12 March 99999999999999999999999", "99999999999/3/2019",
+                             "3/99999999999/2019", "9999999999999999999999 billion", "12 March 9223372036854775807",
+                             "10:30 pm 99999999999 March 2019"}) {
+        SCOPED_TRACE(text);
+        const TypedDateParse typed = calendar->ParseTypedDate(text, 3, true);
+        if (typed.success) {
+            EXPECT_TRUE(calendar->IsValidDate(typed.date));
+        }
+        for (int32_t caret : {-5, 0, 3, 1000}) {
+            calendar->StepTypedPart(text, caret, 1);
+            calendar->StepTypedPart(text, caret, -1000000);
+            calendar->LocateNextTypedPart(text, caret);
+            calendar->LocateTypedPart(text, caret);
+            calendar->ApplyPickedDate(text, caret, 2019, 13, 40);
+        }
+    }
+}
