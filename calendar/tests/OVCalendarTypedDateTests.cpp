@@ -181,7 +181,8 @@ TEST_F(TypedDates, EntryPoints)
         }
         const TypedPartLocation result = op == "next" ? calendar->LocateNextTypedPart(text, row["caret"].asInt())
                                                       : calendar->LocateTypedPart(text, row["caret"].asInt());
-        EXPECT_EQ(result.text, text);
+        // The text comes back with its weekday corrected, as the ranges read it.
+        EXPECT_EQ(result.text, row.get("resultText", text).asString());
         EXPECT_EQ(result.start, row["selection"][0].asInt());
         EXPECT_EQ(result.length, row["selection"][1].asInt());
     }
