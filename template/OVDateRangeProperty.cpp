@@ -523,6 +523,84 @@ std::string OVDateRangeProperty::FormatRangeValue(const OVRangeValue& value) con
 
 // ---- Typed text ----
 
+std::unique_ptr<OVRangePosition> OVDateRangeProperty::ParsePosition(const std::string& text) const
+{
+    bool ok = false;
+    const OVDate date = Calendar().DateFromText(text, ok);
+    if (!ok || !Calendar().IsValidDate(date)) {
+        return nullptr;
+    }
+    return MakePosition(date);
+}
+
+std::unique_ptr<OVRangePosition> OVDateRangeProperty::ParseEndPosition(const std::string& text) const
+{
+    bool ok = false;
+    const OVDate end = Calendar().EndOfTypedPeriod(text, ok);
+    if (!ok) {
+        return nullptr;
+    }
+    return MakePosition(end);
+}
+
+ParseCandidate OVDateRangeProperty::ParsePositionCandidate(const std::string& text, int32_t cursor, bool option) const
+{
+    const TypedDateParse parse = Calendar().ParseTypedDate(text, cursor, option);
+    ParseCandidate candidate;
+    candidate.flag = parse.success;
+    candidate.value = parse.date.timestamp;
+    candidate.text = parse.text;
+    candidate.selectionStart = parse.selectionStart;
+    candidate.selectionLength = parse.selectionLength;
+    candidate.displayText = parse.displayText;
+    for (const TextRange& range : parse.unrecognised) {
+        candidate.pairs.emplace_back(range.start, range.length);
+    }
+    candidate.precision = parse.date.precision;
+    return candidate;
+}
+
+std::vector<ParseCandidate> OVDateRangeProperty::ParseSpanCandidates(const std::string& text, int32_t cursor,
+                                                                     TypedPartLocation& edit) const
+{
+    if (text.empty()) {
+        return {};
+    }
+    edit = TypedPartLocation{text, cursor, 0};
+    // One candidate, shaped as the integer range's: its text is the duration written canonically.
+    ParseCandidate candidate;
+    candidate.text = OVTimeSpan::Parse(text).ToString();
+    candidate.selectionStart = -1;
+    candidate.precision = 1;
+    return {candidate};
+}
+
+TypedPartLocation OVDateRangeProperty::CompleteEntry(const std::string& text, int32_t cursor, int32_t year,
+                                                     int32_t month, int32_t day) const
+{
+    return Calendar().ApplyPickedDate(text, cursor, year, month, day);
+}
+
+TypedPartLocation OVDateRangeProperty::StepEntryField(const std::string& text, int32_t cursor, int32_t amount) const
+{
+    return Calendar().StepTypedPart(text, cursor, amount);
+}
+
+TypedPartLocation OVDateRangeProperty::StepEntryValue(const std::string& text, int32_t cursor, int32_t /*amount*/) const
+{
+    return TypedPartLocation{text, cursor, 0};
+}
+
+TypedPartLocation OVDateRangeProperty::SelectNextEntryField(const std::string& text, int32_t cursor) const
+{
+    return Calendar().LocateNextTypedPart(text, cursor);
+}
+
+TypedPartLocation OVDateRangeProperty::SelectPreviousEntryField(const std::string& text, int32_t cursor) const
+{
+    return Calendar().LocateTypedPart(text, cursor);
+}
+
 std::unique_ptr<OVRangeSpan> OVDateRangeProperty::ParseSpan(const std::string& text) const
 {
     return MakeSpan(OVTimeSpan::Parse(text));

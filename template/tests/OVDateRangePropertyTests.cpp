@@ -479,6 +479,89 @@ TEST(OVDateRangeProperty, StepIndexOnBothSidesOfZero)
     }
 }
 
+// ---- Typed text ----
+
+TEST(OVDateRangeProperty, ParsedPositionsAndPeriodEnds)
+{
+    auto property = MakeDateProperty();
+    const OVCalendar& calendar = *property->GetCalendar();
+    const auto stamp = [&calendar](int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute) {
+        return calendar.DateFromComponentsAuto(1, year, month, day, hour, minute, 0).timestamp;
+    };
+    struct Case {
+        const char* text;
+        int64_t start;  // -1: rejected
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"2012", stamp(2012, 1, 1, 0, 0), stamp(2013, 1, 1, 0, 0)},
+        {"March 2012", stamp(2012, 3, 1, 0, 0), stamp(2012, 4, 1, 0, 0)},
+        {"12 March 2019", stamp(2019, 3, 12, 0, 0), stamp(2019, 3, 13, 0, 0)},
+        {"12 March 2019 10:30", stamp(2019, 3, 12, 10, 30), stamp(2019, 3, 12, 10, 30)},
+        {"no date here", -1, -1},
+        {"", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto start = property->ParsePosition(c.text);
+        auto end = property->ParseEndPosition(c.text);
+        if (c.start < 0) {
+            EXPECT_FALSE(start);
+            EXPECT_FALSE(end);
+            continue;
+        }
+        ASSERT_TRUE(start && end);
+        EXPECT_EQ(start->GetValue(), c.start);
+        EXPECT_EQ(end->GetValue(), c.end);
+        EXPECT_EQ(start->GetRangeProperty(), property.get());
+    }
+}
+
+TEST(OVDateRangeProperty, EntryEditsGoToTheCalendar)
+{
+    auto property = MakeDateProperty();
+    const std::string text = "12 March 2019 10:30";
+    const TypedPartLocation next = property->SelectNextEntryField(text, 1);
+    EXPECT_EQ(next.text, text);
+    EXPECT_EQ(text.substr(static_cast<size_t>(next.start), static_cast<size_t>(next.length)), "March");
+    const TypedPartLocation previous = property->SelectPreviousEntryField("nothing typed", 5);
+    EXPECT_EQ(previous.start, 0);
+    EXPECT_EQ(previous.length, 0);
+
+    const TypedPartLocation stepped = property->StepEntryField("12 March 2019", 1, 1);
+    EXPECT_EQ(stepped.text, "13 March 2019");
+    EXPECT_EQ(stepped.start, 0);
+    EXPECT_EQ(stepped.length, 2);
+    const TypedPartLocation unchanged = property->StepEntryValue("12 March 2019", 4, 1);
+    EXPECT_EQ(unchanged.text, "12 March 2019");
+    EXPECT_EQ(unchanged.start, 4);
+    EXPECT_EQ(unchanged.length, 0);
+
+    const TypedPartLocation picked = property->CompleteEntry("12 March 2019", 0, 2020, 7, 4);
+    auto pickedDate = property->ParsePosition(picked.text);
+    ASSERT_TRUE(pickedDate) << picked.text;
+    EXPECT_EQ(pickedDate->GetValue(),
+              property->GetCalendar()->DateFromComponentsAuto(1, 2020, 7, 4, 0, 0, 0).timestamp);
+
+    const ParseCandidate candidate = property->ParsePositionCandidate("12 March 2019", 13, true);
+    EXPECT_TRUE(candidate.flag);
+    EXPECT_EQ(candidate.value, property->ParsePosition("12 March 2019")->GetValue());
+    EXPECT_EQ(candidate.precision, OVDatePrecisionDay);
+    EXPECT_FALSE(candidate.displayText.empty());
+    EXPECT_FALSE(property->ParsePositionCandidate("no date", 7, true).flag);
+
+    TypedPartLocation edit{"before", 1, 2};
+    EXPECT_TRUE(property->ParseSpanCandidates("", 0, edit).empty());
+    EXPECT_EQ(edit.text, "before");
+    const std::vector<ParseCandidate> spans = property->ParseSpanCandidates("3d 4h", 2, edit);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].text, "3 days, 4 hours");
+    EXPECT_EQ(edit.text, "3d 4h");
+    EXPECT_EQ(edit.start, 2);
+    EXPECT_EQ(edit.length, 0);
+    EXPECT_EQ(SpanOf(property->ParseSpanText("1 week 2 minutes")), OVTimeSpan(0, 0, 1, 0, 0, 2, 0));
+}
+
 // ---- The present moment ----
 
 OVDateRangeProperty::LocalDateTime testNow;
