@@ -310,21 +310,32 @@ void OVDateRangeProperty::UpdateTickFormats(double scale, int32_t pixelStep, Tic
     const int64_t averageMonth = cal.GetAverageSecondsPerMonth();
     const int64_t averageYear = cal.GetAverageSecondsPerYear();
     if (covered < day / 2) {
-        for (int64_t i = 1; i < hoursInDay / 2; ++i) {
-            if (hoursInDay % i == 0 && covered < i * 3600) {
-                OVTimeSpan minor;
-                if (i == 1) {
-                    minor = Minutes(15);
-                } else if (i % 2 == 0) {
-                    minor = Hours(i / 2);
-                } else if (i % 3 == 0) {
-                    minor = Hours(i / 3);
-                } else {
-                    minor = Hours(i);
-                }
-                fill(Hours(i), minor, "%d %b %G %H:00", kMinutesMinor);
-                return;
+        // The smallest divisor i of hoursInDay below its half with covered < i hours. Divisors
+        // are found in pairs up to the square root: a day of a billion hours stays quick.
+        int64_t hours = 0;
+        for (int64_t low = 1; low * low <= hoursInDay; ++low) {
+            if (hoursInDay % low != 0) {
+                continue;
             }
+            for (const int64_t i : {low, hoursInDay / low}) {
+                if (i < hoursInDay / 2 && covered < i * 3600 && (hours == 0 || i < hours)) {
+                    hours = i;
+                }
+            }
+        }
+        if (hours != 0) {
+            OVTimeSpan minor;
+            if (hours == 1) {
+                minor = Minutes(15);
+            } else if (hours % 2 == 0) {
+                minor = Hours(hours / 2);
+            } else if (hours % 3 == 0) {
+                minor = Hours(hours / 3);
+            } else {
+                minor = Hours(hours);
+            }
+            fill(Hours(hours), minor, "%d %b %G %H:00", kMinutesMinor);
+            return;
         }
     }
     if (covered <= day) {

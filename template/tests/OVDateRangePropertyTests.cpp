@@ -348,6 +348,16 @@ TEST(OVDateRangeProperty, TickTableOnATenHourDayAndThirteenMonths)
                               {36001, Weeks(1), Days(1), d, "%a"},
                           });
 
+    // A day of 2^31 - 1 hours (a prime) has no hour step below half a day but 1; finding that
+    // must not walk a billion candidates.
+    auto primeDay =
+        MakeDateProperty(RangeTest::EditedCalendar([](Json::Value& form) { form["hoursInDay"] = 2147483647; }));
+    ASSERT_TRUE(primeDay->GetCalendar());
+    CheckTicks(*primeDay, {
+                              {1800, Hours(1), Minutes(15), h, "%H:%M"},
+                              {7200, Days(1), Hours(2147483647), d, "%H:00"},
+                          });
+
     auto thirteen = MakeDateProperty(RangeTest::EditedCalendar([](Json::Value& form) {
         Json::Value extra = form["months"][11];
         extra["index"] = 12;
