@@ -572,6 +572,30 @@ TEST(OVDateRangeProperty, EntryEditsGoToTheCalendar)
     EXPECT_EQ(SpanOf(property->ParseSpanText("1 week 2 minutes")), OVTimeSpan(0, 0, 1, 0, 0, 2, 0));
 }
 
+// The end of a range is exclusive: two days from 12 March end at the start of 14 March, shown as
+// the last day inside.
+TEST(OVDateRangeProperty, TextsWriteTheEndRelativeToTheStart)
+{
+    auto property = MakeDateProperty();
+    auto value = property->CreateRangeValue(property->ParsePosition("12 March 2019"), property->ParseSpan("2d"), -1);
+    EXPECT_EQ(property->FormatRangeValue(*value), "Tue 12 - Wed 13 Mar 2019");
+    EXPECT_EQ(property->FormatEnd(*value), "Wed 13 Mar 2019");
+    EXPECT_EQ(property->FormatEndWithPattern(*value, "%d %b %G"), "13 Mar 2019");
+    EXPECT_EQ(property->FormatRangeValueWithPattern(*value, "%d %b"), "12 Mar - 13 Mar");
+    EXPECT_EQ(property->FormatPosition(*value->GetPosition()), "Tue 12 Mar 2019");
+    EXPECT_EQ(property->FormatPositionWithPattern(*value->GetPosition(), "%A %d"), "Tuesday 12");
+    auto span = property->ParseSpan("1y 2m 3d 4h");
+    EXPECT_EQ(property->FormatSpan(*span), "1 year, 2 months, 3 days, 4 hours");
+    EXPECT_EQ(property->FormatSpanShort(*span), "1 year, 2 months");
+    EXPECT_EQ(property->FormatSpanShortest(*span), "1y");
+    EXPECT_TRUE(property->IsGregorian());
+    EXPECT_TRUE(property->IsAbsolute());
+    EXPECT_EQ(property->GetDefaultUnitScale(), 31556952.0 / 400);
+    EXPECT_EQ(property->GetMinUnitScale(), 0.01);
+    property->SetMinUnitScale("fortnight");  // unknown words count as "second"
+    EXPECT_EQ(property->GetMinUnitScale(), 0.01);
+}
+
 // ---- The present moment ----
 
 OVDateRangeProperty::LocalDateTime testNow;
