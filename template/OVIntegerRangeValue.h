@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <json/value.h>
+
+#include "foundation/ChangeNotifier.h"
+#include "foundation/JsonSerializable.h"
+#include "template/OVIntegerRangePosition.h"
+#include "template/OVIntegerRangeSpan.h"
+#include "template/OVIntegerRangeValue_Auto.h"
+#include "template/OVRangeValue.h"
+
+struct OVDocumentError;
+class OVRangePropertyLookup;
+class XmlElement;
+
+// An event's extent on an integer range property. It listens to its own position and span fields
+// and recomputes its end (start plus span, by the property's arithmetic) whenever either is
+// replaced; the end is never stored in a file.
+class OVIntegerRangeValue : public OVIntegerRangeValue_Auto,
+                            public JsonSerializable,
+                            public OVRangeValue,
+                            public ChangeListener {
+public:
+    // The property is the one "rangeProperty" names, else the template's default. Null with code
+    // 3 when there is none or the position or span is missing or invalid, code 11 when the
+    // property is not an integer range. Keys the reader does not know are kept for the writer.
+    static std::unique_ptr<OVIntegerRangeValue> FromJson(const Json::Value& object,
+                                                         const OVRangePropertyLookup* rangeProperties,
+                                                         int32_t fileVersion, OVDocumentError& error);
+    // The property is the one "RangeProperty" names. Null with code 4 for a missing or invalid
+    // element, code 11 when the property is not an integer range.
+    static std::unique_ptr<OVIntegerRangeValue> FromXml(const XmlElement& element,
+                                                        const OVRangePropertyLookup* rangeProperties,
+                                                        int32_t fileVersion, OVDocumentError& error);
+
+    ~OVIntegerRangeValue() override;
+
+    using OVIntegerRangeValue_Auto::SetPosition;
+    using OVIntegerRangeValue_Auto::SetSpan;
+
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
+    Json::Value ToJson(const std::string& documentPath) const override;
+    void SetUndoManager(UndoManager* manager) override { OVIntegerRangeValue_Auto::SetUndoManager(manager); }
+    OVIntegerRangeProperty* GetRangeProperty() const override { return rangeProperty; }
+    OVIntegerRangePosition* GetPosition() const override { return position.get(); }
+    OVRangePosition* GetEndPosition() const override { return endPosition.get(); }
+    OVIntegerRangeSpan* GetSpan() const override { return span.get(); }
+    void SetPosition(std::unique_ptr<OVRangePosition> value) override;
+    void SetEndPosition(std::unique_ptr<OVRangePosition> value) override;
+    void SetSpan(std::unique_ptr<OVRangeSpan> value) override;
+    double GetMaxUnitScale() const override { return maxUnitScale; }
+
+    // Starts listening to the position and span fields and computes the end.
+    void DidLoad() override;
+    void WillChange(void* owner, int32_t kind) override;
+    void DidChange(void* owner, int32_t kind) override;
+    void ObjectDestroyed(void* owner) override;
+
+private:
+    friend class OVIntegerRangeValue_Auto;
+    OVIntegerRangeValue() = default;
+
+    void RecomputeEnd();
+
+    std::unique_ptr<OVRangePosition> endPosition;
+    // The value itself while it listens to its own notifier.
+    void* observed = nullptr;
+};
