@@ -60,11 +60,12 @@ std::string PrintfF(double value)
 TEST(FoundationContract, FLDataOfADoubleIsPrintfF)
 {
     const double values[] = {0.0, 0.1, -0.5, 0.025, 2500000.0, 1e20, 123.4567895, -0.0000001, 1.0 / 3.0};
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> expected;
     for (double value : values) {
-        expected.push_back(PrintfF(value));  // the C locale of a test program
+        expected.push_back(PrintfF(value));  // the C library's own "%f" in the C locale
     }
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     for (size_t i = 0; i < std::size(values); ++i) {
         SCOPED_TRACE(expected[i]);

@@ -166,8 +166,7 @@ TEST(OVNamedColor, XmlIdentityAndColourSources)
     EXPECT_EQ(timeline.mapped.size(), 2u);
 
     // An old colour value: four numbers, red, green and blue of the app's red (#d0011b).
-    char components[64];
-    std::snprintf(components, sizeof components, "%f %f %f 1", 0xd0 / 255.0, 0x01 / 255.0, 0x1b / 255.0);
+    const std::string components = "0.815686 0.003922 0.105882 1";  // 0xd0, 0x01, 0x1b over 255
     auto old = ParseXml("<NamedColor><GUID>" + kColorId.ToString() + "</GUID><Name>D</Name><Color>" + components +
                         "</Color><SortOrder>2</SortOrder></NamedColor>");
     color = OVNamedColor::FromXml(*old->GetRoot(), &timeline, error);
