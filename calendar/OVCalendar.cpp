@@ -186,9 +186,6 @@ void OVCalendar::DidLoad()
     CompileParsePatterns();
 }
 
-// Typed-date parsing compiles its patterns from the current era, month and weekday names here.
-void OVCalendar::CompileParsePatterns() {}
-
 void OVCalendar::SetZeroDate(const OVDate& date)
 {
     zeroDate = date;

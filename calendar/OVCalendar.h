@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,8 +9,11 @@
 #include "calendar/OVCalendar_Auto.h"
 #include "calendar/OVDate.h"
 #include "calendar/OVTimeSpan.h"
+#include "calendar/TypedDate.h"
 #include "foundation/ChangeNotifier.h"
 #include "foundation/JsonSerializable.h"
+#include "foundation/Regex.h"
+#include "foundation/UtcDateTime.h"
 
 struct OVDocumentError;
 
@@ -282,4 +286,81 @@ private:
     std::string datePattern;
     std::string monthYearPattern;
     std::string timePattern;
+
+    // ---- Typed dates: parsing, stepping, picking and the entry points ----
+    // (OVCalendarParse.cpp, OVCalendarTypedParts.cpp, OVCalendarTypedEdit.cpp.) Nothing here
+    // changes the calendar; the patterns are compiled by CompileParsePatterns at the recompute.
+    // Texts longer than kMaxTypedDateLength bytes and numbers too large for their fields are not
+    // recognised; nothing here throws.
+public:
+    static constexpr size_t kMaxTypedDateLength = 256;
+
+    // The clock behind "now", "today", "tomorrow" and "yesterday": the local time unless a test
+    // sets one; an empty function puts the local time back.
+    static void SetTypedDateClock(std::function<UtcDateTime()> clock);
+
+    // A text matched against one of the name patterns (anchored at both ends).
+    static NameMatch MatchNamePattern(const std::string& text, const Regex& pattern);
+    TypedDateParse ParseTypedDate(const std::string& text, int32_t caret, bool allowCompletion) const;
+
+    // The arrow keys and the date picker of a date field.
+    TypedPartLocation StepTypedPart(const std::string& text, int32_t caret, int32_t delta) const;
+    TypedPartLocation ApplyPickedDate(const std::string& text, int32_t caret, int32_t year, int32_t month,
+                                      int32_t day) const;
+
+    // A typed text as a date; ok false and the default date when it is not one.
+    OVDate DateFromText(const std::string& text, bool& ok) const;
+    // The end of the period the text names: one unit of its precision after it.
+    OVDate EndOfTypedPeriod(const std::string& text, bool& ok) const;
+    // The typed part after the caret, or the one before the cursor.
+    TypedPartLocation LocateNextTypedPart(const std::string& text, int32_t caret) const;
+    TypedPartLocation LocateTypedPart(const std::string& text, int32_t cursor) const;
+
+private:
+    // The part parsers: each reads the working copy, writes what it found into the record,
+    // blanks what it consumed and returns the new working copy.
+    std::string ParseEraPart(const std::string& text, TypedDateParse& parse, bool& found) const;
+    std::string ParseTimeOfDay(const std::string& text, TypedDateParse& parse, bool& found) const;
+    std::string ParseMonthNameDate(const std::string& text, TypedDateParse& parse) const;
+    std::string ParseNumericDate(const std::string& text, TypedDateParse& parse) const;
+    std::string CompleteMonthName(const std::string& input, const std::string& text, int32_t caret,
+                                  TypedDateParse& parse) const;
+    std::string ParseYearPart(const std::string& text, TypedDateParse& parse) const;
+    std::string ParseWeekdayPart(const std::string& text, TypedDateParse& parse, int32_t& position, bool& found,
+                                 bool& isShort) const;
+    std::string ParseDayNumber(const std::string& text, TypedDateParse& parse, int32_t& dayNumber) const;
+    std::string ParseWeekNumber(const std::string& text, TypedDateParse& parse, int32_t& weekNumber) const;
+    std::string ParseZeroHourOffset(const std::string& text, TypedDateParse& parse, bool& found, int32_t& hours,
+                                    int32_t& minutes, int32_t& seconds, OVDatePrecision& precision,
+                                    bool& negative) const;
+    // The Absolute procedure after the words "now" to "yesterday".
+    void ParseAbsoluteParts(const std::string& input, int32_t caret, bool allowCompletion, TypedDateParse& parse) const;
+    // Whether the era, year, month and day in the record make a date.
+    bool IsValidTypedDay(const TypedDateParse& parse) const;
+    OVDate TypedFailureDate() const;
+
+    // The patterns of typed-date parsing (ECMAScript grammar, through the foundation's Regex).
+    // The group numbers of the fixed patterns are constants of OVCalendarParse.cpp.
+    Regex numberPattern;
+    Regex largeYearPattern;
+    Regex twelveHourPattern;
+    Regex twentyFourHourPattern;
+    Regex militaryTimePattern;
+    Regex numericDatePattern;
+    Regex dayYearPattern;
+    Regex trailingWordPattern;
+    Regex leadingWordPattern;
+    Regex zeroHourOffsetPattern;
+    Regex dayNumberPattern;
+    Regex weekNumberPattern;
+    Regex tokenPattern;
+    Regex monthPattern;
+    Regex monthNamePattern;
+    Regex monthShortNamePattern;
+    Regex eraPattern;
+    Regex eraNamePattern;
+    Regex eraShortNamePattern;
+    Regex weekdayPattern;
+    Regex weekdayShortNamePattern;
+    Regex weekdayNamePattern;
 };

@@ -6,9 +6,14 @@
 #include <string_view>
 #include <vector>
 
-// The one way this program runs regular expressions: PCRE2, compiled once, with the
-// ECMAScript-style patterns the program uses (\uhhhh escapes, "$" only at the very end).
-// libstdc++'s std::regex is avoided: it is slow and recurses on long input.
+// The one way this program runs regular expressions: PCRE2, compiled once, reading patterns
+// as ECMAScript's RegExp (without the "u" flag) reads them: "." stops at CR, LF, U+2028 and
+// U+2029 only; "\s" is ECMAScript's Unicode white space (U+00A0 from a pasted web page among
+// it); \d, \w and \b stay ASCII; a back-reference to a group that did not take part matches
+// the empty text; "\uhhhh" escapes (pairs too) and identity escapes of letters; "$" only at the
+// very end. Where the two still differ: text is read by code points, not UTF-16 units, a group
+// inside a repeat keeps its last value instead of being reset, and case is ignored by Unicode
+// case folding. libstdc++'s std::regex is avoided: it is slow and recurses on long input.
 class Regex {
 public:
     enum Options : unsigned {
