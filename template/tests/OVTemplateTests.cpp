@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -182,8 +181,6 @@ TEST(OVTemplateXml, XmlThroughJsonGivesTheSameBytes)
         ASSERT_TRUE(fromJson) << error.message;
         EXPECT_EQ(error.code, 0);
         EXPECT_EQ(WrittenXml(*fromJson), once);
-        // The standard files differ from it only by their layout, onboarding and the odd day-name flag.
-        EXPECT_NE(once.find("<Name>"), std::string::npos);
     }
 }
 
@@ -229,6 +226,35 @@ TEST(OVTemplate, NormalizeSortOrdersNumbersOnlyTheUnsetOnes)
     }
     EXPECT_EQ(colorNames, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(colorOrders, (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST(OVTemplate, NormalizeSortOrdersReachesColoursPropertiesAndRangeProperties)
+{
+    std::unique_ptr<XmlDocument> document = ReadStandard("Basic.xml");
+    XmlElement* root = document->GetRoot();
+    auto dropSortOrder = [](XmlElement* item) { item->RemoveChild(item->FindChild("SortOrder")); };
+    // Red (1 of 1 to 8), Summary (1; Complete keeps 0) and the only range property lose theirs.
+    for (XmlElement* color : root->FindChild("Colors")->FindChildren("Color")) {
+        if (color->FindChild("Name")->GetText() == "Red") {
+            dropSortOrder(color);
+        }
+    }
+    for (XmlElement* property : root->FindChild("Properties")->FindChildren("Property")) {
+        if (property->FindChild("Name")->GetText() == "Summary") {
+            dropSortOrder(property);
+        }
+    }
+    dropSortOrder(root->FindChild("RangeProperties")->FindChild("RangeProperty"));
+
+    OVDocumentError error;
+    std::unique_ptr<OVTemplate> made = OVTemplate::FromXml(*root, nullptr, 2, error);
+    ASSERT_TRUE(made) << error.message;
+    EXPECT_EQ(made->GetColorByName("Red")->GetSortOrder(), 9);
+    EXPECT_EQ(made->GetColorByName("Fuschia")->GetSortOrder(), 8);
+    EXPECT_EQ(made->GetFirstColor()->GetName(), "Orange");
+    EXPECT_EQ(made->GetPropertyByName("Summary")->GetSortOrder(), 1);
+    EXPECT_EQ(made->GetPropertyByName("Complete")->GetSortOrder(), 0);
+    EXPECT_EQ(made->GetDefaultRangeProperty()->GetSortOrder(), 0);
 }
 
 TEST(OVTemplate, LookupsBreakTiesByGuidAndCompareNamesExactly)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,4 +152,21 @@ TEST(StandardTemplateFiles, IndexParsesInNodeAndNamesEachFile)
     ASSERT_EQ(std::system(command.c_str()), 0) << TemplateTest::ReadWholeFile(out.string());
     EXPECT_EQ(TemplateTest::ReadWholeFile(out.string()),
               "Fiction\nProject Management\nLegal\nHistorical\nScreenplay\nBasic\nWeekly\nDaily\nNumber Line\n");
+}
+
+TEST(StandardTemplateFiles, EveryFileHasAResourceRow)
+{
+    std::istringstream rows(TemplateTest::ReadWholeFile((WebFolder() / "resources.list").string()));
+    std::set<std::string> paths;
+    for (std::string line; std::getline(rows, line);) {
+        const size_t space = line.find(' ');
+        if (!line.empty() && line[0] != '#' && space != std::string::npos) {
+            paths.insert(line.substr(space + 1));
+        }
+    }
+    std::vector<std::string> files = kFiles;
+    files.push_back("Templates.json");
+    for (const std::string& file : files) {
+        EXPECT_TRUE(paths.count(file)) << file;
+    }
 }
