@@ -216,7 +216,7 @@ std::unique_ptr<OVTemplate> OVTemplate::FromJson(const Json::Value& object, OVLo
 
     if (Has(object, "onboarding") && object["onboarding"].isArray()) {
         for (const Json::Value& task : object["onboarding"]) {
-            made->onboardingTasks.push_back(task.isString() ? task.asString() : std::string());
+            made->onboardingTasks.push_back(task.isConvertibleTo(Json::stringValue) ? task.asString() : std::string());
         }
     }
     made->recordUndo = true;
