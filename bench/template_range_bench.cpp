@@ -98,4 +98,26 @@ void BM_FormatPositions(benchmark::State& state)
 }
 BENCHMARK(BM_FormatPositions)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_ParsePositions(benchmark::State& state)
+{
+    auto property = MakeProperty();
+    std::vector<std::string> texts;
+    for (int i = 0; i < kCount; ++i) {
+        texts.push_back(property->FormatPosition(*property->PositionFromValue(kStart + i * kStride, 5 + i % 4)));
+    }
+    double parse = 0;
+    int64_t accepted = 0;
+    for (auto _ : state) {
+        accepted = 0;
+        const auto started = std::chrono::steady_clock::now();
+        for (const std::string& text : texts) {
+            accepted += property->ParsePosition(text) ? 1 : 0;
+        }
+        parse += Seconds(started);
+    }
+    state.counters["parse_s"] = parse / static_cast<double>(state.iterations());
+    state.counters["accepted"] = static_cast<double>(accepted);
+}
+BENCHMARK(BM_ParsePositions)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace

@@ -57,6 +57,9 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
 {
     TypedPartLocation result{text, caret, 0};
     const TypedDateParse p = ParseTypedDate(text, caret, true);
+    // The parsed ranges are those of the parsed text, which completion or the weekday
+    // correction may have made differ from the one given: the step edits that text.
+    const std::string& typedText = p.text;
     const OVCalendarType type = GetCalendarType();
     const bool absolute = type == OVCalendarTypeAbsolute;
     const auto under = [&](TypedDatePart part) { return p.Part(part).Contains(caret); };
@@ -70,13 +73,13 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
             out = fromDate;
             return true;
         }
-        return ReadInteger(Substring(text, p.Part(part)), out);
+        return ReadInteger(Substring(typedText, p.Part(part)), out);
     };
 
     TypedDatePart stepped = TypedDatePart::Era;
     TextRange replaced;
     std::string replacement;
-    std::string working = text;
+    std::string working = typedText;
     bool stepping = false;
 
     // Hours, minutes and seconds are alike in every type but Zero Hour.
@@ -103,7 +106,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
             } else {
                 const auto morning = [&](int64_t h) { return h < half || h == hoursInDay; };
                 if (morning(p.date.hour) != morning(next))
-                    ReplaceRange(working, ampm.start, ampm.length, SwapDesignation(Substring(text, ampm)));
+                    ReplaceRange(working, ampm.start, ampm.length, SwapDesignation(Substring(typedText, ampm)));
                 if (next > half)
                     replacement = Decimal(next - half);
                 else if (absolute && next == 0)
@@ -140,7 +143,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
         if (under(TypedDatePart::Era)) {
             const int64_t era = p.success ? int64_t{p.date.eraIndex} + delta : -1;
             if (era >= 0 && era < GetEraCount()) {
-                const std::string typed = Substring(text, p.Part(TypedDatePart::Era));
+                const std::string typed = Substring(typedText, p.Part(TypedDatePart::Era));
                 const OVEra* next = GetEras()[static_cast<size_t>(era)];
                 const bool full = MatchNamePattern(typed, eraNamePattern).Matched() &&
                                   !MatchNamePattern(typed, eraShortNamePattern).Matched();
@@ -163,7 +166,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
                 }
             }
         } else if (under(TypedDatePart::Month)) {
-            const std::string typed = Substring(text, p.Part(TypedDatePart::Month));
+            const std::string typed = Substring(typedText, p.Part(TypedDatePart::Month));
             const bool name = MatchNamePattern(typed, monthNamePattern).Matched();
             const bool shortName = !name && MatchNamePattern(typed, monthShortNamePattern).Matched();
             int64_t month = 0;
@@ -212,8 +215,8 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
             if (last >= 0) {
                 const int64_t next = std::clamp<int64_t>(int64_t{p.date.weekday} + delta, 0, last);
                 const OVWeekday* w = GetWeekdays()[static_cast<size_t>(next)];
-                const bool full = MatchNamePattern(text, weekdayNamePattern).Matched() &&
-                                  !MatchNamePattern(text, weekdayShortNamePattern).Matched();
+                const bool full = MatchNamePattern(typedText, weekdayNamePattern).Matched() &&
+                                  !MatchNamePattern(typedText, weekdayShortNamePattern).Matched();
                 replacement = full ? w->GetName() : w->GetShortName();
                 stepped = TypedDatePart::Weekday;
                 replaced = p.Part(TypedDatePart::Weekday);
@@ -381,6 +384,10 @@ TypedPartLocation OVCalendar::LocateNextTypedPart(const std::string& text, int32
     const TypedDateParse parse = ParseTypedDate(text, caret, false);
     if (!parse.found)
         return result;
+    // The ranges are those of the parsed text, whose weekday may have been corrected to another
+    // length: the selection goes with that text, not the one given.
+    result.text = parse.text;
+    result.start = static_cast<int32_t>(result.text.size());
     std::vector<TypedDatePart> order = {TypedDatePart::Era,    TypedDatePart::Year,     TypedDatePart::Month,
                                         TypedDatePart::Day,    TypedDatePart::Hour,     TypedDatePart::Minute,
                                         TypedDatePart::Second, TypedDatePart::DayNumber};
@@ -407,6 +414,7 @@ TypedPartLocation OVCalendar::LocateTypedPart(const std::string& text, int32_t c
     const TypedDateParse parse = ParseTypedDate(text, cursor, false);
     if (!parse.found)
         return result;
+    result.text = parse.text;  // as in LocateNextTypedPart
     std::vector<TypedDatePart> order = {TypedDatePart::Era,   TypedDatePart::Year, TypedDatePart::Month,
                                         TypedDatePart::Day,   TypedDatePart::Hour, TypedDatePart::Minute,
                                         TypedDatePart::Second};

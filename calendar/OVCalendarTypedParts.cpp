@@ -319,6 +319,8 @@ std::string OVCalendar::CompleteMonthName(const std::string& input, const std::s
     // A blank goes between the name and a character that follows the word directly.
     const bool addBlank = after < input.size() && input[after] != ' ';
 
+    const auto partsBefore = parse.parts;
+    const int32_t monthBefore = parse.date.month;
     bool first = true;
     for (const OVMonth* month : GetMonths()) {
         if (!StartsWithIgnoreCase(month->GetName(), word) && !StartsWithIgnoreCase(month->GetShortName(), word))
@@ -344,6 +346,10 @@ std::string OVCalendar::CompleteMonthName(const std::string& input, const std::s
             select();
             return result;
         }
+        // A try that made no date leaves no month behind: its range would point into a
+        // completion the record does not hold.
+        parse.parts = partsBefore;
+        parse.date.month = monthBefore;
     }
     return text;
 }

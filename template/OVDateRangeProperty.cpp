@@ -310,21 +310,32 @@ void OVDateRangeProperty::UpdateTickFormats(double scale, int32_t pixelStep, Tic
     const int64_t averageMonth = cal.GetAverageSecondsPerMonth();
     const int64_t averageYear = cal.GetAverageSecondsPerYear();
     if (covered < day / 2) {
-        for (int64_t i = 1; i < hoursInDay / 2; ++i) {
-            if (hoursInDay % i == 0 && covered < i * 3600) {
-                OVTimeSpan minor;
-                if (i == 1) {
-                    minor = Minutes(15);
-                } else if (i % 2 == 0) {
-                    minor = Hours(i / 2);
-                } else if (i % 3 == 0) {
-                    minor = Hours(i / 3);
-                } else {
-                    minor = Hours(i);
-                }
-                fill(Hours(i), minor, "%d %b %G %H:00", kMinutesMinor);
-                return;
+        // The smallest divisor i of hoursInDay below its half with covered < i hours. Divisors
+        // are found in pairs up to the square root: a day of a billion hours stays quick.
+        int64_t hours = 0;
+        for (int64_t low = 1; low * low <= hoursInDay; ++low) {
+            if (hoursInDay % low != 0) {
+                continue;
             }
+            for (const int64_t i : {low, hoursInDay / low}) {
+                if (i < hoursInDay / 2 && covered < i * 3600 && (hours == 0 || i < hours)) {
+                    hours = i;
+                }
+            }
+        }
+        if (hours != 0) {
+            OVTimeSpan minor;
+            if (hours == 1) {
+                minor = Minutes(15);
+            } else if (hours % 2 == 0) {
+                minor = Hours(hours / 2);
+            } else if (hours % 3 == 0) {
+                minor = Hours(hours / 3);
+            } else {
+                minor = Hours(hours);
+            }
+            fill(Hours(hours), minor, "%d %b %G %H:00", kMinutesMinor);
+            return;
         }
     }
     if (covered <= day) {
@@ -522,6 +533,84 @@ std::string OVDateRangeProperty::FormatRangeValue(const OVRangeValue& value) con
 }
 
 // ---- Typed text ----
+
+std::unique_ptr<OVRangePosition> OVDateRangeProperty::ParsePosition(const std::string& text) const
+{
+    bool ok = false;
+    const OVDate date = Calendar().DateFromText(text, ok);
+    if (!ok || !Calendar().IsValidDate(date)) {
+        return nullptr;
+    }
+    return MakePosition(date);
+}
+
+std::unique_ptr<OVRangePosition> OVDateRangeProperty::ParseEndPosition(const std::string& text) const
+{
+    bool ok = false;
+    const OVDate end = Calendar().EndOfTypedPeriod(text, ok);
+    if (!ok) {
+        return nullptr;
+    }
+    return MakePosition(end);
+}
+
+ParseCandidate OVDateRangeProperty::ParsePositionCandidate(const std::string& text, int32_t cursor, bool option) const
+{
+    const TypedDateParse parse = Calendar().ParseTypedDate(text, cursor, option);
+    ParseCandidate candidate;
+    candidate.flag = parse.success;
+    candidate.value = parse.date.timestamp;
+    candidate.text = parse.text;
+    candidate.selectionStart = parse.selectionStart;
+    candidate.selectionLength = parse.selectionLength;
+    candidate.displayText = parse.displayText;
+    for (const TextRange& range : parse.unrecognised) {
+        candidate.pairs.emplace_back(range.start, range.length);
+    }
+    candidate.precision = parse.date.precision;
+    return candidate;
+}
+
+std::vector<ParseCandidate> OVDateRangeProperty::ParseSpanCandidates(const std::string& text, int32_t cursor,
+                                                                     TypedPartLocation& edit) const
+{
+    if (text.empty()) {
+        return {};
+    }
+    edit = TypedPartLocation{text, cursor, 0};
+    // One candidate, shaped as the integer range's: its text is the duration written canonically.
+    ParseCandidate candidate;
+    candidate.text = OVTimeSpan::Parse(text).ToString();
+    candidate.selectionStart = -1;
+    candidate.precision = 1;
+    return {candidate};
+}
+
+TypedPartLocation OVDateRangeProperty::CompleteEntry(const std::string& text, int32_t cursor, int32_t year,
+                                                     int32_t month, int32_t day) const
+{
+    return Calendar().ApplyPickedDate(text, cursor, year, month, day);
+}
+
+TypedPartLocation OVDateRangeProperty::StepEntryField(const std::string& text, int32_t cursor, int32_t amount) const
+{
+    return Calendar().StepTypedPart(text, cursor, amount);
+}
+
+TypedPartLocation OVDateRangeProperty::StepEntryValue(const std::string& text, int32_t cursor, int32_t /*amount*/) const
+{
+    return TypedPartLocation{text, cursor, 0};
+}
+
+TypedPartLocation OVDateRangeProperty::SelectNextEntryField(const std::string& text, int32_t cursor) const
+{
+    return Calendar().LocateNextTypedPart(text, cursor);
+}
+
+TypedPartLocation OVDateRangeProperty::SelectPreviousEntryField(const std::string& text, int32_t cursor) const
+{
+    return Calendar().LocateTypedPart(text, cursor);
+}
 
 std::unique_ptr<OVRangeSpan> OVDateRangeProperty::ParseSpan(const std::string& text) const
 {

@@ -84,9 +84,22 @@ public:
     std::string FormatRangeValueWithPattern(const OVRangeValue& value, const std::string& pattern) const override;
     std::string FormatRangeValue(const OVRangeValue& value) const override;
 
+    // Null unless the calendar's typed-date parser accepts the text as a valid date.
+    std::unique_ptr<OVRangePosition> ParsePosition(const std::string& text) const override;
+    // The instant that ends the period the text names ("2012": 1 January 2013); null as above.
+    std::unique_ptr<OVRangePosition> ParseEndPosition(const std::string& text) const override;
     std::unique_ptr<OVRangeSpan> ParseSpan(const std::string& text) const override;
     std::unique_ptr<OVRangeSpan> ParseSpanText(const std::string& text) const override;
+    ParseCandidate ParsePositionCandidate(const std::string& text, int32_t cursor, bool option) const override;
+    std::vector<ParseCandidate> ParseSpanCandidates(const std::string& text, int32_t cursor,
+                                                    TypedPartLocation& edit) const override;
     std::unique_ptr<OVRangeSpan> SpanFromJson(const Json::Value& value) const override;
+    TypedPartLocation CompleteEntry(const std::string& text, int32_t cursor, int32_t year, int32_t month,
+                                    int32_t day) const override;
+    TypedPartLocation StepEntryField(const std::string& text, int32_t cursor, int32_t amount) const override;
+    TypedPartLocation StepEntryValue(const std::string& text, int32_t cursor, int32_t amount) const override;
+    TypedPartLocation SelectNextEntryField(const std::string& text, int32_t cursor) const override;
+    TypedPartLocation SelectPreviousEntryField(const std::string& text, int32_t cursor) const override;
 
     std::unique_ptr<OVRangePosition> AddSpan(const OVRangePosition& position, const OVRangeSpan& span) const override;
     std::unique_ptr<OVRangePosition> CopyPosition(const OVRangePosition& position) const override;

@@ -341,6 +341,59 @@ std::unique_ptr<OVRangeSpan> OVIntegerRangeProperty::ParseSpanText(const std::st
     return ParseSpan(text);
 }
 
+ParseCandidate OVIntegerRangeProperty::ParsePositionCandidate(const std::string& text, int32_t cursor,
+                                                              bool /*option*/) const
+{
+    ParseCandidate candidate;
+    candidate.flag = true;
+    candidate.value = ParseNumber(text);
+    candidate.text = text;
+    candidate.selectionStart = cursor;
+    candidate.displayText = text;
+    candidate.precision = 1;
+    return candidate;
+}
+
+std::vector<ParseCandidate> OVIntegerRangeProperty::ParseSpanCandidates(const std::string& text, int32_t cursor,
+                                                                        TypedPartLocation& edit) const
+{
+    edit = TypedPartLocation{text, cursor, 0};
+    ParseCandidate candidate;
+    candidate.value = ParseNumber(text);
+    candidate.text = text;
+    candidate.selectionStart = -1;
+    candidate.precision = 1;
+    return {candidate};
+}
+
+TypedPartLocation OVIntegerRangeProperty::CompleteEntry(const std::string& text, int32_t /*cursor*/, int32_t /*year*/,
+                                                        int32_t /*month*/, int32_t /*day*/) const
+{
+    return TypedPartLocation{text, static_cast<int32_t>(text.size()), 0};
+}
+
+TypedPartLocation OVIntegerRangeProperty::StepEntryField(const std::string& text, int32_t /*cursor*/,
+                                                         int32_t amount) const
+{
+    const std::string stepped = std::to_string(SaturatingMath::Add(ParseNumber(text), amount));
+    return TypedPartLocation{stepped, 0, static_cast<int32_t>(stepped.size())};
+}
+
+TypedPartLocation OVIntegerRangeProperty::StepEntryValue(const std::string& text, int32_t cursor, int32_t amount) const
+{
+    return StepEntryField(text, cursor, amount);
+}
+
+TypedPartLocation OVIntegerRangeProperty::SelectNextEntryField(const std::string& text, int32_t /*cursor*/) const
+{
+    return TypedPartLocation{text, static_cast<int32_t>(text.size()), 0};
+}
+
+TypedPartLocation OVIntegerRangeProperty::SelectPreviousEntryField(const std::string& text, int32_t /*cursor*/) const
+{
+    return TypedPartLocation{text, 0, 0};
+}
+
 std::unique_ptr<OVRangeSpan> OVIntegerRangeProperty::SpanFromJson(const Json::Value& value) const
 {
     return OVIntegerRangeSpan::FromUIJson(value);

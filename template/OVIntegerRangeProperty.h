@@ -68,11 +68,20 @@ public:
     // Base-10 signed 64-bit text: leading white space and one sign, digits up to the first other
     // character; no digits or out of range give 0. Never null, never the locale's digits.
     static int64_t ParseNumber(const std::string& text);
-    std::unique_ptr<OVRangePosition> ParsePosition(const std::string& text) const;
-    std::unique_ptr<OVRangePosition> ParseEndPosition(const std::string& text) const;
+    std::unique_ptr<OVRangePosition> ParsePosition(const std::string& text) const override;
+    std::unique_ptr<OVRangePosition> ParseEndPosition(const std::string& text) const override;
     std::unique_ptr<OVRangeSpan> ParseSpan(const std::string& text) const override;
     std::unique_ptr<OVRangeSpan> ParseSpanText(const std::string& text) const override;
+    ParseCandidate ParsePositionCandidate(const std::string& text, int32_t cursor, bool option) const override;
+    std::vector<ParseCandidate> ParseSpanCandidates(const std::string& text, int32_t cursor,
+                                                    TypedPartLocation& edit) const override;
     std::unique_ptr<OVRangeSpan> SpanFromJson(const Json::Value& value) const override;
+    TypedPartLocation CompleteEntry(const std::string& text, int32_t cursor, int32_t year, int32_t month,
+                                    int32_t day) const override;
+    TypedPartLocation StepEntryField(const std::string& text, int32_t cursor, int32_t amount) const override;
+    TypedPartLocation StepEntryValue(const std::string& text, int32_t cursor, int32_t amount) const override;
+    TypedPartLocation SelectNextEntryField(const std::string& text, int32_t cursor) const override;
+    TypedPartLocation SelectPreviousEntryField(const std::string& text, int32_t cursor) const override;
 
     std::unique_ptr<OVRangePosition> AddSpan(const OVRangePosition& position, const OVRangeSpan& span) const override;
     std::unique_ptr<OVRangePosition> CopyPosition(const OVRangePosition& position) const override;

@@ -12,7 +12,7 @@ class OVIntegerRangeProperty;
 class OVIntegerRangeSpan;
 class OVIntegerRangeValue;
 
-// Base of a integer range value: its range property (not owned), the stored zoom, and the start
+// Base of an integer range value: its range property (not owned), the stored zoom, and the start
 // position and span it owns (shared, so that undo actions keep replaced ones alive).
 class OVIntegerRangeValue_Auto : public XmlSerializable, public ChangeNotifier, public UndoHook {
 public:

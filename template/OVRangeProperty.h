@@ -8,6 +8,7 @@
 
 #include <json/value.h>
 
+#include "calendar/TypedDate.h"
 #include "foundation/Guid.h"
 #include "template/OVRangeSpan.h"
 
@@ -103,11 +104,25 @@ public:
     virtual std::string FormatRangeValueWithPattern(const OVRangeValue& value, const std::string& pattern) const = 0;
     virtual std::string FormatRangeValue(const OVRangeValue& value) const = 0;
 
-    // Typed text.
+    // Typed text. ParsePosition and ParseEndPosition are null when a date range does not accept
+    // the text; an integer range never fails (0).
+    virtual std::unique_ptr<OVRangePosition> ParsePosition(const std::string& text) const = 0;
+    virtual std::unique_ptr<OVRangePosition> ParseEndPosition(const std::string& text) const = 0;
     virtual std::unique_ptr<OVRangeSpan> ParseSpan(const std::string& text) const = 0;
     virtual std::unique_ptr<OVRangeSpan> ParseSpanText(const std::string& text) const = 0;
-    // A span sent by the page (Parts of its page form).
+    // Candidates of a date or duration field while it is typed; the cursor counts bytes.
+    virtual ParseCandidate ParsePositionCandidate(const std::string& text, int32_t cursor, bool option) const = 0;
+    virtual std::vector<ParseCandidate> ParseSpanCandidates(const std::string& text, int32_t cursor,
+                                                            TypedPartLocation& edit) const = 0;
+    // A span sent by the page as its page form.
     virtual std::unique_ptr<OVRangeSpan> SpanFromJson(const Json::Value& value) const = 0;
+    // Editing a typed field: the new text and what to select in it.
+    virtual TypedPartLocation CompleteEntry(const std::string& text, int32_t cursor, int32_t year, int32_t month,
+                                            int32_t day) const = 0;
+    virtual TypedPartLocation StepEntryField(const std::string& text, int32_t cursor, int32_t amount) const = 0;
+    virtual TypedPartLocation StepEntryValue(const std::string& text, int32_t cursor, int32_t amount) const = 0;
+    virtual TypedPartLocation SelectNextEntryField(const std::string& text, int32_t cursor) const = 0;
+    virtual TypedPartLocation SelectPreviousEntryField(const std::string& text, int32_t cursor) const = 0;
 
     // Arithmetic.
     virtual std::unique_ptr<OVRangePosition> AddSpan(const OVRangePosition& position,

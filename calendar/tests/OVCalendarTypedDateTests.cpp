@@ -181,7 +181,8 @@ TEST_F(TypedDates, EntryPoints)
         }
         const TypedPartLocation result = op == "next" ? calendar->LocateNextTypedPart(text, row["caret"].asInt())
                                                       : calendar->LocateTypedPart(text, row["caret"].asInt());
-        EXPECT_EQ(result.text, text);
+        // The text comes back with its weekday corrected, as the ranges read it.
+        EXPECT_EQ(result.text, row.get("resultText", text).asString());
         EXPECT_EQ(result.start, row["selection"][0].asInt());
         EXPECT_EQ(result.length, row["selection"][1].asInt());
     }
@@ -313,5 +314,38 @@ TEST_F(TypedDates, LongTextsAndHugeNumbersAreNotRecognised)
             calendar->LocateTypedPart(text, caret);
             calendar->ApplyPickedDate(text, caret, 2019, 13, 40);
         }
+    }
+}
+
+// The extremes each display type reads still make dates, within the calendar, without overflow.
+TEST_F(TypedDates, ExtremeCountsStayInsideTheCalendar)
+{
+    struct Case {
+        int calendarType;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {2, "Day 2147483647 24:60:60"}, {2, "Day -2147483648 0:00"},   {1, "Week 2147483647 Saturday 11:59:59 pm"},
+        {1, "Week -2147483648"},        {3, "-2147483647:59:59"},      {3, "+2147483647"},
+        {0, "4500000 billion AD"},      {0, "9223372036854775807 BC"}, {0, "31 December 9007199254740992 AD 24:00"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Json::Value settings;
+        settings["calendarType"] = c.calendarType;
+        Json::Value row;
+        row["calendar"] = settings;
+        const auto calendar = Calendar(row);
+        const TypedDateParse parse = calendar->ParseTypedDate(c.text, 0, true);
+        if (parse.success) {
+            EXPECT_GE(parse.date.timestamp, calendar->GetFirstInstant());
+            EXPECT_LE(parse.date.timestamp, calendar->GetLastInstant());
+        }
+        for (const int32_t delta : {1, -1, 2147483647, -2147483647 - 1}) {
+            for (int32_t caret = 0; caret <= static_cast<int32_t>(std::string(c.text).size()); caret += 3)
+                calendar->StepTypedPart(c.text, caret, delta);
+        }
+        bool ok = false;
+        calendar->EndOfTypedPeriod(c.text, ok);
     }
 }

@@ -348,6 +348,16 @@ TEST(OVDateRangeProperty, TickTableOnATenHourDayAndThirteenMonths)
                               {36001, Weeks(1), Days(1), d, "%a"},
                           });
 
+    // A day of 2^31 - 1 hours (a prime) has no hour step below half a day but 1; finding that
+    // must not walk a billion candidates.
+    auto primeDay =
+        MakeDateProperty(RangeTest::EditedCalendar([](Json::Value& form) { form["hoursInDay"] = 2147483647; }));
+    ASSERT_TRUE(primeDay->GetCalendar());
+    CheckTicks(*primeDay, {
+                              {1800, Hours(1), Minutes(15), h, "%H:%M"},
+                              {7200, Days(1), Hours(2147483647), d, "%H:00"},
+                          });
+
     auto thirteen = MakeDateProperty(RangeTest::EditedCalendar([](Json::Value& form) {
         Json::Value extra = form["months"][11];
         extra["index"] = 12;
@@ -477,6 +487,113 @@ TEST(OVDateRangeProperty, StepIndexOnBothSidesOfZero)
         auto position = OVDateRangePosition_Auto::Create(property.get(), row.date);
         EXPECT_EQ(property->StepIndex(*position, *OVDateRangeSpan_Auto::Create(row.step)), row.expected);
     }
+}
+
+// ---- Typed text ----
+
+TEST(OVDateRangeProperty, ParsedPositionsAndPeriodEnds)
+{
+    auto property = MakeDateProperty();
+    const OVCalendar& calendar = *property->GetCalendar();
+    const auto stamp = [&calendar](int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute) {
+        return calendar.DateFromComponentsAuto(1, year, month, day, hour, minute, 0).timestamp;
+    };
+    struct Case {
+        const char* text;
+        int64_t start;  // -1: rejected
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"2012", stamp(2012, 1, 1, 0, 0), stamp(2013, 1, 1, 0, 0)},
+        {"March 2012", stamp(2012, 3, 1, 0, 0), stamp(2012, 4, 1, 0, 0)},
+        {"12 March 2019", stamp(2019, 3, 12, 0, 0), stamp(2019, 3, 13, 0, 0)},
+        {"12 March 2019 10:30", stamp(2019, 3, 12, 10, 30), stamp(2019, 3, 12, 10, 30)},
+        {"no date here", -1, -1},
+        {"", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto start = property->ParsePosition(c.text);
+        auto end = property->ParseEndPosition(c.text);
+        if (c.start < 0) {
+            EXPECT_FALSE(start);
+            EXPECT_FALSE(end);
+            continue;
+        }
+        ASSERT_TRUE(start && end);
+        EXPECT_EQ(start->GetValue(), c.start);
+        EXPECT_EQ(end->GetValue(), c.end);
+        EXPECT_EQ(start->GetRangeProperty(), property.get());
+    }
+}
+
+TEST(OVDateRangeProperty, EntryEditsGoToTheCalendar)
+{
+    auto property = MakeDateProperty();
+    const std::string text = "12 March 2019 10:30";
+    const TypedPartLocation next = property->SelectNextEntryField(text, 1);
+    EXPECT_EQ(next.text, text);
+    EXPECT_EQ(text.substr(static_cast<size_t>(next.start), static_cast<size_t>(next.length)), "March");
+    const TypedPartLocation previous = property->SelectPreviousEntryField("nothing typed", 5);
+    EXPECT_EQ(previous.start, 0);
+    EXPECT_EQ(previous.length, 0);
+
+    const TypedPartLocation stepped = property->StepEntryField("12 March 2019", 1, 1);
+    EXPECT_EQ(stepped.text, "13 March 2019");
+    EXPECT_EQ(stepped.start, 0);
+    EXPECT_EQ(stepped.length, 2);
+    const TypedPartLocation unchanged = property->StepEntryValue("12 March 2019", 4, 1);
+    EXPECT_EQ(unchanged.text, "12 March 2019");
+    EXPECT_EQ(unchanged.start, 4);
+    EXPECT_EQ(unchanged.length, 0);
+
+    const TypedPartLocation picked = property->CompleteEntry("12 March 2019", 0, 2020, 7, 4);
+    auto pickedDate = property->ParsePosition(picked.text);
+    ASSERT_TRUE(pickedDate) << picked.text;
+    EXPECT_EQ(pickedDate->GetValue(),
+              property->GetCalendar()->DateFromComponentsAuto(1, 2020, 7, 4, 0, 0, 0).timestamp);
+
+    const ParseCandidate candidate = property->ParsePositionCandidate("12 March 2019", 13, true);
+    EXPECT_TRUE(candidate.flag);
+    EXPECT_EQ(candidate.value, property->ParsePosition("12 March 2019")->GetValue());
+    EXPECT_EQ(candidate.precision, OVDatePrecisionDay);
+    EXPECT_FALSE(candidate.displayText.empty());
+    EXPECT_FALSE(property->ParsePositionCandidate("no date", 7, true).flag);
+
+    TypedPartLocation edit{"before", 1, 2};
+    EXPECT_TRUE(property->ParseSpanCandidates("", 0, edit).empty());
+    EXPECT_EQ(edit.text, "before");
+    const std::vector<ParseCandidate> spans = property->ParseSpanCandidates("3d 4h", 2, edit);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].text, "3 days, 4 hours");
+    EXPECT_EQ(edit.text, "3d 4h");
+    EXPECT_EQ(edit.start, 2);
+    EXPECT_EQ(edit.length, 0);
+    EXPECT_EQ(SpanOf(property->ParseSpanText("1 week 2 minutes")), OVTimeSpan(0, 0, 1, 0, 0, 2, 0));
+}
+
+// The end of a range is exclusive: two days from 12 March end at the start of 14 March, shown as
+// the last day inside.
+TEST(OVDateRangeProperty, TextsWriteTheEndRelativeToTheStart)
+{
+    auto property = MakeDateProperty();
+    auto value = property->CreateRangeValue(property->ParsePosition("12 March 2019"), property->ParseSpan("2d"), -1);
+    EXPECT_EQ(property->FormatRangeValue(*value), "Tue 12 - Wed 13 Mar 2019");
+    EXPECT_EQ(property->FormatEnd(*value), "Wed 13 Mar 2019");
+    EXPECT_EQ(property->FormatEndWithPattern(*value, "%d %b %G"), "13 Mar 2019");
+    EXPECT_EQ(property->FormatRangeValueWithPattern(*value, "%d %b"), "12 Mar - 13 Mar");
+    EXPECT_EQ(property->FormatPosition(*value->GetPosition()), "Tue 12 Mar 2019");
+    EXPECT_EQ(property->FormatPositionWithPattern(*value->GetPosition(), "%A %d"), "Tuesday 12");
+    auto span = property->ParseSpan("1y 2m 3d 4h");
+    EXPECT_EQ(property->FormatSpan(*span), "1 year, 2 months, 3 days, 4 hours");
+    EXPECT_EQ(property->FormatSpanShort(*span), "1 year, 2 months");
+    EXPECT_EQ(property->FormatSpanShortest(*span), "1y");
+    EXPECT_TRUE(property->IsGregorian());
+    EXPECT_TRUE(property->IsAbsolute());
+    EXPECT_EQ(property->GetDefaultUnitScale(), 31556952.0 / 400);
+    EXPECT_EQ(property->GetMinUnitScale(), 0.01);
+    property->SetMinUnitScale("fortnight");  // unknown words count as "second"
+    EXPECT_EQ(property->GetMinUnitScale(), 0.01);
 }
 
 // ---- The present moment ----

@@ -106,7 +106,7 @@ TEST(OVIntegerRangeProperty, XmlNumbersAreLocaleFreeAndReadAsSinglePrecision)
              ->GetRoot(),
         &timeline, 2, error);
     ASSERT_TRUE(defaults) << error.message;
-    EXPECT_FALSE(defaults->GetId().IsNull());  // a null "GUID" counts as absent
+    EXPECT_FALSE(defaults->GetId().IsNull());       // a null "GUID" counts as absent
     EXPECT_EQ(defaults->GetMinUnitScale(), 0.025);  // absent: the default itself
     EXPECT_EQ(defaults->GetMaxUnitScale(), 0);
     EXPECT_EQ(defaults->GetDefaultUnitScale(), 2.5);
@@ -180,6 +180,43 @@ TEST(OVIntegerRangeProperty, ParsingFollowsTheStringToLongLongRules)
         EXPECT_EQ(AmountOf(property->ParseSpan(c.text)), c.expected);
         EXPECT_EQ(AmountOf(property->ParseSpanText(c.text)), c.expected);
     }
+}
+
+TEST(OVIntegerRangeProperty, EntryEdits)
+{
+    auto property = MakeIntegerProperty();
+    const TypedPartLocation stepped = property->StepEntryField("41", 1, 1);
+    EXPECT_EQ(stepped.text, "42");
+    EXPECT_EQ(stepped.start, 0);
+    EXPECT_EQ(stepped.length, 2);
+    const TypedPartLocation down = property->StepEntryValue(" 7 pages", 0, -10);
+    EXPECT_EQ(down.text, "-3");
+    EXPECT_EQ(down.length, 2);
+    EXPECT_EQ(property->StepEntryField("9223372036854775807", 0, 1).text, "9223372036854775807");
+
+    const TypedPartLocation complete = property->CompleteEntry("12", 0, 2020, 1, 1);
+    EXPECT_EQ(complete.text, "12");
+    EXPECT_EQ(complete.start, 2);
+    EXPECT_EQ(property->SelectNextEntryField("123", 1).start, 3);
+    EXPECT_EQ(property->SelectPreviousEntryField("123", 2).start, 0);
+
+    const ParseCandidate candidate = property->ParsePositionCandidate(" 42x", 3, false);
+    EXPECT_TRUE(candidate.flag);
+    EXPECT_EQ(candidate.value, 42);
+    EXPECT_EQ(candidate.text, " 42x");
+    EXPECT_EQ(candidate.displayText, " 42x");
+    EXPECT_EQ(candidate.selectionStart, 3);
+    EXPECT_EQ(candidate.precision, 1);
+    EXPECT_TRUE(candidate.pairs.empty());
+
+    TypedPartLocation edit;
+    const std::vector<ParseCandidate> spans = property->ParseSpanCandidates("15", 1, edit);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_FALSE(spans[0].flag);
+    EXPECT_EQ(spans[0].value, 15);
+    EXPECT_EQ(spans[0].selectionStart, -1);
+    EXPECT_EQ(edit.text, "15");
+    EXPECT_EQ(edit.start, 1);
 }
 
 TEST(OVIntegerRangeProperty, TickSteps)

@@ -160,6 +160,15 @@ TEST(OVRangeProperty, CreateRangeValueFromEndOnBothKinds)
     EXPECT_EQ(negative->GetEndPosition()->GetValue(), 7);
 }
 
+TEST(OVRangeProperty, TextThatIsNeitherADateNorANumber)
+{
+    auto date = MakeDateProperty();
+    auto integer = MakeIntegerProperty();
+    EXPECT_FALSE(date->ParsePosition("the morning after"));
+    ASSERT_TRUE(integer->ParsePosition("the morning after"));
+    EXPECT_EQ(integer->ParsePosition("the morning after")->GetValue(), 0);
+}
+
 TEST(OVRangeProperty, SpanFromParts)
 {
     auto date = MakeDateProperty();
