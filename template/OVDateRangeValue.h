@@ -16,6 +16,8 @@
 struct OVDocumentError;
 class OVRangePropertyLookup;
 class XmlElement;
+template <class Form>
+struct RangeValueForms;
 
 // An event's extent on a date range property. It listens to its own position and span fields
 // and recomputes its end (start plus span, by the property's calendar) whenever either is
@@ -62,9 +64,9 @@ public:
 
 private:
     friend class OVDateRangeValue_Auto;
+    template <class Form>
+    friend struct RangeValueForms;
     OVDateRangeValue() = default;
-
-    void RecomputeEnd();
 
     std::unique_ptr<OVRangePosition> endPosition;
     // The value itself while it listens to its own notifier.

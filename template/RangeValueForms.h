@@ -1,0 +1,195 @@
+#pragma once
+
+// The steps the date and the integer range values share: their readers, writers, the replacing
+// setters and the end they keep current. The two differ only in their classes and the words of
+// their messages, given by a form such as
+//
+//   struct DateValueForm {
+//       using Value = OVDateRangeValue;  using Property = OVDateRangeProperty;
+//       using Position = OVDateRangePosition;  using Span = OVDateRangeSpan;
+//       static constexpr const char* kType = "date";               // the property's type word
+//       static constexpr const char* kClassName = "OVDateRangeValue";  // XML messages
+//       static constexpr const char* kElementName = "DateRangeValue";
+//   };
+//
+// Each value class names `RangeValueForms<its form>` a friend.
+
+#include <json/value.h>
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangePropertyLookup.h"
+#include "template/TemplateReading.h"
+
+template <class Form>
+struct RangeValueForms {
+    using Value = typename Form::Value;
+    using Property = typename Form::Property;
+    using Position = typename Form::Position;
+    using Span = typename Form::Span;
+
+    static constexpr int32_t kWrongTypeError = 11;
+
+    static std::unique_ptr<Value> FromJson(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                                           int32_t fileVersion, OVDocumentError& error)
+    {
+        OVRangeProperty* found = Value::JsonRangeProperty(object, rangeProperties);
+        if (!found) {
+            return Fail(error, TemplateReading::kJsonError, Value::kNoRangePropertyMessage);
+        }
+        Property* property = OfItsType(found, error);
+        if (!property) {
+            return nullptr;
+        }
+        const std::string word = Form::kType;
+        std::unique_ptr<Position> start;
+        if (TemplateReading::Has(object, "position")) {
+            start = Position::FromJson(object["position"], property, fileVersion, error);
+        }
+        if (!start) {
+            return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid position");
+        }
+        std::unique_ptr<Span> length;
+        if (TemplateReading::Has(object, "span")) {
+            length = Span::FromJson(object["span"], rangeProperties, fileVersion, error);
+        }
+        if (!length) {
+            return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid span");
+        }
+        std::unique_ptr<Value> made(new Value());
+        made->storedJson = object;
+        made->Init(property, Value::JsonMaxUnitScale(object), std::move(start), std::move(length));
+        return made;
+    }
+
+    static std::unique_ptr<Value> FromXml(const XmlElement& element, const OVRangePropertyLookup* rangeProperties,
+                                          int32_t fileVersion, OVDocumentError& error)
+    {
+        const std::string className = Form::kClassName;
+        const XmlElement* name = element.FindChild("RangeProperty");
+        if (!name) {
+            return Fail(error, TemplateReading::kXmlError, className + " missing RangeProperty element");
+        }
+        OVRangeProperty* found = rangeProperties ? rangeProperties->GetRangePropertyByName(name->GetText()) : nullptr;
+        if (!found) {
+            return Fail(error, TemplateReading::kXmlError, "OVRangeValue contains invalid RangeProperty element");
+        }
+        Property* property = OfItsType(found, error);
+        if (!property) {
+            return nullptr;
+        }
+        const XmlElement* positionElement = element.FindChild("Position");
+        if (!positionElement) {
+            return Fail(error, TemplateReading::kXmlError, className + " missing Position element");
+        }
+        std::unique_ptr<Position> start = Position::FromXml(*positionElement, property, fileVersion, error);
+        if (!start) {
+            return Fail(error, TemplateReading::kXmlError, className + " contains invalid Position element");
+        }
+        const XmlElement* spanElement = element.FindChild("Span");
+        if (!spanElement) {
+            return Fail(error, TemplateReading::kXmlError, className + " missing Span element");
+        }
+        std::unique_ptr<Span> length = Span::FromXml(*spanElement, rangeProperties, fileVersion, error);
+        if (!length) {
+            return Fail(error, TemplateReading::kXmlError, className + " contains invalid Span element");
+        }
+        const XmlElement* zoom = element.FindChild("MinimumZoom");
+        std::unique_ptr<Value> made(new Value());
+        made->Init(property, zoom ? zoom->GetFloat() : -1.0, std::move(start), std::move(length));
+        return made;
+    }
+
+    static std::unique_ptr<XmlElement> ToXml(const Value& value, const std::string& documentPath)
+    {
+        std::unique_ptr<XmlElement> element = XmlElement::Create(Form::kElementName);
+        if (value.position) {
+            std::unique_ptr<XmlElement> start = value.position->ToXml(documentPath);
+            start->SetName("Position");
+            element->AddChild(std::move(start));
+        }
+        if (value.span) {
+            std::unique_ptr<XmlElement> length = value.span->ToXml(documentPath);
+            length->SetName("Span");
+            element->AddChild(std::move(length));
+        }
+        if (value.rangeProperty) {
+            element->AddChild(XmlElement::Create("RangeProperty", value.rangeProperty->GetName()));
+        }
+        element->AddChild(XmlElement::Create("MinimumZoom", value.maxUnitScale));
+        return element;
+    }
+
+    static Json::Value ToJson(const Value& value, const std::string& documentPath)
+    {
+        Json::Value& stored = value.storedJson;
+        if (!stored.isObject()) {
+            stored = Json::Value(Json::objectValue);
+        }
+        if (value.rangeProperty) {
+            stored["rangeProperty"] = value.rangeProperty->GetId().ToString();
+        }
+        if (value.position) {
+            stored["position"] = value.position->ToJson(documentPath);
+        }
+        if (value.span) {
+            stored["span"] = value.span->ToJson(documentPath);
+        }
+        stored["minimumZoom"] = value.maxUnitScale;
+        return stored;
+    }
+
+    // The interface's setters take any position or span; a value of the other kind is a
+    // caller's error.
+    static void SetPosition(Value& value, std::unique_ptr<OVRangePosition> position)
+    {
+        assert(!position || dynamic_cast<Position*>(position.get()));
+        value.SetPositionOwned(static_cast<Position*>(position.release()));
+    }
+
+    static void SetSpan(Value& value, std::unique_ptr<OVRangeSpan> span)
+    {
+        assert(!span || dynamic_cast<Span*>(span.get()));
+        value.SetSpanOwned(static_cast<Span*>(span.release()));
+    }
+
+    // A new end is stored as the span from the start to it.
+    static void SetEndPosition(Value& value, std::unique_ptr<OVRangePosition> end)
+    {
+        if (!end || !value.rangeProperty || !value.position) {
+            return;
+        }
+        SetSpan(value, value.rangeProperty->SpanBetween(*value.position, *end));
+    }
+
+    static void RecomputeEnd(Value& value)
+    {
+        if (value.rangeProperty && value.position && value.span) {
+            value.endPosition = value.rangeProperty->AddSpan(*value.position, *value.span);
+        } else {
+            value.endPosition.reset();
+        }
+    }
+
+private:
+    static std::nullptr_t Fail(OVDocumentError& error, int32_t code, const std::string& message)
+    {
+        TemplateReading::Fail(error, code, message);
+        return nullptr;
+    }
+
+    static Property* OfItsType(OVRangeProperty* property, OVDocumentError& error)
+    {
+        if (property->GetType() != Form::kType) {
+            Fail(error, kWrongTypeError, std::string("OVRangeProperty type not '") + Form::kType + "' as expected");
+            return nullptr;
+        }
+        return static_cast<Property*>(property);
+    }
+};
