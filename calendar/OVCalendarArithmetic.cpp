@@ -467,21 +467,7 @@ bool OVCalendar::IsValidDate(int32_t era, int64_t year, int32_t month, int32_t d
 
 std::string OVCalendar::FormatSpanUpTo(const OVTimeSpan& span, int32_t n) const
 {
-    OVTimeSpan kept;
-    int64_t OVTimeSpan::*const kUnits[] = {&OVTimeSpan::years,  &OVTimeSpan::months, &OVTimeSpan::weeks,
-                                           &OVTimeSpan::days,   &OVTimeSpan::hours,  &OVTimeSpan::minutes,
-                                           &OVTimeSpan::seconds};
-    int32_t left = n;
-    for (int64_t OVTimeSpan::*unit : kUnits) {
-        if (left <= 0) {
-            break;
-        }
-        if (span.*unit != 0) {
-            kept.*unit = span.*unit;
-            --left;
-        }
-    }
-    return kept.ToString();
+    return span.LargestUnits(n).ToString();
 }
 
 std::string OVCalendar::GetEraNameOf(const OVDate& date) const

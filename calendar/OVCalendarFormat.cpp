@@ -392,21 +392,7 @@ std::string OVCalendar::FormatSpan(const OVTimeSpan& span) const
 
 std::string OVCalendar::FormatSpanBrief(const OVTimeSpan& span, int32_t n) const
 {
-    OVTimeSpan kept;
-    int64_t OVTimeSpan::*const kUnits[] = {&OVTimeSpan::years,  &OVTimeSpan::months, &OVTimeSpan::weeks,
-                                           &OVTimeSpan::days,   &OVTimeSpan::hours,  &OVTimeSpan::minutes,
-                                           &OVTimeSpan::seconds};
-    int32_t left = n;
-    for (int64_t OVTimeSpan::*unit : kUnits) {
-        if (left <= 0) {
-            break;
-        }
-        if (span.*unit != 0) {
-            kept.*unit = span.*unit;
-            --left;
-        }
-    }
-    return kept.ToShortString();
+    return span.LargestUnits(n).ToShortString();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -94,7 +94,8 @@ OVDatePrecision OVTimeSpan::GetPrecision() const
     return OVDatePrecisionYear;
 }
 
-std::string OVTimeSpan::ToString() const
+// Both texts: the non-zero units largest first, only the first with its sign.
+std::string OVTimeSpan::Write(bool shortForm) const
 {
     std::string text;
     for (const Unit& unit : kUnits) {
@@ -103,36 +104,50 @@ std::string OVTimeSpan::ToString() const
             continue;
         }
         if (!text.empty()) {
-            text += ", ";
+            text += shortForm ? " " : ", ";
         } else if (value < 0) {
             text += '-';
         }
         text += Magnitude(value);
-        text += unit.word;
-        if (value != 1 && value != -1) {
-            text += 's';
+        if (shortForm) {
+            text += unit.letter;
+        } else {
+            text += unit.word;
+            if (value != 1 && value != -1) {
+                text += 's';
+            }
         }
     }
-    return text.empty() ? "0 seconds" : text;
+    if (text.empty()) {
+        return shortForm ? "0s" : "0 seconds";
+    }
+    return text;
+}
+
+std::string OVTimeSpan::ToString() const
+{
+    return Write(false);
 }
 
 std::string OVTimeSpan::ToShortString() const
 {
-    std::string text;
+    return Write(true);
+}
+
+OVTimeSpan OVTimeSpan::LargestUnits(int32_t count) const
+{
+    OVTimeSpan kept;
+    int32_t left = count;
     for (const Unit& unit : kUnits) {
-        const int64_t value = this->*unit.value;
-        if (value == 0) {
-            continue;
+        if (left <= 0) {
+            break;
         }
-        if (!text.empty()) {
-            text += ' ';
-        } else if (value < 0) {
-            text += '-';
+        if (this->*unit.value != 0) {
+            kept.*unit.value = this->*unit.value;
+            --left;
         }
-        text += Magnitude(value);
-        text += unit.letter;
     }
-    return text.empty() ? "0s" : text;
+    return kept;
 }
 
 OVTimeSpan OVTimeSpan::Parse(const std::string& text)

@@ -32,6 +32,8 @@ public:
     std::string ToString() const;
     // "1y 2m 3d"; months and minutes both use "m"; "0s" when zero.
     std::string ToShortString() const;
+    // The first `count` units that are not zero, largest first; the others zero.
+    OVTimeSpan LargestUnits(int32_t count) const;
 
     // Reads a typed duration ("3 weeks 2 days", "-90 min", "45"). Text without a number, or
     // with a number too large for 64 bits, gives the zero span and recognised false. Never
@@ -56,4 +58,7 @@ public:
     int64_t hours = 0;
     int64_t minutes = 0;
     int64_t seconds = 0;
+
+private:
+    std::string Write(bool shortForm) const;
 };
