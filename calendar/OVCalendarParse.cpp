@@ -143,6 +143,8 @@ NameMatch OVCalendar::MatchNamePattern(const std::string& text, const Regex& pat
     if (!pattern.Search(text, match))
         return result;
     result.matched = true;
+    if (match.size() > 3)
+        result.groups.reserve(match.size() - 3);
     for (size_t g = 2; g + 1 < match.size(); ++g)
         result.groups.emplace_back(Regex::GroupText(text, match, g));
     result.prefixLength = Length(match, 1);

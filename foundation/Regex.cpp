@@ -10,6 +10,7 @@
 
 struct Regex::Code {
     pcre2_code* code = nullptr;
+    uint32_t pairs = 1;  // ovector pairs a match needs: the whole match and every group
     ~Code() { pcre2_code_free(code); }
 };
 
@@ -40,6 +41,24 @@ pcre2_match_context* MatchContext()
         return c;
     }();
     return context;
+}
+
+// One match block per thread, grown to the largest pattern seen: typed-date parsing runs
+// thousands of searches per import, and a block per search was a tenth of its time.
+pcre2_match_data* MatchData(uint32_t pairs)
+{
+    struct Block {
+        pcre2_match_data* data = nullptr;
+        uint32_t pairs = 0;
+        ~Block() { pcre2_match_data_free(data); }
+    };
+    thread_local Block block;
+    if (pairs > block.pairs) {
+        pcre2_match_data_free(block.data);
+        block.data = pcre2_match_data_create(pairs, nullptr);
+        block.pairs = block.data != nullptr ? pairs : 0;
+    }
+    return block.data;
 }
 
 bool IsHex(char c)
@@ -246,6 +265,9 @@ Regex::Regex(std::string_view pattern, unsigned options)
     pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // optional: falls back to the interpreter
     auto holder = std::make_shared<Code>();
     holder->code = compiled;
+    uint32_t captures = 0;
+    pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &captures);
+    holder->pairs = captures + 1;
     code = std::move(holder);
 }
 
@@ -260,14 +282,14 @@ bool Regex::Search(std::string_view text, Match& match, std::size_t from) const
     match.clear();
     if (!code || from > text.size() || text.size() > kMaxSubjectLength)
         return false;
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code->code, nullptr);
+    pcre2_match_data* data = MatchData(code->pairs);
     if (data == nullptr)
         return false;
     const int found =
         pcre2_match(code->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0, data, MatchContext());
     if (found > 0) {
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        const uint32_t groups = pcre2_get_ovector_count(data);
+        const uint32_t groups = code->pairs;
         match.resize(groups);
         for (uint32_t i = 0; i < groups; ++i) {
             if (ovector[2 * i] == PCRE2_UNSET)
@@ -276,7 +298,6 @@ bool Regex::Search(std::string_view text, Match& match, std::size_t from) const
             match[i].length = ovector[2 * i + 1] - ovector[2 * i];
         }
     }
-    pcre2_match_data_free(data);
     return found > 0;
 }
 
