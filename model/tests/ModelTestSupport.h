@@ -1,0 +1,116 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "foundation/Guid.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/TextUtils.h"
+#include "model/OVEvent.h"
+#include "model/OVTimelineLookup.h"
+#include "template/OVTemplate.h"
+
+namespace ModelTest {
+
+inline const Guid kRed("C0000000-0000-4000-8000-000000000001");
+inline const Guid kBlue("C0000000-0000-4000-8000-000000000002");
+inline const Guid kNotes("B0000000-0000-4000-8000-000000000001");
+inline const Guid kStage("B0000000-0000-4000-8000-000000000002");
+inline const Guid kDone("B0000000-0000-4000-8000-000000000003");
+inline const Guid kChapter("A0000000-0000-4000-8000-000000000001");
+inline const Guid kWhen("A0000000-0000-4000-8000-000000000002");
+
+inline Json::Value ParseJson(const std::string& text)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
+    return value;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_TRUE(file) << path;
+    std::string text;
+    if (file) {
+        char buffer[4096];
+        size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            text.append(buffer, count);
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The shared test template (model/tests/fixtures/template.json).
+inline std::unique_ptr<OVTemplate> LoadTemplate()
+{
+    OVDocumentError error;
+    auto made = OVTemplate::FromJson(
+        ParseJson(ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/template.json")), nullptr, 1, error);
+    EXPECT_TRUE(made) << error.message;
+    return made;
+}
+
+// Stands in for the timeline: the test template, events it is told about and its tags.
+class FakeTimeline : public OVTimelineLookup {
+public:
+    FakeTimeline() : metaTemplate(LoadTemplate()) {}
+
+    OVTemplate* GetMetaTemplate() const override { return metaTemplate.get(); }
+    OVEvent* GetEvent(const Guid& id) const override
+    {
+        auto found = events.find(id);
+        return found == events.end() ? nullptr : found->second.get();
+    }
+    std::string GetCanonicalTag(const std::string& text) const override
+    {
+        for (const std::string& tag : tags) {
+            if (EqualsIgnoreCase(tag, text)) {
+                return tag;
+            }
+        }
+        return text;
+    }
+    void MapLegacyObjectId(int32_t id, const Guid& guid) override { legacy[id] = guid; }
+    Guid GetLegacyObjectGuid(int32_t id) const override
+    {
+        auto found = legacy.find(id);
+        return found == legacy.end() ? Guid() : found->second;
+    }
+    void MapLegacyTemplateId(int32_t, const Guid&) override {}
+
+    OVEvent* Keep(std::unique_ptr<OVEvent> event)
+    {
+        OVEvent* plain = event.get();
+        events[plain->GetId()] = std::move(event);
+        return plain;
+    }
+    // Every kept event's ResolveParent, in Guid order.
+    void ResolveAll(OVDocumentError& error)
+    {
+        for (auto& [id, event] : events) {
+            event->ResolveParent(*this, error);
+        }
+    }
+
+    std::unique_ptr<OVTemplate> metaTemplate;
+    std::map<Guid, std::unique_ptr<OVEvent>> events;
+    std::vector<std::string> tags;
+    std::map<int32_t, Guid> legacy;
+};
+
+}  // namespace ModelTest
