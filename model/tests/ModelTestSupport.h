@@ -18,6 +18,7 @@
 #include "model/OVEvent.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVTemplate.h"
+#include "template/tests/RangeTestSupport.h"
 
 namespace ModelTest {
 
@@ -27,7 +28,7 @@ inline const Guid kNotes("B0000000-0000-4000-8000-000000000001");
 inline const Guid kStage("B0000000-0000-4000-8000-000000000002");
 inline const Guid kDone("B0000000-0000-4000-8000-000000000003");
 inline const Guid kChapter("A0000000-0000-4000-8000-000000000001");
-inline const Guid kWhen("A0000000-0000-4000-8000-000000000002");
+inline const Guid kWhen("DA7E0000-0000-4000-8000-000000000001");
 
 inline Json::Value ParseJson(const std::string& text)
 {
@@ -55,13 +56,17 @@ inline std::string ReadFile(const std::string& path)
     return text;
 }
 
-// The shared test template (model/tests/fixtures/template.json).
+// The shared test template (model/tests/fixtures/template.json) with the date range "When" of
+// the template floor's tests (Gregorian calendar) after its integer range "Chapter".
 inline std::unique_ptr<OVTemplate> LoadTemplate()
 {
     OVDocumentError error;
     auto made = OVTemplate::FromJson(
         ParseJson(ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/template.json")), nullptr, 1, error);
     EXPECT_TRUE(made) << error.message;
+    if (made) {
+        made->AddRangeProperty(RangeTest::MakeDateProperty(nullptr, "When").release());
+    }
     return made;
 }
 
