@@ -8,6 +8,8 @@
 
 #include <json/value.h>
 
+#include "foundation/DictionaryFile.h"
+#include "foundation/FLData.h"
 #include "model/OVTimelineLookup.h"
 #include "timeline/OVTimeline_Auto.h"
 
@@ -33,6 +35,9 @@ public:
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
 
+    // The user-interface state saved with the document; the empty value when the key is absent.
+    FLLibrary::FLData GetUIStateValue(const std::string& key) const { return uiState.Get(key); }
+
     // Readers: keeps the first event of each Id and drops later ones with a line in `error`,
     // before anything of theirs joins the timeline.
     static void DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& events, OVDocumentError& error);
@@ -56,6 +61,7 @@ public:
     void RemoveEvent(const Guid& id);
 
 private:
+    DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,8 @@
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
 #include "model/OVEvent.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVTemplate.h"
@@ -54,6 +58,32 @@ inline std::string ReadFile(const std::string& path)
         std::fclose(file);
     }
     return text;
+}
+
+// Runs xmllint --noout over the element written as a document: empty when it passes, else
+// what xmllint said.
+inline std::string XmlLint(std::unique_ptr<XmlElement> element)
+{
+    char path[] = "/tmp/orvel_model_lintXXXXXX";
+    const int handle = mkstemp(path);
+    EXPECT_GE(handle, 0);
+    const std::string text = XmlDocument(std::move(element)).ToString();
+    FILE* file = fdopen(handle, "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    const std::string command = std::string("xmllint --noout ") + path + " 2>&1";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            said += buffer;
+        }
+        if (pclose(pipe) != 0 && said.empty()) {
+            said = "xmllint failed";
+        }
+    }
+    std::remove(path);
+    return said;
 }
 
 // The shared test template (model/tests/fixtures/template.json) with the date range "When" of

@@ -243,6 +243,7 @@ TEST(OVEventXml, WriterOrderAndReadBack)
         "values": [{"property": "B0000000-0000-4000-8000-000000000001", "value": "note"}])"),
                           error);
     ASSERT_TRUE(event);
+    EXPECT_EQ(ModelTest::XmlLint(event->ToXml("")), "");
     auto element = event->ToXml("");
     std::vector<std::string> names;
     for (const auto& child : element->GetChildren()) {

@@ -8,6 +8,7 @@
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/UndoManager.h"
+#include "foundation/XmlElement.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangePosition.h"
@@ -167,6 +168,20 @@ TEST(OVTimelineEvents, NewEventFields)
     EXPECT_EQ(value->GetMaxUnitScale(), -1.0);
     EXPECT_EQ(event->GetParent(), parent);
     EXPECT_EQ(parent->GetChild(event->GetId()), event);
+}
+
+TEST(OVTimelineEvents, AnEventLosingItsColourIsStillWritten)
+{
+    Loaded loaded;
+    OVEvent* event = loaded.Add("Plain");
+    event->SetColor(nullptr);
+    EXPECT_FALSE(event->ToJson("").isMember("color"));
+    // The XML form needs a colour name to reopen: the timeline's first colour stands in.
+    EXPECT_EQ(event->ToXml("")->FindChild("Color")->GetText(), "Blue");
+    Json::Value page(Json::objectValue);
+    event->ToUIJson(page, loaded.Chapter(), false, false, false);
+    EXPECT_EQ(page["color"], Json::Value(""));
+    EXPECT_TRUE(loaded.timeline.GetUIStateValue("DisplaySkin").GetValue().empty());
 }
 
 TEST(OVTimelineEvents, UnparsableStartChangesNothing)
