@@ -49,8 +49,9 @@ OVEvent::OVEvent() : watch(*this) {}
 
 OVEvent::~OVEvent() = default;
 
-std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimelineLookup& timeline, int32_t fileVersion,
-                                           OVDocumentError& error)
+std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                           const std::string& /*documentPath*/, const std::string& /*workingFolder*/,
+                                           int32_t fileVersion, OVDocumentError& error)
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
     made->recordUndo = false;
@@ -85,6 +86,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->SetPriority(Has(object, "priority") ? ClampPriority(TemplateReading::GetInt(object, "priority", 500))
                                               : kDefaultPriority);
     made->SetParent(nullptr);
+    made->legacyParentId = -1;
     if (Has(object, "parent")) {
         made->parentGuid = Guid(TemplateReading::GetText(object, "parent"));
     }
@@ -136,11 +138,13 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     return made;
 }
 
-std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineLookup& timeline, int32_t fileVersion,
-                                          OVDocumentError& error)
+std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                          const std::string& /*documentPath*/, const std::string& /*workingFolder*/,
+                                          int32_t fileVersion, OVDocumentError& error)
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
     made->recordUndo = false;
+    made->legacyParentId = -1;
     made->timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 

@@ -22,12 +22,16 @@ public:
 
     // Null with code 3 and a message when "guid" or "rangeValues" is missing or unusable.
     // Unreadable values are left out. Members this reader does not know stay in storedJson.
-    static std::unique_ptr<OVEvent> FromJson(const Json::Value& object, OVTimelineLookup& timeline, int32_t fileVersion,
-                                             OVDocumentError& error);
+    // The document path and working folder are for the event's files (image, attachments,
+    // links), read with those parts.
+    static std::unique_ptr<OVEvent> FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                             const std::string& documentPath, const std::string& workingFolder,
+                                             int32_t fileVersion, OVDocumentError& error);
     // Null with code 4 when "Title", "Color", the identity or "RangeValues" is missing, the
     // colour unknown, or a value or range value unreadable.
-    static std::unique_ptr<OVEvent> FromXml(const XmlElement& element, OVTimelineLookup& timeline, int32_t fileVersion,
-                                            OVDocumentError& error);
+    static std::unique_ptr<OVEvent> FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                            const std::string& documentPath, const std::string& workingFolder,
+                                            int32_t fileVersion, OVDocumentError& error);
 
     // An event without a colour writes no "color" (a reader then gives it the first colour).
     Json::Value ToJson(const std::string& documentPath) const override;
@@ -80,7 +84,8 @@ private:
     void FillUIJson(Json::Value& target, const OVRangeProperty* rangeProperty, bool byName, bool formatValues) const;
 
     Guid parentGuid;
-    int32_t legacyParentId = -1;
+    // 0 for an event made by the factory; the readers set -1 when the file names no number.
+    int32_t legacyParentId = 0;
     OVTimelineLookup* timeline = nullptr;
     struct ObservedValue {
         OVRangeValue* value;

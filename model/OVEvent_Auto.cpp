@@ -60,21 +60,26 @@ OVEvent_Auto::OVEvent_Auto() : ChangeNotifier(this) {}
 
 std::unique_ptr<OVEvent> OVEvent_Auto::Create(OVNamedColor* color, bool lockedInPlace, OVEvent* parent, bool isFaded,
                                               int32_t priority, const Guid& id, const std::string& title,
-                                              const std::string& displayId,
+                                              const std::string& displayId, const std::vector<OVEvent*>& children,
                                               std::vector<std::unique_ptr<OVValue>> values,
                                               std::vector<std::unique_ptr<OVRangeValue>> rangeValues,
                                               const std::vector<std::string>& tags)
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
     made->recordUndo = false;
+    made->SetId(id);
+    made->SetTitle(title);
+    made->SetDisplayId(displayId);
     made->SetColor(color);
     made->SetLockedInPlace(lockedInPlace);
     made->SetParent(parent);
     made->SetIsFaded(isFaded);
     made->SetPriority(priority);
-    made->SetId(id);
-    made->SetTitle(title);
-    made->SetDisplayId(displayId);
+    for (OVEvent* child : children) {
+        if (child) {
+            made->AddChild(child);
+        }
+    }
     made->SetValues(std::move(values));
     made->SetRangeValues(std::move(rangeValues));
     made->SetTags(tags);
@@ -165,7 +170,7 @@ void OVEvent_Auto::AddValue(std::shared_ptr<OVValue> value)
                                                 "Change Value", kValues);
 }
 
-void OVEvent_Auto::AddValue(OVValue* value)
+void OVEvent_Auto::AddValueOwned(OVValue* value)
 {
     AddValue(std::shared_ptr<OVValue>(value));
 }
@@ -181,11 +186,6 @@ void OVEvent_Auto::AddRangeValue(std::shared_ptr<OVRangeValue> value)
     AddKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(&OVEvent_Auto::AddRangeValue),
                     &OVEvent_Auto::RemoveRangeValue>(this, recordUndo, rangeValues, std::move(value),
                                                      "Remove RangeValue", "Change RangeValue", kRangeValues);
-}
-
-void OVEvent_Auto::AddRangeValue(OVRangeValue* value)
-{
-    AddRangeValue(std::shared_ptr<OVRangeValue>(value));
 }
 
 void OVEvent_Auto::RemoveRangeValue(OVRangeValue* value)

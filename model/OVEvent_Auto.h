@@ -43,7 +43,8 @@ public:
 
     static std::unique_ptr<OVEvent> Create(OVNamedColor* color, bool lockedInPlace, OVEvent* parent, bool isFaded,
                                            int32_t priority, const Guid& id, const std::string& title,
-                                           const std::string& displayId, std::vector<std::unique_ptr<OVValue>> values,
+                                           const std::string& displayId, const std::vector<OVEvent*>& children,
+                                           std::vector<std::unique_ptr<OVValue>> values,
                                            std::vector<std::unique_ptr<OVRangeValue>> rangeValues,
                                            const std::vector<std::string>& tags);
 
@@ -78,12 +79,11 @@ public:
     // Add or replace under the child's Id; the child is not owned and gets no undo manager.
     void AddChild(OVEvent* child);
     void RemoveChild(OVEvent* child);
-    // Add or replace under the property's (range property's) Id; plain pointers are taken over.
+    // Add or replace under the property's (range property's) Id; the Owned form takes the pointer.
     void AddValue(std::shared_ptr<OVValue> value);
-    void AddValue(OVValue* value);
+    void AddValueOwned(OVValue* value);
     void RemoveValue(OVValue* value);
     void AddRangeValue(std::shared_ptr<OVRangeValue> value);
-    void AddRangeValue(OVRangeValue* value);
     void RemoveRangeValue(OVRangeValue* value);
     // Appends without a duplicate test (`OVEvent::AddTag` tests); removes the first equal byte
     // for byte.

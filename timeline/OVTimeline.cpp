@@ -119,7 +119,7 @@ OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& co
         }
     }
     std::unique_ptr<OVEvent> made = OVEvent_Auto::Create(color, false, parent, false, kNewEventPriority, id, title,
-                                                         std::string(), {}, std::move(rangeValues), {});
+                                                         std::string(), {}, {}, std::move(rangeValues), {});
     made->SetTimeline(this);
     SetEvent(std::shared_ptr<OVEvent>(std::move(made)));
     OVEvent* event = GetEvent(id);

@@ -23,7 +23,7 @@ void LoadTree(FakeTimeline& timeline)
     OVDocumentError error;
     for (const Json::Value& object :
          ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/page_events.json"))) {
-        auto event = OVEvent::FromJson(object, timeline, 1, error);
+        auto event = OVEvent::FromJson(object, timeline, "", "", 1, error);
         ASSERT_TRUE(event) << error.message;
         timeline.Keep(std::move(event));
     }

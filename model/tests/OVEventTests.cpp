@@ -29,7 +29,7 @@ Json::Value EventJson(const std::string& members)
 
 std::unique_ptr<OVEvent> ReadJson(FakeTimeline& timeline, const Json::Value& object, OVDocumentError& error)
 {
-    return OVEvent::FromJson(object, timeline, 1, error);
+    return OVEvent::FromJson(object, timeline, "", "", 1, error);
 }
 
 std::unique_ptr<XmlDocument> ParseXml(const std::string& markup)
@@ -185,7 +185,7 @@ TEST(OVEventXml, Failures)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.markup);
         OVDocumentError error;
-        EXPECT_FALSE(OVEvent::FromXml(*ParseXml(c.markup)->GetRoot(), timeline, 2, error));
+        EXPECT_FALSE(OVEvent::FromXml(*ParseXml(c.markup)->GetRoot(), timeline, "", "", 2, error));
         EXPECT_EQ(error.code, 4);
         EXPECT_EQ(error.message, c.message);
     }
@@ -200,7 +200,7 @@ TEST(OVEventXml, ReadsFieldsAndAcceptsEmptyRangeValues)
         "<LockedInPlace>1</LockedInPlace><RangeValues/>"
         "<Values><Value><Value>x</Value><Property>Deleted property</Property></Value></Values>"
         "<Tags><Tag>a</Tag><Tag>A</Tag></Tags>"));
-    auto event = OVEvent::FromXml(*document->GetRoot(), timeline, 2, error);
+    auto event = OVEvent::FromXml(*document->GetRoot(), timeline, "", "", 2, error);
     ASSERT_TRUE(event) << error.message;
     EXPECT_EQ(event->GetColor()->GetName(), "Red");
     EXPECT_EQ(event->GetPriority(), 1);
@@ -218,7 +218,7 @@ TEST(OVEventXml, NumberedParentsNestAfterResolving)
         OVDocumentError error;
         auto event =
             OVEvent::FromXml(*ParseXml(XmlEvent("<Title>T</Title><Color>Red</Color>" + inner + kXmlRange))->GetRoot(),
-                             timeline, 2, error);
+                             timeline, "", "", 2, error);
         EXPECT_TRUE(event) << error.message;
         return timeline.Keep(std::move(event));
     };
@@ -251,7 +251,7 @@ TEST(OVEventXml, WriterOrderAndReadBack)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Title", "Color", "GUID", "DisplayId", "Priority", "LockedInPlace",
                                                "Values", "RangeValues", "Tags"}));
-    auto reread = OVEvent::FromXml(*element, timeline, 2, error);
+    auto reread = OVEvent::FromXml(*element, timeline, "", "", 2, error);
     ASSERT_TRUE(reread) << error.message;
     EXPECT_EQ(reread->ToJson(""), event->ToJson(""));
 }
@@ -311,7 +311,7 @@ TEST(OVEventColour, AnEventWithoutColourIsWritten)
     std::vector<std::unique_ptr<OVRangeValue>> ranges;
     ranges.push_back(
         timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kChapter)->CreateRangeValueFromValues(1, 0));
-    auto bare = OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "Bare", "", {},
+    auto bare = OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "Bare", "", {}, {},
                                      std::move(ranges), {});
     EXPECT_EQ(bare->ToXml("")->FindChild("Color")->GetText(), "");
     EXPECT_FALSE(bare->ToJson("").isMember("color"));

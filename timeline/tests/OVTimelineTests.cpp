@@ -63,7 +63,7 @@ std::unique_ptr<OVEvent> MadeEvent(const Loaded& loaded, const Guid& id, const s
 {
     std::vector<std::unique_ptr<OVRangeValue>> ranges;
     ranges.push_back(loaded.Chapter()->CreateRangeValueFromValues(1, 0));
-    return OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, id, title, "", {}, std::move(ranges), {});
+    return OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, id, title, "", {}, {}, std::move(ranges), {});
 }
 
 TEST(OVTimelineCollections, LabelsKindsAndUndo)
@@ -116,9 +116,9 @@ TEST(OVTimelineCollections, NothingIsRecordedWhileLoading)
     timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(ModelTest::LoadTemplate()));
     std::vector<std::unique_ptr<OVRangeValue>> ranges;
     ranges.push_back(timeline.GetMetaTemplate()->GetDefaultRangeProperty()->CreateRangeValueFromValues(1, 0));
-    timeline.SetEvent(
-        OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "t", "", {}, std::move(ranges), {})
-            .release());
+    timeline.SetEvent(OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "t", "", {}, {},
+                                           std::move(ranges), {})
+                          .release());
     timeline.AddTag("x");
     timeline.RemoveTagEntry("x");
     EXPECT_FALSE(undo.CanUndo());
