@@ -349,6 +349,25 @@ TEST(OVEventObservation, RangeValueMovesReachObserversAsField11)
     value->SetSpan(value->GetRangeProperty()->SpanFromValue(9));
     value->SetPosition(value->GetRangeProperty()->PositionFromValue(3, 0));
     EXPECT_EQ(log.kinds, (std::vector<int32_t>{OVEvent_Auto::kRangeValues, OVEvent_Auto::kRangeValues}));
+
+    // Without an undo manager nothing keeps a removed value alive: the event must forget it.
+    event->RemoveRangeValue(value);
+    EXPECT_TRUE(event->GetRangeValues().empty());
+    event.reset();
+}
+
+TEST(OVEventFactory, LinksTheChildrenGiven)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto child = ReadJson(timeline, EventJson(""), error);
+    auto made = OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "Parent", "", {child.get()},
+                                     {}, {}, {"t"});
+    EXPECT_EQ(made->GetChild(child->GetId()), child.get());
+    EXPECT_EQ(made->GetTags(), std::vector<std::string>{"t"});
+    EXPECT_EQ(made->GetLegacyParentId(), 0);
+    EXPECT_EQ(child->GetLegacyParentId(), -1);
+    EXPECT_TRUE(made->GetRecordUndo());
 }
 
 }  // namespace
