@@ -387,18 +387,46 @@ void OVEvent::ResolveParent(OVTimelineLookup& lookup, OVDocumentError& error)
         return;
     }
     OVEvent* candidate = lookup.GetEvent(parentGuid);
-    // The visited set also ends a walk through a loop that does not pass this event.
-    std::unordered_set<const OVEvent*> visited;
-    for (const OVEvent* step = candidate; step && visited.insert(step).second; step = step->parent) {
-        if (step == this) {
-            error.details.push_back(kParentLoopDetail);
-            candidate = nullptr;
-            break;
-        }
+    if (candidate && WouldCloseLoop(*candidate)) {
+        error.details.push_back(kParentLoopDetail);
+        candidate = nullptr;
     }
     SetParent(candidate);
     if (candidate) {
         candidate->AddChild(this);
+    }
+}
+
+bool OVEvent::WouldCloseLoop(const OVEvent& candidate) const
+{
+    // The candidate closes a loop when this event is among its ancestors, or equally when it is
+    // among this event's descendants. Both walks run in step and the first to finish answers:
+    // a file listing a deep chain top-down makes the upward walk long, bottom-up the downward.
+    std::unordered_set<const OVEvent*> visited;
+    const OVEvent* up = &candidate;
+    std::vector<const OVEvent*> down;
+    for (const auto& [childId, child] : children) {
+        down.push_back(child);
+    }
+    for (;;) {
+        if (up == this) {
+            return true;
+        }
+        if (!up || !visited.insert(up).second) {
+            return false;
+        }
+        up = up->parent;
+        if (down.empty()) {
+            return false;
+        }
+        const OVEvent* next = down.back();
+        down.pop_back();
+        if (next == &candidate) {
+            return true;
+        }
+        for (const auto& [childId, child] : next->children) {
+            down.push_back(child);
+        }
     }
 }
 

@@ -81,6 +81,8 @@ private:
         OVEvent& owner;
     };
 
+    // True when `candidate` is this event or one of its descendants.
+    bool WouldCloseLoop(const OVEvent& candidate) const;
     void FillUIJson(Json::Value& target, const OVRangeProperty* rangeProperty, bool byName, bool formatValues) const;
 
     Guid parentGuid;

@@ -277,6 +277,40 @@ TEST(OVEventParent, TwoEventLoopBecomesATree)
     EXPECT_FALSE(b->IsOrDescendsFrom(a->GetId()));
 }
 
+TEST(OVEventParent, DeepChainsResolveInEitherFileOrder)
+{
+    // Guid order top-down makes every ancestor walk long, bottom-up every descendant walk: the
+    // loop test must stay short both ways.
+    constexpr int kDepth = 20000;
+    auto idOf = [](int i) {
+        char text[40];
+        std::snprintf(text, sizeof text, "E0000000-0000-4000-8000-%012d", i);
+        return std::string(text);
+    };
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        FakeTimeline timeline;
+        OVDocumentError error;
+        for (int i = 0; i < kDepth; ++i) {
+            Json::Value object = EventJson("");
+            object["guid"] = idOf(i);
+            const int parent = topDown ? i - 1 : i + 1;
+            if (parent >= 0 && parent < kDepth) {
+                object["parent"] = idOf(parent);
+            }
+            timeline.Keep(ReadJson(timeline, object, error));
+        }
+        timeline.ResolveAll(error);
+        EXPECT_TRUE(error.details.empty());
+        int depth = 0;
+        for (const OVEvent* step = timeline.GetEvent(Guid(idOf(topDown ? kDepth - 1 : 0))); step;
+             step = step->GetParent()) {
+            ++depth;
+        }
+        EXPECT_EQ(depth, kDepth);
+    }
+}
+
 TEST(OVEventParent, UnknownParentStaysTopLevel)
 {
     FakeTimeline timeline;
