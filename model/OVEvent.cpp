@@ -1,0 +1,526 @@
+#include "model/OVEvent.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/TextUtils.h"
+#include "foundation/XmlElement.h"
+#include "model/OVTimelineLookup.h"
+#include "template/OVNamedColor.h"
+#include "template/OVProperty.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVTemplate.h"
+#include "template/TemplateReading.h"
+
+using TemplateReading::Fail;
+using TemplateReading::Has;
+using TemplateReading::kJsonError;
+using TemplateReading::kXmlError;
+
+namespace {
+
+constexpr int32_t kMinPriority = 1;
+constexpr int32_t kMaxPriority = 1000;
+constexpr int32_t kDefaultPriority = 500;
+const char* const kParentLoopDetail = "Event in a parent loop has been moved to the top level";
+
+int32_t ClampPriority(int32_t value)
+{
+    return std::clamp(value, kMinPriority, kMaxPriority);
+}
+
+// Appends `tag` in the timeline's spelling unless the list holds it in any case.
+void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, const OVTimelineLookup& timeline)
+{
+    const std::string canonical = timeline.GetCanonicalTag(tag);
+    for (const std::string& present : tags) {
+        if (EqualsIgnoreCase(present, canonical)) {
+            return;
+        }
+    }
+    tags.push_back(canonical);
+}
+
+}  // namespace
+
+OVEvent::OVEvent() : watch(*this) {}
+
+OVEvent::~OVEvent() = default;
+
+std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                           const std::string& /*documentPath*/, const std::string& /*workingFolder*/,
+                                           int32_t fileVersion, OVDocumentError& error)
+{
+    std::unique_ptr<OVEvent> made(new OVEvent());
+    made->recordUndo = false;
+    made->storedJson = object;
+    made->timeline = &timeline;
+    OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+
+    if (!Has(object, "guid")) {
+        Fail(error, kJsonError, "Event does not have guid");
+        return nullptr;
+    }
+    const Guid id(TemplateReading::GetText(object, "guid"));
+    if (id.IsNull()) {
+        Fail(error, kJsonError, "Event does not have valid guid");
+        return nullptr;
+    }
+    made->SetId(id);
+    made->SetTitle(TemplateReading::GetText(object, "title", "No title"));
+    made->SetDisplayId(TemplateReading::GetText(object, "displayId"));
+
+    OVNamedColor* color = nullptr;
+    if (metaTemplate) {
+        if (Has(object, "color")) {
+            color = metaTemplate->GetColor(Guid(TemplateReading::GetText(object, "color")));
+        }
+        if (!color) {
+            color = metaTemplate->GetFirstColor();
+        }
+    }
+    made->SetColor(color);
+    made->SetLockedInPlace(TemplateReading::GetBool(object, "locked", false));
+    made->SetPriority(Has(object, "priority") ? ClampPriority(TemplateReading::GetInt(object, "priority", 500))
+                                              : kDefaultPriority);
+    made->SetParent(nullptr);
+    made->legacyParentId = -1;
+    if (Has(object, "parent")) {
+        made->parentGuid = Guid(TemplateReading::GetText(object, "parent"));
+    }
+
+    std::vector<std::unique_ptr<OVValue>> values;
+    if (Has(object, "values") && object["values"].isArray()) {
+        for (const Json::Value& element : object["values"]) {
+            if (std::unique_ptr<OVValue> value = OVValue::FromJson(element, timeline, fileVersion, error)) {
+                values.push_back(std::move(value));
+            }
+        }
+    }
+    made->SetValues(std::move(values));
+
+    if (!Has(object, "rangeValues")) {
+        Fail(error, kJsonError, "Event does not have range value");
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
+    const Json::Value& rangeElements = object["rangeValues"];
+    if (rangeElements.isArray()) {
+        for (const Json::Value& element : rangeElements) {
+            std::unique_ptr<OVRangeValue> value = OVRangeValue::FromJson(element, metaTemplate, fileVersion, error);
+            if (!value) {
+                Fail(error, kJsonError, "Event has an invalid range value");
+                return nullptr;
+            }
+            rangeValues.push_back(std::move(value));
+        }
+    }
+    if (rangeValues.empty()) {
+        Fail(error, kJsonError, "Event does not have valid value");
+        return nullptr;
+    }
+    made->SetRangeValues(std::move(rangeValues));
+
+    std::vector<std::string> tags;
+    if (Has(object, "tags") && object["tags"].isArray()) {
+        for (const Json::Value& element : object["tags"]) {
+            if (element.isString()) {
+                AppendCanonicalTag(tags, element.asString(), timeline);
+            }
+        }
+    }
+    made->SetTags(tags);
+
+    made->DidLoad();
+    made->recordUndo = true;
+    return made;
+}
+
+std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                          const std::string& /*documentPath*/, const std::string& /*workingFolder*/,
+                                          int32_t fileVersion, OVDocumentError& error)
+{
+    std::unique_ptr<OVEvent> made(new OVEvent());
+    made->recordUndo = false;
+    made->legacyParentId = -1;
+    made->timeline = &timeline;
+    OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+
+    const XmlElement* title = element.FindChild("Title");
+    if (!title) {
+        Fail(error, kXmlError, "OVEvent missing Title element");
+        return nullptr;
+    }
+    made->SetTitle(title->GetText());
+
+    const XmlElement* colorElement = element.FindChild("Color");
+    if (!colorElement) {
+        Fail(error, kXmlError, "OVEvent missing Color element");
+        return nullptr;
+    }
+    OVNamedColor* color = metaTemplate ? metaTemplate->GetColorByName(colorElement->GetText()) : nullptr;
+    if (!color) {
+        Fail(error, kXmlError, "OVEvent contains non-existent Color element");
+        return nullptr;
+    }
+    made->SetColor(color);
+
+    Guid id;
+    if (const XmlElement* guid = element.FindChild("GUID")) {
+        id = guid->GetGuid();
+    } else if (const XmlElement* number = element.FindChild("Id")) {
+        id = Guid::NewGuid();
+        timeline.MapLegacyObjectId(number->GetInt(), id);
+    } else {
+        Fail(error, kXmlError, "OVEvent missing Guid and Id element");
+        return nullptr;
+    }
+    made->SetId(id);
+
+    const XmlElement* displayId = element.FindChild("DisplayId");
+    made->SetDisplayId(displayId ? displayId->GetText() : std::string());
+    const XmlElement* locked = element.FindChild("LockedInPlace");
+    const XmlElement* priority = element.FindChild("Priority");
+    made->SetPriority(priority ? ClampPriority(priority->GetInt()) : kDefaultPriority);
+
+    std::vector<std::unique_ptr<OVValue>> values;
+    if (const XmlElement* valuesElement = element.FindChild("Values")) {
+        for (const XmlElement* child : valuesElement->FindChildren("Value")) {
+            // A value of a property the template no longer has comes back null without a
+            // code: it is dropped, as its reader intends, and the event still loads.
+            OVDocumentError valueError;
+            std::unique_ptr<OVValue> value = OVValue::FromXml(*child, timeline, fileVersion, valueError);
+            if (value) {
+                values.push_back(std::move(value));
+            } else if (valueError.code != 0) {
+                Fail(error, kXmlError, valueError.message);
+                return nullptr;
+            }
+        }
+    }
+
+    const XmlElement* rangeValuesElement = element.FindChild("RangeValues");
+    if (!rangeValuesElement) {
+        Fail(error, kXmlError, "OVEvent missing rangeValues element");
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
+    for (const XmlElement* child : rangeValuesElement->FindChildren("RangeValue")) {
+        std::unique_ptr<OVRangeValue> value = OVRangeValue::FromXml(*child, metaTemplate, fileVersion, error);
+        if (!value) {
+            Fail(error, kXmlError, "OVEvent contains invalid RangeValue element");
+            return nullptr;
+        }
+        rangeValues.push_back(std::move(value));
+    }
+
+    std::vector<std::string> tags;
+    if (const XmlElement* tagsElement = element.FindChild("Tags")) {
+        for (const XmlElement* tag : tagsElement->FindChildren("Tag")) {
+            AppendCanonicalTag(tags, tag->GetText(), timeline);
+        }
+    }
+
+    if (const XmlElement* parentGuid = element.FindChild("ParentGUID")) {
+        made->parentGuid = parentGuid->GetGuid();
+        made->legacyParentId = -1;
+    } else if (const XmlElement* parent = element.FindChild("Parent")) {
+        made->legacyParentId = parent->GetInt();
+    }
+    made->SetLockedInPlace(locked && locked->GetBool());
+    made->SetValues(std::move(values));
+    made->SetRangeValues(std::move(rangeValues));
+    made->SetTags(tags);
+    made->SetParent(nullptr);
+    made->DidLoad();
+    made->recordUndo = true;
+    return made;
+}
+
+Json::Value OVEvent::ToJson(const std::string& documentPath) const
+{
+    if (!storedJson.isObject()) {
+        storedJson = Json::Value(Json::objectValue);
+    }
+    storedJson["guid"] = id.ToString();
+    storedJson["title"] = title;
+    if (color) {
+        storedJson["color"] = color->GetId().ToString();
+    } else {
+        storedJson.removeMember("color");
+    }
+    storedJson["displayId"] = displayId;
+    storedJson["priority"] = priority;
+    storedJson["locked"] = lockedInPlace;
+    if (parent) {
+        storedJson["parent"] = parent->GetId().ToString();
+    } else {
+        storedJson.removeMember("parent");
+    }
+    Json::Value valueArray(Json::arrayValue);
+    for (const auto& [propertyId, value] : values.items) {
+        valueArray.append(value->ToJson(documentPath));
+    }
+    storedJson["values"] = valueArray;
+    Json::Value rangeArray(Json::arrayValue);
+    for (const auto& [rangePropertyId, value] : rangeValues.items) {
+        rangeArray.append(value->ToJson(documentPath));
+    }
+    storedJson["rangeValues"] = rangeArray;
+    Json::Value tagArray(Json::arrayValue);
+    for (const std::string& tag : tags) {
+        tagArray.append(tag);
+    }
+    storedJson["tags"] = tagArray;
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVEvent::ToXml(const std::string& documentPath) const
+{
+    const OVNamedColor* written = color;
+    if (!written && timeline && timeline->GetMetaTemplate()) {
+        written = timeline->GetMetaTemplate()->GetFirstColor();
+    }
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Event");
+    element->AddChild(XmlElement::Create("Title", title));
+    element->AddChild(XmlElement::Create("Color", written ? written->GetName() : std::string()));
+    element->AddChild(XmlElement::Create("GUID", id));
+    element->AddChild(XmlElement::Create("DisplayId", displayId));
+    element->AddChild(XmlElement::Create("Priority", priority));
+    element->AddChild(XmlElement::Create("LockedInPlace", lockedInPlace));
+    if (parent) {
+        element->AddChild(XmlElement::Create("ParentGUID", parent->GetId().ToString()));
+    }
+    XmlElement* valuesElement = element->AddChild("Values");
+    for (const auto& [propertyId, value] : values.items) {
+        std::unique_ptr<XmlElement> child = value->ToXml(documentPath);
+        child->SetName("Value");
+        valuesElement->AddChild(std::move(child));
+    }
+    XmlElement* rangeValuesElement = element->AddChild("RangeValues");
+    for (const auto& [rangePropertyId, value] : rangeValues.items) {
+        std::unique_ptr<XmlElement> child = value->ToXml(documentPath);
+        child->SetName("RangeValue");
+        rangeValuesElement->AddChild(std::move(child));
+    }
+    XmlElement* tagsElement = element->AddChild("Tags");
+    for (const std::string& tag : tags) {
+        tagsElement->AddChild(XmlElement::Create("Tag", tag));
+    }
+    return element;
+}
+
+void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* /*rangeProperty*/, bool byName,
+                         bool formatValues) const
+{
+    target["eventId"] = id.ToString();
+    target["parentId"] = parent ? parent->GetId().ToString() : Guid().ToString();
+    target["title"] = title;
+    target["color"] = color ? color->GetName() : std::string();
+    target["priority"] = priority;
+    Json::Value tagArray(Json::arrayValue);
+    for (const std::string& tag : tags) {
+        tagArray.append(tag);
+    }
+    target["tags"] = tagArray;
+
+    Json::Value rangeObject(Json::objectValue);
+    for (const auto& [rangePropertyId, value] : rangeValues.items) {
+        const OVRangeProperty* property = value->GetRangeProperty();
+        const std::string name = byName && property ? property->GetName() : rangePropertyId.ToString();
+        Json::Value page(Json::objectValue);
+        value->ToUIJson(page);
+        // Dependencies arrive with scheduling; until then every list is empty.
+        page["predecessors"] = Json::Value(Json::arrayValue);
+        page["successors"] = Json::Value(Json::arrayValue);
+        rangeObject[name] = page;
+    }
+    target["rangeValues"] = rangeObject;
+
+    Json::Value valueObject(Json::objectValue);
+    for (const auto& [propertyId, value] : values.items) {
+        const OVProperty* property = value->GetProperty();
+        const std::string name = byName && property ? property->GetName() : propertyId.ToString();
+        Json::Value page(Json::objectValue);
+        value->ToUIJson(page, formatValues);
+        valueObject[name] = page;
+    }
+    target["values"] = valueObject;
+}
+
+void OVEvent::ToUIJson(Json::Value& target, const OVRangeProperty* rangeProperty, bool byName, bool withChildren,
+                       bool formatValues) const
+{
+    FillUIJson(target, rangeProperty, byName, formatValues);
+    if (!withChildren) {
+        return;
+    }
+    // Explicit stack: each entry's slot is a node of its parent's "children" array, which
+    // jsoncpp keeps in place while later siblings are appended.
+    std::vector<std::pair<const OVEvent*, Json::Value*>> pending{{this, &target}};
+    bool first = true;
+    while (!pending.empty()) {
+        auto [event, slot] = pending.back();
+        pending.pop_back();
+        if (!first) {
+            event->FillUIJson(*slot, rangeProperty, byName, false);
+        }
+        first = false;
+        Json::Value& childArray = (*slot)["children"] = Json::Value(Json::arrayValue);
+        std::vector<std::pair<const OVEvent*, Json::Value*>> added;
+        for (const auto& [childId, child] : event->children) {
+            added.emplace_back(child, &childArray.append(Json::Value(Json::objectValue)));
+        }
+        pending.insert(pending.end(), added.rbegin(), added.rend());
+    }
+}
+
+void OVEvent::ResolveParent(OVTimelineLookup& lookup, OVDocumentError& error)
+{
+    if (parentGuid.IsNull() && legacyParentId > 0) {
+        parentGuid = lookup.GetLegacyObjectGuid(legacyParentId);
+    }
+    if (parentGuid.IsNull()) {
+        SetParent(nullptr);
+        return;
+    }
+    OVEvent* candidate = lookup.GetEvent(parentGuid);
+    if (candidate && WouldCloseLoop(*candidate)) {
+        error.details.push_back(kParentLoopDetail);
+        candidate = nullptr;
+    }
+    SetParent(candidate);
+    if (candidate) {
+        candidate->AddChild(this);
+    }
+}
+
+bool OVEvent::WouldCloseLoop(const OVEvent& candidate) const
+{
+    // The candidate closes a loop when this event is among its ancestors, or equally when it is
+    // among this event's descendants. Both walks run in step and the first to finish answers:
+    // a file listing a deep chain top-down makes the upward walk long, bottom-up the downward.
+    std::unordered_set<const OVEvent*> visited;
+    const OVEvent* up = &candidate;
+    std::vector<const OVEvent*> down;
+    for (const auto& [childId, child] : children) {
+        down.push_back(child);
+    }
+    for (;;) {
+        if (up == this) {
+            return true;
+        }
+        if (!up || !visited.insert(up).second) {
+            return false;
+        }
+        up = up->parent;
+        if (down.empty()) {
+            return false;
+        }
+        const OVEvent* next = down.back();
+        down.pop_back();
+        if (next == &candidate) {
+            return true;
+        }
+        for (const auto& [childId, child] : next->children) {
+            down.push_back(child);
+        }
+    }
+}
+
+void OVEvent::AddTag(const std::string& text)
+{
+    if (!HasTag(text)) {
+        OVEvent_Auto::AddTag(text);
+    }
+}
+
+void OVEvent::RemoveTag(const std::string& text)
+{
+    for (const std::string& tag : tags) {
+        if (EqualsIgnoreCase(tag, text)) {
+            OVEvent_Auto::RemoveTag(std::string(tag));
+            return;
+        }
+    }
+}
+
+bool OVEvent::HasTag(const std::string& text) const
+{
+    return std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) { return EqualsIgnoreCase(tag, text); });
+}
+
+bool OVEvent::IsOrDescendsFrom(const Guid& ancestorId) const
+{
+    std::unordered_set<const OVEvent*> visited;
+    for (const OVEvent* step = this; step && visited.insert(step).second; step = step->parent) {
+        if (step->id == ancestorId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+OVValue* OVEvent::FindValueByPropertyName(const std::string& name) const
+{
+    for (const auto& [propertyId, value] : values.items) {
+        if (value->GetProperty() && value->GetProperty()->GetName() == name) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+OVRangeValue* OVEvent::FindRangeValueByRangePropertyName(const std::string& name) const
+{
+    for (const auto& [rangePropertyId, value] : rangeValues.items) {
+        if (value->GetRangeProperty() && value->GetRangeProperty()->GetName() == name) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+void OVEvent::DidLoad()
+{
+    constexpr int32_t kPosition = 2;
+    constexpr int32_t kSpan = 3;
+    for (const auto& [rangePropertyId, value] : rangeValues.items) {
+        auto* notifier = dynamic_cast<ChangeNotifier*>(value);
+        const OVRangeProperty* property = value->GetRangeProperty();
+        if (!notifier || !property) {
+            continue;
+        }
+        const std::string type = property->GetType();
+        const ObservedValue observed{value, dynamic_cast<void*>(value), notifier};
+        if (type == "date") {
+            observedDateValues.push_back(observed);
+        } else if (type == "integer") {
+            observedIntegerValues.push_back(observed);
+        } else {
+            continue;
+        }
+        notifier->AddListener(&watch, kPosition);
+        notifier->AddListener(&watch, kSpan);
+    }
+}
+
+void OVEvent::RangeValueWatch::DidChange(void* /*changed*/, int32_t /*kind*/)
+{
+    owner.Notify(kRangeValues);
+}
+
+void OVEvent::RangeValueWatch::ObjectDestroyed(void* destroyed)
+{
+    // The notifier names its owner by the value class's own address, which is the whole
+    // object's or the notifier's; both were noted when the watch began.
+    for (auto* list : {&owner.observedDateValues, &owner.observedIntegerValues}) {
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [destroyed](const ObservedValue& value) {
+                                       return value.object == destroyed || value.notifier == destroyed;
+                                   }),
+                    list->end());
+    }
+}

@@ -1,0 +1,239 @@
+#include "model/OVEvent_Auto.h"
+
+#include "model/OVEvent.h"
+#include "template/OVProperty.h"
+#include "template/OVRangeProperty.h"
+
+namespace {
+
+Guid KeyOf(const OVValue& value)
+{
+    return value.GetProperty() ? value.GetProperty()->GetId() : Guid();
+}
+
+Guid KeyOf(const OVRangeValue& value)
+{
+    return value.GetRangeProperty() ? value.GetRangeProperty()->GetId() : Guid();
+}
+
+// ModelKit's keyed add and remove for collections keyed by another object's Id.
+template <auto Add, auto Remove, class Owner, class Item>
+void AddKeyedByOther(Owner* owner, bool record, ModelKit::KeyedCollection<Item>& collection, std::shared_ptr<Item> item,
+                     std::string_view removeLabel, std::string_view changeLabel, int32_t kind)
+{
+    const Guid key = KeyOf(*item);
+    auto found = collection.owned.find(key);
+    if (record) {
+        if (found == collection.owned.end()) {
+            owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
+        } else {
+            owner->RecordUndo([owner, replaced = found->second] { (owner->*Add)(replaced); }, changeLabel);
+        }
+    }
+    Item* plain = item.get();
+    collection.owned[key] = std::move(item);
+    collection.items[key] = plain;
+    plain->SetUndoManager(owner->GetUndoManager());
+    owner->Notify(kind);
+}
+
+template <auto Add, class Owner, class Item>
+void RemoveKeyedByOther(Owner* owner, bool record, ModelKit::KeyedCollection<Item>& collection, Item* item,
+                        std::string_view removeLabel, int32_t kind)
+{
+    const Guid key = KeyOf(*item);
+    auto found = collection.owned.find(key);
+    if (found == collection.owned.end()) {
+        return;
+    }
+    if (record) {
+        owner->RecordUndo([owner, removed = found->second] { (owner->*Add)(removed); }, removeLabel);
+    }
+    collection.items.erase(key);
+    collection.owned.erase(found);
+    owner->Notify(kind);
+}
+
+}  // namespace
+
+OVEvent_Auto::OVEvent_Auto() : ChangeNotifier(this) {}
+
+std::unique_ptr<OVEvent> OVEvent_Auto::Create(OVNamedColor* color, bool lockedInPlace, OVEvent* parent, bool isFaded,
+                                              int32_t priority, const Guid& id, const std::string& title,
+                                              const std::string& displayId, const std::vector<OVEvent*>& children,
+                                              std::vector<std::unique_ptr<OVValue>> values,
+                                              std::vector<std::unique_ptr<OVRangeValue>> rangeValues,
+                                              const std::vector<std::string>& tags)
+{
+    std::unique_ptr<OVEvent> made(new OVEvent());
+    made->recordUndo = false;
+    made->SetId(id);
+    made->SetTitle(title);
+    made->SetDisplayId(displayId);
+    made->SetColor(color);
+    made->SetLockedInPlace(lockedInPlace);
+    made->SetParent(parent);
+    made->SetIsFaded(isFaded);
+    made->SetPriority(priority);
+    for (OVEvent* child : children) {
+        if (child) {
+            made->AddChild(child);
+        }
+    }
+    made->SetValues(std::move(values));
+    made->SetRangeValues(std::move(rangeValues));
+    made->SetTags(tags);
+    made->DidLoad();
+    made->recordUndo = true;
+    return made;
+}
+
+void OVEvent_Auto::SetId(const Guid& value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetId>(this, recordUndo, id, value, "Event Id", kId);
+}
+
+void OVEvent_Auto::SetTitle(const std::string& value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetTitle>(this, recordUndo, title, value, "Event Title", kTitle);
+}
+
+void OVEvent_Auto::SetDisplayId(const std::string& value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetDisplayId>(this, recordUndo, displayId, value, "Event DisplayId", kDisplayId);
+}
+
+void OVEvent_Auto::SetColor(OVNamedColor* value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetColor>(this, recordUndo, color, value, "Event Color", kColor);
+}
+
+void OVEvent_Auto::SetLockedInPlace(bool value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetLockedInPlace>(this, recordUndo, lockedInPlace, value, "Event LockedInPlace",
+                                                   kLockedInPlace);
+}
+
+void OVEvent_Auto::SetParent(OVEvent* value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetParent>(this, recordUndo, parent, value, "Event Parent", kParent);
+}
+
+void OVEvent_Auto::SetIsFaded(bool value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetIsFaded>(this, recordUndo, isFaded, value, "Event IsFaded", kIsFaded);
+}
+
+void OVEvent_Auto::SetPriority(int32_t value)
+{
+    ModelKit::Set<&OVEvent_Auto::SetPriority>(this, recordUndo, priority, value, "Event Priority", kPriority);
+}
+
+OVEvent* OVEvent_Auto::GetChild(const Guid& childId) const
+{
+    auto found = children.find(childId);
+    return found == children.end() ? nullptr : found->second;
+}
+
+void OVEvent_Auto::AddChild(OVEvent* child)
+{
+    const Guid key = child->GetId();
+    auto found = children.find(key);
+    if (recordUndo) {
+        if (found == children.end()) {
+            RecordUndo([this, child] { RemoveChild(child); }, "Remove Child");
+        } else {
+            RecordUndo([this, replaced = found->second] { AddChild(replaced); }, "Change Child");
+        }
+    }
+    children[key] = child;
+    Notify(kChildren);
+}
+
+void OVEvent_Auto::RemoveChild(OVEvent* child)
+{
+    auto found = children.find(child->GetId());
+    if (found == children.end()) {
+        return;
+    }
+    if (recordUndo) {
+        RecordUndo([this, removed = found->second] { AddChild(removed); }, "Remove Child");
+    }
+    children.erase(found);
+    Notify(kChildren);
+}
+
+void OVEvent_Auto::AddValue(std::shared_ptr<OVValue> value)
+{
+    AddKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue),
+                    &OVEvent_Auto::RemoveValue>(this, recordUndo, values, std::move(value), "Remove Value",
+                                                "Change Value", kValues);
+}
+
+void OVEvent_Auto::AddValueOwned(OVValue* value)
+{
+    AddValue(std::shared_ptr<OVValue>(value));
+}
+
+void OVEvent_Auto::RemoveValue(OVValue* value)
+{
+    RemoveKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue)>(
+        this, recordUndo, values, value, "Remove Value", kValues);
+}
+
+void OVEvent_Auto::AddRangeValue(std::shared_ptr<OVRangeValue> value)
+{
+    AddKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(&OVEvent_Auto::AddRangeValue),
+                    &OVEvent_Auto::RemoveRangeValue>(this, recordUndo, rangeValues, std::move(value),
+                                                     "Remove RangeValue", "Change RangeValue", kRangeValues);
+}
+
+void OVEvent_Auto::RemoveRangeValue(OVRangeValue* value)
+{
+    RemoveKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(
+        &OVEvent_Auto::AddRangeValue)>(this, recordUndo, rangeValues, value, "Remove RangeValue", kRangeValues);
+}
+
+void OVEvent_Auto::AddTag(const std::string& tag)
+{
+    ModelKit::AddText<&OVEvent_Auto::RemoveTag>(this, recordUndo, tags, tag, "Remove Tag", kTags);
+}
+
+void OVEvent_Auto::RemoveTag(const std::string& tag)
+{
+    ModelKit::RemoveText<&OVEvent_Auto::AddTag>(this, recordUndo, tags, tag, "Remove Tag", kTags);
+}
+
+void OVEvent_Auto::SetValues(std::vector<std::unique_ptr<OVValue>> value)
+{
+    values.items.clear();
+    values.owned.clear();
+    for (auto& item : value) {
+        if (item) {
+            AddValue(std::shared_ptr<OVValue>(std::move(item)));
+        }
+    }
+}
+
+void OVEvent_Auto::SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value)
+{
+    rangeValues.items.clear();
+    rangeValues.owned.clear();
+    for (auto& item : value) {
+        if (item) {
+            AddRangeValue(std::shared_ptr<OVRangeValue>(std::move(item)));
+        }
+    }
+}
+
+void OVEvent_Auto::SetTags(const std::vector<std::string>& value)
+{
+    tags = value;
+}
+
+void OVEvent_Auto::SetUndoManager(UndoManager* manager)
+{
+    UndoHook::SetUndoManager(manager);
+    ModelKit::HandOver(values.items, manager);
+    ModelKit::HandOver(rangeValues.items, manager);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "template/OVLoadingTimeline.h"
+
+class Guid;
+class OVEvent;
+class OVTemplate;
+
+// The timeline as the content readers see it: its template, its events and tags, and the
+// integer ids of older files. `OVTimeline`, one floor up, implements it, so that the model does
+// not include the timeline that owns it.
+class OVTimelineLookup : public OVLoadingTimeline {
+public:
+    virtual OVTemplate* GetMetaTemplate() const = 0;
+    // Null when no event has the id.
+    virtual OVEvent* GetEvent(const Guid& id) const = 0;
+    // The timeline's tag equal to `text` ignoring case, else `text` itself.
+    virtual std::string GetCanonicalTag(const std::string& text) const = 0;
+    // Records that the event numbered `id` in an older file now has `guid`.
+    virtual void MapLegacyObjectId(int32_t id, const Guid& guid) = 0;
+    // The Guid recorded for an event number; the null Guid when unknown.
+    virtual Guid GetLegacyObjectGuid(int32_t id) const = 0;
+
+protected:
+    OVTimelineLookup() = default;
+    OVTimelineLookup(const OVTimelineLookup&) = default;
+    OVTimelineLookup& operator=(const OVTimelineLookup&) = default;
+};

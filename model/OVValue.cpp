@@ -1,0 +1,105 @@
+#include "model/OVValue.h"
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+#include "model/OVTimelineLookup.h"
+#include "template/OVProperty.h"
+#include "template/OVTemplate.h"
+#include "template/TemplateReading.h"
+
+using TemplateReading::Fail;
+using TemplateReading::Has;
+using TemplateReading::kJsonError;
+using TemplateReading::kXmlError;
+
+std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                           int32_t /*fileVersion*/, OVDocumentError& error)
+{
+    std::unique_ptr<OVValue> made(new OVValue());
+    made->recordUndo = false;
+    made->storedJson = object;
+
+    OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+    OVProperty* property = nullptr;
+    if (metaTemplate && Has(object, "property")) {
+        property = metaTemplate->GetProperty(Guid(TemplateReading::GetText(object, "property")));
+    }
+    if (!property) {
+        Fail(error, kJsonError, "Value missing valid property");
+        return nullptr;
+    }
+    made->SetProperty(property);
+
+    if (Has(object, "value")) {
+        const Json::Value& value = object["value"];
+        if (value.isArray() || value.isObject()) {
+            error.details.push_back("Value that is not text has been emptied");
+        } else {
+            made->SetValue(FLLibrary::FLData(TemplateReading::GetText(object, "value")));
+        }
+    }
+    made->recordUndo = true;
+    return made;
+}
+
+std::unique_ptr<OVValue> OVValue::FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                          int32_t /*fileVersion*/, OVDocumentError& error)
+{
+    const XmlElement* value = element.FindChild("Value");
+    if (!value) {
+        Fail(error, kXmlError, "OVValue missing Value element");
+        return nullptr;
+    }
+    const XmlElement* propertyElement = element.FindChild("Property");
+    if (!propertyElement) {
+        Fail(error, kXmlError, "OVValue missing Property element");
+        return nullptr;
+    }
+    OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+    if (!metaTemplate) {
+        return nullptr;
+    }
+    const std::string propertyText = propertyElement->GetText();
+    OVProperty* property = metaTemplate->GetPropertyByName(propertyText);
+    if (!property) {
+        property = metaTemplate->GetProperty(Guid(propertyText));
+    }
+    if (!property) {
+        return nullptr;
+    }
+    std::unique_ptr<OVValue> made(new OVValue());
+    made->recordUndo = false;
+    made->SetValue(FLLibrary::FLData(value->GetData().GetValue()));
+    made->SetProperty(property);
+    made->recordUndo = true;
+    return made;
+}
+
+Json::Value OVValue::ToJson(const std::string& /*documentPath*/) const
+{
+    if (!storedJson.isObject()) {
+        storedJson = Json::Value(Json::objectValue);
+    }
+    storedJson["property"] = property ? property->GetId().ToString() : Guid().ToString();
+    storedJson["value"] = value.GetValue();
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVValue::ToXml(const std::string& /*documentPath*/) const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Value");
+    element->AddChild(XmlElement::Create("Value", value));
+    element->AddChild(XmlElement::Create("Property", property ? property->GetName() : std::string()));
+    return element;
+}
+
+void OVValue::ToUIJson(Json::Value& object, bool formatted) const
+{
+    object["propertyId"] = property ? property->GetId().ToString() : Guid().ToString();
+    object["value"] = (formatted ? GetDisplayValue() : value).ToJsonScalar();
+}
+
+FLLibrary::FLData OVValue::GetDisplayValue() const
+{
+    return property ? property->DisplayValue(value) : value;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <json/value.h>
+
+#include "foundation/JsonSerializable.h"
+#include "model/OVValue_Auto.h"
+
+struct OVDocumentError;
+class OVTimelineLookup;
+class XmlElement;
+
+// An event's value of one template property, held in the property's stored form (a list
+// option's Guid text, "1" or "0" for yes/no, otherwise the text entered).
+class OVValue : public OVValue_Auto, public JsonSerializable {
+public:
+    // Null with code 3 "Value missing valid property" when "property" names no property of the
+    // timeline's template. A "value" that is an array or object has no text: it is read as
+    // empty with a line in the record's details (jsoncpp would otherwise throw out of the open).
+    static std::unique_ptr<OVValue> FromJson(const Json::Value& object, OVTimelineLookup& timeline, int32_t fileVersion,
+                                             OVDocumentError& error);
+    // Null with code 4 when "Value" or "Property" is missing; null without a message when
+    // "Property" names no property (by name, then by Guid text).
+    static std::unique_ptr<OVValue> FromXml(const XmlElement& element, OVTimelineLookup& timeline, int32_t fileVersion,
+                                            OVDocumentError& error);
+
+    Json::Value ToJson(const std::string& documentPath) const override;
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
+    // "propertyId" and "value": the shown form when `formatted`, else the stored value.
+    void ToUIJson(Json::Value& object, bool formatted) const;
+    // The shown form: a list option's text (empty when the option is gone), "Yes" or "No".
+    FLLibrary::FLData GetDisplayValue() const;
+
+private:
+    friend class OVValue_Auto;
+    OVValue() = default;
+};

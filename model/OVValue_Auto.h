@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/ChangeNotifier.h"
+#include "foundation/FLData.h"
+#include "foundation/UndoHook.h"
+#include "foundation/XmlSerializable.h"
+
+class OVProperty;
+class OVValue;
+
+// Base of an event's value of one template property (ModelKit rules).
+class OVValue_Auto : public XmlSerializable, public ChangeNotifier, public UndoHook {
+public:
+    enum ChangeKind : int32_t {
+        kValue = 0,
+        kProperty = 1,
+    };
+
+    static std::unique_ptr<OVValue> Create(OVProperty* property, const FLLibrary::FLData& value);
+
+    const FLLibrary::FLData& GetValue() const { return value; }
+    // Not owned: the template's property.
+    OVProperty* GetProperty() const { return property; }
+
+    void SetValue(const FLLibrary::FLData& value);
+    void SetProperty(OVProperty* value);
+
+    bool GetRecordUndo() const { return recordUndo; }
+
+protected:
+    OVValue_Auto();
+
+    FLLibrary::FLData value;
+    OVProperty* property = nullptr;
+    bool recordUndo = false;
+};

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/UndoManager.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
+#include "model/OVEvent.h"
+#include "model/tests/ModelTestSupport.h"
+#include "template/OVNamedColor.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+
+using ModelTest::FakeTimeline;
+using ModelTest::ParseJson;
+
+namespace {
+
+const char* const kRange = R"([{"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 5, "span": 2}])";
+
+Json::Value EventJson(const std::string& members)
+{
+    return ParseJson(R"({"guid": "E0000000-0000-4000-8000-000000000001", "rangeValues": )" + std::string(kRange) +
+                     (members.empty() ? "" : ", " + members) + "}");
+}
+
+std::unique_ptr<OVEvent> ReadJson(FakeTimeline& timeline, const Json::Value& object, OVDocumentError& error)
+{
+    return OVEvent::FromJson(object, timeline, "", "", 1, error);
+}
+
+std::unique_ptr<XmlDocument> ParseXml(const std::string& markup)
+{
+    OVDocumentError error;
+    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, error);
+    EXPECT_TRUE(document) << error.message;
+    return document;
+}
+
+std::string XmlEvent(const std::string& inner)
+{
+    return "<Event>" + inner + "</Event>";
+}
+
+const char* const kXmlRange =
+    "<RangeValues><RangeValue><RangeProperty>Chapter</RangeProperty><Position><Value>5</Value></Position>"
+    "<Span><Value>2</Value></Span></RangeValue></RangeValues>";
+
+TEST(OVEventJson, PriorityTitleAndColour)
+{
+    struct Case {
+        const char* members;
+        int32_t priority;
+        const char* title;
+        const char* color;
+    };
+    const Case kCases[] = {
+        {R"("priority": 0)", 1, "No title", "Blue"},
+        {R"("priority": -5)", 1, "No title", "Blue"},
+        {R"("priority": 1001)", 1000, "No title", "Blue"},
+        {R"("priority": 1000, "title": "T")", 1000, "T", "Blue"},
+        {R"("color": "C0000000-0000-4000-8000-000000000001")", 500, "No title", "Red"},
+        {R"("color": "c0000000-0000-4000-8000-000000000001")", 500, "No title", "Red"},
+        // Blue has the smaller sort order although Red comes first by Guid.
+        {R"("color": "C0000000-0000-4000-8000-0000000000FF")", 500, "No title", "Blue"},
+    };
+    FakeTimeline timeline;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.members);
+        OVDocumentError error;
+        auto event = ReadJson(timeline, EventJson(c.members), error);
+        ASSERT_TRUE(event) << error.message;
+        EXPECT_EQ(event->GetPriority(), c.priority);
+        EXPECT_EQ(event->GetTitle(), c.title);
+        ASSERT_TRUE(event->GetColor());
+        EXPECT_EQ(event->GetColor()->GetName(), c.color);
+        EXPECT_EQ(event->GetRangeValues().size(), 1u);
+    }
+}
+
+TEST(OVEventJson, Failures)
+{
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {R"({"rangeValues": []})", "Event does not have guid"},
+        {R"({"guid": "", "rangeValues": []})", "Event does not have valid guid"},
+        {R"({"guid": "E0000000-0000-4000-8000-000000000001"})", "Event does not have range value"},
+        {R"({"guid": "E0000000-0000-4000-8000-000000000001", "rangeValues": []})", "Event does not have valid value"},
+        {R"({"guid": "E0000000-0000-4000-8000-000000000001", "rangeValues": [{"position": "x"}]})",
+         "Event has an invalid range value"},
+    };
+    FakeTimeline timeline;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.json);
+        OVDocumentError error;
+        EXPECT_FALSE(ReadJson(timeline, ParseJson(c.json), error));
+        EXPECT_EQ(error.code, 3);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+TEST(OVEventJson, TagsTakeTheTimelineSpelling)
+{
+    struct Case {
+        std::vector<std::string> timelineTags;
+        std::vector<std::string> expected;
+    };
+    const Case kCases[] = {{{}, {"Act"}}, {{"act"}, {"act"}}};
+    for (const Case& c : kCases) {
+        FakeTimeline timeline;
+        timeline.tags = c.timelineTags;
+        OVDocumentError error;
+        auto event = ReadJson(timeline, EventJson(R"("tags": ["Act", "act", "ACT"])"), error);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->GetTags(), c.expected);
+    }
+}
+
+TEST(OVEventJson, WriterKeepsUnknownMembersAndDropsAbsentOnes)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event =
+        ReadJson(timeline, EventJson(R"("futureMember": {"x": [1]}, "parent": "E0000000-0000-4000-8000-0000000000FF",
+                                       "color": "C0000000-0000-4000-8000-000000000001")"),
+                 error);
+    ASSERT_TRUE(event);
+    Json::Value written = event->ToJson("");
+    EXPECT_EQ(written["futureMember"], ParseJson(R"({"x": [1]})"));
+    EXPECT_FALSE(written.isMember("parent"));
+    EXPECT_FALSE(written.isMember("image"));
+    EXPECT_EQ(written["color"].asString(), ModelTest::kRed.ToString());
+    EXPECT_EQ(written["priority"].asInt(), 500);
+    EXPECT_EQ(written["rangeValues"][0]["position"], event->GetRangeValues().begin()->second->ToJson("")["position"]);
+
+    OVDocumentError again;
+    auto reread = ReadJson(timeline, written, again);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->ToJson(""), written);
+}
+
+TEST(OVEventJson, NonTextValueLoadsEmptyWithItsLine)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event =
+        ReadJson(timeline, ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/non_text_value.json")), error);
+    ASSERT_TRUE(event) << error.message;
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.details, std::vector<std::string>{"Value that is not text has been emptied"});
+    ASSERT_EQ(event->GetValues().size(), 2u);
+    EXPECT_EQ(event->GetValue(ModelTest::kNotes)->GetValue().GetValue(), "");
+    EXPECT_EQ(event->GetValue(ModelTest::kDone)->GetValue().GetValue(), "1");
+}
+
+TEST(OVEventXml, Failures)
+{
+    struct Case {
+        std::string markup;
+        const char* message;
+    };
+    const std::string guid = "<GUID>E0000000-0000-4000-8000-000000000001</GUID>";
+    const Case kCases[] = {
+        {XmlEvent("<Color>Red</Color>" + guid + kXmlRange), "OVEvent missing Title element"},
+        {XmlEvent("<Title>T</Title>" + guid + kXmlRange), "OVEvent missing Color element"},
+        {XmlEvent("<Title>T</Title><Color>Green</Color>" + guid + kXmlRange),
+         "OVEvent contains non-existent Color element"},
+        {XmlEvent("<Title>T</Title><Color>Red</Color>" + std::string(kXmlRange)),
+         "OVEvent missing Guid and Id element"},
+        {XmlEvent("<Title>T</Title><Color>Red</Color>" + guid), "OVEvent missing rangeValues element"},
+        {XmlEvent("<Title>T</Title><Color>Red</Color>" + guid +
+                  "<RangeValues><RangeValue><RangeProperty>Nowhere</RangeProperty></RangeValue></RangeValues>"),
+         "OVEvent contains invalid RangeValue element"},
+        {XmlEvent("<Title>T</Title><Color>Red</Color>" + guid + "<Values><Value><Value>x</Value></Value></Values>" +
+                  kXmlRange),
+         "OVValue missing Property element"},
+    };
+    FakeTimeline timeline;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.markup);
+        OVDocumentError error;
+        EXPECT_FALSE(OVEvent::FromXml(*ParseXml(c.markup)->GetRoot(), timeline, "", "", 2, error));
+        EXPECT_EQ(error.code, 4);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+TEST(OVEventXml, ReadsFieldsAndAcceptsEmptyRangeValues)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto document = ParseXml(XmlEvent(
+        "<Title>T</Title><Color>Red</Color><GUID>E0000000-0000-4000-8000-000000000001</GUID><Priority>0</Priority>"
+        "<LockedInPlace>1</LockedInPlace><RangeValues/>"
+        "<Values><Value><Value>x</Value><Property>Deleted property</Property></Value></Values>"
+        "<Tags><Tag>a</Tag><Tag>A</Tag></Tags>"));
+    auto event = OVEvent::FromXml(*document->GetRoot(), timeline, "", "", 2, error);
+    ASSERT_TRUE(event) << error.message;
+    EXPECT_EQ(event->GetColor()->GetName(), "Red");
+    EXPECT_EQ(event->GetPriority(), 1);
+    EXPECT_TRUE(event->GetLockedInPlace());
+    EXPECT_TRUE(event->GetRangeValues().empty());
+    // A value of a property the template lost is dropped alone.
+    EXPECT_TRUE(event->GetValues().empty());
+    EXPECT_EQ(event->GetTags(), std::vector<std::string>{"a"});
+}
+
+TEST(OVEventXml, NumberedParentsNestAfterResolving)
+{
+    FakeTimeline timeline;
+    auto read = [&](const std::string& inner) {
+        OVDocumentError error;
+        auto event =
+            OVEvent::FromXml(*ParseXml(XmlEvent("<Title>T</Title><Color>Red</Color>" + inner + kXmlRange))->GetRoot(),
+                             timeline, "", "", 2, error);
+        EXPECT_TRUE(event) << error.message;
+        return timeline.Keep(std::move(event));
+    };
+    OVEvent* numbered = read("<Id>7</Id>");
+    OVEvent* child = read("<GUID>E0000000-0000-4000-8000-000000000001</GUID><Parent>7</Parent>");
+    OVEvent* orphan = read("<GUID>E0000000-0000-4000-8000-000000000002</GUID><Parent>0</Parent>");
+    EXPECT_FALSE(numbered->GetId().IsNull());
+    EXPECT_EQ(timeline.GetLegacyObjectGuid(7), numbered->GetId());
+    OVDocumentError error;
+    timeline.ResolveAll(error);
+    EXPECT_EQ(child->GetParent(), numbered);
+    EXPECT_EQ(numbered->GetChild(child->GetId()), child);
+    EXPECT_EQ(orphan->GetParent(), nullptr);
+    EXPECT_TRUE(error.details.empty());
+}
+
+TEST(OVEventXml, WriterOrderAndReadBack)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event = ReadJson(timeline, EventJson(R"("title": "A & B", "tags": ["x"], "priority": 7,
+        "values": [{"property": "B0000000-0000-4000-8000-000000000001", "value": "note"}])"),
+                          error);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(ModelTest::XmlLint(event->ToXml("")), "");
+    auto element = event->ToXml("");
+    std::vector<std::string> names;
+    for (const auto& child : element->GetChildren()) {
+        names.push_back(child->GetName());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Title", "Color", "GUID", "DisplayId", "Priority", "LockedInPlace",
+                                               "Values", "RangeValues", "Tags"}));
+    auto reread = OVEvent::FromXml(*element, timeline, "", "", 2, error);
+    ASSERT_TRUE(reread) << error.message;
+    EXPECT_EQ(reread->ToJson(""), event->ToJson(""));
+}
+
+TEST(OVEventParent, TwoEventLoopBecomesATree)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    for (const Json::Value& object :
+         ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/parent_cycle.json"))) {
+        timeline.Keep(ReadJson(timeline, object, error));
+    }
+    timeline.ResolveAll(error);
+    OVEvent* a = timeline.GetEvent(Guid("E0000000-0000-4000-8000-00000000000A"));
+    OVEvent* b = timeline.GetEvent(Guid("E0000000-0000-4000-8000-00000000000B"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetParent(), b);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    EXPECT_EQ(b->GetChildren().size(), 1u);
+    EXPECT_TRUE(a->GetChildren().empty());
+    EXPECT_EQ(error.details, std::vector<std::string>{"Event in a parent loop has been moved to the top level"});
+    EXPECT_TRUE(a->IsOrDescendsFrom(b->GetId()));
+    EXPECT_FALSE(b->IsOrDescendsFrom(a->GetId()));
+}
+
+TEST(OVEventParent, DeepChainsResolveInEitherFileOrder)
+{
+    // Guid order top-down makes every ancestor walk long, bottom-up every descendant walk: the
+    // loop test must stay short both ways.
+    constexpr int kDepth = 20000;
+    auto idOf = [](int i) {
+        char text[40];
+        std::snprintf(text, sizeof text, "E0000000-0000-4000-8000-%012d", i);
+        return std::string(text);
+    };
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        FakeTimeline timeline;
+        OVDocumentError error;
+        for (int i = 0; i < kDepth; ++i) {
+            Json::Value object = EventJson("");
+            object["guid"] = idOf(i);
+            const int parent = topDown ? i - 1 : i + 1;
+            if (parent >= 0 && parent < kDepth) {
+                object["parent"] = idOf(parent);
+            }
+            timeline.Keep(ReadJson(timeline, object, error));
+        }
+        timeline.ResolveAll(error);
+        EXPECT_TRUE(error.details.empty());
+        int depth = 0;
+        for (const OVEvent* step = timeline.GetEvent(Guid(idOf(topDown ? kDepth - 1 : 0))); step;
+             step = step->GetParent()) {
+            ++depth;
+        }
+        EXPECT_EQ(depth, kDepth);
+    }
+}
+
+TEST(OVEventParent, UnknownParentStaysTopLevel)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    OVEvent* event =
+        timeline.Keep(ReadJson(timeline, EventJson(R"("parent": "E0000000-0000-4000-8000-0000000000FF")"), error));
+    timeline.ResolveAll(error);
+    EXPECT_EQ(event->GetParent(), nullptr);
+    EXPECT_TRUE(error.details.empty());
+}
+
+TEST(OVEventColour, AnEventWithoutColourIsWritten)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event = ReadJson(timeline, EventJson(""), error);
+    ASSERT_TRUE(event);
+    event->SetColor(nullptr);
+
+    Json::Value written = event->ToJson("");
+    EXPECT_FALSE(written.isMember("color"));
+    auto reread = ReadJson(timeline, written, error);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetColor()->GetName(), "Blue");
+
+    EXPECT_EQ(event->ToXml("")->FindChild("Color")->GetText(), "Blue");
+    Json::Value page(Json::objectValue);
+    event->ToUIJson(page, nullptr, false, false, false);
+    EXPECT_EQ(page["color"], Json::Value(""));
+
+    // Built apart from any timeline: nothing to stand in for the colour.
+    std::vector<std::unique_ptr<OVRangeValue>> ranges;
+    ranges.push_back(
+        timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kChapter)->CreateRangeValueFromValues(1, 0));
+    auto bare = OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "Bare", "", {}, {},
+                                     std::move(ranges), {});
+    EXPECT_EQ(bare->ToXml("")->FindChild("Color")->GetText(), "");
+    EXPECT_FALSE(bare->ToJson("").isMember("color"));
+}
+
+TEST(OVEventTags, CompareIgnoringCase)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event = ReadJson(timeline, EventJson(R"("tags": ["draft"])"), error);
+    UndoManager undo;
+    undo.EnableRecording();
+    event->SetUndoManager(&undo);
+    event->AddTag("Draft");
+    EXPECT_EQ(event->GetTags(), std::vector<std::string>{"draft"});
+    EXPECT_FALSE(undo.CanUndo());
+    EXPECT_TRUE(event->HasTag("DRAFT"));
+    event->RemoveTag("DRAFT");
+    EXPECT_TRUE(event->GetTags().empty());
+    EXPECT_EQ(undo.GetUndoName(), "Remove Tag");
+}
+
+TEST(OVEventObservation, RangeValueMovesReachObserversAsField11)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event = ReadJson(timeline, EventJson(""), error);
+    struct Log : ChangeListener {
+        void DidChange(void*, int32_t kind) override { kinds.push_back(kind); }
+        void ObjectDestroyed(void*) override {}
+        std::vector<int32_t> kinds;
+    } log;
+    event->AddListener(&log, OVEvent_Auto::kRangeValues);
+    OVRangeValue* value = event->GetRangeValue(ModelTest::kChapter);
+    value->SetSpan(value->GetRangeProperty()->SpanFromValue(9));
+    value->SetPosition(value->GetRangeProperty()->PositionFromValue(3, 0));
+    EXPECT_EQ(log.kinds, (std::vector<int32_t>{OVEvent_Auto::kRangeValues, OVEvent_Auto::kRangeValues}));
+
+    // Without an undo manager nothing keeps a removed value alive: the event must forget it.
+    event->RemoveRangeValue(value);
+    EXPECT_TRUE(event->GetRangeValues().empty());
+    event.reset();
+}
+
+TEST(OVEventFactory, LinksTheChildrenGiven)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto child = ReadJson(timeline, EventJson(""), error);
+    auto made = OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "Parent", "", {child.get()},
+                                     {}, {}, {"t"});
+    EXPECT_EQ(made->GetChild(child->GetId()), child.get());
+    EXPECT_EQ(made->GetTags(), std::vector<std::string>{"t"});
+    EXPECT_EQ(made->GetLegacyParentId(), 0);
+    EXPECT_EQ(child->GetLegacyParentId(), -1);
+    EXPECT_TRUE(made->GetRecordUndo());
+}
+
+}  // namespace

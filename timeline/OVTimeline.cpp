@@ -1,0 +1,199 @@
+#include "timeline/OVTimeline.h"
+
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/TextUtils.h"
+#include "template/OVNamedColor.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
+#include "template/OVRangeValue.h"
+
+namespace {
+
+constexpr int32_t kNewEventPriority = 500;
+const char* const kDuplicateDetail = "Event with a duplicate guid has been deleted";
+
+Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
+{
+    auto found = ids.find(id);
+    return found == ids.end() ? Guid() : found->second;
+}
+
+}  // namespace
+
+std::string OVTimeline::GetCanonicalTag(const std::string& text) const
+{
+    for (const std::string& tag : tags) {
+        if (EqualsIgnoreCase(tag, text)) {
+            return tag;
+        }
+    }
+    return text;
+}
+
+void OVTimeline::MapLegacyObjectId(int32_t id, const Guid& guid)
+{
+    legacyObjectIds[id] = guid;
+}
+
+Guid OVTimeline::GetLegacyObjectGuid(int32_t id) const
+{
+    return Lookup(legacyObjectIds, id);
+}
+
+void OVTimeline::MapLegacyTemplateId(int32_t id, const Guid& guid)
+{
+    legacyTemplateIds[id] = guid;
+}
+
+Guid OVTimeline::GetLegacyTemplateGuid(int32_t id) const
+{
+    return Lookup(legacyTemplateIds, id);
+}
+
+void OVTimeline::DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& events, OVDocumentError& error)
+{
+    std::set<Guid> seen;
+    std::vector<std::unique_ptr<OVEvent>> kept;
+    kept.reserve(events.size());
+    for (auto& event : events) {
+        if (!event) {
+            continue;
+        }
+        if (seen.insert(event->GetId()).second) {
+            kept.push_back(std::move(event));
+        } else {
+            error.details.push_back(kDuplicateDetail);
+        }
+    }
+    events = std::move(kept);
+}
+
+OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
+                              bool keepParentSpan, const std::string& start, const std::string& span,
+                              const Json::Value& relationships, OVRangeProperty* rangeProperty,
+                              bool dropParentPredecessors)
+{
+    if (!rangeProperty && metaTemplate) {
+        rangeProperty = metaTemplate->GetDefaultRangeProperty();
+    }
+    if (!rangeProperty) {
+        return nullptr;
+    }
+    std::unique_ptr<OVRangePosition> position = rangeProperty->ParsePosition(start);
+    if (!position) {
+        return nullptr;
+    }
+    return CreateEvent(title, colorName, parentId, keepParentSpan, std::move(position),
+                       rangeProperty->ParseSpanText(span), relationships, rangeProperty, dropParentPredecessors);
+}
+
+OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
+                                 bool keepParentSpan, std::unique_ptr<OVRangePosition> start,
+                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& /*relationships*/,
+                                 OVRangeProperty* rangeProperty, bool /*dropParentPredecessors*/)
+{
+    if (!rangeProperty && metaTemplate) {
+        rangeProperty = metaTemplate->GetDefaultRangeProperty();
+    }
+    std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
+    if (rangeProperty && start && span) {
+        rangeValues.push_back(rangeProperty->CreateRangeValue(std::move(start), std::move(span), -1.0));
+    }
+    if (keepParentSpan) {
+        PreserveParentSpan(parentId, nullptr);
+    }
+    const Guid id = Guid::NewGuid();
+    OVEvent* parent = parentId.IsNull() ? nullptr : GetEvent(parentId);
+
+    OVNamedColor* color = nullptr;
+    if (metaTemplate) {
+        color = metaTemplate->GetColorByName(colorName);
+        // Unlike the readers (lowest sort order), a new event takes the first colour by Guid.
+        if (!color && !metaTemplate->GetColors().empty()) {
+            color = metaTemplate->GetColors().begin()->second;
+        }
+    }
+    std::unique_ptr<OVEvent> made = OVEvent_Auto::Create(color, false, parent, false, kNewEventPriority, id, title,
+                                                         std::string(), {}, {}, std::move(rangeValues), {});
+    made->SetTimeline(this);
+    SetEvent(std::shared_ptr<OVEvent>(std::move(made)));
+    OVEvent* event = GetEvent(id);
+    if (parent) {
+        parent->AddChild(event);
+    }
+    return event;
+}
+
+void OVTimeline::PreserveParentSpan(const Guid& parentId, OVRangeProperty* rangeProperty)
+{
+    OVEvent* parent = GetEvent(parentId);
+    if (!parent || !parent->GetChildren().empty()) {
+        return;
+    }
+    if (!rangeProperty && metaTemplate) {
+        rangeProperty = metaTemplate->GetDefaultRangeProperty();
+    }
+    if (!rangeProperty) {
+        return;
+    }
+    const OVRangeValue* value = parent->GetRangeValue(rangeProperty->GetId());
+    if (!value || !value->GetPosition() || !value->GetEndPosition()) {
+        return;
+    }
+    const std::string title = parent->GetTitle();
+    const std::string colorName = parent->GetColor() ? parent->GetColor()->GetName() : std::string();
+    const std::string startText = rangeProperty->FormatPosition(*value->GetPosition());
+    const std::string endText = rangeProperty->FormatPosition(*value->GetEndPosition());
+    const bool sameEnds = value->GetPosition()->GetValue() == value->GetEndPosition()->GetValue();
+    const Json::Value none(Json::objectValue);
+    AddEvent("Start of " + title, colorName, parentId, false, startText, "0", none, rangeProperty, false);
+    if (!sameEnds) {
+        AddEvent("End of " + title, colorName, parentId, false, endText, "0", none, rangeProperty, false);
+    }
+}
+
+void OVTimeline::RemoveEvent(const Guid& id)
+{
+    OVEvent* root = GetEvent(id);
+    if (!root) {
+        return;
+    }
+    // Children before their parent, each subtree in child Guid order, on an explicit stack:
+    // a file can nest events far deeper than the call stack reaches.
+    struct Frame {
+        OVEvent* event;
+        std::vector<Guid> children;
+        size_t next = 0;
+    };
+    auto frameOf = [](OVEvent* event) {
+        Frame frame{event, {}, 0};
+        for (const auto& [childId, child] : event->GetChildren()) {
+            frame.children.push_back(childId);
+        }
+        return frame;
+    };
+    std::unordered_set<const OVEvent*> entered{root};
+    std::vector<Frame> stack;
+    stack.push_back(frameOf(root));
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.children.size()) {
+            OVEvent* child = GetEvent(top.children[top.next++]);
+            if (child && entered.insert(child).second) {
+                stack.push_back(frameOf(child));
+            }
+            continue;
+        }
+        OVEvent* event = top.event;
+        stack.pop_back();
+        if (OVEvent* parent = event->GetParent()) {
+            parent->RemoveChild(event);
+        }
+        RemoveEventEntry(event->GetId());
+    }
+}

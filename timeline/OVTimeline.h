@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "foundation/DictionaryFile.h"
+#include "foundation/FLData.h"
+#include "model/OVTimelineLookup.h"
+#include "timeline/OVTimeline_Auto.h"
+
+struct OVDocumentError;
+class OVRangePosition;
+class OVRangeProperty;
+class OVRangeSpan;
+
+// The root of one timeline: owns its template and every event, answers the readers' lookups
+// and carries out event creation and removal. Constructed with recording off; a loader fills it
+// and then switches recording on.
+class OVTimeline : public OVTimeline_Auto, public OVTimelineLookup {
+public:
+    OVTimeline() = default;
+
+    // OVTimelineLookup.
+    OVTemplate* GetMetaTemplate() const override { return OVTimeline_Auto::GetMetaTemplate(); }
+    OVEvent* GetEvent(const Guid& id) const override { return OVTimeline_Auto::GetEvent(id); }
+    std::string GetCanonicalTag(const std::string& text) const override;
+    void MapLegacyObjectId(int32_t id, const Guid& guid) override;
+    Guid GetLegacyObjectGuid(int32_t id) const override;
+    void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
+    // The null Guid when the number is unknown.
+    Guid GetLegacyTemplateGuid(int32_t id) const;
+
+    // The user-interface state saved with the document; the empty value when the key is absent.
+    FLLibrary::FLData GetUIStateValue(const std::string& key) const { return uiState.Get(key); }
+
+    // Readers: keeps the first event of each Id and drops later ones with a line in `error`,
+    // before anything of theirs joins the timeline.
+    static void DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& events, OVDocumentError& error);
+
+    // Parses the start (null, with nothing changed, when it does not parse) and the span (a
+    // text naming no duration gives 0), then CreateEvent. A null range property means the
+    // template's default.
+    OVEvent* AddEvent(const std::string& title, const std::string& colorName, const Guid& parentId, bool keepParentSpan,
+                      const std::string& start, const std::string& span, const Json::Value& relationships,
+                      OVRangeProperty* rangeProperty, bool dropParentPredecessors);
+    // A new event with one range value on the range property (the default one when null),
+    // priority 500, the named colour or else the first colour in Guid order, under the parent
+    // when it exists. Never null.
+    OVEvent* CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
+                         bool keepParentSpan, std::unique_ptr<OVRangePosition> start, std::unique_ptr<OVRangeSpan> span,
+                         const Json::Value& relationships, OVRangeProperty* rangeProperty, bool dropParentPredecessors);
+    // Before an event gets its first child: its start and end become two children "Start of"
+    // and "End of" its title, so its span stays where it was.
+    void PreserveParentSpan(const Guid& parentId, OVRangeProperty* rangeProperty);
+    // Removes the event and its whole subtree, children first, without recursion.
+    void RemoveEvent(const Guid& id);
+
+private:
+    DictionaryFile uiState;
+    std::map<int32_t, Guid> legacyObjectIds;
+    std::map<int32_t, Guid> legacyTemplateIds;
+};

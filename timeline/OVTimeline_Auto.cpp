@@ -1,0 +1,77 @@
+#include "timeline/OVTimeline_Auto.h"
+
+namespace {
+
+using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
+
+}  // namespace
+
+OVTimeline_Auto::OVTimeline_Auto() : ChangeNotifier(this) {}
+
+void OVTimeline_Auto::SetMetaTemplate(const std::shared_ptr<OVTemplate>& value)
+{
+    ModelKit::Set<&OVTimeline_Auto::SetMetaTemplate>(this, recordUndo, metaTemplate, value, "Timeline MetaTemplate",
+                                                     kMetaTemplate);
+    if (metaTemplate) {
+        metaTemplate->SetUndoManager(GetUndoManager());
+    }
+}
+
+void OVTimeline_Auto::SetEvent(std::shared_ptr<OVEvent> event)
+{
+    ModelKit::AddKeyed<static_cast<SetEventShared>(&OVTimeline_Auto::SetEvent), &OVTimeline_Auto::RemoveEventItem>(
+        this, recordUndo, events, std::move(event), "Remove Event", "Change Event", kEvents);
+}
+
+void OVTimeline_Auto::SetEvent(OVEvent* event)
+{
+    SetEvent(std::shared_ptr<OVEvent>(event));
+}
+
+void OVTimeline_Auto::RemoveEventEntry(const Guid& id)
+{
+    if (OVEvent* event = events.Find(id)) {
+        RemoveEventItem(event);
+    }
+}
+
+void OVTimeline_Auto::RemoveEventItem(OVEvent* event)
+{
+    ModelKit::RemoveKeyed<static_cast<SetEventShared>(&OVTimeline_Auto::SetEvent)>(this, recordUndo, events, event,
+                                                                                   "Remove Event", kEvents);
+}
+
+void OVTimeline_Auto::AddTag(const std::string& tag)
+{
+    ModelKit::AddText<&OVTimeline_Auto::RemoveTagEntry>(this, recordUndo, tags, tag, "Remove Tag", kTags);
+}
+
+void OVTimeline_Auto::RemoveTagEntry(const std::string& tag)
+{
+    ModelKit::RemoveText<&OVTimeline_Auto::AddTag>(this, recordUndo, tags, tag, "Remove Tag", kTags);
+}
+
+void OVTimeline_Auto::SetEvents(std::vector<std::unique_ptr<OVEvent>> value)
+{
+    events.items.clear();
+    events.owned.clear();
+    for (auto& event : value) {
+        if (event && !events.Find(event->GetId())) {
+            SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
+        }
+    }
+}
+
+void OVTimeline_Auto::SetTags(const std::vector<std::string>& value)
+{
+    tags = value;
+}
+
+void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
+{
+    UndoHook::SetUndoManager(manager);
+    if (metaTemplate) {
+        metaTemplate->SetUndoManager(manager);
+    }
+    ModelKit::HandOver(events.items, manager);
+}
