@@ -6,53 +6,14 @@
 
 namespace {
 
-Guid KeyOf(const OVValue& value)
-{
-    return value.GetProperty() ? value.GetProperty()->GetId() : Guid();
-}
-
-Guid KeyOf(const OVRangeValue& value)
-{
-    return value.GetRangeProperty() ? value.GetRangeProperty()->GetId() : Guid();
-}
-
-// ModelKit's keyed add and remove for collections keyed by another object's Id.
-template <auto Add, auto Remove, class Owner, class Item>
-void AddKeyedByOther(Owner* owner, bool record, ModelKit::KeyedCollection<Item>& collection, std::shared_ptr<Item> item,
-                     std::string_view removeLabel, std::string_view changeLabel, int32_t kind)
-{
-    const Guid key = KeyOf(*item);
-    auto found = collection.owned.find(key);
-    if (record) {
-        if (found == collection.owned.end()) {
-            owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
-        } else {
-            owner->RecordUndo([owner, replaced = found->second] { (owner->*Add)(replaced); }, changeLabel);
-        }
+// Values and range values are keyed by the Id of the property they belong to.
+struct PropertyIdOf {
+    Guid operator()(const OVValue& value) const { return value.GetProperty() ? value.GetProperty()->GetId() : Guid(); }
+    Guid operator()(const OVRangeValue& value) const
+    {
+        return value.GetRangeProperty() ? value.GetRangeProperty()->GetId() : Guid();
     }
-    Item* plain = item.get();
-    collection.owned[key] = std::move(item);
-    collection.items[key] = plain;
-    plain->SetUndoManager(owner->GetUndoManager());
-    owner->Notify(kind);
-}
-
-template <auto Add, class Owner, class Item>
-void RemoveKeyedByOther(Owner* owner, bool record, ModelKit::KeyedCollection<Item>& collection, Item* item,
-                        std::string_view removeLabel, int32_t kind)
-{
-    const Guid key = KeyOf(*item);
-    auto found = collection.owned.find(key);
-    if (found == collection.owned.end()) {
-        return;
-    }
-    if (record) {
-        owner->RecordUndo([owner, removed = found->second] { (owner->*Add)(removed); }, removeLabel);
-    }
-    collection.items.erase(key);
-    collection.owned.erase(found);
-    owner->Notify(kind);
-}
+};
 
 }  // namespace
 
@@ -165,9 +126,9 @@ void OVEvent_Auto::RemoveChild(OVEvent* child)
 
 void OVEvent_Auto::AddValue(std::shared_ptr<OVValue> value)
 {
-    AddKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue),
-                    &OVEvent_Auto::RemoveValue>(this, recordUndo, values, std::move(value), "Remove Value",
-                                                "Change Value", kValues);
+    ModelKit::AddKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue),
+                       &OVEvent_Auto::RemoveValue, OVEvent_Auto, OVValue, PropertyIdOf>(
+        this, recordUndo, values, std::move(value), "Remove Value", "Change Value", kValues);
 }
 
 void OVEvent_Auto::AddValueOwned(OVValue* value)
@@ -177,21 +138,24 @@ void OVEvent_Auto::AddValueOwned(OVValue* value)
 
 void OVEvent_Auto::RemoveValue(OVValue* value)
 {
-    RemoveKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue)>(
-        this, recordUndo, values, value, "Remove Value", kValues);
+    ModelKit::RemoveKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue),
+                          OVEvent_Auto, OVValue, PropertyIdOf>(this, recordUndo, values, value, "Remove Value",
+                                                               kValues);
 }
 
 void OVEvent_Auto::AddRangeValue(std::shared_ptr<OVRangeValue> value)
 {
-    AddKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(&OVEvent_Auto::AddRangeValue),
-                    &OVEvent_Auto::RemoveRangeValue>(this, recordUndo, rangeValues, std::move(value),
-                                                     "Remove RangeValue", "Change RangeValue", kRangeValues);
+    ModelKit::AddKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(&OVEvent_Auto::AddRangeValue),
+                       &OVEvent_Auto::RemoveRangeValue, OVEvent_Auto, OVRangeValue, PropertyIdOf>(
+        this, recordUndo, rangeValues, std::move(value), "Remove RangeValue", "Change RangeValue", kRangeValues);
 }
 
 void OVEvent_Auto::RemoveRangeValue(OVRangeValue* value)
 {
-    RemoveKeyedByOther<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(
-        &OVEvent_Auto::AddRangeValue)>(this, recordUndo, rangeValues, value, "Remove RangeValue", kRangeValues);
+    ModelKit::RemoveKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(
+                              &OVEvent_Auto::AddRangeValue),
+                          OVEvent_Auto, OVRangeValue, PropertyIdOf>(this, recordUndo, rangeValues, value,
+                                                                    "Remove RangeValue", kRangeValues);
 }
 
 void OVEvent_Auto::AddTag(const std::string& tag)
@@ -206,24 +170,14 @@ void OVEvent_Auto::RemoveTag(const std::string& tag)
 
 void OVEvent_Auto::SetValues(std::vector<std::unique_ptr<OVValue>> value)
 {
-    values.items.clear();
-    values.owned.clear();
-    for (auto& item : value) {
-        if (item) {
-            AddValue(std::shared_ptr<OVValue>(std::move(item)));
-        }
-    }
+    ModelKit::SetKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue)>(
+        this, values, std::move(value));
 }
 
 void OVEvent_Auto::SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value)
 {
-    rangeValues.items.clear();
-    rangeValues.owned.clear();
-    for (auto& item : value) {
-        if (item) {
-            AddRangeValue(std::shared_ptr<OVRangeValue>(std::move(item)));
-        }
-    }
+    ModelKit::SetKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(
+        &OVEvent_Auto::AddRangeValue)>(this, rangeValues, std::move(value));
 }
 
 void OVEvent_Auto::SetTags(const std::vector<std::string>& value)

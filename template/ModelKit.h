@@ -61,14 +61,24 @@ void Set(Owner* owner, bool record, T& field, const T& value, std::string_view l
     owner->Notify(kind);
 }
 
+// The key of a keyed collection: the item's own Id, unless a collection names another (an
+// event's values are keyed by their property's Id).
+struct IdOf {
+    template <class Item>
+    Guid operator()(const Item& item) const
+    {
+        return item.GetId();
+    }
+};
+
 // Keyed add: a new Id records the removal under `removeLabel`; a present Id records putting the
 // replaced object back under `changeLabel` (the action keeps it alive). The item then gets the
 // owner's undo manager.
-template <auto Add, auto Remove, class Owner, class Item>
+template <auto Add, auto Remove, class Owner, class Item, class KeyOf = IdOf>
 void AddKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, std::shared_ptr<Item> item,
               std::string_view removeLabel, std::string_view changeLabel, int32_t kind)
 {
-    const Guid id = item->GetId();
+    const Guid id = KeyOf()(*item);
     auto found = collection.owned.find(id);
     if (record) {
         if (found == collection.owned.end()) {
@@ -86,12 +96,12 @@ void AddKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, std:
 
 // Keyed remove: removes the item stored under `item`'s Id (which may be another object with the
 // same Id). Absent: nothing is recorded or notified.
-template <auto Add, class Owner, class Item>
+template <auto Add, class Owner, class Item, class KeyOf = IdOf>
 void RemoveKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, Item* item, std::string_view removeLabel,
                  int32_t kind)
 {
     // Copied first: `item` may be destroyed by the erase below.
-    const Guid id = item->GetId();
+    const Guid id = KeyOf()(*item);
     auto found = collection.owned.find(id);
     if (found == collection.owned.end()) {
         return;
