@@ -42,25 +42,10 @@ const std::string& WritableText(const std::string& text, std::string& scratch)
     return scratch;
 }
 
-// The XML reader drops a text of white space only, so a key or text " " would read back as "";
-// such a text is written as character references, as values inside arrays and maps already are.
-// Other texts keep their bytes.
-bool IsSpaceOnly(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
+// Texts of white space only and CRs survive through the XML layer's text writer.
 XmlElement* AddTextChild(XmlElement& parent, const std::string& name, const std::string& text, std::string& scratch)
 {
-    if (!IsSpaceOnly(text))
-        return parent.AddChild(name, WritableText(text, scratch));
-    std::string references;
-    for (char c : text)
-        references += "&#" + std::to_string(static_cast<int>(c)) + ";";
-    XmlElement* child = parent.AddChild(name, references);
-    child->SetRaw(true);
-    return child;
+    return parent.AddChild(name, WritableText(text, scratch));
 }
 
 enum class ItemRead { Ok, Incomplete, TooDeep };

@@ -20,6 +20,33 @@ void AppendEscaped(std::string& out, const std::string& value, bool raw)
         out += XmlEscape(value);
 }
 
+// Appends an element's text. The reader drops a text of white space only and reads CR as LF
+// (the XML rules for line ends), so such texts are written as character references; every other
+// text keeps its bytes, so files without them do not change.
+void AppendText(std::string& out, const std::string& value, bool raw)
+{
+    if (raw) {
+        out += value;
+        return;
+    }
+    const bool spaceOnly = !value.empty() && value.find_first_not_of(" \t\n\r") == std::string::npos;
+    if (spaceOnly) {
+        for (char c : value) {
+            out += "&#";
+            out += std::to_string(static_cast<int>(c));
+            out += ';';
+        }
+        return;
+    }
+    if (value.find('\r') == std::string::npos) {
+        AppendEscaped(out, value, false);
+        return;
+    }
+    std::string escaped = value.find_first_of("&<>\"") == std::string::npos ? value : XmlEscape(value);
+    ReplaceAll(escaped, "\r", "&#13;");
+    out += escaped;
+}
+
 // "%f" without the locale: six digits after a "." even under a comma-decimal locale.
 std::string FormatFixed6(double value)
 {
@@ -137,7 +164,7 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const
             out += '"';
         }
         out += '>';
-        AppendEscaped(out, e.value, e.raw);
+        AppendText(out, e.value, e.raw);
         if (!e.children.empty())
             out += '\n';
     };

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a template file. Nothing may crash or trip a sanitizer. An accepted
 // template must leave no sort order unset, and what its XML writer writes must read back to
-// the same bytes, directly and by way of its JSON form when that form accepts it (the JSON
-// reader needs a colour and a range property, the XML reader does not).
+// the same bytes directly; by way of its JSON form (when that form accepts it: the JSON reader
+// needs a colour and a range property, the XML reader does not) the text is stable after one pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OVDocumentError viaJson;
     std::unique_ptr<OVTemplate> fromJson = OVTemplate::FromJson(made->ToJson(""), nullptr, 2, viaJson);
     if (fromJson) {
-        Check(Written(*fromJson) == once);
+        // The JSON readers complete what the XML readers keep as given (a part with a short name
+        // but no name takes the short name as its name), so one pass through JSON may change the
+        // text once; after that it is stable.
+        const std::string throughJson = Written(*fromJson);
+        OVDocumentError secondPass;
+        std::unique_ptr<OVTemplate> twice = OVTemplate::FromJson(fromJson->ToJson(""), nullptr, 2, secondPass);
+        Check(twice != nullptr);
+        Check(Written(*twice) == throughJson);
     } else {
         Check(made->GetColors().empty() || made->GetRangeProperties().empty());
     }

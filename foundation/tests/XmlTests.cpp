@@ -423,14 +423,20 @@ TEST(XmlRoundTrip, ValuesSurviveWriteAndRead)
     }
     EXPECT_EQ(reread->ToString(), written);
 
-    // A carriage return reads back as a line feed; white space alone reads back empty.
-    auto lossy = XmlElement::Create("R");
-    lossy->AddChild("C", "a\r\nb\rc");
-    lossy->AddChild("W", " \t ");
-    auto back = ParseOk(XmlDocument(std::move(lossy)).ToString());
+    // An XML reader turns a carriage return into a line feed and drops a text of white space
+    // only; both are written as character references, so they read back unchanged.
+    auto kept = XmlElement::Create("R");
+    kept->AddChild("C", "a\r\nb\rc");
+    kept->AddChild("W", " \t ");
+    kept->AddChild("N", "\n");
+    const std::string keptText = XmlDocument(std::move(kept)).ToString();
+    EXPECT_NE(keptText.find("<C>a&#13;\nb&#13;c</C>"), std::string::npos) << keptText;
+    EXPECT_NE(keptText.find("<W>&#32;&#9;&#32;</W>"), std::string::npos) << keptText;
+    auto back = ParseOk(keptText);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetRoot()->FindChild("C")->GetText(), "a\nb\nc");
-    EXPECT_EQ(back->GetRoot()->FindChild("W")->GetText(), "");
+    EXPECT_EQ(back->GetRoot()->FindChild("C")->GetText(), "a\r\nb\rc");
+    EXPECT_EQ(back->GetRoot()->FindChild("W")->GetText(), " \t ");
+    EXPECT_EQ(back->GetRoot()->FindChild("N")->GetText(), "\n");
 }
 
 // ---- Typed getters ----
