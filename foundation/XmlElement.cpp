@@ -164,7 +164,12 @@ void XmlElement::AppendMarkup(std::string& out, int depth) const
             out += '"';
         }
         out += '>';
-        AppendText(out, e.value, e.raw);
+        // Text beside child elements (never written by the program's own writers) keeps the
+        // plain form: the indentation after it would join a protected text.
+        if (e.children.empty())
+            AppendText(out, e.value, e.raw);
+        else
+            AppendEscaped(out, e.value, e.raw);
         if (!e.children.empty())
             out += '\n';
     };

@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as an XML document, writes what was read and reads that again. Nothing
 // may crash, the written text must always read back, and the second tree must equal the first
-// up to the documented differences of writer and reader: bytes the reader replaces, carriage
-// returns, white-space-only texts, and the line break and tabs the writer puts after the text of
-// an element that has children. A child detached from a parsed tree must outlive the tree.
+// up to the documented differences of writer and reader: bytes the reader replaces, and for an
+// element that has children, the line break and tabs the writer puts after its text (with the
+// reader's folding of carriage returns and dropping of white-space-only texts). The text of an
+// element without children reads back exactly. A child detached from a parsed tree must outlive the tree.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,13 +69,15 @@ void CompareTrees(const XmlElement& first, const XmlElement& second)
         }
         // The writer's line break goes through the same carriage-return folding as the text: a
         // text ending in a carriage return joins it into one line feed.
-        std::string written = a->GetText();
-        if (!a->GetChildren().empty())
-            written += "\n" + std::string(depth + 1, '\t');
-        std::string expected = Reread(written);
-        if (IsXmlSpaceOnly(expected))
-            expected.clear();
-        Check(expected == b->GetText());
+        if (a->GetChildren().empty()) {
+            Check(SanitizeUtf8(a->GetText()) == b->GetText());
+        } else {
+            const std::string written = a->GetText() + "\n" + std::string(depth + 1, '\t');
+            std::string expected = Reread(written);
+            if (IsXmlSpaceOnly(expected))
+                expected.clear();
+            Check(expected == b->GetText());
+        }
         const auto& childrenA = a->GetChildren();
         const auto& childrenB = b->GetChildren();
         Check(childrenA.size() == childrenB.size());
