@@ -103,24 +103,24 @@ std::unique_ptr<OVCalendar> MakeCalendar(const Json::Value& settings, ScopedPref
                                    weekdays);
 }
 
-OVDate MakeDate(const OVCalendar& calendar, const Json::Value& spec)
+OVDate MakeDate(const OVCalendar& calendar, const Json::Value& fields)
 {
-    const auto precision = static_cast<OVDatePrecision>(spec.get("precision", 8).asInt());
+    const auto precision = static_cast<OVDatePrecision>(fields.get("precision", 8).asInt());
     OVDate date;
-    if (spec.isMember("sinceZero")) {
-        const Json::Value& offset = spec["sinceZero"];
+    if (fields.isMember("sinceZero")) {
+        const Json::Value& offset = fields["sinceZero"];
         const int64_t seconds = offset.get("days", 0).asInt64() * calendar.GetSecondsPerDay() +
                                 offset.get("hours", 0).asInt64() * 3600 + offset.get("minutes", 0).asInt64() * 60 +
                                 offset.get("seconds", 0).asInt64();
         date = calendar.DateFromTimestampWithPrecision(calendar.GetZeroDateTS() + seconds, precision);
     } else {
-        date = calendar.DateFromComponents(spec.get("era", calendar.GetEraCount() - 1).asInt(),
-                                           spec.get("year", 1).asInt64(), spec.get("month", 1).asInt(),
-                                           spec.get("day", 1).asInt(), spec.get("hour", 0).asInt(),
-                                           spec.get("minute", 0).asInt(), spec.get("second", 0).asInt(), precision);
+        date = calendar.DateFromComponents(fields.get("era", calendar.GetEraCount() - 1).asInt(),
+                                           fields.get("year", 1).asInt64(), fields.get("month", 1).asInt(),
+                                           fields.get("day", 1).asInt(), fields.get("hour", 0).asInt(),
+                                           fields.get("minute", 0).asInt(), fields.get("second", 0).asInt(), precision);
     }
-    if (spec.isMember("hourField")) {
-        date.hour = spec["hourField"].asInt();
+    if (fields.isMember("hourField")) {
+        date.hour = fields["hourField"].asInt();
     }
     return date;
 }

@@ -108,16 +108,9 @@ TEST(OVEntityType, EverySetterAndRoleOperationHasItsNumberAndLabel)
     };
     for (const LabelRow& row : rows) {
         SCOPED_TRACE(row.field);
-        UndoManager manager;
-        manager.EnableRecording();
         auto type = MakeType();
-        type->SetUndoManager(&manager);
-        TemplateTest::ChangeLog log;
-        log.Watch(*type, 8);
         EXPECT_EQ(row.kind, row.number);
-        row.edit(*type);
-        EXPECT_EQ(TemplateTest::UndoLabels(manager), std::vector<std::string>{row.label});
-        EXPECT_EQ(log.Kinds(), std::vector<int32_t>{row.number});
+        TemplateTest::ExpectOneLabelledChange(*type, 8, row.edit, row.label, row.number);
     }
 }
 
@@ -151,16 +144,9 @@ TEST(OVRole, EverySetterHasItsNumberAndLabel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
-        UndoManager manager;
-        manager.EnableRecording();
         auto role = MakeRole(kRoleId, "Participant");
-        role->SetUndoManager(&manager);
-        TemplateTest::ChangeLog log;
-        log.Watch(*role, 10);
         EXPECT_EQ(row.kind, row.number);
-        row.edit(*role);
-        EXPECT_EQ(TemplateTest::UndoLabels(manager), std::vector<std::string>{row.label});
-        EXPECT_EQ(log.Kinds(), std::vector<int32_t>{row.number});
+        TemplateTest::ExpectOneLabelledChange(*role, 10, row.edit, row.label, row.number);
     }
 }
 

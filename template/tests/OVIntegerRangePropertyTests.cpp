@@ -50,15 +50,8 @@ TEST(OVIntegerRangeProperty, EverySetterHasItsNumberAndLabel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        UndoManager manager;
-        manager.EnableRecording();
         auto property = MakeIntegerProperty();
-        property->SetUndoManager(&manager);
-        TemplateTest::ChangeLog log;
-        log.Watch(*property, 7);
-        row.edit(*property);
-        EXPECT_EQ(TemplateTest::UndoLabels(manager), std::vector<std::string>{row.label});
-        EXPECT_EQ(log.Kinds(), std::vector<int32_t>{row.kind});
+        TemplateTest::ExpectOneLabelledChange(*property, 7, row.edit, row.label, row.kind);
     }
 }
 

@@ -40,18 +40,10 @@ TEST(OVNamedColor, EverySetterHasItsNumberAndLabel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
-        UndoManager manager;
-        manager.EnableRecording();
         auto color = OVNamedColor_Auto::Create(1, kColorId, "Interview", "red");
         EXPECT_TRUE(color->GetRecordUndo());
-        color->SetUndoManager(&manager);
-        EXPECT_FALSE(manager.CanUndo());
-        TemplateTest::ChangeLog log;
-        log.Watch(*color, 4);
         EXPECT_EQ(row.kind, row.number);
-        row.edit(*color);
-        EXPECT_EQ(TemplateTest::UndoLabels(manager), std::vector<std::string>{row.label});
-        EXPECT_EQ(log.Kinds(), std::vector<int32_t>{row.number});
+        TemplateTest::ExpectOneLabelledChange(*color, 4, row.edit, row.label, row.number);
     }
 }
 

@@ -84,17 +84,10 @@ TEST(OVProperty, EverySetterHasItsNumberAndLabel)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
-        UndoManager manager;
-        manager.EnableRecording();
         auto property = MakeProperty("list");
         EXPECT_TRUE(property->GetRecordUndo());
-        property->SetUndoManager(&manager);
-        TemplateTest::ChangeLog log;
-        log.Watch(*property, 10);
         EXPECT_EQ(row.kind, row.number);
-        row.edit(*property);
-        EXPECT_EQ(TemplateTest::UndoLabels(manager), std::vector<std::string>{row.label});
-        EXPECT_EQ(log.Kinds(), std::vector<int32_t>{row.number});
+        TemplateTest::ExpectOneLabelledChange(*property, 10, row.edit, row.label, row.number);
     }
 }
 

@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <json/value.h>
 
 #include "foundation/ChangeNotifier.h"
 #include "foundation/Guid.h"
+#include "foundation/UndoManager.h"
 #include "foundation/XmlDocument.h"
 #include "template/OVLoadingTimeline.h"
 
@@ -52,6 +54,24 @@ public:
     std::vector<std::pair<void*, int32_t>> changes;
     std::vector<void*> destroyed;
 };
+
+// Runs `edit` on `object` under a fresh recording undo manager (listening to kinds 0 to
+// `kinds` - 1) and checks that handing over the manager recorded nothing and the edit recorded
+// exactly one action named `label` and one notification of `kind`.
+template <class Object, class Edit>
+void ExpectOneLabelledChange(Object& object, int32_t kinds, const Edit& edit, const std::string& label, int32_t kind)
+{
+    UndoManager manager;
+    manager.EnableRecording();
+    object.SetUndoManager(&manager);
+    EXPECT_FALSE(manager.CanUndo());
+    ChangeLog log;
+    log.Watch(object, kinds);
+    edit(object);
+    EXPECT_EQ(UndoLabels(manager), std::vector<std::string>{label});
+    EXPECT_EQ(log.Kinds(), std::vector<int32_t>{kind});
+    object.SetUndoManager(nullptr);
+}
 
 // Stands in for the timeline being loaded: keeps the legacy id pairs it is told.
 class FakeTimeline : public OVLoadingTimeline {
