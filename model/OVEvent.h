@@ -57,6 +57,9 @@ public:
     // First in property (range property) Guid order whose property has exactly that name.
     OVValue* FindValueByPropertyName(const std::string& name) const;
     OVRangeValue* FindRangeValueByRangePropertyName(const std::string& name) const;
+    // The first attachment (link) in list order with that Id, or null.
+    OVAttachment* FindAttachment(const Guid& attachmentId) const;
+    OVExternalLink* FindExternalLink(const Guid& linkId) const;
 
     // Watches the range values present now, so that their moves reach this event's observers
     // as a change of its range values.
