@@ -220,7 +220,10 @@ TEST(OVPreferencesStore, ListenersMayRemoveThemselvesOrOthersWhileBeingTold)
     EXPECT_EQ(listeners[1].heard.size(), 2u);
     EXPECT_EQ(listeners[2].heard.size(), 2u);
     EXPECT_EQ(listeners[3].heard.size(), 1u);
-    store.RemoveListener(&listeners[3]);  // not registered: nothing happens
+    store.RemoveListener(&listeners[3]);  // no longer registered: nothing changes
+    store.Set("DefaultSkin", FLData("Light"));
+    EXPECT_EQ(listeners[1].heard.size(), 3u);
+    EXPECT_EQ(listeners[3].heard.size(), 1u);
 }
 
 TEST(OVPreferencesStore, FailedSaveKeepsTheOldFileAndTheValueInMemory)
