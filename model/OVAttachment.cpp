@@ -88,8 +88,13 @@ std::unique_ptr<XmlElement> OVAttachment::ToXml(const std::string& /*documentPat
 
 bool OVAttachment::IsImage() const
 {
+    return IsImageFileName(filename);
+}
+
+bool OVAttachment::IsImageFileName(const std::string& name)
+{
     static constexpr std::array<const char*, 7> kImageExtensions{"jpg", "jpeg", "bmp", "png", "gif", "tiff", "svg"};
-    const std::string extension = GetFileExtension(filename);
+    const std::string extension = GetFileExtension(name);
     for (const char* image : kImageExtensions) {
         if (EqualsIgnoreCase(extension, image)) {
             return true;

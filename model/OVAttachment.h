@@ -37,6 +37,8 @@ public:
 
     // By the extension of the file name (jpg, jpeg, bmp, png, gif, tiff, svg in any case).
     bool IsImage() const;
+    // The same test on any file name or address.
+    static bool IsImageFileName(const std::string& name);
     // The paths inside `folder`; for an event's image the platform is asked for a thumbnail
     // (at most 663 by 519) when there is none yet. A name without a usable last step leaves
     // both paths empty.

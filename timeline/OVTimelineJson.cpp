@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
 #include "template/TemplateReading.h"
 #include "timeline/OVTimeline.h"
@@ -34,6 +35,8 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         storedJson = Json::Value(Json::objectValue);
     }
     storedJson["fileVersion"] = kFileVersion;
+    // Every link asks whether its file exists: once per distinct file for the whole save.
+    PathExistenceScope existence;
     // The large members go into the copy handed out only, so the stored object stays as small
     // as the reader left it.
     Json::Value out = storedJson;
@@ -51,14 +54,21 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     for (const std::string& tag : tags) {
         tagArray.append(tag);
     }
-    // "bookmarks": written here by the bookmark model.
+    Json::Value& bookmarkArray = out["bookmarks"] = Json::Value(Json::arrayValue);
+    for (const auto& [id, bookmark] : bookmarks.items) {
+        bookmarkArray.append(bookmark->ToJson(documentPath));
+    }
     // "currentFilter" and "savedFilters": written here by the filter model.
 
     Json::Value& syncArray = out["syncData"] = Json::Value(Json::arrayValue);
     for (const auto& [key, syncData] : syncDataByProject) {
         syncArray.append(syncData->ToJson(documentPath));
     }
-    // "todos" and "suggestions": written here by the to-do and suggestion lists.
+    Json::Value& todoArray = out["todos"] = Json::Value(Json::arrayValue);
+    for (const auto& todo : todos) {
+        todoArray.append(todo->ToJson(documentPath));
+    }
+    SuggestionsToJson(out["suggestions"]);
     out["uiState"] = uiState.ToJson();
     return out;
 }
@@ -69,7 +79,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time.
-    timeline->storedJson = TemplateReading::CopyWithout(object, {"template", "events", "tags", "uiState", "syncData"});
+    timeline->storedJson = TemplateReading::CopyWithout(
+        object, {"template", "events", "tags", "uiState", "syncData", "bookmarks", "todos", "suggestions"});
 
     int32_t fileVersion = 0;
     if (object.isMember("fileVersion")) {
@@ -116,7 +127,13 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     timeline->ResolveParents(error);
 
     // "dependencies": read here by event dependencies.
-    // "bookmarks": read here by the bookmark model.
+    std::vector<std::unique_ptr<OVBookmark>> readBookmarks;
+    for (const Json::Value& element : ArrayMember(object, "bookmarks")) {
+        if (std::unique_ptr<OVBookmark> bookmark = OVBookmark::FromJson(element, *timeline, fileVersion, error)) {
+            readBookmarks.push_back(std::move(bookmark));
+        }
+    }
+    timeline->SetBookmarks(std::move(readBookmarks));
 
     if (object.isMember("uiState")) {
         timeline->uiState.FromJson(object["uiState"]);
@@ -131,7 +148,18 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
         }
     }
 
-    // "todos" and "suggestions": read here by the to-do and suggestion lists.
+    for (const Json::Value& element : ArrayMember(object, "todos")) {
+        if (std::unique_ptr<TodoItem> todo = TodoItem::FromJson(element, *timeline, fileVersion, error)) {
+            timeline->todos.push_back(std::move(todo));
+        }
+    }
+    // Duplicates stay as the file has them; an entry without "id" is skipped.
+    for (const Json::Value& element : ArrayMember(object, "suggestions")) {
+        if (TemplateReading::Has(element, "id")) {
+            timeline->suggestions.push_back(
+                {TemplateReading::GetText(element, "id"), TemplateReading::GetBool(element, "complete", false)});
+        }
+    }
 
     timeline->UpdateFadedEvents();
     timeline->RenumberEntitySortOrders();

@@ -3,6 +3,7 @@
 namespace {
 
 using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
+using SetBookmarkShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVBookmark>);
 
 }  // namespace
 
@@ -74,4 +75,36 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
         metaTemplate->SetUndoManager(manager);
     }
     ModelKit::HandOver(events.items, manager);
+    ModelKit::HandOver(bookmarks.items, manager);
+}
+
+void OVTimeline_Auto::SetBookmark(std::shared_ptr<OVBookmark> bookmark)
+{
+    ModelKit::AddKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark),
+                       &OVTimeline_Auto::RemoveBookmarkItem>(this, recordUndo, bookmarks, std::move(bookmark),
+                                                             "Remove Bookmark", "Change Bookmark", kBookmarks);
+}
+
+void OVTimeline_Auto::SetBookmark(OVBookmark* bookmark)
+{
+    SetBookmark(std::shared_ptr<OVBookmark>(bookmark));
+}
+
+void OVTimeline_Auto::RemoveBookmarkEntry(const Guid& id)
+{
+    if (OVBookmark* bookmark = bookmarks.Find(id)) {
+        RemoveBookmarkItem(bookmark);
+    }
+}
+
+void OVTimeline_Auto::RemoveBookmarkItem(OVBookmark* bookmark)
+{
+    ModelKit::RemoveKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(
+        this, recordUndo, bookmarks, bookmark, "Remove Bookmark", kBookmarks);
+}
+
+void OVTimeline_Auto::SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value)
+{
+    ModelKit::SetKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(this, bookmarks,
+                                                                                      std::move(value));
 }

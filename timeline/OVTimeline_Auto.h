@@ -9,6 +9,7 @@
 #include "foundation/ChangeNotifier.h"
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
+#include "model/OVBookmark.h"
 #include "model/OVEvent.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
@@ -54,7 +55,17 @@ public:
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 
-    // Stores the manager and hands it to the template, then every event.
+    // Bookmarks in Guid order; add or replace under the bookmark's Id ("Remove Bookmark" or
+    // "Change Bookmark"), the plain form taking ownership.
+    const std::map<Guid, OVBookmark*>& GetBookmarks() const { return bookmarks.items; }
+    OVBookmark* GetBookmark(const Guid& id) const { return bookmarks.Find(id); }
+    void SetBookmark(std::shared_ptr<OVBookmark> bookmark);
+    void SetBookmark(OVBookmark* bookmark);
+    // Nothing when no bookmark has the id.
+    void RemoveBookmarkEntry(const Guid& id);
+    void SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value);
+
+    // Stores the manager and hands it to the template, then every event, then every bookmark.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -66,9 +77,11 @@ protected:
 
     // The removal the kit records for an added event.
     void RemoveEventItem(OVEvent* event);
+    void RemoveBookmarkItem(OVBookmark* bookmark);
 
     std::shared_ptr<OVTemplate> metaTemplate;
     ModelKit::KeyedCollection<OVEvent> events;
+    ModelKit::KeyedCollection<OVBookmark> bookmarks;
     std::vector<std::string> tags;
     bool recordUndo = false;
 };
