@@ -91,7 +91,7 @@ TEST(OVExternalLinkPaths, WritingElsewhereMakesTheRelativePathFromTheNewFolder)
     TempFolder folder;
     const std::string target = folder / "files/report one.pdf";
     WriteText(target, "pdf");
-    const char* const kDocumentFolders[] = {"files", "files/drafts", "other", "other/deep/er", ""};
+    const char* const kDocumentFolders[] = {"files", "files/drafts", "files2", "other", "other/deep/er", "Ü n/ß", ""};
     for (const char* documentFolder : kDocumentFolders) {
         SCOPED_TRACE(documentFolder);
         const std::string base = *documentFolder ? folder / documentFolder : folder.Path();
