@@ -89,8 +89,8 @@ public:
     void CollectTags();
     void ObserveEntityEvents();
 
-    // Sync records by their unique id.
-    const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
+    // Sync records by their unique id: a copy of the map; the records stay the timeline's.
+    std::map<std::string, OVSyncData*> GetSyncDataByProject() const;
 
     // ---- Bookmarks, to-dos, suggestions, document files, sync data, legacy ids ----
     // None of these records an undo action except the bookmark's collection add, and none

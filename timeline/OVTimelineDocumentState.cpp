@@ -225,6 +225,15 @@ OVSyncData* OVTimeline::GetOrCreateSyncData(const std::string& projectKey, bool 
     return made.get();
 }
 
+std::map<std::string, OVSyncData*> OVTimeline::GetSyncDataByProject() const
+{
+    std::map<std::string, OVSyncData*> copy;
+    for (const auto& [key, syncData] : syncDataByProject) {
+        copy.emplace(key, syncData.get());
+    }
+    return copy;
+}
+
 void OVTimeline::ForgetSyncData(const std::string& projectKey)
 {
     syncDataByProject.erase(projectKey);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +228,9 @@ TEST(OVTimelineSyncAndLegacy, SyncRecordsByProjectAndThreeIdMaps)
     EXPECT_EQ(timeline->GetSyncDataByProject().size(), 1u);
     OVSyncData* made = timeline->GetOrCreateSyncData("ulysses", true);
     ASSERT_TRUE(made);
+    EXPECT_EQ(timeline->GetSyncDataByProject(),
+              (std::map<std::string, OVSyncData*>{{"scriv-1", timeline->GetOrCreateSyncData("scriv-1", false)},
+                                                  {"ulysses", made}}));
     EXPECT_EQ(made->GetUniqueId(), "ulysses");
     EXPECT_EQ(timeline->GetOrCreateSyncData("ulysses", true), made);
     EXPECT_EQ(timeline->GetOrCreateSyncData("scriv-1", false)->ToJson("")["kept"], true);
