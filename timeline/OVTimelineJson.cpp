@@ -76,6 +76,8 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {
+    // Links look their files up as they are read: once per distinct file for the whole load.
+    PathExistenceScope existence;
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time.

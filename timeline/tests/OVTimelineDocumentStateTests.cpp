@@ -338,7 +338,7 @@ TEST(OVTimelineDocumentState, EverythingSavesTwiceTheSame)
               "-9223372036854775808|9223372036854775807|../files/notes.txt?page=2||gone/b.txt|C:\\pics\\a.png|2|2\n");
 }
 
-TEST(OVTimelineDocumentState, ASaveAsksOncePerDistinctLinkedFile)
+TEST(OVTimelineDocumentState, ALoadOrSaveAsksOncePerDistinctLinkedFile)
 {
     RecordingPlatform platform;
     TempFolder root;
@@ -353,7 +353,11 @@ TEST(OVTimelineDocumentState, ASaveAsksOncePerDistinctLinkedFile)
         }
         events += (events.empty() ? "" : ", ") + Event(e + 1, R"("links": [)" + links + "]");
     }
+    platform.existsCalls.clear();
     auto timeline = Load(R"("events": [)" + events + "]", root / "work");
+    // Reading: each link's relative path "stale.txt" and its file, once each.
+    EXPECT_EQ(platform.existsCalls.size(), 51u);
+    EXPECT_EQ(platform.TotalExistsCalls(), 51);
     platform.existsCalls.clear();
     const Json::Value saved = timeline->ToJson(root / "moved/story.orvelzip");
     EXPECT_EQ(saved["events"][3]["links"][2]["relativePath"].asString(), "../files/f32.txt");
