@@ -1,0 +1,2 @@
+// The entry module of the main page.
+export {};
