@@ -1,4 +1,5 @@
 import { OVCalendarType, OVDate, OVDateOrder, OVEra, OVMonth, OVTimeUnit, OVWeekday } from "./OVCalendarParts";
+import * as DateText from "./OVDateText";
 import { OVTimeSpan } from "./OVTimeSpan";
 
 const kStandardNormal = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
@@ -734,5 +735,23 @@ export class OVCalendar {
     };
     const count = Math.round(seconds / unitSeconds[unit] / step) * step;
     return OVTimeSpan.forUnit(unit, count);
+  }
+
+  // Texts (OVDateText.ts).
+
+  stringFromDate(date: OVDate, format: string, isEnd = false, start: OVDate | null = null): string {
+    return DateText.stringFromDate(this, date, format, isEnd, start);
+  }
+
+  timeStringFromDate(date: OVDate, precision?: OVTimeUnit): string {
+    return DateText.timeStringFromDate(this, date, precision);
+  }
+
+  naturalStringFromDate(date: OVDate, withDayName = true, isEnd = false, start: OVDate | null = null, yearFormat = "%G"): string {
+    return DateText.naturalStringFromDate(this, date, withDayName, isEnd, start, yearFormat);
+  }
+
+  naturalStringFromDateRange(start: OVDate, end: OVDate): string {
+    return DateText.naturalStringFromDateRange(this, start, end);
   }
 }
