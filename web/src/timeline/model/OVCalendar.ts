@@ -1,4 +1,5 @@
 import { OVCalendarType, OVDate, OVDateOrder, OVEra, OVMonth, OVTimeUnit, OVWeekday } from "./OVCalendarParts";
+import * as DateParse from "./OVDateParse";
 import * as DateText from "./OVDateText";
 import { OVTimeSpan } from "./OVTimeSpan";
 
@@ -753,5 +754,39 @@ export class OVCalendar {
 
   naturalStringFromDateRange(start: OVDate, end: OVDate): string {
     return DateText.naturalStringFromDateRange(this, start, end);
+  }
+
+  // Typed dates (OVDateParse.ts). The name patterns are built on first use; a calendar's names
+  // do not change once it is built.
+  private patterns: DateParse.OVDatePatterns | null = null;
+
+  datePatterns(): DateParse.OVDatePatterns {
+    if (!this.patterns) this.patterns = new DateParse.OVDatePatterns(this);
+    return this.patterns;
+  }
+
+  dateWithPartialString(text: string, cursor?: number, completeMonths = false, isEnd = false, start: OVDate | null = null): DateParse.OVDateStringMatchResult {
+    return DateParse.dateWithPartialString(this, text, cursor, completeMonths, isEnd, start);
+  }
+
+  dateWithString(text: string): OVDate | null {
+    const result = this.dateWithPartialString(text);
+    return result.validDate ? result.date : null;
+  }
+
+  incrementDateString(text: string, cursor: number, delta: number): DateParse.OVTypedEdit {
+    return DateParse.incrementDateString(this, text, cursor, delta);
+  }
+
+  updateStringWithComponents(text: string, cursor: number, era: number, year: number, month: number, day: number): DateParse.OVTypedEdit {
+    return DateParse.updateStringWithComponents(this, text, cursor, era, year, month, day);
+  }
+
+  nextComponentInString(text: string, cursor: number): DateParse.OVTypedEdit {
+    return DateParse.nextComponentInString(this, text, cursor);
+  }
+
+  previousComponentInString(text: string, cursor: number): DateParse.OVTypedEdit {
+    return DateParse.previousComponentInString(this, text, cursor);
   }
 }
