@@ -200,6 +200,15 @@ Json::Value BuildTable()
 TEST(PageCalendarTable, CheckedInTableIsWhatTheNativeCalendarGives)
 {
     Json::Value table = BuildTable();
+    // Every timestamp must be a number the page holds exactly.
+    for (const Json::Value& entry : table["calendars"]) {
+        for (const Json::Value& row : entry["timestamps"]) {
+            ASSERT_LT(std::abs(row["ts"].asInt64()), int64_t{1} << 53);
+        }
+        for (const Json::Value& row : entry["additions"]) {
+            ASSERT_LT(std::abs(row["result"]["ts"].asInt64()), int64_t{1} << 53);
+        }
+    }
     if (std::getenv("ORVEL_WRITE_SHARED_TABLES") != nullptr) {
         Json::StreamWriterBuilder builder;
         builder["indentation"] = " ";

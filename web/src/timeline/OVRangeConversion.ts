@@ -169,7 +169,11 @@ export class OVRangeConversion {
 
   valueAtEvenSpanBeforeTimestamp(ts: number, span: OVSpanValue): OVRangeValue {
     if (this.isDate()) return this.cal().dateAtEvenTimespanBeforeDate(this.cal().dateWithTimestamp(ts), span as OVTimeSpan);
-    return ts % (span as number);
+    // The multiple of the span at or before ts, as dates floor; the remainder alone would put
+    // every number near zero.
+    const step = span as number;
+    if (!(step > 0)) return ts;
+    return Math.floor(ts / step) * step;
   }
 
   spanBetweenValues(a: OVRangeValue, b: OVRangeValue): OVSpanValue {

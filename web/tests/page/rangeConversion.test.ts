@@ -94,6 +94,7 @@ describe("values of either kind", () => {
     const typed = conversion.valueForPartialString("12x", 3, false);
     assert.deepEqual([typed.matchFound, typed.string], [false, "12x"]);
     assert.equal(conversion.incrementString("41", 1, 1).string, "42");
+    assert.deepEqual([57, -57, 60].map((ts) => conversion.valueAtEvenSpanBeforeTimestamp(ts, 20)), [40, -60, 60], "the even floor, not the remainder");
   });
 
   test("dates go through the calendar", () => {
