@@ -84,6 +84,24 @@ describe("the entry module", () => {
     assert.equal(styles.laneNodeTooltipStyle.targetJoint, "left middle");
     assert.equal(typeof window.$.jstree.plugins.syncBinderStatus, "function");
   });
+
+  test("the sync binder's tree gives every drawn node a status element as its third child", async () => {
+    const { window } = loadPage(false);
+    const $ = window.$;
+    const tree = $("#tree");
+    await new Promise<void>((resolve) => {
+      tree.on("ready.jstree", () => resolve());
+      tree.jstree({ core: { data: [{ text: "Draft", children: [{ text: "Scene <b>1</b>" }] }], themes: { dots: false } }, plugins: ["syncBinderStatus"] });
+    });
+    tree.jstree(true).open_all();
+    const nodes = [...window.document.querySelectorAll("#tree li")] as HTMLElement[];
+    assert.equal(nodes.length, 2);
+    for (const node of nodes) {
+      const status = node.childNodes[2] as HTMLElement;
+      assert.equal(status.className, "syncBinder-item-status", node.textContent ?? "");
+      assert.equal(node.querySelectorAll(":scope > .syncBinder-item-status").length, 1, "one per drawing");
+    }
+  });
 });
 
 describe("model text in the DOM", () => {
