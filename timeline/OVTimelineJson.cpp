@@ -110,7 +110,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
             readEvents.push_back(std::move(event));
         }
     }
-    timeline->loadingTagIndex.clear();
+    // Swapped out rather than cleared, which would keep its buckets.
+    std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
     DropDuplicateEvents(readEvents, error);
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);
@@ -174,7 +175,8 @@ void OVTimeline::CollectTags()
             }
         }
     }
-    SetTags(collected);
+    // Moved in rather than copied, so the list read from the file leaves no spare capacity.
+    tags = std::move(collected);
 }
 
 void OVTimeline::ObserveEntityEvents()
