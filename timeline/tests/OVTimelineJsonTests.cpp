@@ -210,11 +210,12 @@ TEST(OVTimelineJsonReader, DuplicateIdsKeepTheFirstEventWithALine)
 }
 
 // A loaded timeline does not hold a second copy of what it read: members its writer always
-// rewrites are not kept in the stored objects. Each row adds megabytes of such a member that
-// the model itself drops (tags no event carries, an event's repeats of one tag), so the memory
-// the timeline holds must not grow with it.
+// rewrites are not kept in the stored objects. Each row adds megabytes to one such member; the
+// timeline may hold that text once where the model keeps it, and not at all where the model
+// drops it (tags no event carries, an event's repeats of one tag).
 TEST(OVTimelineJsonReader, ReadMembersAreNotHeldTwice)
 {
+    constexpr size_t kLongText = 2 * 1024 * 1024;
     std::string unusedTags;
     std::string repeatedTag;
     for (int i = 0; i < 20000; ++i) {
@@ -222,19 +223,23 @@ TEST(OVTimelineJsonReader, ReadMembersAreNotHeldTwice)
         unusedTags += (i ? ", \"" : "\"") + std::string(100, 'u') + number + "\"";
         repeatedTag += (i ? ", \"" : "\"") + std::string(100, (i % 2) ? 'c' : 'C') + "\"";
     }
+    const std::string longValue =
+        R"({"property": "B0000000-0000-4000-8000-000000000001", "value": ")" + std::string(kLongText, 'n') + "\"}";
     struct Case {
         const char* name;
         std::string tags;
-        std::string eventTags;
+        std::string eventMembers;
+        size_t allowed;
     };
     const Case cases[] = {
-        {"tags no event carries", unusedTags, ""},
-        {"an event's repeats of one tag", "", repeatedTag},
+        {"tags no event carries", unusedTags, "", 64 * 1024},
+        {"an event's repeats of one tag", "", ", \"tags\": [" + repeatedTag + "]", 64 * 1024},
+        {"a value's long text", "", ", \"values\": [" + longValue + "]", kLongText + kLongText / 4},
     };
-    auto heldBy = [](const std::string& tags, const std::string& eventTags) {
+    auto heldBy = [](const std::string& tags, const std::string& eventMembers) {
         const Json::Value object =
             ParseJson("{\"template\": " + TemplateMember() + ", \"tags\": [" + tags + "], \"events\": [" +
-                      EventText("E0000000-0000-4000-8000-000000000001", "A", ", \"tags\": [" + eventTags + "]") + "]}");
+                      EventText("E0000000-0000-4000-8000-000000000001", "A", eventMembers) + "]}");
         const size_t before = AllocatedBytes();
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Load(object, error);
@@ -244,9 +249,8 @@ TEST(OVTimelineJsonReader, ReadMembersAreNotHeldTwice)
     const size_t plain = heldBy("", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t held = heldBy(c.tags, c.eventTags);
-        // The member itself is above 2 MB; what is held beyond the plain file stays small.
-        EXPECT_LT(held, plain + 64 * 1024) << held - plain;
+        const size_t held = heldBy(c.tags, c.eventMembers);
+        EXPECT_LT(held, plain + c.allowed) << held - plain;
     }
 }
 
