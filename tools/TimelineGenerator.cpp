@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 #include <json/reader.h>
@@ -195,14 +194,18 @@ bool ParseJsonText(const std::string& text, Json::Value& value, std::string& mes
 
 bool ReadFileText(const std::string& path, std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         return false;
     }
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    text = buffer.str();
-    return true;
+    const std::streamoff size = file.tellg();
+    if (size < 0) {
+        return false;
+    }
+    text.assign(static_cast<size_t>(size), '\0');
+    file.seekg(0);
+    file.read(text.data(), size);
+    return static_cast<bool>(file);
 }
 
 bool WriteFileText(const std::string& path, const std::string& text)

@@ -12,6 +12,7 @@
 // the same twice; a document that fails to load exits with its record's code.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -164,21 +165,62 @@ int Convert(const std::string& in, const std::string& out)
     return Save(*timeline, out);
 }
 
-// Time to read, parse and load the file, and the process's peak resident memory, in a process
-// of its own so nothing else has touched the heap.
+// Time to read, parse and load the file, each step apart, and the process's peak resident
+// memory, in a process of its own so nothing else has touched the heap.
+// Resident memory now, from the kernel's page count.
+double ResidentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
 int BenchLoad(const std::string& in)
 {
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    const auto start = Clock::now();
+    std::string text;
+    if (!TimelineGenerator::ReadFileText(in, text)) {
+        std::fprintf(stderr, "Could not open file for reading: %s\n", in.c_str());
+        return kFileError;
+    }
+    const auto read = Clock::now();
+    Json::Value object;
+    std::string message;
+    if (!TimelineGenerator::ParseJsonText(text, object, message)) {
+        std::fprintf(stderr, "Not a JSON file: %s: %s\n", in.c_str(), message.c_str());
+        return kFileError;
+    }
+    const size_t bytes = text.size();
+    text.clear();
+    text.shrink_to_fit();
+    const auto parsed = Clock::now();
+    const double parsedResident = ResidentMiB();
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = LoadJson(in, error);
-    const auto end = std::chrono::steady_clock::now();
-    if (!timeline) {
+    std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(object, in, std::string(), error);
+    const auto loaded = Clock::now();
+    if (!timeline || error.code != 0) {
         return Fail(error);
     }
+    object = Json::Value();
+    const double loadedResident = ResidentMiB();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("events %zu\nload_seconds %.3f\npeak_resident_mib %.1f\n", timeline->GetEvents().size(),
-                std::chrono::duration<double>(end - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf(
+        "file_mib %.1f\nevents %zu\nread_seconds %.3f\nparse_seconds %.3f\nmodel_seconds %.3f\n"
+        "load_seconds %.3f\nresident_after_parse_mib %.1f\nresident_after_load_mib %.1f\npeak_resident_mib %.1f\n",
+        static_cast<double>(bytes) / (1 << 20), timeline->GetEvents().size(), seconds(start, read),
+        seconds(read, parsed), seconds(parsed, loaded), seconds(start, loaded), parsedResident, loadedResident,
+        static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
 
