@@ -37,8 +37,9 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     storedJson["fileVersion"] = kFileVersion;
     // Every link asks whether its file exists: once per distinct file for the whole save.
     PathExistenceScope existence;
-    // The large members go into the copy handed out only, so the stored object stays as small
-    // as the reader left it.
+    // Every member below is set on `out`, the copy handed out, never on storedJson: the stored
+    // object then stays as small as the reader left it, and members no part writes yet come
+    // from it unchanged.
     Json::Value out = storedJson;
     if (metaTemplate) {
         out["template"] = metaTemplate->ToJson(documentPath);
@@ -58,7 +59,8 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     for (const auto& [id, bookmark] : bookmarks.items) {
         bookmarkArray.append(bookmark->ToJson(documentPath));
     }
-    // "currentFilter" and "savedFilters": written here by the filter model.
+    // "currentFilter" and "savedFilters": written here by the filter model ("currentFilter"
+    // removed from `out` when there is none).
 
     Json::Value& syncArray = out["syncData"] = Json::Value(Json::arrayValue);
     for (const auto& [key, syncData] : syncDataByProject) {
@@ -80,7 +82,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     PathExistenceScope existence;
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
-    // Members the writer always rewrites are read below and not kept a second time.
+    // Members the writer always rewrites are read below and not kept a second time; a part that
+    // reads its member adds the member's name here.
     timeline->storedJson = TemplateReading::CopyWithout(
         object, {"template", "events", "tags", "uiState", "syncData", "bookmarks", "todos", "suggestions"});
 
@@ -123,7 +126,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
             readEvents.push_back(std::move(event));
         }
     }
-    timeline->loadingTagIndex.clear();
+    // Swapped out rather than cleared, which would keep its buckets.
+    std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
     DropDuplicateEvents(readEvents, error);
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);
@@ -204,7 +208,8 @@ void OVTimeline::CollectTags()
             }
         }
     }
-    SetTags(collected);
+    // Moved in rather than copied, so the list read from the file leaves no spare capacity.
+    tags = std::move(collected);
 }
 
 void OVTimeline::ObserveEntityEvents()
