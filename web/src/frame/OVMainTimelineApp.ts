@@ -267,10 +267,15 @@ export class OVMainTimelineApp {
     if (!toolbar) return;
     const template = this.inspectorModel.get("template") ?? {};
     const types: Record_[] = template.types ?? [];
-    const options = types.map((type, index) => ({ identifier: "addEntity_" + index, text: type.name }));
-    toolbar.updateOptionsForIdentifier("addEntity", options);
-    toolbar.updateOptionsForIdentifier("addEntityMenu", options);
-    toolbar.updateOptionsForIdentifier("lane", types.map((type, index) => ({ identifier: "lane_" + index, text: type.name })));
+    const addOptions = types.map((type) => ({ identifier: "addEntity" + type.id, text: "Add " + type.name }));
+    toolbar.updateOptionsForIdentifier("addEntity", addOptions);
+    toolbar.updateOptionsForIdentifier("addEntityMenu", addOptions);
+    const laneOptions = [
+      { identifier: "laneNone", text: "None", shortcut: "Ctrl+0" },
+      { identifier: "-" },
+      ...types.map((type, index) => ({ identifier: "lane" + type.name, text: "Group by " + type.name, shortcut: "Ctrl+" + (index + 1) })),
+    ];
+    toolbar.updateOptionsForIdentifier("lane", laneOptions);
   }
 
   setInspectorData(data: string): void {

@@ -347,6 +347,60 @@ describe("bookmarks, keys and the toolbar before it exists", () => {
   });
 });
 
+describe("search results and the toolbar once it exists", () => {
+  test("a search result selects its event, or scrolls to its position", () => {
+    const app = documentSequence();
+    app.applySearchResult(base64({ highlightString: "On", selectEventId: "e1" }), 0, 1);
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"]);
+    assert.equal(app.timelineView.painter.highlightString, "On");
+    assert.equal(app.relationshipView.painter.highlightString, "On");
+    app.applySearchResult(JSON.stringify({ highlightString: "", selectEventId: "00000000-0000-0000-0000-000000000000", scrollPosition: 1234 }), true, false);
+    assert.deepEqual(app.timelineView.callsTo("scrollToTimestamp"), [[1234]]);
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"], "the empty id selects nothing");
+  });
+
+  test("selecting from native code skips empty pieces and scrolls only to several events", () => {
+    const app = documentSequence();
+    app.selectAndScrollToEvents("e1,,");
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"]);
+    assert.deepEqual(app.timelineView.callsTo("scrollToEventsIfOffScreen"), []);
+    app.selectAndScrollToEvents("e1,e2");
+    assert.deepEqual(app.timelineView.callsTo("scrollToEventsIfOffScreen"), [[["e1", "e2"]]]);
+    assert.equal(app.timelineView.holdCount, 0);
+  });
+
+  test("zoom keys move the slider, the view switch sets its items, option lists follow the data", () => {
+    const toolbar = { calls: [] as unknown[][] } as any;
+    for (const name of ["setDisabled", "setSelectionCount", "setState", "focusTextItem", "markErrorTextItem", "setItemSliderValue", "adjustItemSliderValue", "setSliderPositionRange", "updateOptionsForIdentifier"]) {
+      toolbar[name] = (...args: unknown[]) => toolbar.calls.push([name, ...args]);
+    }
+    page.appToolbar = toolbar;
+    try {
+      const app = documentSequence();
+      toolbar.calls.length = 0;
+      app.zoomIn();
+      app.zoomOut();
+      app.switchToRelationshipView();
+      app.setRecentFiles(base64([{ name: "<b>Plot</b>.orvelzip", url: "/x", icon: "" }]));
+      app.setInspectorTemplate(base64({ types: [{ id: 7, name: "Arc" }] }));
+      assert.deepEqual(toolbar.calls, [
+        ["adjustItemSliderValue", "zoom", 10],
+        ["adjustItemSliderValue", "zoom", -10],
+        ["setState", "timelineView", false],
+        ["setState", "relationshipView", true],
+        ["setDisabled", ["zoom", "zoomIn", "zoomOut"], true],
+        ["updateOptionsForIdentifier", "openRecent", [{ identifier: "openRecent_0", text: "<b>Plot</b>.orvelzip" }]],
+        ["updateOptionsForIdentifier", "addEntity", [{ identifier: "addEntity7", text: "Add Arc" }]],
+        ["updateOptionsForIdentifier", "addEntityMenu", [{ identifier: "addEntity7", text: "Add Arc" }]],
+        ["updateOptionsForIdentifier", "lane", [{ identifier: "laneNone", text: "None", shortcut: "Ctrl+0" }, { identifier: "-" }, { identifier: "laneArc", text: "Group by Arc", shortcut: "Ctrl+1" }]],
+      ]);
+      assert.deepEqual(app.inspectorModel.get("template"), { types: [{ id: 7, name: "Arc" }] });
+    } finally {
+      delete page.appToolbar;
+    }
+  });
+});
+
 describe("the main window layout", () => {
   const byId = (id: string) => dom.window.document.getElementById(id) as HTMLElement;
 
