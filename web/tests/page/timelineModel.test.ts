@@ -228,6 +228,8 @@ describe("questions the views ask", () => {
     });
     assert.deepEqual(timeline.illegalPredecessorsForEvents(["L1"]).sort(), ["L1", "L2", "L3", "M"]);
     assert.deepEqual(timeline.illegalPredecessorsForEvents(["N"]), ["N"]);
+    assert.equal(timeline.isSuccessorOfEvent("L1", "N"), false, "the cycle ends the search");
+    assert.equal(timeline.isSuccessorOfEvent("L3", "L2"), true);
   });
 
   test("the flattened list puts equal starts in display-id order", () => {
