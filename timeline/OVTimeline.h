@@ -31,6 +31,8 @@ public:
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
+    bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                          const Guid& rangePropertyId) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
