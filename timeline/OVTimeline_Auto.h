@@ -10,6 +10,7 @@
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
@@ -54,6 +55,16 @@ public:
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 
+    // Dependencies between events, in insertion order. Adding and removing both record
+    // "Remove EventDependency"; undoing a removal appends the dependency again.
+    const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
+    void AddEventDependency(std::shared_ptr<OVEventDependency> dependency);
+    void AddEventDependency(std::unique_ptr<OVEventDependency> dependency);
+    // Nothing when the dependency is not in the list.
+    void RemoveEventDependencyEntry(OVEventDependency* dependency);
+    // Loaders: replaces the list without recording the clearing.
+    void SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value);
+
     // Stores the manager and hands it to the template, then every event.
     void SetUndoManager(UndoManager* manager) override;
 
@@ -70,5 +81,6 @@ protected:
     std::shared_ptr<OVTemplate> metaTemplate;
     ModelKit::KeyedCollection<OVEvent> events;
     std::vector<std::string> tags;
+    ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;
 };
