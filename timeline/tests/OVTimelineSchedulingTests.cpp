@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -215,6 +217,174 @@ TEST(OVEventScheduling, ChildExtentReachesParentsWeightedPercentage)
     // A grows to the length of B: both weigh 3.
     a->SetSpan(f.Chapter()->SpanFromValue(3), f.Chapter());
     EXPECT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "75.000000");
+}
+
+// Operations that place and move events by text, number and duration. Two events on the date
+// range "When": A from day 10 (precision day) lasting a day, B from day 20 (precision hour)
+// lasting two; B may be A's child.
+TEST(OVTimelinePositions, PlaceAndMoveTable)
+{
+    constexpr int64_t kDay = 86400;
+    struct Result {
+        int64_t start;
+        int64_t end;
+        int32_t precision;
+    };
+    struct Case {
+        const char* name;
+        bool nested;
+        std::function<void(Fixture&, OVEvent*, OVEvent*)> act;
+        Result a;
+        Result b;
+    };
+    auto ids = [](OVEvent* a, OVEvent* b) { return a->GetId().ToString() + "," + b->GetId().ToString(); };
+    const Result a0{10 * kDay, 11 * kDay, 5};
+    const Result b0{20 * kDay, 22 * kDay, 6};
+    const Case cases[] = {
+        {"a number truncated at a precision",
+         false,
+         [](Fixture& f, OVEvent* a, OVEvent*) {
+             f.timeline.SetEventPosition(a->GetId(), ModelTest::kWhen, 3 * kDay + 0.9, 7);
+         },
+         {3 * kDay, 4 * kDay, 7},
+         b0},
+        {"a NaN start is ignored", false,
+         [](Fixture& f, OVEvent* a, OVEvent*) {
+             f.timeline.SetEventPosition(a->GetId(), ModelTest::kWhen, std::nan(""), 7);
+             f.timeline.SetEventEndPosition(a->GetId(), ModelTest::kWhen, std::nan(""), 7);
+         },
+         a0, b0},
+        {"texts that do not parse change nothing", false,
+         [](Fixture& f, OVEvent* a, OVEvent*) {
+             f.timeline.SetEventStartFromText(a->GetId(), ModelTest::kWhen, "no date here");
+             f.timeline.SetEventEndFromText(a->GetId(), ModelTest::kWhen, "no date here");
+         },
+         a0, b0},
+        {"an id that names nothing changes nothing", false,
+         [](Fixture& f, OVEvent*, OVEvent*) {
+             f.timeline.MoveEventToValue(Guid::NewGuid(), 0, 5, f.When());
+             f.timeline.MoveEventsByValue("not an id", kDay, f.When());
+         },
+         a0, b0},
+        {"by value keeps each start's precision",
+         false,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) { f.timeline.MoveEventsByValue(ids(a, b), kDay, f.When()); },
+         {11 * kDay, 12 * kDay, 5},
+         {21 * kDay, 23 * kDay, 6}},
+        {"a NaN amount is ignored", false,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+             f.timeline.MoveEventsByValue(ids(a, b), std::nan(""), f.When());
+             f.timeline.ResizeEventsByValue(ids(a, b), std::nan(""), f.When());
+         },
+         a0, b0},
+        {"resizing by value keeps each end's precision",
+         false,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) { f.timeline.ResizeEventsByValue(ids(a, b), kDay, f.When()); },
+         {10 * kDay, 12 * kDay, 5},
+         {20 * kDay, 23 * kDay, 6}},
+        {"a parent and its child listed together move once",
+         true,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) { f.timeline.MoveEventsBySpanText(ids(a, b), "2 days", f.When()); },
+         {22 * kDay, 24 * kDay, 6},
+         {22 * kDay, 24 * kDay, 6}},
+        {"by duration on a date range",
+         false,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+             f.timeline.MoveEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.When());
+         },
+         {11 * kDay, 12 * kDay, 5},
+         {21 * kDay, 23 * kDay, 6}},
+        {"resizing by duration",
+         false,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+             f.timeline.ResizeEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.When());
+         },
+         {10 * kDay, 12 * kDay, 5},
+         {20 * kDay, 23 * kDay, 6}},
+        {"durations do nothing on an integer range", false,
+         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+             f.timeline.MoveEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.Chapter());
+             f.timeline.ResizeEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.Chapter());
+         },
+         a0, b0},
+        {"an end before the start by value gives a zero span",
+         false,
+         [](Fixture& f, OVEvent* a, OVEvent*) { f.timeline.ResizeEventToValue(a->GetId(), 0, 5, f.When()); },
+         {10 * kDay, 10 * kDay, 5},
+         b0},
+        {"a span from text",
+         false,
+         [](Fixture& f, OVEvent* a, OVEvent*) {
+             f.timeline.SetEventSpanFromText(a->GetId(), ModelTest::kWhen, "3 days");
+         },
+         {10 * kDay, 13 * kDay, 5},
+         b0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto add = [&](int64_t start, int32_t precision, int64_t span, const Guid& parent) {
+            return f.timeline.CreateEvent("", "Red", parent, false, f.When()->PositionFromValue(start, precision),
+                                          f.When()->SpanFromValue(span), Json::Value(Json::objectValue), f.When(),
+                                          false);
+        };
+        OVEvent* a = add(10 * kDay, 5, kDay, Guid());
+        OVEvent* b = add(20 * kDay, 6, 2 * kDay, c.nested ? a->GetId() : Guid());
+        c.act(f, a, b);
+        for (const auto& [event, expected] : {std::make_pair(a, c.a), std::make_pair(b, c.b)}) {
+            SCOPED_TRACE(event == a ? "A" : "B");
+            const OVRangeValue* value = event->GetRangeValue(ModelTest::kWhen);
+            EXPECT_EQ(value->GetPosition()->GetValue(), expected.start);
+            EXPECT_EQ(value->GetEndPosition()->GetValue(), expected.end);
+            EXPECT_EQ(value->GetPosition()->GetPrecision(), expected.precision);
+        }
+    }
+}
+
+TEST(OVTimelinePositions, HugeAmountsSaturate)
+{
+    Fixture f;
+    OVEvent* a = f.Add("A", 10, 0);
+    f.timeline.MoveEventsByValue(a->GetId().ToString(), 1e300, f.Chapter());
+    EXPECT_EQ(Fixture::Extent(a, f.Chapter()).first, std::numeric_limits<int64_t>::max());
+    f.timeline.SetEventPosition(a->GetId(), ModelTest::kChapter, -1e300, 0);
+    EXPECT_EQ(Fixture::Extent(a, f.Chapter()).first, std::numeric_limits<int64_t>::min());
+}
+
+TEST(OVTimelineDependencies, AddUpdateRefuseAndRemove)
+{
+    Fixture f;
+    OVEvent* a = f.Add("A", 1, 2);
+    OVEvent* b = f.Add("B", 10, 1);
+    OVEvent* c = f.Add("C", 20, 1);
+    f.Depend(a, b, false, "1");
+    EXPECT_EQ(f.Extent(b).first, 4);
+    // The same pair again updates the one dependency: now 2 after A's start.
+    f.timeline.AddSuccessorDependency(a->GetId(), ModelTest::kChapter, b->GetId(), "2", true);
+    ASSERT_EQ(f.timeline.GetEventDependencies().size(), 1u);
+    EXPECT_FALSE(f.timeline.GetEventDependencies()[0]->GetAddToEnd());
+    EXPECT_EQ(f.Extent(b).first, 3);
+    // B -> C, then C -> A would close a loop: silently not added.
+    f.Depend(b, c, false, "0");
+    f.Depend(c, a, false, "0");
+    EXPECT_EQ(f.timeline.GetEventDependencies().size(), 2u);
+    EXPECT_TRUE(a->GetPredecessorDependencies(ModelTest::kChapter).empty());
+    // Removing every predecessor of C leaves it where it is, and its successors alone.
+    f.Depend(a, c, false, "10");
+    EXPECT_EQ(f.Extent(c).first, 13);
+    f.timeline.RemoveAllPredecessors(c->GetId(), ModelTest::kChapter);
+    EXPECT_TRUE(c->GetPredecessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_EQ(f.Extent(c).first, 13);
+    EXPECT_EQ(f.timeline.GetEventDependencies().size(), 1u);
+    // Tied events stay out of moves by span text; moves by value move them and scheduling puts
+    // them back.
+    f.timeline.MoveEventsBySpanText(b->GetId().ToString(), "5", f.Chapter());
+    EXPECT_EQ(f.Extent(b).first, 3);
+    f.timeline.MoveEventsByValue(b->GetId().ToString(), 5, f.Chapter());
+    EXPECT_EQ(f.Extent(b).first, 8);
+    f.timeline.RemoveSuccessorDependency(a->GetId(), ModelTest::kChapter, b->GetId());
+    EXPECT_TRUE(f.timeline.GetEventDependencies().empty());
+    EXPECT_TRUE(a->GetSuccessorDependencies(ModelTest::kChapter).empty());
 }
 
 }  // namespace
