@@ -177,6 +177,9 @@ private:
     };
     void OnChildrenChanged();
     void OnValuesChanged();
+    // Undoing a removal from a dependency list: back at its old position.
+    void InsertPredecessor(OVEventDependency* dependency, size_t position);
+    void InsertSuccessor(OVEventDependency* dependency, size_t position);
 
     std::map<Guid, std::vector<OVEventDependency*>> predecessors;
     std::map<Guid, std::vector<OVEventDependency*>> successors;

@@ -1,6 +1,7 @@
 // The dependency lists of an event, its scheduling on one range property and its reactions to
 // changes of its own children and values.
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -398,15 +399,15 @@ void OVEvent::RemovePredecessor(OVEventDependency* dependency)
     if (found == predecessors.end()) {
         return;
     }
-    if (recordUndo) {
-        RecordUndo([this, dependency] { AddPredecessor(dependency); }, kDependencyLabel);
-    }
     std::vector<OVEventDependency*>& list = found->second;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (*entry == dependency) {
-            list.erase(entry);
-            break;
-        }
+    auto entry = std::find(list.begin(), list.end(), dependency);
+    const size_t position = static_cast<size_t>(entry - list.begin());
+    // Undo puts it back at its place: the first of equally late predecessors places the event.
+    if (recordUndo) {
+        RecordUndo([this, dependency, position] { InsertPredecessor(dependency, position); }, kDependencyLabel);
+    }
+    if (entry != list.end()) {
+        list.erase(entry);
     }
     Reschedule(dependency->GetRangeProperty());
     Notify(kRangeValues);
@@ -421,16 +422,35 @@ void OVEvent::RemoveSuccessor(OVEventDependency* dependency)
     if (found == successors.end()) {
         return;
     }
-    if (recordUndo) {
-        RecordUndo([this, dependency] { AddSuccessor(dependency); }, kDependencyLabel);
-    }
     std::vector<OVEventDependency*>& list = found->second;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (*entry == dependency) {
-            list.erase(entry);
-            break;
-        }
+    auto entry = std::find(list.begin(), list.end(), dependency);
+    const size_t position = static_cast<size_t>(entry - list.begin());
+    if (recordUndo) {
+        RecordUndo([this, dependency, position] { InsertSuccessor(dependency, position); }, kDependencyLabel);
     }
+    if (entry != list.end()) {
+        list.erase(entry);
+    }
+}
+
+void OVEvent::InsertPredecessor(OVEventDependency* dependency, size_t position)
+{
+    if (recordUndo) {
+        RecordUndo([this, dependency] { RemovePredecessor(dependency); }, kDependencyLabel);
+    }
+    std::vector<OVEventDependency*>& list = predecessors[dependency->GetRangeProperty()->GetId()];
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), dependency);
+    Reschedule(dependency->GetRangeProperty());
+    Notify(kRangeValues);
+}
+
+void OVEvent::InsertSuccessor(OVEventDependency* dependency, size_t position)
+{
+    if (recordUndo) {
+        RecordUndo([this, dependency] { RemoveSuccessor(dependency); }, kDependencyLabel);
+    }
+    std::vector<OVEventDependency*>& list = successors[dependency->GetRangeProperty()->GetId()];
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), dependency);
 }
 
 std::vector<OVEventDependency*> OVEvent::GetPredecessorDependencies(const Guid& rangePropertyId) const

@@ -1,5 +1,7 @@
 #include "timeline/OVTimeline_Auto.h"
 
+#include <algorithm>
+
 namespace {
 
 using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
@@ -90,9 +92,34 @@ void OVTimeline_Auto::AddEventDependency(std::unique_ptr<OVEventDependency> depe
 
 void OVTimeline_Auto::RemoveEventDependencyEntry(OVEventDependency* dependency)
 {
-    using AddShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEventDependency>);
-    ModelKit::RemoveOrdered<static_cast<AddShared>(&OVTimeline_Auto::AddEventDependency)>(
-        this, recordUndo, eventDependencies, dependency, "Remove EventDependency", kEventDependencies);
+    auto found = std::find(eventDependencies.items.begin(), eventDependencies.items.end(), dependency);
+    if (found == eventDependencies.items.end()) {
+        return;
+    }
+    const size_t position = static_cast<size_t>(found - eventDependencies.items.begin());
+    std::shared_ptr<OVEventDependency> removed = eventDependencies.owned[position];
+    // Undo puts it back where it was, so a file saved after undoing a removal is the file
+    // saved before it.
+    if (recordUndo) {
+        RecordUndo([this, removed, position] { InsertEventDependency(removed, position); }, "Remove EventDependency");
+    }
+    eventDependencies.items.erase(found);
+    eventDependencies.owned.erase(eventDependencies.owned.begin() + static_cast<std::ptrdiff_t>(position));
+    Notify(kEventDependencies);
+}
+
+void OVTimeline_Auto::InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position)
+{
+    position = std::min(position, eventDependencies.items.size());
+    if (recordUndo) {
+        RecordUndo([this, added = dependency.get()] { RemoveEventDependencyEntry(added); }, "Remove EventDependency");
+    }
+    OVEventDependency* plain = dependency.get();
+    eventDependencies.owned.insert(eventDependencies.owned.begin() + static_cast<std::ptrdiff_t>(position),
+                                   std::move(dependency));
+    eventDependencies.items.insert(eventDependencies.items.begin() + static_cast<std::ptrdiff_t>(position), plain);
+    plain->SetUndoManager(GetUndoManager());
+    Notify(kEventDependencies);
 }
 
 void OVTimeline_Auto::SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value)

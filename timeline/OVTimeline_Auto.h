@@ -56,7 +56,7 @@ public:
     void SetTags(const std::vector<std::string>& value);
 
     // Dependencies between events, in insertion order. Adding and removing both record
-    // "Remove EventDependency"; undoing a removal appends the dependency again.
+    // "Remove EventDependency"; undoing a removal puts the dependency back at its position.
     const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
     void AddEventDependency(std::shared_ptr<OVEventDependency> dependency);
     void AddEventDependency(std::unique_ptr<OVEventDependency> dependency);
@@ -77,6 +77,8 @@ protected:
 
     // The removal the kit records for an added event.
     void RemoveEventItem(OVEvent* event);
+    // What undoing a dependency's removal does: back at its old position.
+    void InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position);
 
     std::shared_ptr<OVTemplate> metaTemplate;
     ModelKit::KeyedCollection<OVEvent> events;
