@@ -103,6 +103,8 @@ public:
     void SetEndPosition(std::unique_ptr<OVRangePosition> newEnd, OVRangeProperty* rangeProperty);
     void SetSpan(std::unique_ptr<OVRangeSpan> span, OVRangeProperty* rangeProperty);
     void OnRangeValueChanged(OVRangeProperty* rangeProperty);
+    // Reschedules run on this thread so far, nested ones included: what a move costs.
+    static int64_t GetRescheduleCount();
 
     // Values calculated from children, the faded state and display ids. Children are read in
     // Guid order; children without a value (or a range value) count as each mode says.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -35,6 +36,14 @@ const std::vector<OVEventDependency*>& ListOf(const std::map<Guid, std::vector<O
 // which runs to its end before the frame resumes. That is exactly the order of the nested calls.
 class Scheduler {
 public:
+    static inline thread_local int64_t rescheduleCount = 0;
+    // Events whose move is carrying their children along, and those of them whose reschedule a
+    // carried child asked for: it runs once, after the last child moved. Rescheduled after each
+    // child, a parent would scan all its children per child and swing back to the children not
+    // yet moved, and its successors with it; the end state is the same.
+    static inline thread_local std::unordered_map<const OVEvent*, int> carrying;
+    static inline thread_local std::unordered_set<const OVEvent*> owed;
+
     enum class Op { Reschedule, MoveStartTo, SetEndPosition, SetSpan, Changed };
 
     struct Frame {
@@ -120,6 +129,9 @@ private:
 
     static std::optional<Frame> StepReschedule(Frame& frame)
     {
+        if (frame.step == 0) {
+            ++rescheduleCount;
+        }
         OVEvent* event = frame.event;
         OVRangeProperty& property = *frame.rangeProperty;
         const Guid propertyId = property.GetId();
@@ -238,6 +250,7 @@ private:
                     for (const auto& [childId, child] : event->GetChildren()) {
                         frame.items.push_back(child);
                     }
+                    ++carrying[event];
                     frame.step = 1;
                 }
                 return std::nullopt;
@@ -256,6 +269,12 @@ private:
                                     true);
                 }
                 frame.step = 2;
+                if (--carrying[event] == 0) {
+                    carrying.erase(event);
+                    if (owed.erase(event)) {
+                        return Call(Op::Reschedule, event, frame.rangeProperty);
+                    }
+                }
                 return std::nullopt;
             case 2:
                 frame.step = 3;
@@ -328,8 +347,12 @@ private:
                 return std::nullopt;
             case 2:
                 frame.step = 3;
-                if (event->GetParent()) {
-                    return Call(Op::Reschedule, event->GetParent(), frame.rangeProperty);
+                if (OVEvent* parent = event->GetParent()) {
+                    if (carrying.count(parent)) {
+                        owed.insert(parent);
+                        return std::nullopt;
+                    }
+                    return Call(Op::Reschedule, parent, frame.rangeProperty);
                 }
                 return std::nullopt;
             default: {
@@ -512,6 +535,11 @@ OVEventDependency* OVEvent::FindSuccessorDependency(const OVRangeProperty* range
 bool OVEvent::HasCalculatedPosition(const Guid& rangePropertyId) const
 {
     return !ListOf(predecessors, rangePropertyId).empty() || !children.empty();
+}
+
+int64_t OVEvent::GetRescheduleCount()
+{
+    return Scheduler::rescheduleCount;
 }
 
 void OVEvent::Reschedule(OVRangeProperty* rangeProperty)
