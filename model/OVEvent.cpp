@@ -48,7 +48,10 @@ void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, 
 
 OVEvent::OVEvent() : watch(*this), selfWatch(*this) {}
 
-OVEvent::~OVEvent() = default;
+OVEvent::~OVEvent()
+{
+    ForgetHeld(this);
+}
 
 std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
                                            const std::string& /*documentPath*/, const std::string& /*workingFolder*/,

@@ -138,6 +138,9 @@ public:
         ChildReactionHold(const ChildReactionHold&) = delete;
         ChildReactionHold& operator=(const ChildReactionHold&) = delete;
     };
+    // The same for holds that span several calls (undo actions begin and end them).
+    static void BeginChildReactionHold();
+    static void EndChildReactionHold();
 
 private:
     friend class OVEvent_Auto;
@@ -179,6 +182,8 @@ private:
     };
     void OnChildrenChanged();
     void OnValuesChanged();
+    // A destroyed event leaves the held reactions.
+    static void ForgetHeld(const OVEvent* event);
     // Undoing a removal from a dependency list: back at its old position.
     void InsertPredecessor(OVEventDependency* dependency, size_t position);
     void InsertSuccessor(OVEventDependency* dependency, size_t position);

@@ -576,12 +576,22 @@ void OVEvent::OnRangeValueChanged(OVRangeProperty* rangeProperty)
 
 OVEvent::ChildReactionHold::ChildReactionHold()
 {
-    ++holdDepth;
+    BeginChildReactionHold();
 }
 
 OVEvent::ChildReactionHold::~ChildReactionHold()
 {
-    if (--holdDepth > 0) {
+    EndChildReactionHold();
+}
+
+void OVEvent::BeginChildReactionHold()
+{
+    ++holdDepth;
+}
+
+void OVEvent::EndChildReactionHold()
+{
+    if (holdDepth == 0 || --holdDepth > 0) {
         return;
     }
     std::vector<OVEvent*> noted = std::move(heldEvents);
@@ -589,6 +599,13 @@ OVEvent::ChildReactionHold::~ChildReactionHold()
     heldSet.clear();
     for (OVEvent* event : noted) {
         event->OnChildrenChanged();
+    }
+}
+
+void OVEvent::ForgetHeld(const OVEvent* event)
+{
+    if (heldSet.erase(event)) {
+        heldEvents.erase(std::find(heldEvents.begin(), heldEvents.end(), event));
     }
 }
 

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int32_t kNewEventPriority = 500;
+const char* const kHeldReactionsLabel = "Event Children";
 const char* const kDuplicateDetail = "Event with a duplicate guid has been deleted";
 
 Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
@@ -201,6 +202,13 @@ void OVTimeline::RemoveEvent(const Guid& id)
         }
         return frame;
     };
+    // Each removed child would make its parent react (reschedule over all its children): the
+    // reactions are held while the subtree goes and run once per parent, and so are those of
+    // undoing and redoing it, through the two actions recorded first and last.
+    if (recordUndo) {
+        RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+    }
+    OVEvent::ChildReactionHold hold;
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -221,6 +229,21 @@ void OVTimeline::RemoveEvent(const Guid& id)
         RemoveDependenciesOf(*event);
         RemoveEventEntry(event->GetId());
     }
+    if (recordUndo) {
+        RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+    }
+}
+
+void OVTimeline::BeginHeldReactions()
+{
+    OVEvent::BeginChildReactionHold();
+    RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::EndHeldReactions()
+{
+    OVEvent::EndChildReactionHold();
+    RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
 }
 
 void OVTimeline::RemoveDependenciesOf(const OVEvent& event)

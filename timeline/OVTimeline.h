@@ -140,6 +140,9 @@ public:
 private:
     // RemoveEvent's step for one event of the removed subtree.
     void RemoveDependenciesOf(const OVEvent& event);
+    // The undo actions around a removal that hold the children reactions of its undo and redo.
+    void BeginHeldReactions();
+    void EndHeldReactions();
     // After every event exists: each joins the parent its file named, in Guid order.
     void ResolveParents(OVDocumentError& error);
 
