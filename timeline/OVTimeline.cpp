@@ -1,6 +1,8 @@
 #include "timeline/OVTimeline.h"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -209,6 +211,7 @@ void OVTimeline::RemoveEvent(const Guid& id)
         RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
     }
     OVEvent::ChildReactionHold hold;
+    std::unordered_map<const OVEventDependency*, size_t> listOrder;
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -226,7 +229,7 @@ void OVTimeline::RemoveEvent(const Guid& id)
         if (OVEvent* parent = event->GetParent()) {
             parent->RemoveChild(event);
         }
-        RemoveDependenciesOf(*event);
+        RemoveDependenciesOf(*event, listOrder);
         RemoveEventEntry(event->GetId());
     }
     if (recordUndo) {
@@ -246,32 +249,37 @@ void OVTimeline::EndHeldReactions()
     RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
 }
 
-void OVTimeline::RemoveDependenciesOf(const OVEvent& event)
+void OVTimeline::RemoveDependenciesOf(const OVEvent& event,
+                                      std::unordered_map<const OVEventDependency*, size_t>& listOrder)
 {
     // Every dependency with the event at either end, in the order of the timeline's list (as a
-    // walk over a copy of the list gives them), found through the event's own lists so that
-    // removing a subtree does not walk the whole list once per event.
-    std::unordered_set<const OVEventDependency*> touching;
+    // walk over a copy of the list gives them), found through the event's own lists and put in
+    // order by their places in the list when the removal began: removals keep the order of the
+    // rest, so a subtree's removal does not walk the whole list once per event.
+    std::vector<const OVEventDependency*> touching;
     if (metaTemplate) {
         for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
             for (const OVEventDependency* dependency : event.PredecessorList(rangePropertyId)) {
-                touching.insert(dependency);
+                touching.push_back(dependency);
             }
             for (const OVEventDependency* dependency : event.SuccessorList(rangePropertyId)) {
-                touching.insert(dependency);
+                touching.push_back(dependency);
             }
         }
     }
     if (touching.empty()) {
         return;
     }
-    std::vector<OVEventDependency*> ordered;
-    for (OVEventDependency* dependency : eventDependencies.items) {
-        if (touching.count(dependency)) {
-            ordered.push_back(dependency);
+    if (listOrder.empty()) {
+        for (size_t i = 0; i < eventDependencies.items.size(); ++i) {
+            listOrder.emplace(eventDependencies.items[i], i);
         }
     }
-    for (const OVEventDependency* dependency : ordered) {
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    std::sort(touching.begin(), touching.end(),
+              [&](const OVEventDependency* x, const OVEventDependency* y) { return listOrder[x] < listOrder[y]; });
+    for (const OVEventDependency* dependency : touching) {
         RemovePredecessorDependency(dependency->GetSuccessor()->GetId(), dependency->GetRangeProperty()->GetId(),
                                     dependency->GetPredecessor()->GetId());
     }

@@ -139,7 +139,9 @@ public:
 
 private:
     // RemoveEvent's step for one event of the removed subtree.
-    void RemoveDependenciesOf(const OVEvent& event);
+    // `listOrder` maps dependencies to their places in the list when the removal began; it is
+    // filled on first need.
+    void RemoveDependenciesOf(const OVEvent& event, std::unordered_map<const OVEventDependency*, size_t>& listOrder);
     // The undo actions around a removal that hold the children reactions of its undo and redo.
     void BeginHeldReactions();
     void EndHeldReactions();
