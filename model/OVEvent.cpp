@@ -8,6 +8,7 @@
 #include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
+#include "model/OVEventDependency.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
@@ -46,9 +47,12 @@ void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, 
 
 }  // namespace
 
-OVEvent::OVEvent() : watch(*this) {}
+OVEvent::OVEvent() : watch(*this), selfWatch(*this) {}
 
-OVEvent::~OVEvent() = default;
+OVEvent::~OVEvent()
+{
+    ForgetHeld(this);
+}
 
 std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
                                            const std::string& documentPath, const std::string& workingFolder,
@@ -400,9 +404,16 @@ void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* /*rangeProp
         const std::string name = byName && property ? property->GetName() : rangePropertyId.ToString();
         Json::Value page(Json::objectValue);
         value->ToUIJson(page);
-        // Dependencies arrive with scheduling; until then every list is empty.
-        page["predecessors"] = Json::Value(Json::arrayValue);
-        page["successors"] = Json::Value(Json::arrayValue);
+        Json::Value predecessorArray(Json::arrayValue);
+        for (const OVEventDependency* dependency : PredecessorList(rangePropertyId)) {
+            dependency->ToUIJson(predecessorArray.append(Json::Value(Json::objectValue)));
+        }
+        page["predecessors"] = predecessorArray;
+        Json::Value successorArray(Json::arrayValue);
+        for (const OVEventDependency* dependency : SuccessorList(rangePropertyId)) {
+            dependency->ToUIJson(successorArray.append(Json::Value(Json::objectValue)));
+        }
+        page["successors"] = successorArray;
         rangeObject[name] = page;
     }
     target["rangeValues"] = rangeObject;
@@ -596,6 +607,8 @@ void OVEvent::DidLoad()
 {
     constexpr int32_t kPosition = 2;
     constexpr int32_t kSpan = 3;
+    AddListener(&selfWatch, kChildren);
+    AddListener(&selfWatch, kValues);
     for (const auto& [rangePropertyId, value] : rangeValues.items) {
         auto* notifier = dynamic_cast<ChangeNotifier*>(value);
         const OVRangeProperty* property = value->GetRangeProperty();
@@ -613,6 +626,11 @@ void OVEvent::DidLoad()
         }
         notifier->AddListener(&watch, kPosition);
         notifier->AddListener(&watch, kSpan);
+    }
+    for (const auto& [propertyId, value] : values.items) {
+        if (value->GetProperty() && value->GetProperty()->GetUseForFadingEvents()) {
+            UpdateFadedState(value->GetProperty());
+        }
     }
 }
 

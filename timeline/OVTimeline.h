@@ -22,6 +22,7 @@ struct OVDocumentError;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class OVTimeSpan;
 class XmlDocument;
 class XmlElement;
 
@@ -38,6 +39,8 @@ public:
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
+    bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                          const Guid& rangePropertyId) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
@@ -66,6 +69,50 @@ public:
     void PreserveParentSpan(const Guid& parentId, OVRangeProperty* rangeProperty);
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
+
+    // Hierarchy. A parent that is the event or one of its descendants is refused. Moving a
+    // subtree drops its dependencies that would close a loop under the new parent.
+    void SetEventParent(const std::vector<Guid>& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventsToParent(const std::string& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventUnderParent(const Guid& eventId, const Guid& parentId, OVRangeProperty* rangeProperty);
+    void DetachEventFromParent(const Guid& eventId);
+    void PruneDependenciesForParent(OVEvent* event, OVEvent* newParent, OVRangeProperty* rangeProperty);
+
+    // Placing events. Ids that name nothing, a missing range property, text that does not
+    // parse or a number that is NaN leave the event alone; large numbers saturate.
+    void SetEventPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventStartFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void MoveEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventEndPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventEndFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void ResizeEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventSpanFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    // Several events, ids separated by ",". The by-value forms keep each old start's (end's)
+    // precision. An event that descends from another of the list moves with its ancestor only.
+    void MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+    void MoveEventsBySpanText(const std::string& ids, const std::string& spanText, OVRangeProperty* rangeProperty);
+    void MoveEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+
+    // Dependencies. An existing one between the two events on the range property is updated;
+    // a new one that would close a loop is not added.
+    void AddDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId,
+                       const std::string& offsetText, bool fromStart);
+    void AddSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId,
+                                const std::string& offsetText, bool fromStart);
+    void RemovePredecessorDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId);
+    void RemoveSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId);
+    // Keeps the event where it was.
+    void RemoveAllPredecessors(const Guid& eventId, const Guid& rangePropertyId);
+
+    // Orders and numbers.
+    std::vector<OVEvent*> GetEventsByStart() const;
+    std::vector<OVEvent*> GetAllEvents(bool byDisplayId) const;
+    void RenumberDisplayIds();
+    // Shifts free events, entity positions and bookmarks after a calendar origin moved. Does
+    // nothing on an integer range property.
+    void ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds);
 
     // The document JSON ("timeline.json"). Members this version does not write are kept from
     // the object read and go back out unchanged, in the JSON library's key order.
@@ -145,6 +192,13 @@ public:
     void SetUIStateValue(const std::string& key, const FLLibrary::FLData& value);
 
 private:
+    // RemoveEvent's step for one event of the removed subtree.
+    // `listOrder` maps dependencies to their places in the list when the removal began; it is
+    // filled on first need.
+    void RemoveDependenciesOf(const OVEvent& event, std::unordered_map<const OVEventDependency*, size_t>& listOrder);
+    // The undo actions around a removal that hold the children reactions of its undo and redo.
+    void BeginHeldReactions();
+    void EndHeldReactions();
     // After every event exists: each joins the parent its file named, in Guid order.
     void ResolveParents(OVDocumentError& error);
 

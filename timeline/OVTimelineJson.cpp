@@ -7,6 +7,8 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEventDependency.h"
+#include "template/OVProperty.h"
 #include "template/TemplateReading.h"
 #include "timeline/OVTimeline.h"
 
@@ -50,7 +52,10 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         eventArray.append(event->ToJson(documentPath));
     }
     // "entities": written here by the entity model.
-    // "dependencies": written here by event dependencies.
+    Json::Value& dependencyArray = out["dependencies"] = Json::Value(Json::arrayValue);
+    for (const OVEventDependency* dependency : eventDependencies.items) {
+        dependencyArray.append(dependency->ToJson(documentPath));
+    }
     Json::Value& tagArray = out["tags"] = Json::Value(Json::arrayValue);
     for (const std::string& tag : tags) {
         tagArray.append(tag);
@@ -84,8 +89,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time; a part that
     // reads its member adds the member's name here.
-    timeline->storedJson = TemplateReading::CopyWithout(
-        object, {"template", "events", "tags", "uiState", "syncData", "bookmarks", "todos", "suggestions"});
+    timeline->storedJson = TemplateReading::CopyWithout(object, {"template", "events", "tags", "uiState", "syncData",
+                                                                 "bookmarks", "todos", "suggestions", "dependencies"});
 
     int32_t fileVersion = 0;
     if (object.isMember("fileVersion")) {
@@ -132,7 +137,16 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);
 
-    // "dependencies": read here by event dependencies.
+    // A dependency registers with its events as it is read; one that would close a loop is
+    // dropped with its line and the rest load.
+    std::vector<std::unique_ptr<OVEventDependency>> readDependencies;
+    for (const Json::Value& element : ArrayMember(object, "dependencies")) {
+        if (std::unique_ptr<OVEventDependency> dependency =
+                OVEventDependency::FromJson(element, *timeline, fileVersion, error)) {
+            readDependencies.push_back(std::move(dependency));
+        }
+    }
+    timeline->SetEventDependencies(std::move(readDependencies));
     std::vector<std::unique_ptr<OVBookmark>> readBookmarks;
     for (const Json::Value& element : ArrayMember(object, "bookmarks")) {
         if (std::unique_ptr<OVBookmark> bookmark = OVBookmark::FromJson(element, *timeline, fileVersion, error)) {
@@ -180,6 +194,7 @@ void OVTimeline::ResolveParents(OVDocumentError& error)
     // Parents are joined only once every event exists, so a child may come before its parent.
     // Once parents react to new children (scheduling, calculated values), that reaction is held
     // while they attach here and run once per parent, so reading stays linear.
+    OVEvent::ChildReactionHold hold;
     for (const auto& [id, event] : events.items) {
         event->ResolveParent(*this, error);
     }
@@ -187,7 +202,18 @@ void OVTimeline::ResolveParents(OVDocumentError& error)
 
 void OVTimeline::UpdateFadedEvents()
 {
-    // Fading (calculated values) runs OVEvent::UpdateFadedState with the fading property here.
+    // The last property marked for fading; none unfades every event.
+    const OVProperty* fading = nullptr;
+    if (metaTemplate) {
+        for (const auto& [id, property] : metaTemplate->GetProperties()) {
+            if (property->GetUseForFadingEvents()) {
+                fading = property;
+            }
+        }
+    }
+    for (const auto& [id, event] : events.items) {
+        event->UpdateFadedState(fading);
+    }
 }
 
 void OVTimeline::RenumberEntitySortOrders()

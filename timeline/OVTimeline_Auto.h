@@ -11,6 +11,7 @@
 #include "foundation/UndoHook.h"
 #include "model/OVBookmark.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
@@ -65,7 +66,18 @@ public:
     void RemoveBookmarkEntry(const Guid& id);
     void SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value);
 
-    // Stores the manager and hands it to the template, then every event, then every bookmark.
+    // Dependencies between events, in insertion order. Adding and removing both record
+    // "Remove EventDependency"; undoing a removal puts the dependency back at its position.
+    const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
+    void AddEventDependency(std::shared_ptr<OVEventDependency> dependency);
+    void AddEventDependency(std::unique_ptr<OVEventDependency> dependency);
+    // Nothing when the dependency is not in the list.
+    void RemoveEventDependencyEntry(OVEventDependency* dependency);
+    // Loaders: replaces the list without recording the clearing.
+    void SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value);
+
+    // Stores the manager and hands it to the template, then every event, every bookmark and
+    // every event dependency.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -78,10 +90,13 @@ protected:
     // The removal the kit records for an added event.
     void RemoveEventItem(OVEvent* event);
     void RemoveBookmarkItem(OVBookmark* bookmark);
+    // What undoing a dependency's removal does: back at its old position.
+    void InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position);
 
     std::shared_ptr<OVTemplate> metaTemplate;
     ModelKit::KeyedCollection<OVEvent> events;
     ModelKit::KeyedCollection<OVBookmark> bookmarks;
     std::vector<std::string> tags;
+    ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;
 };
