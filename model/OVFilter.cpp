@@ -1,0 +1,202 @@
+#include "model/OVFilter.h"
+
+#include <utility>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/TextUtils.h"
+#include "foundation/XmlElement.h"
+#include "model/FilterText.h"
+#include "model/OVEvent.h"
+#include "model/OVFilterLogicConditions.h"
+#include "template/TemplateReading.h"
+
+namespace {
+
+const char* const kMissingName = "Filter missing name";
+const char* const kMissingConditions = "Filter missing conditions";
+const char* const kMissingNameElement = "OVFilter missing Name element";
+const char* const kMissingConditionsElement = "OVFilter missing Conditions element";
+
+}  // namespace
+
+OVFilter::OVFilter() : ChangeNotifier(this) {}
+
+OVFilter::~OVFilter() = default;
+
+std::unique_ptr<OVFilter> OVFilter::Create(const std::string& name, const std::string& conditions,
+                                           OVTimelineLookup* timeline)
+{
+    std::unique_ptr<OVFilter> filter(new OVFilter());
+    filter->name = name;
+    filter->conditions = conditions;
+    filter->timeline = timeline;
+    filter->records = RecordsFromText(conditions);
+    filter->root = Compile(conditions, timeline);
+    return filter;
+}
+
+std::vector<OVFilterConditionRecord> OVFilter::RecordsFromText(const std::string& text)
+{
+    const std::vector<std::string> tokens = TokenizeFilterText(text);
+    std::vector<OVFilterConditionRecord> made;
+    size_t next = 0;
+    while (next < tokens.size()) {
+        std::string joiner;
+        if (!made.empty()) {
+            joiner = tokens[next++];
+        }
+        std::string negation;
+        if (next < tokens.size() && tokens[next] == "NOT") {
+            negation = "NOT";
+            ++next;
+        }
+        if (next >= tokens.size()) {
+            break;  // an operator word at the end has no line to join
+        }
+        const std::string& line = tokens[next++];
+        const size_t colon = line.find(':');
+        std::string key = TrimCopy(line.substr(0, colon), " ");
+        std::string value;
+        if (colon != std::string::npos) {
+            value = line.substr(colon);
+            TrimLeft(value, ": ");
+            TrimRight(value, " ");
+        }
+        made.emplace_back(joiner, negation, key, value, Guid::NewGuid());
+    }
+    return made;
+}
+
+std::string OVFilter::TextFromRecords(const std::vector<OVFilterConditionRecord>& records)
+{
+    std::string text;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const OVFilterConditionRecord& record = records[i];
+        if (i > 0) {
+            text += record.joiner;
+        }
+        text += ' ';
+        text += record.negation;
+        text += ' ';
+        text += EscapeParentheses(record.key);
+        text += ": ";
+        text += EscapeParentheses(record.value);
+        text += ' ';
+    }
+    return text;
+}
+
+std::unique_ptr<OVFilterCondition> OVFilter::Compile(const std::string& text, const OVTimelineLookup* timeline)
+{
+    const std::vector<std::string> split = TokenizeFilterText(text);
+    FilterTokens tokens(split.begin(), split.end());
+    return OVFilterOrCondition::Parse(tokens, timeline);
+}
+
+void OVFilter::RebuildText()
+{
+    conditions = TextFromRecords(records);
+}
+
+void OVFilter::Recompile(OVTimelineLookup* owner)
+{
+    root = Compile(conditions, owner);
+}
+
+void OVFilter::AddConditionRecord(const OVFilterConditionRecord& record, OVTimelineLookup* owner)
+{
+    records.push_back(record);
+    RebuildText();
+    Recompile(owner);
+}
+
+void OVFilter::RemoveConditionRecord(const Guid& id, OVTimelineLookup* owner)
+{
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (it->id == id) {
+            records.erase(it);
+            break;
+        }
+    }
+    RebuildText();
+    Recompile(owner);
+}
+
+std::string OVFilter::FormatConditions(OVTimelineLookup* owner) const
+{
+    return root->ToString(owner);
+}
+
+int32_t OVFilter::MatchEvent(const OVEvent& event) const
+{
+    if (root->Evaluate(event, timeline)) {
+        return 2;
+    }
+    // The first matching descendant settles it; the evaluation has no side effects.
+    std::vector<const OVEvent*> pending;
+    for (const auto& [childId, child] : event.GetChildren()) {
+        pending.push_back(child);
+    }
+    while (!pending.empty()) {
+        const OVEvent* next = pending.back();
+        pending.pop_back();
+        if (root->Evaluate(*next, timeline)) {
+            return 1;
+        }
+        for (const auto& [childId, child] : next->GetChildren()) {
+            pending.push_back(child);
+        }
+    }
+    return 0;
+}
+
+Json::Value OVFilter::ToJson(const std::string& /*documentPath*/) const
+{
+    if (!storedJson.isObject()) {
+        storedJson = Json::Value(Json::objectValue);
+    }
+    storedJson["name"] = name;
+    storedJson["conditions"] = conditions;
+    return storedJson;
+}
+
+std::unique_ptr<OVFilter> OVFilter::FromJson(const Json::Value& object, OVTimelineLookup* timeline,
+                                             int32_t /*fileVersion*/, OVDocumentError& error)
+{
+    if (!TemplateReading::Has(object, "name")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, kMissingName);
+        return nullptr;
+    }
+    if (!TemplateReading::Has(object, "conditions")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, kMissingConditions);
+        return nullptr;
+    }
+    std::unique_ptr<OVFilter> filter =
+        Create(TemplateReading::GetText(object, "name"), TemplateReading::GetText(object, "conditions"), timeline);
+    filter->storedJson = object;
+    return filter;
+}
+
+std::unique_ptr<XmlElement> OVFilter::ToXml(const std::string& /*documentPath*/) const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Filter");
+    element->AddChild("Name", name);
+    element->AddChild("Conditions", conditions);
+    return element;
+}
+
+std::unique_ptr<OVFilter> OVFilter::FromXml(const XmlElement& element, OVTimelineLookup* timeline,
+                                            int32_t /*fileVersion*/, OVDocumentError& error)
+{
+    const XmlElement* nameElement = element.FindChild("Name");
+    if (!nameElement) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingNameElement);
+        return nullptr;
+    }
+    const XmlElement* conditionsElement = element.FindChild("Conditions");
+    if (!conditionsElement) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingConditionsElement);
+        return nullptr;
+    }
+    return Create(nameElement->GetText(), conditionsElement->GetText(), timeline);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/FLData.h"
+#include "model/OVFilter.h"
+#include "model/OVFilterLogicConditions.h"
+#include "model/tests/ModelTestSupport.h"
+#include "template/OVNamedColor.h"
+#include "template/OVProperty.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
+
+namespace FilterTest {
+
+inline const Guid kNotes("B0000000-0000-4000-8000-000000000001");
+inline const Guid kStatus("B0000000-0000-4000-8000-000000000002");
+inline const Guid kComplete("B0000000-0000-4000-8000-000000000003");
+inline const Guid kProgress("B0000000-0000-4000-8000-000000000004");
+inline const Guid kPriority("B0000000-0000-4000-8000-000000000005");
+inline const Guid kBalance("B0000000-0000-4000-8000-000000000006");
+inline const Guid kChapter("F0000000-0000-4000-8000-000000000001");
+inline const std::string kOpen = "0A000000-0000-4000-8000-000000000001";
+
+// The filter test template: an entity type "Person" with the role "Witness", a text property of
+// the same name, the properties the conditions read, the integer range "Chapter" and, first in
+// Guid order, the Gregorian date range "Date".
+inline std::unique_ptr<OVTemplate> LoadFilterTemplate()
+{
+    OVDocumentError error;
+    auto made = OVTemplate::FromJson(ModelTest::ParseJson(ModelTest::ReadFile(
+                                         std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/filter_template.json")),
+                                     nullptr, 1, error);
+    EXPECT_TRUE(made) << error.message;
+    if (made) {
+        made->AddRangeProperty(RangeTest::MakeDateProperty(nullptr, "Date").release());
+    }
+    return made;
+}
+
+// One event of a fixture: a title, tags, a colour, values by property and a place on the date
+// range ("" for none) with a length.
+struct EventSpec {
+    std::string title;
+    std::vector<std::string> tags;
+    std::string color;
+    std::vector<std::pair<Guid, std::string>> values;
+    std::string start;
+    std::string span;
+};
+
+class FilterTimeline : public ModelTest::FakeTimeline {
+public:
+    FilterTimeline() { metaTemplate = LoadFilterTemplate(); }
+
+    OVRangeProperty* Date() const { return metaTemplate->GetRangeProperty(RangeTest::kDateId); }
+
+    OVEvent* Make(const EventSpec& spec, OVEvent* parent = nullptr)
+    {
+        std::vector<std::unique_ptr<OVValue>> values;
+        for (const auto& [propertyId, text] : spec.values) {
+            values.push_back(OVValue_Auto::Create(metaTemplate->GetProperty(propertyId), FLLibrary::FLData(text)));
+        }
+        std::vector<std::unique_ptr<OVRangeValue>> ranges;
+        if (!spec.start.empty()) {
+            auto start = Date()->ParsePosition(spec.start);
+            EXPECT_TRUE(start) << spec.start;
+            ranges.push_back(Date()->CreateRangeValue(std::move(start), Date()->ParseSpanText(spec.span), -1.0));
+        }
+        auto event = OVEvent_Auto::Create(spec.color.empty() ? nullptr : metaTemplate->GetColorByName(spec.color),
+                                          false, parent, false, 500, Guid::NewGuid(), spec.title, "", {},
+                                          std::move(values), std::move(ranges), spec.tags);
+        OVEvent* kept = Keep(std::move(event));
+        if (parent) {
+            parent->AddChild(kept);
+        }
+        return kept;
+    }
+};
+
+// The tree's shape, written apart from the filter's own writer: OR(...), AND(...), NOT(...)
+// and the leaves' lines.
+inline std::string Describe(const OVFilterCondition& node, const OVTimelineLookup* timeline)
+{
+    auto list = [&](const char* name, const std::vector<std::unique_ptr<OVFilterCondition>>& children) {
+        std::string out = std::string(name) + "(";
+        for (size_t i = 0; i < children.size(); ++i) {
+            out += (i ? ", " : "") + Describe(*children[i], timeline);
+        }
+        return out + ")";
+    };
+    if (auto* group = dynamic_cast<const OVFilterOrCondition*>(&node)) {
+        return list("OR", group->GetChildren());
+    }
+    if (auto* group = dynamic_cast<const OVFilterAndCondition*>(&node)) {
+        return list("AND", group->GetChildren());
+    }
+    if (auto* negation = dynamic_cast<const OVFilterNotCondition*>(&node)) {
+        return "NOT(" + Describe(negation->GetChild(), timeline) + ")";
+    }
+    return node.ToString(timeline);
+}
+
+}  // namespace FilterTest
