@@ -60,7 +60,35 @@ public:
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
 
+    // The filter bar, saved filters and find and replace (OVTimelineFilters.cpp). The document
+    // commands run each inside one event group, so each is one undo step.
+    //
+    // Adds one item to the current filter (made when there is none). A joiner holding "NOT" in
+    // any case makes a negated item and loses its upper-case "NOT". The item goes into a new
+    // current filter (the old one's records, ids kept, plus the item), set undoably. A current
+    // filter whose text has parentheses keeps its meaning: '(' + its text + ') AND ' + the item.
+    void AddFilterItem(const std::string& joiner, const std::string& key, const std::string& value);
+    // A new current filter without the first item of that id; an unknown id changes nothing.
+    void RemoveFilterItem(const Guid& itemId);
+    // Saves the current filter's tree text under the name, replacing a filter of that name; an
+    // empty current filter is not saved.
+    void SaveFilterWithName(const std::string& name);
+    // A copy of the saved filter, named "Current Filter", becomes the current filter.
+    void LoadSavedFilter(const std::string& name);
+    void DeleteSavedFilter(const std::string& name);
+    // In byte order of the names.
+    std::vector<std::string> GetSavedFilterNames() const;
+    // Replaces every occurrence, case-sensitive, left to right without rescanning inserted text,
+    // in titles and text values (eventProperties also renames list options) and tags. Entity
+    // and bookmark names follow once the timeline holds entities and bookmarks.
+    void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
+                        bool tags, bool entityNames, bool bookmarks);
+    // The text itself becomes the event's value of the property (replacing one it had).
+    void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
+
 private:
+    void ReplaceInTags(const std::string& find, const std::string& replace);
+
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;

@@ -73,5 +73,78 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
     if (metaTemplate) {
         metaTemplate->SetUndoManager(manager);
     }
+    if (currentFilter) {
+        currentFilter->SetUndoManager(manager);
+    }
     ModelKit::HandOver(events.items, manager);
+    ModelKit::HandOver(savedFilters.items, manager);
+}
+
+OVFilter* OVTimeline_Auto::GetSavedFilter(const std::string& name) const
+{
+    auto found = savedFilters.owned.find(name);
+    return found == savedFilters.owned.end() ? nullptr : found->second.get();
+}
+
+void OVTimeline_Auto::SetCurrentFilter(const std::shared_ptr<OVFilter>& value)
+{
+    ModelKit::Set<&OVTimeline_Auto::SetCurrentFilter>(this, recordUndo, currentFilter, value, "Timeline CurrentFilter",
+                                                      kCurrentFilter);
+    if (currentFilter) {
+        currentFilter->SetUndoManager(GetUndoManager());
+    }
+}
+
+// Keyed by name rather than Id, so the kit's keyed operations are spelled out here.
+void OVTimeline_Auto::SetSavedFilter(std::shared_ptr<OVFilter> filter)
+{
+    if (!filter) {
+        return;
+    }
+    const std::string name = filter->GetName();
+    auto found = savedFilters.owned.find(name);
+    if (recordUndo) {
+        if (found == savedFilters.owned.end()) {
+            RecordUndo([this, name] { RemoveSavedFilterEntry(name); }, "Remove SavedFilter");
+        } else {
+            RecordUndo([this, replaced = found->second] { SetSavedFilter(replaced); }, "Change SavedFilter");
+        }
+    }
+    OVFilter* plain = filter.get();
+    savedFilters.owned[name] = std::move(filter);
+    savedFilters.items[name] = plain;
+    plain->SetUndoManager(GetUndoManager());
+    Notify(kSavedFilters);
+}
+
+void OVTimeline_Auto::SetSavedFilter(OVFilter* filter)
+{
+    SetSavedFilter(std::shared_ptr<OVFilter>(filter));
+}
+
+void OVTimeline_Auto::RemoveSavedFilterEntry(const std::string& name)
+{
+    auto found = savedFilters.owned.find(name);
+    if (found == savedFilters.owned.end()) {
+        return;
+    }
+    if (recordUndo) {
+        RecordUndo([this, removed = found->second] { SetSavedFilter(removed); }, "Remove SavedFilter");
+    }
+    // Copied first: the erase below may destroy the filter that owns `name`.
+    const std::string key = name;
+    savedFilters.items.erase(key);
+    savedFilters.owned.erase(key);
+    Notify(kSavedFilters);
+}
+
+void OVTimeline_Auto::SetSavedFilters(std::vector<std::unique_ptr<OVFilter>> value)
+{
+    savedFilters.items.clear();
+    savedFilters.owned.clear();
+    for (auto& filter : value) {
+        if (filter) {
+            SetSavedFilter(std::shared_ptr<OVFilter>(std::move(filter)));
+        }
+    }
 }

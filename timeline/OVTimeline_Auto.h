@@ -10,6 +10,7 @@
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
 #include "model/OVEvent.h"
+#include "model/OVFilter.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
@@ -54,7 +55,25 @@ public:
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 
-    // Stores the manager and hands it to the template, then every event.
+    // The filter in force (null when none) and the saved filters, keyed by their names in byte
+    // order.
+    OVFilter* GetCurrentFilter() const { return currentFilter.get(); }
+    const std::map<std::string, OVFilter*>& GetSavedFilters() const { return savedFilters.items; }
+    // Null when absent; never inserts.
+    OVFilter* GetSavedFilter(const std::string& name) const;
+    // "Timeline CurrentFilter"; null allowed.
+    void SetCurrentFilter(const std::shared_ptr<OVFilter>& value);
+    // Add or replace under the filter's name ("Remove SavedFilter" or "Change SavedFilter"); the
+    // plain form takes ownership.
+    void SetSavedFilter(std::shared_ptr<OVFilter> filter);
+    void SetSavedFilter(OVFilter* filter);
+    // Nothing when no saved filter has the name.
+    void RemoveSavedFilterEntry(const std::string& name);
+    // Loaders: replace the saved filters without recording the clearing.
+    void SetSavedFilters(std::vector<std::unique_ptr<OVFilter>> value);
+
+    // Stores the manager and hands it to the template, the current filter, every event, then
+    // every saved filter.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -68,7 +87,13 @@ protected:
     void RemoveEventItem(OVEvent* event);
 
     std::shared_ptr<OVTemplate> metaTemplate;
+    std::shared_ptr<OVFilter> currentFilter;
     ModelKit::KeyedCollection<OVEvent> events;
+    struct NamedFilters {
+        std::map<std::string, std::shared_ptr<OVFilter>> owned;
+        std::map<std::string, OVFilter*> items;
+    };
+    NamedFilters savedFilters;
     std::vector<std::string> tags;
     bool recordUndo = false;
 };
