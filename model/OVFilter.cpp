@@ -132,8 +132,10 @@ int32_t OVFilter::MatchEvent(const OVEvent& event) const
     if (root->Evaluate(event, timeline)) {
         return 2;
     }
-    // The first matching descendant settles it; the evaluation has no side effects.
-    std::vector<const OVEvent*> pending;
+    // The first matching descendant settles it; the evaluation has no side effects. The view asks
+    // for every event, so the list of events still to look at is kept between calls.
+    thread_local std::vector<const OVEvent*> pending;
+    pending.clear();
     for (const auto& [childId, child] : event.GetChildren()) {
         pending.push_back(child);
     }
@@ -148,6 +150,51 @@ int32_t OVFilter::MatchEvent(const OVEvent& event) const
         }
     }
     return 0;
+}
+
+int32_t OVFilter::MatchPass::MatchEvent(const OVEvent& event)
+{
+    if (auto found = results.find(&event); found != results.end()) {
+        return found->second;
+    }
+    if (results.empty()) {
+        results.reserve(1024);
+    }
+    // Children before their parent, on an explicit stack; a subtree met before is not entered.
+    struct Frame {
+        const OVEvent* event;
+        bool childrenDone;
+    };
+    std::vector<Frame> stack{{&event, false}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const OVEvent* current = frame.event;
+        if (!frame.childrenDone) {
+            frame.childrenDone = true;
+            if (filter.root->Evaluate(*current, filter.timeline)) {
+                results[current] = 2;
+                stack.pop_back();
+                continue;
+            }
+            for (const auto& [childId, child] : current->GetChildren()) {
+                if (!results.count(child)) {
+                    stack.push_back({child, false});
+                }
+            }
+            continue;
+        }
+        int8_t result = 0;
+        for (const auto& [childId, child] : current->GetChildren()) {
+            auto found = results.find(child);
+            if (found != results.end() && found->second > 0) {
+                result = 1;
+                break;
+            }
+        }
+        results[current] = result;
+        stack.pop_back();
+    }
+    return results[&event];
 }
 
 Json::Value OVFilter::ToJson(const std::string& /*documentPath*/) const

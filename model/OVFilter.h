@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
@@ -49,6 +50,22 @@ public:
     // 2 the event matches, 1 only a descendant does, 0 neither. The subtree is walked without
     // recursion.
     int32_t MatchEvent(const OVEvent& event) const;
+
+    // The match results of many events in one pass (the view asks for every event it sends):
+    // each event's own condition is evaluated at most once and each subtree walked once, where
+    // asking MatchEvent for every event walks every subtree again for each ancestor. Valid while
+    // the filter, the events and their hierarchy stay as they are; make a new pass after a change.
+    class MatchPass {
+    public:
+        explicit MatchPass(const OVFilter& filter) : filter(filter) {}
+        // The same result as OVFilter::MatchEvent.
+        int32_t MatchEvent(const OVEvent& event);
+
+    private:
+        // 2 the event matches, 1 only a descendant does, 0 neither.
+        std::unordered_map<const OVEvent*, int8_t> results;
+        const OVFilter& filter;
+    };
 
     // "name" and "conditions" are set in the stored object; other members survive.
     Json::Value ToJson(const std::string& documentPath) const override;

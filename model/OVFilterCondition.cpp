@@ -292,11 +292,31 @@ bool OVFilterCondition::EvaluateTree(const OVFilterCondition& root, const OVEven
                                      const OVTimelineLookup* timeline)
 {
     struct Frame {
-        Logic logic;
+        Logic logic = Logic::kLeaf;
         std::span<const std::unique_ptr<OVFilterCondition>> operands;
-        size_t next;
+        size_t next = 0;
     };
-    std::vector<Frame> stack;
+    // The view asks for every event, often through every descendant: usual trees fit the frames
+    // kept here, and only deeper ones take the heap.
+    constexpr size_t kInline = 32;
+    Frame near[kInline];
+    std::vector<Frame> far;
+    size_t depth = 0;
+    auto top = [&]() -> Frame& { return depth <= kInline ? near[depth - 1] : far[depth - 1 - kInline]; };
+    auto push = [&](const Frame& frame) {
+        if (depth < kInline) {
+            near[depth] = frame;
+        } else {
+            far.push_back(frame);
+        }
+        ++depth;
+    };
+    auto pop = [&] {
+        if (depth > kInline) {
+            far.pop_back();
+        }
+        --depth;
+    };
     const OVFilterCondition* node = &root;
     for (;;) {
         bool result = false;
@@ -307,22 +327,22 @@ bool OVFilterCondition::EvaluateTree(const OVFilterCondition& root, const OVEven
         } else if (operands.empty()) {
             result = logic == Logic::kAnd;
         } else {
-            stack.push_back({logic, operands, 0});
+            push({logic, operands, 0});
             node = operands.front().get();
             continue;
         }
         // Hand the result up until a frame needs another operand.
         node = nullptr;
-        while (!stack.empty() && !node) {
-            Frame& frame = stack.back();
+        while (depth > 0 && !node) {
+            Frame& frame = top();
             if (frame.logic == Logic::kNot) {
                 result = !result;
-                stack.pop_back();
+                pop();
                 continue;
             }
             const bool decided = frame.logic == Logic::kAnd ? !result : result;
             if (decided || ++frame.next == frame.operands.size()) {
-                stack.pop_back();
+                pop();
                 continue;
             }
             node = frame.operands[frame.next].get();

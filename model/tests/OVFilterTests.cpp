@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -309,6 +311,36 @@ TEST(FilterMatching, DescendantsAndMissingAxes)
     timeline.metaTemplate->RemoveRangeProperty(timeline.Date());
     EXPECT_EQ(date->MatchEvent(*top), 0);
     EXPECT_EQ(date->FormatConditions(&timeline), ":  OR Duration: ");
+}
+
+// One pass remembers results; asked in any order it answers what MatchEvent answers.
+TEST(FilterMatching, OnePassAgreesWithMatchEvent)
+{
+    FilterTimeline timeline;
+    std::mt19937 random(11);
+    std::vector<OVEvent*> events;
+    for (int i = 0; i < 300; ++i) {
+        OVEvent* parent = events.empty() || random() % 5 == 0 ? nullptr : events[random() % events.size()];
+        const std::vector<std::string> tags =
+            random() % 6 == 0 ? std::vector<std::string>{"hit"} : std::vector<std::string>{};
+        events.push_back(timeline.Make({"e" + std::to_string(i), tags, "Red", {}, "", ""}, parent));
+    }
+    const auto filter = OVFilter::Create("f", "Tag: hit", &timeline);
+    std::vector<OVEvent*> order = events;
+    for (int round = 0; round < 3; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        OVFilter::MatchPass pass(*filter);
+        std::map<int32_t, int> counts;
+        for (const OVEvent* event : order) {
+            SCOPED_TRACE(event->GetTitle());
+            const int32_t result = pass.MatchEvent(*event);
+            EXPECT_EQ(result, filter->MatchEvent(*event));
+            EXPECT_EQ(pass.MatchEvent(*event), result);
+            ++counts[result];
+        }
+        // The table means something only when all three results occur.
+        EXPECT_EQ(counts.size(), 3u);
+    }
 }
 
 TEST(FilterRecords, TextFromRecordsAndBack)
