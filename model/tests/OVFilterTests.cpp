@@ -208,6 +208,7 @@ TEST(FilterGrammar, KeyTable)
         {"Priority: <>5", "Priority: !=  5.000000"},
         {"Balance: < -4", "Balance: <  -4.000000"},
         {"Priority: 12,5", "Priority:  12.000000"},
+        {"Priority: 12.5", "Priority:  12.500000"},
         {"Priority: lots", "null"},
         // A role's name wins over the property of the same name; entity conditions stand as NoOps
         // until the timeline holds entities.
