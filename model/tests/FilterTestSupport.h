@@ -45,7 +45,7 @@ inline std::unique_ptr<OVTemplate> LoadFilterTemplate()
 
 // One event of a fixture: a title, tags, a colour, values by property and a place on the date
 // range ("" for none) with a length.
-struct EventSpec {
+struct EventRow {
     std::string title;
     std::vector<std::string> tags;
     std::string color;
@@ -60,21 +60,21 @@ public:
 
     OVRangeProperty* Date() const { return metaTemplate->GetRangeProperty(RangeTest::kDateId); }
 
-    OVEvent* Make(const EventSpec& spec, OVEvent* parent = nullptr)
+    OVEvent* Make(const EventRow& row, OVEvent* parent = nullptr)
     {
         std::vector<std::unique_ptr<OVValue>> values;
-        for (const auto& [propertyId, text] : spec.values) {
+        for (const auto& [propertyId, text] : row.values) {
             values.push_back(OVValue_Auto::Create(metaTemplate->GetProperty(propertyId), FLLibrary::FLData(text)));
         }
         std::vector<std::unique_ptr<OVRangeValue>> ranges;
-        if (!spec.start.empty()) {
-            auto start = Date()->ParsePosition(spec.start);
-            EXPECT_TRUE(start) << spec.start;
-            ranges.push_back(Date()->CreateRangeValue(std::move(start), Date()->ParseSpanText(spec.span), -1.0));
+        if (!row.start.empty()) {
+            auto start = Date()->ParsePosition(row.start);
+            EXPECT_TRUE(start) << row.start;
+            ranges.push_back(Date()->CreateRangeValue(std::move(start), Date()->ParseSpanText(row.span), -1.0));
         }
-        auto event = OVEvent_Auto::Create(spec.color.empty() ? nullptr : metaTemplate->GetColorByName(spec.color),
-                                          false, parent, false, 500, Guid::NewGuid(), spec.title, "", {},
-                                          std::move(values), std::move(ranges), spec.tags);
+        auto event = OVEvent_Auto::Create(row.color.empty() ? nullptr : metaTemplate->GetColorByName(row.color), false,
+                                          parent, false, 500, Guid::NewGuid(), row.title, "", {}, std::move(values),
+                                          std::move(ranges), row.tags);
         OVEvent* kept = Keep(std::move(event));
         if (parent) {
             parent->AddChild(kept);

@@ -16,7 +16,7 @@
 #include "model/OVFilterLogicConditions.h"
 #include "model/tests/FilterTestSupport.h"
 
-using FilterTest::EventSpec;
+using FilterTest::EventRow;
 using FilterTest::FilterTimeline;
 
 namespace {
@@ -28,7 +28,7 @@ struct TenEvents {
     TenEvents()
     {
         using namespace FilterTest;
-        const std::vector<EventSpec> specs = {
+        const std::vector<EventRow> rows = {
             {"Quick brown fox",
              {"urgent"},
              "Red",
@@ -45,8 +45,8 @@ struct TenEvents {
             {"Closing", {}, "Red", {{kStatus, "0A000000-0000-4000-8000-000000000002"}}, "1 January 1914", "3 days"},
             {"Empty", {}, "Blue", {}, "1 January 1960", "2 days"},
         };
-        for (const EventSpec& spec : specs) {
-            events.push_back(timeline.Make(spec));
+        for (const EventRow& row : rows) {
+            events.push_back(timeline.Make(row));
         }
     }
     // Titles of the events the filter text matches, in fixture order.
