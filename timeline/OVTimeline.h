@@ -4,24 +4,29 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
 
 #include "foundation/DictionaryFile.h"
 #include "foundation/FLData.h"
+#include "foundation/JsonSerializable.h"
 #include "model/OVTimelineLookup.h"
+#include "timeline/OVSyncData.h"
 #include "timeline/OVTimeline_Auto.h"
 
 struct OVDocumentError;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class XmlDocument;
+class XmlElement;
 
 // The root of one timeline: owns its template and every event, answers the readers' lookups
 // and carries out event creation and removal. Constructed with recording off; a loader fills it
 // and then switches recording on.
-class OVTimeline : public OVTimeline_Auto, public OVTimelineLookup {
+class OVTimeline : public OVTimeline_Auto, public OVTimelineLookup, public JsonSerializable {
 public:
     OVTimeline() = default;
 
@@ -60,6 +65,31 @@ public:
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
 
+    // The document JSON ("timeline.json"). Members this version does not write are kept from
+    // the object read and go back out unchanged, in the JSON library's key order.
+    Json::Value ToJson(const std::string& documentPath) const override;
+    // Null with code 20 for a newer file version, code 3 without a usable "template". Objects
+    // whose reader fails are left out with that reader's code in `error`. A member of the wrong
+    // JSON type throws the JSON library's exception; nothing read so far outlives it.
+    static std::unique_ptr<OVTimeline> FromJson(const Json::Value& object, const std::string& documentPath,
+                                                const std::string& workingFolder, OVDocumentError& error);
+    // An empty timeline on the template file's root element, with the first interface state
+    // (inspector columns, skin, size, scrolling). Null, with the record the reader filled, when
+    // the template is rejected or has no range property.
+    static std::unique_ptr<OVTimeline> CreateFromTemplateXml(const XmlDocument& document, OVDocumentError& error);
+    static std::unique_ptr<OVTimeline> CreateFromTemplate(const XmlElement& element, OVDocumentError& error);
+
+    // Fix-ups every loader runs before handing the timeline out.
+    void UpdateFadedEvents();
+    void RenumberEntitySortOrders();
+    // Rebuilds the tag list from the events' tags in Guid order; of case variants the first
+    // met stays, and tags no event carries are gone.
+    void CollectTags();
+    void ObserveEntityEvents();
+
+    // Sync records by their unique id.
+    const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
+
     // The filter bar, saved filters and find and replace (OVTimelineFilters.cpp). The document
     // commands run each inside one event group, so each is one undo step.
     //
@@ -89,6 +119,13 @@ public:
 private:
     void ReplaceInTags(const std::string& find, const std::string& replace);
 
+    // After every event exists: each joins the parent its file named, in Guid order.
+    void ResolveParents(OVDocumentError& error);
+
+    std::map<std::string, std::unique_ptr<OVSyncData>> syncDataByProject;
+    // While a reader fills the events: the tag list by its case-folded text, so each event tag
+    // finds the timeline's spelling at once rather than by a walk over every tag.
+    std::unordered_map<std::string, std::string> loadingTagIndex;
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;

@@ -245,4 +245,51 @@ TEST(TimelineFindAndReplace, RenamedTagsMergeWithTagsOfAnotherCase)
     EXPECT_EQ(cat->GetTags(), std::vector<std::string>{"dog"});
 }
 
+// The document keeps the current filter (when there is one) and the saved filters in name
+// order; a structured filter saved in the file loads back meaning the same.
+TEST(TimelineFilterFiles, CurrentAndSavedFiltersInTheDocument)
+{
+    auto event = [](const char* guid, const char* tags) {
+        return std::string(R"({"guid": ")") + guid + R"(", "title": "e", "tags": )" + tags +
+               R"(, "rangeValues": [{"rangeProperty": "F0000000-0000-4000-8000-000000000001", "position": 1, "span": 0}]})";
+    };
+    const std::string text =
+        R"({"fileVersion": 2, "template": )" +
+        ModelTest::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/filter_template.json") +
+        R"(, "events": [)" + event("E0000000-0000-4000-8000-00000000000A", R"(["a", "c"])") + ", " +
+        event("E0000000-0000-4000-8000-00000000000B", R"(["a"])") + ", " +
+        event("E0000000-0000-4000-8000-00000000000C", R"(["b", "c"])") + R"(],
+        "currentFilter": {"name": "Current Filter", "conditions": "Tag: a", "pinned": true},
+        "savedFilters": [{"name": "z", "conditions": "(Tag: a OR Tag: b) AND Tag: c"}, {"name": "A",
+                          "conditions": "Tag: b"}, {"name": "broken"}]})";
+    OVDocumentError error;
+    auto loaded = OVTimeline::FromJson(ModelTest::ParseJson(text), "/tmp/doc.orvelzip", "/tmp/work", error);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(error.code, 3);
+    EXPECT_EQ(error.message, "Filter missing conditions");
+    ASSERT_TRUE(loaded->GetCurrentFilter());
+    EXPECT_EQ(loaded->GetCurrentFilter()->GetConditions(), "Tag: a");
+    EXPECT_EQ(loaded->GetSavedFilterNames(), (std::vector<std::string>{"A", "z"}));
+
+    const Json::Value written = loaded->ToJson("/tmp/doc.orvelzip");
+    EXPECT_EQ(written["currentFilter"]["pinned"], Json::Value(true));
+    ASSERT_EQ(written["savedFilters"].size(), 2u);
+    EXPECT_EQ(written["savedFilters"][0]["name"], Json::Value("A"));
+    EXPECT_EQ(written["savedFilters"][1]["conditions"], Json::Value("(Tag: a OR Tag: b) AND Tag: c"));
+
+    OVDocumentError again;
+    auto reopened = OVTimeline::FromJson(written, "/tmp/doc.orvelzip", "/tmp/work", again);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(again.code, 0);
+    reopened->LoadSavedFilter("z");
+    std::vector<int32_t> results;
+    for (const auto& [id, each] : reopened->GetEvents()) {
+        results.push_back(reopened->GetCurrentFilter()->MatchEvent(*each));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{2, 0, 2}));
+
+    reopened->SetCurrentFilter(nullptr);
+    EXPECT_FALSE(reopened->ToJson("/tmp/doc.orvelzip").isMember("currentFilter"));
+}
+
 }  // namespace
