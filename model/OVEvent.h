@@ -11,7 +11,9 @@
 #include "model/OVEvent_Auto.h"
 
 struct OVDocumentError;
+class OVEntityType;
 class OVRangeProperty;
+class OVRole;
 class OVTimelineLookup;
 class XmlElement;
 
@@ -57,6 +59,13 @@ public:
     // First in property (range property) Guid order whose property has exactly that name.
     OVValue* FindValueByPropertyName(const std::string& name) const;
     OVRangeValue* FindRangeValueByRangePropertyName(const std::string& name) const;
+
+    // The relationships (entity Guid order) in that role, or whose entity is of that type.
+    std::vector<OVRelationship*> GetRelationshipsWithRole(const OVRole* role) const;
+    std::vector<OVRelationship*> GetRelationshipsWithEntityType(const OVEntityType* entityType) const;
+    // Puts the relationships the readers gave this event into their entities' maps. The
+    // timeline calls it once the event is kept, so a rejected event leaves its entities alone.
+    void JoinEntities();
 
     // Watches the range values present now, so that their moves reach this event's observers
     // as a change of its range values.
