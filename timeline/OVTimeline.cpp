@@ -6,6 +6,8 @@
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "model/OVRelationship.h"
+#include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -94,7 +96,7 @@ OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& color
 
 OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
                                  bool keepParentSpan, std::unique_ptr<OVRangePosition> start,
-                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& /*relationships*/,
+                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& relationships,
                                  OVRangeProperty* rangeProperty, bool /*dropParentPredecessors*/)
 {
     if (!rangeProperty && metaTemplate) {
@@ -126,6 +128,30 @@ OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& co
     if (parent) {
         parent->AddChild(event);
     }
+    if (relationships.isObject() && metaTemplate) {
+        // Members in ascending name order; each names a role, or an entity type whose first
+        // role is meant, and lists entity ids.
+        for (const std::string& name : relationships.getMemberNames()) {
+            const Guid key(name);
+            OVRole* role = metaTemplate->GetRoleById(key);
+            if (!role) {
+                const OVEntityType* type = metaTemplate->GetType(key);
+                role = type && !type->GetRoles().empty() ? type->GetRoles().begin()->second : nullptr;
+            }
+            const Json::Value& entityIds = relationships[name];
+            if (!role || !entityIds.isArray()) {
+                continue;
+            }
+            for (const Json::Value& entityId : entityIds) {
+                if (!entityId.isString()) {
+                    break;
+                }
+                if (OVEntity* entity = GetEntity(Guid(entityId.asString()))) {
+                    LinkRelationship(OVRelationship_Auto::Create(event, entity, role, 1.0f).release());
+                }
+            }
+        }
+    }
     return event;
 }
 
@@ -151,9 +177,23 @@ void OVTimeline::PreserveParentSpan(const Guid& parentId, OVRangeProperty* range
     const std::string endText = rangeProperty->FormatPosition(*value->GetEndPosition());
     const bool sameEnds = value->GetPosition()->GetValue() == value->GetEndPosition()->GetValue();
     const Json::Value none(Json::objectValue);
-    AddEvent("Start of " + title, colorName, parentId, false, startText, "0", none, rangeProperty, false);
+    OVEvent* startChild =
+        AddEvent("Start of " + title, colorName, parentId, false, startText, "0", none, rangeProperty, false);
+    OVEvent* endChild = nullptr;
     if (!sameEnds) {
-        AddEvent("End of " + title, colorName, parentId, false, endText, "0", none, rangeProperty, false);
+        endChild = AddEvent("End of " + title, colorName, parentId, false, endText, "0", none, rangeProperty, false);
+    }
+    // Both children carry the parent's relationships, each at a full share.
+    std::vector<std::pair<Guid, Guid>> related;
+    for (const auto& [entityId, relationship] : parent->GetRelationships()) {
+        related.emplace_back(entityId, relationship->GetRole() ? relationship->GetRole()->GetId() : Guid());
+    }
+    for (const auto& [entityId, roleId] : related) {
+        for (OVEvent* child : {startChild, endChild}) {
+            if (child) {
+                AddRelationship(child->GetId(), entityId, roleId, 1.0);
+            }
+        }
     }
 }
 
@@ -193,6 +233,13 @@ void OVTimeline::RemoveEvent(const Guid& id)
         stack.pop_back();
         if (OVEvent* parent = event->GetParent()) {
             parent->RemoveChild(event);
+        }
+        std::vector<Guid> relatedEntities;
+        for (const auto& [entityId, relationship] : event->GetRelationships()) {
+            relatedEntities.push_back(entityId);
+        }
+        for (const Guid& entityId : relatedEntities) {
+            RemoveRelationship(event->GetId(), entityId);
         }
         RemoveEventEntry(event->GetId());
     }

@@ -17,6 +17,7 @@ struct OVDocumentError;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class OVRelationship;
 
 // The root of one timeline: owns its template and every event, answers the readers' lookups
 // and carries out event creation and removal. Constructed with recording off; a loader fills it
@@ -31,6 +32,8 @@ public:
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
+    OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
+    OVEntity* FindEntityByName(const std::string& name) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
@@ -60,8 +63,81 @@ public:
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
 
+    // Entities.
+    // A new entity of the type (by Id) with the next sort order of its type, the type's icon and
+    // the next colour in turn; null, with nothing changed, when the name is taken or the type
+    // unknown.
+    OVEntity* CreateEntity(const std::string& name, const Guid& entityTypeId);
+    std::map<Guid, OVEntity*> GetEntitiesOfType(const OVEntityType* entityType) const;
+    // The related event that starts earliest on the range property (the first in the entity's
+    // order on a tie); null without relationships.
+    OVEvent* GetFirstEventOfEntity(const OVEntity* entity, const OVRangeProperty* rangeProperty) const;
+    // Both sides: the entity's map, then the event, which takes ownership.
+    void LinkRelationship(OVRelationship* relationship);
+    // Entity side, then event side.
+    void UnlinkRelationship(OVRelationship* relationship);
+    // Post-load fix-ups: sort orders 1, 2, 3 ... per entity type; the events' relationships
+    // join their entities and entities follow the events they are tied to.
+    void RenumberEntitySortOrders();
+    void ObserveEntityEvents();
+
+    // Event content, relationships and tags (ids that name nothing change nothing).
+    void SetEventTitle(const Guid& eventId, const std::string& text);
+    // A name no colour has changes nothing.
+    void SetEventColor(const Guid& eventId, const std::string& colorName);
+    // Through the property's text conversion (a new list option is added).
+    void SetEventValueFromText(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    void AddRelationship(const Guid& eventId, const Guid& entityId, const Guid& roleId, double percent);
+    void RemoveRelationship(const Guid& eventId, const Guid& entityId);
+    // `ids` are comma-separated event ids.
+    void MoveEventsToLane(const std::string& ids, const Guid& entityId);
+    void CopyEventsToLane(const std::string& ids, const Guid& entityId);
+    void RemoveEventsFromLaneType(const std::string& ids, const Guid& entityTypeId);
+    void RemoveRoleFromEvents(const std::string& ids, const Guid& roleId);
+    void AddEventTag(const Guid& eventId, const std::string& tag);
+    void RemoveEventTag(const Guid& eventId, const std::string& tag);
+    void RemoveTagFromAllEvents(const std::string& tag);
+    void RenameTag(const std::string& newTag, const std::string& oldTag);
+    void SetEventTags(const Guid& eventId, const std::vector<std::string>& newTags);
+
+    // Entity edits, ordering and template edits.
+    void SetEntityName(const Guid& entityId, const std::string& text);
+    void SetEntityNotes(const Guid& entityId, const std::string& text);
+    void SetEntityColor(const Guid& entityId, const std::string& text);
+    // On the default range property; an empty text clears the position, one that does not parse
+    // changes nothing.
+    void SetEntityCreatePosition(const Guid& entityId, const std::string& text);
+    void SetEntityDestroyPosition(const Guid& entityId, const std::string& text);
+    // Unlinks every relationship, then removes the entity.
+    void RemoveEntity(const Guid& entityId);
+    void MoveEntityToPositionOfEntity(const Guid& entityId, const Guid& targetId);
+    void MoveEntityTypeToPositionOfEntityType(const std::string& typeName, const std::string& targetName);
+    // Mode "age", "firstAppearance", "frequency", else by name; sort orders from 0.
+    void SortEntitiesOfType(const Guid& entityTypeId, const std::string& mode);
+    void SortAllEntities(const std::string& mode);
+    OVNamedColor* AddNamedColor(const std::string& name, const std::string& colorText);
+    // The only colour is kept; another one's events take the first remaining colour.
+    void RemoveNamedColor(OVNamedColor* color);
+    void RemoveEntityType(OVEntityType* entityType);
+    void RemoveRole(OVEntityType* entityType, OVRole* role);
+    // Removes this property's values (by its Id), then the property.
+    void RemoveProperty(OVProperty* property);
+    // Removes every range value, entity position on the axis, then the axis; the last range
+    // property is kept.
+    void RemoveRangeProperty(OVRangeProperty* rangeProperty);
+
 private:
+    // Removes every relationship of `event` in `role`, asking again after each removal.
+    void ClearRole(OVEvent* event, const OVRole* role);
+    // The events named by comma-separated ids, in text order; unknown ids left out.
+    std::vector<OVEvent*> EventsOfIds(const std::string& ids) const;
+    // True when some event carries the tag (ignoring case).
+    bool AnyEventHasTag(const std::string& tag) const;
+
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;
+    std::map<Guid, int32_t> entityCountByType;
+    int32_t entityCount = 0;
 };

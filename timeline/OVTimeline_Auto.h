@@ -9,6 +9,7 @@
 #include "foundation/ChangeNotifier.h"
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
@@ -54,7 +55,17 @@ public:
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 
-    // Stores the manager and hands it to the template, then every event.
+    // Entities, keyed by Id ("Remove Entity" or "Change Entity"); the plain form takes ownership.
+    const std::map<Guid, OVEntity*>& GetEntities() const { return entities.items; }
+    OVEntity* GetEntity(const Guid& id) const { return entities.Find(id); }
+    void SetEntity(std::shared_ptr<OVEntity> entity);
+    void SetEntity(OVEntity* entity);
+    // Nothing when no entity has the id.
+    void RemoveEntityEntry(const Guid& id);
+    // Loaders: replaces the collection without recording the clearing.
+    void SetEntities(std::vector<std::unique_ptr<OVEntity>> value);
+
+    // Stores the manager and hands it to the template, then every event, then every entity.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -66,9 +77,13 @@ protected:
 
     // The removal the kit records for an added event.
     void RemoveEventItem(OVEvent* event);
+    void RemoveEntityItem(OVEntity* entity);
 
     std::shared_ptr<OVTemplate> metaTemplate;
     ModelKit::KeyedCollection<OVEvent> events;
+    // Declared after the events, so released before them: entities refer to the relationships
+    // that events own.
+    ModelKit::KeyedCollection<OVEntity> entities;
     std::vector<std::string> tags;
     bool recordUndo = false;
 };

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/UndoManager.h"
+#include "model/OVEntity.h"
+#include "model/OVRelationship.h"
+#include "model/tests/EntityTestSupport.h"
+#include "template/OVEntityType.h"
+#include "template/OVNamedColor.h"
+#include "template/OVProperty.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRole.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+using EntityTest::kLead;
+using EntityTest::kPerson;
+using EntityTest::kPlace;
+using EntityTest::kWitness;
+
+// A loaded timeline on the entity test template, recording into `undo`.
+struct Loaded {
+    Loaded()
+    {
+        timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(EntityTest::LoadTemplate()));
+        timeline.SetRecordUndo(true);
+        undo.EnableRecording();
+        timeline.SetUndoManager(&undo);
+    }
+    OVTemplate* Template() const { return timeline.GetMetaTemplate(); }
+    OVRangeProperty* Chapter() const { return Template()->GetRangeProperty(ModelTest::kChapter); }
+    OVEvent* Add(const std::string& title, const std::string& start = "10", const Guid& parent = Guid())
+    {
+        return timeline.AddEvent(title, "Red", parent, false, start, "5", Json::Value(Json::objectValue), Chapter(),
+                                 false);
+    }
+    OVEntity* Entity(const std::string& name, const Guid& type = kPerson) { return timeline.CreateEntity(name, type); }
+    void Relate(OVEvent* event, OVEntity* entity, const Guid& role = kWitness)
+    {
+        timeline.AddRelationship(event->GetId(), entity->GetId(), role, 1.0);
+    }
+    // What a save would carry of events and entities.
+    std::map<std::string, Json::Value> Snapshot() const
+    {
+        std::map<std::string, Json::Value> forms;
+        for (const auto& [id, event] : timeline.GetEvents()) {
+            Json::Value form = event->ToJson("");
+            for (const auto& [childId, child] : event->GetChildren()) {
+                form["childIds"].append(childId.ToString());
+            }
+            forms["event " + id.ToString()] = form;
+        }
+        for (const auto& [id, entity] : timeline.GetEntities()) {
+            Json::Value form = entity->ToJson("");
+            for (const auto& [eventId, relationship] : entity->GetRelationships()) {
+                form["relatedEvents"].append(eventId.ToString());
+            }
+            forms["entity " + id.ToString()] = form;
+        }
+        return forms;
+    }
+    // Runs `edit` as one undo group.
+    template <class Edit>
+    void Group(Edit edit)
+    {
+        undo.BeginGroup("Edit");
+        edit();
+        undo.EndGroup();
+    }
+    std::map<Guid, int32_t> Orders(const Guid& type) const
+    {
+        std::map<Guid, int32_t> orders;
+        for (const auto& [id, entity] : timeline.GetEntitiesOfType(Template()->GetType(type))) {
+            orders[id] = entity->GetSortOrder();
+        }
+        return orders;
+    }
+
+    OVTimeline timeline;
+    UndoManager undo;
+};
+
+}  // namespace
+
+TEST(OVTimelineEntities, CreateEntityNumbersPerTypeAndTakesColoursInTurn)
+{
+    Loaded loaded;
+    OVEntity* ada = loaded.Entity("Ada");
+    OVEntity* bo = loaded.Entity("Bo");
+    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    ASSERT_TRUE(ada && bo && rome);
+    EXPECT_EQ(loaded.undo.GetUndoName(), "Remove Entity");
+    EXPECT_FALSE(loaded.Entity("Ada", kPlace));
+    EXPECT_FALSE(loaded.timeline.CreateEntity("Nobody", Guid::NewGuid()));
+    EXPECT_EQ(loaded.timeline.GetEntities().size(), 3u);
+    EXPECT_EQ(ada->GetSortOrder(), 1);
+    EXPECT_EQ(bo->GetSortOrder(), 2);
+    EXPECT_EQ(rome->GetSortOrder(), 1);
+    EXPECT_EQ(ada->GetIcon(), "person");
+    EXPECT_EQ(rome->GetIcon(), "place");
+    // The count starts at 1 for the first entity: colours by Guid are Red, Blue, Green.
+    EXPECT_EQ(ada->GetColor(), "blue");
+    EXPECT_EQ(bo->GetColor(), "green");
+    EXPECT_EQ(rome->GetColor(), "red");
+    EXPECT_EQ(loaded.timeline.FindEntityByName("Bo"), bo);
+    EXPECT_FALSE(loaded.timeline.FindEntityByName("bo"));
+
+    // A template without named colours gives "mono" instead of dividing by zero.
+    for (const auto& [id, color] : std::map<Guid, OVNamedColor*>(loaded.Template()->GetColors())) {
+        loaded.Template()->RemoveColor(color);
+    }
+    OVEntity* plain = loaded.Entity("Plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetColor(), "mono");
+}
+
+TEST(OVTimelineEntities, RenumberingAfterLoad)
+{
+    Loaded loaded;
+    loaded.timeline.SetRecordUndo(false);
+    struct Case {
+        const char* name;
+        int32_t stored;
+        int32_t expected;
+    };
+    // Equal sort orders keep Guid order (the entities are made with ascending Guids).
+    const Case cases[] = {{"a", 7, 3}, {"b", 3, 1}, {"c", 3, 2}};
+    OVEntityType* person = loaded.Template()->GetType(kPerson);
+    int index = 0;
+    for (const Case& c : cases) {
+        const Guid id("EE000000-0000-4000-8000-00000000000" + std::to_string(++index));
+        loaded.timeline.SetEntity(OVEntity_Auto::Create(person, c.stored, id, c.name, "", "", "red").release());
+    }
+    loaded.timeline.RenumberEntitySortOrders();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loaded.timeline.FindEntityByName(c.name)->GetSortOrder(), c.expected);
+    }
+    // The type's count goes on from 3.
+    loaded.timeline.SetRecordUndo(true);
+    EXPECT_EQ(loaded.Entity("d")->GetSortOrder(), 4);
+}
+
+TEST(OVTimelineEntities, ReorderWithinTheType)
+{
+    struct Case {
+        int32_t moving;
+        int32_t target;
+        std::vector<int32_t> expected;  // the new orders of the entities that had 1 ... 6
+    };
+    const Case cases[] = {
+        {5, 2, {1, 3, 4, 5, 2, 6}},
+        {2, 5, {1, 5, 2, 3, 4, 6}},
+        {3, 3, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.moving) + " to " + std::to_string(c.target));
+        Loaded loaded;
+        std::vector<OVEntity*> people;
+        for (int i = 1; i <= 6; ++i) {
+            people.push_back(loaded.Entity("p" + std::to_string(i)));
+        }
+        OVEntity* place = loaded.Entity("Rome", kPlace);
+        loaded.timeline.MoveEntityToPositionOfEntity(people[c.moving - 1]->GetId(), people[c.target - 1]->GetId());
+        for (size_t i = 0; i < people.size(); ++i) {
+            EXPECT_EQ(people[i]->GetSortOrder(), c.expected[i]) << "entity " << i + 1;
+        }
+        EXPECT_EQ(place->GetSortOrder(), 1);
+    }
+}
+
+TEST(OVTimelineEntities, SortsRenumberFromZero)
+{
+    Loaded loaded;
+    OVEntity* cy = loaded.Entity("Cy");
+    OVEntity* ada = loaded.Entity("Ada");
+    OVEntity* bo = loaded.Entity("Bo");
+    OVEntity* dee = loaded.Entity("Dee");
+    OVEvent* early = loaded.Add("early", "3");
+    OVEvent* late = loaded.Add("late", "30");
+    loaded.Relate(late, cy);
+    loaded.Relate(early, bo);
+    loaded.Relate(late, bo);
+    loaded.Relate(late, ada);
+    loaded.timeline.SetEntityCreatePosition(ada->GetId(), "40");
+    loaded.timeline.SetEntityCreatePosition(cy->GetId(), "20");
+    loaded.timeline.SetEntityCreatePosition(dee->GetId(), "7");
+    ASSERT_TRUE(dee->GetCreateRangePosition());
+    loaded.timeline.SetEntityCreatePosition(dee->GetId(), "");
+    EXPECT_FALSE(dee->GetCreateRangePosition());
+
+    struct Case {
+        const char* mode;
+        std::vector<OVEntity*> order;
+    };
+    const Case cases[] = {
+        {"frequency", {bo, ada, cy, dee}},
+        {"age", {cy, ada, bo, dee}},  // no creation position: last
+        {"firstAppearance", {bo, ada, cy, dee}},
+        {"name", {ada, bo, cy, dee}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        loaded.timeline.SortAllEntities(c.mode);
+        std::map<int32_t, OVEntity*> byOrder;
+        for (OVEntity* entity : {cy, ada, bo, dee}) {
+            byOrder[entity->GetSortOrder()] = entity;
+        }
+        ASSERT_EQ(byOrder.size(), 4u);
+        EXPECT_EQ(byOrder.begin()->first, 0);
+        if (std::string(c.mode) == "frequency" || std::string(c.mode) == "firstAppearance") {
+            // Ties (one relationship each, the same first event) are open: check the one that
+            // is decided and the positionless last.
+            EXPECT_EQ(byOrder[0], bo);
+            EXPECT_EQ(byOrder[3], dee);
+            continue;
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(byOrder[i], c.order[i]) << i;
+        }
+    }
+}
+
+TEST(OVTimelineTemplateEdits, NamedColours)
+{
+    Loaded loaded;
+    OVEvent* event = loaded.Add("e");
+    OVNamedColor* red = loaded.Template()->GetColor(ModelTest::kRed);
+    ASSERT_EQ(event->GetColor(), red);
+    // Red is first by Guid: its events take the first remaining one, Blue.
+    loaded.Group([&] { loaded.timeline.RemoveNamedColor(red); });
+    EXPECT_FALSE(loaded.Template()->GetColor(ModelTest::kRed));
+    EXPECT_EQ(event->GetColor(), loaded.Template()->GetColor(ModelTest::kBlue));
+    loaded.undo.Undo();
+    EXPECT_EQ(event->GetColor(), red);
+    EXPECT_TRUE(loaded.Template()->GetColor(ModelTest::kRed));
+
+    // The only colour stays.
+    for (const Guid& id : {ModelTest::kBlue, EntityTest::kGreen}) {
+        loaded.timeline.RemoveNamedColor(loaded.Template()->GetColor(id));
+    }
+    ASSERT_EQ(loaded.Template()->GetColors().size(), 1u);
+    loaded.timeline.RemoveNamedColor(red);
+    EXPECT_EQ(loaded.Template()->GetColors().size(), 1u);
+    EXPECT_EQ(event->GetColor(), red);
+
+    OVNamedColor* added = loaded.timeline.AddNamedColor("Teal", "teal");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->GetSortOrder(), 1);
+    EXPECT_EQ(loaded.Template()->GetColorByName("Teal"), added);
+}
+
+TEST(OVTimelineTemplateEdits, RemovingATypeOrARoleIsOneStep)
+{
+    Loaded loaded;
+    OVEvent* event = loaded.Add("e");
+    OVEntity* ada = loaded.Entity("Ada");
+    OVEntity* bo = loaded.Entity("Bo");
+    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    loaded.Relate(event, ada, kLead);
+    loaded.Relate(event, bo);
+    loaded.Relate(event, rome, EntityTest::kSetting);
+    const auto before = loaded.Snapshot();
+
+    OVEntityType* person = loaded.Template()->GetType(kPerson);
+    loaded.Group([&] { loaded.timeline.RemoveEntityType(person); });
+    EXPECT_FALSE(loaded.Template()->GetType(kPerson));
+    EXPECT_EQ(loaded.timeline.GetEntities().size(), 1u);
+    EXPECT_EQ(event->GetRelationships().size(), 1u);
+    loaded.undo.Undo();
+    EXPECT_EQ(loaded.Snapshot(), before);
+    EXPECT_TRUE(loaded.Template()->GetType(kPerson));
+
+    OVRole* witness = person->GetRole(kWitness);
+    loaded.Group([&] { loaded.timeline.RemoveRole(person, witness); });
+    EXPECT_FALSE(person->GetRole(kWitness));
+    EXPECT_FALSE(event->GetRelationship(bo->GetId()));
+    EXPECT_TRUE(bo->GetRelationships().empty());
+    EXPECT_TRUE(event->GetRelationship(ada->GetId()));
+    loaded.undo.Undo();
+    EXPECT_EQ(loaded.Snapshot(), before);
+    EXPECT_EQ(person->GetRole(kWitness), witness);
+}
+
+TEST(OVTimelineTemplateEdits, SameNamedPropertiesKeepEachOthersValues)
+{
+    Loaded loaded;
+    OVEvent* event = loaded.Add("e");
+    // Two properties named "Notes"; removing the second must not take the first's value.
+    loaded.timeline.SetEventTextValue(event->GetId(), ModelTest::kNotes, "first");
+    loaded.timeline.SetEventTextValue(event->GetId(), EntityTest::kNotesB, "second");
+    loaded.timeline.RemoveProperty(loaded.Template()->GetProperty(EntityTest::kNotesB));
+    ASSERT_TRUE(event->GetValue(ModelTest::kNotes));
+    EXPECT_EQ(event->GetValue(ModelTest::kNotes)->GetValue().GetValue(), "first");
+    EXPECT_FALSE(event->GetValue(EntityTest::kNotesB));
+    EXPECT_FALSE(loaded.Template()->GetProperty(EntityTest::kNotesB));
+}
+
+TEST(OVTimelineTemplateEdits, RemovingARangePropertyLeavesNothingOnIt)
+{
+    auto loaded = std::make_unique<Loaded>();
+    OVEvent* event = loaded->Add("e");
+    OVRangeProperty* when = loaded->Template()->GetRangeProperty(ModelTest::kWhen);
+    event->AddRangeValue(std::shared_ptr<OVRangeValue>(
+        when->CreateRangeValue(when->ParsePosition("1 May 2001"), when->ParseSpanText("1 day"), -1.0)));
+    OVEntity* ada = loaded->Entity("Ada");
+    ada->SetCreateRangePositionOwned(when->ParsePosition("1 May 1980"));
+    ada->SetDestroyRangePositionOwned(loaded->Chapter()->ParsePosition("90"));
+
+    loaded->Group([&] { loaded->timeline.RemoveRangeProperty(when); });
+    EXPECT_FALSE(loaded->Template()->GetRangeProperty(ModelTest::kWhen));
+    EXPECT_FALSE(event->GetRangeValue(ModelTest::kWhen));
+    EXPECT_FALSE(ada->GetCreateRangePosition());
+    ASSERT_TRUE(ada->GetDestroyRangePosition());
+
+    // The last range property stays: every event needs a place.
+    loaded->timeline.RemoveRangeProperty(loaded->Chapter());
+    EXPECT_TRUE(loaded->Chapter());
+    EXPECT_TRUE(event->GetRangeValue(ModelTest::kChapter));
+
+    // Once the history is gone the axis is freed; saving touches nothing of it (ASan).
+    loaded->undo.RemoveActionsWithContext(0);
+    for (const auto& [id, entity] : loaded->timeline.GetEntities()) {
+        const std::string text = entity->ToJson("").toStyledString();
+        EXPECT_EQ(text.find(ModelTest::kWhen.ToString()), std::string::npos) << text;
+    }
+    for (const auto& [id, saved] : loaded->timeline.GetEvents()) {
+        EXPECT_EQ(saved->ToJson("").toStyledString().find(ModelTest::kWhen.ToString()), std::string::npos);
+    }
+}
+
+TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
+{
+    Loaded loaded;
+    OVEvent* parent = loaded.Add("parent");
+    OVEvent* child = loaded.Add("child", "12", parent->GetId());
+    OVEvent* other = loaded.Add("other");
+    OVEntity* ada = loaded.Entity("Ada");
+    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    loaded.Relate(parent, ada, kLead);
+    loaded.Relate(child, ada);
+    loaded.Relate(child, rome, EntityTest::kSetting);
+    loaded.Relate(other, ada);
+    const Guid parentId = parent->GetId();
+    const Guid childId = child->GetId();
+    const auto before = loaded.Snapshot();
+
+    loaded.Group([&] { loaded.timeline.RemoveEvent(parentId); });
+    EXPECT_FALSE(loaded.timeline.GetEvent(parentId));
+    EXPECT_FALSE(loaded.timeline.GetEvent(childId));
+    EXPECT_EQ(ada->GetRelationships().size(), 1u);
+    EXPECT_TRUE(rome->GetRelationships().empty());
+    EXPECT_EQ(loaded.timeline.GetFirstEventOfEntity(ada, loaded.Chapter()), other);
+
+    loaded.undo.Undo();
+    EXPECT_EQ(loaded.Snapshot(), before);
+    loaded.undo.Redo();
+    EXPECT_EQ(ada->GetRelationships().size(), 1u);
+    loaded.undo.Undo();
+    EXPECT_EQ(loaded.Snapshot(), before);
+}
