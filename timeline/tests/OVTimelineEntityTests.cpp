@@ -195,15 +195,19 @@ TEST(OVTimelineEntities, SortsRenumberFromZero)
     loaded.timeline.SetEntityCreatePosition(dee->GetId(), "");
     EXPECT_FALSE(dee->GetCreateRangePosition());
 
+    // Entities are made with random Guids, so only orders that the keys decide are checked:
+    // `decided` lists sort orders 0, 1, ...; the rest (equal keys) are in `rest` in any order.
     struct Case {
         const char* mode;
-        std::vector<OVEntity*> order;
+        std::vector<OVEntity*> decided;
+        std::vector<OVEntity*> rest;
+        OVEntity* last;
     };
     const Case cases[] = {
-        {"frequency", {bo, ada, cy, dee}},
-        {"age", {cy, ada, bo, dee}},  // no creation position: last
-        {"firstAppearance", {bo, ada, cy, dee}},
-        {"name", {ada, bo, cy, dee}},
+        {"frequency", {bo}, {ada, cy}, dee},
+        {"age", {cy, ada}, {bo, dee}, nullptr},  // no creation position: after all others
+        {"firstAppearance", {bo}, {ada, cy}, dee},
+        {"name", {ada, bo, cy, dee}, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -214,15 +218,17 @@ TEST(OVTimelineEntities, SortsRenumberFromZero)
         }
         ASSERT_EQ(byOrder.size(), 4u);
         EXPECT_EQ(byOrder.begin()->first, 0);
-        if (std::string(c.mode) == "frequency" || std::string(c.mode) == "firstAppearance") {
-            // Ties (one relationship each, the same first event) are open: check the one that
-            // is decided and the positionless last.
-            EXPECT_EQ(byOrder[0], bo);
-            EXPECT_EQ(byOrder[3], dee);
-            continue;
+        EXPECT_EQ(byOrder.rbegin()->first, 3);
+        int32_t order = 0;
+        for (OVEntity* entity : c.decided) {
+            EXPECT_EQ(byOrder[order++], entity) << order - 1;
         }
-        for (int32_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(byOrder[i], c.order[i]) << i;
+        for (OVEntity* entity : c.rest) {
+            EXPECT_GE(entity->GetSortOrder(), static_cast<int32_t>(c.decided.size()));
+            EXPECT_LT(entity->GetSortOrder(), static_cast<int32_t>(c.decided.size() + c.rest.size()));
+        }
+        if (c.last) {
+            EXPECT_EQ(byOrder[3], c.last);
         }
     }
 }
