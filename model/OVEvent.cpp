@@ -8,6 +8,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
 #include "model/OVEntity.h"
+#include "model/OVEventDependency.h"
 #include "model/OVRelationship.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVEntityType.h"
@@ -49,7 +50,7 @@ void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, 
 
 }  // namespace
 
-OVEvent::OVEvent() : watch(*this) {}
+OVEvent::OVEvent() : watch(*this), selfWatch(*this) {}
 
 OVEvent::~OVEvent() = default;
 
@@ -367,9 +368,16 @@ void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* rangeProper
         const std::string name = byName && property ? property->GetName() : rangePropertyId.ToString();
         Json::Value page(Json::objectValue);
         value->ToUIJson(page);
-        // Dependencies arrive with scheduling; until then every list is empty.
-        page["predecessors"] = Json::Value(Json::arrayValue);
-        page["successors"] = Json::Value(Json::arrayValue);
+        Json::Value predecessorArray(Json::arrayValue);
+        for (const OVEventDependency* dependency : PredecessorList(rangePropertyId)) {
+            dependency->ToUIJson(predecessorArray.append(Json::Value(Json::objectValue)));
+        }
+        page["predecessors"] = predecessorArray;
+        Json::Value successorArray(Json::arrayValue);
+        for (const OVEventDependency* dependency : SuccessorList(rangePropertyId)) {
+            dependency->ToUIJson(successorArray.append(Json::Value(Json::objectValue)));
+        }
+        page["successors"] = successorArray;
         rangeObject[name] = page;
     }
     target["rangeValues"] = rangeObject;
@@ -565,6 +573,8 @@ void OVEvent::DidLoad()
 {
     constexpr int32_t kPosition = 2;
     constexpr int32_t kSpan = 3;
+    AddListener(&selfWatch, kChildren);
+    AddListener(&selfWatch, kValues);
     for (const auto& [rangePropertyId, value] : rangeValues.items) {
         auto* notifier = dynamic_cast<ChangeNotifier*>(value);
         const OVRangeProperty* property = value->GetRangeProperty();
@@ -582,6 +592,11 @@ void OVEvent::DidLoad()
         }
         notifier->AddListener(&watch, kPosition);
         notifier->AddListener(&watch, kSpan);
+    }
+    for (const auto& [propertyId, value] : values.items) {
+        if (value->GetProperty() && value->GetProperty()->GetUseForFadingEvents()) {
+            UpdateFadedState(value->GetProperty());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEventDependency.h"
 #include "model/OVRelationship.h"
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
@@ -97,7 +98,7 @@ OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& color
 OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
                                  bool keepParentSpan, std::unique_ptr<OVRangePosition> start,
                                  std::unique_ptr<OVRangeSpan> span, const Json::Value& relationships,
-                                 OVRangeProperty* rangeProperty, bool /*dropParentPredecessors*/)
+                                 OVRangeProperty* rangeProperty, bool dropParentPredecessors)
 {
     if (!rangeProperty && metaTemplate) {
         rangeProperty = metaTemplate->GetDefaultRangeProperty();
@@ -126,6 +127,15 @@ OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& co
     SetEvent(std::shared_ptr<OVEvent>(std::move(made)));
     OVEvent* event = GetEvent(id);
     if (parent) {
+        if (dropParentPredecessors && rangeProperty) {
+            std::vector<Guid> predecessorIds;
+            for (const OVEventDependency* dependency : parent->PredecessorList(rangeProperty->GetId())) {
+                predecessorIds.push_back(dependency->GetPredecessor()->GetId());
+            }
+            for (const Guid& predecessorId : predecessorIds) {
+                RemovePredecessorDependency(parentId, rangeProperty->GetId(), predecessorId);
+            }
+        }
         parent->AddChild(event);
     }
     if (relationships.isObject() && metaTemplate) {
@@ -173,15 +183,24 @@ void OVTimeline::PreserveParentSpan(const Guid& parentId, OVRangeProperty* range
     }
     const std::string title = parent->GetTitle();
     const std::string colorName = parent->GetColor() ? parent->GetColor()->GetName() : std::string();
-    const std::string startText = rangeProperty->FormatPosition(*value->GetPosition());
-    const std::string endText = rangeProperty->FormatPosition(*value->GetEndPosition());
+    // The children are made from copies of the parent's positions: formatting them as text
+    // and parsing that back loses hidden time, depends on the date order and fails on some
+    // calendars.
     const bool sameEnds = value->GetPosition()->GetValue() == value->GetEndPosition()->GetValue();
+    std::unique_ptr<OVRangePosition> startCopy = rangeProperty->CopyPosition(*value->GetPosition());
+    std::unique_ptr<OVRangePosition> endCopy = rangeProperty->CopyPosition(*value->GetEndPosition());
     const Json::Value none(Json::objectValue);
-    OVEvent* startChild =
-        AddEvent("Start of " + title, colorName, parentId, false, startText, "0", none, rangeProperty, false);
+    OVEvent* startChild = CreateEvent("Start of " + title, colorName, parentId, false, std::move(startCopy),
+                                      rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
     OVEvent* endChild = nullptr;
     if (!sameEnds) {
-        endChild = AddEvent("End of " + title, colorName, parentId, false, endText, "0", none, rangeProperty, false);
+        endChild = CreateEvent("End of " + title, colorName, parentId, false, std::move(endCopy),
+                               rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
+    }
+    // The start child takes the parent's predecessors; the parent keeps its own here.
+    for (const OVEventDependency* dependency : parent->GetPredecessorDependenciesFor(rangeProperty)) {
+        AddDependency(startChild->GetId(), rangeProperty->GetId(), dependency->GetPredecessor()->GetId(),
+                      rangeProperty->FormatSpan(*dependency->GetOffset()), !dependency->GetAddToEnd());
     }
     // Both children carry the parent's relationships, each at a full share.
     std::vector<std::pair<Guid, Guid>> related;
@@ -241,6 +260,38 @@ void OVTimeline::RemoveEvent(const Guid& id)
         for (const Guid& entityId : relatedEntities) {
             RemoveRelationship(event->GetId(), entityId);
         }
+        RemoveDependenciesOf(*event);
         RemoveEventEntry(event->GetId());
+    }
+}
+
+void OVTimeline::RemoveDependenciesOf(const OVEvent& event)
+{
+    // Every dependency with the event at either end, in the order of the timeline's list (as a
+    // walk over a copy of the list gives them), found through the event's own lists so that
+    // removing a subtree does not walk the whole list once per event.
+    std::unordered_set<const OVEventDependency*> touching;
+    if (metaTemplate) {
+        for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
+            for (const OVEventDependency* dependency : event.PredecessorList(rangePropertyId)) {
+                touching.insert(dependency);
+            }
+            for (const OVEventDependency* dependency : event.SuccessorList(rangePropertyId)) {
+                touching.insert(dependency);
+            }
+        }
+    }
+    if (touching.empty()) {
+        return;
+    }
+    std::vector<OVEventDependency*> ordered;
+    for (OVEventDependency* dependency : eventDependencies.items) {
+        if (touching.count(dependency)) {
+            ordered.push_back(dependency);
+        }
+    }
+    for (const OVEventDependency* dependency : ordered) {
+        RemovePredecessorDependency(dependency->GetSuccessor()->GetId(), dependency->GetRangeProperty()->GetId(),
+                                    dependency->GetPredecessor()->GetId());
     }
 }

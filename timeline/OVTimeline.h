@@ -18,6 +18,7 @@ class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
 class OVRelationship;
+class OVTimeSpan;
 
 // The root of one timeline: owns its template and every event, answers the readers' lookups
 // and carries out event creation and removal. Constructed with recording off; a loader fills it
@@ -34,6 +35,8 @@ public:
     Guid GetLegacyObjectGuid(int32_t id) const override;
     OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
     OVEntity* FindEntityByName(const std::string& name) const override;
+    bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                          const Guid& rangePropertyId) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
@@ -62,6 +65,52 @@ public:
     void PreserveParentSpan(const Guid& parentId, OVRangeProperty* rangeProperty);
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
+
+    // Hierarchy. A parent that is the event or one of its descendants is refused. Moving a
+    // subtree drops its dependencies that would close a loop under the new parent.
+    void SetEventParent(const std::vector<Guid>& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventsToParent(const std::string& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventUnderParent(const Guid& eventId, const Guid& parentId, OVRangeProperty* rangeProperty);
+    void DetachEventFromParent(const Guid& eventId);
+    void PruneDependenciesForParent(OVEvent* event, OVEvent* newParent, OVRangeProperty* rangeProperty);
+
+    // Placing events. Ids that name nothing, a missing range property, text that does not
+    // parse or a number that is NaN leave the event alone; large numbers saturate.
+    void SetEventPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventStartFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void MoveEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventEndPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventEndFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void ResizeEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventSpanFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    // Several events, ids separated by ",". The by-value forms keep each old start's (end's)
+    // precision. An event that descends from another of the list moves with its ancestor only.
+    void MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+    void MoveEventsBySpanText(const std::string& ids, const std::string& spanText, OVRangeProperty* rangeProperty);
+    void MoveEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+
+    // Dependencies. An existing one between the two events on the range property is updated;
+    // a new one that would close a loop is not added.
+    void AddDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId,
+                       const std::string& offsetText, bool fromStart);
+    void AddSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId,
+                                const std::string& offsetText, bool fromStart);
+    void RemovePredecessorDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId);
+    void RemoveSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId);
+    // Keeps the event where it was.
+    void RemoveAllPredecessors(const Guid& eventId, const Guid& rangePropertyId);
+
+    // Orders and numbers.
+    std::vector<OVEvent*> GetEventsByStart() const;
+    std::vector<OVEvent*> GetAllEvents(bool byDisplayId) const;
+    void RenumberDisplayIds();
+    // Shifts free events, entity positions and bookmarks after a calendar origin moved. Does
+    // nothing on an integer range property.
+    void ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds);
+    // Post-load: every event's faded state from the last property used for fading.
+    void UpdateFadedEvents();
 
     // Entities.
     // A new entity of the type (by Id) with the next sort order of its type, the type's icon and
@@ -128,6 +177,8 @@ public:
     void RemoveRangeProperty(OVRangeProperty* rangeProperty);
 
 private:
+    // RemoveEvent's step for one event of the removed subtree.
+    void RemoveDependenciesOf(const OVEvent& event);
     // Removes every relationship of `event` in `role`, asking again after each removal.
     void ClearRole(OVEvent* event, const OVRole* role);
     // The events named by comma-separated ids, in text order; unknown ids left out.

@@ -105,4 +105,34 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
     }
     ModelKit::HandOver(events.items, manager);
     ModelKit::HandOver(entities.items, manager);
+    ModelKit::HandOver(eventDependencies.items, manager);
+}
+
+void OVTimeline_Auto::AddEventDependency(std::shared_ptr<OVEventDependency> dependency)
+{
+    ModelKit::AddOrdered<&OVTimeline_Auto::RemoveEventDependencyEntry>(
+        this, recordUndo, eventDependencies, std::move(dependency), "Remove EventDependency", kEventDependencies);
+}
+
+void OVTimeline_Auto::AddEventDependency(std::unique_ptr<OVEventDependency> dependency)
+{
+    AddEventDependency(std::shared_ptr<OVEventDependency>(std::move(dependency)));
+}
+
+void OVTimeline_Auto::RemoveEventDependencyEntry(OVEventDependency* dependency)
+{
+    using AddShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEventDependency>);
+    ModelKit::RemoveOrdered<static_cast<AddShared>(&OVTimeline_Auto::AddEventDependency)>(
+        this, recordUndo, eventDependencies, dependency, "Remove EventDependency", kEventDependencies);
+}
+
+void OVTimeline_Auto::SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value)
+{
+    eventDependencies.items.clear();
+    eventDependencies.owned.clear();
+    for (auto& dependency : value) {
+        if (dependency) {
+            AddEventDependency(std::shared_ptr<OVEventDependency>(std::move(dependency)));
+        }
+    }
 }

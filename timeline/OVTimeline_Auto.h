@@ -11,6 +11,7 @@
 #include "foundation/UndoHook.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
@@ -65,7 +66,18 @@ public:
     // Loaders: replaces the collection without recording the clearing.
     void SetEntities(std::vector<std::unique_ptr<OVEntity>> value);
 
-    // Stores the manager and hands it to the template, then every event, then every entity.
+    // Dependencies between events, in insertion order. Adding and removing both record
+    // "Remove EventDependency"; undoing a removal appends the dependency again.
+    const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
+    void AddEventDependency(std::shared_ptr<OVEventDependency> dependency);
+    void AddEventDependency(std::unique_ptr<OVEventDependency> dependency);
+    // Nothing when the dependency is not in the list.
+    void RemoveEventDependencyEntry(OVEventDependency* dependency);
+    // Loaders: replaces the list without recording the clearing.
+    void SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value);
+
+    // Stores the manager and hands it to the template, then every event, every entity and every
+    // dependency.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -85,5 +97,6 @@ protected:
     // that events own.
     ModelKit::KeyedCollection<OVEntity> entities;
     std::vector<std::string> tags;
+    ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;
 };
