@@ -85,7 +85,7 @@ std::unique_ptr<OVRangePosition> CopyOf(const OVRangePosition* position)
 
 }  // namespace
 
-OVEntity::OVEntity() : typeWatch(*this) {}
+OVEntity::OVEntity() : typeWatch(*this), selfWatch(*this), linkedEventWatch(*this) {}
 
 OVEntity::~OVEntity() = default;
 
@@ -136,6 +136,15 @@ std::unique_ptr<OVEntity> OVEntity::FromJson(const Json::Value& object, OVTimeli
         destroy = PositionFromJson(object["destroyRangePosition"], metaTemplate, fileVersion, error);
     }
 
+    std::unique_ptr<OVEntityEventDependency> createTie;
+    std::unique_ptr<OVEntityEventDependency> destroyTie;
+    if (Has(object, "createEvent")) {
+        createTie = OVEntityEventDependency::FromJson(object["createEvent"], timeline, fileVersion, error);
+    }
+    if (Has(object, "destroyEvent")) {
+        destroyTie = OVEntityEventDependency::FromJson(object["destroyEvent"], timeline, fileVersion, error);
+    }
+
     std::string color;
     if (Has(object, "swatchColor")) {
         color = TemplateReading::GetText(object, "swatchColor");
@@ -149,8 +158,7 @@ std::unique_ptr<OVEntity> OVEntity::FromJson(const Json::Value& object, OVTimeli
     made->SetColor(color);
     made->SetIcon(Has(object, "icon") ? TemplateReading::GetText(object, "icon") : type->GetIcon());
     made->SetEntityType(type);
-    made->SetCreateRangePositionOwned(std::move(create));
-    made->SetDestroyRangePositionOwned(std::move(destroy));
+    made->SetCreateAndDestroy(std::move(createTie), std::move(create), std::move(destroyTie), std::move(destroy));
     made->recordUndo = true;
     made->DidLoad();
     return made;
@@ -208,6 +216,23 @@ std::unique_ptr<OVEntity> OVEntity::FromXml(const XmlElement& element, OVTimelin
         }
     }
 
+    std::unique_ptr<OVEntityEventDependency> createTie;
+    std::unique_ptr<OVEntityEventDependency> destroyTie;
+    if (const XmlElement* tie = element.FindChild("CreateEvent")) {
+        createTie = OVEntityEventDependency::FromXml(*tie, timeline, fileVersion, error);
+        if (!createTie) {
+            Fail(error, kXmlError, "OVEntity contains invalid CreateEvent element");
+            return nullptr;
+        }
+    }
+    if (const XmlElement* tie = element.FindChild("DestroyEvent")) {
+        destroyTie = OVEntityEventDependency::FromXml(*tie, timeline, fileVersion, error);
+        if (!destroyTie) {
+            Fail(error, kXmlError, "OVEntity contains invalid DestroyEvent element");
+            return nullptr;
+        }
+    }
+
     std::string color;
     if (const XmlElement* colorElement = element.FindChild("Color")) {
         color = ColorFromText(colorElement->GetText());
@@ -223,8 +248,7 @@ std::unique_ptr<OVEntity> OVEntity::FromXml(const XmlElement& element, OVTimelin
     made->SetIcon(icon ? icon->GetText() : type->GetIcon());
     made->SetEntityType(type);
     made->SetSortOrder(sortOrder ? sortOrder->GetInt() : -1);
-    made->SetCreateRangePositionOwned(std::move(create));
-    made->SetDestroyRangePositionOwned(std::move(destroy));
+    made->SetCreateAndDestroy(std::move(createTie), std::move(create), std::move(destroyTie), std::move(destroy));
     made->recordUndo = true;
     made->DidLoad();
     return made;
@@ -242,6 +266,16 @@ Json::Value OVEntity::ToJson(const std::string& documentPath) const
     storedJson["swatchColor"] = color;
     storedJson["icon"] = icon;
     storedJson["sortOrder"] = sortOrder;
+    if (createEvent) {
+        storedJson["createEvent"] = createEvent->ToJson(documentPath);
+    } else {
+        storedJson.removeMember("createEvent");
+    }
+    if (destroyEvent) {
+        storedJson["destroyEvent"] = destroyEvent->ToJson(documentPath);
+    } else {
+        storedJson.removeMember("destroyEvent");
+    }
     if (createRangePosition) {
         storedJson["createRangePosition"] = PositionToJson(*createRangePosition, documentPath);
     } else {
@@ -275,16 +309,61 @@ std::unique_ptr<XmlElement> OVEntity::ToXml(const std::string& documentPath) con
         child->SetName("DestroyRangePosition");
         element->AddChild(std::move(child));
     }
+    if (createEvent) {
+        std::unique_ptr<XmlElement> child = createEvent->ToXml(documentPath);
+        child->SetName("CreateEvent");
+        element->AddChild(std::move(child));
+    }
+    if (destroyEvent) {
+        std::unique_ptr<XmlElement> child = destroyEvent->ToXml(documentPath);
+        child->SetName("DestroyEvent");
+        element->AddChild(std::move(child));
+    }
     return element;
+}
+
+void OVEntity::SetCreateAndDestroy(std::unique_ptr<OVEntityEventDependency> createTie,
+                                   std::unique_ptr<OVRangePosition> create,
+                                   std::unique_ptr<OVEntityEventDependency> destroyTie,
+                                   std::unique_ptr<OVRangePosition> destroy)
+{
+    if (createTie) {
+        TieCreateToEvent(std::move(createTie));
+    } else {
+        SetCreateRangePositionOwned(std::move(create));
+    }
+    if (destroyTie) {
+        TieDestroyToEvent(std::move(destroyTie));
+    } else {
+        SetDestroyRangePositionOwned(std::move(destroy));
+    }
+}
+
+void OVEntity::TieCreateToEvent(std::unique_ptr<OVEntityEventDependency> dependency)
+{
+    SetCreateEventOwned(std::move(dependency));
+    SetCreateRangePosition(nullptr);
+}
+
+void OVEntity::TieDestroyToEvent(std::unique_ptr<OVEntityEventDependency> dependency)
+{
+    SetDestroyEventOwned(std::move(dependency));
+    SetDestroyRangePosition(nullptr);
 }
 
 std::unique_ptr<OVRangePosition> OVEntity::GetCreatePosition() const
 {
+    if (createEvent) {
+        return createEvent->GetPosition();
+    }
     return CopyOf(createRangePosition.get());
 }
 
 std::unique_ptr<OVRangePosition> OVEntity::GetDestroyPosition() const
 {
+    if (destroyEvent) {
+        return destroyEvent->GetPosition();
+    }
     return CopyOf(destroyRangePosition.get());
 }
 
@@ -308,12 +387,76 @@ const OVRangePosition* OVEntity::GetFirstAppearance(const OVRangeProperty* range
 
 void OVEntity::DidLoad()
 {
+    Watch(observedCreateEvent, nullptr);
+    Watch(observedDestroyEvent, nullptr);
+    RemoveListener(&selfWatch);
+    AddListener(&selfWatch, kCreateEvent);
+    AddListener(&selfWatch, kDestroyEvent);
     if (observedType) {
         observedType->RemoveListener(&typeWatch);
     }
     observedType = entityType;
     if (observedType) {
         observedType->AddListener(&typeWatch, OVEntityType_Auto::kIcon);
+    }
+}
+
+void OVEntity::ObserveLinkedEvents()
+{
+    Watch(observedCreateEvent, createEvent ? createEvent->GetEvent() : nullptr);
+    Watch(observedDestroyEvent, destroyEvent ? destroyEvent->GetEvent() : nullptr);
+}
+
+void OVEntity::Watch(OVEvent*& observed, OVEvent* event)
+{
+    if (observed == event) {
+        return;
+    }
+    if (observed) {
+        // Ends every registration on that event, the other tie's too when it shares the event.
+        observed->RemoveListener(&linkedEventWatch);
+    }
+    observed = event;
+    for (OVEvent* watched : {observedCreateEvent, observedDestroyEvent}) {
+        if (watched) {
+            watched->AddListener(&linkedEventWatch, OVEvent_Auto::kRangeValues);
+        }
+    }
+}
+
+void OVEntity::SelfWatch::DidChange(void* /*changed*/, int32_t kind)
+{
+    if (kind == kCreateEvent) {
+        owner.Watch(owner.observedCreateEvent, owner.createEvent ? owner.createEvent->GetEvent() : nullptr);
+    } else if (kind == kDestroyEvent) {
+        owner.Watch(owner.observedDestroyEvent, owner.destroyEvent ? owner.destroyEvent->GetEvent() : nullptr);
+    }
+}
+
+void OVEntity::LinkedEventWatch::DidChange(void* changed, int32_t kind)
+{
+    if (kind != OVEvent_Auto::kRangeValues) {
+        return;
+    }
+    auto ownerOf = [](OVEvent* event) -> void* {
+        return event ? static_cast<void*>(static_cast<OVEvent_Auto*>(event)) : nullptr;
+    };
+    const OVEvent* tiedCreate = owner.createEvent ? owner.createEvent->GetEvent() : nullptr;
+    const OVEvent* tiedDestroy = owner.destroyEvent ? owner.destroyEvent->GetEvent() : nullptr;
+    if (tiedCreate && changed == ownerOf(const_cast<OVEvent*>(tiedCreate))) {
+        owner.Notify(kCreateRangePosition);
+    }
+    if (tiedDestroy && changed == ownerOf(const_cast<OVEvent*>(tiedDestroy))) {
+        owner.Notify(kDestroyRangePosition);
+    }
+}
+
+void OVEntity::LinkedEventWatch::ObjectDestroyed(void* destroyed)
+{
+    for (OVEvent** observed : {&owner.observedCreateEvent, &owner.observedDestroyEvent}) {
+        if (*observed && destroyed == static_cast<void*>(static_cast<OVEvent_Auto*>(*observed))) {
+            *observed = nullptr;
+        }
     }
 }
 

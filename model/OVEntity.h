@@ -36,8 +36,15 @@ public:
     Json::Value ToJson(const std::string& documentPath) const override;
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
 
-    // The effective creation and destruction positions, as copies the caller owns; null when
-    // there is none.
+    // Ties creation (destruction) to an event through `dependency` (null: no tie), then clears
+    // the fixed position: two undoable steps.
+    void TieCreateToEvent(std::unique_ptr<OVEntityEventDependency> dependency);
+    void TieDestroyToEvent(std::unique_ptr<OVEntityEventDependency> dependency);
+    // Starts watching the events creation and destruction are tied to, once ties are resolved.
+    void ObserveLinkedEvents();
+
+    // The effective creation and destruction positions (the tie's point, else the fixed
+    // position), as copies the caller owns; null when there is none.
     std::unique_ptr<OVRangePosition> GetCreatePosition() const;
     std::unique_ptr<OVRangePosition> GetDestroyPosition() const;
     // The earliest start among the related events on `rangeProperty` (the first in event Guid
@@ -45,7 +52,7 @@ public:
     // passed over. The position belongs to the event's range value.
     const OVRangePosition* GetFirstAppearance(const OVRangeProperty* rangeProperty) const;
 
-    // Starts watching the entity type's icon.
+    // Starts watching the entity type's icon and its own ties.
     void DidLoad() override;
     // The legacy number an older XML file gave the entity (0 otherwise).
     int32_t GetLegacyId() const { return legacyId; }
@@ -63,9 +70,37 @@ private:
         OVEntity& owner;
     };
 
+    // Hears its own ties change and moves the linked-event watch along.
+    class SelfWatch : public ChangeListener {
+    public:
+        explicit SelfWatch(OVEntity& owner) : owner(owner) {}
+        void DidChange(void* changed, int32_t kind) override;
+        void ObjectDestroyed(void* /*destroyed*/) override {}
+        OVEntity& owner;
+    };
+    // Hears the tied events' range values move and re-announces the effective positions.
+    class LinkedEventWatch : public ChangeListener {
+    public:
+        explicit LinkedEventWatch(OVEntity& owner) : owner(owner) {}
+        void DidChange(void* changed, int32_t kind) override;
+        void ObjectDestroyed(void* destroyed) override;
+        OVEntity& owner;
+    };
+
     static std::string ColorFromText(const std::string& text);
+    // The readers' last step: a tie wins over a fixed position.
+    void SetCreateAndDestroy(std::unique_ptr<OVEntityEventDependency> createTie,
+                             std::unique_ptr<OVRangePosition> create,
+                             std::unique_ptr<OVEntityEventDependency> destroyTie,
+                             std::unique_ptr<OVRangePosition> destroy);
+    // Points the linked-event watch for one tie at `event` (null: none).
+    void Watch(OVEvent*& observed, OVEvent* event);
 
     int32_t legacyId = 0;
     OVEntityType* observedType = nullptr;
+    OVEvent* observedCreateEvent = nullptr;
+    OVEvent* observedDestroyEvent = nullptr;
     TypeWatch typeWatch;
+    SelfWatch selfWatch;
+    LinkedEventWatch linkedEventWatch;
 };

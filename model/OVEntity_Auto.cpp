@@ -97,6 +97,34 @@ void OVEntity_Auto::SetDestroyRangePositionOwned(std::unique_ptr<OVRangePosition
     SetDestroyRangePosition(std::shared_ptr<OVRangePosition>(std::move(value)));
 }
 
+void OVEntity_Auto::SetCreateEvent(std::shared_ptr<OVEntityEventDependency> value)
+{
+    ModelKit::Set<&OVEntity_Auto::SetCreateEvent>(this, recordUndo, createEvent, value, "Entity CreateEvent",
+                                                  kCreateEvent);
+    if (createEvent) {
+        createEvent->SetUndoManager(GetUndoManager());
+    }
+}
+
+void OVEntity_Auto::SetDestroyEvent(std::shared_ptr<OVEntityEventDependency> value)
+{
+    ModelKit::Set<&OVEntity_Auto::SetDestroyEvent>(this, recordUndo, destroyEvent, value, "Entity DestroyEvent",
+                                                   kDestroyEvent);
+    if (destroyEvent) {
+        destroyEvent->SetUndoManager(GetUndoManager());
+    }
+}
+
+void OVEntity_Auto::SetCreateEventOwned(std::unique_ptr<OVEntityEventDependency> value)
+{
+    SetCreateEvent(std::shared_ptr<OVEntityEventDependency>(std::move(value)));
+}
+
+void OVEntity_Auto::SetDestroyEventOwned(std::unique_ptr<OVEntityEventDependency> value)
+{
+    SetDestroyEvent(std::shared_ptr<OVEntityEventDependency>(std::move(value)));
+}
+
 OVRelationship* OVEntity_Auto::GetRelationship(const Guid& eventId) const
 {
     auto found = relationships.find(eventId);
@@ -139,5 +167,11 @@ void OVEntity_Auto::SetUndoManager(UndoManager* manager)
     }
     if (destroyRangePosition) {
         destroyRangePosition->SetUndoManager(manager);
+    }
+    if (createEvent) {
+        createEvent->SetUndoManager(manager);
+    }
+    if (destroyEvent) {
+        destroyEvent->SetUndoManager(manager);
     }
 }

@@ -9,6 +9,7 @@
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
 #include "foundation/XmlSerializable.h"
+#include "model/OVEntityEventDependency.h"
 #include "template/OVRangePosition.h"
 
 class OVEntity;
@@ -51,6 +52,9 @@ public:
     // The fixed positions; null when none.
     OVRangePosition* GetCreateRangePosition() const { return createRangePosition.get(); }
     OVRangePosition* GetDestroyRangePosition() const { return destroyRangePosition.get(); }
+    // The ties of creation and destruction to an event; null when none.
+    OVEntityEventDependency* GetCreateEvent() const { return createEvent.get(); }
+    OVEntityEventDependency* GetDestroyEvent() const { return destroyEvent.get(); }
 
     void SetId(const Guid& value);
     void SetName(const std::string& value);
@@ -64,6 +68,10 @@ public:
     void SetDestroyRangePosition(std::shared_ptr<OVRangePosition> value);
     void SetCreateRangePositionOwned(std::unique_ptr<OVRangePosition> value);
     void SetDestroyRangePositionOwned(std::unique_ptr<OVRangePosition> value);
+    void SetCreateEvent(std::shared_ptr<OVEntityEventDependency> value);
+    void SetDestroyEvent(std::shared_ptr<OVEntityEventDependency> value);
+    void SetCreateEventOwned(std::unique_ptr<OVEntityEventDependency> value);
+    void SetDestroyEventOwned(std::unique_ptr<OVEntityEventDependency> value);
 
     // Event Guid order.
     const std::map<Guid, OVRelationship*>& GetRelationships() const { return relationships; }
@@ -75,7 +83,8 @@ public:
     // Nothing when no relationship of that event is held.
     void RemoveRelationship(OVRelationship* relationship);
 
-    // Stores the manager and hands it to the positions (relationships get theirs from events).
+    // Stores the manager and hands it to the positions and the ties (relationships get theirs
+    // from events).
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -92,6 +101,8 @@ protected:
     int32_t sortOrder = 0;
     std::shared_ptr<OVRangePosition> createRangePosition;
     std::shared_ptr<OVRangePosition> destroyRangePosition;
+    std::shared_ptr<OVEntityEventDependency> createEvent;
+    std::shared_ptr<OVEntityEventDependency> destroyEvent;
     std::map<Guid, OVRelationship*> relationships;
     bool recordUndo = false;
 };

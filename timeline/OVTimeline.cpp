@@ -261,6 +261,16 @@ void OVTimeline::RemoveEvent(const Guid& id)
             RemoveRelationship(event->GetId(), entityId);
         }
         RemoveDependenciesOf(*event);
+        for (const auto& [entityId, entity] : entities.items) {
+            const OVEntityEventDependency* createTie = entity->GetCreateEvent();
+            if (createTie && createTie->GetEvent() == event) {
+                entity->TieCreateToEvent(nullptr);
+            }
+            const OVEntityEventDependency* destroyTie = entity->GetDestroyEvent();
+            if (destroyTie && destroyTie->GetEvent() == event) {
+                entity->TieDestroyToEvent(nullptr);
+            }
+        }
         RemoveEventEntry(event->GetId());
     }
 }

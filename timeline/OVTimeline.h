@@ -125,9 +125,10 @@ public:
     void LinkRelationship(OVRelationship* relationship);
     // Entity side, then event side.
     void UnlinkRelationship(OVRelationship* relationship);
-    // Post-load fix-ups: sort orders 1, 2, 3 ... per entity type; the events' relationships
-    // join their entities and entities follow the events they are tied to.
-    void RenumberEntitySortOrders();
+    // Post-load fix-ups: sort orders 1, 2, 3 ... per entity type and the ties resolved (a tie
+    // whose event is missing is removed, with a line in `error`'s details); the events'
+    // relationships join their entities and entities follow the events they are tied to.
+    void RenumberEntitySortOrders(OVDocumentError* error = nullptr);
     void ObserveEntityEvents();
 
     // Event content, relationships and tags (ids that name nothing change nothing).
@@ -158,6 +159,14 @@ public:
     // changes nothing.
     void SetEntityCreatePosition(const Guid& entityId, const std::string& text);
     void SetEntityDestroyPosition(const Guid& entityId, const std::string& text);
+    // Ties creation (destruction) to the event on the default range property, offset by the
+    // span text, from the event's start or end; the fixed position goes.
+    void SetEntityCreateEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText, bool fromStart);
+    void SetEntityDestroyEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText,
+                               bool fromStart);
+    // No tie and no fixed position.
+    void ClearEntityCreateEvent(const Guid& entityId);
+    void ClearEntityDestroyEvent(const Guid& entityId);
     // Unlinks every relationship, then removes the entity.
     void RemoveEntity(const Guid& entityId);
     void MoveEntityToPositionOfEntity(const Guid& entityId, const Guid& targetId);
@@ -172,8 +181,8 @@ public:
     void RemoveRole(OVEntityType* entityType, OVRole* role);
     // Removes this property's values (by its Id), then the property.
     void RemoveProperty(OVProperty* property);
-    // Removes every range value, entity position on the axis, then the axis; the last range
-    // property is kept.
+    // Removes every range value, dependency, entity position and tie on the axis, then the axis;
+    // the last range property is kept.
     void RemoveRangeProperty(OVRangeProperty* rangeProperty);
 
 private:

@@ -5,13 +5,17 @@
 #include <iterator>
 #include <utility>
 
+#include "foundation/OVDocumentError.h"
 #include "model/OVEntity.h"
+#include "model/OVEntityEventDependency.h"
+#include "model/OVEventDependency.h"
 #include "model/OVRelationship.h"
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
 #include "template/OVRangeValue.h"
 #include "template/OVRole.h"
 #include "timeline/OVTimeline.h"
@@ -98,7 +102,13 @@ void OVTimeline::UnlinkRelationship(OVRelationship* relationship)
     event->RemoveRelationship(relationship);
 }
 
-void OVTimeline::RenumberEntitySortOrders()
+namespace {
+
+const char* const kMissingTieDetail = "Entity tie to a missing event has been removed";
+
+}  // namespace
+
+void OVTimeline::RenumberEntitySortOrders(OVDocumentError* error)
 {
     entityCount = 0;
     if (!metaTemplate) {
@@ -118,6 +128,28 @@ void OVTimeline::RenumberEntitySortOrders()
             entity->SetSortOrder(next++);
         }
         entityCountByType[typeId] = static_cast<int32_t>(ofType.size());
+        for (OVEntity* entity : ofType) {
+            // A tie whose event is gone would leave the positions and writers an event to
+            // dereference that is not there: it is dropped with a line.
+            if (OVEntityEventDependency* tie = entity->GetCreateEvent(); tie && !tie->GetEvent()) {
+                tie->ResolveEvent(*this);
+                if (!tie->GetEvent()) {
+                    entity->TieCreateToEvent(nullptr);
+                    if (error) {
+                        error->details.push_back(kMissingTieDetail);
+                    }
+                }
+            }
+            if (OVEntityEventDependency* tie = entity->GetDestroyEvent(); tie && !tie->GetEvent()) {
+                tie->ResolveEvent(*this);
+                if (!tie->GetEvent()) {
+                    entity->TieDestroyToEvent(nullptr);
+                    if (error) {
+                        error->details.push_back(kMissingTieDetail);
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -128,6 +160,9 @@ void OVTimeline::ObserveEntityEvents()
     // timeline dropped, leaves no entry behind in an entity.
     for (const auto& [id, event] : events.items) {
         event->JoinEntities();
+    }
+    for (const auto& [id, entity] : entities.items) {
+        entity->ObserveLinkedEvents();
     }
 }
 
@@ -184,6 +219,52 @@ void OVTimeline::SetEntityDestroyPosition(const Guid& entityId, const std::strin
         }
     }
     entity->SetDestroyRangePositionOwned(std::move(position));
+}
+
+namespace {
+
+std::unique_ptr<OVEntityEventDependency> MakeTie(OVEvent* event, OVRangeProperty* axis, const std::string& offsetText,
+                                                 bool fromStart)
+{
+    return OVEntityEventDependency_Auto::Create(event, axis, !fromStart, axis->ParseSpanText(offsetText));
+}
+
+}  // namespace
+
+void OVTimeline::SetEntityCreateEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText,
+                                      bool fromStart)
+{
+    OVEntity* entity = GetEntity(entityId);
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* axis = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
+    if (entity && event && axis) {
+        entity->TieCreateToEvent(MakeTie(event, axis, offsetText, fromStart));
+    }
+}
+
+void OVTimeline::SetEntityDestroyEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText,
+                                       bool fromStart)
+{
+    OVEntity* entity = GetEntity(entityId);
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* axis = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
+    if (entity && event && axis) {
+        entity->TieDestroyToEvent(MakeTie(event, axis, offsetText, fromStart));
+    }
+}
+
+void OVTimeline::ClearEntityCreateEvent(const Guid& entityId)
+{
+    if (OVEntity* entity = GetEntity(entityId)) {
+        entity->TieCreateToEvent(nullptr);
+    }
+}
+
+void OVTimeline::ClearEntityDestroyEvent(const Guid& entityId)
+{
+    if (OVEntity* entity = GetEntity(entityId)) {
+        entity->TieDestroyToEvent(nullptr);
+    }
 }
 
 void OVTimeline::RemoveEntity(const Guid& entityId)
@@ -417,11 +498,30 @@ void OVTimeline::RemoveRangeProperty(OVRangeProperty* rangeProperty)
             event->RemoveRangeValue(value);
         }
     }
-    // Positions on the removed axis would point at a dead object once the history is trimmed.
+    // Dependencies, positions and ties on the removed axis would point at a dead object once
+    // the history is trimmed.
+    std::vector<OVEventDependency*> onRemovedAxis;
+    for (OVEventDependency* dependency : GetEventDependencies()) {
+        if (dependency->GetRangeProperty() == rangeProperty) {
+            onRemovedAxis.push_back(dependency);
+        }
+    }
+    for (OVEventDependency* dependency : onRemovedAxis) {
+        if (dependency->GetSuccessor() && dependency->GetPredecessor()) {
+            RemovePredecessorDependency(dependency->GetSuccessor()->GetId(), axisId,
+                                        dependency->GetPredecessor()->GetId());
+        }
+    }
     auto onAxis = [rangeProperty](const OVRangePosition* position) {
         return position && position->GetRangeProperty() == rangeProperty;
     };
     for (const auto& [id, entity] : entities.items) {
+        if (entity->GetCreateEvent() && entity->GetCreateEvent()->GetRangeProperty() == rangeProperty) {
+            entity->TieCreateToEvent(nullptr);
+        }
+        if (entity->GetDestroyEvent() && entity->GetDestroyEvent()->GetRangeProperty() == rangeProperty) {
+            entity->TieDestroyToEvent(nullptr);
+        }
         if (onAxis(entity->GetCreateRangePosition())) {
             entity->SetCreateRangePositionOwned(nullptr);
         }
