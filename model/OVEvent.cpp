@@ -60,7 +60,9 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
     made->recordUndo = false;
-    made->storedJson = object;
+    // The arrays this reader reads are rewritten by every save; keeping them would hold each
+    // event of a file twice.
+    made->storedJson = TemplateReading::CopyWithout(object, {"values", "rangeValues", "tags"});
     made->timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 

@@ -81,4 +81,23 @@ bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
     return true;
 }
 
+Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const char*> names)
+{
+    if (!object.isObject()) {
+        return object;
+    }
+    Json::Value copy(Json::objectValue);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string name = it.name();
+        bool dropped = false;
+        for (const char* drop : names) {
+            dropped = dropped || name == drop;
+        }
+        if (!dropped) {
+            copy[name] = *it;
+        }
+    }
+    return copy;
+}
+
 }  // namespace TemplateReading

@@ -4,6 +4,7 @@
 // identity rule of version-2 XML.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <json/value.h>
@@ -36,5 +37,10 @@ int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback);
 // the pair goes to the timeline; a null "GUID" without "ID" also gets a new Guid. False only
 // when neither element is there.
 bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id);
+
+// A copy of `object` without the named members, for the stored object of a reader whose
+// writer always rewrites them: a file's large arrays are then not held a second time. Anything
+// but an object is copied whole.
+Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const char*> names);
 
 }  // namespace TemplateReading

@@ -30,6 +30,10 @@ Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
 
 std::string OVTimeline::GetCanonicalTag(const std::string& text) const
 {
+    if (!loadingTagIndex.empty()) {
+        auto found = loadingTagIndex.find(ToLowerLocale(text));
+        return found == loadingTagIndex.end() ? text : found->second;
+    }
     for (const std::string& tag : tags) {
         if (EqualsIgnoreCase(tag, text)) {
             return tag;

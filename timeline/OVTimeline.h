@@ -4,13 +4,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
 
 #include "foundation/DictionaryFile.h"
 #include "foundation/FLData.h"
+#include "foundation/JsonSerializable.h"
 #include "model/OVTimelineLookup.h"
+#include "timeline/OVSyncData.h"
 #include "timeline/OVTimeline_Auto.h"
 
 struct OVDocumentError;
@@ -19,11 +22,13 @@ class OVRangeProperty;
 class OVRangeSpan;
 class OVRelationship;
 class OVTimeSpan;
+class XmlDocument;
+class XmlElement;
 
 // The root of one timeline: owns its template and every event, answers the readers' lookups
 // and carries out event creation and removal. Constructed with recording off; a loader fills it
 // and then switches recording on.
-class OVTimeline : public OVTimeline_Auto, public OVTimelineLookup {
+class OVTimeline : public OVTimeline_Auto, public OVTimelineLookup, public JsonSerializable {
 public:
     OVTimeline() = default;
 
@@ -185,6 +190,28 @@ public:
     // the last range property is kept.
     void RemoveRangeProperty(OVRangeProperty* rangeProperty);
 
+    // The document JSON ("timeline.json"). Members this version does not write are kept from
+    // the object read and go back out unchanged, in the JSON library's key order.
+    Json::Value ToJson(const std::string& documentPath) const override;
+    // Null with code 20 for a newer file version, code 3 without a usable "template". Objects
+    // whose reader fails are left out with that reader's code in `error`. A member of the wrong
+    // JSON type throws the JSON library's exception; nothing read so far outlives it.
+    static std::unique_ptr<OVTimeline> FromJson(const Json::Value& object, const std::string& documentPath,
+                                                const std::string& workingFolder, OVDocumentError& error);
+    // An empty timeline on the template file's root element, with the first interface state
+    // (inspector columns, skin, size, scrolling). Null, with the record the reader filled, when
+    // the template is rejected or has no range property.
+    static std::unique_ptr<OVTimeline> CreateFromTemplateXml(const XmlDocument& document, OVDocumentError& error);
+    static std::unique_ptr<OVTimeline> CreateFromTemplate(const XmlElement& element, OVDocumentError& error);
+
+    // Fix-ups every loader runs before handing the timeline out (with the entity ones below).
+    // Rebuilds the tag list from the events' tags in Guid order; of case variants the first
+    // met stays, and tags no event carries are gone.
+    void CollectTags();
+
+    // Sync records by their unique id.
+    const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
+
 private:
     // RemoveEvent's step for one event of the removed subtree.
     void RemoveDependenciesOf(const OVEvent& event);
@@ -194,7 +221,13 @@ private:
     std::vector<OVEvent*> EventsOfIds(const std::string& ids) const;
     // True when some event carries the tag (ignoring case).
     bool AnyEventHasTag(const std::string& tag) const;
+    // After every event exists: each joins the parent its file named, in Guid order.
+    void ResolveParents(OVDocumentError& error);
 
+    std::map<std::string, std::unique_ptr<OVSyncData>> syncDataByProject;
+    // While a reader fills the events: the tag list by its case-folded text, so each event tag
+    // finds the timeline's spelling at once rather than by a walk over every tag.
+    std::unordered_map<std::string, std::string> loadingTagIndex;
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;

@@ -1,0 +1,63 @@
+#include "app/OVPreferencesStore.h"
+
+using FLLibrary::FLData;
+
+namespace {
+
+const std::string kFileName = "/preferences.xml";
+
+struct Default {
+    const char* key;
+    FLData value;
+};
+
+// Filled in when missing, in this order; the other keys stay absent until a
+// window or a connector stores them.
+const Default kDefaults[] = {
+    {"AutoUpdateCheck", FLData(true)},
+    {"AutoUpdateDownload", FLData(false)},
+    {"DefaultSkin", FLData("Dark")},
+    {"DefaultFontSize", FLData(100)},
+    {"PasteIncludesDependencies", FLData(true)},
+    {"OpenLastUsedFileOnStartup", FLData(true)},
+    {"PreferredDateOrder", FLData(0)},
+};
+
+}  // namespace
+
+OVPreferencesStore::OVPreferencesStore(const std::string& appDataDirectory) : filePath(appDataDirectory + kFileName)
+{
+    values.LoadFromFile(filePath);
+    EnsureDefaults();
+}
+
+OVPreferencesStore::~OVPreferencesStore()
+{
+    // Listeners may still ask for a value while they hear that the store goes;
+    // the notifier base would tell them only after the values are gone.
+    Shutdown();
+}
+
+FLData OVPreferencesStore::Get(const std::string& key)
+{
+    return values.Get(key);
+}
+
+void OVPreferencesStore::Set(const std::string& key, const FLData& value)
+{
+    values.Set(value, key);
+    // Saved before anyone hears of it, so a listener that reads the file (or
+    // a crash inside one) finds the new value there.
+    values.SaveToFile(filePath);
+    Notify(key);
+}
+
+void OVPreferencesStore::EnsureDefaults()
+{
+    for (const Default& entry : kDefaults) {
+        if (!values.Contains(entry.key)) {
+            values.Set(entry.value, entry.key);
+        }
+    }
+    values.SaveToFile(filePath);
+}

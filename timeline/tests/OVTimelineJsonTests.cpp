@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/TextUtils.h"
+#include "model/tests/ModelTestSupport.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+using ModelTest::ParseJson;
+using ModelTest::ReadFile;
+
+std::string Fixture(const std::string& name)
+{
+    return std::string(ORVEL_FIXTURES) + "/" + name;
+}
+
+std::string Text(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "\t";
+    return Json::writeString(builder, value);
+}
+
+// A temporary file that goes away with the test.
+struct TempFile {
+    explicit TempFile(const std::string& text)
+    {
+        char name[] = "/tmp/orvel_timeline_jsonXXXXXX";
+        const int handle = mkstemp(name);
+        EXPECT_GE(handle, 0);
+        path = name;
+        FILE* file = fdopen(handle, "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+std::string RunCommand(const std::string& command, int& status)
+{
+    std::string said;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return said;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        said += buffer;
+    }
+    status = pclose(pipe);
+    return said;
+}
+
+std::unique_ptr<OVTimeline> Load(const Json::Value& object, OVDocumentError& error)
+{
+    return OVTimeline::FromJson(object, "/tmp/doc.orvelzip", "/tmp/work", error);
+}
+
+std::unique_ptr<OVTimeline> LoadText(const std::string& text, OVDocumentError& error)
+{
+    return Load(ParseJson(text), error);
+}
+
+// The model floor's test template as a timeline's "template" member.
+std::string TemplateMember()
+{
+    return ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/template.json");
+}
+
+std::string EventText(const std::string& guid, const std::string& title, const std::string& extra = "")
+{
+    return R"({"guid": ")" + guid + R"(", "title": ")" + title + "\"" + extra +
+           R"(, "rangeValues": [{"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 1, "span": 0}]})";
+}
+
+std::vector<std::string> TagsOf(const OVTimeline& timeline)
+{
+    return timeline.GetTags();
+}
+
+TEST(OVTimelineJsonReader, TopLevelFailuresAndVersions)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+        int32_t code;
+        const char* message;
+    };
+    const std::string tmpl = TemplateMember();
+    const Case cases[] = {
+        {"no fileVersion reads as 0", "{\"template\": " + tmpl + "}", true, 0, ""},
+        {"version 2", "{\"fileVersion\": 2, \"template\": " + tmpl + "}", true, 0, ""},
+        {"version 3", "{\"fileVersion\": 3, \"template\": " + tmpl + "}", false, 20,
+         "This file was created with a newer version of Orvel Timeline. Please update to the latest version."},
+        {"version 9 before a missing template", "{\"fileVersion\": 9}", false, 20,
+         "This file was created with a newer version of Orvel Timeline. Please update to the latest version."},
+        {"no template", "{\"fileVersion\": 2, \"events\": []}", false, 3, "timeline is missing template"},
+        {"template without colours",
+         R"({"template": {"rangeProperties": [{"guid": "A0000000-0000-4000-8000-000000000001", "type": "integer", "name": "N"}]}})",
+         false, 3, "timeline has invalid template"},
+        {"template of the wrong type", R"({"template": "Fiction"})", false, 3, "timeline has invalid template"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = LoadText(c.text, error);
+        EXPECT_EQ(timeline != nullptr, c.loads);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.message, c.message);
+        if (timeline) {
+            EXPECT_TRUE(timeline->GetRecordUndo());
+            EXPECT_EQ(timeline->ToJson("")["fileVersion"], 2);
+        }
+    }
+}
+
+// The document catches the JSON library's exception; nothing the reader built may leak (the
+// suite runs with leak detection).
+TEST(OVTimelineJsonReader, MembersOfTheWrongTypeThrow)
+{
+    const std::string tmpl = TemplateMember();
+    const std::string events = "[" + EventText("E0000000-0000-4000-8000-000000000001", "A") + "]";
+    const std::string cases[] = {
+        "{\"fileVersion\": \"2\", \"template\": " + tmpl + "}",
+        "{\"fileVersion\": 2, \"template\": " + tmpl + ", \"events\": " + events + ", \"tags\": [{\"a\": 1}]}",
+        "{\"template\": " + tmpl + ", \"events\": " + events + ", \"syncData\": [{\"uniqueId\": [1]}]}",
+        "[1, 2]",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        OVDocumentError error;
+        EXPECT_THROW(LoadText(text, error), Json::Exception);
+    }
+}
+
+TEST(OVTimelineJsonReader, ChildrenJoinParentsListedAfterThem)
+{
+    // Three levels, listed bottom-up, and each child's Guid sorts before its parent's.
+    const std::string text = "{\"template\": " + TemplateMember() + ", \"events\": [" +
+                             EventText("E0000000-0000-4000-8000-000000000001", "Grandchild",
+                                       R"(, "parent": "E0000000-0000-4000-8000-000000000002")") +
+                             ", " +
+                             EventText("E0000000-0000-4000-8000-000000000002", "Child",
+                                       R"(, "parent": "E0000000-0000-4000-8000-000000000003")") +
+                             ", " + EventText("E0000000-0000-4000-8000-000000000003", "Top") + ", " +
+                             EventText("E0000000-0000-4000-8000-000000000004", "Orphan",
+                                       R"(, "parent": "E0000000-0000-4000-8000-0000000000FF")") +
+                             "]}";
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadText(text, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(error.code, 0);
+    const Guid grandchild("E0000000-0000-4000-8000-000000000001");
+    const Guid child("E0000000-0000-4000-8000-000000000002");
+    const Guid top("E0000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(timeline->GetEvent(grandchild)->GetParent(), timeline->GetEvent(child));
+    EXPECT_EQ(timeline->GetEvent(child)->GetParent(), timeline->GetEvent(top));
+    EXPECT_EQ(timeline->GetEvent(top)->GetParent(), nullptr);
+    EXPECT_EQ(timeline->GetEvent(top)->GetChildren().size(), 1u);
+    EXPECT_EQ(timeline->GetEvent(child)->GetChildren().count(grandchild), 1u);
+    EXPECT_EQ(timeline->GetEvent(Guid("E0000000-0000-4000-8000-000000000004"))->GetParent(), nullptr);
+    // The written form names the parent again.
+    const Json::Value saved = timeline->ToJson("");
+    EXPECT_EQ(saved["events"][0]["parent"], child.ToString());
+}
+
+TEST(OVTimelineJsonReader, DuplicateIdsKeepTheFirstEventWithALine)
+{
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Load(ParseJson(ReadFile(Fixture("duplicate_ids.json"))), error);
+    ASSERT_TRUE(timeline) << error.message;
+    ASSERT_EQ(timeline->GetEvents().size(), 2u);
+    EXPECT_EQ(timeline->GetEvent(Guid("E0000000-0000-4000-8000-000000000001"))->GetTitle(), "First");
+    ASSERT_EQ(error.details.size(), 1u);
+    EXPECT_EQ(error.details[0], "Event with a duplicate guid has been deleted");
+    EXPECT_EQ(timeline->ToJson("")["events"].size(), 2u);
+}
+
+TEST(OVTimelineJsonTags, CollectedFromEventsInGuidOrder)
+{
+    struct Case {
+        const char* name;
+        const char* fileTags;
+        std::vector<std::string> expected;
+    };
+    // Event ...2 is listed first, but ...1 comes first in Guid order.
+    const Case cases[] = {
+        {"case variants keep the first event's spelling; unused tags go", R"(["Unused"])", {"Clue", "Motive"}},
+        {"the file's spelling wins while events are read", R"(["CLUE", "Unused"])", {"CLUE", "Motive"}},
+        {"no list in the file", "null", {"Clue", "Motive"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            "{\"template\": " + TemplateMember() + ", \"tags\": " + c.fileTags + ", \"events\": [" +
+            EventText("E0000000-0000-4000-8000-000000000002", "B", R"(, "tags": ["clue", "Motive"])") + ", " +
+            EventText("E0000000-0000-4000-8000-000000000001", "A", R"(, "tags": ["Clue"])") + "]}";
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = LoadText(text, error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_EQ(TagsOf(*timeline), c.expected);
+        Json::Value expectedArray(Json::arrayValue);
+        for (const std::string& tag : c.expected) {
+            expectedArray.append(tag);
+        }
+        EXPECT_EQ(timeline->ToJson("")["tags"], expectedArray);
+    }
+}
+
+// The tag list against the quadratic walk the format describes (each event tag compared with
+// every tag kept so far), over random case variants of a small vocabulary.
+TEST(OVTimelineJsonTags, SameListAsComparingWithEveryKeptTag)
+{
+    std::mt19937 random(19);
+    const std::vector<std::string> words = {"clue", "motive", "alibi", "witness", "a", "ab"};
+    std::string events;
+    std::vector<std::vector<std::string>> tagsByEvent;
+    for (int i = 0; i < 60; ++i) {
+        std::vector<std::string> tags;
+        std::string list;
+        for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+            std::string word = words[random() % words.size()];
+            for (char& ch : word) {
+                if (random() % 2) {
+                    ch = static_cast<char>(ch - 'a' + 'A');
+                }
+            }
+            list += (list.empty() ? "\"" : ", \"") + word + "\"";
+            tags.push_back(word);
+        }
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "E0000000-0000-4000-8000-%012X", i + 1);
+        events += (events.empty() ? "" : ", ") + EventText(guid, "e", ", \"tags\": [" + list + "]");
+        tagsByEvent.push_back(tags);
+    }
+    // The model: an event keeps the first of its own case variants, then the timeline's list
+    // keeps the first met over events in Guid order (the order they were numbered in).
+    std::vector<std::string> expected;
+    for (const auto& tags : tagsByEvent) {
+        std::vector<std::string> own;
+        for (const std::string& tag : tags) {
+            bool present = false;
+            for (const std::string& kept : own) {
+                present = present || EqualsIgnoreCase(kept, tag);
+            }
+            if (!present) {
+                own.push_back(tag);
+            }
+        }
+        for (const std::string& tag : own) {
+            bool present = false;
+            for (const std::string& kept : expected) {
+                present = present || EqualsIgnoreCase(kept, tag);
+            }
+            if (!present) {
+                expected.push_back(tag);
+            }
+        }
+    }
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline =
+        LoadText("{\"template\": " + TemplateMember() + ", \"events\": [" + events + "]}", error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(TagsOf(*timeline), expected);
+}
+
+// Unknown members at every level, the members of parts this version does not hold yet, a sync
+// record with members its stand-in does not know, and a double in the interface state: saved
+// twice byte for byte the same, and the same document as the file (checked by Node).
+TEST(OVTimelineJsonWriter, UnknownMembersSurviveAndSavesAreStable)
+{
+    const std::string original = ReadFile(Fixture("unknown_members.json"));
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadText(original, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(error.code, 0);
+    const std::string first = Text(timeline->ToJson("/tmp/doc.orvelzip"));
+    EXPECT_EQ(Text(timeline->ToJson("/tmp/doc.orvelzip")), first);
+
+    OVDocumentError again;
+    std::unique_ptr<OVTimeline> reread = LoadText(first, again);
+    ASSERT_TRUE(reread) << again.message;
+    EXPECT_EQ(Text(reread->ToJson("/tmp/doc.orvelzip")), first);
+
+    if (std::system("node --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "node is not installed";
+    }
+    TempFile saved(first);
+    int status = 0;
+    const std::string said = RunCommand(
+        "node '" + Fixture("same_document.js") + "' '" + Fixture("unknown_members.json") + "' '" + saved.path + "'",
+        status);
+    EXPECT_EQ(status, 0) << said;
+}
+
+// Numbers in the file never follow the locale (the suite also runs under a comma-decimal one):
+// the template's doubles come back as the same numbers, and the interface state's numbers as
+// the texts of their values.
+TEST(OVTimelineJsonWriter, NumbersIgnoreTheLocale)
+{
+    const std::string text = "{\"template\": " + TemplateMember() +
+                             R"(, "uiState": {"UnitScale": 0.5, "DisplaySize": 120, "Skin": "dark"}})";
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadText(text, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(timeline->GetUIStateValue("UnitScale").GetDouble(), 0.5);
+    const std::string saved = Text(timeline->ToJson(""));
+    const Json::Value reread = ParseJson(saved);
+    EXPECT_EQ(reread["uiState"], ParseJson(R"({"UnitScale": "0.500000", "DisplaySize": "120", "Skin": "dark"})"));
+    EXPECT_EQ(reread["template"]["rangeProperties"][0]["minUnitScale"].asDouble(), 0.025);
+}
+
+TEST(OVTimelineJsonWriter, SyncRecordsByIdLaterReplacesEarlier)
+{
+    const std::string text = "{\"template\": " + TemplateMember() + R"(, "syncData": [
+        {"uniqueId": "b", "n": 1}, {"uniqueId": "a", "n": 2}, {"n": 3}, {"uniqueId": "b", "n": 4}]})";
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadText(text, error);
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ(error.code, 3);
+    EXPECT_EQ(error.message, "Sync Data missing uniqueId");
+    const Json::Value saved = timeline->ToJson("")["syncData"];
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0], ParseJson(R"({"uniqueId": "a", "n": 2})"));
+    EXPECT_EQ(saved[1], ParseJson(R"({"uniqueId": "b", "n": 4})"));
+}
+
+TEST(OVTimelineJsonWriter, EditsAfterLoadingAreWritten)
+{
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Load(ParseJson(ReadFile(Fixture("unknown_members.json"))), error);
+    ASSERT_TRUE(timeline) << error.message;
+    timeline->RemoveEvent(Guid("E0000000-0000-4000-8000-000000000001"));
+    timeline->AddTag("Extra");
+    const Json::Value saved = timeline->ToJson("");
+    EXPECT_EQ(saved["events"], Json::Value(Json::arrayValue));
+    EXPECT_EQ(saved["tags"], ParseJson(R"(["Clue", "Extra"])"));
+    EXPECT_EQ(saved["futureTop"], ParseJson(ReadFile(Fixture("unknown_members.json")))["futureTop"]);
+}
+
+}  // namespace
