@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/OVDocumentError.h"
 #include "foundation/UndoManager.h"
 #include "model/OVEntity.h"
+#include "model/OVEntityEventDependency.h"
 #include "model/OVRelationship.h"
 #include "model/tests/EntityTestSupport.h"
 #include "template/OVEntityType.h"
@@ -310,4 +313,144 @@ TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
     EXPECT_EQ(ada->GetRelationships().size(), 1u);
     loaded.undo.Undo();
     EXPECT_EQ(loaded.Snapshot(), before);
+}
+
+namespace {
+
+// timeline/tests/fixtures/entities.json: Ada tied to "Tied" (start + 2) with a fixed position
+// the tie overrides, Bo tied to an event that is not in the file, Cy fixed at 5; sort orders 7,
+// 3, 3; "Kept" relates Ada; a rejected event and a dropped duplicate relate Bo.
+std::unique_ptr<OVTimeline> LoadEntities(OVDocumentError& error)
+{
+    return OVTimeline::FromJson(
+        ModelTest::ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/entities.json")), "/tmp/doc.orvelzip",
+        "/tmp/work", error);
+}
+
+const Guid kTied("E0000000-0000-4000-8000-000000000001");
+const Guid kKept("E0000000-0000-4000-8000-000000000002");
+
+struct KindCounter : ChangeListener {
+    void DidChange(void*, int32_t kind) override { ++counts[kind]; }
+    void ObjectDestroyed(void*) override {}
+    std::map<int32_t, int32_t> counts;
+};
+
+}  // namespace
+
+TEST(OVTimelineEntityLoading, TiesRelationshipsAndOrdersAfterLoad)
+{
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadEntities(error);
+    ASSERT_TRUE(timeline) << error.message;
+    // The rejected event's own message; the load goes on.
+    EXPECT_EQ(error.message, "Event does not have range value");
+    EXPECT_EQ(std::count(error.details.begin(), error.details.end(), "Entity tie to a missing event has been removed"),
+              1);
+    OVEntity* ada = timeline->FindEntityByName("Ada");
+    OVEntity* bo = timeline->FindEntityByName("Bo");
+    OVEntity* cy = timeline->FindEntityByName("Cy");
+    ASSERT_TRUE(ada && bo && cy);
+
+    // Sort orders 7, 3, 3 become 3, 1, 2 (equal ones in Guid order).
+    EXPECT_EQ(ada->GetSortOrder(), 3);
+    EXPECT_EQ(bo->GetSortOrder(), 1);
+    EXPECT_EQ(cy->GetSortOrder(), 2);
+    EXPECT_EQ(timeline->CreateEntity("Dee", kPerson)->GetSortOrder(), 4);
+
+    // The tie wins over the fixed position and stands for the event's start plus the offset.
+    ASSERT_TRUE(ada->GetCreateEvent());
+    EXPECT_EQ(ada->GetCreateEvent()->GetEvent(), timeline->GetEvent(kTied));
+    EXPECT_FALSE(ada->GetCreateRangePosition());
+    ASSERT_TRUE(ada->GetCreatePosition());
+    EXPECT_EQ(ada->GetCreatePosition()->GetValue(), 12);
+
+    // The unresolved tie is gone and not saved; the relationships of the rejected and the
+    // dropped event never reached Bo.
+    EXPECT_FALSE(bo->GetDestroyEvent());
+    EXPECT_FALSE(bo->ToJson("").isMember("destroyEvent"));
+    EXPECT_TRUE(bo->GetRelationships().empty());
+    ASSERT_EQ(ada->GetRelationships().size(), 1u);
+    EXPECT_FLOAT_EQ(ada->GetRelationship(kKept)->GetPercentAllocated(), 0.5f);
+    timeline->SortAllEntities("firstAppearance");
+    EXPECT_EQ(ada->GetSortOrder(), 0);
+
+    const Json::Value saved = timeline->ToJson("/tmp/doc.orvelzip");
+    ASSERT_EQ(saved["entities"].size(), 4u);
+    for (const Json::Value& entity : saved["entities"]) {
+        if (entity["name"].asString() == "Ada") {
+            EXPECT_EQ(entity["createEvent"]["eventGuid"].asString(), kTied.ToString());
+            EXPECT_FALSE(entity.isMember("createRangePosition"));
+        }
+    }
+}
+
+TEST(OVTimelineEntityLoading, TiedEventsMoveAndRemovalUndoes)
+{
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadEntities(error);
+    ASSERT_TRUE(timeline);
+    UndoManager undo;
+    undo.EnableRecording();
+    timeline->SetUndoManager(&undo);
+    OVEntity* ada = timeline->FindEntityByName("Ada");
+    KindCounter counter;
+    ada->AddListener(&counter, OVEntity_Auto::kCreateRangePosition);
+
+    OVRangeProperty* chapter = timeline->GetMetaTemplate()->GetDefaultRangeProperty();
+    timeline->MoveEventToValue(kTied, 30, 0, chapter);
+    EXPECT_GE(counter.counts[OVEntity_Auto::kCreateRangePosition], 1);
+    EXPECT_EQ(ada->GetCreatePosition()->GetValue(), 32);
+
+    // Tying to another event follows that one instead.
+    undo.BeginGroup("Tie");
+    timeline->SetEntityCreateEvent(ada->GetId(), kKept, "1", false);
+    undo.EndGroup();
+    EXPECT_EQ(ada->GetCreatePosition()->GetValue(), 21 + 1);  // "Kept" ends at 21, plus 1
+    counter.counts.clear();
+    undo.BeginGroup("Move");
+    timeline->MoveEventToValue(kTied, 40, 0, chapter);
+    undo.EndGroup();
+    EXPECT_EQ(counter.counts[OVEntity_Auto::kCreateRangePosition], 0);
+    undo.Undo();
+    undo.Undo();
+    EXPECT_EQ(ada->GetCreateEvent()->GetEvent(), timeline->GetEvent(kTied));
+
+    // Clearing the tie leaves no fixed position either; undo brings the tie back.
+    undo.BeginGroup("Clear");
+    timeline->ClearEntityCreateEvent(ada->GetId());
+    undo.EndGroup();
+    EXPECT_FALSE(ada->GetCreateEvent());
+    EXPECT_FALSE(ada->GetCreatePosition());
+    undo.Undo();
+    ASSERT_TRUE(ada->GetCreateEvent());
+
+    // Tying removes a fixed creation position; undo puts it back.
+    OVEntity* cy = timeline->FindEntityByName("Cy");
+    undo.BeginGroup("Tie Cy");
+    timeline->SetEntityCreateEvent(cy->GetId(), kTied, "0", true);
+    undo.EndGroup();
+    EXPECT_FALSE(cy->GetCreateRangePosition());
+    EXPECT_EQ(cy->GetCreatePosition()->GetValue(), 30);
+    undo.Undo();
+    EXPECT_FALSE(cy->GetCreateEvent());
+    ASSERT_TRUE(cy->GetCreateRangePosition());
+    EXPECT_EQ(cy->GetCreateRangePosition()->GetValue(), 5);
+
+    const Json::Value before = timeline->ToJson("/tmp/doc.orvelzip");
+    undo.BeginGroup("Delete");
+    timeline->RemoveEvent(kTied);
+    timeline->RemoveEvent(kKept);
+    undo.EndGroup();
+    EXPECT_FALSE(ada->GetCreateEvent());
+    EXPECT_FALSE(ada->GetCreatePosition());
+    EXPECT_TRUE(ada->GetRelationships().empty());
+    undo.Undo();
+    EXPECT_EQ(timeline->ToJson("/tmp/doc.orvelzip"), before);
+    EXPECT_EQ(ada->GetRelationships().size(), 1u);
+    // The restored tie still follows its event.
+    counter.counts.clear();
+    timeline->MoveEventToValue(kTied, 50, 0, chapter);
+    EXPECT_GE(counter.counts[OVEntity_Auto::kCreateRangePosition], 1);
+    EXPECT_EQ(ada->GetCreatePosition()->GetValue(), 52);
 }
