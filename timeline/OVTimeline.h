@@ -189,6 +189,11 @@ public:
     // Removes every range value, dependency, entity position and tie on the axis, then the axis;
     // the last range property is kept.
     void RemoveRangeProperty(OVRangeProperty* rangeProperty);
+    // After a property changed: every event's faded state, parents' calculated values, and
+    // every event's value converted from the property's old type.
+    void RefreshFadedStates(const OVProperty* property);
+    void RecalculateParentValues(OVProperty* property);
+    void ConvertPropertyValues(OVProperty* property, int32_t oldTypeCode);
 
     // The document JSON ("timeline.json"). Members this version does not write are kept from
     // the object read and go back out unchanged, in the JSON library's key order.
@@ -215,6 +220,9 @@ public:
 private:
     // RemoveEvent's step for one event of the removed subtree.
     void RemoveDependenciesOf(const OVEvent& event);
+    // ConvertRangePositions' step for entities: fixed positions on the axis move by `span`
+    // (tied ones follow their events).
+    void ShiftEntityPositions(const OVRangeProperty& rangeProperty, const OVRangeSpan& span);
     // Removes every relationship of `event` in `role`, asking again after each removal.
     void ClearRole(OVEvent* event, const OVRole* role);
     // The events named by comma-separated ids, in text order; unknown ids left out.

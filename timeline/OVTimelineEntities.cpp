@@ -531,3 +531,48 @@ void OVTimeline::RemoveRangeProperty(OVRangeProperty* rangeProperty)
     }
     metaTemplate->RemoveRangeProperty(rangeProperty);
 }
+
+void OVTimeline::ShiftEntityPositions(const OVRangeProperty& rangeProperty, const OVRangeSpan& span)
+{
+    auto shifted = [&](const OVRangePosition* position) -> std::unique_ptr<OVRangePosition> {
+        if (!position || position->GetRangeProperty() != &rangeProperty) {
+            return nullptr;
+        }
+        return rangeProperty.AddSpan(*position, span);
+    };
+    for (const auto& [id, entity] : entities.items) {
+        if (!entity->GetCreateEvent()) {
+            if (auto moved = shifted(entity->GetCreateRangePosition())) {
+                entity->SetCreateRangePositionOwned(std::move(moved));
+            }
+        }
+        if (!entity->GetDestroyEvent()) {
+            if (auto moved = shifted(entity->GetDestroyRangePosition())) {
+                entity->SetDestroyRangePositionOwned(std::move(moved));
+            }
+        }
+    }
+}
+
+void OVTimeline::RefreshFadedStates(const OVProperty* property)
+{
+    for (const auto& [id, event] : events.items) {
+        event->UpdateFadedState(property);
+    }
+}
+
+void OVTimeline::RecalculateParentValues(OVProperty* property)
+{
+    for (const auto& [id, event] : events.items) {
+        if (!event->GetChildren().empty()) {
+            event->RecalculateValue(property);
+        }
+    }
+}
+
+void OVTimeline::ConvertPropertyValues(OVProperty* property, int32_t oldTypeCode)
+{
+    for (const auto& [id, event] : events.items) {
+        event->ConvertValueForPropertyType(property, oldTypeCode);
+    }
+}

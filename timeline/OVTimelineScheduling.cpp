@@ -455,6 +455,7 @@ void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t s
             event->MoveStartTo(rangeProperty->AddSpan(*value->GetPosition(), *span), rangeProperty, true);
         }
     }
+    ShiftEntityPositions(*rangeProperty, *span);
 }
 
 void OVTimeline::UpdateFadedEvents()

@@ -144,6 +144,10 @@ TEST(OVEntityRead, FailuresNameWhatIsMissing)
          "<Entity><ID>1</ID><Name>A</Name><EntityType>Person</EntityType>"
          "<CreateRangePosition><RangeProperty>Nowhere</RangeProperty></CreateRangePosition></Entity>",
          4, "OVEntity contains invalid CreateRangePosition element"},
+        {true, "<Entity><ID>1</ID><Name>A</Name><EntityType>Person</EntityType><CreateEvent/></Entity>", 4,
+         "OVEntity contains invalid CreateEvent element"},
+        {true, "<Entity><ID>1</ID><Name>A</Name><EntityType>Person</EntityType><DestroyEvent/></Entity>", 4,
+         "OVEntity contains invalid DestroyEvent element"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -255,4 +259,28 @@ TEST(OVEntityRelationships, MapReplacesPerEventAndFirstAppearanceKeepsTheSmaller
     entity->RemoveRelationship(stranger.get());
     EXPECT_EQ(entity->GetRelationships().size(), 3u);
     timeline.entities.clear();
+}
+
+TEST(OVEntityXml, WrittenFormReadsBack)
+{
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto entity = ReadJson(timeline,
+                           std::string("{") + kPersonJson +
+                               R"(, "notes": "a & b", "swatchColor": "denim", "icon": "crown", "sortOrder": 4,
+                                    "createRangePosition": {"value": 12}})",
+                           error);
+    ASSERT_TRUE(entity) << error.message;
+    EXPECT_EQ(ModelTest::XmlLint(entity->ToXml("")), "");
+    auto element = entity->ToXml("");
+    auto reread = OVEntity::FromXml(*element, timeline, 2, error);
+    ASSERT_TRUE(reread) << error.message;
+    EXPECT_EQ(reread->GetId(), entity->GetId());
+    EXPECT_EQ(reread->GetNotes(), "a & b");
+    EXPECT_EQ(reread->GetColor(), "denim");
+    EXPECT_EQ(reread->GetIcon(), "crown");
+    EXPECT_EQ(reread->GetSortOrder(), 4);
+    EXPECT_EQ(reread->GetEntityType(), entity->GetEntityType());
+    ASSERT_TRUE(reread->GetCreateRangePosition());
+    EXPECT_EQ(reread->GetCreateRangePosition()->GetValue(), 12);
 }

@@ -284,6 +284,19 @@ TEST(OVTimelineTemplateEdits, RemovingARangePropertyLeavesNothingOnIt)
     }
 }
 
+TEST(OVTimelineEntities, CalendarOriginShiftMovesFixedPositionsOnThatAxis)
+{
+    Loaded loaded;
+    OVRangeProperty* when = loaded.Template()->GetRangeProperty(ModelTest::kWhen);
+    OVEntity* ada = loaded.Entity("Ada");
+    ada->SetCreateRangePositionOwned(when->ParsePosition("1 May 1980"));
+    ada->SetDestroyRangePositionOwned(loaded.Chapter()->ParsePosition("90"));
+    const int64_t created = ada->GetCreateRangePosition()->GetValue();
+    loaded.timeline.ConvertRangePositions(when, 86400);
+    EXPECT_EQ(ada->GetCreateRangePosition()->GetValue(), created + 86400);
+    EXPECT_EQ(ada->GetDestroyRangePosition()->GetValue(), 90);
+}
+
 TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
 {
     Loaded loaded;
