@@ -10,6 +10,7 @@
 #include "foundation/UndoManager.h"
 #include "model/OVEntity.h"
 #include "model/OVEntityEventDependency.h"
+#include "model/OVEventDependency.h"
 #include "model/OVRelationship.h"
 #include "model/tests/EntityTestSupport.h"
 #include "template/OVEntityType.h"
@@ -261,8 +262,20 @@ TEST(OVTimelineTemplateEdits, RemovingARangePropertyLeavesNothingOnIt)
     OVEntity* ada = loaded->Entity("Ada");
     ada->SetCreateRangePositionOwned(when->ParsePosition("1 May 1980"));
     ada->SetDestroyRangePositionOwned(loaded->Chapter()->ParsePosition("90"));
+    // A tie and a dependency on the axis, and a dependency on the other one.
+    OVEntity* bo = loaded->Entity("Bo");
+    bo->TieCreateToEvent(OVEntityEventDependency_Auto::Create(event, when, false, when->ParseSpanText("1 day")));
+    OVEvent* later = loaded->Add("later", "20");
+    later->AddRangeValue(std::shared_ptr<OVRangeValue>(
+        when->CreateRangeValue(when->ParsePosition("1 June 2001"), when->ParseSpanText("1 day"), -1.0)));
+    loaded->timeline.AddDependency(later->GetId(), ModelTest::kWhen, event->GetId(), "0", false);
+    loaded->timeline.AddDependency(later->GetId(), ModelTest::kChapter, event->GetId(), "0", false);
+    ASSERT_EQ(loaded->timeline.GetEventDependencies().size(), 2u);
 
     loaded->Group([&] { loaded->timeline.RemoveRangeProperty(when); });
+    EXPECT_FALSE(bo->GetCreateEvent());
+    ASSERT_EQ(loaded->timeline.GetEventDependencies().size(), 1u);
+    EXPECT_EQ(loaded->timeline.GetEventDependencies().front()->GetRangeProperty(), loaded->Chapter());
     EXPECT_FALSE(loaded->Template()->GetRangeProperty(ModelTest::kWhen));
     EXPECT_FALSE(event->GetRangeValue(ModelTest::kWhen));
     EXPECT_FALSE(ada->GetCreateRangePosition());
@@ -281,6 +294,9 @@ TEST(OVTimelineTemplateEdits, RemovingARangePropertyLeavesNothingOnIt)
     }
     for (const auto& [id, saved] : loaded->timeline.GetEvents()) {
         EXPECT_EQ(saved->ToJson("").toStyledString().find(ModelTest::kWhen.ToString()), std::string::npos);
+    }
+    for (const OVEventDependency* dependency : loaded->timeline.GetEventDependencies()) {
+        EXPECT_EQ(dependency->ToJson("").toStyledString().find(ModelTest::kWhen.ToString()), std::string::npos);
     }
 }
 
@@ -309,6 +325,8 @@ TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
     loaded.Relate(child, ada);
     loaded.Relate(child, rome, EntityTest::kSetting);
     loaded.Relate(other, ada);
+    loaded.timeline.SetEntityCreateEvent(rome->GetId(), child->GetId(), "2", true);
+    loaded.timeline.SetEntityDestroyEvent(ada->GetId(), parent->GetId(), "0", false);
     const Guid parentId = parent->GetId();
     const Guid childId = child->GetId();
     const auto before = loaded.Snapshot();
@@ -319,6 +337,8 @@ TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
     EXPECT_EQ(ada->GetRelationships().size(), 1u);
     EXPECT_TRUE(rome->GetRelationships().empty());
     EXPECT_EQ(loaded.timeline.GetFirstEventOfEntity(ada, loaded.Chapter()), other);
+    EXPECT_FALSE(rome->GetCreateEvent());
+    EXPECT_FALSE(ada->GetDestroyEvent());
 
     loaded.undo.Undo();
     EXPECT_EQ(loaded.Snapshot(), before);
