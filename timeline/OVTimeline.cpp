@@ -1,6 +1,7 @@
 #include "timeline/OVTimeline.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -240,6 +241,16 @@ void OVTimeline::RemoveEvent(const Guid& id)
         }
         return frame;
     };
+    // The entities tied to an event, gathered once: looking through every entity for each
+    // removed event would make removing a large subtree quadratic.
+    std::unordered_multimap<const OVEvent*, OVEntity*> tiedEntities;
+    for (const auto& [entityId, entity] : entities.items) {
+        for (const OVEntityEventDependency* tie : {entity->GetCreateEvent(), entity->GetDestroyEvent()}) {
+            if (tie && tie->GetEvent()) {
+                tiedEntities.emplace(tie->GetEvent(), entity);
+            }
+        }
+    }
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -265,7 +276,9 @@ void OVTimeline::RemoveEvent(const Guid& id)
             RemoveRelationship(event->GetId(), entityId);
         }
         RemoveDependenciesOf(*event);
-        for (const auto& [entityId, entity] : entities.items) {
+        auto [tiedFirst, tiedLast] = tiedEntities.equal_range(event);
+        for (auto tied = tiedFirst; tied != tiedLast; ++tied) {
+            OVEntity* entity = tied->second;
             const OVEntityEventDependency* createTie = entity->GetCreateEvent();
             if (createTie && createTie->GetEvent() == event) {
                 entity->TieCreateToEvent(nullptr);
