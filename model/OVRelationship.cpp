@@ -1,5 +1,9 @@
 #include "model/OVRelationship.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
 #include "model/OVEntity.h"
@@ -47,7 +51,11 @@ std::unique_ptr<OVRelationship> OVRelationship::FromJson(const Json::Value& obje
     }
     float percent = kFullShare;
     if (Has(object, "percentAllocated") && object["percentAllocated"].isNumeric()) {
-        percent = object["percentAllocated"].asFloat();
+        // Narrowed with a clamp: a double beyond the float range has no float value.
+        const double share = object["percentAllocated"].asDouble();
+        percent = std::isnan(share) ? kFullShare
+                                    : static_cast<float>(std::clamp(share, -double(std::numeric_limits<float>::max()),
+                                                                    double(std::numeric_limits<float>::max())));
     }
     made->SetPercentAllocated(percent);
     made->SetEvent(event);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ TEST(OVRelationshipRead, JsonEntityRoleAndShare)
         {R"({"entity": "EE000000-0000-4000-8000-000000000001", "role": "F0000000-0000-4000-8000-000000000002",
              "percentAllocated": 0.25})",
          true, 0, "", 0.25f},
+        // Beyond the float range: held at the largest float rather than converted undefined.
+        {R"({"entity": "EE000000-0000-4000-8000-000000000001", "role": "F0000000-0000-4000-8000-000000000002",
+             "percentAllocated": 1e300})",
+         true, 0, "", std::numeric_limits<float>::max()},
         // A role of the other entity type exists in the template, yet is dropped without a word.
         {R"({"entity": "EE000000-0000-4000-8000-000000000001", "role": "F0000000-0000-4000-8000-000000000003"})", false,
          0, "", 0},
