@@ -119,6 +119,20 @@ TEST(OVTimelineEntities, ReorderWithinTheType)
     }
 }
 
+TEST(OVTimelineEntities, EntityTypesReorderByName)
+{
+    Loaded loaded;
+    OVEntityType* person = loaded.Template()->GetType(kPerson);
+    OVEntityType* place = loaded.Template()->GetType(kPlace);
+    ASSERT_EQ(person->GetSortOrder(), 0);
+    ASSERT_EQ(place->GetSortOrder(), 1);
+    loaded.timeline.MoveEntityTypeToPositionOfEntityType("Place", "Person");
+    EXPECT_EQ(place->GetSortOrder(), 0);
+    EXPECT_EQ(person->GetSortOrder(), 1);
+    loaded.timeline.MoveEntityTypeToPositionOfEntityType("Place", "Nobody");
+    EXPECT_EQ(place->GetSortOrder(), 0);
+}
+
 TEST(OVTimelineEntities, SortsRenumberFromZero)
 {
     Loaded loaded;
