@@ -10,6 +10,7 @@
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
 #include "foundation/XmlSerializable.h"
+#include "model/OVRelationship.h"
 #include "model/OVValue.h"
 #include "template/ModelKit.h"
 #include "template/OVRangeValue.h"
@@ -90,6 +91,15 @@ public:
     void AddTag(const std::string& tag);
     void RemoveTag(const std::string& tag);
 
+    // Relationships, keyed by their entity's Id: an event relates to an entity at most once, and
+    // a second relationship with the same entity replaces the first ("Change Relationship").
+    const std::map<Guid, OVRelationship*>& GetRelationships() const { return relationships.items; }
+    OVRelationship* GetRelationship(const Guid& entityId) const { return relationships.Find(entityId); }
+    void AddRelationship(std::shared_ptr<OVRelationship> relationship);
+    void AddRelationshipOwned(OVRelationship* relationship);
+    void RemoveRelationship(OVRelationship* relationship);
+    void SetRelationships(std::vector<std::unique_ptr<OVRelationship>> value);
+
     // Bulk replacement without recording the clearing; readers and the factory use them.
     void SetValues(std::vector<std::unique_ptr<OVValue>> value);
     void SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value);
@@ -115,6 +125,7 @@ protected:
     std::map<Guid, OVEvent*> children;
     ModelKit::KeyedCollection<OVValue> values;
     ModelKit::KeyedCollection<OVRangeValue> rangeValues;
+    ModelKit::KeyedCollection<OVRelationship> relationships;
     std::vector<std::string> tags;
     bool recordUndo = false;
 };

@@ -20,6 +20,8 @@ struct OVDocumentError;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class OVRelationship;
+class OVTimeSpan;
 class XmlDocument;
 class XmlElement;
 
@@ -36,6 +38,10 @@ public:
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
+    OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
+    OVEntity* FindEntityByName(const std::string& name) const override;
+    bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                          const Guid& rangePropertyId) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
@@ -65,6 +71,130 @@ public:
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
 
+    // Hierarchy. A parent that is the event or one of its descendants is refused. Moving a
+    // subtree drops its dependencies that would close a loop under the new parent.
+    void SetEventParent(const std::vector<Guid>& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventsToParent(const std::string& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventUnderParent(const Guid& eventId, const Guid& parentId, OVRangeProperty* rangeProperty);
+    void DetachEventFromParent(const Guid& eventId);
+    void PruneDependenciesForParent(OVEvent* event, OVEvent* newParent, OVRangeProperty* rangeProperty);
+
+    // Placing events. Ids that name nothing, a missing range property, text that does not
+    // parse or a number that is NaN leave the event alone; large numbers saturate.
+    void SetEventPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventStartFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void MoveEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventEndPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventEndFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void ResizeEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventSpanFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    // Several events, ids separated by ",". The by-value forms keep each old start's (end's)
+    // precision. An event that descends from another of the list moves with its ancestor only.
+    void MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+    void MoveEventsBySpanText(const std::string& ids, const std::string& spanText, OVRangeProperty* rangeProperty);
+    void MoveEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+
+    // Dependencies. An existing one between the two events on the range property is updated;
+    // a new one that would close a loop is not added.
+    void AddDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId,
+                       const std::string& offsetText, bool fromStart);
+    void AddSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId,
+                                const std::string& offsetText, bool fromStart);
+    void RemovePredecessorDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId);
+    void RemoveSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId);
+    // Keeps the event where it was.
+    void RemoveAllPredecessors(const Guid& eventId, const Guid& rangePropertyId);
+
+    // Orders and numbers.
+    std::vector<OVEvent*> GetEventsByStart() const;
+    std::vector<OVEvent*> GetAllEvents(bool byDisplayId) const;
+    void RenumberDisplayIds();
+    // Shifts free events, entity positions and bookmarks after a calendar origin moved. Does
+    // nothing on an integer range property.
+    void ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds);
+    // Post-load: every event's faded state from the last property used for fading.
+    void UpdateFadedEvents();
+
+    // Entities.
+    // A new entity of the type (by Id) with the next sort order of its type, the type's icon and
+    // the next colour in turn; null, with nothing changed, when the name is taken or the type
+    // unknown.
+    OVEntity* CreateEntity(const std::string& name, const Guid& entityTypeId);
+    std::map<Guid, OVEntity*> GetEntitiesOfType(const OVEntityType* entityType) const;
+    // The related event that starts earliest on the range property (the first in the entity's
+    // order on a tie); null without relationships.
+    OVEvent* GetFirstEventOfEntity(const OVEntity* entity, const OVRangeProperty* rangeProperty) const;
+    // Both sides: the entity's map, then the event, which takes ownership.
+    void LinkRelationship(OVRelationship* relationship);
+    // Entity side, then event side.
+    void UnlinkRelationship(OVRelationship* relationship);
+    // Post-load fix-ups: sort orders 1, 2, 3 ... per entity type and the ties resolved (a tie
+    // whose event is missing is removed, with a line in `error`'s details); the events'
+    // relationships join their entities and entities follow the events they are tied to.
+    void RenumberEntitySortOrders(OVDocumentError* error = nullptr);
+    void ObserveEntityEvents();
+
+    // Event content, relationships and tags (ids that name nothing change nothing).
+    void SetEventTitle(const Guid& eventId, const std::string& text);
+    // A name no colour has changes nothing.
+    void SetEventColor(const Guid& eventId, const std::string& colorName);
+    // Through the property's text conversion (a new list option is added).
+    void SetEventValueFromText(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    void AddRelationship(const Guid& eventId, const Guid& entityId, const Guid& roleId, double percent);
+    void RemoveRelationship(const Guid& eventId, const Guid& entityId);
+    // `ids` are comma-separated event ids.
+    void MoveEventsToLane(const std::string& ids, const Guid& entityId);
+    void CopyEventsToLane(const std::string& ids, const Guid& entityId);
+    void RemoveEventsFromLaneType(const std::string& ids, const Guid& entityTypeId);
+    void RemoveRoleFromEvents(const std::string& ids, const Guid& roleId);
+    void AddEventTag(const Guid& eventId, const std::string& tag);
+    void RemoveEventTag(const Guid& eventId, const std::string& tag);
+    void RemoveTagFromAllEvents(const std::string& tag);
+    void RenameTag(const std::string& newTag, const std::string& oldTag);
+    void SetEventTags(const Guid& eventId, const std::vector<std::string>& newTags);
+
+    // Entity edits, ordering and template edits.
+    void SetEntityName(const Guid& entityId, const std::string& text);
+    void SetEntityNotes(const Guid& entityId, const std::string& text);
+    void SetEntityColor(const Guid& entityId, const std::string& text);
+    // On the default range property; an empty text clears the position, one that does not parse
+    // changes nothing.
+    void SetEntityCreatePosition(const Guid& entityId, const std::string& text);
+    void SetEntityDestroyPosition(const Guid& entityId, const std::string& text);
+    // Ties creation (destruction) to the event on the default range property, offset by the
+    // span text, from the event's start or end; the fixed position goes.
+    void SetEntityCreateEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText, bool fromStart);
+    void SetEntityDestroyEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText,
+                               bool fromStart);
+    // No tie and no fixed position.
+    void ClearEntityCreateEvent(const Guid& entityId);
+    void ClearEntityDestroyEvent(const Guid& entityId);
+    // Unlinks every relationship, then removes the entity.
+    void RemoveEntity(const Guid& entityId);
+    void MoveEntityToPositionOfEntity(const Guid& entityId, const Guid& targetId);
+    void MoveEntityTypeToPositionOfEntityType(const std::string& typeName, const std::string& targetName);
+    // Mode "age", "firstAppearance", "frequency", else by name; sort orders from 0.
+    void SortEntitiesOfType(const Guid& entityTypeId, const std::string& mode);
+    void SortAllEntities(const std::string& mode);
+    OVNamedColor* AddNamedColor(const std::string& name, const std::string& colorText);
+    // The only colour is kept; another one's events take the first remaining colour.
+    void RemoveNamedColor(OVNamedColor* color);
+    void RemoveEntityType(OVEntityType* entityType);
+    void RemoveRole(OVEntityType* entityType, OVRole* role);
+    // Removes this property's values (by its Id), then the property.
+    void RemoveProperty(OVProperty* property);
+    // Removes every range value, dependency, entity position and tie on the axis, then the axis;
+    // the last range property is kept.
+    void RemoveRangeProperty(OVRangeProperty* rangeProperty);
+    // After a property changed: every event's faded state, parents' calculated values, and
+    // every event's value converted from the property's old type.
+    void RefreshFadedStates(const OVProperty* property);
+    void RecalculateParentValues(OVProperty* property);
+    void ConvertPropertyValues(OVProperty* property, int32_t oldTypeCode);
+
     // The document JSON ("timeline.json"). Members this version does not write are kept from
     // the object read and go back out unchanged, in the JSON library's key order.
     Json::Value ToJson(const std::string& documentPath) const override;
@@ -79,13 +209,10 @@ public:
     static std::unique_ptr<OVTimeline> CreateFromTemplateXml(const XmlDocument& document, OVDocumentError& error);
     static std::unique_ptr<OVTimeline> CreateFromTemplate(const XmlElement& element, OVDocumentError& error);
 
-    // Fix-ups every loader runs before handing the timeline out.
-    void UpdateFadedEvents();
-    void RenumberEntitySortOrders();
+    // Fix-ups every loader runs before handing the timeline out (with the entity ones below).
     // Rebuilds the tag list from the events' tags in Guid order; of case variants the first
     // met stays, and tags no event carries are gone.
     void CollectTags();
-    void ObserveEntityEvents();
 
     // Sync records by their unique id.
     const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
@@ -113,12 +240,21 @@ public:
     // and bookmark names follow once the timeline holds entities and bookmarks.
     void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
                         bool tags, bool entityNames, bool bookmarks);
-    // The text itself becomes the event's value of the property (replacing one it had).
-    void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
 
 private:
     void ReplaceInTags(const std::string& find, const std::string& replace);
 
+    // RemoveEvent's step for one event of the removed subtree.
+    void RemoveDependenciesOf(const OVEvent& event);
+    // ConvertRangePositions' step for entities: fixed positions on the axis move by `span`
+    // (tied ones follow their events).
+    void ShiftEntityPositions(const OVRangeProperty& rangeProperty, const OVRangeSpan& span);
+    // Removes every relationship of `event` in `role`, asking again after each removal.
+    void ClearRole(OVEvent* event, const OVRole* role);
+    // The events named by comma-separated ids, in text order; unknown ids left out.
+    std::vector<OVEvent*> EventsOfIds(const std::string& ids) const;
+    // True when some event carries the tag (ignoring case).
+    bool AnyEventHasTag(const std::string& tag) const;
     // After every event exists: each joins the parent its file named, in Guid order.
     void ResolveParents(OVDocumentError& error);
 
@@ -129,4 +265,6 @@ private:
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;
+    std::map<Guid, int32_t> entityCountByType;
+    int32_t entityCount = 0;
 };

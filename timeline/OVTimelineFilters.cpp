@@ -127,16 +127,6 @@ std::vector<std::string> OVTimeline::GetSavedFilterNames() const
     return names;
 }
 
-void OVTimeline::SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text)
-{
-    OVEvent* event = GetEvent(eventId);
-    OVProperty* property = metaTemplate ? metaTemplate->GetProperty(propertyId) : nullptr;
-    if (!event || !property) {
-        return;
-    }
-    event->AddValueOwned(OVValue_Auto::Create(property, FLLibrary::FLData(text)).release());
-}
-
 // Each changed tag of the list, in list order: events carrying it (in any case) lose it and get
 // the new text (which they keep only once), the list loses it and gets the new text unless it
 // holds that in any case. An event can meet a later tag that an earlier renaming gave it, so each

@@ -45,7 +45,10 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     for (const auto& [id, event] : events.items) {
         eventArray.append(event->ToJson(documentPath));
     }
-    // "entities": written here by the entity model.
+    Json::Value& entityArray = out["entities"] = Json::Value(Json::arrayValue);
+    for (const auto& [id, entity] : entities.items) {
+        entityArray.append(entity->ToJson(documentPath));
+    }
     // "dependencies": written here by event dependencies.
     Json::Value& tagArray = out["tags"] = Json::Value(Json::arrayValue);
     for (const std::string& tag : tags) {
@@ -78,7 +81,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time.
     timeline->storedJson = TemplateReading::CopyWithout(
-        object, {"template", "events", "tags", "uiState", "syncData", "currentFilter", "savedFilters"});
+        object, {"template", "entities", "events", "tags", "uiState", "syncData", "currentFilter", "savedFilters"});
 
     int32_t fileVersion = 0;
     if (object.isMember("fileVersion")) {
@@ -101,7 +104,13 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     }
     timeline->SetMetaTemplate(std::shared_ptr<OVTemplate>(std::move(metaTemplate)));
 
-    // "entities": read here by the entity model (an empty list when absent).
+    std::vector<std::unique_ptr<OVEntity>> readEntities;
+    for (const Json::Value& element : ArrayMember(object, "entities")) {
+        if (std::unique_ptr<OVEntity> entity = OVEntity::FromJson(element, *timeline, fileVersion, error)) {
+            readEntities.push_back(std::move(entity));
+        }
+    }
+    timeline->SetEntities(std::move(readEntities));
 
     std::vector<std::string> tagList;
     for (const Json::Value& tag : ArrayMember(object, "tags")) {
@@ -154,7 +163,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     // "todos" and "suggestions": read here by the to-do and suggestion lists.
 
     timeline->UpdateFadedEvents();
-    timeline->RenumberEntitySortOrders();
+    timeline->RenumberEntitySortOrders(&error);
     timeline->CollectTags();
     timeline->ObserveEntityEvents();
     timeline->recordUndo = true;
@@ -171,16 +180,6 @@ void OVTimeline::ResolveParents(OVDocumentError& error)
     }
 }
 
-void OVTimeline::UpdateFadedEvents()
-{
-    // Fading (calculated values) runs OVEvent::UpdateFadedState with the fading property here.
-}
-
-void OVTimeline::RenumberEntitySortOrders()
-{
-    // The entity model numbers each type's entities and resolves their event ties here.
-}
-
 void OVTimeline::CollectTags()
 {
     // Through a case-folded set: comparing every event tag with every tag collected would be
@@ -195,10 +194,4 @@ void OVTimeline::CollectTags()
         }
     }
     SetTags(collected);
-}
-
-void OVTimeline::ObserveEntityEvents()
-{
-    // The entity model has each entity observe the events its creation and destruction are tied
-    // to here.
 }

@@ -3,6 +3,7 @@
 namespace {
 
 using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
+using SetEntityShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEntity>);
 
 }  // namespace
 
@@ -41,6 +42,35 @@ void OVTimeline_Auto::RemoveEventItem(OVEvent* event)
                                                                                    "Remove Event", kEvents);
 }
 
+void OVTimeline_Auto::SetEntity(std::shared_ptr<OVEntity> entity)
+{
+    ModelKit::AddKeyed<static_cast<SetEntityShared>(&OVTimeline_Auto::SetEntity), &OVTimeline_Auto::RemoveEntityItem>(
+        this, recordUndo, entities, std::move(entity), "Remove Entity", "Change Entity", kEntities);
+}
+
+void OVTimeline_Auto::SetEntity(OVEntity* entity)
+{
+    SetEntity(std::shared_ptr<OVEntity>(entity));
+}
+
+void OVTimeline_Auto::RemoveEntityEntry(const Guid& id)
+{
+    if (OVEntity* entity = entities.Find(id)) {
+        RemoveEntityItem(entity);
+    }
+}
+
+void OVTimeline_Auto::RemoveEntityItem(OVEntity* entity)
+{
+    ModelKit::RemoveKeyed<static_cast<SetEntityShared>(&OVTimeline_Auto::SetEntity)>(this, recordUndo, entities, entity,
+                                                                                     "Remove Entity", kEntities);
+}
+
+void OVTimeline_Auto::SetEntities(std::vector<std::unique_ptr<OVEntity>> value)
+{
+    ModelKit::SetKeyed<static_cast<SetEntityShared>(&OVTimeline_Auto::SetEntity)>(this, entities, std::move(value));
+}
+
 void OVTimeline_Auto::AddTag(const std::string& tag)
 {
     ModelKit::AddText<&OVTimeline_Auto::RemoveTagEntry>(this, recordUndo, tags, tag, "Remove Tag", kTags);
@@ -77,7 +107,9 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
         currentFilter->SetUndoManager(manager);
     }
     ModelKit::HandOver(events.items, manager);
+    ModelKit::HandOver(entities.items, manager);
     ModelKit::HandOver(savedFilters.items, manager);
+    ModelKit::HandOver(eventDependencies.items, manager);
 }
 
 OVFilter* OVTimeline_Auto::GetSavedFilter(const std::string& name) const
@@ -145,6 +177,35 @@ void OVTimeline_Auto::SetSavedFilters(std::vector<std::unique_ptr<OVFilter>> val
     for (auto& filter : value) {
         if (filter) {
             SetSavedFilter(std::shared_ptr<OVFilter>(std::move(filter)));
+        }
+    }
+}
+
+void OVTimeline_Auto::AddEventDependency(std::shared_ptr<OVEventDependency> dependency)
+{
+    ModelKit::AddOrdered<&OVTimeline_Auto::RemoveEventDependencyEntry>(
+        this, recordUndo, eventDependencies, std::move(dependency), "Remove EventDependency", kEventDependencies);
+}
+
+void OVTimeline_Auto::AddEventDependency(std::unique_ptr<OVEventDependency> dependency)
+{
+    AddEventDependency(std::shared_ptr<OVEventDependency>(std::move(dependency)));
+}
+
+void OVTimeline_Auto::RemoveEventDependencyEntry(OVEventDependency* dependency)
+{
+    using AddShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEventDependency>);
+    ModelKit::RemoveOrdered<static_cast<AddShared>(&OVTimeline_Auto::AddEventDependency)>(
+        this, recordUndo, eventDependencies, dependency, "Remove EventDependency", kEventDependencies);
+}
+
+void OVTimeline_Auto::SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value)
+{
+    eventDependencies.items.clear();
+    eventDependencies.owned.clear();
+    for (auto& dependency : value) {
+        if (dependency) {
+            AddEventDependency(std::shared_ptr<OVEventDependency>(std::move(dependency)));
         }
     }
 }

@@ -9,7 +9,9 @@
 #include "foundation/ChangeNotifier.h"
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "model/OVFilter.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
@@ -72,8 +74,28 @@ public:
     // Loaders: replace the saved filters without recording the clearing.
     void SetSavedFilters(std::vector<std::unique_ptr<OVFilter>> value);
 
-    // Stores the manager and hands it to the template, the current filter, every event, then
-    // every saved filter.
+    // Entities, keyed by Id ("Remove Entity" or "Change Entity"); the plain form takes ownership.
+    const std::map<Guid, OVEntity*>& GetEntities() const { return entities.items; }
+    OVEntity* GetEntity(const Guid& id) const { return entities.Find(id); }
+    void SetEntity(std::shared_ptr<OVEntity> entity);
+    void SetEntity(OVEntity* entity);
+    // Nothing when no entity has the id.
+    void RemoveEntityEntry(const Guid& id);
+    // Loaders: replaces the collection without recording the clearing.
+    void SetEntities(std::vector<std::unique_ptr<OVEntity>> value);
+
+    // Dependencies between events, in insertion order. Adding and removing both record
+    // "Remove EventDependency"; undoing a removal appends the dependency again.
+    const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
+    void AddEventDependency(std::shared_ptr<OVEventDependency> dependency);
+    void AddEventDependency(std::unique_ptr<OVEventDependency> dependency);
+    // Nothing when the dependency is not in the list.
+    void RemoveEventDependencyEntry(OVEventDependency* dependency);
+    // Loaders: replaces the list without recording the clearing.
+    void SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value);
+
+    // Stores the manager and hands it to the template, the current filter, every event, every
+    // entity, every saved filter and every dependency.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -85,6 +107,7 @@ protected:
 
     // The removal the kit records for an added event.
     void RemoveEventItem(OVEvent* event);
+    void RemoveEntityItem(OVEntity* entity);
 
     std::shared_ptr<OVTemplate> metaTemplate;
     std::shared_ptr<OVFilter> currentFilter;
@@ -94,6 +117,10 @@ protected:
         std::map<std::string, OVFilter*> items;
     };
     NamedFilters savedFilters;
+    // Declared after the events, so released before them: entities refer to the relationships
+    // that events own.
+    ModelKit::KeyedCollection<OVEntity> entities;
     std::vector<std::string> tags;
+    ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;
 };
