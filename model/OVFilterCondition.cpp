@@ -32,13 +32,10 @@ std::unique_ptr<OVFilterCondition> TitleSearch(const std::string& text)
     return std::make_unique<OVFilterTextCondition>(Guid(), text);
 }
 
-// Stand-in until the timeline holds entities: an entity condition names an entity that no
-// timeline has yet, which the language compiles to a NoOp. The key is still taken here, so a
-// role or entity type keeps winning over a property or range property of the same name.
-std::unique_ptr<OVFilterCondition> EntityCondition(const std::string& /*value*/, const Guid& /*roleId*/,
-                                                   const Guid& /*typeId*/, const OVTimelineLookup* /*timeline*/)
+std::unique_ptr<OVFilterCondition> EntityCondition(const std::string& value, const Guid& roleId, const Guid& typeId,
+                                                   const OVTimelineLookup* timeline)
 {
-    return NoOp();
+    return OVFilterEntityCondition::Create(value, roleId, typeId, timeline);
 }
 
 }  // namespace

@@ -8,15 +8,20 @@
 #include "foundation/FLData.h"
 #include "foundation/Regex.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVFilterLogicConditions.h"
+#include "model/OVRelationship.h"
 #include "model/OVTimelineLookup.h"
 #include "model/OVValue.h"
+#include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeSpan.h"
 #include "template/OVRangeValue.h"
+#include "template/OVRole.h"
 #include "template/OVTemplate.h"
 
 namespace {
@@ -210,6 +215,121 @@ std::string OVFilterColorCondition::GetValueText(const OVTimelineLookup* /*timel
 bool OVFilterColorCondition::Evaluate(const OVEvent& event, const OVTimelineLookup* /*timeline*/) const
 {
     return event.GetColor() && event.GetColor()->GetName() == text;
+}
+
+// ---- entity ----
+
+OVFilterEntityCondition::OVFilterEntityCondition(const Guid& roleId, const Guid& entityTypeId, const Guid& entityId)
+    : roleId(roleId), entityTypeId(entityTypeId), entityId(entityId)
+{
+}
+
+std::unique_ptr<OVFilterCondition> OVFilterEntityCondition::Create(const std::string& value, const Guid& roleId,
+                                                                   const Guid& entityTypeId,
+                                                                   const OVTimelineLookup* timeline)
+{
+    if (EqualsIgnoreCase(value, "None")) {
+        return std::make_unique<OVFilterEntityCondition>(roleId, entityTypeId, Guid());
+    }
+    if (timeline) {
+        for (const auto& [id, entity] : timeline->GetEntities()) {
+            if (EqualsIgnoreCase(entity->GetName(), value)) {
+                return std::make_unique<OVFilterEntityCondition>(roleId, entityTypeId, id);
+            }
+        }
+    }
+    return std::make_unique<OVFilterNoOpCondition>();
+}
+
+bool OVFilterEntityCondition::ScopeExists(const OVTimelineLookup* timeline) const
+{
+    const OVTemplate* metaTemplate = timeline ? timeline->GetMetaTemplate() : nullptr;
+    if (!roleId.IsNull()) {
+        return metaTemplate && metaTemplate->GetRoleById(roleId);
+    }
+    if (!entityTypeId.IsNull()) {
+        return metaTemplate && metaTemplate->GetType(entityTypeId);
+    }
+    return true;
+}
+
+std::string OVFilterEntityCondition::GetFieldName(const OVTimelineLookup* timeline) const
+{
+    const OVTemplate* metaTemplate = timeline ? timeline->GetMetaTemplate() : nullptr;
+    if (!roleId.IsNull()) {
+        const OVRole* role = metaTemplate ? metaTemplate->GetRoleById(roleId) : nullptr;
+        return role ? role->GetName() : std::string();
+    }
+    if (!entityTypeId.IsNull()) {
+        const OVEntityType* type = metaTemplate ? metaTemplate->GetType(entityTypeId) : nullptr;
+        return type ? type->GetName() : std::string();
+    }
+    return "Entity";
+}
+
+std::string OVFilterEntityCondition::GetValueText(const OVTimelineLookup* timeline) const
+{
+    if (!ScopeExists(timeline)) {
+        return std::string();
+    }
+    const OVEntity* entity = timeline && !entityId.IsNull() ? timeline->GetEntity(entityId) : nullptr;
+    return entity ? entity->GetName() : "None";
+}
+
+bool OVFilterEntityCondition::Evaluate(const OVEvent& event, const OVTimelineLookup* timeline) const
+{
+    const OVTemplate* metaTemplate = timeline ? timeline->GetMetaTemplate() : nullptr;
+    const auto& relationships = event.GetRelationships();
+    if (entityId.IsNull()) {
+        if (!roleId.IsNull()) {
+            const OVRole* role = metaTemplate ? metaTemplate->GetRoleById(roleId) : nullptr;
+            if (!role) {
+                return false;
+            }
+            for (const auto& [key, relationship] : relationships) {
+                if (relationship->GetRole() == role) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (!entityTypeId.IsNull()) {
+            const OVEntityType* type = metaTemplate ? metaTemplate->GetType(entityTypeId) : nullptr;
+            if (!type) {
+                return false;
+            }
+            for (const auto& [key, relationship] : relationships) {
+                if (relationship->GetEntity() && relationship->GetEntity()->GetEntityType() == type) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        return relationships.empty();
+    }
+    const OVEntity* entity = timeline ? timeline->GetEntity(entityId) : nullptr;
+    if (!entity || !ScopeExists(timeline)) {
+        return false;
+    }
+    const OVRole* role = nullptr;
+    if (!roleId.IsNull()) {
+        role = entity->GetEntityType() ? entity->GetEntityType()->GetRole(roleId) : nullptr;
+        if (!role) {
+            return false;
+        }
+    }
+    for (const auto& [key, relationship] : relationships) {
+        if (relationship->GetEntity() != entity) {
+            continue;
+        }
+        if (role && relationship->GetRole() != role) {
+            continue;
+        }
+        // With an entity type: a relationship with an entity of the entity's own type, which the
+        // entity itself is.
+        return true;
+    }
+    return false;
 }
 
 // ---- yes/no ----

@@ -57,6 +57,33 @@ private:
     std::string text;
 };
 
+// The event's relationships with an entity, in a role or with an entity of a type; a null entity
+// id ("None") asks for the absence of any.
+class OVFilterEntityCondition : public OVFilterCondition {
+public:
+    OVFilterEntityCondition(const Guid& roleId, const Guid& entityTypeId, const Guid& entityId);
+    // "None" in any case gives the null entity id; otherwise the first entity in Guid order whose
+    // name equals the value ignoring case. No such entity: a NoOp, which matches every event.
+    static std::unique_ptr<OVFilterCondition> Create(const std::string& value, const Guid& roleId,
+                                                     const Guid& entityTypeId, const OVTimelineLookup* timeline);
+
+    // "Entity", the role's or the entity type's name; empty when that role or type is gone.
+    std::string GetFieldName(const OVTimelineLookup* timeline) const override;
+    // The entity's name, "None" when there is none or it is gone; empty when the role or type is
+    // gone.
+    std::string GetValueText(const OVTimelineLookup* timeline) const override;
+    // A role or entity type that is gone, or an entity that is: false.
+    bool Evaluate(const OVEvent& event, const OVTimelineLookup* timeline) const override;
+
+private:
+    // False when the condition names a role or entity type the template no longer has.
+    bool ScopeExists(const OVTimelineLookup* timeline) const;
+
+    Guid roleId;
+    Guid entityTypeId;
+    Guid entityId;
+};
+
 // A yes/no value is set (wanted) or missing or zero (not wanted).
 class OVFilterBooleanCondition : public OVFilterCondition {
 public:

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "foundation/Guid.h"
 #include "template/OVLoadingTimeline.h"
 
 class Guid;
@@ -23,6 +25,12 @@ public:
     // Entities, for the readers of relationships (null when none; a lookup without entities
     // answers null).
     virtual OVEntity* GetEntity(const Guid& /*id*/) const { return nullptr; }
+    // Every entity in Guid order (a lookup without entities has none).
+    virtual const std::map<Guid, OVEntity*>& GetEntities() const
+    {
+        static const std::map<Guid, OVEntity*> kNone;
+        return kNone;
+    }
     // The first entity in Guid order whose name equals `name` byte for byte.
     virtual OVEntity* FindEntityByName(const std::string& /*name*/) const { return nullptr; }
     // Records that the event numbered `id` in an older file now has `guid`.

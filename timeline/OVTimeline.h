@@ -39,6 +39,7 @@ public:
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
     OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
+    const std::map<Guid, OVEntity*>& GetEntities() const override { return OVTimeline_Auto::GetEntities(); }
     OVEntity* FindEntityByName(const std::string& name) const override;
     bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
                           const Guid& rangePropertyId) const override;

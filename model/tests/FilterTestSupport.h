@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "foundation/FLData.h"
+#include "model/OVEntity.h"
 #include "model/OVFilter.h"
 #include "model/OVFilterLogicConditions.h"
+#include "model/OVRelationship.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
@@ -25,11 +27,15 @@ inline const Guid kProgress("B0000000-0000-4000-8000-000000000004");
 inline const Guid kPriority("B0000000-0000-4000-8000-000000000005");
 inline const Guid kBalance("B0000000-0000-4000-8000-000000000006");
 inline const Guid kChapter("F0000000-0000-4000-8000-000000000001");
+inline const Guid kPerson("E0000000-0000-4000-8000-000000000001");
+inline const Guid kPlace("E0000000-0000-4000-8000-000000000002");
+inline const Guid kPersonWitness("E1000000-0000-4000-8000-000000000001");
+inline const Guid kPlaceWitness("E1000000-0000-4000-8000-000000000000");
 inline const std::string kOpen = "0A000000-0000-4000-8000-000000000001";
 
-// The filter test template: an entity type "Person" with the role "Witness", a text property of
-// the same name, the properties the conditions read, the integer range "Chapter" and, first in
-// Guid order, the Gregorian date range "Date".
+// The filter test template: entity types "Person" and "Place", each with a role "Witness" (the
+// Place's with the smaller Guid), a text property of that name too, the properties the conditions read, the integer
+// range "Chapter" and, first in Guid order, the Gregorian date range "Date".
 inline std::unique_ptr<OVTemplate> LoadFilterTemplate()
 {
     OVDocumentError error;
@@ -57,6 +63,28 @@ struct EventRow {
 class FilterTimeline : public ModelTest::FakeTimeline {
 public:
     FilterTimeline() { metaTemplate = LoadFilterTemplate(); }
+    // Events go first: their relationships point at the entities.
+    ~FilterTimeline() override { events.clear(); }
+
+    const std::map<Guid, OVEntity*>& GetEntities() const override { return entityItems; }
+    OVEntity* GetEntity(const Guid& id) const override
+    {
+        auto found = entityItems.find(id);
+        return found == entityItems.end() ? nullptr : found->second;
+    }
+    OVEntity* AddEntity(const std::string& name, const Guid& typeId)
+    {
+        auto entity = OVEntity_Auto::Create(metaTemplate->GetType(typeId), 1, Guid::NewGuid(), name, "", "", "red");
+        OVEntity* plain = entity.get();
+        entityItems[plain->GetId()] = plain;
+        entities.push_back(std::move(entity));
+        return plain;
+    }
+    void Relate(OVEvent* event, OVEntity* entity, const Guid& roleId)
+    {
+        event->AddRelationshipOwned(
+            OVRelationship_Auto::Create(event, entity, metaTemplate->GetRoleById(roleId), 0).release());
+    }
 
     OVRangeProperty* Date() const { return metaTemplate->GetRangeProperty(RangeTest::kDateId); }
 
@@ -81,6 +109,10 @@ public:
         }
         return kept;
     }
+
+private:
+    std::vector<std::unique_ptr<OVEntity>> entities;
+    std::map<Guid, OVEntity*> entityItems;
 };
 
 // The tree's shape, written apart from the filter's own writer: OR(...), AND(...), NOT(...)

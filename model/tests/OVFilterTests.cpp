@@ -18,6 +18,10 @@
 
 using FilterTest::EventRow;
 using FilterTest::FilterTimeline;
+using FilterTest::kPerson;
+using FilterTest::kPersonWitness;
+using FilterTest::kPlace;
+using FilterTest::kPlaceWitness;
 
 namespace {
 
@@ -48,6 +52,11 @@ struct TenEvents {
         for (const EventRow& row : rows) {
             events.push_back(timeline.Make(row));
         }
+        // Anna and Bert witness the fox and Tom; Vienna witnesses Jerry in the Place's role of
+        // the same name.
+        timeline.Relate(events[0], timeline.AddEntity("Anna", kPerson), kPersonWitness);
+        timeline.Relate(events[4], timeline.AddEntity("Bert", kPerson), kPersonWitness);
+        timeline.Relate(events[5], timeline.AddEntity("Vienna", kPlace), kPlaceWitness);
     }
     // Titles of the events the filter text matches, in fixture order.
     std::string Matching(const std::string& text)
@@ -185,6 +194,7 @@ TEST(FilterGrammar, TreeTable)
 TEST(FilterGrammar, KeyTable)
 {
     FilterTimeline timeline;
+    timeline.AddEntity("Anna", FilterTest::kPerson);
     struct Case {
         const char* line;
         const char* written;  // the node's line, or "null" when the value is unusable
@@ -210,10 +220,12 @@ TEST(FilterGrammar, KeyTable)
         {"Priority: 12,5", "Priority:  12.000000"},
         {"Priority: 12.5", "Priority:  12.500000"},
         {"Priority: lots", "null"},
-        // A role's name wins over the property of the same name; entity conditions stand as NoOps
-        // until the timeline holds entities.
-        {"Witness: Anna", "NoOp: NoOp"},
-        {"Person: Anna", "NoOp: NoOp"},
+        // A role's name wins over the property of the same name; an entity nobody is called is a
+        // NoOp.
+        {"Witness: Anna", "Witness: Anna"},
+        {"Person: anna", "Person: Anna"},
+        {"Entity: NONE", "Entity: None"},
+        {"Witness: Nobody", "NoOp: NoOp"},
         {"Chapter: 5", "Chapter:  5"},
         {"Date: the morning after", "NoOp: NoOp"},
         // "Duration" falls to the first range property in Guid order, the date range.
@@ -277,7 +289,18 @@ TEST(FilterMatching, EvaluationTable)
         {"Status: Open", "War (1914)"},
         {"Notes: FOX", "Jerry"},
         {"Title: tom", "Tom meets Jerry|Tom"},
-        {"Entity: Anna", "Quick brown fox|Lazy dog|Tom meets Jerry|War (1914)|Tom|Jerry|and b|Parent|Closing|Empty"},
+        {"Entity: Nobody", "Quick brown fox|Lazy dog|Tom meets Jerry|War (1914)|Tom|Jerry|and b|Parent|Closing|Empty"},
+        {"Entity: Anna", "Quick brown fox"},
+        {"witness: ANNA", "Quick brown fox"},
+        {"Person: Bert", "Tom"},
+        // With an entity, the type asked about is the entity's own: the key only selects the kind.
+        {"Person: Vienna", "Jerry"},
+        {"Place: Vienna", "Jerry"},
+        {"Entity: None", "Lazy dog|Tom meets Jerry|War (1914)|and b|Parent|Closing|Empty"},
+        // Both types have a role "Witness": the one of the type with the smaller Guid (Person) is
+        // meant, so Jerry's Place witness does not count.
+        {"Witness: None", "Lazy dog|Tom meets Jerry|War (1914)|Jerry|and b|Parent|Closing|Empty"},
+        {"Place: none", "Quick brown fox|Lazy dog|Tom meets Jerry|War (1914)|Tom|and b|Parent|Closing|Empty"},
         {"Tag: a AND NOT Tag: b", "Tom"},
         {"(Tag: a OR Tag: b) AND Tag: c", "Tom|Jerry"},
         {"Tag: a OR Tag: b AND Tag: c", "War (1914)|Tom|Jerry"},
@@ -312,6 +335,13 @@ TEST(FilterMatching, DescendantsAndMissingAxes)
     timeline.metaTemplate->RemoveRangeProperty(timeline.Date());
     EXPECT_EQ(date->MatchEvent(*top), 0);
     EXPECT_EQ(date->FormatConditions(&timeline), ":  OR Duration: ");
+
+    // An entity type removed from the template: false, and empty texts.
+    const auto place = OVFilter::Create("f", "Place: None", &timeline);
+    EXPECT_EQ(place->MatchEvent(*leaf), 2);
+    timeline.metaTemplate->RemoveType(timeline.metaTemplate->GetType(FilterTest::kPlace));
+    EXPECT_EQ(place->MatchEvent(*leaf), 0);
+    EXPECT_EQ(place->FormatConditions(&timeline), ": ");
 }
 
 // One pass remembers results; asked in any order it answers what MatchEvent answers.
