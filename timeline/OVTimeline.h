@@ -237,8 +237,8 @@ public:
     // In byte order of the names.
     std::vector<std::string> GetSavedFilterNames() const;
     // Replaces every occurrence, case-sensitive, left to right without rescanning inserted text,
-    // in titles and text values (eventProperties also renames list options) and tags. Entity
-    // and bookmark names follow once the timeline holds entities and bookmarks.
+    // in titles and text values (eventProperties also renames list options), tags and entity
+    // names. Bookmark names follow once the timeline holds bookmarks.
     void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
                         bool tags, bool entityNames, bool bookmarks);
 

@@ -186,7 +186,7 @@ void OVTimeline::ReplaceInTags(const std::string& find, const std::string& repla
 }
 
 void OVTimeline::FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles,
-                                bool eventProperties, bool tagsToo, bool /*entityNames*/, bool /*bookmarks*/)
+                                bool eventProperties, bool tagsToo, bool entityNames, bool /*bookmarks*/)
 {
     if (find.empty()) {
         return;
@@ -232,5 +232,13 @@ void OVTimeline::FindAndReplace(const std::string& find, const std::string& repl
     }
     if (tagsToo) {
         ReplaceInTags(find, replace);
+    }
+    if (entityNames) {
+        // Two entities may end with one name, as a rename can give them.
+        for (const auto& [entityId, entity] : GetEntities()) {
+            if (Replaced(entity->GetName(), find, replace, changed)) {
+                entity->SetName(changed);
+            }
+        }
     }
 }

@@ -233,6 +233,21 @@ TEST(TimelineFindAndReplace, ValuesOptionsAndTagsInOneStep)
     EXPECT_EQ(tagsAfter, sortedBefore);
 }
 
+TEST(TimelineFindAndReplace, EntityNamesOnlyWhenAsked)
+{
+    Loaded loaded;
+    OVEntity* anna = loaded.timeline.CreateEntity("Anna Catt", FilterTest::kPerson);
+    OVEntity* cat = loaded.timeline.CreateEntity("Cat", FilterTest::kPerson);
+    ASSERT_TRUE(anna && cat);
+    loaded.Command([&] { loaded.timeline.FindAndReplace("Cat", "Dog", true, true, true, false, true); });
+    EXPECT_EQ(cat->GetName(), "Cat");
+    loaded.Command([&] { loaded.timeline.FindAndReplace("Cat", "Dog", false, false, false, true, false); });
+    EXPECT_EQ(anna->GetName(), "Anna Dogt");
+    EXPECT_EQ(cat->GetName(), "Dog");
+    loaded.undo.Undo();
+    EXPECT_EQ(cat->GetName(), "Cat");
+}
+
 TEST(TimelineFindAndReplace, RenamedTagsMergeWithTagsOfAnotherCase)
 {
     Loaded loaded;
