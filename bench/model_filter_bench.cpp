@@ -18,16 +18,20 @@
 #include "calendar/OVCalendar.h"
 #include "foundation/FLData.h"
 #include "foundation/OVDocumentError.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVFilter.h"
+#include "model/OVRelationship.h"
 #include "model/OVTimelineLookup.h"
 #include "model/OVValue.h"
 #include "template/OVDateRangeProperty.h"
+#include "template/OVEntityType.h"
 #include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeSpan.h"
 #include "template/OVRangeValue.h"
+#include "template/OVRole.h"
 #include "template/OVTemplate.h"
 
 namespace {
@@ -67,6 +71,23 @@ public:
                 .release());
         date = metaTemplate->GetRangePropertyByName("Date");
         origin = date->ParsePosition("1 January 1800")->GetValue();
+        OVEntityType* person = metaTemplate->GetEntityTypeByName("Person");
+        role = person->GetRoles().begin()->second;
+        for (int i = 0; i < kEntities; ++i) {
+            auto entity = OVEntity_Auto::Create(person, i + 1, Guid::NewGuid(),
+                                                i == 0 ? "Anna" : "Person " + std::to_string(i), "", "", "red");
+            entityItems[entity->GetId()] = entity.get();
+            entities.push_back(std::move(entity));
+        }
+    }
+    // Events go first: their relationships point at the entities.
+    ~BenchTimeline() override { events.clear(); }
+
+    const std::map<Guid, OVEntity*>& GetEntities() const override { return entityItems; }
+    OVEntity* GetEntity(const Guid& id) const override
+    {
+        auto found = entityItems.find(id);
+        return found == entityItems.end() ? nullptr : found->second;
     }
 
     OVTemplate* GetMetaTemplate() const override { return metaTemplate.get(); }
@@ -79,6 +100,7 @@ public:
     void MapLegacyObjectId(int32_t, const Guid&) override {}
     Guid GetLegacyObjectGuid(int32_t) const override { return Guid(); }
     void MapLegacyTemplateId(int32_t, const Guid&) override {}
+    bool CanAddDependency(const Guid&, const Guid&, const Guid&) const override { return true; }
 
     // Levels of fan-outs below a number of tops: {100, 10, 100} is Workload A.
     void Generate(const std::vector<int>& fanOuts)
@@ -124,6 +146,9 @@ private:
             OVEvent_Auto::Create(metaTemplate->GetColorByName("Red"), false, parent, false, 500, Guid::NewGuid(),
                                  "Event " + std::to_string(n), "", {}, std::move(values), std::move(ranges), tags);
         OVEvent* plain = event.get();
+        // One person per event, Anna among them.
+        plain->AddRelationshipOwned(
+            OVRelationship_Auto::Create(plain, entities[random() % entities.size()].get(), role, 0).release());
         events[plain->GetId()] = std::move(event);
         if (parent) {
             parent->AddChild(plain);
@@ -131,7 +156,11 @@ private:
         return plain;
     }
 
+    static constexpr int kEntities = 2000;
     std::unique_ptr<OVTemplate> metaTemplate;
+    std::vector<std::unique_ptr<OVEntity>> entities;
+    std::map<Guid, OVEntity*> entityItems;
+    OVRole* role = nullptr;
     OVRangeProperty* date = nullptr;
     int64_t origin = 0;
     int counter = 0;

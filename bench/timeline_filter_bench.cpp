@@ -28,6 +28,8 @@ namespace {
 const char* const kTemplate = R"({
   "name": "Bench",
   "colors": [{"guid": "C0000000-0000-4000-8000-000000000001", "name": "Red", "swatchColor": "red"}],
+  "types": [{"guid": "E0000000-0000-4000-8000-000000000001", "name": "Person",
+             "roles": [{"guid": "E1000000-0000-4000-8000-000000000001", "name": "Witness"}]}],
   "properties": [
     {"guid": "B0000000-0000-4000-8000-000000000001", "name": "Notes", "type": "text"},
     {"guid": "B0000000-0000-4000-8000-000000000002", "name": "Status", "type": "list",
@@ -116,6 +118,38 @@ void BM_J_FindAndReplaceWorkloadA(benchmark::State& state)
     }
 }
 
+// Sorting 2,000 entities by first appearance when they hold 200,000 relationships (two per leaf
+// of Workload A).
+void BM_J_SortEntitiesByFirstAppearance(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto workload = std::make_unique<WorkloadA>();
+        const Guid person("E0000000-0000-4000-8000-000000000001");
+        const Guid witness("E1000000-0000-4000-8000-000000000001");
+        std::vector<Guid> people;
+        for (int i = 0; i < 2000; ++i) {
+            people.push_back(workload->timeline.CreateEntity("Person " + std::to_string(i), person)->GetId());
+        }
+        size_t next = 0;
+        for (const auto& [id, event] : workload->timeline.GetEvents()) {
+            if (event->GetChildren().empty()) {
+                workload->timeline.AddRelationship(id, people[next++ % people.size()], witness, 0);
+                workload->timeline.AddRelationship(id, people[next++ % people.size()], witness, 0);
+            }
+        }
+        state.counters["relationships"] = static_cast<double>(next);
+        state.ResumeTiming();
+        workload->undo.BeginGroup("Sort Entities");
+        workload->timeline.SortAllEntities("firstAppearance");
+        workload->undo.EndGroup();
+        state.PauseTiming();
+        workload.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_J_FindAndReplaceWorkloadA)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_J_SortEntitiesByFirstAppearance)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -20,12 +20,15 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
 #include "model/FilterText.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVFilter.h"
 #include "model/OVFilterLogicConditions.h"
+#include "model/OVRelationship.h"
 #include "model/OVTimelineLookup.h"
 #include "model/OVValue.h"
 #include "template/OVDateRangeProperty.h"
+#include "template/OVEntityType.h"
 #include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -130,10 +133,24 @@ public:
             OVDateRangeProperty_Auto::Create(true, 0, Guid("DA7E0000-0000-4000-8000-000000000001"), "Date", "second",
                                              "billion", "year", OVCalendar::CreateDefault().release())
                 .release());
+        OVEntityType* person = metaTemplate->GetEntityTypeByName("Person");
+        anna = OVEntity_Auto::Create(person, 1, Guid("AA000000-0000-4000-8000-000000000001"), "Anna", "", "", "red");
+        entityItems[anna->GetId()] = anna.get();
         OVEvent* top = Add("Top (1914)", {"urgent"}, "1 January 1914", "2 years", {{"Notes", "fox"}}, nullptr);
         OVEvent* middle = Add("Middle", {"a", "B"}, "3 March 1915", "0", {{"Complete", "1"}}, top);
         Add("Leaf", {}, "", "", {{"Progress", "-4.5"}, {"Status", "0A000000-0000-4000-8000-000000000001"}}, middle);
         Add("Other AND", {"c"}, "1 January 1800", "3 days", {{"Complete", "yes"}}, nullptr);
+        top->AddRelationshipOwned(
+            OVRelationship_Auto::Create(top, anna.get(), person->GetRoles().begin()->second, 0).release());
+    }
+    // Events go first: their relationships point at the entity.
+    ~SmallTimeline() override { events.clear(); }
+
+    const std::map<Guid, OVEntity*>& GetEntities() const override { return entityItems; }
+    OVEntity* GetEntity(const Guid& id) const override
+    {
+        auto found = entityItems.find(id);
+        return found == entityItems.end() ? nullptr : found->second;
     }
 
     OVTemplate* GetMetaTemplate() const override { return metaTemplate.get(); }
@@ -146,6 +163,7 @@ public:
     void MapLegacyObjectId(int32_t, const Guid&) override {}
     Guid GetLegacyObjectGuid(int32_t) const override { return Guid(); }
     void MapLegacyTemplateId(int32_t, const Guid&) override {}
+    bool CanAddDependency(const Guid&, const Guid&, const Guid&) const override { return true; }
 
     std::vector<int32_t> Matches(const OVFilter& filter) const
     {
@@ -181,6 +199,8 @@ private:
     }
 
     std::unique_ptr<OVTemplate> metaTemplate;
+    std::unique_ptr<OVEntity> anna;
+    std::map<Guid, OVEntity*> entityItems;
     std::map<Guid, std::unique_ptr<OVEvent>> events;
 };
 
