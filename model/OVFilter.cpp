@@ -1,5 +1,6 @@
 #include "model/OVFilter.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
@@ -16,6 +17,16 @@ const char* const kMissingName = "Filter missing name";
 const char* const kMissingConditions = "Filter missing conditions";
 const char* const kMissingNameElement = "OVFilter missing Name element";
 const char* const kMissingConditionsElement = "OVFilter missing Conditions element";
+
+// Pointers are aligned, so their low bits say little: they are mixed before they pick a slot.
+size_t Mix(const void* pointer)
+{
+    uint64_t x = reinterpret_cast<uintptr_t>(pointer);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+}
 
 }  // namespace
 
@@ -152,13 +163,49 @@ int32_t OVFilter::MatchEvent(const OVEvent& event) const
     return 0;
 }
 
+int8_t OVFilter::MatchPass::Find(const OVEvent* event) const
+{
+    if (slots.empty()) {
+        return -1;
+    }
+    const size_t mask = slots.size() - 1;
+    for (size_t i = Mix(event) & mask;; i = (i + 1) & mask) {
+        if (slots[i].event == event) {
+            return slots[i].result;
+        }
+        if (!slots[i].event) {
+            return -1;
+        }
+    }
+}
+
+void OVFilter::MatchPass::Store(const OVEvent* event, int8_t result)
+{
+    if ((used + 1) * 2 > slots.size()) {
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        used = 0;
+        for (const Slot& slot : old) {
+            if (slot.event) {
+                Store(slot.event, slot.result);
+            }
+        }
+    }
+    const size_t mask = slots.size() - 1;
+    size_t i = Mix(event) & mask;
+    while (slots[i].event && slots[i].event != event) {
+        i = (i + 1) & mask;
+    }
+    if (!slots[i].event) {
+        ++used;
+    }
+    slots[i] = {event, result};
+}
+
 int32_t OVFilter::MatchPass::MatchEvent(const OVEvent& event)
 {
-    if (auto found = results.find(&event); found != results.end()) {
-        return found->second;
-    }
-    if (results.empty()) {
-        results.reserve(1024);
+    if (const int8_t known = Find(&event); known >= 0) {
+        return known;
     }
     // Children before their parent, on an explicit stack; a subtree met before is not entered.
     struct Frame {
@@ -172,12 +219,12 @@ int32_t OVFilter::MatchPass::MatchEvent(const OVEvent& event)
         if (!frame.childrenDone) {
             frame.childrenDone = true;
             if (filter.root->Evaluate(*current, filter.timeline)) {
-                results[current] = 2;
+                Store(current, 2);
                 stack.pop_back();
                 continue;
             }
             for (const auto& [childId, child] : current->GetChildren()) {
-                if (!results.count(child)) {
+                if (Find(child) < 0) {
                     stack.push_back({child, false});
                 }
             }
@@ -185,16 +232,15 @@ int32_t OVFilter::MatchPass::MatchEvent(const OVEvent& event)
         }
         int8_t result = 0;
         for (const auto& [childId, child] : current->GetChildren()) {
-            auto found = results.find(child);
-            if (found != results.end() && found->second > 0) {
+            if (Find(child) > 0) {
                 result = 1;
                 break;
             }
         }
-        results[current] = result;
+        Store(current, result);
         stack.pop_back();
     }
-    return results[&event];
+    return Find(&event);
 }
 
 Json::Value OVFilter::ToJson(const std::string& /*documentPath*/) const

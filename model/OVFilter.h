@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
@@ -62,8 +61,17 @@ public:
         int32_t MatchEvent(const OVEvent& event);
 
     private:
-        // 2 the event matches, 1 only a descendant does, 0 neither.
-        std::unordered_map<const OVEvent*, int8_t> results;
+        // The remembered result of an event, -1 when none; an open-addressing table, as a node
+        // per event took a third of a pass.
+        int8_t Find(const OVEvent* event) const;
+        void Store(const OVEvent* event, int8_t result);
+
+        struct Slot {
+            const OVEvent* event = nullptr;
+            int8_t result = 0;
+        };
+        std::vector<Slot> slots;
+        size_t used = 0;
         const OVFilter& filter;
     };
 
