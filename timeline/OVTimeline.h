@@ -226,6 +226,8 @@ public:
 
     // A new bookmark with a new Guid, added through SetBookmark.
     OVBookmark* CreateBookmark(const std::string& name, int64_t timestamp, double unitScale);
+    // "Remove Bookmark"; an id no bookmark has changes nothing.
+    void RemoveBookmark(const Guid& bookmarkId);
 
     // To-dos by their id text (compared byte for byte); an id no to-do has changes nothing.
     void AddTodo(const std::string& text);
@@ -291,8 +293,8 @@ public:
     // In byte order of the names.
     std::vector<std::string> GetSavedFilterNames() const;
     // Replaces every occurrence, case-sensitive, left to right without rescanning inserted text,
-    // in titles and text values (eventProperties also renames list options), tags and entity
-    // names. Bookmark names follow once the timeline holds bookmarks.
+    // in titles and text values (eventProperties also renames list options), tags, entity names
+    // and bookmark names.
     void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
                         bool tags, bool entityNames, bool bookmarks);
 
