@@ -60,9 +60,10 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
     made->recordUndo = false;
-    // The arrays this reader reads are rewritten by every save; keeping them would hold each
-    // event of a file twice.
-    made->storedJson = TemplateReading::CopyWithout(object, {"values", "rangeValues", "tags"});
+    // What this reader reads, every save rewrites; keeping it would hold each event of a file
+    // twice.
+    made->storedJson = TemplateReading::CopyWithout(object, {"guid", "title", "color", "displayId", "priority",
+                                                             "locked", "parent", "values", "rangeValues", "tags"});
     made->timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 

@@ -17,7 +17,8 @@ std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimeline
 {
     std::unique_ptr<OVValue> made(new OVValue());
     made->recordUndo = false;
-    made->storedJson = object;
+    // Both members are rewritten by every save; a file's values are not held twice.
+    made->storedJson = TemplateReading::CopyWithout(object, {"property", "value"});
 
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVProperty* property = nullptr;

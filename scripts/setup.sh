@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
+# Installs every Debian package the build, the program and the tests need, then the page's npm
+# packages (web/package-lock.json) with npm ci.
 # Idempotent: the package lists are refreshed once, and only missing packages are installed.
 set -euo pipefail
 
@@ -28,4 +29,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm comes with Node on some machines and as its own Debian package on others; add it only
+# where the command is missing, so it never replaces the one that came with Node.
+if ! command -v npm >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: npm is missing; run this script as root" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends npm
+fi
+
+# The page's tools and libraries, exactly as locked. npm ci starts from an empty folder each
+# time, so it is skipped while the installed tree was made from this very lock file.
+web="$(dirname "$0")/../web"
+stamp="$web/node_modules/.orvel-lock"
+if ! cmp -s "$web/package-lock.json" "$stamp"; then
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$web/package-lock.json" "$stamp"
 fi

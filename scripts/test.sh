@@ -38,7 +38,7 @@ begin_stage format
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 else
-    mapfile -t sources < <(find . -path ./build -prune -o -path ./node_modules -prune -o \
+    mapfile -t sources < <(find . -path ./build -prune -o -path ./node_modules -prune -o -path ./web/node_modules -prune -o \
         \( -name '*.cpp' -o -name '*.h' \) -print)
 fi
 # clang-format names each file it would change in its "code should be clang-formatted" errors.

@@ -63,7 +63,8 @@ struct RangeValueForms {
             return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid span");
         }
         std::unique_ptr<Value> made(new Value());
-        made->storedJson = object;
+        // Every save rewrites these four; a file's range values are not held twice.
+        made->storedJson = TemplateReading::CopyWithout(object, {"rangeProperty", "position", "span", "minimumZoom"});
         made->Init(property, Value::JsonMaxUnitScale(object), std::move(start), std::move(length));
         return made;
     }

@@ -34,8 +34,9 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         storedJson = Json::Value(Json::objectValue);
     }
     storedJson["fileVersion"] = kFileVersion;
-    // The large members go into the copy handed out only, so the stored object stays as small
-    // as the reader left it.
+    // Every member below is set on `out`, the copy handed out, never on storedJson: the stored
+    // object then stays as small as the reader left it, and members no part writes yet come
+    // from it unchanged.
     Json::Value out = storedJson;
     if (metaTemplate) {
         out["template"] = metaTemplate->ToJson(documentPath);
@@ -55,7 +56,8 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         tagArray.append(tag);
     }
     // "bookmarks": written here by the bookmark model.
-    // "currentFilter" and "savedFilters": written here by the filter model.
+    // "currentFilter" and "savedFilters": written here by the filter model ("currentFilter"
+    // removed from `out` when there is none).
 
     Json::Value& syncArray = out["syncData"] = Json::Value(Json::arrayValue);
     for (const auto& [key, syncData] : syncDataByProject) {
@@ -71,7 +73,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
 {
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
-    // Members the writer always rewrites are read below and not kept a second time.
+    // Members the writer always rewrites are read below and not kept a second time; a part that
+    // reads its member adds the member's name here.
     timeline->storedJson =
         TemplateReading::CopyWithout(object, {"template", "entities", "events", "tags", "uiState", "syncData"});
 
@@ -120,7 +123,8 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
             readEvents.push_back(std::move(event));
         }
     }
-    timeline->loadingTagIndex.clear();
+    // Swapped out rather than cleared, which would keep its buckets.
+    std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
     DropDuplicateEvents(readEvents, error);
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);
@@ -174,5 +178,6 @@ void OVTimeline::CollectTags()
             }
         }
     }
-    SetTags(collected);
+    // Moved in rather than copied, so the list read from the file leaves no spare capacity.
+    tags = std::move(collected);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 #include <clocale>
 #include <cstdio>
@@ -18,9 +19,24 @@
 #include "model/tests/ModelTestSupport.h"
 #include "timeline/OVTimeline.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface (its header is not installed with GCC here).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 using ModelTest::ParseJson;
+
+// Bytes the heap holds for the program now.
+size_t AllocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 using ModelTest::ReadFile;
 
 std::string Fixture(const std::string& name)
@@ -191,6 +207,51 @@ TEST(OVTimelineJsonReader, DuplicateIdsKeepTheFirstEventWithALine)
     ASSERT_EQ(error.details.size(), 1u);
     EXPECT_EQ(error.details[0], "Event with a duplicate guid has been deleted");
     EXPECT_EQ(timeline->ToJson("")["events"].size(), 2u);
+}
+
+// A loaded timeline does not hold a second copy of what it read: members its writer always
+// rewrites are not kept in the stored objects. Each row adds megabytes to one such member; the
+// timeline may hold that text once where the model keeps it, and not at all where the model
+// drops it (tags no event carries, an event's repeats of one tag).
+TEST(OVTimelineJsonReader, ReadMembersAreNotHeldTwice)
+{
+    constexpr size_t kLongText = 2 * 1024 * 1024;
+    std::string unusedTags;
+    std::string repeatedTag;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string number = std::to_string(i);
+        unusedTags += (i ? ", \"" : "\"") + std::string(100, 'u') + number + "\"";
+        repeatedTag += (i ? ", \"" : "\"") + std::string(100, (i % 2) ? 'c' : 'C') + "\"";
+    }
+    const std::string longValue =
+        R"({"property": "B0000000-0000-4000-8000-000000000001", "value": ")" + std::string(kLongText, 'n') + "\"}";
+    struct Case {
+        const char* name;
+        std::string tags;
+        std::string eventMembers;
+        size_t allowed;
+    };
+    const Case cases[] = {
+        {"tags no event carries", unusedTags, "", 64 * 1024},
+        {"an event's repeats of one tag", "", ", \"tags\": [" + repeatedTag + "]", 64 * 1024},
+        {"a value's long text", "", ", \"values\": [" + longValue + "]", kLongText + kLongText / 4},
+    };
+    auto heldBy = [](const std::string& tags, const std::string& eventMembers) {
+        const Json::Value object =
+            ParseJson("{\"template\": " + TemplateMember() + ", \"tags\": [" + tags + "], \"events\": [" +
+                      EventText("E0000000-0000-4000-8000-000000000001", "A", eventMembers) + "]}");
+        const size_t before = AllocatedBytes();
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Load(object, error);
+        EXPECT_TRUE(timeline) << error.message;
+        return AllocatedBytes() - before;
+    };
+    const size_t plain = heldBy("", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t held = heldBy(c.tags, c.eventMembers);
+        EXPECT_LT(held, plain + c.allowed) << held - plain;
+    }
 }
 
 TEST(OVTimelineJsonTags, CollectedFromEventsInGuidOrder)

@@ -1,0 +1,73 @@
+// Reads arbitrary bytes as a timeline JSON document. Nothing may crash or trip a sanitizer; a
+// member of the wrong JSON type may throw the JSON library's error (the document reports it).
+// Whatever the reader accepts must save into a file that reads back to the same save, or a
+// timeline saved once would change or fail on its next opening.
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "foundation/OVDocumentError.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "timeline_json_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string Text(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+bool Parse(const std::string& text, Json::Value& value)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Json::Value object;
+    if (!Parse(std::string(reinterpret_cast<const char*>(data), size), object)) {
+        return 0;
+    }
+    std::unique_ptr<OVTimeline> timeline;
+    OVDocumentError error;
+    try {
+        timeline = OVTimeline::FromJson(object, "/tmp/fuzz.orvelzip", "/tmp/fuzz", error);
+    } catch (const Json::Exception&) {
+        return 0;
+    }
+    if (!timeline) {
+        Require(error.code != 0, "no timeline without a code");
+        return 0;
+    }
+    const std::string saved = Text(timeline->ToJson("/tmp/fuzz.orvelzip"));
+    Json::Value reread;
+    Require(Parse(saved, reread), "a save is not JSON");
+    OVDocumentError again;
+    std::unique_ptr<OVTimeline> reopened = OVTimeline::FromJson(reread, "/tmp/fuzz.orvelzip", "/tmp/fuzz", again);
+    Require(reopened != nullptr, "a save does not reopen");
+    Require(again.code == 0, "a save reopens with an error");
+    Require(Text(reopened->ToJson("/tmp/fuzz.orvelzip")) == saved, "a save changes when reopened and saved");
+    return 0;
+}

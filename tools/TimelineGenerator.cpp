@@ -1,0 +1,216 @@
+#include "tools/TimelineGenerator.h"
+
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include "foundation/AtomicFile.h"
+#include "foundation/FLData.h"
+#include "foundation/Guid.h"
+#include "foundation/OVDocumentError.h"
+#include "model/OVEvent.h"
+#include "model/OVValue.h"
+#include "template/OVNamedColor.h"
+#include "template/OVProperty.h"
+#include "template/OVPropertyType.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
+#include "template/OVTemplate.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+// SplitMix64: small, fast and the same on every machine, so a seed names one timeline.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state(seed) {}
+    uint64_t Next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int64_t Below(int64_t bound)
+    {
+        return bound <= 0 ? 0 : static_cast<int64_t>(Next() % static_cast<uint64_t>(bound));
+    }
+    // A version-4 identifier drawn from the seed.
+    Guid NextGuid()
+    {
+        const uint64_t high = (Next() & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;
+        const uint64_t low = (Next() & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
+        char text[40];
+        std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
+                      static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                      static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+        return Guid(text);
+    }
+
+private:
+    uint64_t state;
+};
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kRangeDays = 3650;
+
+// A stored value of the property's kind.
+FLLibrary::FLData ValueFor(const OVProperty& property, Random& random, int64_t index)
+{
+    switch (property.GetType().code) {
+        case OVPropertyType::kBoolean:
+            return FLLibrary::FLData(static_cast<int>(random.Below(2)));
+        case OVPropertyType::kNumber:
+        case OVPropertyType::kPercentage:
+            return FLLibrary::FLData(static_cast<int>(random.Below(101)));
+        case OVPropertyType::kDecimal:
+        case OVPropertyType::kCurrency:
+            return FLLibrary::FLData(std::to_string(random.Below(100000)) + "." + std::to_string(random.Below(100)));
+        case OVPropertyType::kList:
+            if (!property.GetOptionsList().empty()) {
+                const auto& options = property.GetOptionsList();
+                return FLLibrary::FLData(
+                    options[static_cast<size_t>(random.Below(static_cast<int64_t>(options.size())))].first);
+            }
+            return FLLibrary::FLData("");
+        default:
+            return FLLibrary::FLData("Generated note " + std::to_string(index) + " #" +
+                                     std::to_string(random.Below(1000000)));
+    }
+}
+
+}  // namespace
+
+namespace TimelineGenerator {
+
+int64_t EventCount(const std::vector<int32_t>& shape)
+{
+    int64_t total = 0;
+    int64_t level = 1;
+    for (int32_t width : shape) {
+        level *= width;
+        total += level;
+    }
+    return total;
+}
+
+std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const TimelineGeneratorOptions& options,
+                                     OVDocumentError& error)
+{
+    std::unique_ptr<OVTimeline> timeline = OVTimeline::CreateFromTemplate(templateElement, error);
+    if (!timeline) {
+        return nullptr;
+    }
+    timeline->SetRecordUndo(false);
+    Random random(options.seed);
+    OVTemplate* metaTemplate = timeline->GetMetaTemplate();
+
+    // Enough properties for the values asked for.
+    for (int32_t k = static_cast<int32_t>(metaTemplate->GetProperties().size()); k < options.valuesPerEvent; ++k) {
+        const OVPropertyType* text = OVPropertyType::Find("text");
+        metaTemplate->AddProperty(OVProperty_Auto::Create(false, false, false, k, random.NextGuid(),
+                                                          "Generated " + std::to_string(k + 1), *text, "default", "tag",
+                                                          {})
+                                      .release());
+    }
+    std::vector<OVProperty*> properties;
+    for (const auto& [id, property] : metaTemplate->GetProperties()) {
+        if (static_cast<int32_t>(properties.size()) < options.valuesPerEvent) {
+            properties.push_back(property);
+        }
+    }
+    std::vector<OVNamedColor*> colors;
+    for (const auto& [id, color] : metaTemplate->GetColors()) {
+        colors.push_back(color);
+    }
+    std::vector<std::string> vocabulary;
+    for (int32_t k = 0; k < options.distinctTags; ++k) {
+        vocabulary.push_back("Tag " + std::to_string(k + 1));
+    }
+    OVRangeProperty* range = metaTemplate->GetDefaultRangeProperty();
+
+    // Level by level, each event of a level under its parent of the level above.
+    std::vector<OVEvent*> parents{nullptr};
+    int64_t index = 0;
+    for (int32_t width : options.shape) {
+        std::vector<OVEvent*> level;
+        for (OVEvent* parent : parents) {
+            for (int32_t k = 0; k < width; ++k, ++index) {
+                std::vector<std::unique_ptr<OVValue>> values;
+                for (OVProperty* property : properties) {
+                    values.push_back(OVValue_Auto::Create(property, ValueFor(*property, random, index)));
+                }
+                std::vector<std::unique_ptr<OVRangeValue>> ranges;
+                const int64_t start = random.Below(kRangeDays) * kSecondsPerDay;
+                ranges.push_back(range->CreateRangeValueFromValues(start, random.Below(30) * kSecondsPerDay));
+                std::vector<std::string> tags;
+                for (int32_t t = 0; t < options.tagsPerEvent && !vocabulary.empty(); ++t) {
+                    tags.push_back(vocabulary[static_cast<size_t>(random.Below(options.distinctTags))]);
+                }
+                OVNamedColor* color =
+                    colors.empty() ? nullptr
+                                   : colors[static_cast<size_t>(random.Below(static_cast<int64_t>(colors.size())))];
+                std::unique_ptr<OVEvent> event = OVEvent_Auto::Create(
+                    color, false, parent, false, 500, random.NextGuid(), "Event " + std::to_string(index + 1), "", {},
+                    std::move(values), std::move(ranges), {});
+                for (const std::string& tag : tags) {
+                    event->AddTag(tag);
+                }
+                event->SetTimeline(timeline.get());
+                OVEvent* made = event.get();
+                timeline->SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
+                if (parent) {
+                    parent->AddChild(made);
+                }
+                level.push_back(made);
+            }
+        }
+        parents = std::move(level);
+    }
+    // Entities, dependency chains and ladders and file links are added here as the model
+    // gains them (options.entities, dependencyChains, chainLength, dependencyLadders, fileLinks).
+    timeline->CollectTags();
+    timeline->SetRecordUndo(true);
+    return timeline;
+}
+
+std::string WriteJsonText(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "\t";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value) + "\n";
+}
+
+bool ParseJsonText(const std::string& text, Json::Value& value, std::string& message)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    return reader->parse(text.data(), text.data() + text.size(), &value, &message);
+}
+
+bool ReadFileText(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return false;
+    }
+    const std::streamoff size = file.tellg();
+    if (size < 0) {
+        return false;
+    }
+    text.assign(static_cast<size_t>(size), '\0');
+    file.seekg(0);
+    file.read(text.data(), size);
+    return static_cast<bool>(file);
+}
+
+bool WriteFileText(const std::string& path, const std::string& text)
+{
+    return WriteFileAtomically(path, text).Ok();
+}
+
+}  // namespace TimelineGenerator

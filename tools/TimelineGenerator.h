@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+struct OVDocumentError;
+class OVTimeline;
+class XmlElement;
+
+// What the seeded generator builds. One seed gives one timeline, byte for byte: every Guid,
+// position, value and tag is drawn from the seed.
+struct TimelineGeneratorOptions {
+    uint64_t seed = 1;
+    // Events per level: {100, 10, 100} is 100 top events, 10 children under each and 100
+    // grandchildren under each child (101,100 events); {20000} is a flat timeline.
+    std::vector<int32_t> shape = {100, 10, 100};
+    // Property values per event; the template gets text properties added when it has fewer.
+    int32_t valuesPerEvent = 5;
+    // Size of the tag vocabulary and tags drawn for each event.
+    int32_t distinctTags = 1000;
+    int32_t tagsPerEvent = 2;
+    // Parts the model does not hold yet; each is built here once its classes exist.
+    int32_t entities = 0;
+    int32_t dependencyChains = 0;
+    int32_t chainLength = 10;
+    int32_t dependencyLadders = 0;
+    int32_t fileLinks = 0;
+};
+
+namespace TimelineGenerator {
+
+// Events in all levels of a shape.
+int64_t EventCount(const std::vector<int32_t>& shape);
+
+// A timeline on the template of a template file's root element, filled through the model's
+// factories and collection operations. Null, with the record, when the template is unusable.
+std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const TimelineGeneratorOptions& options,
+                                     OVDocumentError& error);
+
+// The JSON text the tool and the benchmarks write: tab-indented, members in the library's
+// order.
+std::string WriteJsonText(const Json::Value& value);
+// Parses a whole text; false with the parser's message in `message`.
+bool ParseJsonText(const std::string& text, Json::Value& value, std::string& message);
+bool ReadFileText(const std::string& path, std::string& text);
+bool WriteFileText(const std::string& path, const std::string& text);
+
+}  // namespace TimelineGenerator

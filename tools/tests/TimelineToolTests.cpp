@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <json/value.h>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlDocument.h"
+#include "timeline/OVTimeline.h"
+#include "tools/TimelineGenerator.h"
+
+namespace {
+
+// A temporary folder, removed with what it holds.
+struct TempFolder {
+    TempFolder()
+    {
+        char name[] = "/tmp/orvel_toolXXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// Runs the tool; its exit status, with what it printed in `said`.
+int Tool(const std::string& arguments, std::string& said)
+{
+    said.clear();
+    FILE* pipe = popen((std::string("'") + ORVEL_TIMELINE_TOOL + "' " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        said += buffer;
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const std::string& path)
+{
+    std::string text;
+    EXPECT_TRUE(TimelineGenerator::ReadFileText(path, text)) << path;
+    return text;
+}
+
+std::unique_ptr<XmlDocument> Fiction()
+{
+    OVDocumentError error;
+    auto document = XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Fiction.xml", error);
+    EXPECT_TRUE(document) << error.message;
+    return document;
+}
+
+TEST(TimelineTool, NewThenRoundTrip)
+{
+    TempFolder folder;
+    std::string said;
+    ASSERT_EQ(Tool("new Fiction '" + folder.File("a.json") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("roundtrip '" + folder.File("a.json") + "' '" + folder.File("b.json") + "'", said), 0) << said;
+    EXPECT_EQ(Read(folder.File("a.json")), Read(folder.File("b.json")));
+    Json::Value saved;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("b.json")), saved, message)) << message;
+    EXPECT_EQ(saved["template"]["name"], "Date-based Fiction Template");
+    EXPECT_EQ(saved["uiState"]["DisplaySkin"], "dark");
+}
+
+TEST(TimelineTool, FailuresExitWithTheRecordsCode)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* content;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"newer.json", R"({"fileVersion": 3})", 20, "This file was created with a newer version"},
+        {"untemplated.json", R"({"fileVersion": 2})", 3, "timeline is missing template"},
+        {"wrong_type.json", R"({"fileVersion": "2"})", 2, "Unreadable timeline"},
+        {"broken.json", R"({"fileVersion": )", 2, "Not a JSON file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TimelineGenerator::WriteFileText(folder.File(c.name), c.content));
+        std::string said;
+        EXPECT_EQ(Tool("roundtrip '" + folder.File(c.name) + "' '" + folder.File("out.json") + "'", said), c.exitCode);
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(access(folder.File("out.json").c_str(), F_OK), -1);
+    }
+    std::string said;
+    EXPECT_EQ(Tool("roundtrip", said), 1);
+    EXPECT_EQ(Tool("convert '" + folder.File("x.orvel2") + "' '" + folder.File("x.json") + "'", said), 1);
+}
+
+TEST(TimelineGenerator, OneSeedOneTimeline)
+{
+    std::unique_ptr<XmlDocument> document = Fiction();
+    ASSERT_TRUE(document);
+    TimelineGeneratorOptions options;
+    options.shape = {3, 4, 5};
+    options.distinctTags = 7;
+    auto text = [&](uint64_t seed) {
+        options.seed = seed;
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = TimelineGenerator::Generate(*document->GetRoot(), options, error);
+        EXPECT_TRUE(timeline) << error.message;
+        return timeline ? TimelineGenerator::WriteJsonText(timeline->ToJson("")) : std::string();
+    };
+    const std::string first = text(5);
+    EXPECT_EQ(text(5), first);
+    EXPECT_NE(text(6), first);
+
+    // The shape, the values and the tags as asked, counted on the saved file.
+    Json::Value saved;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(first, saved, message)) << message;
+    EXPECT_EQ(TimelineGenerator::EventCount(options.shape), 3 + 12 + 60);
+    ASSERT_EQ(saved["events"].size(), 75u);
+    std::map<std::string, std::string> parentOf;
+    std::set<std::string> tags;
+    for (const Json::Value& event : saved["events"]) {
+        parentOf[event["guid"].asString()] = event.get("parent", "").asString();
+        EXPECT_EQ(event["values"].size(), 5u);
+        EXPECT_EQ(event["rangeValues"].size(), 1u);
+        for (const Json::Value& tag : event["tags"]) {
+            tags.insert(tag.asString());
+        }
+    }
+    std::map<int, int> byDepth;
+    for (const auto& [id, parent] : parentOf) {
+        int depth = 0;
+        for (std::string step = parent; !step.empty(); step = parentOf[step]) {
+            ++depth;
+        }
+        ++byDepth[depth];
+    }
+    EXPECT_EQ(byDepth, (std::map<int, int>{{0, 3}, {1, 12}, {2, 60}}));
+    EXPECT_LE(tags.size(), 7u);
+    EXPECT_EQ(saved["tags"].size(), tags.size());
+    EXPECT_EQ(saved["template"]["properties"].size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// Dates as text on the page: pattern tokens, natural texts of one date and of a range.
+import type { OVCalendar } from "./OVCalendar";
+import { OVCalendarType, OVDate, OVTimeUnit } from "./OVCalendarParts";
+
+function pad2(n: number): string {
+  return n < 10 && n >= 0 ? "0" + n : String(n);
+}
+
+function pad4(n: number): string {
+  const text = String(Math.abs(n));
+  return (n < 0 ? "-" : "") + (text.length < 4 ? "0".repeat(4 - text.length) + text : text);
+}
+
+// Years from a million on are written in millions or billions with two decimals.
+export function largeYearText(year: number, short: boolean): string {
+  if (year >= 1000000000) return (year / 1000000000).toFixed(2) + (short ? "b" : " billion");
+  if (year >= 1000000) return (year / 1000000).toFixed(2) + (short ? "m" : " million");
+  return String(year);
+}
+
+function halfDayHour(calendar: OVCalendar, hour: number): number {
+  const half = calendar.hoursInDay / 2;
+  if (calendar.hoursInDay % 2 !== 0) return hour;
+  if (hour === 0 || hour === half) return half;
+  return hour % half;
+}
+
+function amPm(calendar: OVCalendar, hour: number): string {
+  if (calendar.hoursInDay % 2 !== 0) return "";
+  return hour >= calendar.hoursInDay / 2 && hour < calendar.hoursInDay ? "pm" : "am";
+}
+
+function dayOfYear(calendar: OVCalendar, date: OVDate): number {
+  const starts = calendar.isLeapYearInEra(date.year, date.eraIndex) ? calendar.monthStartsLeap : calendar.monthStartsNormal;
+  return (starts[date.month - 1] ?? 0) + date.day;
+}
+
+// The day before, at the hour hoursInDay: how an end at midnight reads.
+function endOfPreviousDay(calendar: OVCalendar, date: OVDate): OVDate {
+  const previous = calendar.dateWithTimestamp(date.timestamp - calendar.secondsInDay, date.precision);
+  previous.hour = calendar.hoursInDay;
+  previous.minute = 0;
+  previous.second = 0;
+  return previous;
+}
+
+function isEndAtMidnight(date: OVDate, isEnd: boolean, start: OVDate | null | undefined): boolean {
+  return isEnd && !!start && date.timestamp !== start.timestamp && date.isMidnight();
+}
+
+export function stringFromDate(calendar: OVCalendar, date: OVDate, format: string, isEnd = false, start: OVDate | null = null): string {
+  let pattern = format;
+  let d = date;
+  if (isEndAtMidnight(date, isEnd, start) && !pattern.includes("%I")) {
+    d = calendar.dateWithTimestamp(date.timestamp - calendar.secondsInDay, date.precision);
+    pattern = pattern.replace("%H", String(calendar.hoursInDay));
+  }
+  const padded = !(pattern.includes("%d %B %Y") || pattern.includes("%d %b %Y"));
+  const era = calendar.eras[d.eraIndex];
+  const month = calendar.months[d.month - 1];
+  const weekday = calendar.weekdays[d.weekdayIndex];
+  const sinceZero = d.timestamp - calendar.zeroDateTS;
+  const absolute = Math.abs(sinceZero);
+  const wholeHours = Math.trunc(sinceZero / 3600) || 0;
+  const tokens: [string, () => string][] = [
+    ["%G", () => largeYearText(d.year, false)],
+    ["%g", () => largeYearText(d.year, true)],
+    ["%y", () => (padded ? pad2(d.year % 100) : String(d.year % 100))],
+    ["%Y", () => (padded ? pad4(d.year) : String(d.year))],
+    ["%i", () => (weekday ? weekday.name.substring(0, 1) : "")],
+    ["%a", () => (weekday ? weekday.shortName : "")],
+    ["%A", () => (weekday ? weekday.name : "")],
+    ["%b", () => (month ? month.shortName : "")],
+    ["%B", () => (month ? month.name : "")],
+    ["%T", () => (era ? era.name : "")],
+    ["%t", () => (era ? era.shortName : "")],
+    ["%E", () => (era && d.eraIndex !== calendar.eras.length - 1 ? era.shortName : "")],
+    ["%d", () => (padded ? pad2(d.day) : String(d.day))],
+    ["%e", () => String(d.day)],
+    ["%m", () => (padded ? pad2(d.month) : String(d.month))],
+    ["%n", () => String(d.month)],
+    ["%H", () => String(d.hour)],
+    ["%I", () => String(halfDayHour(calendar, d.hour))],
+    ["%p", () => amPm(calendar, d.hour)],
+    ["%M", () => pad2(d.minute)],
+    ["%S", () => pad2(d.second)],
+    ["%W", () => String(Math.floor(d.day / calendar.weekdays.length + 1))],
+    ["%w", () => pad2(d.weekdayIndex)],
+    ["%j", () => String(dayOfYear(calendar, d))],
+    ["%Z", () => String(calendar.getWeeksSinceZeroDate(d))],
+    ["%z", () => String(calendar.getDaysSinceZeroDate(d))],
+    ["%x", () => (sinceZero < 0 && wholeHours === 0 ? "-0" : String(wholeHours))],
+    ["%v", () => pad2(Math.floor((absolute % 3600) / 60))],
+    ["%u", () => pad2(absolute % 60)],
+  ];
+  // Each token once, its first occurrence; a replacement is never read again as a token.
+  const found: { at: number; token: string; text: string }[] = [];
+  for (const [token, value] of tokens) {
+    const at = pattern.indexOf(token);
+    if (at !== -1 && !found.some((f) => at < f.at + 2 && f.at < at + 2)) found.push({ at, token, text: value() });
+  }
+  found.sort((a, b) => b.at - a.at);
+  let text = pattern;
+  for (const f of found) text = text.substring(0, f.at) + f.text + text.substring(f.at + 2);
+  return text;
+}
+
+export function timeStringFromDate(calendar: OVCalendar, date: OVDate, precision?: OVTimeUnit): string {
+  const unit = precision ?? date.precision;
+  if (calendar.timeFormat.includes("%I")) {
+    if (date.hour === calendar.hoursInDay) return "midnight";
+    let text = String(halfDayHour(calendar, date.hour));
+    if (unit >= OVTimeUnit.MINUTE) text += ":" + pad2(date.minute);
+    if (unit >= OVTimeUnit.SECOND) text += ":" + pad2(date.second);
+    return text + amPm(calendar, date.hour);
+  }
+  if (calendar.timeFormat === "%H%M") return pad2(date.hour) + pad2(date.minute) + "h";
+  if (unit <= OVTimeUnit.HOUR) return date.hour + ":00";
+  if (unit === OVTimeUnit.MINUTE) return date.hour + ":" + pad2(date.minute);
+  return date.hour + ":" + pad2(date.minute) + ":" + pad2(date.second);
+}
+
+function floatingTexts(calendar: OVCalendar, date: OVDate) {
+  return {
+    days: calendar.getDaysSinceZeroDate(date),
+    weeks: calendar.getWeeksSinceZeroDate(date),
+    weekday: calendar.weekdays[date.weekdayIndex]?.name ?? "",
+  };
+}
+
+function hourTimeText(calendar: OVCalendar, date: OVDate): string {
+  const since = date.timestamp - calendar.zeroDateTS;
+  const absolute = Math.abs(since);
+  const hours = Math.floor(absolute / 3600);
+  const minutes = date.precision >= OVTimeUnit.MINUTE ? Math.floor((absolute % 3600) / 60) : 0;
+  const seconds = date.precision >= OVTimeUnit.SECOND ? absolute % 60 : 0;
+  return (since < 0 ? "-" : "") + [hours, minutes, seconds].map(pad2).join(":");
+}
+
+export function naturalStringFromDate(
+  calendar: OVCalendar,
+  date: OVDate,
+  withDayName = true,
+  isEnd = false,
+  start: OVDate | null = null,
+  yearFormat = "%G",
+): string {
+  switch (calendar.calendarType) {
+    case OVCalendarType.CALENDAR_TYPE_HOUR_TIME:
+      return hourTimeText(calendar, date);
+    case OVCalendarType.CALENDAR_TYPE_DAY_TIME: {
+      const { days } = floatingTexts(calendar, date);
+      if (date.precision <= OVTimeUnit.DAY) return "Day " + days;
+      return timeStringFromDate(calendar, date) + " Day " + days;
+    }
+    case OVCalendarType.CALENDAR_TYPE_WEEKDAY_TIME: {
+      const { weeks, weekday } = floatingTexts(calendar, date);
+      if (date.precision <= OVTimeUnit.WEEK) return "Week " + weeks;
+      if (date.precision === OVTimeUnit.DAY) return weekday + " Week " + weeks;
+      return timeStringFromDate(calendar, date) + " " + weekday + " Week " + weeks;
+    }
+    default:
+      break;
+  }
+  let shown = date;
+  let pattern: string;
+  if (date.precision <= OVTimeUnit.YEAR) pattern = yearFormat || "%G";
+  else if (date.precision <= OVTimeUnit.MONTH) pattern = calendar.monthFormat;
+  else {
+    pattern = (withDayName ? calendar.dayNameFormat + " " : "") + calendar.dateFormat;
+    if (date.precision > OVTimeUnit.DAY) {
+      if (isEndAtMidnight(date, isEnd, start)) shown = endOfPreviousDay(calendar, date);
+      pattern += " " + timeStringFromDate(calendar, shown);
+    }
+  }
+  if (shown.eraIndex !== calendar.eras.length - 1) pattern += " %t";
+  return stringFromDate(calendar, shown, pattern);
+}
+
+function withoutSharedMarker(first: string, second: string): string {
+  for (const marker of ["am", "pm"]) if (first.endsWith(marker) && second.endsWith(marker)) return first.slice(0, -2);
+  return first;
+}
+
+// The last unit a range covers: whole units show their last one, a time ending at midnight
+// shows the hour hoursInDay of the day before.
+function lastIncluded(calendar: OVCalendar, end: OVDate, start: OVDate, precision: OVTimeUnit): OVDate {
+  if (precision <= OVTimeUnit.DAY) {
+    const back = calendar.timespanForPrecision(precision, -1);
+    return calendar.dateByAddingTimespanToDateWithPrecision(end, back, precision);
+  }
+  if (end.isMidnight() && end.timestamp !== start.timestamp) return endOfPreviousDay(calendar, end);
+  const shown = end.copy();
+  shown.precision = precision;
+  return shown;
+}
+
+export function naturalStringFromDateRange(calendar: OVCalendar, a: OVDate, b: OVDate): string {
+  if (a.timestamp === b.timestamp) return naturalStringFromDate(calendar, a);
+  const precision = Math.min(a.precision, b.precision) as OVTimeUnit;
+  const first = a.copy();
+  first.precision = precision;
+  const last = lastIncluded(calendar, b, a, precision);
+  if (last.timestamp === first.timestamp && last.hour === first.hour) return naturalStringFromDate(calendar, first);
+  const text = (date: OVDate, pattern: string) => stringFromDate(calendar, date, pattern);
+  const sameDay = first.eraIndex === last.eraIndex && first.year === last.year && first.month === last.month && first.day === last.day;
+  const type = calendar.calendarType;
+
+  if (type === OVCalendarType.CALENDAR_TYPE_HOUR_TIME) {
+    return naturalStringFromDate(calendar, first) + " - " + naturalStringFromDate(calendar, last);
+  }
+  if (type === OVCalendarType.CALENDAR_TYPE_DAY_TIME) {
+    const dayA = calendar.getDaysSinceZeroDate(first);
+    const dayB = calendar.getDaysSinceZeroDate(precision > OVTimeUnit.DAY && last.hour === calendar.hoursInDay ? first : last);
+    if (precision <= OVTimeUnit.DAY) return dayA === dayB ? "Day " + dayA : "Day " + dayA + " - " + dayB;
+    const timeA = timeStringFromDate(calendar, first);
+    const timeB = timeStringFromDate(calendar, last);
+    if (dayA === dayB) return withoutSharedMarker(timeA, timeB) + " - " + timeB + " Day " + dayA;
+    return timeA + " Day " + dayA + " - " + timeB + " Day " + dayB;
+  }
+  if (type === OVCalendarType.CALENDAR_TYPE_WEEKDAY_TIME) {
+    const weekA = calendar.getWeeksSinceZeroDate(first);
+    const weekB = calendar.getWeeksSinceZeroDate(last);
+    const nameA = calendar.weekdays[first.weekdayIndex]?.name ?? "";
+    const nameB = calendar.weekdays[last.weekdayIndex]?.name ?? "";
+    if (precision <= OVTimeUnit.WEEK) return weekA === weekB ? "Week " + weekA : "Week " + weekA + " - " + weekB;
+    if (precision === OVTimeUnit.DAY) {
+      if (weekA !== weekB) return nameA + " Week " + weekA + " - " + nameB + " Week " + weekB;
+      return (nameA === nameB ? nameA : nameA + " - " + nameB) + " Week " + weekA;
+    }
+    const timeA = timeStringFromDate(calendar, first);
+    const timeB = timeStringFromDate(calendar, last);
+    if (sameDay) return withoutSharedMarker(timeA, timeB) + " - " + timeB + " " + nameA + " Week " + weekA;
+    return timeA + " " + nameA + " Week " + weekA + " - " + timeB + " " + nameB + " Week " + weekB;
+  }
+
+  const lastEra = calendar.eras.length - 1;
+  const sameEra = first.eraIndex === last.eraIndex;
+  const eraOf = (date: OVDate) => " " + (calendar.eras[date.eraIndex]?.name ?? "");
+  // Outside the last era the era's name follows once, or each end's across eras.
+  const eraOnce = sameEra && first.eraIndex !== lastEra ? eraOf(first) : "";
+  const eraEach = (date: OVDate) => (sameEra ? "" : eraOf(date));
+  const sameYear = sameEra && first.year === last.year;
+  const sameMonth = sameYear && first.month === last.month;
+  const dayName = calendar.dayNameFormat;
+
+  if (precision <= OVTimeUnit.YEAR) {
+    return text(first, "%G") + eraEach(first) + " - " + text(last, "%G") + eraEach(last) + eraOnce;
+  }
+  if (precision === OVTimeUnit.MONTH) {
+    const monthToken = calendar.monthFormat === "%b %Y" ? "%b" : "%B";
+    if (sameYear) return text(first, monthToken) + " - " + text(last, monthToken + " %G") + eraOnce;
+    return text(first, monthToken + " %G") + eraEach(first) + " - " + text(last, monthToken + " %G") + eraEach(last) + eraOnce;
+  }
+  const namedMonths = calendar.dateFormat === "%d %B %Y" || calendar.dateFormat === "%d %b %Y";
+  const monthToken = calendar.dateFormat === "%d %B %Y" ? "%B" : "%b";
+  if (precision <= OVTimeUnit.DAY) {
+    if (!namedMonths) {
+      const named = calendar.dateFormat === "%Y-%m-%d" ? "" : dayName + " ";
+      return text(first, named + calendar.dateFormat) + eraEach(first) + " - " + text(last, named + calendar.dateFormat) + eraEach(last) + eraOnce;
+    }
+    if (sameMonth) return text(first, dayName + " %e") + " - " + text(last, dayName + " %e " + monthToken + " %G") + eraOnce;
+    if (sameYear) return text(first, dayName + " %e " + monthToken) + " - " + text(last, dayName + " %e " + monthToken + " %G") + eraOnce;
+    return naturalStringFromDate(calendar, first) + " - " + naturalStringFromDate(calendar, last);
+  }
+  // Times.
+  const timeA = timeStringFromDate(calendar, first);
+  const timeB = timeStringFromDate(calendar, last);
+  const datePattern = namedMonths ? "%e " + monthToken + " %G" : calendar.dateFormat;
+  if (sameDay) {
+    return text(first, dayName + " " + datePattern) + " " + withoutSharedMarker(timeA, timeB) + " - " + timeB + eraOnce;
+  }
+  const dayMonth = namedMonths ? "%e " + monthToken : calendar.dateFormat;
+  if (sameYear && namedMonths) {
+    return timeA + " " + text(first, dayName + " " + dayMonth) + " - " + timeB + " " + text(last, dayName + " " + dayMonth + " %G") + eraOnce;
+  }
+  const full = namedMonths ? dayMonth + " %G" : dayMonth;
+  return timeA + " " + text(first, dayName + " " + full) + eraEach(first) + " - " + timeB + " " + text(last, dayName + " " + full) + eraEach(last) + eraOnce;
+}

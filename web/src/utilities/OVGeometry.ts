@@ -1,0 +1,188 @@
+// The page's small value types: every view measures with these.
+
+export class OVBounds {
+  constructor(
+    public min: number,
+    public max: number,
+  ) {}
+
+  span(): number {
+    return this.max - this.min;
+  }
+
+  constrain(value: number): number {
+    if (value >= this.max) return this.max;
+    if (value <= this.min) return this.min;
+    return value;
+  }
+
+  toString(): string {
+    return "[OVBounds min: " + this.min + ", max: " + this.max + "]";
+  }
+}
+
+export class OVRange {
+  constructor(
+    public location: number,
+    public length: number,
+  ) {}
+
+  contains(value: number): boolean {
+    return this.location <= value && value <= this.location + this.length;
+  }
+
+  toString(): string {
+    return "[OVRange location: " + this.location + ", length: " + this.length + "]";
+  }
+}
+
+export class OVPoint {
+  constructor(
+    public x: number,
+    public y: number,
+  ) {}
+
+  copy(): OVPoint {
+    return new OVPoint(this.x, this.y);
+  }
+
+  scale(factor: number): OVPoint {
+    this.x *= factor;
+    this.y *= factor;
+    return this;
+  }
+
+  toString(): string {
+    return "[OVPoint x: " + this.x + ", y: " + this.y + "]";
+  }
+}
+
+export class OVSize {
+  constructor(
+    public width: number,
+    public height: number,
+  ) {}
+
+  copy(): OVSize {
+    return new OVSize(this.width, this.height);
+  }
+
+  scale(factor: number): OVSize {
+    this.width *= factor;
+    this.height *= factor;
+    return this;
+  }
+
+  toString(): string {
+    return "[OVSize w: " + this.width + ", h: " + this.height + "]";
+  }
+}
+
+export class OVRect {
+  origin: OVPoint;
+  size: OVSize;
+
+  constructor(x: number, y: number, width: number, height: number) {
+    this.origin = new OVPoint(x, y);
+    this.size = new OVSize(width, height);
+  }
+
+  left(): number {
+    return this.origin.x;
+  }
+  right(): number {
+    return this.origin.x + this.size.width;
+  }
+  top(): number {
+    return this.origin.y;
+  }
+  bottom(): number {
+    return this.origin.y + this.size.height;
+  }
+  centerX(): number {
+    return this.origin.x + this.size.width / 2;
+  }
+  centerY(): number {
+    return this.origin.y + this.size.height / 2;
+  }
+
+  // Rectangles whose edges touch count as overlapping.
+  overlaps(other: OVRect): boolean {
+    return (
+      this.left() <= other.right() &&
+      other.left() <= this.right() &&
+      this.top() <= other.bottom() &&
+      other.top() <= this.bottom()
+    );
+  }
+
+  contains(point: OVPoint): boolean {
+    return (
+      point.x >= this.left() && point.x <= this.right() && point.y >= this.top() && point.y <= this.bottom()
+    );
+  }
+
+  containsRect(other: OVRect): boolean {
+    return (
+      other.left() >= this.left() &&
+      other.right() <= this.right() &&
+      other.top() >= this.top() &&
+      other.bottom() <= this.bottom()
+    );
+  }
+
+  union(other: OVRect, margin = 0): OVRect {
+    const left = Math.min(this.left(), other.left()) - margin;
+    const top = Math.min(this.top(), other.top()) - margin;
+    const right = Math.max(this.right(), other.right()) + margin;
+    const bottom = Math.max(this.bottom(), other.bottom()) + margin;
+    return new OVRect(left, top, right - left, bottom - top);
+  }
+
+  scale(factor: number): OVRect {
+    this.origin.scale(factor);
+    this.size.scale(factor);
+    return this;
+  }
+
+  deepCopy(): OVRect {
+    return new OVRect(this.origin.x, this.origin.y, this.size.width, this.size.height);
+  }
+
+  toString(): string {
+    return (
+      "[OVRect x: " + this.origin.x + ", y: " + this.origin.y + ", w: " + this.size.width + ", h: " + this.size.height + "]"
+    );
+  }
+}
+
+export class OVLine {
+  origin: OVPoint;
+  destination: OVPoint;
+
+  constructor(x1: number, y1: number, x2: number, y2: number) {
+    this.origin = new OVPoint(x1, y1);
+    this.destination = new OVPoint(x2, y2);
+  }
+
+  deepCopy(): OVLine {
+    return new OVLine(this.origin.x, this.origin.y, this.destination.x, this.destination.y);
+  }
+
+  toString(): string {
+    return (
+      "[OVLine x1: " + this.origin.x + ", y1: " + this.origin.y + ", x2: " + this.destination.x + ", y2: " + this.destination.y + "]"
+    );
+  }
+}
+
+export class OVStringSelection {
+  constructor(
+    public text: string,
+    public selectionRange: OVRange,
+  ) {}
+
+  toString(): string {
+    return "[OVStringSelection text: " + this.text + ", selectionRange: " + this.selectionRange.toString() + "]";
+  }
+}

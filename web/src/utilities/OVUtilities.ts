@@ -1,0 +1,93 @@
+// Text and number helpers shared by the page modules.
+
+const kRegexSpecials = /[-[\]{}()*+?.,\\^$|#]/g;
+
+export function floatToInt(x: number): number {
+  return Math.trunc(x);
+}
+
+export function numberToTwoDigitString(n: number): string {
+  if (n >= -9 && n <= -1) return "-0" + Math.abs(n);
+  if (n >= 0 && n <= 9) return "0" + n;
+  return String(n);
+}
+
+// Negative numbers keep their sign in front of the padded digits ("-0005"), so a year before
+// the zero reads as four digits like any other.
+export function numberToFourDigitString(n: number): string {
+  if (n < 0) return "-" + numberToFourDigitString(-n);
+  if (n <= 9) return "000" + n;
+  if (n <= 99) return "00" + n;
+  if (n <= 999) return "0" + n;
+  return String(n);
+}
+
+export function replaceStringBetween(text: string, start: number, end: number, replacement: string): string {
+  if (start === -1 || end === -1) return text;
+  return text.substring(0, start) + replacement + text.substring(end);
+}
+
+export function replaceCharactersWithWhitespace(pattern: RegExp | string, count: number, text: string): string {
+  return text.replace(pattern, " ".repeat(count));
+}
+
+export function replaceLocationWithWhitespace(start: number, count: number, text: string): string {
+  const part = text.substr(start, count);
+  if (part.length === 0) return text;
+  return text.replace(part, " ".repeat(count));
+}
+
+export function caseInsensitiveCompare(a: string | null | undefined, b: string | null | undefined): boolean {
+  if (a == null || b == null) return false;
+  return a.toLocaleLowerCase() === b.toLocaleLowerCase();
+}
+
+export function caseInsensitiveStartsWith(text: string, prefix: string): boolean {
+  return text.toLocaleLowerCase().startsWith(prefix.toLocaleLowerCase());
+}
+
+export function versionNumberCompare(a: string, b: string): number {
+  const partsA = String(a).split(".");
+  const partsB = String(b).split(".");
+  const shorter = Math.min(partsA.length, partsB.length);
+  for (let i = 0; i < shorter; i++) {
+    const difference = parseInt(partsA[i], 10) - parseInt(partsB[i], 10);
+    if (difference !== 0 && !Number.isNaN(difference)) return difference;
+  }
+  return partsA.length - partsB.length;
+}
+
+export function regexStrippedString(text: string): string {
+  return text.replace(kRegexSpecials, "");
+}
+
+export function regexEscapedString(text: string): string {
+  return text.replace(kRegexSpecials, "\\$&");
+}
+
+export function countOccurrencesOfSubstring(text: string, part: string): number {
+  if (part.length === 0) return text.length + 1;
+  let count = 0;
+  for (let at = text.indexOf(part); at !== -1; at = text.indexOf(part, at + part.length)) count++;
+  return count;
+}
+
+// Model texts (titles, tags, values, names, file and template names) enter the DOM only as
+// text: through text nodes, or through this for the few places that assemble markup.
+export function escapeHtml(text: unknown): string {
+  return String(text ?? "")
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;")
+    .replace(/'/g, "&#39;");
+}
+
+// Every entry point receives its data the same way: base64 of the UTF-8 bytes of a JSON text.
+// "?" and every other character arrive unchanged.
+export function decodeBase64Json(data: string): unknown {
+  const binary = atob(data);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
+}
