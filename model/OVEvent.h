@@ -65,6 +65,9 @@ public:
     // First in property (range property) Guid order whose property has exactly that name.
     OVValue* FindValueByPropertyName(const std::string& name) const;
     OVRangeValue* FindRangeValueByRangePropertyName(const std::string& name) const;
+    // The first attachment (link) in list order with that Id, or null.
+    OVAttachment* FindAttachment(const Guid& attachmentId) const;
+    OVExternalLink* FindExternalLink(const Guid& linkId) const;
 
     // The relationships (entity Guid order) in that role, or whose entity is of that type.
     std::vector<OVRelationship*> GetRelationshipsWithRole(const OVRole* role) const;
@@ -112,6 +115,8 @@ public:
     void SetEndPosition(std::unique_ptr<OVRangePosition> newEnd, OVRangeProperty* rangeProperty);
     void SetSpan(std::unique_ptr<OVRangeSpan> span, OVRangeProperty* rangeProperty);
     void OnRangeValueChanged(OVRangeProperty* rangeProperty);
+    // Reschedules run on this thread so far, nested ones included: what a move costs.
+    static int64_t GetRescheduleCount();
 
     // Values calculated from children, the faded state and display ids. Children are read in
     // Guid order; children without a value (or a range value) count as each mode says.
@@ -145,6 +150,9 @@ public:
         ChildReactionHold(const ChildReactionHold&) = delete;
         ChildReactionHold& operator=(const ChildReactionHold&) = delete;
     };
+    // The same for holds that span several calls (undo actions begin and end them).
+    static void BeginChildReactionHold();
+    static void EndChildReactionHold();
 
 private:
     friend class OVEvent_Auto;
@@ -186,6 +194,11 @@ private:
     };
     void OnChildrenChanged();
     void OnValuesChanged();
+    // A destroyed event leaves the held reactions.
+    static void ForgetHeld(const OVEvent* event);
+    // Undoing a removal from a dependency list: back at its old position.
+    void InsertPredecessor(OVEventDependency* dependency, size_t position);
+    void InsertSuccessor(OVEventDependency* dependency, size_t position);
 
     std::map<Guid, std::vector<OVEventDependency*>> predecessors;
     std::map<Guid, std::vector<OVEventDependency*>> successors;

@@ -235,7 +235,8 @@ void OVEventDependency::ToUIJson(Json::Value& target) const
     target["addToEnd"] = addToEnd;
 }
 
-bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& successor, const Guid& rangePropertyId)
+bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& successor, const Guid& rangePropertyId,
+                                const OVEvent* extraParent, const OVEvent* extraChild)
 {
     // The predecessor's subtree: a successor that reaches any of it would move it, and a moved
     // child reschedules its parent.
@@ -249,6 +250,9 @@ bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& succe
         }
         for (const auto& [childId, child] : event->GetChildren()) {
             pending.push_back(child);
+        }
+        if (event == extraParent && extraChild) {
+            pending.push_back(extraChild);
         }
     }
     // Everything the successor moves: its successors on the range property and its children,
@@ -271,6 +275,9 @@ bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& succe
         }
         for (const auto& [childId, child] : event->GetChildren()) {
             pending.push_back(child);
+        }
+        if (event == extraParent && extraChild) {
+            pending.push_back(extraChild);
         }
     }
     return true;

@@ -37,7 +37,10 @@ public:
     // reaches the predecessor or one of its descendants through successor links on the range
     // property or through children (a move carries children along, so either closes a loop).
     // Walks each event once.
-    static bool CanLink(const OVEvent& predecessor, const OVEvent& successor, const Guid& rangePropertyId);
+    // `extraParent` and `extraChild`, when given, count as parent and child already (a move
+    // under a new parent is checked before the child joins it).
+    static bool CanLink(const OVEvent& predecessor, const OVEvent& successor, const Guid& rangePropertyId,
+                        const OVEvent* extraParent = nullptr, const OVEvent* extraChild = nullptr);
 
 private:
     friend class OVEventDependency_Auto;

@@ -1,7 +1,9 @@
 // The dependency lists of an event, its scheduling on one range property and its reactions to
 // changes of its own children and values.
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,6 +36,14 @@ const std::vector<OVEventDependency*>& ListOf(const std::map<Guid, std::vector<O
 // which runs to its end before the frame resumes. That is exactly the order of the nested calls.
 class Scheduler {
 public:
+    static inline thread_local int64_t rescheduleCount = 0;
+    // Events whose move is carrying their children along, and those of them whose reschedule a
+    // carried child asked for: it runs once, after the last child moved. Rescheduled after each
+    // child, a parent would scan all its children per child and swing back to the children not
+    // yet moved, and its successors with it; the end state is the same.
+    static inline thread_local std::unordered_map<const OVEvent*, int> carrying;
+    static inline thread_local std::unordered_set<const OVEvent*> owed;
+
     enum class Op { Reschedule, MoveStartTo, SetEndPosition, SetSpan, Changed };
 
     struct Frame {
@@ -119,6 +129,9 @@ private:
 
     static std::optional<Frame> StepReschedule(Frame& frame)
     {
+        if (frame.step == 0) {
+            ++rescheduleCount;
+        }
         OVEvent* event = frame.event;
         OVRangeProperty& property = *frame.rangeProperty;
         const Guid propertyId = property.GetId();
@@ -237,6 +250,7 @@ private:
                     for (const auto& [childId, child] : event->GetChildren()) {
                         frame.items.push_back(child);
                     }
+                    ++carrying[event];
                     frame.step = 1;
                 }
                 return std::nullopt;
@@ -255,6 +269,12 @@ private:
                                     true);
                 }
                 frame.step = 2;
+                if (--carrying[event] == 0) {
+                    carrying.erase(event);
+                    if (owed.erase(event)) {
+                        return Call(Op::Reschedule, event, frame.rangeProperty);
+                    }
+                }
                 return std::nullopt;
             case 2:
                 frame.step = 3;
@@ -327,8 +347,12 @@ private:
                 return std::nullopt;
             case 2:
                 frame.step = 3;
-                if (event->GetParent()) {
-                    return Call(Op::Reschedule, event->GetParent(), frame.rangeProperty);
+                if (OVEvent* parent = event->GetParent()) {
+                    if (carrying.count(parent)) {
+                        owed.insert(parent);
+                        return std::nullopt;
+                    }
+                    return Call(Op::Reschedule, parent, frame.rangeProperty);
                 }
                 return std::nullopt;
             default: {
@@ -398,15 +422,15 @@ void OVEvent::RemovePredecessor(OVEventDependency* dependency)
     if (found == predecessors.end()) {
         return;
     }
-    if (recordUndo) {
-        RecordUndo([this, dependency] { AddPredecessor(dependency); }, kDependencyLabel);
-    }
     std::vector<OVEventDependency*>& list = found->second;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (*entry == dependency) {
-            list.erase(entry);
-            break;
-        }
+    auto entry = std::find(list.begin(), list.end(), dependency);
+    const size_t position = static_cast<size_t>(entry - list.begin());
+    // Undo puts it back at its place: the first of equally late predecessors places the event.
+    if (recordUndo) {
+        RecordUndo([this, dependency, position] { InsertPredecessor(dependency, position); }, kDependencyLabel);
+    }
+    if (entry != list.end()) {
+        list.erase(entry);
     }
     Reschedule(dependency->GetRangeProperty());
     Notify(kRangeValues);
@@ -421,16 +445,35 @@ void OVEvent::RemoveSuccessor(OVEventDependency* dependency)
     if (found == successors.end()) {
         return;
     }
-    if (recordUndo) {
-        RecordUndo([this, dependency] { AddSuccessor(dependency); }, kDependencyLabel);
-    }
     std::vector<OVEventDependency*>& list = found->second;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (*entry == dependency) {
-            list.erase(entry);
-            break;
-        }
+    auto entry = std::find(list.begin(), list.end(), dependency);
+    const size_t position = static_cast<size_t>(entry - list.begin());
+    if (recordUndo) {
+        RecordUndo([this, dependency, position] { InsertSuccessor(dependency, position); }, kDependencyLabel);
     }
+    if (entry != list.end()) {
+        list.erase(entry);
+    }
+}
+
+void OVEvent::InsertPredecessor(OVEventDependency* dependency, size_t position)
+{
+    if (recordUndo) {
+        RecordUndo([this, dependency] { RemovePredecessor(dependency); }, kDependencyLabel);
+    }
+    std::vector<OVEventDependency*>& list = predecessors[dependency->GetRangeProperty()->GetId()];
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), dependency);
+    Reschedule(dependency->GetRangeProperty());
+    Notify(kRangeValues);
+}
+
+void OVEvent::InsertSuccessor(OVEventDependency* dependency, size_t position)
+{
+    if (recordUndo) {
+        RecordUndo([this, dependency] { RemoveSuccessor(dependency); }, kDependencyLabel);
+    }
+    std::vector<OVEventDependency*>& list = successors[dependency->GetRangeProperty()->GetId()];
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), dependency);
 }
 
 std::vector<OVEventDependency*> OVEvent::GetPredecessorDependencies(const Guid& rangePropertyId) const
@@ -494,6 +537,11 @@ bool OVEvent::HasCalculatedPosition(const Guid& rangePropertyId) const
     return !ListOf(predecessors, rangePropertyId).empty() || !children.empty();
 }
 
+int64_t OVEvent::GetRescheduleCount()
+{
+    return Scheduler::rescheduleCount;
+}
+
 void OVEvent::Reschedule(OVRangeProperty* rangeProperty)
 {
     Scheduler::Run(Scheduler::Make(Scheduler::Op::Reschedule, this, rangeProperty));
@@ -528,12 +576,22 @@ void OVEvent::OnRangeValueChanged(OVRangeProperty* rangeProperty)
 
 OVEvent::ChildReactionHold::ChildReactionHold()
 {
-    ++holdDepth;
+    BeginChildReactionHold();
 }
 
 OVEvent::ChildReactionHold::~ChildReactionHold()
 {
-    if (--holdDepth > 0) {
+    EndChildReactionHold();
+}
+
+void OVEvent::BeginChildReactionHold()
+{
+    ++holdDepth;
+}
+
+void OVEvent::EndChildReactionHold()
+{
+    if (holdDepth == 0 || --holdDepth > 0) {
         return;
     }
     std::vector<OVEvent*> noted = std::move(heldEvents);
@@ -541,6 +599,13 @@ OVEvent::ChildReactionHold::~ChildReactionHold()
     heldSet.clear();
     for (OVEvent* event : noted) {
         event->OnChildrenChanged();
+    }
+}
+
+void OVEvent::ForgetHeld(const OVEvent* event)
+{
+    if (heldSet.erase(event)) {
+        heldEvents.erase(std::find(heldEvents.begin(), heldEvents.end(), event));
     }
 }
 

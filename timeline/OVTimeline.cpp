@@ -1,5 +1,6 @@
 #include "timeline/OVTimeline.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int32_t kNewEventPriority = 500;
+const char* const kHeldReactionsLabel = "Event Children";
 const char* const kDuplicateDetail = "Event with a duplicate guid has been deleted";
 
 Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
@@ -251,6 +253,14 @@ void OVTimeline::RemoveEvent(const Guid& id)
             }
         }
     }
+    // Each removed child would make its parent react (reschedule over all its children): the
+    // reactions are held while the subtree goes and run once per parent, and so are those of
+    // undoing and redoing it, through the two actions recorded first and last.
+    if (recordUndo) {
+        RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+    }
+    OVEvent::ChildReactionHold hold;
+    std::unordered_map<const OVEventDependency*, size_t> listOrder;
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -275,7 +285,7 @@ void OVTimeline::RemoveEvent(const Guid& id)
         for (const Guid& entityId : relatedEntities) {
             RemoveRelationship(event->GetId(), entityId);
         }
-        RemoveDependenciesOf(*event);
+        RemoveDependenciesOf(*event, listOrder);
         auto [tiedFirst, tiedLast] = tiedEntities.equal_range(event);
         for (auto tied = tiedFirst; tied != tiedLast; ++tied) {
             OVEntity* entity = tied->second;
@@ -290,34 +300,54 @@ void OVTimeline::RemoveEvent(const Guid& id)
         }
         RemoveEventEntry(event->GetId());
     }
+    if (recordUndo) {
+        RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+    }
 }
 
-void OVTimeline::RemoveDependenciesOf(const OVEvent& event)
+void OVTimeline::BeginHeldReactions()
+{
+    OVEvent::BeginChildReactionHold();
+    RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::EndHeldReactions()
+{
+    OVEvent::EndChildReactionHold();
+    RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::RemoveDependenciesOf(const OVEvent& event,
+                                      std::unordered_map<const OVEventDependency*, size_t>& listOrder)
 {
     // Every dependency with the event at either end, in the order of the timeline's list (as a
-    // walk over a copy of the list gives them), found through the event's own lists so that
-    // removing a subtree does not walk the whole list once per event.
-    std::unordered_set<const OVEventDependency*> touching;
+    // walk over a copy of the list gives them), found through the event's own lists and put in
+    // order by their places in the list when the removal began: removals keep the order of the
+    // rest, so a subtree's removal does not walk the whole list once per event.
+    std::vector<const OVEventDependency*> touching;
     if (metaTemplate) {
         for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
             for (const OVEventDependency* dependency : event.PredecessorList(rangePropertyId)) {
-                touching.insert(dependency);
+                touching.push_back(dependency);
             }
             for (const OVEventDependency* dependency : event.SuccessorList(rangePropertyId)) {
-                touching.insert(dependency);
+                touching.push_back(dependency);
             }
         }
     }
     if (touching.empty()) {
         return;
     }
-    std::vector<OVEventDependency*> ordered;
-    for (OVEventDependency* dependency : eventDependencies.items) {
-        if (touching.count(dependency)) {
-            ordered.push_back(dependency);
+    if (listOrder.empty()) {
+        for (size_t i = 0; i < eventDependencies.items.size(); ++i) {
+            listOrder.emplace(eventDependencies.items[i], i);
         }
     }
-    for (const OVEventDependency* dependency : ordered) {
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    std::sort(touching.begin(), touching.end(),
+              [&](const OVEventDependency* x, const OVEventDependency* y) { return listOrder[x] < listOrder[y]; });
+    for (const OVEventDependency* dependency : touching) {
         RemovePredecessorDependency(dependency->GetSuccessor()->GetId(), dependency->GetRangeProperty()->GetId(),
                                     dependency->GetPredecessor()->GetId());
     }

@@ -15,6 +15,8 @@
 #include "model/OVTimelineLookup.h"
 #include "timeline/OVSyncData.h"
 #include "timeline/OVTimeline_Auto.h"
+#include "timeline/SuggestionItem.h"
+#include "timeline/TodoItem.h"
 
 struct OVDocumentError;
 class OVRangePosition;
@@ -114,8 +116,6 @@ public:
     // Shifts free events, entity positions and bookmarks after a calendar origin moved. Does
     // nothing on an integer range property.
     void ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds);
-    // Post-load: every event's faded state from the last property used for fading.
-    void UpdateFadedEvents();
 
     // Entities.
     // A new entity of the type (by Id) with the next sort order of its type, the type's icon and
@@ -209,17 +209,76 @@ public:
     static std::unique_ptr<OVTimeline> CreateFromTemplateXml(const XmlDocument& document, OVDocumentError& error);
     static std::unique_ptr<OVTimeline> CreateFromTemplate(const XmlElement& element, OVDocumentError& error);
 
-    // Fix-ups every loader runs before handing the timeline out (with the entity ones below).
+    // Fix-ups every loader runs before handing the timeline out (with the entity ones above).
+    // Every event's faded state from the last property used for fading.
+    void UpdateFadedEvents();
     // Rebuilds the tag list from the events' tags in Guid order; of case variants the first
     // met stays, and tags no event carries are gone.
     void CollectTags();
 
-    // Sync records by their unique id.
-    const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
+    // Sync records by their unique id: a copy of the map; the records stay the timeline's.
+    std::map<std::string, OVSyncData*> GetSyncDataByProject() const;
+
+    // ---- Bookmarks, to-dos, suggestions, document files, sync data, legacy ids ----
+    // None of these records an undo action except the bookmark's collection add, and none
+    // notifies the timeline's observers.
+
+    // A new bookmark with a new Guid, added through SetBookmark.
+    OVBookmark* CreateBookmark(const std::string& name, int64_t timestamp, double unitScale);
+
+    // To-dos by their id text (compared byte for byte); an id no to-do has changes nothing.
+    void AddTodo(const std::string& text);
+    void EditTodo(const std::string& id, const std::string& text);
+    void MarkTodo(const std::string& id, bool complete);
+    // Takes the first to-do with the id out and puts it at `index` of the list without it; an
+    // index past the end puts it last, one below 0 first.
+    void MoveTodo(const std::string& id, int32_t index);
+    // Every to-do with the id.
+    void DeleteTodo(const std::string& id);
+    TodoItem* FindTodo(const std::string& id) const;
+    const std::vector<std::unique_ptr<TodoItem>>& GetTodos() const { return todos; }
+    Json::Value TodosToJson() const;
+
+    // Suggestions by id; a second add keeps the one entry and its flag.
+    void AddSuggestion(const std::string& id);
+    bool HasSuggestion(const std::string& id) const;
+    bool IsSuggestionComplete(const std::string& id) const;
+    void SetSuggestionComplete(const std::string& id, bool complete);
+    void RemoveSuggestion(const std::string& id);
+    const std::vector<SuggestionItem>& GetSuggestions() const { return suggestions; }
+    // `out` becomes an array of {"id", "complete"} in list order.
+    void SuggestionsToJson(Json::Value& out) const;
+
+    // The files the saved package holds: per event (Guid order) its image, the image's
+    // thumbnail, then its attachments, each path once and only paths lying directly in the
+    // attachment's working folder.
+    std::vector<std::string> CollectDocumentFiles() const;
+    // (event Id, link) pairs: every link that is not a web address; each event's first link to
+    // an image file when that is not a web address; the same when it is.
+    using LinkEntry = std::pair<Guid, OVExternalLink*>;
+    std::vector<LinkEntry> CollectLocalLinks() const;
+    std::vector<LinkEntry> CollectLocalImageLinks() const;
+    std::vector<LinkEntry> CollectRemoteImageLinks() const;
+
+    // The record of the project key; with `create`, a new one stored under it when there is
+    // none. Null otherwise.
+    OVSyncData* GetOrCreateSyncData(const std::string& projectKey, bool create);
+    void ForgetSyncData(const std::string& projectKey);
+
+    // The ids of the version-1 import; the null Guid when the number is unknown.
+    void MapLegacyImportId(int32_t id, const Guid& guid);
+    Guid GetLegacyImportGuid(int32_t id) const;
+
+    void SetUIStateValue(const std::string& key, const FLLibrary::FLData& value);
 
 private:
     // RemoveEvent's step for one event of the removed subtree.
-    void RemoveDependenciesOf(const OVEvent& event);
+    // `listOrder` maps dependencies to their places in the list when the removal began; it is
+    // filled on first need.
+    void RemoveDependenciesOf(const OVEvent& event, std::unordered_map<const OVEventDependency*, size_t>& listOrder);
+    // The undo actions around a removal that hold the children reactions of its undo and redo.
+    void BeginHeldReactions();
+    void EndHeldReactions();
     // ConvertRangePositions' step for entities: fixed positions on the axis move by `span`
     // (tied ones follow their events).
     void ShiftEntityPositions(const OVRangeProperty& rangeProperty, const OVRangeSpan& span);
@@ -241,4 +300,7 @@ private:
     std::map<int32_t, Guid> legacyTemplateIds;
     std::map<Guid, int32_t> entityCountByType;
     int32_t entityCount = 0;
+    std::map<int32_t, Guid> legacyImportIds;
+    std::vector<std::unique_ptr<TodoItem>> todos;
+    std::vector<SuggestionItem> suggestions;
 };

@@ -76,48 +76,47 @@ void OVTimeline::MoveEventUnderParent(const Guid& eventId, const Guid& parentId,
     if (rangeProperty) {
         PruneDependenciesForParent(event, parent, rangeProperty);
     }
+    // Under the new parent a dependency of the subtree may close a loop through children on
+    // any range property (a move carries children and reschedules parents). Those are dropped
+    // before the subtree joins the parent, whose reaction would otherwise push without end.
+    if (metaTemplate) {
+        std::vector<OVEvent*> subtree;
+        std::vector<OVEvent*> pending{event};
+        std::unordered_set<const OVEvent*> seen;
+        while (!pending.empty()) {
+            OVEvent* next = pending.back();
+            pending.pop_back();
+            if (!seen.insert(next).second) {
+                continue;
+            }
+            subtree.push_back(next);
+            for (const auto& [childId, child] : next->GetChildren()) {
+                pending.push_back(child);
+            }
+        }
+        for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
+            for (OVEvent* member : subtree) {
+                std::vector<std::pair<Guid, Guid>> failing;
+                for (const OVEventDependency* dependency : member->PredecessorList(rangePropertyId)) {
+                    if (!OVEventDependency::CanLink(*dependency->GetPredecessor(), *member, rangePropertyId, parent,
+                                                    event)) {
+                        failing.emplace_back(member->GetId(), dependency->GetPredecessor()->GetId());
+                    }
+                }
+                for (const OVEventDependency* dependency : member->SuccessorList(rangePropertyId)) {
+                    if (!OVEventDependency::CanLink(*member, *dependency->GetSuccessor(), rangePropertyId, parent,
+                                                    event)) {
+                        failing.emplace_back(dependency->GetSuccessor()->GetId(), member->GetId());
+                    }
+                }
+                for (const auto& [successor, predecessor] : failing) {
+                    RemovePredecessorDependency(successor, rangePropertyId, predecessor);
+                }
+            }
+        }
+    }
     parent->AddChild(event);
     event->SetParent(parent);
-
-    // Under the new parent a dependency of the subtree may close a loop through children on
-    // any range property (a move carries children and reschedules parents): drop those.
-    if (!metaTemplate) {
-        return;
-    }
-    std::vector<OVEvent*> subtree;
-    std::vector<OVEvent*> pending{event};
-    std::unordered_set<const OVEvent*> seen;
-    while (!pending.empty()) {
-        OVEvent* next = pending.back();
-        pending.pop_back();
-        if (!seen.insert(next).second) {
-            continue;
-        }
-        subtree.push_back(next);
-        for (const auto& [childId, child] : next->GetChildren()) {
-            pending.push_back(child);
-        }
-    }
-    for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
-        for (OVEvent* member : subtree) {
-            std::vector<std::pair<Guid, Guid>> failing;
-            for (const OVEventDependency* dependency : member->PredecessorList(rangePropertyId)) {
-                const Guid predecessor = dependency->GetPredecessor()->GetId();
-                if (!CanAddDependency(predecessor, member->GetId(), rangePropertyId)) {
-                    failing.emplace_back(member->GetId(), predecessor);
-                }
-            }
-            for (const OVEventDependency* dependency : member->SuccessorList(rangePropertyId)) {
-                const Guid successor = dependency->GetSuccessor()->GetId();
-                if (!CanAddDependency(member->GetId(), successor, rangePropertyId)) {
-                    failing.emplace_back(successor, member->GetId());
-                }
-            }
-            for (const auto& [successor, predecessor] : failing) {
-                RemovePredecessorDependency(successor, rangePropertyId, predecessor);
-            }
-        }
-    }
 }
 
 void OVTimeline::DetachEventFromParent(const Guid& eventId)

@@ -457,18 +457,3 @@ void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t s
     }
     ShiftEntityPositions(*rangeProperty, *span);
 }
-
-void OVTimeline::UpdateFadedEvents()
-{
-    const OVProperty* fading = nullptr;
-    if (metaTemplate) {
-        for (const auto& [id, property] : metaTemplate->GetProperties()) {
-            if (property->GetUseForFadingEvents()) {
-                fading = property;
-            }
-        }
-    }
-    for (const auto& [id, event] : events.items) {
-        event->UpdateFadedState(fading);
-    }
-}

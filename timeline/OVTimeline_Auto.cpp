@@ -1,9 +1,12 @@
 #include "timeline/OVTimeline_Auto.h"
 
+#include <algorithm>
+
 namespace {
 
 using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
 using SetEntityShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEntity>);
+using SetBookmarkShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVBookmark>);
 
 }  // namespace
 
@@ -105,7 +108,39 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
     }
     ModelKit::HandOver(events.items, manager);
     ModelKit::HandOver(entities.items, manager);
+    ModelKit::HandOver(bookmarks.items, manager);
     ModelKit::HandOver(eventDependencies.items, manager);
+}
+
+void OVTimeline_Auto::SetBookmark(std::shared_ptr<OVBookmark> bookmark)
+{
+    ModelKit::AddKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark),
+                       &OVTimeline_Auto::RemoveBookmarkItem>(this, recordUndo, bookmarks, std::move(bookmark),
+                                                             "Remove Bookmark", "Change Bookmark", kBookmarks);
+}
+
+void OVTimeline_Auto::SetBookmark(OVBookmark* bookmark)
+{
+    SetBookmark(std::shared_ptr<OVBookmark>(bookmark));
+}
+
+void OVTimeline_Auto::RemoveBookmarkEntry(const Guid& id)
+{
+    if (OVBookmark* bookmark = bookmarks.Find(id)) {
+        RemoveBookmarkItem(bookmark);
+    }
+}
+
+void OVTimeline_Auto::RemoveBookmarkItem(OVBookmark* bookmark)
+{
+    ModelKit::RemoveKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(
+        this, recordUndo, bookmarks, bookmark, "Remove Bookmark", kBookmarks);
+}
+
+void OVTimeline_Auto::SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value)
+{
+    ModelKit::SetKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(this, bookmarks,
+                                                                                      std::move(value));
 }
 
 void OVTimeline_Auto::AddEventDependency(std::shared_ptr<OVEventDependency> dependency)
@@ -121,9 +156,34 @@ void OVTimeline_Auto::AddEventDependency(std::unique_ptr<OVEventDependency> depe
 
 void OVTimeline_Auto::RemoveEventDependencyEntry(OVEventDependency* dependency)
 {
-    using AddShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEventDependency>);
-    ModelKit::RemoveOrdered<static_cast<AddShared>(&OVTimeline_Auto::AddEventDependency)>(
-        this, recordUndo, eventDependencies, dependency, "Remove EventDependency", kEventDependencies);
+    auto found = std::find(eventDependencies.items.begin(), eventDependencies.items.end(), dependency);
+    if (found == eventDependencies.items.end()) {
+        return;
+    }
+    const size_t position = static_cast<size_t>(found - eventDependencies.items.begin());
+    std::shared_ptr<OVEventDependency> removed = eventDependencies.owned[position];
+    // Undo puts it back where it was, so a file saved after undoing a removal is the file
+    // saved before it.
+    if (recordUndo) {
+        RecordUndo([this, removed, position] { InsertEventDependency(removed, position); }, "Remove EventDependency");
+    }
+    eventDependencies.items.erase(found);
+    eventDependencies.owned.erase(eventDependencies.owned.begin() + static_cast<std::ptrdiff_t>(position));
+    Notify(kEventDependencies);
+}
+
+void OVTimeline_Auto::InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position)
+{
+    position = std::min(position, eventDependencies.items.size());
+    if (recordUndo) {
+        RecordUndo([this, added = dependency.get()] { RemoveEventDependencyEntry(added); }, "Remove EventDependency");
+    }
+    OVEventDependency* plain = dependency.get();
+    eventDependencies.owned.insert(eventDependencies.owned.begin() + static_cast<std::ptrdiff_t>(position),
+                                   std::move(dependency));
+    eventDependencies.items.insert(eventDependencies.items.begin() + static_cast<std::ptrdiff_t>(position), plain);
+    plain->SetUndoManager(GetUndoManager());
+    Notify(kEventDependencies);
 }
 
 void OVTimeline_Auto::SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value)
