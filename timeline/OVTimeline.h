@@ -144,6 +144,18 @@ public:
     // Through the property's text conversion (a new list option is added).
     void SetEventValueFromText(const Guid& eventId, const Guid& propertyId, const std::string& text);
     void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    // The image and attachments keep only the plain file name of `filename`, as the readers do;
+    // a name without one changes nothing.
+    void SetEventImage(const Guid& eventId, const Guid& attachmentId, const std::string& filename,
+                       const std::string& title, const std::string& attachmentsFolder);
+    void RemoveEventImage(const Guid& eventId);
+    void AddEventAttachment(const Guid& eventId, const Guid& attachmentId, const std::string& filename,
+                            const std::string& title, const std::string& attachmentsFolder);
+    void RemoveEventAttachment(const Guid& eventId, const Guid& attachmentId);
+    void RenameEventAttachment(const Guid& eventId, const Guid& attachmentId, const std::string& text);
+    void AddEventLink(const Guid& eventId, const Guid& linkId, const std::string& absolutePath,
+                      const std::string& relativePath, const std::string& title);
+    void RemoveEventLink(const Guid& eventId, const Guid& linkId);
     void AddRelationship(const Guid& eventId, const Guid& entityId, const Guid& roleId, double percent);
     void RemoveRelationship(const Guid& eventId, const Guid& entityId);
     // `ids` are comma-separated event ids.

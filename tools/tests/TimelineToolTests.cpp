@@ -110,6 +110,8 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
     TimelineGeneratorOptions options;
     options.shape = {3, 4, 5};
     options.distinctTags = 7;
+    options.entities = 6;
+    options.relationshipsPerEntity = 4;
     auto text = [&](uint64_t seed) {
         options.seed = seed;
         OVDocumentError error;
@@ -149,6 +151,24 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
     EXPECT_LE(tags.size(), 7u);
     EXPECT_EQ(saved["tags"].size(), tags.size());
     EXPECT_EQ(saved["template"]["properties"].size(), 5u);
+
+    // The entities, each with its creation and at most the relationships asked for, every one
+    // naming an entity of the file.
+    ASSERT_EQ(saved["entities"].size(), 6u);
+    std::set<std::string> entityIds;
+    for (const Json::Value& entity : saved["entities"]) {
+        entityIds.insert(entity["guid"].asString());
+        EXPECT_TRUE(entity.isMember("createRangePosition"));
+    }
+    size_t relationships = 0;
+    for (const Json::Value& event : saved["events"]) {
+        for (const Json::Value& relationship : event["relationships"]) {
+            EXPECT_EQ(entityIds.count(relationship["entity"].asString()), 1u);
+            ++relationships;
+        }
+    }
+    EXPECT_GT(relationships, 0u);
+    EXPECT_LE(relationships, 6u * 4u);
 }
 
 // File links land on events drawn from the seed, leave the events as they were without them,
