@@ -1,5 +1,6 @@
 #include "tools/TimelineGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -218,8 +219,40 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
         }
     }
     timeline->RenumberEntitySortOrders();
-    // Dependency chains and ladders are added here as the model gains them
-    // (options.dependencyChains, chainLength, dependencyLadders).
+    // Dependency chains (each event follows the one before) and ladders (rungs of two events,
+    // each following both of the rung before), on childless events drawn from the seed, each
+    // event used once; the draw stops when too few events are left.
+    std::vector<OVEvent*> leaves;
+    for (OVEvent* event : allEvents) {
+        if (event->GetChildren().empty()) {
+            leaves.push_back(event);
+        }
+    }
+    for (size_t k = leaves.size(); k > 1; --k) {
+        std::swap(leaves[k - 1], leaves[static_cast<size_t>(random.Below(static_cast<int64_t>(k)))]);
+    }
+    size_t nextLeaf = 0;
+    const Guid rangeId = range->GetId();
+    auto depend = [&](OVEvent* predecessor, OVEvent* successor) {
+        timeline->AddDependency(successor->GetId(), rangeId, predecessor->GetId(), "0", false);
+    };
+    const size_t length = static_cast<size_t>(std::max(options.chainLength, 2));
+    for (int32_t c = 0; c < options.dependencyChains && nextLeaf + length <= leaves.size(); ++c) {
+        for (size_t i = 1; i < length; ++i) {
+            depend(leaves[nextLeaf + i - 1], leaves[nextLeaf + i]);
+        }
+        nextLeaf += length;
+    }
+    for (int32_t l = 0; l < options.dependencyLadders && nextLeaf + 2 * length <= leaves.size(); ++l) {
+        for (size_t rung = 1; rung < length; ++rung) {
+            for (size_t before = 0; before < 2; ++before) {
+                for (size_t after = 0; after < 2; ++after) {
+                    depend(leaves[nextLeaf + 2 * (rung - 1) + before], leaves[nextLeaf + 2 * rung + after]);
+                }
+            }
+        }
+        nextLeaf += 2 * length;
+    }
     timeline->CollectTags();
     timeline->SetRecordUndo(true);
     return timeline;
