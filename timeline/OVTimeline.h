@@ -73,6 +73,11 @@ public:
     // JSON type throws the JSON library's exception; nothing read so far outlives it.
     static std::unique_ptr<OVTimeline> FromJson(const Json::Value& object, const std::string& documentPath,
                                                 const std::string& workingFolder, OVDocumentError& error);
+    // The same reader for an object the caller hands over (an opened file's parsed text): each
+    // event's member is released once its event is read, so the parsed file and the model it
+    // becomes are never both held whole.
+    static std::unique_ptr<OVTimeline> FromJson(Json::Value&& object, const std::string& documentPath,
+                                                const std::string& workingFolder, OVDocumentError& error);
     // An empty timeline on the template file's root element, with the first interface state
     // (inspector columns, skin, size, scrolling). Null, with the record the reader filled, when
     // the template is rejected or has no range property.
@@ -91,6 +96,11 @@ public:
     const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
 
 private:
+    // Both readers; `releaseEvents` only when the object is the reader's to change.
+    static std::unique_ptr<OVTimeline> ReadJson(const Json::Value& object, bool releaseEvents,
+                                                const std::string& documentPath, const std::string& workingFolder,
+                                                OVDocumentError& error);
+
     // After every event exists: each joins the parent its file named, in Guid order.
     void ResolveParents(OVDocumentError& error);
 

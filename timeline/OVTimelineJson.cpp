@@ -68,6 +68,19 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {
+    return ReadJson(object, false, documentPath, workingFolder, error);
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::FromJson(Json::Value&& object, const std::string& documentPath,
+                                                 const std::string& workingFolder, OVDocumentError& error)
+{
+    return ReadJson(object, true, documentPath, workingFolder, error);
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool releaseEvents,
+                                                 const std::string& documentPath, const std::string& workingFolder,
+                                                 OVDocumentError& error)
+{
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time; a part that
@@ -111,6 +124,11 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
         if (std::unique_ptr<OVEvent> event =
                 OVEvent::FromJson(element, *timeline, documentPath, workingFolder, fileVersion, error)) {
             readEvents.push_back(std::move(event));
+        }
+        if (releaseEvents) {
+            // The object is the caller's hand-over, not a constant: the heap its event held is
+            // reused at once by the next events' model objects.
+            const_cast<Json::Value&>(element) = Json::Value();
         }
     }
     // Swapped out rather than cleared, which would keep its buckets.
