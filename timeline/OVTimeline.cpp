@@ -1,11 +1,16 @@
 #include "timeline/OVTimeline.h"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEventDependency.h"
+#include "model/OVRelationship.h"
+#include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -15,6 +20,7 @@
 namespace {
 
 constexpr int32_t kNewEventPriority = 500;
+const char* const kHeldReactionsLabel = "Event Children";
 const char* const kDuplicateDetail = "Event with a duplicate guid has been deleted";
 
 Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
@@ -98,8 +104,8 @@ OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& color
 
 OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
                                  bool keepParentSpan, std::unique_ptr<OVRangePosition> start,
-                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& /*relationships*/,
-                                 OVRangeProperty* rangeProperty, bool /*dropParentPredecessors*/)
+                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& relationships,
+                                 OVRangeProperty* rangeProperty, bool dropParentPredecessors)
 {
     if (!rangeProperty && metaTemplate) {
         rangeProperty = metaTemplate->GetDefaultRangeProperty();
@@ -128,7 +134,40 @@ OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& co
     SetEvent(std::shared_ptr<OVEvent>(std::move(made)));
     OVEvent* event = GetEvent(id);
     if (parent) {
+        if (dropParentPredecessors && rangeProperty) {
+            std::vector<Guid> predecessorIds;
+            for (const OVEventDependency* dependency : parent->PredecessorList(rangeProperty->GetId())) {
+                predecessorIds.push_back(dependency->GetPredecessor()->GetId());
+            }
+            for (const Guid& predecessorId : predecessorIds) {
+                RemovePredecessorDependency(parentId, rangeProperty->GetId(), predecessorId);
+            }
+        }
         parent->AddChild(event);
+    }
+    if (relationships.isObject() && metaTemplate) {
+        // Members in ascending name order; each names a role, or an entity type whose first
+        // role is meant, and lists entity ids.
+        for (const std::string& name : relationships.getMemberNames()) {
+            const Guid key(name);
+            OVRole* role = metaTemplate->GetRoleById(key);
+            if (!role) {
+                const OVEntityType* type = metaTemplate->GetType(key);
+                role = type && !type->GetRoles().empty() ? type->GetRoles().begin()->second : nullptr;
+            }
+            const Json::Value& entityIds = relationships[name];
+            if (!role || !entityIds.isArray()) {
+                continue;
+            }
+            for (const Json::Value& entityId : entityIds) {
+                if (!entityId.isString()) {
+                    break;
+                }
+                if (OVEntity* entity = GetEntity(Guid(entityId.asString()))) {
+                    LinkRelationship(OVRelationship_Auto::Create(event, entity, role, 1.0f).release());
+                }
+            }
+        }
     }
     return event;
 }
@@ -151,13 +190,36 @@ void OVTimeline::PreserveParentSpan(const Guid& parentId, OVRangeProperty* range
     }
     const std::string title = parent->GetTitle();
     const std::string colorName = parent->GetColor() ? parent->GetColor()->GetName() : std::string();
-    const std::string startText = rangeProperty->FormatPosition(*value->GetPosition());
-    const std::string endText = rangeProperty->FormatPosition(*value->GetEndPosition());
+    // The children are made from copies of the parent's positions: formatting them as text
+    // and parsing that back loses hidden time, depends on the date order and fails on some
+    // calendars.
     const bool sameEnds = value->GetPosition()->GetValue() == value->GetEndPosition()->GetValue();
+    std::unique_ptr<OVRangePosition> startCopy = rangeProperty->CopyPosition(*value->GetPosition());
+    std::unique_ptr<OVRangePosition> endCopy = rangeProperty->CopyPosition(*value->GetEndPosition());
     const Json::Value none(Json::objectValue);
-    AddEvent("Start of " + title, colorName, parentId, false, startText, "0", none, rangeProperty, false);
+    OVEvent* startChild = CreateEvent("Start of " + title, colorName, parentId, false, std::move(startCopy),
+                                      rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
+    OVEvent* endChild = nullptr;
     if (!sameEnds) {
-        AddEvent("End of " + title, colorName, parentId, false, endText, "0", none, rangeProperty, false);
+        endChild = CreateEvent("End of " + title, colorName, parentId, false, std::move(endCopy),
+                               rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
+    }
+    // The start child takes the parent's predecessors; the parent keeps its own here.
+    for (const OVEventDependency* dependency : parent->GetPredecessorDependenciesFor(rangeProperty)) {
+        AddDependency(startChild->GetId(), rangeProperty->GetId(), dependency->GetPredecessor()->GetId(),
+                      rangeProperty->FormatSpan(*dependency->GetOffset()), !dependency->GetAddToEnd());
+    }
+    // Both children carry the parent's relationships, each at a full share.
+    std::vector<std::pair<Guid, Guid>> related;
+    for (const auto& [entityId, relationship] : parent->GetRelationships()) {
+        related.emplace_back(entityId, relationship->GetRole() ? relationship->GetRole()->GetId() : Guid());
+    }
+    for (const auto& [entityId, roleId] : related) {
+        for (OVEvent* child : {startChild, endChild}) {
+            if (child) {
+                AddRelationship(child->GetId(), entityId, roleId, 1.0);
+            }
+        }
     }
 }
 
@@ -181,6 +243,24 @@ void OVTimeline::RemoveEvent(const Guid& id)
         }
         return frame;
     };
+    // Each removed child would make its parent react (reschedule over all its children): the
+    // reactions are held while the subtree goes and run once per parent, and so are those of
+    // undoing and redoing it, through the two actions recorded first and last.
+    if (recordUndo) {
+        RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+    }
+    OVEvent::ChildReactionHold hold;
+    std::unordered_map<const OVEventDependency*, size_t> listOrder;
+    // The entities tied to an event, gathered once: looking through every entity for each
+    // removed event would make removing a large subtree quadratic.
+    std::unordered_multimap<const OVEvent*, OVEntity*> tiedEntities;
+    for (const auto& [entityId, entity] : entities.items) {
+        for (const OVEntityEventDependency* tie : {entity->GetCreateEvent(), entity->GetDestroyEvent()}) {
+            if (tie && tie->GetEvent()) {
+                tiedEntities.emplace(tie->GetEvent(), entity);
+            }
+        }
+    }
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -198,6 +278,77 @@ void OVTimeline::RemoveEvent(const Guid& id)
         if (OVEvent* parent = event->GetParent()) {
             parent->RemoveChild(event);
         }
+        std::vector<Guid> relatedEntities;
+        for (const auto& [entityId, relationship] : event->GetRelationships()) {
+            relatedEntities.push_back(entityId);
+        }
+        for (const Guid& entityId : relatedEntities) {
+            RemoveRelationship(event->GetId(), entityId);
+        }
+        RemoveDependenciesOf(*event, listOrder);
+        auto [tiedFirst, tiedLast] = tiedEntities.equal_range(event);
+        for (auto tied = tiedFirst; tied != tiedLast; ++tied) {
+            OVEntity* entity = tied->second;
+            const OVEntityEventDependency* createTie = entity->GetCreateEvent();
+            if (createTie && createTie->GetEvent() == event) {
+                entity->TieCreateToEvent(nullptr);
+            }
+            const OVEntityEventDependency* destroyTie = entity->GetDestroyEvent();
+            if (destroyTie && destroyTie->GetEvent() == event) {
+                entity->TieDestroyToEvent(nullptr);
+            }
+        }
         RemoveEventEntry(event->GetId());
+    }
+    if (recordUndo) {
+        RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+    }
+}
+
+void OVTimeline::BeginHeldReactions()
+{
+    OVEvent::BeginChildReactionHold();
+    RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::EndHeldReactions()
+{
+    OVEvent::EndChildReactionHold();
+    RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::RemoveDependenciesOf(const OVEvent& event,
+                                      std::unordered_map<const OVEventDependency*, size_t>& listOrder)
+{
+    // Every dependency with the event at either end, in the order of the timeline's list (as a
+    // walk over a copy of the list gives them), found through the event's own lists and put in
+    // order by their places in the list when the removal began: removals keep the order of the
+    // rest, so a subtree's removal does not walk the whole list once per event.
+    std::vector<const OVEventDependency*> touching;
+    if (metaTemplate) {
+        for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
+            for (const OVEventDependency* dependency : event.PredecessorList(rangePropertyId)) {
+                touching.push_back(dependency);
+            }
+            for (const OVEventDependency* dependency : event.SuccessorList(rangePropertyId)) {
+                touching.push_back(dependency);
+            }
+        }
+    }
+    if (touching.empty()) {
+        return;
+    }
+    if (listOrder.empty()) {
+        for (size_t i = 0; i < eventDependencies.items.size(); ++i) {
+            listOrder.emplace(eventDependencies.items[i], i);
+        }
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    std::sort(touching.begin(), touching.end(),
+              [&](const OVEventDependency* x, const OVEventDependency* y) { return listOrder[x] < listOrder[y]; });
+    for (const OVEventDependency* dependency : touching) {
+        RemovePredecessorDependency(dependency->GetSuccessor()->GetId(), dependency->GetRangeProperty()->GetId(),
+                                    dependency->GetPredecessor()->GetId());
     }
 }
