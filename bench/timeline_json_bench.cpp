@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/value.h>
@@ -90,8 +91,8 @@ void BM_BareParse(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
 }
 
-// Parse and read, as opening the file does. model_MB is what the loaded timeline holds once the
-// parsed tree is gone; peak_heap_MB the most the heap held on the way.
+// Parse and read, as opening the file does (the parsed tree handed over to the reader). model_MB is what the loaded
+// timeline holds once the parsed tree is gone; peak_heap_MB the most the heap held on the way.
 void BM_Load(benchmark::State& state)
 {
     const Workload& workload = kWorkloads[state.range(0)];
@@ -107,7 +108,7 @@ void BM_Load(benchmark::State& state)
         std::unique_ptr<OVTimeline> timeline;
         {
             Json::Value object = Parse(text);
-            timeline = OVTimeline::FromJson(object, "", "", error);
+            timeline = OVTimeline::FromJson(std::move(object), "", "", error);
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         if (!timeline || error.code != 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace change_notifier_detail {
@@ -35,18 +36,23 @@ void StopPassesOf(const NotifierLink* notifier) noexcept
     }
 }
 
-// A copy of one kind's listener set, on the stack for the usual handful of listeners.
+// A copy of one kind's listeners, on the stack for the usual handful of listeners.
 template <class Listener>
 class Snapshot {
 public:
-    template <class Set>
-    explicit Snapshot(const Set& set) : count(set.size())
+    // Copies the listeners of the registrations [first, last) that `keep` accepts.
+    template <class Iterator, class Keep>
+    Snapshot(Iterator first, Iterator last, Keep keep)
     {
-        if (count > kInline) {
-            heap = std::make_unique<const void*[]>(count);
+        const auto most = static_cast<std::size_t>(last - first);
+        if (most > kInline) {
+            heap = std::make_unique<const void*[]>(most);
             data = heap.get();
         }
-        std::copy(set.begin(), set.end(), data);
+        for (; first != last; ++first) {
+            if (keep(*first))
+                data[count++] = first->listener;
+        }
     }
 
     // Calls `deliver` on each listener still alive, while the notifier lives; false when the
@@ -72,9 +78,21 @@ private:
     static constexpr std::size_t kInline = 8;
     const void* inlineSlots[kInline];
     std::unique_ptr<const void*[]> heap;
-    std::size_t count;
+    std::size_t count = 0;
     const void** data = inlineSlots;
 };
+
+// The registrations of one kind in a list grouped by ascending kind.
+template <class Registrations, class KeyArg>
+auto KindRange(Registrations& registrations, KeyArg kind)
+{
+    using Registration = typename Registrations::value_type;
+    auto first = std::lower_bound(registrations.begin(), registrations.end(), kind,
+                                  [](const Registration& entry, KeyArg key) { return entry.kind < key; });
+    auto last = std::upper_bound(first, registrations.end(), kind,
+                                 [](KeyArg key, const Registration& entry) { return key < entry.kind; });
+    return std::make_pair(first, last);
+}
 
 }  // namespace
 
@@ -82,14 +100,41 @@ template <class Key, class KeyArg>
 BasicListener<Key, KeyArg>::~BasicListener()
 {
     StrikeListener(this);
-    // Each notifier drops this listener; none of them touches `notifiers` while doing so.
-    for (NotifierLink* notifier : notifiers)
-        notifier->ForgetListener(this);
+    // Each notifier drops this listener; none of them touches the notifier list while doing so.
+    if (firstNotifier)
+        firstNotifier->ForgetListener(this);
+    if (otherNotifiers) {
+        for (NotifierLink* notifier : *otherNotifiers)
+            notifier->ForgetListener(this);
+    }
 }
 
 template <class Key, class KeyArg>
 void BasicListener<Key, KeyArg>::WillChange(void*, KeyArg)
 {
+}
+
+template <class Key, class KeyArg>
+void BasicListener<Key, KeyArg>::Track(NotifierLink* notifier)
+{
+    if (notifier == firstNotifier || (otherNotifiers && otherNotifiers->count(notifier)))
+        return;
+    if (!firstNotifier) {
+        firstNotifier = notifier;
+        return;
+    }
+    if (!otherNotifiers)
+        otherNotifiers = std::make_unique<std::unordered_set<NotifierLink*>>();
+    otherNotifiers->insert(notifier);
+}
+
+template <class Key, class KeyArg>
+void BasicListener<Key, KeyArg>::Untrack(NotifierLink* notifier) noexcept
+{
+    if (notifier == firstNotifier)
+        firstNotifier = nullptr;
+    else if (otherNotifiers)
+        otherNotifiers->erase(notifier);
 }
 
 template <class Key, class KeyArg>
@@ -105,23 +150,25 @@ void BasicNotifier<Key, KeyArg>::Shutdown() noexcept
         return;
     shutDown = true;
     StopPassesOf(this);
-    // Entries are never erased from the map, so the iterator survives listeners that add or remove
-    // registrations from inside ObjectDestroyed.
-    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
-        if (it->second.empty())
-            continue;
-        Snapshot<Listener> snapshot(it->second);
-        snapshot.Run(this, [this](Listener* listener) {
-            // The object's own listener part: with the listener base listed first it is not
-            // destroyed yet, but the object around it is, so it cannot be told.
-            if (std::find(ownParts.begin(), ownParts.end(), listener) == ownParts.end())
-                listener->ObjectDestroyed(owner);
-        });
+    if (registrations.empty())
+        return;
+    // No registration is accepted any more, but listeners may remove theirs from inside
+    // ObjectDestroyed; each kind is therefore looked up afresh, in ascending order.
+    Key kind = registrations.front().kind;
+    for (;;) {
+        auto [first, last] = KindRange(registrations, static_cast<KeyArg>(kind));
+        // The object's own listener part: with the listener base listed first it is not
+        // destroyed yet, but the object around it is, so it cannot be told.
+        Snapshot<Listener> snapshot(first, last, [](const Registration& entry) { return !entry.ownPart; });
+        snapshot.Run(this, [this](Listener* listener) { listener->ObjectDestroyed(owner); });
+        auto next = std::upper_bound(registrations.begin(), registrations.end(), kind,
+                                     [](KeyArg key, const Registration& entry) { return key < entry.kind; });
+        if (next == registrations.end())
+            break;
+        kind = next->kind;
     }
-    for (auto& entry : listeners) {
-        for (Listener* listener : entry.second)
-            listener->notifiers.erase(this);
-    }
+    for (const Registration& entry : registrations)
+        entry.listener->Untrack(this);
 }
 
 template <class Key, class KeyArg>
@@ -130,13 +177,18 @@ void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind)
     // A registration made while the destruction is announced would outlive the notifier.
     if (!listener || shutDown)
         return;
-    listeners[kind].insert(listener);
-    listener->notifiers.insert(this);
+    // Room for the usual pair of kinds in one block.
+    if (registrations.empty())
+        registrations.reserve(2);
+    auto [first, last] = KindRange(registrations, kind);
+    if (std::any_of(first, last, [listener](const Registration& entry) { return entry.listener == listener; }))
+        return;
     // Both complete objects are whole here (or both under construction), so the most-derived
     // addresses tell whether the listener is a part of the object this notifier belongs to.
-    if (dynamic_cast<const void*>(listener) == dynamic_cast<const void*>(static_cast<const NotifierLink*>(this)) &&
-        std::find(ownParts.begin(), ownParts.end(), listener) == ownParts.end())
-        ownParts.push_back(listener);
+    const bool ownPart =
+        dynamic_cast<const void*>(listener) == dynamic_cast<const void*>(static_cast<const NotifierLink*>(this));
+    listener->Track(this);
+    registrations.insert(last, Registration{Key(kind), listener, ownPart});
 }
 
 template <class Key, class KeyArg>
@@ -144,21 +196,21 @@ void BasicNotifier<Key, KeyArg>::RemoveListener(Listener* listener)
 {
     if (!listener)
         return;
-    bool wasRegistered = false;
-    for (auto& entry : listeners)
-        wasRegistered |= entry.second.erase(listener) > 0;
-    if (wasRegistered)
-        listener->notifiers.erase(this);
-    ownParts.erase(std::remove(ownParts.begin(), ownParts.end(), listener), ownParts.end());
+    auto removed = std::remove_if(registrations.begin(), registrations.end(),
+                                  [listener](const Registration& entry) { return entry.listener == listener; });
+    if (removed == registrations.end())
+        return;
+    registrations.erase(removed, registrations.end());
+    listener->Untrack(this);
 }
 
 template <class Key, class KeyArg>
 void BasicNotifier<Key, KeyArg>::Notify(KeyArg kind)
 {
-    auto it = listeners.find(kind);
-    if (it == listeners.end() || it->second.empty())
+    auto [first, last] = KindRange(registrations, kind);
+    if (first == last)
         return;
-    Snapshot<Listener> snapshot(it->second);
+    Snapshot<Listener> snapshot(first, last, [](const Registration&) { return true; });
     // `kind` may refer into a key that dies with this notifier; deliver a copy.
     const Key key(kind);
     snapshot.Run(this, [this, &key](Listener* listener) { listener->DidChange(owner, key); });
@@ -167,10 +219,9 @@ void BasicNotifier<Key, KeyArg>::Notify(KeyArg kind)
 template <class Key, class KeyArg>
 void BasicNotifier<Key, KeyArg>::ForgetListener(const void* listener) noexcept
 {
-    for (auto& entry : listeners) {
-        entry.second.erase(static_cast<Listener*>(const_cast<void*>(listener)));
-    }
-    ownParts.erase(std::remove(ownParts.begin(), ownParts.end(), listener), ownParts.end());
+    registrations.erase(std::remove_if(registrations.begin(), registrations.end(),
+                                       [listener](const Registration& entry) { return entry.listener == listener; }),
+                        registrations.end());
 }
 
 template class BasicListener<int32_t, int32_t>;

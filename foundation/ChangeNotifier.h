@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -52,7 +52,13 @@ public:
 
 private:
     friend class BasicNotifier<Key, KeyArg>;
-    std::unordered_set<NotifierLink*> notifiers;  // every notifier this listener is registered with
+    void Track(NotifierLink* notifier);
+    void Untrack(NotifierLink* notifier) noexcept;
+
+    // Every notifier this listener is registered with. Most listeners hear one object, so the
+    // first takes no heap; a listener of many objects keeps the others in a set.
+    NotifierLink* firstNotifier = nullptr;
+    std::unique_ptr<std::unordered_set<NotifierLink*>> otherNotifiers;
 };
 
 template <class Key, class KeyArg>
@@ -87,11 +93,19 @@ protected:
 private:
     void ForgetListener(const void* listener) noexcept override;
 
+    struct Registration {
+        Key kind;
+        Listener* listener;
+        // The listener is a part of the same object as this notifier.
+        bool ownPart;
+    };
+
     void* owner;
     bool shutDown = false;
-    std::map<Key, std::unordered_set<Listener*>> listeners;
-    // Registered listeners that are parts of the same object as this notifier.
-    std::vector<const Listener*> ownParts;
+    // Grouped by kind in ascending order, each kind's listeners in the order they registered.
+    // A flat list: most observed objects have no listener at all and the rest a handful, so a
+    // tree of sets per object cost far more than the searches it saved.
+    std::vector<Registration> registrations;
 };
 
 extern template class BasicListener<int32_t, int32_t>;

@@ -358,23 +358,64 @@ FLData::FLData(double number) : value(FixedText(number)), type(kTypeNumber), set
 
 FLData::FLData(bool flag) : value(flag ? "1" : "0"), type(kTypeNumber), set(true) {}
 
-FLData::FLData(const Array& elements) : type(kTypeArray), set(true), array(elements) {}
+FLData::FLData(const Array& elements)
+    : type(kTypeArray), set(true), containers(std::make_unique<Containers>(Containers{elements, {}}))
+{
+}
 
 FLData::FLData(const Map& items)
 {
     SetMap(items);
 }
 
-FLData::FLData(Array&& elements) : type(kTypeArray), set(true), array(std::move(elements)) {}
+FLData::FLData(Array&& elements)
+    : type(kTypeArray), set(true), containers(std::make_unique<Containers>(Containers{std::move(elements), {}}))
+{
+}
 
-FLData::FLData(Map&& items) : type(kTypeMap), set(true), map(std::move(items)) {}
+FLData::FLData(Map&& items)
+    : type(kTypeMap), set(true), containers(std::make_unique<Containers>(Containers{{}, std::move(items)}))
+{
+}
 
 FLData::~FLData() = default;
+
+FLData::FLData(const FLData& other)
+    : value(other.value),
+      type(other.type),
+      set(other.set),
+      containers(other.containers ? std::make_unique<Containers>(*other.containers) : nullptr)
+{
+}
+
+FLData& FLData::operator=(const FLData& other)
+{
+    if (this != &other) {
+        // Copied first: `other` may be an element of this value.
+        FLData copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+const FLData::Array& FLData::EmptyArray()
+{
+    static const Array kEmpty;
+    return kEmpty;
+}
+
+const FLData::Map& FLData::EmptyMap()
+{
+    static const Map kEmpty;
+    return kEmpty;
+}
 
 void FLData::SetMap(const Map& items)
 {
     type = kTypeMap;
-    map = items;
+    if (!containers)
+        containers = std::make_unique<Containers>();
+    containers->map = items;
     set = true;
 }
 
@@ -407,13 +448,14 @@ Json::Value FLData::ToJson() const
 {
     if (type == kTypeMap) {
         Json::Value object(Json::objectValue);
-        for (const auto& [key, value] : map) {
+        for (const auto& [key, value] : MapRef()) {
             object[key] = value.ToJson();
         }
         return object;
     }
     if (type == kTypeArray) {
         Json::Value elements(Json::arrayValue);
+        const Array& array = ArrayRef();
         elements.resize(static_cast<Json::ArrayIndex>(array.size()));
         for (size_t i = 0; i < array.size(); ++i) {
             elements[static_cast<Json::ArrayIndex>(i)] = array[i].ToJson();
@@ -474,9 +516,9 @@ bool FLData::FitsMarkup() const
             continue;
         if (depth > kMaxDepth)
             return false;
-        for (const FLData& element : value->array)
+        for (const FLData& element : value->ArrayRef())
             pending.emplace_back(&element, depth + 1);
-        for (const auto& entry : value->map)
+        for (const auto& entry : value->MapRef())
             pending.emplace_back(&entry.second, depth + 1);
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,9 @@ public:
     FLData(Map&& items);
     virtual ~FLData();
 
-    FLData(const FLData&) = default;
+    FLData(const FLData& other);
     FLData(FLData&&) noexcept = default;
-    FLData& operator=(const FLData&) = default;
+    FLData& operator=(const FLData& other);
     FLData& operator=(FLData&&) noexcept = default;
 
     std::string GetValue() const { return value; }
@@ -53,15 +54,15 @@ public:
     void SetType(const std::string& type) { this->type = type; }
     bool HasValue() const { return set; }
 
-    Array GetArray() const { return array; }
-    Map GetMap() const { return map; }
+    Array GetArray() const { return ArrayRef(); }
+    Map GetMap() const { return MapRef(); }
     void SetMap(const Map& items);
 
     // Read-only views for callers that walk large values without copying them.
     const std::string& ValueRef() const { return value; }
     const std::string& TypeRef() const { return type; }
-    const Array& ArrayRef() const { return array; }
-    const Map& MapRef() const { return map; }
+    const Array& ArrayRef() const { return containers ? containers->array : EmptyArray(); }
+    const Map& MapRef() const { return containers ? containers->map : EmptyMap(); }
 
     // Number readers of the value text; they never fail and do not depend on the locale.
     int32_t GetInt() const;
@@ -94,11 +95,18 @@ public:
     static bool FromMarkupChecked(const XmlElement& element, const std::string& type, FLData& out);
 
 private:
+    // Most values are texts: the room for elements and items is made only for a container.
+    struct Containers {
+        Array array;
+        Map map;
+    };
+    static const Array& EmptyArray();
+    static const Map& EmptyMap();
+
     std::string value;
     std::string type;
     bool set = false;
-    Array array;
-    Map map;
+    std::unique_ptr<Containers> containers;
 };
 
 }  // namespace FLLibrary

@@ -66,9 +66,9 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->recordUndo = false;
     // What this reader reads, every save rewrites; keeping it would hold each event of a file
     // twice.
-    made->storedJson =
-        TemplateReading::CopyWithout(object, {"guid", "title", "color", "displayId", "priority", "locked", "parent",
-                                              "relationships", "values", "rangeValues", "tags"});
+    made->storedJson = TemplateReading::CopyWithout(
+        object, {"guid", "title", "color", "displayId", "priority", "locked", "parent", "relationships", "values",
+                 "rangeValues", "tags", "links", "attachments", "image"});
     made->timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 
@@ -315,44 +315,43 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
 
 Json::Value OVEvent::ToJson(const std::string& documentPath) const
 {
-    if (!storedJson.isObject()) {
-        storedJson = Json::Value(Json::objectValue);
-    }
-    storedJson["guid"] = id.ToString();
-    storedJson["title"] = title;
+    // Written into a copy: the stored object keeps only what the reader did not take.
+    Json::Value out = storedJson.isObject() ? storedJson : Json::Value(Json::objectValue);
+    out["guid"] = id.ToString();
+    out["title"] = title;
     if (color) {
-        storedJson["color"] = color->GetId().ToString();
+        out["color"] = color->GetId().ToString();
     } else {
-        storedJson.removeMember("color");
+        out.removeMember("color");
     }
-    storedJson["displayId"] = displayId;
-    storedJson["priority"] = priority;
-    storedJson["locked"] = lockedInPlace;
+    out["displayId"] = displayId;
+    out["priority"] = priority;
+    out["locked"] = lockedInPlace;
     if (parent) {
-        storedJson["parent"] = parent->GetId().ToString();
+        out["parent"] = parent->GetId().ToString();
     } else {
-        storedJson.removeMember("parent");
+        out.removeMember("parent");
     }
     Json::Value relationshipArray(Json::arrayValue);
     for (const auto& [entityId, relationship] : relationships.items) {
         relationshipArray.append(relationship->ToJson(documentPath));
     }
-    storedJson["relationships"] = relationshipArray;
+    out["relationships"] = relationshipArray;
     Json::Value valueArray(Json::arrayValue);
     for (const auto& [propertyId, value] : values.items) {
         valueArray.append(value->ToJson(documentPath));
     }
-    storedJson["values"] = valueArray;
+    out["values"] = valueArray;
     Json::Value rangeArray(Json::arrayValue);
     for (const auto& [rangePropertyId, value] : rangeValues.items) {
         rangeArray.append(value->ToJson(documentPath));
     }
-    storedJson["rangeValues"] = rangeArray;
+    out["rangeValues"] = rangeArray;
     Json::Value tagArray(Json::arrayValue);
     for (const std::string& tag : tags) {
         tagArray.append(tag);
     }
-    storedJson["tags"] = tagArray;
+    out["tags"] = tagArray;
     // One question per distinct linked file for the whole save when the timeline opened a
     // scope, else per event.
     PathExistenceScope existence;
@@ -360,18 +359,18 @@ Json::Value OVEvent::ToJson(const std::string& documentPath) const
     for (const OVExternalLink* link : externalLinks.items) {
         linkArray.append(link->ToJson(documentPath));
     }
-    storedJson["links"] = linkArray;
+    out["links"] = linkArray;
     Json::Value attachmentArray(Json::arrayValue);
     for (const OVAttachment* attachment : attachments.items) {
         attachmentArray.append(attachment->ToJson(documentPath));
     }
-    storedJson["attachments"] = attachmentArray;
+    out["attachments"] = attachmentArray;
     if (image) {
-        storedJson["image"] = image->ToJson(documentPath);
+        out["image"] = image->ToJson(documentPath);
     } else {
-        storedJson.removeMember("image");
+        out.removeMember("image");
     }
-    return storedJson;
+    return out;
 }
 
 std::unique_ptr<XmlElement> OVEvent::ToXml(const std::string& documentPath) const

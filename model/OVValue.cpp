@@ -78,12 +78,11 @@ std::unique_ptr<OVValue> OVValue::FromXml(const XmlElement& element, OVTimelineL
 
 Json::Value OVValue::ToJson(const std::string& /*documentPath*/) const
 {
-    if (!storedJson.isObject()) {
-        storedJson = Json::Value(Json::objectValue);
-    }
-    storedJson["property"] = property ? property->GetId().ToString() : Guid().ToString();
-    storedJson["value"] = value.GetValue();
-    return storedJson;
+    // Written into a copy: the stored object keeps only what the reader did not take.
+    Json::Value out = storedJson.isObject() ? storedJson : Json::Value(Json::objectValue);
+    out["property"] = property ? property->GetId().ToString() : Guid().ToString();
+    out["value"] = value.GetValue();
+    return out;
 }
 
 std::unique_ptr<XmlElement> OVValue::ToXml(const std::string& /*documentPath*/) const

@@ -129,10 +129,8 @@ struct RangeValueForms {
 
     static Json::Value ToJson(const Value& value, const std::string& documentPath)
     {
-        Json::Value& stored = value.storedJson;
-        if (!stored.isObject()) {
-            stored = Json::Value(Json::objectValue);
-        }
+        // Written into a copy: the stored object keeps only what the reader did not take.
+        Json::Value stored = value.storedJson.isObject() ? value.storedJson : Json::Value(Json::objectValue);
         if (value.rangeProperty) {
             stored["rangeProperty"] = value.rangeProperty->GetId().ToString();
         }

@@ -86,7 +86,9 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
     if (!object.isObject()) {
         return object;
     }
-    Json::Value copy(Json::objectValue);
+    // Null until a member survives: most objects hold only members their reader takes, and an
+    // empty object still costs a heap block per object. The writers start from an empty object.
+    Json::Value copy;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string name = it.name();
         bool dropped = false;
@@ -94,6 +96,9 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
             dropped = dropped || name == drop;
         }
         if (!dropped) {
+            if (copy.isNull()) {
+                copy = Json::Value(Json::objectValue);
+            }
             copy[name] = *it;
         }
     }

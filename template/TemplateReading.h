@@ -39,8 +39,9 @@ int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback);
 bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id);
 
 // A copy of `object` without the named members, for the stored object of a reader whose
-// writer always rewrites them: a file's large arrays are then not held a second time. Anything
-// but an object is copied whole.
+// writer always rewrites them: a file's large arrays are then not held a second time. Null when
+// no member is left (the writers treat it as an empty object); anything but an object is copied
+// whole.
 Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const char*> names);
 
 }  // namespace TemplateReading

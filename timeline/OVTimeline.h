@@ -216,6 +216,11 @@ public:
     // JSON type throws the JSON library's exception; nothing read so far outlives it.
     static std::unique_ptr<OVTimeline> FromJson(const Json::Value& object, const std::string& documentPath,
                                                 const std::string& workingFolder, OVDocumentError& error);
+    // The same reader for an object the caller hands over (an opened file's parsed text): each
+    // event's member is released once its event is read, so the parsed file and the model it
+    // becomes are never both held whole.
+    static std::unique_ptr<OVTimeline> FromJson(Json::Value&& object, const std::string& documentPath,
+                                                const std::string& workingFolder, OVDocumentError& error);
     // An empty timeline on the template file's root element, with the first interface state
     // (inspector columns, skin, size, scrolling). Null, with the record the reader filled, when
     // the template is rejected or has no range property.
@@ -311,6 +316,11 @@ public:
                         bool tags, bool entityNames, bool bookmarks);
 
 private:
+    // Both readers; `releaseEvents` only when the object is the reader's to change.
+    static std::unique_ptr<OVTimeline> ReadJson(const Json::Value& object, bool releaseEvents,
+                                                const std::string& documentPath, const std::string& workingFolder,
+                                                OVDocumentError& error);
+
     // RemoveEvent's step for one event of the removed subtree.
     // `listOrder` maps dependencies to their places in the list when the removal began; it is
     // filled on first need.

@@ -93,6 +93,19 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {
+    return ReadJson(object, false, documentPath, workingFolder, error);
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::FromJson(Json::Value&& object, const std::string& documentPath,
+                                                 const std::string& workingFolder, OVDocumentError& error)
+{
+    return ReadJson(object, true, documentPath, workingFolder, error);
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool releaseEvents,
+                                                 const std::string& documentPath, const std::string& workingFolder,
+                                                 OVDocumentError& error)
+{
     // Links look their files up as they are read: once per distinct file for the whole load.
     PathExistenceScope existence;
     auto timeline = std::make_unique<OVTimeline>();
@@ -146,6 +159,11 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
         if (std::unique_ptr<OVEvent> event =
                 OVEvent::FromJson(element, *timeline, documentPath, workingFolder, fileVersion, error)) {
             readEvents.push_back(std::move(event));
+        }
+        if (releaseEvents) {
+            // The object is the caller's hand-over, not a constant: the heap its event held is
+            // reused at once by the next events' model objects.
+            const_cast<Json::Value&>(element) = Json::Value();
         }
     }
     // Swapped out rather than cleared, which would keep its buckets.

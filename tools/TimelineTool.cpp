@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/value.h>
@@ -92,7 +93,7 @@ std::unique_ptr<OVTimeline> LoadJson(const std::string& path, OVDocumentError& e
     text.clear();
     text.shrink_to_fit();
     try {
-        std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(object, path, std::string(), error);
+        std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(std::move(object), path, std::string(), error);
         if (error.code != 0) {
             return nullptr;
         }
@@ -206,7 +207,7 @@ int BenchLoad(const std::string& in)
     const auto parsed = Clock::now();
     const double parsedResident = ResidentMiB();
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(object, in, std::string(), error);
+    std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(std::move(object), in, std::string(), error);
     const auto loaded = Clock::now();
     if (!timeline || error.code != 0) {
         return Fail(error);

@@ -191,6 +191,81 @@ TEST(ChangeNotifierTest, ListenerDestroyedWhileRegisteredIsForgotten)
     EXPECT_TRUE(log.empty());
 }
 
+// A listener of several objects, some of which go first. Whatever order the objects and the
+// listener end in, each destroyed object reports once per kind, the listener is never called
+// once gone, and an object registered after an earlier one went is forgotten too.
+TEST(ChangeNotifierTest, ListenerOfManyObjectsOutlivedInAnyOrder)
+{
+    constexpr int kObjects = 4;
+    for (int goneFirst = 0; goneFirst < (1 << kObjects); ++goneFirst) {
+        SCOPED_TRACE(goneFirst);
+        Log log;
+        std::vector<std::unique_ptr<Observed>> objects;
+        auto listener = std::make_unique<LogListener>("a", log);
+        for (int i = 0; i < kObjects; ++i) {
+            objects.push_back(std::make_unique<Observed>());
+            objects.back()->AddListener(listener.get(), 1);
+            objects.back()->AddListener(listener.get(), 2);
+        }
+        size_t expectedReports = 0;
+        for (int i = 0; i < kObjects; ++i) {
+            if (goneFirst & (1 << i)) {
+                objects[static_cast<size_t>(i)].reset();
+                expectedReports += 2;
+            }
+        }
+        // A latecomer takes whatever room the gone ones left.
+        objects.push_back(std::make_unique<Observed>());
+        objects.back()->AddListener(listener.get(), 7);
+        EXPECT_EQ(log, Log(expectedReports, "a:destroyed"));
+        for (auto& object : objects) {
+            if (object)
+                object->Notify(7);
+        }
+        EXPECT_EQ(log.size(), expectedReports + 1);
+        log.clear();
+        listener.reset();
+        for (auto& object : objects) {
+            if (object)
+                object->Notify(1);
+        }
+        objects.clear();
+        EXPECT_TRUE(log.empty());
+    }
+}
+
+// More listeners on one kind than a pass keeps on the stack; removals keep the others' order.
+TEST(ChangeNotifierTest, ManyListenersOfOneKind)
+{
+    Log log;
+    Observed observed;
+    std::vector<std::unique_ptr<LogListener>> listeners;
+    for (int i = 0; i < 12; ++i) {
+        listeners.push_back(std::make_unique<LogListener>(std::to_string(i), log));
+        observed.AddListener(listeners.back().get(), 4);
+        observed.AddListener(listeners.back().get(), 3);
+    }
+    // One listener deletes two others, one not yet called, during the pass.
+    listeners[2]->onDidChange = [&] {
+        listeners[9].reset();
+        listeners[1].reset();
+    };
+    observed.RemoveListener(listeners[5].get());
+    observed.Notify(4);
+    // Listeners of one kind are called in no fixed order: the two deleted ones may or may not
+    // have been called before; a call after their deletion shows under AddressSanitizer.
+    log.erase(std::remove_if(log.begin(), log.end(),
+                             [](const std::string& entry) { return entry == "1:did:4" || entry == "9:did:4"; }),
+              log.end());
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (Log{"0:did:4", "10:did:4", "11:did:4", "2:did:4", "3:did:4", "4:did:4", "6:did:4", "7:did:4",
+                        "8:did:4"}));
+    log.clear();
+    listeners[2]->onDidChange = nullptr;
+    observed.Notify(3);
+    EXPECT_EQ(log.size(), 9u);
+}
+
 TEST(ChangeNotifierTest, ListenerDeletedDuringObjectDestroyedIsNotCalledAgain)
 {
     Log log;

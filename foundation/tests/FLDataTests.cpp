@@ -101,6 +101,12 @@ TEST(FLDataTest, CopiesAreDeepAndSetMapKeepsText)
     FLData::Array elements = copy.GetArray();
     ASSERT_EQ(elements.size(), 2u);
     EXPECT_EQ(elements[0].GetMap().at("x").GetValue(), "1");
+    // A value takes one of its own elements: the element is copied before the value lets go.
+    copy = copy.ArrayRef()[0];
+    EXPECT_EQ(copy.GetType(), "map");
+    EXPECT_EQ(copy.MapRef().at("x").GetValue(), "1");
+    EXPECT_TRUE(copy.ArrayRef().empty());
+    EXPECT_EQ(outer.ArrayRef().size(), 2u);
 
     FLData text("keep");
     text.SetMap({{"k", FLData(2)}});

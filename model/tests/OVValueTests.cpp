@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -9,6 +10,10 @@
 #include "model/OVValue.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVProperty.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using ModelTest::FakeTimeline;
 using ModelTest::ParseJson;
@@ -55,6 +60,36 @@ TEST(OVValueJson, ReadsTextsAndWritesStrings)
         EXPECT_EQ(error.details, c.emptiedLine ? std::vector<std::string>{"Value that is not text has been emptied"}
                                                : std::vector<std::string>{});
     }
+}
+
+// Bytes the heap holds for the program now.
+size_t AllocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A save hands out the members it writes and keeps none of them: a value's long text is held
+// once, however often the value is saved, and an unknown member still goes out each time.
+TEST(OVValueJson, SavesKeepNothingOfWhatTheyWrite)
+{
+    constexpr size_t kLongText = 1024 * 1024;
+    FakeTimeline timeline;
+    OVDocumentError error;
+    const std::string text = R"({"property": "B0000000-0000-4000-8000-000000000001", "later": 7, "value": ")" +
+                             std::string(kLongText, 'n') + "\"}";
+    auto value = OVValue::FromJson(ParseJson(text), timeline, 1, error);
+    ASSERT_TRUE(value) << error.message;
+    const size_t before = AllocatedBytes();
+    for (int i = 0; i < 3; ++i) {
+        const Json::Value written = value->ToJson("");
+        EXPECT_EQ(written["value"].asString().size(), kLongText);
+        EXPECT_EQ(written["later"], Json::Value(7));
+    }
+    EXPECT_LT(AllocatedBytes(), before + kLongText / 4);
 }
 
 TEST(OVValueJson, RefusesAMissingOrUnknownProperty)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/reader.h>
@@ -345,6 +346,57 @@ TEST(OVTimelineJsonTags, SameListAsComparingWithEveryKeptTag)
 // Unknown members at every level, the members of parts this version does not hold yet, a sync
 // record with members its stand-in does not know, and a double in the interface state: saved
 // twice byte for byte the same, and the same document as the file (checked by Node).
+// A save hands out what it writes and keeps none of it: an event's long value and its other
+// members are held once, however often the timeline is saved.
+TEST(OVTimelineJsonWriter, SavesKeepNothingOfWhatTheyWrite)
+{
+    constexpr size_t kLongText = 1024 * 1024;
+    const std::string longValue =
+        R"({"property": "B0000000-0000-4000-8000-000000000001", "value": ")" + std::string(kLongText, 'n') + "\"}";
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline =
+        LoadText("{\"template\": " + TemplateMember() + ", \"events\": [" +
+                     EventText("E0000000-0000-4000-8000-000000000001", "A", ", \"values\": [" + longValue + "]") + "]}",
+                 error);
+    ASSERT_TRUE(timeline) << error.message;
+    const size_t before = AllocatedBytes();
+    std::string first;
+    for (int i = 0; i < 3; ++i) {
+        const std::string saved = Text(timeline->ToJson("/tmp/doc.orvelzip"));
+        EXPECT_GT(saved.size(), kLongText);
+        if (i == 0) {
+            first = saved;
+        }
+        EXPECT_EQ(saved, first);
+    }
+    EXPECT_LT(AllocatedBytes(), before + kLongText / 4 + first.capacity());
+}
+
+// A parsed file handed over to the reader gives up each event's member once read; the timeline
+// is the one a constant object gives, and a constant object is left as it was.
+TEST(OVTimelineJsonReader, HandedOverObjectReleasesItsEvents)
+{
+    const std::string original = ReadFile(Fixture("unknown_members.json"));
+    const Json::Value kept = ParseJson(original);
+    ASSERT_GT(kept["events"].size(), 1u);
+    OVDocumentError keptError;
+    std::unique_ptr<OVTimeline> fromKept = Load(kept, keptError);
+    ASSERT_TRUE(fromKept) << keptError.message;
+    EXPECT_EQ(kept, ParseJson(original));
+
+    Json::Value handed = ParseJson(original);
+    OVDocumentError handedError;
+    std::unique_ptr<OVTimeline> fromHanded =
+        OVTimeline::FromJson(std::move(handed), "/tmp/doc.orvelzip", "/tmp/work", handedError);
+    ASSERT_TRUE(fromHanded) << handedError.message;
+    EXPECT_EQ(handedError.code, keptError.code);
+    EXPECT_EQ(handedError.details, keptError.details);
+    EXPECT_EQ(Text(fromHanded->ToJson("/tmp/doc.orvelzip")), Text(fromKept->ToJson("/tmp/doc.orvelzip")));
+    for (const Json::Value& event : handed["events"]) {
+        EXPECT_TRUE(event.isNull());
+    }
+}
+
 TEST(OVTimelineJsonWriter, UnknownMembersSurviveAndSavesAreStable)
 {
     const std::string original = ReadFile(Fixture("unknown_members.json"));
