@@ -100,7 +100,8 @@ TEST(TimelineTool, FailuresExitWithTheRecordsCode)
     }
     std::string said;
     EXPECT_EQ(Tool("roundtrip", said), 1);
-    EXPECT_EQ(Tool("convert '" + folder.File("x.orvel2") + "' '" + folder.File("x.json") + "'", said), 1);
+    EXPECT_EQ(Tool("convert '" + folder.File("x.txt") + "' '" + folder.File("x.json") + "'", said), 1);
+    EXPECT_EQ(Tool("convert '" + folder.File("x.json") + "' '" + folder.File("x.txt") + "'", said), 1);
 }
 
 TEST(TimelineGenerator, OneSeedOneTimeline)

@@ -1,0 +1,184 @@
+// The version-2 XML timeline (".orvel2"): its writer and its reader.
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/TextUtils.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
+#include "template/TemplateReading.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+constexpr int32_t kXmlFileVersion = 2;
+constexpr int32_t kNewerVersionCode = 20;
+const char* const kNewerVersionMessage =
+    "This file was created with a newer version of Orvel Timeline. Please update to the latest version.";
+const char* const kMissingTemplate = "OVTimeline missing MetaTemplate element";
+const char* const kInvalidTemplate = "OVTimeline contains invalid MetaTemplate element";
+const char* const kMissingEntities = "OVTimeline missing entities element";
+const char* const kMissingEvents = "OVTimeline missing events element";
+
+// Appends the object's element under `group`, renamed so the class writers' own root names
+// never reach the file.
+void AppendRenamed(XmlElement& group, std::unique_ptr<XmlElement> element, const char* name)
+{
+    if (element) {
+        element->SetName(name);
+        group.AddChild(std::move(element));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<XmlElement> OVTimeline::ToXml(const std::string& documentPath) const
+{
+    std::unique_ptr<XmlElement> root = XmlElement::Create("Timeline");
+    root->AddAttribute("FileVersion", std::to_string(kXmlFileVersion));
+
+    if (metaTemplate) {
+        AppendRenamed(*root, metaTemplate->ToXml(documentPath), "MetaTemplate");
+    } else {
+        root->AddChild("MetaTemplate");
+    }
+    XmlElement* eventGroup = root->AddChild("Events");
+    for (const auto& [id, event] : events.items) {
+        AppendRenamed(*eventGroup, event->ToXml(documentPath), "Event");
+    }
+    root->AddChild("Entities");
+    // "Entity" children: written here by the entity model.
+    root->AddChild("EventDependencies");
+    // "EventDependency" children: written here by event dependencies.
+    XmlElement* tagGroup = root->AddChild("Tags");
+    for (const std::string& tag : tags) {
+        tagGroup->AddChild("Tag", tag);
+    }
+    root->AddChild("Bookmarks");
+    // "Bookmark" children: written here by the bookmark model.
+    // "CurrentFilter" (only when there is one): written here by the filter model.
+    root->AddChild("SavedFilters");
+    // "Filter" children: written here by the filter model.
+    XmlElement* syncGroup = root->AddChild("SyncData");
+    for (const auto& [key, syncData] : syncDataByProject) {
+        AppendRenamed(*syncGroup, syncData->ToXml(), "Project");
+    }
+    uiState.WriteToElement(*root->AddChild("UIState"));
+    return root;
+}
+
+std::unique_ptr<XmlDocument> OVTimeline::ToXmlDocument(const std::string& documentPath) const
+{
+    return std::make_unique<XmlDocument>(ToXml(documentPath));
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::FromXmlDocument(const XmlDocument& document, const std::string& documentPath,
+                                                        const std::string& workingFolder, OVDocumentError& error)
+{
+    const XmlElement* root = document.GetRoot();
+    if (!root) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingTemplate);
+        return nullptr;
+    }
+    return FromXml(*root, documentPath, workingFolder, error);
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const std::string& documentPath,
+                                                const std::string& workingFolder, OVDocumentError& error)
+{
+    auto timeline = std::make_unique<OVTimeline>();
+    timeline->recordUndo = false;
+
+    int32_t fileVersion = 0;
+    if (const XmlAttribute* version = element.FindAttribute("FileVersion")) {
+        fileVersion = version->GetInt();
+        if (fileVersion > kXmlFileVersion) {
+            TemplateReading::Fail(error, kNewerVersionCode, kNewerVersionMessage);
+            return nullptr;
+        }
+    }
+
+    const XmlElement* templateElement = element.FindChild("MetaTemplate");
+    if (!templateElement) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingTemplate);
+        return nullptr;
+    }
+    std::unique_ptr<OVTemplate> metaTemplate =
+        OVTemplate::FromXml(*templateElement, timeline.get(), fileVersion, error);
+    if (!metaTemplate) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kInvalidTemplate);
+        return nullptr;
+    }
+    // The fix-ups and every later edit need a range property and a colour, as for a new
+    // timeline made from a template.
+    if (!PrepareTimelineTemplate(*metaTemplate, error)) {
+        return nullptr;
+    }
+    timeline->SetMetaTemplate(std::shared_ptr<OVTemplate>(std::move(metaTemplate)));
+
+    const XmlElement* entityGroup = element.FindChild("Entities");
+    if (!entityGroup) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingEntities);
+        return nullptr;
+    }
+    // "Entity" children: read here by the entity model; the first rejected one fails the file.
+
+    std::vector<std::string> tagList;
+    if (const XmlElement* tagGroup = element.FindChild("Tags")) {
+        for (const XmlElement* tag : tagGroup->FindChildren("Tag")) {
+            const std::string text = tag->GetText();
+            // By a case-folded index rather than a walk over every tag kept so far.
+            if (timeline->loadingTagIndex.emplace(ToLowerLocale(text), text).second) {
+                tagList.push_back(text);
+            }
+        }
+    }
+    timeline->SetTags(tagList);
+
+    const XmlElement* eventGroup = element.FindChild("Events");
+    if (!eventGroup) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingEvents);
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<OVEvent>> readEvents;
+    for (const XmlElement* child : eventGroup->FindChildren("Event")) {
+        std::unique_ptr<OVEvent> event =
+            OVEvent::FromXml(*child, *timeline, documentPath, workingFolder, fileVersion, error);
+        if (!event) {
+            TemplateReading::Fail(error, TemplateReading::kXmlError, error.message);
+            return nullptr;
+        }
+        readEvents.push_back(std::move(event));
+    }
+    std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
+    DropDuplicateEvents(readEvents, error);
+    timeline->SetEvents(std::move(readEvents));
+    timeline->ResolveParents(error);
+
+    // "EventDependencies": read here by event dependencies (rejected ones left out).
+    // "Bookmarks": read here by the bookmark model (the first rejected one fails the file).
+
+    if (const XmlElement* uiStateElement = element.FindChild("UIState")) {
+        timeline->uiState.ReadFromElement(*uiStateElement);
+    }
+
+    // "CurrentFilter" and "SavedFilters": read here by the filter model.
+
+    if (const XmlElement* syncGroup = element.FindChild("SyncData")) {
+        for (const XmlElement* child : syncGroup->FindChildren("Project")) {
+            if (std::unique_ptr<OVSyncData> syncData = OVSyncData::FromXml(*child, *timeline, error)) {
+                const std::string key = syncData->GetUniqueId();
+                timeline->syncDataByProject[key] = std::move(syncData);
+            }
+        }
+    }
+
+    timeline->UpdateFadedEvents();
+    timeline->RenumberEntitySortOrders();
+    timeline->CollectTags();
+    timeline->ObserveEntityEvents();
+    timeline->recordUndo = true;
+    return timeline;
+}
