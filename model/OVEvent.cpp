@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
+#include "model/OVEventDependency.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
@@ -45,12 +47,15 @@ void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, 
 
 }  // namespace
 
-OVEvent::OVEvent() : watch(*this) {}
+OVEvent::OVEvent() : watch(*this), selfWatch(*this) {}
 
-OVEvent::~OVEvent() = default;
+OVEvent::~OVEvent()
+{
+    ForgetHeld(this);
+}
 
 std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
-                                           const std::string& /*documentPath*/, const std::string& /*workingFolder*/,
+                                           const std::string& documentPath, const std::string& workingFolder,
                                            int32_t fileVersion, OVDocumentError& error)
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
@@ -136,13 +141,41 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     }
     made->SetTags(tags);
 
+    // The event's files; an unreadable one is left out and the event still loads.
+    std::unique_ptr<OVAttachment> image;
+    if (Has(object, "image") && object["image"].isObject()) {
+        image =
+            OVAttachment::FromJson(object["image"], timeline, documentPath, workingFolder, fileVersion, error, true);
+    }
+    std::vector<std::unique_ptr<OVAttachment>> attachments;
+    if (Has(object, "attachments") && object["attachments"].isArray()) {
+        for (const Json::Value& element : object["attachments"]) {
+            if (auto attachment =
+                    OVAttachment::FromJson(element, timeline, documentPath, workingFolder, fileVersion, error, false)) {
+                attachments.push_back(std::move(attachment));
+            }
+        }
+    }
+    std::vector<std::unique_ptr<OVExternalLink>> links;
+    if (Has(object, "links") && object["links"].isArray()) {
+        for (const Json::Value& element : object["links"]) {
+            if (auto link =
+                    OVExternalLink::FromJson(element, timeline, documentPath, workingFolder, fileVersion, error)) {
+                links.push_back(std::move(link));
+            }
+        }
+    }
+    made->SetExternalLinks(std::move(links));
+    made->SetAttachments(std::move(attachments));
+    made->SetImage(std::shared_ptr<OVAttachment>(std::move(image)));
+
     made->DidLoad();
     made->recordUndo = true;
     return made;
 }
 
 std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineLookup& timeline,
-                                          const std::string& /*documentPath*/, const std::string& /*workingFolder*/,
+                                          const std::string& documentPath, const std::string& workingFolder,
                                           int32_t fileVersion, OVDocumentError& error)
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
@@ -229,6 +262,18 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
         }
     }
 
+    std::vector<std::unique_ptr<OVExternalLink>> links;
+    if (const XmlElement* linksElement = element.FindChild("ExternalLinks")) {
+        for (const XmlElement* child : linksElement->FindChildren("ExternalLink")) {
+            auto link = OVExternalLink::FromXml(*child, timeline, documentPath, workingFolder, fileVersion, error);
+            if (!link) {
+                Fail(error, kXmlError, "OVEvent contains invalid ExternalLink element");
+                return nullptr;
+            }
+            links.push_back(std::move(link));
+        }
+    }
+
     if (const XmlElement* parentGuid = element.FindChild("ParentGUID")) {
         made->parentGuid = parentGuid->GetGuid();
         made->legacyParentId = -1;
@@ -239,6 +284,7 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
     made->SetValues(std::move(values));
     made->SetRangeValues(std::move(rangeValues));
     made->SetTags(tags);
+    made->SetExternalLinks(std::move(links));
     made->SetParent(nullptr);
     made->DidLoad();
     made->recordUndo = true;
@@ -280,6 +326,24 @@ Json::Value OVEvent::ToJson(const std::string& documentPath) const
         tagArray.append(tag);
     }
     storedJson["tags"] = tagArray;
+    // One question per distinct linked file for the whole save when the timeline opened a
+    // scope, else per event.
+    PathExistenceScope existence;
+    Json::Value linkArray(Json::arrayValue);
+    for (const OVExternalLink* link : externalLinks.items) {
+        linkArray.append(link->ToJson(documentPath));
+    }
+    storedJson["links"] = linkArray;
+    Json::Value attachmentArray(Json::arrayValue);
+    for (const OVAttachment* attachment : attachments.items) {
+        attachmentArray.append(attachment->ToJson(documentPath));
+    }
+    storedJson["attachments"] = attachmentArray;
+    if (image) {
+        storedJson["image"] = image->ToJson(documentPath);
+    } else {
+        storedJson.removeMember("image");
+    }
     return storedJson;
 }
 
@@ -315,6 +379,11 @@ std::unique_ptr<XmlElement> OVEvent::ToXml(const std::string& documentPath) cons
     for (const std::string& tag : tags) {
         tagsElement->AddChild(XmlElement::Create("Tag", tag));
     }
+    PathExistenceScope existence;
+    XmlElement* linksElement = element->AddChild("ExternalLinks");
+    for (const OVExternalLink* link : externalLinks.items) {
+        linksElement->AddChild(link->ToXml(documentPath));
+    }
     return element;
 }
 
@@ -338,9 +407,16 @@ void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* /*rangeProp
         const std::string name = byName && property ? property->GetName() : rangePropertyId.ToString();
         Json::Value page(Json::objectValue);
         value->ToUIJson(page);
-        // Dependencies arrive with scheduling; until then every list is empty.
-        page["predecessors"] = Json::Value(Json::arrayValue);
-        page["successors"] = Json::Value(Json::arrayValue);
+        Json::Value predecessorArray(Json::arrayValue);
+        for (const OVEventDependency* dependency : PredecessorList(rangePropertyId)) {
+            dependency->ToUIJson(predecessorArray.append(Json::Value(Json::objectValue)));
+        }
+        page["predecessors"] = predecessorArray;
+        Json::Value successorArray(Json::arrayValue);
+        for (const OVEventDependency* dependency : SuccessorList(rangePropertyId)) {
+            dependency->ToUIJson(successorArray.append(Json::Value(Json::objectValue)));
+        }
+        page["successors"] = successorArray;
         rangeObject[name] = page;
     }
     target["rangeValues"] = rangeObject;
@@ -354,11 +430,32 @@ void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* /*rangeProp
         valueObject[name] = page;
     }
     target["values"] = valueObject;
+
+    Json::Value linkArray(Json::arrayValue);
+    for (const OVExternalLink* link : externalLinks.items) {
+        Json::Value page(Json::objectValue);
+        link->ToUIJson(page);
+        linkArray.append(page);
+    }
+    target["externalLinks"] = linkArray;
+    Json::Value attachmentArray(Json::arrayValue);
+    for (const OVAttachment* attachment : attachments.items) {
+        Json::Value page(Json::objectValue);
+        attachment->ToUIJson(page);
+        attachmentArray.append(page);
+    }
+    target["attachments"] = attachmentArray;
+    if (image) {
+        Json::Value page(Json::objectValue);
+        image->ToUIJson(page);
+        target["image"] = page;
+    }
 }
 
 void OVEvent::ToUIJson(Json::Value& target, const OVRangeProperty* rangeProperty, bool byName, bool withChildren,
                        bool formatValues) const
 {
+    PathExistenceScope existence;
     FillUIJson(target, rangeProperty, byName, formatValues);
     if (!withChildren) {
         return;
@@ -489,10 +586,32 @@ OVRangeValue* OVEvent::FindRangeValueByRangePropertyName(const std::string& name
     return nullptr;
 }
 
+OVAttachment* OVEvent::FindAttachment(const Guid& attachmentId) const
+{
+    for (OVAttachment* attachment : attachments.items) {
+        if (attachment->GetId() == attachmentId) {
+            return attachment;
+        }
+    }
+    return nullptr;
+}
+
+OVExternalLink* OVEvent::FindExternalLink(const Guid& linkId) const
+{
+    for (OVExternalLink* link : externalLinks.items) {
+        if (link->GetId() == linkId) {
+            return link;
+        }
+    }
+    return nullptr;
+}
+
 void OVEvent::DidLoad()
 {
     constexpr int32_t kPosition = 2;
     constexpr int32_t kSpan = 3;
+    AddListener(&selfWatch, kChildren);
+    AddListener(&selfWatch, kValues);
     for (const auto& [rangePropertyId, value] : rangeValues.items) {
         auto* notifier = dynamic_cast<ChangeNotifier*>(value);
         const OVRangeProperty* property = value->GetRangeProperty();
@@ -510,6 +629,11 @@ void OVEvent::DidLoad()
         }
         notifier->AddListener(&watch, kPosition);
         notifier->AddListener(&watch, kSpan);
+    }
+    for (const auto& [propertyId, value] : values.items) {
+        if (value->GetProperty() && value->GetProperty()->GetUseForFadingEvents()) {
+            UpdateFadedState(value->GetProperty());
+        }
     }
 }
 

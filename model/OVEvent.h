@@ -1,17 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <json/value.h>
 
+#include "foundation/FLData.h"
 #include "foundation/JsonSerializable.h"
 #include "model/OVEvent_Auto.h"
 
 struct OVDocumentError;
+class OVEventDependency;
+class OVProperty;
+class OVRangePosition;
 class OVRangeProperty;
+class OVRangeSpan;
 class OVTimelineLookup;
 class XmlElement;
 
@@ -57,6 +63,9 @@ public:
     // First in property (range property) Guid order whose property has exactly that name.
     OVValue* FindValueByPropertyName(const std::string& name) const;
     OVRangeValue* FindRangeValueByRangePropertyName(const std::string& name) const;
+    // The first attachment (link) in list order with that Id, or null.
+    OVAttachment* FindAttachment(const Guid& attachmentId) const;
+    OVExternalLink* FindExternalLink(const Guid& linkId) const;
 
     // Watches the range values present now, so that their moves reach this event's observers
     // as a change of its range values.
@@ -67,6 +76,74 @@ public:
     void SetTimeline(OVTimelineLookup* value) { timeline = value; }
     const Guid& GetParentGuid() const { return parentGuid; }
     int32_t GetLegacyParentId() const { return legacyParentId; }
+
+    // Dependency lists, per range property in the order added; the timeline owns the
+    // dependencies. AddPredecessor and RemovePredecessor reschedule this event ("Event
+    // Dependency"); the successor side only records.
+    void AddPredecessor(OVEventDependency* dependency);
+    void AddSuccessor(OVEventDependency* dependency);
+    // Nothing when no list exists for the dependency's range property.
+    void RemovePredecessor(OVEventDependency* dependency);
+    void RemoveSuccessor(OVEventDependency* dependency);
+    std::vector<OVEventDependency*> GetPredecessorDependencies(const Guid& rangePropertyId) const;
+    std::vector<OVEventDependency*> GetPredecessorDependenciesFor(const OVRangeProperty* rangeProperty) const;
+    std::vector<OVEventDependency*> GetSuccessorDependencies(const Guid& rangePropertyId) const;
+    std::vector<OVEventDependency*> GetSuccessorDependenciesFor(const OVRangeProperty* rangeProperty) const;
+    // The list itself, without a copy; empty when none.
+    const std::vector<OVEventDependency*>& PredecessorList(const Guid& rangePropertyId) const;
+    const std::vector<OVEventDependency*>& SuccessorList(const Guid& rangePropertyId) const;
+    // The first dependency whose other end is `event`; null when none.
+    OVEventDependency* FindPredecessorDependency(const OVRangeProperty* rangeProperty, const OVEvent* event) const;
+    OVEventDependency* FindSuccessorDependency(const OVRangeProperty* rangeProperty, const OVEvent* event) const;
+    // Predecessors on the range property, or children: the position follows from them.
+    bool HasCalculatedPosition(const Guid& rangePropertyId) const;
+
+    // Scheduling on one range property. The calls cascade depth first through successors,
+    // children and parents; they run on an explicit work stack, so chains of any length are
+    // safe. Events without a range value on the property stay out of comparisons.
+    void Reschedule(OVRangeProperty* rangeProperty);
+    void MoveStartTo(std::unique_ptr<OVRangePosition> newStart, OVRangeProperty* rangeProperty, bool moveChildren);
+    void SetEndPosition(std::unique_ptr<OVRangePosition> newEnd, OVRangeProperty* rangeProperty);
+    void SetSpan(std::unique_ptr<OVRangeSpan> span, OVRangeProperty* rangeProperty);
+    void OnRangeValueChanged(OVRangeProperty* rangeProperty);
+    // Reschedules run on this thread so far, nested ones included: what a move costs.
+    static int64_t GetRescheduleCount();
+
+    // Values calculated from children, the faded state and display ids. Children are read in
+    // Guid order; children without a value (or a range value) count as each mode says.
+    void RecalculateValue(OVProperty* property);
+    FLLibrary::FLData CalculateSum(const OVProperty* property) const;
+    FLLibrary::FLData CalculateAverage(const OVProperty* property) const;
+    FLLibrary::FLData CalculateMaximum(const OVProperty* property) const;
+    FLLibrary::FLData CalculateMinimum(const OVProperty* property) const;
+    FLLibrary::FLData CalculateAll(const OVProperty* property) const;
+    FLLibrary::FLData CalculateAny(const OVProperty* property) const;
+    FLLibrary::FLData CalculateWeightedPercentage(const OVProperty* property) const;
+    // Leaves: end minus start (1 for zero length, 0 without a range value on the property);
+    // parents: the sum over their leaves.
+    int64_t GetSpanWeight(const OVRangeProperty* rangeProperty) const;
+    void UpdateFadedState(const OVProperty* property);
+    // Start, then end, then title in byte order; an event without a range value on the
+    // property comes after every event that has one.
+    bool CompareByStart(const OVEvent& other, const Guid& rangePropertyId) const;
+    // Children in CompareByStart order (ties in Guid order) get this id, ".", 1, 2 ...
+    void RenumberChildDisplayIds(const Guid& rangePropertyId);
+    void SetDisplayIdRecursive(const std::string& text, const Guid& rangePropertyId);
+    void ConvertValueForPropertyType(OVProperty* property, int32_t oldTypeCode);
+
+    // While a hold lives, a change of an event's children only notes the event; when the
+    // outermost hold ends, each noted event reacts once, in the order first noted. Loaders that
+    // attach many children hold, so a parent is rescheduled once, not once per child.
+    class ChildReactionHold {
+    public:
+        ChildReactionHold();
+        ~ChildReactionHold();
+        ChildReactionHold(const ChildReactionHold&) = delete;
+        ChildReactionHold& operator=(const ChildReactionHold&) = delete;
+    };
+    // The same for holds that span several calls (undo actions begin and end them).
+    static void BeginChildReactionHold();
+    static void EndChildReactionHold();
 
 private:
     friend class OVEvent_Auto;
@@ -97,4 +174,24 @@ private:
     std::vector<ObservedValue> observedDateValues;
     std::vector<ObservedValue> observedIntegerValues;
     RangeValueWatch watch;
+
+    // Hears the event's own children and values.
+    class SelfWatch : public ChangeListener {
+    public:
+        explicit SelfWatch(OVEvent& owner) : owner(owner) {}
+        void DidChange(void* changed, int32_t kind) override;
+        void ObjectDestroyed(void* destroyed) override;
+        OVEvent& owner;
+    };
+    void OnChildrenChanged();
+    void OnValuesChanged();
+    // A destroyed event leaves the held reactions.
+    static void ForgetHeld(const OVEvent* event);
+    // Undoing a removal from a dependency list: back at its old position.
+    void InsertPredecessor(OVEventDependency* dependency, size_t position);
+    void InsertSuccessor(OVEventDependency* dependency, size_t position);
+
+    std::map<Guid, std::vector<OVEventDependency*>> predecessors;
+    std::map<Guid, std::vector<OVEventDependency*>> successors;
+    SelfWatch selfWatch;
 };

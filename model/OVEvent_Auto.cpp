@@ -188,6 +188,81 @@ void OVEvent_Auto::SetTags(const std::vector<std::string>& value)
 void OVEvent_Auto::SetUndoManager(UndoManager* manager)
 {
     UndoHook::SetUndoManager(manager);
+    if (image) {
+        image->SetUndoManager(manager);
+    }
     ModelKit::HandOver(values.items, manager);
     ModelKit::HandOver(rangeValues.items, manager);
+    ModelKit::HandOver(externalLinks.items, manager);
+    ModelKit::HandOver(attachments.items, manager);
+}
+
+void OVEvent_Auto::SetImage(std::shared_ptr<OVAttachment> value)
+{
+    if (value) {
+        value->SetUndoManager(GetUndoManager());
+    }
+    ModelKit::Set<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVAttachment>)>(&OVEvent_Auto::SetImage)>(
+        this, recordUndo, image, value, "Event Image", kImage);
+}
+
+void OVEvent_Auto::SetImageOwned(OVAttachment* value)
+{
+    SetImage(std::shared_ptr<OVAttachment>(value));
+}
+
+void OVEvent_Auto::AddExternalLink(std::shared_ptr<OVExternalLink> link)
+{
+    ModelKit::AddOrdered<&OVEvent_Auto::RemoveExternalLink>(this, recordUndo, externalLinks, std::move(link),
+                                                            "Remove ExternalLink", kExternalLinks);
+}
+
+void OVEvent_Auto::AddExternalLinkOwned(OVExternalLink* link)
+{
+    AddExternalLink(std::shared_ptr<OVExternalLink>(link));
+}
+
+void OVEvent_Auto::RemoveExternalLink(OVExternalLink* link)
+{
+    ModelKit::RemoveOrdered<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVExternalLink>)>(
+        &OVEvent_Auto::AddExternalLink)>(this, recordUndo, externalLinks, link, "Remove ExternalLink", kExternalLinks);
+}
+
+void OVEvent_Auto::AddAttachment(std::shared_ptr<OVAttachment> attachment)
+{
+    ModelKit::AddOrdered<&OVEvent_Auto::RemoveAttachment>(this, recordUndo, attachments, std::move(attachment),
+                                                          "Remove Attachment", kAttachments);
+}
+
+void OVEvent_Auto::AddAttachmentOwned(OVAttachment* attachment)
+{
+    AddAttachment(std::shared_ptr<OVAttachment>(attachment));
+}
+
+void OVEvent_Auto::RemoveAttachment(OVAttachment* attachment)
+{
+    ModelKit::RemoveOrdered<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVAttachment>)>(
+        &OVEvent_Auto::AddAttachment)>(this, recordUndo, attachments, attachment, "Remove Attachment", kAttachments);
+}
+
+void OVEvent_Auto::SetExternalLinks(std::vector<std::unique_ptr<OVExternalLink>> value)
+{
+    externalLinks.items.clear();
+    externalLinks.owned.clear();
+    for (auto& link : value) {
+        if (link) {
+            AddExternalLink(std::shared_ptr<OVExternalLink>(std::move(link)));
+        }
+    }
+}
+
+void OVEvent_Auto::SetAttachments(std::vector<std::unique_ptr<OVAttachment>> value)
+{
+    attachments.items.clear();
+    attachments.owned.clear();
+    for (auto& attachment : value) {
+        if (attachment) {
+            AddAttachment(std::shared_ptr<OVAttachment>(std::move(attachment)));
+        }
+    }
 }

@@ -10,6 +10,8 @@
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
 #include "foundation/XmlSerializable.h"
+#include "model/OVAttachment.h"
+#include "model/OVExternalLink.h"
 #include "model/OVValue.h"
 #include "template/ModelKit.h"
 #include "template/OVRangeValue.h"
@@ -67,6 +69,11 @@ public:
     void SetIsFaded(bool value);
     void SetPriority(int32_t value);
 
+    // The event's image; null when it has none. The Owned form takes the pointer.
+    OVAttachment* GetImage() const { return image.get(); }
+    void SetImage(std::shared_ptr<OVAttachment> value);
+    void SetImageOwned(OVAttachment* value);
+
     // In Guid order of the child, the property and the range property.
     const std::map<Guid, OVEvent*>& GetChildren() const { return children; }
     const std::map<Guid, OVValue*>& GetValues() const { return values.items; }
@@ -90,13 +97,26 @@ public:
     void AddTag(const std::string& tag);
     void RemoveTag(const std::string& tag);
 
+    // Links and attachments in list order. Adding appends without a duplicate test; removing
+    // takes the first position holding the object, and its undo appends it again.
+    const std::vector<OVExternalLink*>& GetExternalLinks() const { return externalLinks.items; }
+    const std::vector<OVAttachment*>& GetAttachments() const { return attachments.items; }
+    void AddExternalLink(std::shared_ptr<OVExternalLink> link);
+    void AddExternalLinkOwned(OVExternalLink* link);
+    void RemoveExternalLink(OVExternalLink* link);
+    void AddAttachment(std::shared_ptr<OVAttachment> attachment);
+    void AddAttachmentOwned(OVAttachment* attachment);
+    void RemoveAttachment(OVAttachment* attachment);
+    void SetExternalLinks(std::vector<std::unique_ptr<OVExternalLink>> value);
+    void SetAttachments(std::vector<std::unique_ptr<OVAttachment>> value);
+
     // Bulk replacement without recording the clearing; readers and the factory use them.
     void SetValues(std::vector<std::unique_ptr<OVValue>> value);
     void SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value);
     void SetTags(const std::vector<std::string>& value);
 
-    // Stores the manager and hands it to the values, then the range values (children are the
-    // timeline's to reach).
+    // Stores the manager and hands it to the image, the values, the range values, the links and
+    // the attachments (children are the timeline's to reach).
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -116,5 +136,8 @@ protected:
     ModelKit::KeyedCollection<OVValue> values;
     ModelKit::KeyedCollection<OVRangeValue> rangeValues;
     std::vector<std::string> tags;
+    std::shared_ptr<OVAttachment> image;
+    ModelKit::OrderedCollection<OVExternalLink> externalLinks;
+    ModelKit::OrderedCollection<OVAttachment> attachments;
     bool recordUndo = false;
 };

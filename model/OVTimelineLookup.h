@@ -23,6 +23,9 @@ public:
     virtual void MapLegacyObjectId(int32_t id, const Guid& guid) = 0;
     // The Guid recorded for an event number; the null Guid when unknown.
     virtual Guid GetLegacyObjectGuid(int32_t id) const = 0;
+    // False when a dependency of the successor on the predecessor would close a loop.
+    virtual bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                                  const Guid& rangePropertyId) const = 0;
 
 protected:
     OVTimelineLookup() = default;

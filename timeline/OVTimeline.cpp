@@ -1,11 +1,14 @@
 #include "timeline/OVTimeline.h"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEventDependency.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr int32_t kNewEventPriority = 500;
+const char* const kHeldReactionsLabel = "Event Children";
 const char* const kDuplicateDetail = "Event with a duplicate guid has been deleted";
 
 Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
@@ -99,7 +103,7 @@ OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& color
 OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
                                  bool keepParentSpan, std::unique_ptr<OVRangePosition> start,
                                  std::unique_ptr<OVRangeSpan> span, const Json::Value& /*relationships*/,
-                                 OVRangeProperty* rangeProperty, bool /*dropParentPredecessors*/)
+                                 OVRangeProperty* rangeProperty, bool dropParentPredecessors)
 {
     if (!rangeProperty && metaTemplate) {
         rangeProperty = metaTemplate->GetDefaultRangeProperty();
@@ -128,6 +132,15 @@ OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& co
     SetEvent(std::shared_ptr<OVEvent>(std::move(made)));
     OVEvent* event = GetEvent(id);
     if (parent) {
+        if (dropParentPredecessors && rangeProperty) {
+            std::vector<Guid> predecessorIds;
+            for (const OVEventDependency* dependency : parent->PredecessorList(rangeProperty->GetId())) {
+                predecessorIds.push_back(dependency->GetPredecessor()->GetId());
+            }
+            for (const Guid& predecessorId : predecessorIds) {
+                RemovePredecessorDependency(parentId, rangeProperty->GetId(), predecessorId);
+            }
+        }
         parent->AddChild(event);
     }
     return event;
@@ -151,13 +164,23 @@ void OVTimeline::PreserveParentSpan(const Guid& parentId, OVRangeProperty* range
     }
     const std::string title = parent->GetTitle();
     const std::string colorName = parent->GetColor() ? parent->GetColor()->GetName() : std::string();
-    const std::string startText = rangeProperty->FormatPosition(*value->GetPosition());
-    const std::string endText = rangeProperty->FormatPosition(*value->GetEndPosition());
+    // The children are made from copies of the parent's positions: formatting them as text
+    // and parsing that back loses hidden time, depends on the date order and fails on some
+    // calendars.
     const bool sameEnds = value->GetPosition()->GetValue() == value->GetEndPosition()->GetValue();
+    std::unique_ptr<OVRangePosition> startCopy = rangeProperty->CopyPosition(*value->GetPosition());
+    std::unique_ptr<OVRangePosition> endCopy = rangeProperty->CopyPosition(*value->GetEndPosition());
     const Json::Value none(Json::objectValue);
-    AddEvent("Start of " + title, colorName, parentId, false, startText, "0", none, rangeProperty, false);
+    OVEvent* startChild = CreateEvent("Start of " + title, colorName, parentId, false, std::move(startCopy),
+                                      rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
     if (!sameEnds) {
-        AddEvent("End of " + title, colorName, parentId, false, endText, "0", none, rangeProperty, false);
+        CreateEvent("End of " + title, colorName, parentId, false, std::move(endCopy),
+                    rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
+    }
+    // The start child takes the parent's predecessors; the parent keeps its own here.
+    for (const OVEventDependency* dependency : parent->GetPredecessorDependenciesFor(rangeProperty)) {
+        AddDependency(startChild->GetId(), rangeProperty->GetId(), dependency->GetPredecessor()->GetId(),
+                      rangeProperty->FormatSpan(*dependency->GetOffset()), !dependency->GetAddToEnd());
     }
 }
 
@@ -181,6 +204,14 @@ void OVTimeline::RemoveEvent(const Guid& id)
         }
         return frame;
     };
+    // Each removed child would make its parent react (reschedule over all its children): the
+    // reactions are held while the subtree goes and run once per parent, and so are those of
+    // undoing and redoing it, through the two actions recorded first and last.
+    if (recordUndo) {
+        RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+    }
+    OVEvent::ChildReactionHold hold;
+    std::unordered_map<const OVEventDependency*, size_t> listOrder;
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -198,6 +229,58 @@ void OVTimeline::RemoveEvent(const Guid& id)
         if (OVEvent* parent = event->GetParent()) {
             parent->RemoveChild(event);
         }
+        RemoveDependenciesOf(*event, listOrder);
         RemoveEventEntry(event->GetId());
+    }
+    if (recordUndo) {
+        RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+    }
+}
+
+void OVTimeline::BeginHeldReactions()
+{
+    OVEvent::BeginChildReactionHold();
+    RecordUndo([this] { EndHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::EndHeldReactions()
+{
+    OVEvent::EndChildReactionHold();
+    RecordUndo([this] { BeginHeldReactions(); }, kHeldReactionsLabel);
+}
+
+void OVTimeline::RemoveDependenciesOf(const OVEvent& event,
+                                      std::unordered_map<const OVEventDependency*, size_t>& listOrder)
+{
+    // Every dependency with the event at either end, in the order of the timeline's list (as a
+    // walk over a copy of the list gives them), found through the event's own lists and put in
+    // order by their places in the list when the removal began: removals keep the order of the
+    // rest, so a subtree's removal does not walk the whole list once per event.
+    std::vector<const OVEventDependency*> touching;
+    if (metaTemplate) {
+        for (const auto& [rangePropertyId, property] : metaTemplate->GetRangeProperties()) {
+            for (const OVEventDependency* dependency : event.PredecessorList(rangePropertyId)) {
+                touching.push_back(dependency);
+            }
+            for (const OVEventDependency* dependency : event.SuccessorList(rangePropertyId)) {
+                touching.push_back(dependency);
+            }
+        }
+    }
+    if (touching.empty()) {
+        return;
+    }
+    if (listOrder.empty()) {
+        for (size_t i = 0; i < eventDependencies.items.size(); ++i) {
+            listOrder.emplace(eventDependencies.items[i], i);
+        }
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    std::sort(touching.begin(), touching.end(),
+              [&](const OVEventDependency* x, const OVEventDependency* y) { return listOrder[x] < listOrder[y]; });
+    for (const OVEventDependency* dependency : touching) {
+        RemovePredecessorDependency(dependency->GetSuccessor()->GetId(), dependency->GetRangeProperty()->GetId(),
+                                    dependency->GetPredecessor()->GetId());
     }
 }

@@ -15,11 +15,14 @@
 #include "model/OVTimelineLookup.h"
 #include "timeline/OVSyncData.h"
 #include "timeline/OVTimeline_Auto.h"
+#include "timeline/SuggestionItem.h"
+#include "timeline/TodoItem.h"
 
 struct OVDocumentError;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class OVTimeSpan;
 class XmlDocument;
 class XmlElement;
 
@@ -36,6 +39,8 @@ public:
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
+    bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                          const Guid& rangePropertyId) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
     // The null Guid when the number is unknown.
     Guid GetLegacyTemplateGuid(int32_t id) const;
@@ -64,6 +69,50 @@ public:
     void PreserveParentSpan(const Guid& parentId, OVRangeProperty* rangeProperty);
     // Removes the event and its whole subtree, children first, without recursion.
     void RemoveEvent(const Guid& id);
+
+    // Hierarchy. A parent that is the event or one of its descendants is refused. Moving a
+    // subtree drops its dependencies that would close a loop under the new parent.
+    void SetEventParent(const std::vector<Guid>& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventsToParent(const std::string& ids, const Guid& parentId, bool keepParentSpan);
+    void MoveEventUnderParent(const Guid& eventId, const Guid& parentId, OVRangeProperty* rangeProperty);
+    void DetachEventFromParent(const Guid& eventId);
+    void PruneDependenciesForParent(OVEvent* event, OVEvent* newParent, OVRangeProperty* rangeProperty);
+
+    // Placing events. Ids that name nothing, a missing range property, text that does not
+    // parse or a number that is NaN leave the event alone; large numbers saturate.
+    void SetEventPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventStartFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void MoveEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventEndPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision);
+    void SetEventEndFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    void ResizeEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty);
+    void SetEventSpanFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text);
+    // Several events, ids separated by ",". The by-value forms keep each old start's (end's)
+    // precision. An event that descends from another of the list moves with its ancestor only.
+    void MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+    void MoveEventsBySpanText(const std::string& ids, const std::string& spanText, OVRangeProperty* rangeProperty);
+    void MoveEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByDuration(const std::string& ids, const OVTimeSpan& duration, OVRangeProperty* rangeProperty);
+    void ResizeEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty);
+
+    // Dependencies. An existing one between the two events on the range property is updated;
+    // a new one that would close a loop is not added.
+    void AddDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId,
+                       const std::string& offsetText, bool fromStart);
+    void AddSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId,
+                                const std::string& offsetText, bool fromStart);
+    void RemovePredecessorDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId);
+    void RemoveSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId);
+    // Keeps the event where it was.
+    void RemoveAllPredecessors(const Guid& eventId, const Guid& rangePropertyId);
+
+    // Orders and numbers.
+    std::vector<OVEvent*> GetEventsByStart() const;
+    std::vector<OVEvent*> GetAllEvents(bool byDisplayId) const;
+    void RenumberDisplayIds();
+    // Shifts free events, entity positions and bookmarks after a calendar origin moved. Does
+    // nothing on an integer range property.
+    void ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds);
 
     // The document JSON ("timeline.json"). Members this version does not write are kept from
     // the object read and go back out unchanged, in the JSON library's key order.
@@ -105,8 +154,60 @@ public:
     void CollectTags();
     void ObserveEntityEvents();
 
-    // Sync records by their unique id.
-    const std::map<std::string, std::unique_ptr<OVSyncData>>& GetSyncDataByProject() const { return syncDataByProject; }
+    // Sync records by their unique id: a copy of the map; the records stay the timeline's.
+    std::map<std::string, OVSyncData*> GetSyncDataByProject() const;
+
+    // ---- Bookmarks, to-dos, suggestions, document files, sync data, legacy ids ----
+    // None of these records an undo action except the bookmark's collection add, and none
+    // notifies the timeline's observers.
+
+    // A new bookmark with a new Guid, added through SetBookmark.
+    OVBookmark* CreateBookmark(const std::string& name, int64_t timestamp, double unitScale);
+
+    // To-dos by their id text (compared byte for byte); an id no to-do has changes nothing.
+    void AddTodo(const std::string& text);
+    void EditTodo(const std::string& id, const std::string& text);
+    void MarkTodo(const std::string& id, bool complete);
+    // Takes the first to-do with the id out and puts it at `index` of the list without it; an
+    // index past the end puts it last, one below 0 first.
+    void MoveTodo(const std::string& id, int32_t index);
+    // Every to-do with the id.
+    void DeleteTodo(const std::string& id);
+    TodoItem* FindTodo(const std::string& id) const;
+    const std::vector<std::unique_ptr<TodoItem>>& GetTodos() const { return todos; }
+    Json::Value TodosToJson() const;
+
+    // Suggestions by id; a second add keeps the one entry and its flag.
+    void AddSuggestion(const std::string& id);
+    bool HasSuggestion(const std::string& id) const;
+    bool IsSuggestionComplete(const std::string& id) const;
+    void SetSuggestionComplete(const std::string& id, bool complete);
+    void RemoveSuggestion(const std::string& id);
+    const std::vector<SuggestionItem>& GetSuggestions() const { return suggestions; }
+    // `out` becomes an array of {"id", "complete"} in list order.
+    void SuggestionsToJson(Json::Value& out) const;
+
+    // The files the saved package holds: per event (Guid order) its image, the image's
+    // thumbnail, then its attachments, each path once and only paths lying directly in the
+    // attachment's working folder.
+    std::vector<std::string> CollectDocumentFiles() const;
+    // (event Id, link) pairs: every link that is not a web address; each event's first link to
+    // an image file when that is not a web address; the same when it is.
+    using LinkEntry = std::pair<Guid, OVExternalLink*>;
+    std::vector<LinkEntry> CollectLocalLinks() const;
+    std::vector<LinkEntry> CollectLocalImageLinks() const;
+    std::vector<LinkEntry> CollectRemoteImageLinks() const;
+
+    // The record of the project key; with `create`, a new one stored under it when there is
+    // none. Null otherwise.
+    OVSyncData* GetOrCreateSyncData(const std::string& projectKey, bool create);
+    void ForgetSyncData(const std::string& projectKey);
+
+    // The ids of the version-1 import; the null Guid when the number is unknown.
+    void MapLegacyImportId(int32_t id, const Guid& guid);
+    Guid GetLegacyImportGuid(int32_t id) const;
+
+    void SetUIStateValue(const std::string& key, const FLLibrary::FLData& value);
 
 private:
     // A template about to become a timeline's: false with code 4 when it has no range
@@ -116,6 +217,13 @@ private:
     void ApplyDefaultLayout(const XmlElement& layout);
     // The skin, size and scrolling of a new timeline, from the preferences.
     void SetFirstDisplayState();
+    // RemoveEvent's step for one event of the removed subtree.
+    // `listOrder` maps dependencies to their places in the list when the removal began; it is
+    // filled on first need.
+    void RemoveDependenciesOf(const OVEvent& event, std::unordered_map<const OVEventDependency*, size_t>& listOrder);
+    // The undo actions around a removal that hold the children reactions of its undo and redo.
+    void BeginHeldReactions();
+    void EndHeldReactions();
     // After every event exists: each joins the parent its file named, in Guid order.
     void ResolveParents(OVDocumentError& error);
 
@@ -126,4 +234,7 @@ private:
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;
+    std::map<int32_t, Guid> legacyImportIds;
+    std::vector<std::unique_ptr<TodoItem>> todos;
+    std::vector<SuggestionItem> suggestions;
 };

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEventDependency.h"
+#include "template/OVProperty.h"
 #include "template/TemplateReading.h"
 #include "timeline/OVTimeline.h"
 
@@ -34,6 +37,8 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         storedJson = Json::Value(Json::objectValue);
     }
     storedJson["fileVersion"] = kFileVersion;
+    // Every link asks whether its file exists: once per distinct file for the whole save.
+    PathExistenceScope existence;
     // Every member below is set on `out`, the copy handed out, never on storedJson: the stored
     // object then stays as small as the reader left it, and members no part writes yet come
     // from it unchanged.
@@ -47,12 +52,18 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         eventArray.append(event->ToJson(documentPath));
     }
     // "entities": written here by the entity model.
-    // "dependencies": written here by event dependencies.
+    Json::Value& dependencyArray = out["dependencies"] = Json::Value(Json::arrayValue);
+    for (const OVEventDependency* dependency : eventDependencies.items) {
+        dependencyArray.append(dependency->ToJson(documentPath));
+    }
     Json::Value& tagArray = out["tags"] = Json::Value(Json::arrayValue);
     for (const std::string& tag : tags) {
         tagArray.append(tag);
     }
-    // "bookmarks": written here by the bookmark model.
+    Json::Value& bookmarkArray = out["bookmarks"] = Json::Value(Json::arrayValue);
+    for (const auto& [id, bookmark] : bookmarks.items) {
+        bookmarkArray.append(bookmark->ToJson(documentPath));
+    }
     // "currentFilter" and "savedFilters": written here by the filter model ("currentFilter"
     // removed from `out` when there is none).
 
@@ -60,7 +71,11 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     for (const auto& [key, syncData] : syncDataByProject) {
         syncArray.append(syncData->ToJson(documentPath));
     }
-    // "todos" and "suggestions": written here by the to-do and suggestion lists.
+    Json::Value& todoArray = out["todos"] = Json::Value(Json::arrayValue);
+    for (const auto& todo : todos) {
+        todoArray.append(todo->ToJson(documentPath));
+    }
+    SuggestionsToJson(out["suggestions"]);
     out["uiState"] = uiState.ToJson();
     return out;
 }
@@ -68,11 +83,14 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {
+    // Links look their files up as they are read: once per distinct file for the whole load.
+    PathExistenceScope existence;
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time; a part that
     // reads its member adds the member's name here.
-    timeline->storedJson = TemplateReading::CopyWithout(object, {"template", "events", "tags", "uiState", "syncData"});
+    timeline->storedJson = TemplateReading::CopyWithout(object, {"template", "events", "tags", "uiState", "syncData",
+                                                                 "bookmarks", "todos", "suggestions", "dependencies"});
 
     int32_t fileVersion = 0;
     if (object.isMember("fileVersion")) {
@@ -119,8 +137,23 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);
 
-    // "dependencies": read here by event dependencies.
-    // "bookmarks": read here by the bookmark model.
+    // A dependency registers with its events as it is read; one that would close a loop is
+    // dropped with its line and the rest load.
+    std::vector<std::unique_ptr<OVEventDependency>> readDependencies;
+    for (const Json::Value& element : ArrayMember(object, "dependencies")) {
+        if (std::unique_ptr<OVEventDependency> dependency =
+                OVEventDependency::FromJson(element, *timeline, fileVersion, error)) {
+            readDependencies.push_back(std::move(dependency));
+        }
+    }
+    timeline->SetEventDependencies(std::move(readDependencies));
+    std::vector<std::unique_ptr<OVBookmark>> readBookmarks;
+    for (const Json::Value& element : ArrayMember(object, "bookmarks")) {
+        if (std::unique_ptr<OVBookmark> bookmark = OVBookmark::FromJson(element, *timeline, fileVersion, error)) {
+            readBookmarks.push_back(std::move(bookmark));
+        }
+    }
+    timeline->SetBookmarks(std::move(readBookmarks));
 
     if (object.isMember("uiState")) {
         timeline->uiState.FromJson(object["uiState"]);
@@ -135,7 +168,18 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
         }
     }
 
-    // "todos" and "suggestions": read here by the to-do and suggestion lists.
+    for (const Json::Value& element : ArrayMember(object, "todos")) {
+        if (std::unique_ptr<TodoItem> todo = TodoItem::FromJson(element, *timeline, fileVersion, error)) {
+            timeline->todos.push_back(std::move(todo));
+        }
+    }
+    // Duplicates stay as the file has them; an entry without "id" is skipped.
+    for (const Json::Value& element : ArrayMember(object, "suggestions")) {
+        if (TemplateReading::Has(element, "id")) {
+            timeline->suggestions.push_back(
+                {TemplateReading::GetText(element, "id"), TemplateReading::GetBool(element, "complete", false)});
+        }
+    }
 
     timeline->UpdateFadedEvents();
     timeline->RenumberEntitySortOrders();
@@ -150,6 +194,7 @@ void OVTimeline::ResolveParents(OVDocumentError& error)
     // Parents are joined only once every event exists, so a child may come before its parent.
     // Once parents react to new children (scheduling, calculated values), that reaction is held
     // while they attach here and run once per parent, so reading stays linear.
+    OVEvent::ChildReactionHold hold;
     for (const auto& [id, event] : events.items) {
         event->ResolveParent(*this, error);
     }
@@ -157,7 +202,18 @@ void OVTimeline::ResolveParents(OVDocumentError& error)
 
 void OVTimeline::UpdateFadedEvents()
 {
-    // Fading (calculated values) runs OVEvent::UpdateFadedState with the fading property here.
+    // The last property marked for fading; none unfades every event.
+    const OVProperty* fading = nullptr;
+    if (metaTemplate) {
+        for (const auto& [id, property] : metaTemplate->GetProperties()) {
+            if (property->GetUseForFadingEvents()) {
+                fading = property;
+            }
+        }
+    }
+    for (const auto& [id, event] : events.items) {
+        event->UpdateFadedState(fading);
+    }
 }
 
 void OVTimeline::RenumberEntitySortOrders()

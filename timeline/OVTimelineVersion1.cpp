@@ -20,6 +20,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVExternalLink.h"
 #include "model/OVValue.h"
 #include "template/OVDateRangePosition.h"
 #include "template/OVDateRangeProperty.h"
@@ -308,7 +309,6 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Document(const XmlDocument& 
 std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& element, const std::string& documentPath,
                                                         OVDocumentError& error)
 {
-    (void)documentPath;
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
     timeline->SetMetaTemplate(std::shared_ptr<OVTemplate>(OVTemplate::CreateVersion1Template()));
@@ -480,7 +480,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
     for (const XmlElement* eventElement : eventGroup->FindChildren("Event")) {
         const Guid id = Guid::NewGuid();
         if (const XmlAttribute* number = eventElement->FindAttribute("ID")) {
-            timeline->MapLegacyObjectId(number->GetInt(), id);
+            timeline->MapLegacyImportId(number->GetInt(), id);
         }
         const XmlElement* title = eventElement->FindChild("EventTitle");
         if (!title) {
@@ -533,7 +533,23 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
             color = metaTemplate.GetFirstColor();
         }
 
-        // "ExternalLinks": read here by external links.
+        // Links need both paths; the stored ones are brought up to date for this file.
+        std::vector<std::unique_ptr<OVExternalLink>> links;
+        if (const XmlElement* linkGroup = eventElement->FindChild("ExternalLinks")) {
+            for (const XmlElement* linkElement : linkGroup->FindChildren("ExternalLink")) {
+                const XmlElement* absolute = linkElement->FindChild("AbsolutePath");
+                const XmlElement* relative = linkElement->FindChild("RelativePath");
+                if (!absolute || !relative) {
+                    continue;
+                }
+                const XmlElement* description = linkElement->FindChild("Description");
+                std::unique_ptr<OVExternalLink> link = OVExternalLink_Auto::Create(
+                    Guid::NewGuid(), absolute->GetText(), relative->GetText(),
+                    description ? description->GetText() : absolute->GetText(), std::string());
+                link->UpdatePaths(documentPath, false);
+                links.push_back(std::move(link));
+            }
+        }
 
         std::vector<std::string> tags;
         if (const XmlElement* tagGroup = eventElement->FindChild("Tags")) {
@@ -549,6 +565,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
             OVEvent_Auto::Create(color, false, nullptr, false, kNewEventPriority, id, title->GetText(), std::string(),
                                  {}, std::move(values), std::move(rangeValues), tags);
         event->SetTimeline(timeline.get());
+        event->SetExternalLinks(std::move(links));
         timeline->SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
 
         const XmlElement* arc = eventElement->FindChild("Arc");

@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVBookmark.h"
+#include "model/OVEventDependency.h"
 #include "template/TemplateReading.h"
 #include "timeline/OVTimeline.h"
 
@@ -36,6 +39,8 @@ void AppendRenamed(XmlElement& group, std::unique_ptr<XmlElement> element, const
 
 std::unique_ptr<XmlElement> OVTimeline::ToXml(const std::string& documentPath) const
 {
+    // Every link asks whether its file exists: once per distinct file for the whole save.
+    PathExistenceScope existence;
     std::unique_ptr<XmlElement> root = XmlElement::Create("Timeline");
     root->AddAttribute("FileVersion", std::to_string(kXmlFileVersion));
 
@@ -50,14 +55,18 @@ std::unique_ptr<XmlElement> OVTimeline::ToXml(const std::string& documentPath) c
     }
     root->AddChild("Entities");
     // "Entity" children: written here by the entity model.
-    root->AddChild("EventDependencies");
-    // "EventDependency" children: written here by event dependencies.
+    XmlElement* dependencyGroup = root->AddChild("EventDependencies");
+    for (const OVEventDependency* dependency : eventDependencies.items) {
+        AppendRenamed(*dependencyGroup, dependency->ToXml(documentPath), "EventDependency");
+    }
     XmlElement* tagGroup = root->AddChild("Tags");
     for (const std::string& tag : tags) {
         tagGroup->AddChild("Tag", tag);
     }
-    root->AddChild("Bookmarks");
-    // "Bookmark" children: written here by the bookmark model.
+    XmlElement* bookmarkGroup = root->AddChild("Bookmarks");
+    for (const auto& [id, bookmark] : bookmarks.items) {
+        AppendRenamed(*bookmarkGroup, bookmark->ToXml(documentPath), "Bookmark");
+    }
     // "CurrentFilter" (only when there is one): written here by the filter model.
     root->AddChild("SavedFilters");
     // "Filter" children: written here by the filter model.
@@ -157,8 +166,30 @@ std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);
 
-    // "EventDependencies": read here by event dependencies (rejected ones left out).
-    // "Bookmarks": read here by the bookmark model (the first rejected one fails the file).
+    // A dependency registers with its events as it is read; a rejected one is left out.
+    std::vector<std::unique_ptr<OVEventDependency>> readDependencies;
+    if (const XmlElement* dependencyGroup = element.FindChild("EventDependencies")) {
+        for (const XmlElement* child : dependencyGroup->FindChildren("EventDependency")) {
+            if (std::unique_ptr<OVEventDependency> dependency =
+                    OVEventDependency::FromXml(*child, *timeline, fileVersion, error)) {
+                readDependencies.push_back(std::move(dependency));
+            }
+        }
+    }
+    timeline->SetEventDependencies(std::move(readDependencies));
+
+    std::vector<std::unique_ptr<OVBookmark>> readBookmarks;
+    if (const XmlElement* bookmarkGroup = element.FindChild("Bookmarks")) {
+        for (const XmlElement* child : bookmarkGroup->FindChildren("Bookmark")) {
+            std::unique_ptr<OVBookmark> bookmark = OVBookmark::FromXml(*child, *timeline, fileVersion, error);
+            if (!bookmark) {
+                TemplateReading::Fail(error, TemplateReading::kXmlError, error.message);
+                return nullptr;
+            }
+            readBookmarks.push_back(std::move(bookmark));
+        }
+    }
+    timeline->SetBookmarks(std::move(readBookmarks));
 
     if (const XmlElement* uiStateElement = element.FindChild("UIState")) {
         timeline->uiState.ReadFromElement(*uiStateElement);

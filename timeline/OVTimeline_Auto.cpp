@@ -1,8 +1,11 @@
 #include "timeline/OVTimeline_Auto.h"
 
+#include <algorithm>
+
 namespace {
 
 using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
+using SetBookmarkShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVBookmark>);
 
 }  // namespace
 
@@ -74,4 +77,91 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
         metaTemplate->SetUndoManager(manager);
     }
     ModelKit::HandOver(events.items, manager);
+    ModelKit::HandOver(bookmarks.items, manager);
+    ModelKit::HandOver(eventDependencies.items, manager);
+}
+
+void OVTimeline_Auto::SetBookmark(std::shared_ptr<OVBookmark> bookmark)
+{
+    ModelKit::AddKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark),
+                       &OVTimeline_Auto::RemoveBookmarkItem>(this, recordUndo, bookmarks, std::move(bookmark),
+                                                             "Remove Bookmark", "Change Bookmark", kBookmarks);
+}
+
+void OVTimeline_Auto::SetBookmark(OVBookmark* bookmark)
+{
+    SetBookmark(std::shared_ptr<OVBookmark>(bookmark));
+}
+
+void OVTimeline_Auto::RemoveBookmarkEntry(const Guid& id)
+{
+    if (OVBookmark* bookmark = bookmarks.Find(id)) {
+        RemoveBookmarkItem(bookmark);
+    }
+}
+
+void OVTimeline_Auto::RemoveBookmarkItem(OVBookmark* bookmark)
+{
+    ModelKit::RemoveKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(
+        this, recordUndo, bookmarks, bookmark, "Remove Bookmark", kBookmarks);
+}
+
+void OVTimeline_Auto::SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value)
+{
+    ModelKit::SetKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(this, bookmarks,
+                                                                                      std::move(value));
+}
+
+void OVTimeline_Auto::AddEventDependency(std::shared_ptr<OVEventDependency> dependency)
+{
+    ModelKit::AddOrdered<&OVTimeline_Auto::RemoveEventDependencyEntry>(
+        this, recordUndo, eventDependencies, std::move(dependency), "Remove EventDependency", kEventDependencies);
+}
+
+void OVTimeline_Auto::AddEventDependency(std::unique_ptr<OVEventDependency> dependency)
+{
+    AddEventDependency(std::shared_ptr<OVEventDependency>(std::move(dependency)));
+}
+
+void OVTimeline_Auto::RemoveEventDependencyEntry(OVEventDependency* dependency)
+{
+    auto found = std::find(eventDependencies.items.begin(), eventDependencies.items.end(), dependency);
+    if (found == eventDependencies.items.end()) {
+        return;
+    }
+    const size_t position = static_cast<size_t>(found - eventDependencies.items.begin());
+    std::shared_ptr<OVEventDependency> removed = eventDependencies.owned[position];
+    // Undo puts it back where it was, so a file saved after undoing a removal is the file
+    // saved before it.
+    if (recordUndo) {
+        RecordUndo([this, removed, position] { InsertEventDependency(removed, position); }, "Remove EventDependency");
+    }
+    eventDependencies.items.erase(found);
+    eventDependencies.owned.erase(eventDependencies.owned.begin() + static_cast<std::ptrdiff_t>(position));
+    Notify(kEventDependencies);
+}
+
+void OVTimeline_Auto::InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position)
+{
+    position = std::min(position, eventDependencies.items.size());
+    if (recordUndo) {
+        RecordUndo([this, added = dependency.get()] { RemoveEventDependencyEntry(added); }, "Remove EventDependency");
+    }
+    OVEventDependency* plain = dependency.get();
+    eventDependencies.owned.insert(eventDependencies.owned.begin() + static_cast<std::ptrdiff_t>(position),
+                                   std::move(dependency));
+    eventDependencies.items.insert(eventDependencies.items.begin() + static_cast<std::ptrdiff_t>(position), plain);
+    plain->SetUndoManager(GetUndoManager());
+    Notify(kEventDependencies);
+}
+
+void OVTimeline_Auto::SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value)
+{
+    eventDependencies.items.clear();
+    eventDependencies.owned.clear();
+    for (auto& dependency : value) {
+        if (dependency) {
+            AddEventDependency(std::shared_ptr<OVEventDependency>(std::move(dependency)));
+        }
+    }
 }

@@ -9,7 +9,9 @@
 #include "foundation/ChangeNotifier.h"
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
+#include "model/OVBookmark.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
@@ -54,7 +56,28 @@ public:
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 
-    // Stores the manager and hands it to the template, then every event.
+    // Bookmarks in Guid order; add or replace under the bookmark's Id ("Remove Bookmark" or
+    // "Change Bookmark"), the plain form taking ownership.
+    const std::map<Guid, OVBookmark*>& GetBookmarks() const { return bookmarks.items; }
+    OVBookmark* GetBookmark(const Guid& id) const { return bookmarks.Find(id); }
+    void SetBookmark(std::shared_ptr<OVBookmark> bookmark);
+    void SetBookmark(OVBookmark* bookmark);
+    // Nothing when no bookmark has the id.
+    void RemoveBookmarkEntry(const Guid& id);
+    void SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value);
+
+    // Dependencies between events, in insertion order. Adding and removing both record
+    // "Remove EventDependency"; undoing a removal puts the dependency back at its position.
+    const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
+    void AddEventDependency(std::shared_ptr<OVEventDependency> dependency);
+    void AddEventDependency(std::unique_ptr<OVEventDependency> dependency);
+    // Nothing when the dependency is not in the list.
+    void RemoveEventDependencyEntry(OVEventDependency* dependency);
+    // Loaders: replaces the list without recording the clearing.
+    void SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value);
+
+    // Stores the manager and hands it to the template, then every event, every bookmark and
+    // every event dependency.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -66,9 +89,14 @@ protected:
 
     // The removal the kit records for an added event.
     void RemoveEventItem(OVEvent* event);
+    void RemoveBookmarkItem(OVBookmark* bookmark);
+    // What undoing a dependency's removal does: back at its old position.
+    void InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position);
 
     std::shared_ptr<OVTemplate> metaTemplate;
     ModelKit::KeyedCollection<OVEvent> events;
+    ModelKit::KeyedCollection<OVBookmark> bookmarks;
     std::vector<std::string> tags;
+    ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;
 };

@@ -12,6 +12,7 @@
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "model/OVEvent.h"
+#include "model/OVExternalLink.h"
 #include "model/OVValue.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
@@ -170,8 +171,21 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
         }
         parents = std::move(level);
     }
-    // Entities, dependency chains and ladders and file links are added here as the model
-    // gains them (options.entities, dependencyChains, chainLength, dependencyLadders, fileLinks).
+    // File links, each on an event drawn from the seed, after every event so that a seed gives
+    // the same events with or without them. A document's files lie beside it ("files/..."); the
+    // absolute paths name a folder that does not exist, so loads and saves keep them as written.
+    std::vector<OVEvent*> linkable;
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        linkable.push_back(event);
+    }
+    for (int32_t k = 0; k < options.fileLinks && !linkable.empty(); ++k) {
+        OVEvent* event = linkable[static_cast<size_t>(random.Below(static_cast<int64_t>(linkable.size())))];
+        const std::string name = "file-" + std::to_string(k + 1) + ".pdf";
+        event->AddExternalLink(OVExternalLink_Auto::Create(random.NextGuid(), "file:///generated/files/" + name,
+                                                           "files/" + name, "File " + std::to_string(k + 1), ""));
+    }
+    // Entities and dependency chains and ladders are added here as the model gains them
+    // (options.entities, dependencyChains, chainLength, dependencyLadders).
     timeline->CollectTags();
     timeline->SetRecordUndo(true);
     return timeline;

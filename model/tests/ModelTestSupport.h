@@ -20,6 +20,7 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVTemplate.h"
 #include "template/tests/RangeTestSupport.h"
@@ -127,6 +128,14 @@ public:
         return found == legacy.end() ? Guid() : found->second;
     }
     void MapLegacyTemplateId(int32_t, const Guid&) override {}
+    bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
+                          const Guid& rangePropertyId) const override
+    {
+        const OVEvent* predecessor = GetEvent(predecessorId);
+        const OVEvent* successor = GetEvent(successorId);
+        return predecessor && successor && predecessor != successor &&
+               OVEventDependency::CanLink(*predecessor, *successor, rangePropertyId);
+    }
 
     OVEvent* Keep(std::unique_ptr<OVEvent> event)
     {

@@ -411,7 +411,10 @@ TEST(OVTimelineJsonWriter, EditsAfterLoadingAreWritten)
     timeline->RemoveEvent(Guid("E0000000-0000-4000-8000-000000000001"));
     timeline->AddTag("Extra");
     const Json::Value saved = timeline->ToJson("");
-    EXPECT_EQ(saved["events"], Json::Value(Json::arrayValue));
+    // The event after the removed one stays; the dependency on it goes with its predecessor.
+    ASSERT_EQ(saved["events"].size(), 1u);
+    EXPECT_EQ(saved["events"][0]["guid"], "E0000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(saved["dependencies"], Json::Value(Json::arrayValue));
     EXPECT_EQ(saved["tags"], ParseJson(R"(["Clue", "Extra"])"));
     EXPECT_EQ(saved["futureTop"], ParseJson(ReadFile(Fixture("unknown_members.json")))["futureTop"]);
 }

@@ -186,8 +186,8 @@ TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
     // Duplicates go only when they are equal byte for byte.
     EXPECT_EQ(meeting->GetTags(), (std::vector<std::string>{"first", "First"}));
     EXPECT_EQ(meeting->GetColor()->GetName(), "Plot");
-    EXPECT_EQ(timeline->GetLegacyObjectGuid(1), meeting->GetId());
-    EXPECT_EQ(timeline->GetLegacyObjectGuid(2), EventTitled(*timeline, "Wedding")->GetId());
+    EXPECT_EQ(timeline->GetLegacyImportGuid(1), meeting->GetId());
+    EXPECT_EQ(timeline->GetLegacyImportGuid(2), EventTitled(*timeline, "Wedding")->GetId());
 
     const OVDate& start = StartOf(*timeline, *meeting);
     EXPECT_EQ(std::to_string(start.timestamp), Python("int((d(2000,1,15,10,30)-d(1,1,1)).total_seconds())"));

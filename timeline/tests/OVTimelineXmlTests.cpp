@@ -96,6 +96,9 @@ TEST(OVTimelineXmlReader, TopLevelFailuresAndVersions)
          [](XmlDocument& d) { Find(d, "MetaTemplate", "RangeProperties")->RemoveAllChildren(); }, 4,
          "Template does not have any rangeProperties"},
         {"no Entities", [](XmlDocument& d) { Remove(d, "Entities"); }, 4, "OVTimeline missing entities element"},
+        {"a rejected bookmark fails the file",
+         [](XmlDocument& d) { Find(d, "Bookmarks")->AddChild("Bookmark")->AddChild("Timestamp", "1"); }, 4,
+         "OVBookmark missing Name element"},
         {"no Events though Entities is there", [](XmlDocument& d) { Remove(d, "Events"); }, 4,
          "OVTimeline missing events element"},
     };
@@ -157,6 +160,7 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
     {
         std::unique_ptr<XmlDocument> document = Golden();
         Find(*document, "Events")->RemoveAllChildren();
+        Find(*document, "EventDependencies")->RemoveAllChildren();
         Find(*document, "MetaTemplate", "Colors")->RemoveAllChildren();
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Read(*document, error);
@@ -192,10 +196,20 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Read(*document, error);
         ASSERT_TRUE(timeline) << error.message;
-        EXPECT_EQ(timeline->GetEvents().size(), 2u);
+        EXPECT_EQ(timeline->GetEvents().size(), events->GetChildren().size() - 1);
         EXPECT_EQ(timeline->GetEvent(kParent)->GetTitle(), "Parent");
         EXPECT_EQ(error.details, std::vector<std::string>{"Event with a duplicate guid has been deleted"});
     }
+}
+
+TEST(OVTimelineXmlReader, ARejectedDependencyIsLeftOut)
+{
+    std::unique_ptr<XmlDocument> document = Golden();
+    Find(*document, "EventDependencies")->AddChild("EventDependency")->AddChild("Offset", "1");
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(timeline->GetEventDependencies().size(), 1u);
 }
 
 TEST(OVTimelineXmlReader, TagCaseVariantsGiveOneTag)
@@ -238,7 +252,8 @@ TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
         {"string(/Timeline/@FileVersion)", "2"},
         {"name(/Timeline/*[1])", "MetaTemplate"},
         {"name(/Timeline/*[2])", "Events"},
-        {"count(/Timeline/Events/Event)", "2"},
+        {"count(/Timeline/Events/Event)", "3"},
+        {"count(/Timeline/EventDependencies/EventDependency)", "1"},
         {"string(/Timeline/Events/Event[Title=\"Child\"]/ParentGUID)", "E0000000-0000-4000-8000-000000000001"},
         {"count(/Timeline/CurrentFilter)", "0"},
         {"string(/Timeline/Tags/Tag)", "Clue"},

@@ -124,7 +124,7 @@ TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
     ASSERT_EQ(through["syncData"].size(), 1u);
     EXPECT_EQ(through["syncData"][0]["uniqueId"], direct["syncData"][0]["uniqueId"]);
     ASSERT_EQ(through["events"].size(), direct["events"].size());
-    ASSERT_EQ(through["events"].size(), 2u);
+    ASSERT_FALSE(direct["events"].empty());
     for (Json::ArrayIndex i = 0; i < direct["events"].size(); ++i) {
         for (const char* key :
              {"guid", "title", "color", "parent", "displayId", "priority", "locked", "values", "rangeValues", "tags"}) {
@@ -196,6 +196,44 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
     EXPECT_LE(tags.size(), 7u);
     EXPECT_EQ(saved["tags"].size(), tags.size());
     EXPECT_EQ(saved["template"]["properties"].size(), 5u);
+}
+
+// File links land on events drawn from the seed, leave the events as they were without them,
+// and come back from the saved file unchanged.
+TEST(TimelineGenerator, FileLinksOnSeededEvents)
+{
+    TempFolder folder;
+    std::string said;
+    const std::string shape = "--seed 3 --shape 4,5 --tags 3 ";
+    ASSERT_EQ(Tool("generate " + shape + "Fiction '" + folder.File("plain.json") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("generate " + shape + "--links 50 Fiction '" + folder.File("linked.json") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("roundtrip '" + folder.File("linked.json") + "' '" + folder.File("again.json") + "'", said), 0)
+        << said;
+    EXPECT_EQ(Read(folder.File("linked.json")), Read(folder.File("again.json")));
+
+    Json::Value plain;
+    Json::Value linked;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("plain.json")), plain, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("linked.json")), linked, message)) << message;
+    ASSERT_EQ(linked["events"].size(), plain["events"].size());
+    std::set<std::string> names;
+    size_t eventsWithLinks = 0;
+    for (Json::Value::ArrayIndex i = 0; i < linked["events"].size(); ++i) {
+        Json::Value event = linked["events"][i];
+        eventsWithLinks += event["links"].empty() ? 0 : 1;
+        for (const Json::Value& link : event["links"]) {
+            const std::string name = link["relativePath"].asString();
+            names.insert(name);
+            EXPECT_EQ(link["absolutePath"].asString(), "file:///generated/" + name);
+        }
+        event.removeMember("links");
+        Json::Value bare = plain["events"][i];
+        bare.removeMember("links");
+        EXPECT_EQ(event, bare);
+    }
+    EXPECT_EQ(names.size(), 50u);
+    EXPECT_GT(eventsWithLinks, 10u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 import $ from "jquery";
 import "jstree";
 import { OVTooltip } from "./utilities/OVTooltip";
+import { installMainAppEntryPoints } from "./frame/OVMainAppEntry";
 
 // The bridge native code binds in every page; absent when the page is shown outside the program.
 interface ApplicationInterface {
@@ -140,4 +141,5 @@ installClockFallback();
 installEnterLeavesTextFields();
 installTooltipStyles();
 installSyncBinderTreePlugin();
+installMainAppEntryPoints();
 page.checkApplicationReady();

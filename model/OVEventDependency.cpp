@@ -1,0 +1,284 @@
+#include "model/OVEventDependency.h"
+
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+#include "model/OVEvent.h"
+#include "model/OVTimelineLookup.h"
+#include "template/OVDateRangeSpan.h"
+#include "template/OVIntegerRangeSpan.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVTemplate.h"
+#include "template/TemplateReading.h"
+
+using TemplateReading::Fail;
+using TemplateReading::Has;
+using TemplateReading::kJsonError;
+using TemplateReading::kXmlError;
+
+namespace {
+
+const char* const kLoopLine = "Prevented dependency loop being loaded by timeline";
+
+// A zero span of the range property's kind.
+std::unique_ptr<OVRangeSpan> ZeroSpan(const OVRangeProperty& rangeProperty)
+{
+    if (rangeProperty.GetType() == "date") {
+        return OVDateRangeSpan_Auto::Create(OVTimeSpan());
+    }
+    return OVIntegerRangeSpan_Auto::Create(0);
+}
+
+// A JSON offset read by the range property's type; a zero span when absent or unreadable (the
+// span reader's failure does not fail the dependency, so its record is a private one).
+std::unique_ptr<OVRangeSpan> JsonOffset(const Json::Value& object, const char* key,
+                                        const OVRangeProperty& rangeProperty, OVTimelineLookup& timeline,
+                                        int32_t fileVersion)
+{
+    std::unique_ptr<OVRangeSpan> offset;
+    if (Has(object, key)) {
+        OVDocumentError spanError;
+        const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+        if (rangeProperty.GetType() == "date") {
+            offset = OVDateRangeSpan::FromJson(object[key], metaTemplate, fileVersion, spanError);
+        } else {
+            offset = OVIntegerRangeSpan::FromJson(object[key], metaTemplate, fileVersion, spanError);
+        }
+    }
+    return offset ? std::move(offset) : ZeroSpan(rangeProperty);
+}
+
+}  // namespace
+
+std::unique_ptr<OVEventDependency> OVEventDependency::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                               int32_t fileVersion, OVDocumentError& error)
+{
+    std::unique_ptr<OVEventDependency> made(new OVEventDependency());
+    made->recordUndo = false;
+    made->storedJson = object;
+    for (const char* key : {"predecessor", "successor", "rangeProperty"}) {
+        if (!Has(object, key)) {
+            Fail(error, kJsonError, std::string("EventDependency does not have a ") + key);
+            return nullptr;
+        }
+    }
+    const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+    OVRangeProperty* rangeProperty =
+        metaTemplate ? metaTemplate->GetRangeProperty(Guid(TemplateReading::GetText(object, "rangeProperty")))
+                     : nullptr;
+    if (!rangeProperty) {
+        Fail(error, kJsonError, "EventDependency has an invalid rangeProperty");
+        return nullptr;
+    }
+    OVEvent* predecessor = timeline.GetEvent(Guid(TemplateReading::GetText(object, "predecessor")));
+    if (!predecessor) {
+        Fail(error, kJsonError, "EventDependency has an invalid predecessor");
+        return nullptr;
+    }
+    OVEvent* successor = timeline.GetEvent(Guid(TemplateReading::GetText(object, "successor")));
+    if (!successor) {
+        Fail(error, kJsonError, "EventDependency has an invalid successor");
+        return nullptr;
+    }
+    made->SetOffsetOwned(JsonOffset(object, "offset", *rangeProperty, timeline, fileVersion));
+    made->SetPredecessor(predecessor);
+    made->SetSuccessor(successor);
+    made->SetRangeProperty(rangeProperty);
+    made->SetAddToEnd(TemplateReading::GetBool(object, "addToEnd", true));
+    return Register(std::move(made), timeline);
+}
+
+std::unique_ptr<OVEventDependency> OVEventDependency::FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                                              int32_t fileVersion, OVDocumentError& error)
+{
+    std::unique_ptr<OVEventDependency> made(new OVEventDependency());
+    made->recordUndo = false;
+    const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
+
+    const XmlElement* rangeElement = element.FindChild("RangeProperty");
+    if (!rangeElement) {
+        Fail(error, kXmlError, "OVEventDependency missing RangeProperty element");
+        return nullptr;
+    }
+    OVRangeProperty* rangeProperty =
+        metaTemplate ? metaTemplate->GetRangePropertyByName(rangeElement->GetText()) : nullptr;
+    if (!rangeProperty) {
+        Fail(error, kXmlError, "OVEventDependency invalid RangeProperty element");
+        return nullptr;
+    }
+    const XmlElement* addToEnd = element.FindChild("AddToEnd");
+    if (!addToEnd) {
+        Fail(error, kXmlError, "OVEventDependency missing AddToEnd element");
+        return nullptr;
+    }
+    const XmlElement* offsetElement = element.FindChild("Offset");
+    if (!offsetElement) {
+        Fail(error, kXmlError, "OVEventDependency missing Offset element");
+        return nullptr;
+    }
+    std::unique_ptr<OVRangeSpan> offset;
+    OVDocumentError spanError;
+    const std::string type = rangeProperty->GetType();
+    if (type == "date") {
+        offset = OVDateRangeSpan::FromXml(*offsetElement, metaTemplate, fileVersion, spanError);
+    } else if (type == "integer") {
+        offset = OVIntegerRangeSpan::FromXml(*offsetElement, metaTemplate, fileVersion, spanError);
+    }
+    if (!offset) {
+        Fail(error, kXmlError, "OVEventDependency contains invalid Offset element");
+        return nullptr;
+    }
+    // A GUID element names the event; an older file's integer id goes through the legacy map.
+    auto eventId = [&](const char* guidName, const char* numberName, Guid& id) {
+        if (const XmlElement* guid = element.FindChild(guidName)) {
+            id = guid->GetGuid();
+            return true;
+        }
+        if (const XmlElement* number = element.FindChild(numberName)) {
+            id = timeline.GetLegacyObjectGuid(number->GetInt());
+            return true;
+        }
+        return false;
+    };
+    Guid predecessorId;
+    if (!eventId("PredecessorGUID", "Predecessor", predecessorId)) {
+        Fail(error, kXmlError, "OVEventDependency missing Predecessor element");
+        return nullptr;
+    }
+    Guid successorId;
+    if (!eventId("SuccessorGUID", "Successor", successorId)) {
+        Fail(error, kXmlError, "OVEventDependency missing Successor element");
+        return nullptr;
+    }
+    OVEvent* predecessor = timeline.GetEvent(predecessorId);
+    if (!predecessor) {
+        Fail(error, kJsonError, "EventDependency has an invalid predecessor");
+        return nullptr;
+    }
+    OVEvent* successor = timeline.GetEvent(successorId);
+    if (!successor) {
+        Fail(error, kJsonError, "EventDependency has an invalid successor");
+        return nullptr;
+    }
+    made->SetOffsetOwned(std::move(offset));
+    made->SetPredecessor(predecessor);
+    made->SetSuccessor(successor);
+    made->SetRangeProperty(rangeProperty);
+    made->SetAddToEnd(addToEnd->GetBool());
+    return Register(std::move(made), timeline);
+}
+
+std::unique_ptr<OVEventDependency> OVEventDependency::Register(std::unique_ptr<OVEventDependency> made,
+                                                               OVTimelineLookup& timeline)
+{
+    if (!timeline.CanAddDependency(made->predecessor->GetId(), made->successor->GetId(),
+                                   made->rangeProperty->GetId())) {
+        std::fputs(kLoopLine, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    made->predecessor->AddSuccessor(made.get());
+    made->successor->AddPredecessor(made.get());
+    made->recordUndo = true;
+    return made;
+}
+
+Json::Value OVEventDependency::ToJson(const std::string& documentPath) const
+{
+    if (!storedJson.isObject()) {
+        storedJson = Json::Value(Json::objectValue);
+    }
+    storedJson["predecessor"] = predecessor ? predecessor->GetId().ToString() : Guid().ToString();
+    storedJson["successor"] = successor ? successor->GetId().ToString() : Guid().ToString();
+    storedJson["rangeProperty"] = rangeProperty ? rangeProperty->GetId().ToString() : Guid().ToString();
+    if (offset) {
+        storedJson["offset"] = offset->ToJson(documentPath);
+    }
+    storedJson["addToEnd"] = addToEnd;
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVEventDependency::ToXml(const std::string& documentPath) const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("EventDependency");
+    if (offset) {
+        std::unique_ptr<XmlElement> child = offset->ToXml(documentPath);
+        child->SetName("Offset");
+        element->AddChild(std::move(child));
+    }
+    element->AddChild(XmlElement::Create("PredecessorGUID", predecessor ? predecessor->GetId() : Guid()));
+    element->AddChild(XmlElement::Create("SuccessorGUID", successor ? successor->GetId() : Guid()));
+    element->AddChild(XmlElement::Create("RangeProperty", rangeProperty ? rangeProperty->GetName() : std::string()));
+    element->AddChild(XmlElement::Create("AddToEnd", addToEnd));
+    return element;
+}
+
+void OVEventDependency::ToUIJson(Json::Value& target) const
+{
+    auto title = [](const OVEvent* event) {
+        return event ? event->GetDisplayId() + ". " + event->GetTitle() : std::string(". ");
+    };
+    target["predecessorId"] = predecessor ? predecessor->GetId().ToString() : Guid().ToString();
+    target["successorId"] = successor ? successor->GetId().ToString() : Guid().ToString();
+    target["predecessorTitle"] = title(predecessor);
+    target["successorTitle"] = title(successor);
+    target["rangePropertyId"] = rangeProperty ? rangeProperty->GetId().ToString() : Guid().ToString();
+    Json::Value spanArray(Json::arrayValue);
+    if (offset) {
+        offset->AppendUIJson(spanArray);
+    }
+    target["offset"] = spanArray;
+    target["addToEnd"] = addToEnd;
+}
+
+bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& successor, const Guid& rangePropertyId,
+                                const OVEvent* extraParent, const OVEvent* extraChild)
+{
+    // The predecessor's subtree: a successor that reaches any of it would move it, and a moved
+    // child reschedules its parent.
+    std::unordered_set<const OVEvent*> subtree;
+    std::vector<const OVEvent*> pending{&predecessor};
+    while (!pending.empty()) {
+        const OVEvent* event = pending.back();
+        pending.pop_back();
+        if (!subtree.insert(event).second) {
+            continue;
+        }
+        for (const auto& [childId, child] : event->GetChildren()) {
+            pending.push_back(child);
+        }
+        if (event == extraParent && extraChild) {
+            pending.push_back(extraChild);
+        }
+    }
+    // Everything the successor moves: its successors on the range property and its children,
+    // each visited once (walking every path is exponential on dense graphs).
+    std::unordered_set<const OVEvent*> reached;
+    pending.push_back(&successor);
+    while (!pending.empty()) {
+        const OVEvent* event = pending.back();
+        pending.pop_back();
+        if (!reached.insert(event).second) {
+            continue;
+        }
+        if (subtree.count(event)) {
+            return false;
+        }
+        for (const OVEventDependency* dependency : event->SuccessorList(rangePropertyId)) {
+            if (dependency->GetSuccessor()) {
+                pending.push_back(dependency->GetSuccessor());
+            }
+        }
+        for (const auto& [childId, child] : event->GetChildren()) {
+            pending.push_back(child);
+        }
+        if (event == extraParent && extraChild) {
+            pending.push_back(extraChild);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,458 @@
+// The timeline's operations on event positions, moves and dependencies, and its orders of
+// events.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+#include "foundation/TextUtils.h"
+#include "model/OVEventDependency.h"
+#include "template/OVDateRangeSpan.h"
+#include "template/OVProperty.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
+#include "template/OVRangeValue.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+// trunc(number) held within 64 bits; false for NaN, which places nothing.
+bool Truncate(double number, int64_t& result)
+{
+    if (std::isnan(number)) {
+        return false;
+    }
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (number >= kLimit) {
+        result = std::numeric_limits<int64_t>::max();
+    } else if (number < -kLimit) {
+        result = std::numeric_limits<int64_t>::min();
+    } else {
+        result = static_cast<int64_t>(std::trunc(number));
+    }
+    return true;
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
+    return sum;
+}
+
+std::vector<Guid> SplitIds(const std::string& ids)
+{
+    std::vector<Guid> result;
+    for (const std::string& piece : SplitString(ids, ",")) {
+        result.emplace_back(TrimCopy(piece, " \t\r\n"));
+    }
+    return result;
+}
+
+const OVRangeValue* PlacedValue(const OVEvent& event, const OVRangeProperty& rangeProperty)
+{
+    const OVRangeValue* value = event.GetRangeValue(rangeProperty.GetId());
+    return value && value->GetPosition() && value->GetEndPosition() ? value : nullptr;
+}
+
+}  // namespace
+
+bool OVTimeline::CanAddDependency(const Guid& predecessorId, const Guid& successorId, const Guid& rangePropertyId) const
+{
+    if (predecessorId == successorId) {
+        return false;
+    }
+    const OVEvent* successor = GetEvent(successorId);
+    const OVEvent* predecessor = GetEvent(predecessorId);
+    if (!successor || !predecessor) {
+        return false;
+    }
+    return OVEventDependency::CanLink(*predecessor, *successor, rangePropertyId);
+}
+
+void OVTimeline::SetEventPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision)
+{
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    int64_t value = 0;
+    if (event && rangeProperty && Truncate(number, value)) {
+        event->MoveStartTo(rangeProperty->PositionFromValue(value, precision), rangeProperty, true);
+    }
+}
+
+void OVTimeline::SetEventStartFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text)
+{
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (!event || !rangeProperty) {
+        return;
+    }
+    if (std::unique_ptr<OVRangePosition> start = rangeProperty->ParsePosition(text)) {
+        event->MoveStartTo(std::move(start), rangeProperty, true);
+    }
+}
+
+void OVTimeline::MoveEventToValue(const Guid& eventId, int64_t value, int32_t precision, OVRangeProperty* rangeProperty)
+{
+    OVEvent* event = GetEvent(eventId);
+    if (event && rangeProperty) {
+        event->MoveStartTo(rangeProperty->PositionFromValue(value, precision), rangeProperty, true);
+    }
+}
+
+void OVTimeline::SetEventEndPosition(const Guid& eventId, const Guid& rangePropertyId, double number, int32_t precision)
+{
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    int64_t value = 0;
+    if (event && rangeProperty && Truncate(number, value)) {
+        event->SetEndPosition(rangeProperty->PositionFromValue(value, precision), rangeProperty);
+    }
+}
+
+void OVTimeline::SetEventEndFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text)
+{
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (!event || !rangeProperty) {
+        return;
+    }
+    if (std::unique_ptr<OVRangePosition> end = rangeProperty->ParseEndPosition(text)) {
+        event->SetEndPosition(std::move(end), rangeProperty);
+    }
+}
+
+void OVTimeline::ResizeEventToValue(const Guid& eventId, int64_t value, int32_t precision,
+                                    OVRangeProperty* rangeProperty)
+{
+    OVEvent* event = GetEvent(eventId);
+    if (event && rangeProperty) {
+        event->SetEndPosition(rangeProperty->PositionFromValue(value, precision), rangeProperty);
+    }
+}
+
+void OVTimeline::SetEventSpanFromText(const Guid& eventId, const Guid& rangePropertyId, const std::string& text)
+{
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (event && rangeProperty) {
+        event->SetSpan(rangeProperty->ParseSpanText(text), rangeProperty);
+    }
+}
+
+void OVTimeline::MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty)
+{
+    int64_t delta = 0;
+    if (!rangeProperty || !Truncate(amount, delta)) {
+        return;
+    }
+    for (const Guid& id : SplitIds(ids)) {
+        OVEvent* event = GetEvent(id);
+        const OVRangeValue* value = event ? PlacedValue(*event, *rangeProperty) : nullptr;
+        if (!value) {
+            continue;
+        }
+        // The old start's precision: precision 0 would show a moved date to the second.
+        const OVRangePosition& start = *value->GetPosition();
+        event->MoveStartTo(
+            rangeProperty->PositionFromValue(SaturatingAdd(start.GetValue(), delta), start.GetPrecision()),
+            rangeProperty, true);
+    }
+}
+
+void OVTimeline::ResizeEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty)
+{
+    int64_t delta = 0;
+    if (!rangeProperty || !Truncate(amount, delta)) {
+        return;
+    }
+    for (const Guid& id : SplitIds(ids)) {
+        OVEvent* event = GetEvent(id);
+        const OVRangeValue* value = event ? PlacedValue(*event, *rangeProperty) : nullptr;
+        if (!value) {
+            continue;
+        }
+        const OVRangePosition& end = *value->GetEndPosition();
+        event->SetEndPosition(
+            rangeProperty->PositionFromValue(SaturatingAdd(end.GetValue(), delta), end.GetPrecision()), rangeProperty);
+    }
+}
+
+namespace {
+
+// The listed events that no other listed event is an ancestor of (those move with it).
+std::vector<OVEvent*> OutermostEvents(const OVTimeline& timeline, const std::vector<Guid>& ids)
+{
+    std::vector<OVEvent*> kept;
+    for (const Guid& id : ids) {
+        OVEvent* event = timeline.GetEvent(id);
+        if (!event) {
+            continue;
+        }
+        bool carried = false;
+        for (const Guid& other : ids) {
+            if (other != id && event->IsOrDescendsFrom(other)) {
+                carried = true;
+                break;
+            }
+        }
+        if (!carried) {
+            kept.push_back(event);
+        }
+    }
+    return kept;
+}
+
+void MoveBySpan(const std::vector<OVEvent*>& events, const OVRangeSpan& span, OVRangeProperty& rangeProperty,
+                bool skipTied)
+{
+    for (OVEvent* event : events) {
+        if (skipTied && !event->PredecessorList(rangeProperty.GetId()).empty()) {
+            continue;
+        }
+        if (const OVRangeValue* value = PlacedValue(*event, rangeProperty)) {
+            event->MoveStartTo(rangeProperty.AddSpan(*value->GetPosition(), span), &rangeProperty, true);
+        }
+    }
+}
+
+}  // namespace
+
+void OVTimeline::MoveEventsBySpanText(const std::string& ids, const std::string& spanText,
+                                      OVRangeProperty* rangeProperty)
+{
+    if (!rangeProperty) {
+        return;
+    }
+    const std::unique_ptr<OVRangeSpan> span = rangeProperty->ParseSpanText(spanText);
+    if (span) {
+        MoveBySpan(OutermostEvents(*this, SplitIds(ids)), *span, *rangeProperty, true);
+    }
+}
+
+void OVTimeline::MoveEventsByDuration(const std::string& ids, const OVTimeSpan& duration,
+                                      OVRangeProperty* rangeProperty)
+{
+    if (!rangeProperty || rangeProperty->GetType() != "date") {
+        return;
+    }
+    const std::unique_ptr<OVRangeSpan> span = OVDateRangeSpan_Auto::Create(duration);
+    MoveBySpan(OutermostEvents(*this, SplitIds(ids)), *span, *rangeProperty, false);
+}
+
+void OVTimeline::ResizeEventsByDuration(const std::string& ids, const OVTimeSpan& duration,
+                                        OVRangeProperty* rangeProperty)
+{
+    if (!rangeProperty || rangeProperty->GetType() != "date") {
+        return;
+    }
+    const std::unique_ptr<OVRangeSpan> span = OVDateRangeSpan_Auto::Create(duration);
+    for (OVEvent* event : OutermostEvents(*this, SplitIds(ids))) {
+        if (const OVRangeValue* value = PlacedValue(*event, *rangeProperty)) {
+            event->SetEndPosition(rangeProperty->AddSpan(*value->GetEndPosition(), *span), rangeProperty);
+        }
+    }
+}
+
+void OVTimeline::AddDependency(const Guid& successorId, const Guid& rangePropertyId, const Guid& predecessorId,
+                               const std::string& offsetText, bool fromStart)
+{
+    OVEvent* successor = GetEvent(successorId);
+    OVEvent* predecessor = GetEvent(predecessorId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (!successor || !predecessor || !rangeProperty) {
+        return;
+    }
+    if (OVEventDependency* existing = successor->FindPredecessorDependency(rangeProperty, predecessor)) {
+        existing->SetAddToEnd(!fromStart);
+        existing->SetOffsetOwned(rangeProperty->ParseSpanText(offsetText));
+        successor->Reschedule(rangeProperty);
+        return;
+    }
+    if (!CanAddDependency(predecessorId, successorId, rangePropertyId)) {
+        return;
+    }
+    std::shared_ptr<OVEventDependency> made = OVEventDependency_Auto::Create(
+        predecessor, successor, rangeProperty, !fromStart, rangeProperty->ParseSpanText(offsetText));
+    made->SetUndoManager(GetUndoManager());
+    successor->AddPredecessor(made.get());
+    predecessor->AddSuccessor(made.get());
+    AddEventDependency(made);
+}
+
+void OVTimeline::AddSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId, const Guid& successorId,
+                                        const std::string& offsetText, bool fromStart)
+{
+    OVEvent* successor = GetEvent(successorId);
+    OVEvent* predecessor = GetEvent(predecessorId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (!successor || !predecessor || !rangeProperty) {
+        return;
+    }
+    if (OVEventDependency* existing = predecessor->FindSuccessorDependency(rangeProperty, successor)) {
+        existing->SetAddToEnd(!fromStart);
+        existing->SetOffsetOwned(rangeProperty->ParseSpanText(offsetText));
+        successor->Reschedule(rangeProperty);
+        return;
+    }
+    AddDependency(successorId, rangePropertyId, predecessorId, offsetText, fromStart);
+}
+
+namespace {
+
+void Unlink(OVTimeline& timeline, OVEventDependency* dependency)
+{
+    // The list entry goes last: its undo action keeps the dependency alive for the events'.
+    OVEvent* predecessor = dependency->GetPredecessor();
+    OVEvent* successor = dependency->GetSuccessor();
+    predecessor->RemoveSuccessor(dependency);
+    successor->RemovePredecessor(dependency);
+    timeline.RemoveEventDependencyEntry(dependency);
+}
+
+}  // namespace
+
+void OVTimeline::RemovePredecessorDependency(const Guid& successorId, const Guid& rangePropertyId,
+                                             const Guid& predecessorId)
+{
+    OVEvent* successor = GetEvent(successorId);
+    OVEvent* predecessor = GetEvent(predecessorId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (!successor || !predecessor || !rangeProperty) {
+        return;
+    }
+    if (OVEventDependency* dependency = successor->FindPredecessorDependency(rangeProperty, predecessor)) {
+        Unlink(*this, dependency);
+    }
+}
+
+void OVTimeline::RemoveSuccessorDependency(const Guid& predecessorId, const Guid& rangePropertyId,
+                                           const Guid& successorId)
+{
+    OVEvent* successor = GetEvent(successorId);
+    OVEvent* predecessor = GetEvent(predecessorId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    if (!successor || !predecessor || !rangeProperty) {
+        return;
+    }
+    if (OVEventDependency* dependency = predecessor->FindSuccessorDependency(rangeProperty, successor)) {
+        Unlink(*this, dependency);
+    }
+}
+
+void OVTimeline::RemoveAllPredecessors(const Guid& eventId, const Guid& rangePropertyId)
+{
+    OVEvent* event = GetEvent(eventId);
+    OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetRangeProperty(rangePropertyId) : nullptr;
+    const OVRangeValue* value = event && rangeProperty ? PlacedValue(*event, *rangeProperty) : nullptr;
+    if (!value) {
+        return;
+    }
+    std::unique_ptr<OVRangePosition> kept =
+        rangeProperty->PositionFromValue(value->GetPosition()->GetValue(), value->GetPosition()->GetPrecision());
+    std::vector<Guid> predecessorIds;
+    for (const OVEventDependency* dependency : event->PredecessorList(rangePropertyId)) {
+        if (dependency->GetPredecessor()) {
+            predecessorIds.push_back(dependency->GetPredecessor()->GetId());
+        }
+    }
+    for (const Guid& id : predecessorIds) {
+        RemovePredecessorDependency(eventId, rangePropertyId, id);
+    }
+    event->MoveStartTo(std::move(kept), rangeProperty, true);
+}
+
+std::vector<OVEvent*> OVTimeline::GetEventsByStart() const
+{
+    std::vector<OVEvent*> ordered;
+    for (const auto& [id, event] : events.items) {
+        ordered.push_back(event);
+    }
+    const OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
+    if (rangeProperty) {
+        const Guid rangePropertyId = rangeProperty->GetId();
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [&](const OVEvent* a, const OVEvent* b) { return a->CompareByStart(*b, rangePropertyId); });
+    }
+    return ordered;
+}
+
+std::vector<OVEvent*> OVTimeline::GetAllEvents(bool byDisplayId) const
+{
+    std::vector<OVEvent*> ordered;
+    for (const auto& [id, event] : events.items) {
+        ordered.push_back(event);
+    }
+    const OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
+    const Guid rangePropertyId = rangeProperty ? rangeProperty->GetId() : Guid();
+    // Events without a range value on the default property come last.
+    auto start = [&](const OVEvent* event, int64_t& value) {
+        const OVRangeValue* range = event->GetRangeValue(rangePropertyId);
+        if (!range || !range->GetPosition()) {
+            return false;
+        }
+        value = range->GetPosition()->GetValue();
+        return true;
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const OVEvent* a, const OVEvent* b) {
+        if (!byDisplayId) {
+            int64_t startA = 0;
+            int64_t startB = 0;
+            const bool hasA = start(a, startA);
+            const bool hasB = start(b, startB);
+            if (hasA != hasB) {
+                return hasA;
+            }
+            if (startA != startB) {
+                return startA < startB;
+            }
+        }
+        return CompareOutlineNumbers(a->GetDisplayId(), b->GetDisplayId()) < 0;
+    });
+    return ordered;
+}
+
+void OVTimeline::RenumberDisplayIds()
+{
+    const OVRangeProperty* rangeProperty = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
+    if (!rangeProperty) {
+        return;
+    }
+    const Guid rangePropertyId = rangeProperty->GetId();
+    std::vector<OVEvent*> tops;
+    for (const auto& [id, event] : events.items) {
+        if (!event->GetParent()) {
+            tops.push_back(event);
+        }
+    }
+    std::stable_sort(tops.begin(), tops.end(),
+                     [&](const OVEvent* a, const OVEvent* b) { return a->CompareByStart(*b, rangePropertyId); });
+    for (size_t n = 0; n < tops.size(); ++n) {
+        tops[n]->SetDisplayIdRecursive(std::to_string(n + 1), rangePropertyId);
+    }
+}
+
+void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds)
+{
+    if (!rangeProperty || rangeProperty->GetType() != "date") {
+        return;
+    }
+    const std::unique_ptr<OVRangeSpan> span = rangeProperty->SpanFromValue(seconds);
+    const Guid rangePropertyId = rangeProperty->GetId();
+    std::vector<OVEvent*> free;
+    for (const auto& [id, event] : events.items) {
+        if (!event->HasCalculatedPosition(rangePropertyId)) {
+            free.push_back(event);
+        }
+    }
+    for (OVEvent* event : free) {
+        if (const OVRangeValue* value = PlacedValue(*event, *rangeProperty)) {
+            event->MoveStartTo(rangeProperty->AddSpan(*value->GetPosition(), *span), rangeProperty, true);
+        }
+    }
+}

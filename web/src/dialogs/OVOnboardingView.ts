@@ -1,0 +1,4 @@
+// STAND-IN: records what the frame asks of this dialog; the dialog proper replaces it.
+import { OVDialogStandIn } from "../standin/OVDialogStandIn";
+
+export class OVOnboardingView extends OVDialogStandIn {}

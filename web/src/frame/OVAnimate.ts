@@ -1,0 +1,30 @@
+// Numeric animation for the frame's panels and zoom: about 60 steps a second from one value to
+// another, the last step landing exactly on the target at the end of the duration. Every step
+// is timed from the start, so late timers do not stretch the animation.
+const kStepMilliseconds = 16;
+
+export interface OVAnimation {
+  cancel(): void;
+}
+
+export function animateNumber(from: number, to: number, milliseconds: number, step: (value: number) => void, done?: () => void): OVAnimation {
+  const steps = Math.max(1, Math.round(milliseconds / kStepMilliseconds));
+  const timers: ReturnType<typeof setTimeout>[] = [];
+  for (let index = 1; index <= steps; index++) {
+    const t = index / steps;
+    // Ease in and out, as the panels and zooms move.
+    const eased = t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2;
+    const value = index === steps ? to : from + (to - from) * eased;
+    timers.push(
+      setTimeout(() => {
+        step(value);
+        if (index === steps) done?.();
+      }, Math.round(t * milliseconds)),
+    );
+  }
+  return {
+    cancel() {
+      for (const timer of timers) clearTimeout(timer);
+    },
+  };
+}

@@ -1,0 +1,40 @@
+// A dialog element shown over the page with a static backdrop (a click beside it does not close
+// it). Hiding it announces "hidden.bs.modal" on the element once the hide has finished, as the
+// dialog views expect.
+import $ from "jquery";
+
+export class OVModalDialog {
+  element: HTMLElement;
+  isShown = false;
+  private backdrop: HTMLElement | null = null;
+
+  constructor(element: HTMLElement) {
+    this.element = element;
+    element.classList.add("modal");
+    element.setAttribute("data-backdrop", "static");
+    element.setAttribute("tabindex", "-1");
+    element.style.display = "none";
+  }
+
+  show(): void {
+    if (this.isShown) return;
+    this.isShown = true;
+    this.backdrop = document.createElement("div");
+    this.backdrop.className = "modal-backdrop in";
+    this.element.parentNode?.insertBefore(this.backdrop, this.element);
+    this.element.style.display = "block";
+    this.element.classList.add("in");
+    $(this.element).trigger("shown.bs.modal");
+  }
+
+  hide(): void {
+    if (!this.isShown) return;
+    this.isShown = false;
+    this.backdrop?.remove();
+    this.backdrop = null;
+    this.element.style.display = "none";
+    this.element.classList.remove("in");
+    // After the current turn, as a transition's end would be: whoever hid it finishes first.
+    setTimeout(() => $(this.element).trigger("hidden.bs.modal"), 0);
+  }
+}

@@ -1,0 +1,47 @@
+// One entity of the page's copy of the document, and the list that keeps entities by name.
+import { Collection, Model } from "backbone";
+import { OVUuidIntMap } from "../../utilities/OVIds";
+import { OVRecord } from "./OVEvent";
+
+export const kEntityRecordFields = ["id", "name", "sortOrder", "color", "icon", "visibleAsColumn", "type", "startTS", "stopTS", "hasStart", "hasStop"];
+
+export class OVEntity extends Model {
+  declare fastId: number;
+
+  override defaults(): OVRecord {
+    return {
+      name: null,
+      color: null,
+      type: null,
+      sortOrder: 0,
+      startTS: 0,
+      stopTS: 0,
+      hasStart: false,
+      hasStop: false,
+      visibleAsColumn: true,
+      relationships: {},
+    };
+  }
+
+  override initialize(): void {
+    this.fastId = OVUuidIntMap.intForUuid(String(this.id));
+  }
+
+  update(record: OVRecord): void {
+    if (!record.relUpdates && !record.relDeletes) return;
+    const relationships = { ...(this.get("relationships") ?? {}) };
+    for (const key of record.relDeletes ?? []) delete relationships[key];
+    Object.assign(relationships, record.relUpdates ?? {});
+    this.set("relationships", relationships);
+    this.trigger("relationshipsChanged", this);
+  }
+}
+
+export class OVEntityList extends Collection<OVEntity> {
+  override comparator = (a: OVEntity, b: OVEntity): number => {
+    const x = String(a.get("name") ?? "");
+    const y = String(b.get("name") ?? "");
+    return x < y ? -1 : x > y ? 1 : 0;
+  };
+}
+OVEntityList.prototype.model = OVEntity;

@@ -1,0 +1,11 @@
+// The keyboard shortcut library, as far as the page calls it.
+declare module "mousetrap" {
+  type Handler = (event: KeyboardEvent, combo: string) => boolean | void;
+  const Mousetrap: {
+    bind(keys: string | string[], handler: Handler, action?: string): void;
+    unbind(keys: string | string[], action?: string): void;
+    trigger(keys: string, action?: string): void;
+    reset(): void;
+  };
+  export default Mousetrap;
+}

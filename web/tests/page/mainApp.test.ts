@@ -1,0 +1,466 @@
+import { dom, installBridge, sent, sentTo, logged, base64 } from "./pageDom";
+import { describe, test, beforeEach, afterEach, mock } from "node:test";
+import assert from "node:assert/strict";
+import "../../src/main";
+import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
+import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
+
+const page = dom.window as any;
+const body = dom.window.document.body;
+
+beforeEach(() => {
+  mock.timers.enable({ apis: ["setTimeout"] });
+  installBridge();
+  page.isOrvelWebExport = false;
+  page.mainApp = null;
+  page.welcomeScreen = null;
+  body.className = "dark windows";
+});
+
+afterEach(() => mock.timers.reset());
+
+// Mock time in 1 ms steps, so timers that animations set from inside timers run too.
+function advance(milliseconds: number): void {
+  for (let i = 0; i < milliseconds; i++) mock.timers.tick(1);
+}
+
+const firstUpdate = { timelineType: "number", eventUpdates: [{ id: "e1", title: "One", startTS: 10, endTS: 20, displayId: "1" }, { id: "e2", title: "Two", startTS: 5, endTS: 6, displayId: "2" }] };
+
+// The document sequence native code runs, up to the first update.
+function documentSequence(update: Record<string, unknown> = firstUpdate, beforeLoad?: (app: OVMainTimelineApp) => void): OVMainTimelineApp {
+  page.setTimelineDocumentId(3);
+  page.welcomeScreen = null;
+  page.buildApp();
+  page.mainApp.setForWindows();
+  page.createToolbar();
+  const app = page.mainApp as OVMainTimelineApp;
+  beforeLoad?.(app);
+  app.loadNewData(base64(update));
+  return app;
+}
+
+describe("start-up", () => {
+  test("the document sequence gives the main app; the page counts as loaded only after a zero-delay timer", () => {
+    body.classList.add("welcomeScreen");
+    const app = documentSequence();
+    assert.ok(body.classList.contains("mainApp"));
+    assert.ok(body.classList.contains("windows"));
+    assert.ok(!body.classList.contains("welcomeScreen"));
+    assert.ok(!body.classList.contains("loaded"));
+    assert.equal(app.isWindows && !app.isMac && !app.isIos, true);
+    mock.timers.tick(0);
+    assert.ok(body.classList.contains("loaded"));
+    assert.equal(app.firstDataLoad, false);
+    assert.equal(page.appToolbar, undefined, "no toolbar until its module lands");
+  });
+
+  test("building the app replaces the welcome screen", () => {
+    page.buildWelcome();
+    assert.ok(page.welcomeScreen);
+    page.createToolbar();
+    assert.deepEqual(page.welcomeScreen.callsTo("createToolbar"), [[]], "the welcome screen makes the toolbar");
+    page.welcomeScreen = null;
+    page.buildApp();
+    assert.equal(page.welcomeScreen, null);
+    assert.ok(page.mainApp);
+    assert.ok(dom.window.document.querySelector("#bounds > #mainTimelineCanvas"));
+    page.buildWelcome();
+    assert.equal(page.mainApp, null);
+  });
+
+  test("in the web copy the timeline view is resized for the web toolbar", () => {
+    const app = documentSequence();
+    page.configureWebExport();
+    assert.equal(page.isOrvelWebExport, true);
+    assert.deepEqual(app.timelineView.callsTo("resizeWindow").length > 0, true);
+  });
+});
+
+describe("the first update", () => {
+  const cases: { name: string; update: Record<string, unknown>; x: number; unitScale: number; range?: [number, number] }[] = [
+    { name: "scrolls to the average content x", update: {}, x: 123, unitScale: 1000 },
+    { name: "a numeric start pixel replaces it", update: { startPixel: 40 }, x: 40, unitScale: 1000 },
+    { name: "a start pixel that is no number does not", update: { startPixel: "40" }, x: 123, unitScale: 1000 },
+    { name: "a unit scale becomes the view model's", update: { unitScale: 50 }, x: 123, unitScale: 50 },
+    { name: "positive-only limits the horizontal range", update: { positiveOnly: true }, x: 123, unitScale: 1000, range: [-20, Number.MAX_VALUE] },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      const app = documentSequence({ ...firstUpdate, ...c.update }, (app) => (app.timelineViewModel.contentXAverage = 123));
+      const view = app.timelineView;
+      assert.deepEqual(view.callsTo("scrollTopLeftToPoint"), [[c.x, 0, false]]);
+      assert.deepEqual(view.callsTo("animateContextBarReturn"), [[0, 0, false]]);
+      assert.equal(app.timelineViewModel.unitScale, c.unitScale);
+      if (c.range) assert.deepEqual(view.callsTo("setHorizontalRange"), [c.range]);
+      else assert.deepEqual(view.callsTo("setHorizontalRange"), []);
+    });
+  }
+
+  test("rendering holds and releases balance: the first update releases once more", () => {
+    const app = documentSequence();
+    const view = app.timelineView;
+    assert.equal(view.holdCount, 0, "the view starts held once; the first update lets it go");
+    assert.equal(view.callsTo("releaseRendering").length - view.callsTo("holdRendering").length, 1);
+    app.loadNewData(base64({ eventUpdates: [{ id: "e3", title: "Three" }] }));
+    assert.equal(view.holdCount, 0);
+    assert.deepEqual(view.callsTo("scrollTopLeftToPoint").length, 1, "only the first update scrolls");
+    assert.equal(app.timeline.findEvent("e3")?.get("title"), "Three");
+  });
+
+  test("zoom limits of 0 change nothing; other limits zoom into range, the limits following later", () => {
+    const app = documentSequence({ ...firstUpdate, minUnitScale: 0, maxUnitScale: 0 });
+    const view = app.timelineView;
+    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [0, Number.MAX_VALUE]);
+    assert.deepEqual(view.callsTo("animatedZoomToUnitScale"), []);
+
+    app.loadNewData(base64({ minUnitScale: 10, maxUnitScale: 500 }));
+    assert.deepEqual(view.callsTo("animatedZoomToUnitScale"), [[500, 1000]]);
+    mock.timers.tick(1099);
+    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [0, Number.MAX_VALUE]);
+    mock.timers.tick(1);
+    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [10, 500]);
+
+    app.setForExport();
+    app.loadNewData(base64({ minUnitScale: 600 }));
+    assert.deepEqual(view.callsTo("zoomToScale"), [[600]], "without animations at once");
+    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [600, 500]);
+  });
+
+  test("selected events are selected and scrolled to", () => {
+    const app = documentSequence({ ...firstUpdate, selectedEvents: ["e1", "e2"] });
+    assert.deepEqual(app.timeline.selectedEvents, ["e2", "e1"]);
+    assert.deepEqual(app.timelineView.callsTo("scrollToEventsIfOffScreen"), [[["e1", "e2"]]]);
+    assert.deepEqual(sentTo("selectionChanged"), [[3, "e2,e1"]]);
+  });
+
+  test("the display template reaches the view and the events' titles", () => {
+    const app = documentSequence({ ...firstUpdate, displayTemplate: { showEventId: true, showDurationInTitle: true, skin: "dark" }, eventUpdates: [{ id: "d", title: "Dig", displayId: "4", durationString: "2 days" }] });
+    assert.deepEqual(app.timelineView.callsTo("setDisplayTemplateSettings"), [[{ showEventId: true, showDurationInTitle: true, skin: "dark" }]]);
+    assert.equal(app.timeline.findEvent("d")!.get("displayTitle"), "4. Dig [2 days]");
+    assert.deepEqual(app.inspectorView.callsTo("setRangeConversion"), [[app.timeline.rangeConversion]]);
+  });
+});
+
+describe("zoom and scroll reports", () => {
+  test("two zooms within 100 ms send one unit scale, as text", () => {
+    const app = documentSequence();
+    app.setForExport();
+    app.setUnitScale(250);
+    mock.timers.tick(60);
+    app.setUnitScale(125.5);
+    mock.timers.tick(99);
+    assert.deepEqual(sentTo("setUnitScale"), []);
+    mock.timers.tick(1);
+    assert.deepEqual(sentTo("setUnitScale"), [[3, "125.5"]]);
+    assert.deepEqual(sentTo("setScrollDimensions"), [], "Windows gets no dimensions");
+  });
+
+  test("an animated zoom reports once, 100 ms after it ends", () => {
+    const app = documentSequence();
+    app.setUnitScale(2000);
+    advance(500);
+    assert.equal(app.getUnitScale(), 2000);
+    const steps = app.timelineView.callsTo("zoomToScale").map(([scale]) => scale as number);
+    assert.ok(steps.length > 2 && steps.every((s, i) => i === 0 || s >= steps[i - 1]), "moves steadily from 1000 to 2000");
+    advance(99);
+    assert.deepEqual(sentTo("setUnitScale"), []);
+    advance(1);
+    assert.deepEqual(sentTo("setUnitScale"), [[3, "2000"]]);
+  });
+
+  test("a unit scale that is not a finite number above 0 changes nothing", () => {
+    const app = documentSequence();
+    app.setForExport();
+    for (const bad of [0, -1, NaN, Infinity, "abc"]) app.setUnitScale(bad);
+    mock.timers.tick(1000);
+    assert.equal(app.getUnitScale(), 1000);
+    assert.deepEqual(app.timelineView.callsTo("zoomToScale"), []);
+    assert.deepEqual(sentTo("setUnitScale"), []);
+    assert.equal(app.pixelForTimestamp(5000), 5);
+  });
+
+  test("scroll changes within 100 ms send the origin of the last one", () => {
+    const app = documentSequence();
+    app.setScrollPosition(10, 20);
+    mock.timers.tick(50);
+    app.setScrollPosition(30.5, 40);
+    mock.timers.tick(100);
+    assert.deepEqual(sentTo("setScrollPosition"), [[3, "30.5", "40"]]);
+  });
+});
+
+describe("the modal stack", () => {
+  test("a dialog hides the one below unless it opens over it; the last close is announced once", () => {
+    const app = documentSequence();
+    app.showFindReplaceModal();
+    const find = app.modalFor("findReplaceModal")!;
+    app.showAddEventModal();
+    const add = app.modalFor("addEventModal")!;
+    mock.timers.tick(0);
+    assert.equal(find.isShown, false, "Add Event hides Find and Replace");
+    assert.deepEqual(app.modalStack, [add]);
+
+    app.showShiftEventsModal();
+    const shift = app.modalFor("enterDurationModal")!;
+    mock.timers.tick(0);
+    assert.equal(add.isShown, true, "Shift Events opens over Add Event");
+    assert.deepEqual(app.modalStack, [add, shift]);
+    assert.equal(sentTo("modalOpened").length, 3);
+
+    shift.hide();
+    mock.timers.tick(0);
+    assert.deepEqual(sentTo("lastModalClosed"), []);
+    add.hide();
+    mock.timers.tick(0);
+    assert.deepEqual(sentTo("lastModalClosed"), [[3]]);
+    assert.deepEqual(app.modalStack, []);
+  });
+
+  test("dialogs get their view's settings before showing", () => {
+    const app = documentSequence();
+    app.showShiftEventsModal();
+    const view = app.dialogView("enterDurationModal")!;
+    assert.equal(view.windowTitle, "Shift Events By...");
+    view.callback!("2d");
+    assert.deepEqual(sentTo("moveSelectedEventsByDuration"), [[3, "2d"]]);
+    app.showManageEntitiesModal();
+    const manage = app.dialogView("manageEntitiesModal")!;
+    mock.timers.tick(249);
+    assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), []);
+    mock.timers.tick(1);
+    assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), [[]]);
+    app.showExportImage();
+    app.showExportImage();
+    const image = app.dialogView("exportImageModal")!;
+    assert.deepEqual([image.callsTo("setRangeConversion").length, image.callsTo("calculateRangeOnShow").length], [1, 2]);
+  });
+
+  test("in the web copy no dialog opens; popovers announce without touching the stack", () => {
+    const app = documentSequence();
+    page.isOrvelWebExport = true;
+    app.showFindReplaceModal();
+    assert.equal(app.modalFor("findReplaceModal")!.isShown, false);
+    assert.deepEqual(sentTo("modalOpened"), []);
+    page.isOrvelWebExport = false;
+    app.signalPopoverOpened();
+    app.signalPopoverClosed();
+    assert.deepEqual(sent.filter((c) => c[0] === "modalOpened" || c[0] === "lastModalClosed"), [["modalOpened", 3], ["lastModalClosed", 3]]);
+    assert.deepEqual(app.modalStack, []);
+  });
+
+  test("Add Entity refuses reserved, existing and empty names", () => {
+    const app = documentSequence({ ...firstUpdate, entityUpdates: [{ id: "n1", name: "Mary" }] });
+    app.showAddEntityModal("type-1");
+    const view = app.dialogView("addEntityModal")!;
+    assert.deepEqual(view.callsTo("setTypeId"), [["type-1"]]);
+    assert.equal(view.windowTitle, "Add Entity");
+    const cases: [string, boolean][] = [
+      ["Tag", false],
+      ["Timeline", false],
+      ["Mary", false],
+      ["", false],
+      ["Arc", true],
+      ["tag", true],
+    ];
+    for (const [name, valid] of cases) assert.equal(view.validator!(name), valid, JSON.stringify(name));
+  });
+
+  test("the second import page needs data and the first page", () => {
+    const app = documentSequence();
+    app.showImportCsvSecondModal("");
+    assert.deepEqual(logged, []);
+    app.showImportCsvSecondModal(base64(["a", "b"]));
+    assert.deepEqual(logged, ["attempting to show Csv Second page when first page was never shown"]);
+    app.showImportCsvFirstModal();
+    app.showImportCsvSecondModal(base64(["a", "b"]));
+    assert.deepEqual(app.dialogView("importCsvModal")!.callsTo("configureAsPage2"), [["a", "b"]]);
+  });
+
+  test("the new parent prompt answers false at once for an event with children or none", () => {
+    const app = documentSequence({ ...firstUpdate, eventUpdates: [{ id: "p", title: "<b>P</b>", childUpdates: [{ id: "c", title: "C" }] }] });
+    const answers: boolean[] = [];
+    app.showNewParentPromptIfNeeded("p", (a) => answers.push(a));
+    app.showNewParentPromptIfNeeded("missing", (a) => answers.push(a));
+    assert.deepEqual(answers, [false, false]);
+    app.showNewParentPromptIfNeeded("c", (a) => answers.push(a));
+    assert.deepEqual(app.dialogView("newParentModal")!.callsTo("setParentEventTitle"), [["C"]]);
+  });
+});
+
+describe("bookmarks, keys and the toolbar before it exists", () => {
+  test("Add Bookmark sends the centre in units; in the relationship view only a number", () => {
+    const app = documentSequence({ ...firstUpdate, unitScale: 4 });
+    app.timelineView.origin = { x: 100, y: 0 };
+    app.showAddBookmarkModal();
+    const view = app.dialogView("enterNameModal")!;
+    assert.equal(view.windowTitle, "Add Bookmark");
+    view.callback!("Here");
+    assert.deepEqual(sentTo("addBookmark"), [[3, "Here", (100 + 400) * 4, 4]]);
+
+    app.switchToRelationshipView();
+    view.callback!("Nowhere");
+    assert.equal(sentTo("addBookmark").length, 1);
+    app.relationshipView.bookmarkCenterTimestamp = 77;
+    view.callback!("There");
+    assert.deepEqual(sentTo("addBookmark")[1], [3, "There", 77, 4]);
+  });
+
+  test("Home, End, Page Up and Page Down act on the current view and return false", () => {
+    const app = documentSequence();
+    app.timelineView.verticalRange = { min: -5, max: 900 };
+    assert.deepEqual([app.homeKey(), app.endKey(), app.pageUpKey(), app.pageDownKey()], [false, false, false, false]);
+    assert.deepEqual(app.timelineView.callsTo("scrollTopToPoint"), [[-5], [900]]);
+    assert.deepEqual(app.timelineView.callsTo("scrollPage"), [[-1], [1]]);
+    app.switchToRelationshipView();
+    app.pageDownKey();
+    assert.deepEqual(app.relationshipView.callsTo("gotoNextEvent"), [[]]);
+    // The keys are bound: a real Home key press reaches the handler.
+    const before = app.relationshipView.callsTo("scrollTopToPoint").length;
+    dom.window.document.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "Home", keyCode: 36, which: 36, bubbles: true } as any));
+    assert.equal(app.relationshipView.callsTo("scrollTopToPoint").length, before + 1);
+  });
+
+  test("toolbar entry points log their failure until the toolbar exists", () => {
+    const app = documentSequence();
+    app.enableToolbarItem("undo");
+    app.disableToolbarItem("undo");
+    app.setToolbarItemState("filter", 1);
+    app.bulkSetToolbarItemsEnabledState('{"undo":true}');
+    assert.deepEqual(logged, [
+      "enableToolbarItem FAILED because toolbar does not exist yet",
+      "disableToolbarItem FAILED because toolbar does not exist yet",
+      "setToolbarItemState FAILED because toolbar does not exist yet",
+      "setToolbarItemState FAILED because toolbar does not exist yet",
+    ]);
+  });
+
+  test("export set-up reports the timeline height in physical pixels", () => {
+    const app = documentSequence();
+    app.timelineViewModel.lastLaneBottom = 400;
+    app.timelineView.physicalScaleFactor = 2;
+    app.reportExportSetupCompletion();
+    assert.deepEqual(sentTo("exportSetupComplete"), [[3, (400 + 53) * 2]]);
+    assert.equal(app.getTimelineHeightForExport(), 400 + 53 + 53 + 33 + 22);
+    app.switchToRelationshipView();
+    app.timelineViewModel.lastLaneBottom = null;
+    assert.equal(app.timelineHeight(), 120);
+  });
+});
+
+describe("search results and the toolbar once it exists", () => {
+  test("a search result selects its event, or scrolls to its position", () => {
+    const app = documentSequence();
+    app.applySearchResult(base64({ highlightString: "On", selectEventId: "e1" }), 0, 1);
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"]);
+    assert.equal(app.timelineView.painter.highlightString, "On");
+    assert.equal(app.relationshipView.painter.highlightString, "On");
+    app.applySearchResult(JSON.stringify({ highlightString: "", selectEventId: "00000000-0000-0000-0000-000000000000", scrollPosition: 1234 }), true, false);
+    assert.deepEqual(app.timelineView.callsTo("scrollToTimestamp"), [[1234]]);
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"], "the empty id selects nothing");
+  });
+
+  test("selecting from native code skips empty pieces and scrolls only to several events", () => {
+    const app = documentSequence();
+    app.selectAndScrollToEvents("e1,,");
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"]);
+    assert.deepEqual(app.timelineView.callsTo("scrollToEventsIfOffScreen"), []);
+    app.selectAndScrollToEvents("e1,e2");
+    assert.deepEqual(app.timelineView.callsTo("scrollToEventsIfOffScreen"), [[["e1", "e2"]]]);
+    assert.equal(app.timelineView.holdCount, 0);
+  });
+
+  test("zoom keys move the slider, the view switch sets its items, option lists follow the data", () => {
+    const toolbar = { calls: [] as unknown[][] } as any;
+    for (const name of ["setDisabled", "setSelectionCount", "setState", "focusTextItem", "markErrorTextItem", "setItemSliderValue", "adjustItemSliderValue", "setSliderPositionRange", "updateOptionsForIdentifier"]) {
+      toolbar[name] = (...args: unknown[]) => toolbar.calls.push([name, ...args]);
+    }
+    page.appToolbar = toolbar;
+    try {
+      const app = documentSequence();
+      toolbar.calls.length = 0;
+      app.zoomIn();
+      app.zoomOut();
+      app.switchToRelationshipView();
+      app.setRecentFiles(base64([{ name: "<b>Plot</b>.orvelzip", url: "/x", icon: "" }]));
+      app.setInspectorTemplate(base64({ types: [{ id: 7, name: "Arc" }] }));
+      assert.deepEqual(toolbar.calls, [
+        ["adjustItemSliderValue", "zoom", 10],
+        ["adjustItemSliderValue", "zoom", -10],
+        ["setState", "timelineView", false],
+        ["setState", "relationshipView", true],
+        ["setDisabled", ["zoom", "zoomIn", "zoomOut"], true],
+        ["updateOptionsForIdentifier", "openRecent", [{ identifier: "openRecent_0", text: "<b>Plot</b>.orvelzip" }]],
+        ["updateOptionsForIdentifier", "addEntity", [{ identifier: "addEntity7", text: "Add Arc" }]],
+        ["updateOptionsForIdentifier", "addEntityMenu", [{ identifier: "addEntity7", text: "Add Arc" }]],
+        ["updateOptionsForIdentifier", "lane", [{ identifier: "laneNone", text: "None", shortcut: "Ctrl+0" }, { identifier: "-" }, { identifier: "laneArc", text: "Group by Arc", shortcut: "Ctrl+1" }]],
+      ]);
+      assert.deepEqual(app.inspectorModel.get("template"), { types: [{ id: 7, name: "Arc" }] });
+    } finally {
+      delete page.appToolbar;
+    }
+  });
+});
+
+describe("the main window layout", () => {
+  const byId = (id: string) => dom.window.document.getElementById(id) as HTMLElement;
+
+  test("the first inspector show without a width opens at 350, the canvas taking the rest", () => {
+    const app = documentSequence();
+    app.showInspector(0);
+    assert.equal(byId("inspector").style.width, "350px");
+    assert.equal(byId("inspector").style.display, "");
+    assert.equal(app.canvasManager.canvasWidth, "-webkit-calc(100% - 350px)");
+    app.setInspectorWidthWhenOpen(280);
+    app.hideInspector(1);
+    advance(150);
+    const halfway = parseFloat(byId("inspector").style.width);
+    assert.ok(halfway > 0 && halfway < 350, "animated over 300 ms");
+    advance(150);
+    assert.equal(byId("inspector").style.width, "0px");
+    assert.equal(byId("inspector").style.display, "none");
+    app.showInspector(0);
+    assert.equal(byId("inspector").style.width, "280px");
+  });
+
+  test("the sync binder sits left of the canvas; hidden without animation it is gone at once", () => {
+    const app = documentSequence();
+    assert.equal(byId("syncBinder").style.display, "none", "hidden at start");
+    page.isOrvelWebExport = true;
+    app.showSyncBinder(0, 200, base64("binder"), "", 0);
+    assert.deepEqual(app.syncBinderView!.callsTo("setSyncData"), [["binder"]]);
+    assert.equal(byId("syncBinder").style.width, "200px");
+    assert.equal(byId("mainTimelineCanvas").style.left, "200px");
+    assert.equal(byId("mainTimelineCanvas").style.width, "calc(100% - 200px)", "the web copy's spelling");
+    app.hideSyncBinder(false);
+    assert.equal(byId("syncBinder").style.width, "0px");
+    assert.equal(byId("syncBinder").style.display, "none");
+  });
+
+  test("the filter bar takes the control's height plus 9 and pushes both contents down", () => {
+    const app = documentSequence();
+    app.filterBarView.controlHeight = 30;
+    app.showFilterBar(0);
+    assert.equal(byId("filterBarDiv").style.height, "0px", "sized 100 ms later");
+    mock.timers.tick(100);
+    assert.equal(byId("filterBarDiv").style.height, "39px");
+    assert.ok(byId("filterBarDiv").classList.contains("visibleFilter"));
+    assert.equal(byId("mainTimelineContentDiv").style.top, "39px");
+    assert.equal(byId("relationshipContentDiv").style.top, "39px");
+    app.hideFilterBar(1);
+    advance(100 + 150);
+    assert.ok(!byId("filterBarDiv").classList.contains("visibleFilter"));
+    advance(150);
+    assert.equal(byId("filterBarDiv").style.height, "0px");
+    assert.equal(byId("filterBarDiv").style.display, "none");
+    assert.equal(app.timelineView.holdCount, 0, "each step holds and releases");
+  });
+
+  test("the dialog slots lie in order after the canvas, the input catcher last", () => {
+    documentSequence();
+    const ids = Array.from(byId("bounds").children).map((e) => e.id);
+    assert.deepEqual(ids, ["syncBinder", "inspector", "mainTimelineCanvas", ...kDialogSlotIds, "modalInputCatcher"]);
+    assert.deepEqual(kDialogSlotIds.slice(0, 3), ["onboardingModal", "relationshipViewRoleContextMenu", "addEventModal"]);
+    assert.deepEqual(kDialogSlotIds.slice(-5), ["newParentModal", "enterNameModal", "enterDateModal", "enterDurationModal", "editCalendarModal"]);
+    for (const id of ["event_layer", "laneNavSvg", "contextLens", "relationshipOffsetButton", "xScrollSvg", "bookmarks"]) assert.ok(byId(id), id);
+  });
+});

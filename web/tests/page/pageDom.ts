@@ -1,0 +1,36 @@
+// A page for the frame's tests: the body of the main page in jsdom, installed as the globals the
+// page's modules expect, before any of them loads (import this first).
+import { JSDOM } from "jsdom";
+
+export const dom = new JSDOM('<!DOCTYPE html><html><body class="dark windows"><header id="windowsMenuToolHeader"><div id="menuDiv"></div><div id="toolbarDiv"></div></header><div id="bounds"></div></body></html>', {
+  pretendToBeVisual: true,
+});
+
+const globals = globalThis as any;
+globals.window = dom.window;
+globals.document = dom.window.document;
+for (const name of ["navigator", "HTMLElement", "Element", "Node", "KeyboardEvent", "Event", "CustomEvent", "getComputedStyle"]) {
+  if (!(name in globals) || globals[name] === undefined) globals[name] = (dom.window as any)[name];
+}
+
+// What the page sends through the bridge, in order.
+export const sent: unknown[][] = [];
+export const logged: string[] = [];
+
+export function installBridge(): void {
+  sent.length = 0;
+  logged.length = 0;
+  const names = ["readyForData", "consoleLog", "javascriptErrorOccurred", "selectionChanged", "modalOpened", "lastModalClosed", "setUnitScale", "setScrollPosition", "setScrollDimensions", "addBookmark", "saveFilterWithName", "moveSelectedEventsByDuration", "exportSetupComplete"];
+  const bridge: Record<string, (...args: unknown[]) => void> = {};
+  for (const name of names) bridge[name] = (...args: unknown[]) => sent.push([name, ...args]);
+  bridge.consoleLog = (_id: unknown, text: unknown) => logged.push(String(text));
+  (dom.window as any).ApplicationInterface = bridge;
+}
+
+export function sentTo(name: string): unknown[][] {
+  return sent.filter((call) => call[0] === name).map((call) => call.slice(1));
+}
+
+export function base64(value: unknown): string {
+  return Buffer.from(JSON.stringify(value), "utf8").toString("base64");
+}

@@ -1,0 +1,241 @@
+import { describe, test, beforeEach } from "node:test";
+import assert from "node:assert/strict";
+import { OVTimeline } from "../../src/timeline/model/OVTimeline";
+import { OVEmptyGuidString } from "../../src/utilities/OVIds";
+
+// A bridge that records what the model sends, and a console log that records what it logs.
+const page = globalThis as any;
+let sent: unknown[][] = [];
+let logged: string[] = [];
+beforeEach(() => {
+  sent = [];
+  logged = [];
+  page.timelineDocumentId = 7;
+  page.ApplicationInterface = { selectionChanged: (...args: unknown[]) => sent.push(["selectionChanged", ...args]) };
+  page.OVConsoleLog = (text: string) => logged.push(text);
+});
+
+function event(id: string, fields: Record<string, unknown> = {}) {
+  return { id, title: id, startTS: 0, endTS: 0, displayId: "1", ...fields };
+}
+
+function loaded(u: Record<string, unknown>): OVTimeline {
+  const timeline = new OVTimeline();
+  timeline.update({ timelineType: "number", ...u });
+  return timeline;
+}
+
+describe("applying updates", () => {
+  test("the first update logs what it lacks and builds the range conversion anyway", () => {
+    const cases: [Record<string, unknown>, string[], string][] = [
+      [{}, ["ERROR: First update() in timeline does not have timelineType"], "undefined"],
+      [{ timelineType: "date" }, ["ERROR: First update() in timeline for date type does not have calendar"], "date"],
+      [{ timelineType: "number" }, [], "number"],
+    ];
+    for (const [u, logs, type] of cases) {
+      logged = [];
+      const timeline = new OVTimeline();
+      let changed = 0;
+      timeline.on("rangeConversionChanged", () => changed++);
+      timeline.update(u);
+      assert.deepEqual(logged, logs, JSON.stringify(u));
+      assert.equal(String(timeline.rangeConversion?.type), type);
+      assert.equal(changed, 1);
+      timeline.update({ eventUpdates: [] });
+      assert.equal(changed, 1, "an update without type or calendar leaves the conversion alone");
+    }
+  });
+
+  test("a date timeline's calendar is built from the update and replaced by a later one", () => {
+    const calendar = { eras: [{ index: 0, name: "BC", shortName: "BC", duration: 0, isBackwards: true, hasLeap: true }, { index: 1, name: "AD", shortName: "AD", duration: 0, isBackwards: false, hasLeap: true }], months: [["January", 31, 31], ["February", 28, 29], ["March", 31, 31], ["April", 30, 30], ["May", 31, 31], ["June", 30, 30], ["July", 31, 31], ["August", 31, 31], ["September", 30, 30], ["October", 31, 31], ["November", 30, 30], ["December", 31, 31]].map(([name, n, l], index) => ({ index, name, shortName: String(name).slice(0, 3), normalDuration: n, leapDuration: l })), weekdays: ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"].map((name, index) => ({ index, name, shortName: name.slice(0, 3) })), hoursInDay: 24, weekdayIndexAtZero: 0, zeroDateTS: 0, calendarType: 0, dateFormat: "%d/%m/%Y" };
+    const timeline = new OVTimeline();
+    timeline.update({ timelineType: "date", calendar });
+    const conversion = timeline.rangeConversion!;
+    assert.ok(conversion.isDate());
+    assert.equal(conversion.calendar!.dateFormat, "%d/%m/%Y");
+    // 63460972800 is 1 January 2012 in the default calendar.
+    assert.equal(conversion.stringFromValue(63460972800, "%d/%m/%Y"), "01/01/2012");
+    timeline.update({ calendar: { ...calendar, dateFormat: "%Y" } });
+    assert.equal(timeline.rangeConversion, conversion);
+    assert.equal(conversion.calendar!.dateFormat, "%Y");
+  });
+
+  test("valueUpdates replace one value, keep the others and recompute the nesting level", () => {
+    const timeline = loaded({ eventUpdates: [event("a", { displayId: "1.2.3", valueUpdates: { k1: "one", k2: "two" } })] });
+    const a = timeline.findEvent("a")!;
+    assert.deepEqual(a.get("values"), { k1: "one", k2: "two" });
+    assert.equal(a.get("nestingLevel"), 2, "two dots");
+
+    timeline.update({ eventUpdates: [{ id: "a", displayId: "4" }] });
+    assert.equal(a.get("nestingLevel"), 2, "without valueUpdates the level stays");
+    timeline.update({ eventUpdates: [{ id: "a", valueUpdates: { k2: "TWO" } }] });
+    assert.deepEqual(a.get("values"), { k1: "one", k2: "TWO" });
+    assert.equal(a.get("nestingLevel"), 0);
+    assert.equal(a.get("title"), "a", "a merge keeps the fields the record leaves out");
+  });
+
+  test("child records carry the same fields as top-level ones and point at their parent", () => {
+    const timeline = loaded({ eventUpdates: [event("p", { maxScale: 9, childUpdates: [event("c", { maxScale: 3, priority: 100, childUpdates: [event("g")] })] })] });
+    const c = timeline.findEvent("c")!;
+    assert.equal(c.get("maxScale"), 3);
+    assert.equal(c.get("priority"), 100);
+    assert.equal(c.get("parentId"), "p");
+    assert.equal(timeline.findEvent("g")!.get("parentId"), "c");
+    assert.equal(timeline.findEvent("p")!.get("parentId"), OVEmptyGuidString);
+    assert.equal(timeline.events().length, 1, "children are not top-level events");
+
+    timeline.update({ eventUpdates: [{ id: "p", childDeletes: ["c", "nothing"] }], eventDeletes: ["nothing"] });
+    assert.equal(timeline.findEvent("c"), null);
+    assert.ok(timeline.findEvent("p"));
+  });
+
+  test("event records keep only the known fields; relationships gain the entity's small id", () => {
+    const timeline = loaded({ eventUpdates: [event("a", { relationships: [{ entityId: "e1" }], unknownField: 1 })] });
+    const a = timeline.findEvent("a")!;
+    assert.equal(a.get("unknownField"), undefined);
+    const fast = a.get("relationships")[0].fastEntityId;
+    assert.equal(typeof fast, "number");
+    assert.equal(loaded({ eventUpdates: [event("b", { relationships: [{ entityId: "e1" }] })] }).findEvent("b")!.get("relationships")[0].fastEntityId, fast);
+  });
+
+  test("entities are listed by name whatever order they arrive in, and merge their relationships", () => {
+    const timeline = loaded({
+      entityUpdates: [
+        { id: "3", name: "Mary", relUpdates: { r1: 1, r2: 2 } },
+        { id: "1", name: "Anna" },
+        { id: "2", name: "Zoe" },
+      ],
+    });
+    const names = () => timeline.entities().map((e) => e.get("name"));
+    assert.deepEqual(names(), ["Anna", "Mary", "Zoe"]);
+    let changed = 0;
+    timeline.entities().get("3")!.on("relationshipsChanged", () => changed++);
+    timeline.update({ entityUpdates: [{ id: "3", name: "Bob", relDeletes: ["r1"], relUpdates: { r3: 3 } }], entityDeletes: ["2"] });
+    assert.deepEqual(names(), ["Anna", "Bob"]);
+    assert.deepEqual(timeline.entities().get("3")!.get("relationships"), { r2: 2, r3: 3 });
+    assert.equal(changed, 1);
+  });
+
+  test("lanes, lane type and the lists arrive as the update gives them", () => {
+    const timeline = loaded({ lanes: { l1: true, l2: 0 }, laneTypeName: "Arc", omittedLanes: ["x"], name: "Plot", todos: [1], bookmarks: [{ name: "b" }] });
+    assert.deepEqual(timeline.get("laneIds"), { l1: true, l2: false });
+    assert.equal(timeline.get("laneTypeName"), "Arc");
+    assert.deepEqual([timeline.get("omittedLanes"), timeline.get("name"), timeline.get("todos"), timeline.get("bookmarks")], [["x"], "Plot", [1], [{ name: "b" }]]);
+    timeline.update({ laneTypeName: "" });
+    assert.equal(timeline.get("laneTypeName"), "Arc", "an empty lane type name changes nothing");
+  });
+});
+
+describe("selection", () => {
+  const records = [event("late", { startTS: 9 }), event("b", { startTS: 1, endTS: 5, title: "beta" }), event("a", { startTS: 1, endTS: 5, title: "alpha" }), event("short", { startTS: 1, endTS: 2 })];
+
+  test("an id named twice is selected once; the ids go out by start, end and title", () => {
+    const timeline = loaded({ eventUpdates: records });
+    timeline.selectEventsWithIDs(["late", "b", "late", "a", "short", "missing"]);
+    assert.deepEqual(sent, [["selectionChanged", 7, "short,a,b,late"]]);
+    assert.ok(timeline.findEvent("late")!.get("selected"));
+    assert.equal(timeline.findEvent("missing"), null);
+  });
+
+  test("silent changes send nothing; clearing unselects every event", () => {
+    const timeline = loaded({ eventUpdates: records });
+    timeline.selectEventWithID("a", true);
+    timeline.toggleEventSelectionWithID("b", true);
+    assert.deepEqual(sent, []);
+    assert.deepEqual([timeline.isEventWithIdSelected("a"), timeline.isEventWithIdSelected("b")], [true, true]);
+    timeline.toggleEventSelectionWithID("a");
+    assert.deepEqual(sent, [["selectionChanged", 7, "b"]]);
+    timeline.clearSelection();
+    assert.equal(timeline.findEvent("b")!.get("selected"), false);
+    assert.deepEqual(sent.at(-1), ["selectionChanged", 7, ""]);
+  });
+
+  test("without the bridge nothing is sent and nothing thrown", () => {
+    delete page.ApplicationInterface;
+    const timeline = loaded({ eventUpdates: records });
+    assert.doesNotThrow(() => timeline.selectEventsWithIDs(["a"]));
+  });
+});
+
+describe("questions the views ask", () => {
+  // P has children C1 (with child G) and C2; D depends on C1; X is before P; E is before C2;
+  // K's only child KD depends on D.
+  const hierarchy = () =>
+    loaded({
+      eventUpdates: [
+        event("P", { startTS: 10, childUpdates: [event("C1", { startTS: 11, childUpdates: [event("G", { startTS: 12 })] }), event("C2", { startTS: 13 })] }),
+        event("D", { startTS: 20, dependencies: { C1: { offset: 0 } } }),
+        event("X", { startTS: 1, successors: ["P"] }),
+        event("E", { startTS: 2, successors: ["C2"] }),
+        event("K", { startTS: 30, childUpdates: [event("KD", { startTS: 31, dependencies: { D: {} } })] }),
+      ],
+    });
+
+  test("draggable: not with a dependency, not when no child is", () => {
+    const timeline = hierarchy();
+    const cases: [string, boolean][] = [
+      ["D", false],
+      ["KD", false],
+      ["K", false],
+      ["P", true],
+      ["G", true],
+      ["unknown", true],
+    ];
+    for (const [id, expected] of cases) assert.equal(timeline.isEventDraggable(id), expected, id);
+    timeline.selectEventsWithIDs(["P", "G"], true);
+    assert.equal(timeline.selectedEventsDraggable(), true);
+    timeline.selectEventWithID("D", true);
+    assert.equal(timeline.selectedEventsDraggable(), false);
+  });
+
+  test("which event may become a child of which", () => {
+    const timeline = hierarchy();
+    const cases: [string, string, boolean, string][] = [
+      ["D", "P", false, "D depends on a child of P"],
+      ["P", "D", false, "the new parent depends on a child of the event"],
+      ["X", "P", false, "X is followed by P"],
+      ["P", "E", false, "the new parent is before a child of the event"],
+      ["P", "G", false, "P is an ancestor of G"],
+      ["C2", "P", false, "P already is C2's parent"],
+      ["C2", "D", true, "unrelated"],
+      ["G", "C2", true, "a grandchild under its uncle"],
+    ];
+    for (const [id, parent, expected, why] of cases) assert.equal(timeline.canBeMadeChild(id, parent), expected, why);
+    assert.equal(timeline.canBeMadeChildren(["C2", "G"], "D"), true);
+    assert.equal(timeline.canBeMadeChildren(["C2", "P"], "D"), false);
+  });
+
+  test("ancestors nearest first, dependencies through a chain", () => {
+    const timeline = hierarchy();
+    assert.deepEqual(timeline.ancestorIdsForEvents(["G", "C2", "D"]), ["C1", "P", "P"]);
+    assert.ok(timeline.isEventAncestor("G", "P"));
+    assert.ok(!timeline.isEventAncestor("P", "G"));
+    assert.ok(timeline.isDependentOnEvent("KD", "C1"), "through D");
+    assert.ok(!timeline.isDependentOnEvent("C1", "KD"));
+    assert.ok(timeline.isSuccessorOfEventChild("E", "P"));
+    assert.ok(!timeline.isSuccessorOfEvent("E", "P"));
+  });
+
+  test("illegal predecessors follow successors and their ancestors, each once", () => {
+    // L1 -> L2 -> L3 -> L1 (a cycle a damaged file may hold), L3 inside M; N stands apart.
+    const timeline = loaded({
+      eventUpdates: [
+        event("L1", { successors: ["L2"] }),
+        event("L2", { successors: ["L3"] }),
+        event("M", { childUpdates: [event("L3", { successors: ["L1"] })] }),
+        event("N"),
+      ],
+    });
+    assert.deepEqual(timeline.illegalPredecessorsForEvents(["L1"]).sort(), ["L1", "L2", "L3", "M"]);
+    assert.deepEqual(timeline.illegalPredecessorsForEvents(["N"]), ["N"]);
+    assert.equal(timeline.isSuccessorOfEvent("L1", "N"), false, "the cycle ends the search");
+    assert.equal(timeline.isSuccessorOfEvent("L3", "L2"), true);
+  });
+
+  test("the flattened list puts equal starts in display-id order", () => {
+    const timeline = loaded({ eventUpdates: [event("x", { startTS: 5, displayId: "2.10" }), event("y", { startTS: 5, displayId: "2.9" }), event("z", { startTS: 1, displayId: "3", childUpdates: [event("zc", { startTS: 7, displayId: "3.1" })] })] });
+    assert.deepEqual(timeline.flattenedEventList().map((e) => e.id), ["z", "y", "x", "zc"]);
+    assert.equal(timeline.firstEventAfterTimestamp(5)!.id, "zc");
+    assert.equal(timeline.firstEventAfterTimestamp(7), null);
+  });
+});
