@@ -13,6 +13,7 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVExternalLink.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVDateRangePosition.h"
 #include "template/OVDateRangeProperty.h"
@@ -186,6 +187,10 @@ TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
     // Duplicates go only when they are equal byte for byte.
     EXPECT_EQ(meeting->GetTags(), (std::vector<std::string>{"first", "First"}));
     EXPECT_EQ(meeting->GetColor()->GetName(), "Plot");
+    // A link without both paths is skipped; one without a description is titled by its path.
+    ASSERT_EQ(meeting->GetExternalLinks().size(), 2u);
+    EXPECT_EQ(meeting->GetExternalLinks()[0]->GetTitle(), "/home/me/notes.txt");
+    EXPECT_EQ(meeting->GetExternalLinks()[1]->GetTitle(), "Source");
     EXPECT_EQ(timeline->GetLegacyImportGuid(1), meeting->GetId());
     EXPECT_EQ(timeline->GetLegacyImportGuid(2), EventTitled(*timeline, "Wedding")->GetId());
 
