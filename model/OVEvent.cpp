@@ -8,11 +8,15 @@
 #include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
+#include "model/OVEntity.h"
 #include "model/OVEventDependency.h"
+#include "model/OVRelationship.h"
 #include "model/OVTimelineLookup.h"
+#include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
 #include "template/OVRangeProperty.h"
+#include "template/OVRole.h"
 #include "template/OVTemplate.h"
 #include "template/TemplateReading.h"
 
@@ -98,6 +102,16 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     if (Has(object, "parent")) {
         made->parentGuid = Guid(TemplateReading::GetText(object, "parent"));
     }
+
+    std::vector<std::unique_ptr<OVRelationship>> relationships;
+    if (Has(object, "relationships") && object["relationships"].isArray()) {
+        for (const Json::Value& element : object["relationships"]) {
+            if (auto relationship = OVRelationship::FromJson(element, timeline, made.get(), fileVersion, error)) {
+                relationships.push_back(std::move(relationship));
+            }
+        }
+    }
+    made->SetRelationships(std::move(relationships));
 
     std::vector<std::unique_ptr<OVValue>> values;
     if (Has(object, "values") && object["values"].isArray()) {
@@ -221,6 +235,15 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
     const XmlElement* priority = element.FindChild("Priority");
     made->SetPriority(priority ? ClampPriority(priority->GetInt()) : kDefaultPriority);
 
+    std::vector<std::unique_ptr<OVRelationship>> relationships;
+    if (const XmlElement* relationshipsElement = element.FindChild("Relationships")) {
+        for (const XmlElement* child : relationshipsElement->FindChildren("Relationship")) {
+            if (auto relationship = OVRelationship::FromXml(*child, timeline, made.get(), fileVersion, error)) {
+                relationships.push_back(std::move(relationship));
+            }
+        }
+    }
+
     std::vector<std::unique_ptr<OVValue>> values;
     if (const XmlElement* valuesElement = element.FindChild("Values")) {
         for (const XmlElement* child : valuesElement->FindChildren("Value")) {
@@ -281,6 +304,7 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
         made->legacyParentId = parent->GetInt();
     }
     made->SetLockedInPlace(locked && locked->GetBool());
+    made->SetRelationships(std::move(relationships));
     made->SetValues(std::move(values));
     made->SetRangeValues(std::move(rangeValues));
     made->SetTags(tags);
@@ -311,6 +335,11 @@ Json::Value OVEvent::ToJson(const std::string& documentPath) const
     } else {
         storedJson.removeMember("parent");
     }
+    Json::Value relationshipArray(Json::arrayValue);
+    for (const auto& [entityId, relationship] : relationships.items) {
+        relationshipArray.append(relationship->ToJson(documentPath));
+    }
+    storedJson["relationships"] = relationshipArray;
     Json::Value valueArray(Json::arrayValue);
     for (const auto& [propertyId, value] : values.items) {
         valueArray.append(value->ToJson(documentPath));
@@ -363,6 +392,12 @@ std::unique_ptr<XmlElement> OVEvent::ToXml(const std::string& documentPath) cons
     if (parent) {
         element->AddChild(XmlElement::Create("ParentGUID", parent->GetId().ToString()));
     }
+    XmlElement* relationshipsElement = element->AddChild("Relationships");
+    for (const auto& [entityId, relationship] : relationships.items) {
+        std::unique_ptr<XmlElement> child = relationship->ToXml(documentPath);
+        child->SetName("Relationship");
+        relationshipsElement->AddChild(std::move(child));
+    }
     XmlElement* valuesElement = element->AddChild("Values");
     for (const auto& [propertyId, value] : values.items) {
         std::unique_ptr<XmlElement> child = value->ToXml(documentPath);
@@ -387,7 +422,7 @@ std::unique_ptr<XmlElement> OVEvent::ToXml(const std::string& documentPath) cons
     return element;
 }
 
-void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* /*rangeProperty*/, bool byName,
+void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* rangeProperty, bool byName,
                          bool formatValues) const
 {
     target["eventId"] = id.ToString();
@@ -450,6 +485,17 @@ void OVEvent::FillUIJson(Json::Value& target, const OVRangeProperty* /*rangeProp
         image->ToUIJson(page);
         target["image"] = page;
     }
+    Json::Value perRole(Json::objectValue);
+    for (const auto& [entityId, relationship] : relationships.items) {
+        const OVRole* role = relationship->GetRole();
+        if (!role) {
+            continue;
+        }
+        Json::Value page(Json::objectValue);
+        relationship->ToUIJson(page, rangeProperty);
+        perRole[byName ? role->GetName() : role->GetId().ToString()].append(page);
+    }
+    target["relationshipsPerRole"] = perRole;
 }
 
 void OVEvent::ToUIJson(Json::Value& target, const OVRangeProperty* rangeProperty, bool byName, bool withChildren,
@@ -604,6 +650,37 @@ OVExternalLink* OVEvent::FindExternalLink(const Guid& linkId) const
         }
     }
     return nullptr;
+}
+
+std::vector<OVRelationship*> OVEvent::GetRelationshipsWithRole(const OVRole* role) const
+{
+    std::vector<OVRelationship*> found;
+    for (const auto& [entityId, relationship] : relationships.items) {
+        if (relationship->GetRole() == role) {
+            found.push_back(relationship);
+        }
+    }
+    return found;
+}
+
+std::vector<OVRelationship*> OVEvent::GetRelationshipsWithEntityType(const OVEntityType* entityType) const
+{
+    std::vector<OVRelationship*> found;
+    for (const auto& [entityId, relationship] : relationships.items) {
+        if (relationship->GetEntity() && relationship->GetEntity()->GetEntityType() == entityType) {
+            found.push_back(relationship);
+        }
+    }
+    return found;
+}
+
+void OVEvent::JoinEntities()
+{
+    for (const auto& [entityId, relationship] : relationships.items) {
+        if (relationship->GetEntity()) {
+            relationship->GetEntity()->AddRelationship(relationship);
+        }
+    }
 }
 
 void OVEvent::DidLoad()

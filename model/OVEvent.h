@@ -13,11 +13,13 @@
 #include "model/OVEvent_Auto.h"
 
 struct OVDocumentError;
+class OVEntityType;
 class OVEventDependency;
 class OVProperty;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class OVRole;
 class OVTimelineLookup;
 class XmlElement;
 
@@ -66,6 +68,13 @@ public:
     // The first attachment (link) in list order with that Id, or null.
     OVAttachment* FindAttachment(const Guid& attachmentId) const;
     OVExternalLink* FindExternalLink(const Guid& linkId) const;
+
+    // The relationships (entity Guid order) in that role, or whose entity is of that type.
+    std::vector<OVRelationship*> GetRelationshipsWithRole(const OVRole* role) const;
+    std::vector<OVRelationship*> GetRelationshipsWithEntityType(const OVEntityType* entityType) const;
+    // Puts the relationships the readers gave this event into their entities' maps. The
+    // timeline calls it once the event is kept, so a rejected event leaves its entities alone.
+    void JoinEntities();
 
     // Watches the range values present now, so that their moves reach this event's observers
     // as a change of its range values.

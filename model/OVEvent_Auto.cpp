@@ -1,5 +1,6 @@
 #include "model/OVEvent_Auto.h"
 
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "template/OVProperty.h"
 #include "template/OVRangeProperty.h"
@@ -14,6 +15,15 @@ struct PropertyIdOf {
         return value.GetRangeProperty() ? value.GetRangeProperty()->GetId() : Guid();
     }
 };
+
+struct EntityIdOf {
+    Guid operator()(const OVRelationship& relationship) const
+    {
+        return relationship.GetEntity() ? relationship.GetEntity()->GetId() : Guid();
+    }
+};
+
+using AddRelationshipShared = void (OVEvent_Auto::*)(std::shared_ptr<OVRelationship>);
 
 }  // namespace
 
@@ -158,6 +168,32 @@ void OVEvent_Auto::RemoveRangeValue(OVRangeValue* value)
                                                                     "Remove RangeValue", kRangeValues);
 }
 
+void OVEvent_Auto::AddRelationship(std::shared_ptr<OVRelationship> relationship)
+{
+    ModelKit::AddKeyed<static_cast<AddRelationshipShared>(&OVEvent_Auto::AddRelationship),
+                       &OVEvent_Auto::RemoveRelationship, OVEvent_Auto, OVRelationship, EntityIdOf>(
+        this, recordUndo, relationships, std::move(relationship), "Remove Relationship", "Change Relationship",
+        kRelationships);
+}
+
+void OVEvent_Auto::AddRelationshipOwned(OVRelationship* relationship)
+{
+    AddRelationship(std::shared_ptr<OVRelationship>(relationship));
+}
+
+void OVEvent_Auto::RemoveRelationship(OVRelationship* relationship)
+{
+    ModelKit::RemoveKeyed<static_cast<AddRelationshipShared>(&OVEvent_Auto::AddRelationship), OVEvent_Auto,
+                          OVRelationship, EntityIdOf>(this, recordUndo, relationships, relationship,
+                                                      "Remove Relationship", kRelationships);
+}
+
+void OVEvent_Auto::SetRelationships(std::vector<std::unique_ptr<OVRelationship>> value)
+{
+    ModelKit::SetKeyed<static_cast<AddRelationshipShared>(&OVEvent_Auto::AddRelationship)>(this, relationships,
+                                                                                           std::move(value));
+}
+
 void OVEvent_Auto::AddTag(const std::string& tag)
 {
     ModelKit::AddText<&OVEvent_Auto::RemoveTag>(this, recordUndo, tags, tag, "Remove Tag", kTags);
@@ -193,6 +229,7 @@ void OVEvent_Auto::SetUndoManager(UndoManager* manager)
     }
     ModelKit::HandOver(values.items, manager);
     ModelKit::HandOver(rangeValues.items, manager);
+    ModelKit::HandOver(relationships.items, manager);
     ModelKit::HandOver(externalLinks.items, manager);
     ModelKit::HandOver(attachments.items, manager);
 }

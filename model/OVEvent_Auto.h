@@ -12,6 +12,7 @@
 #include "foundation/XmlSerializable.h"
 #include "model/OVAttachment.h"
 #include "model/OVExternalLink.h"
+#include "model/OVRelationship.h"
 #include "model/OVValue.h"
 #include "template/ModelKit.h"
 #include "template/OVRangeValue.h"
@@ -110,6 +111,15 @@ public:
     void SetExternalLinks(std::vector<std::unique_ptr<OVExternalLink>> value);
     void SetAttachments(std::vector<std::unique_ptr<OVAttachment>> value);
 
+    // Relationships, keyed by their entity's Id: an event relates to an entity at most once, and
+    // a second relationship with the same entity replaces the first ("Change Relationship").
+    const std::map<Guid, OVRelationship*>& GetRelationships() const { return relationships.items; }
+    OVRelationship* GetRelationship(const Guid& entityId) const { return relationships.Find(entityId); }
+    void AddRelationship(std::shared_ptr<OVRelationship> relationship);
+    void AddRelationshipOwned(OVRelationship* relationship);
+    void RemoveRelationship(OVRelationship* relationship);
+    void SetRelationships(std::vector<std::unique_ptr<OVRelationship>> value);
+
     // Bulk replacement without recording the clearing; readers and the factory use them.
     void SetValues(std::vector<std::unique_ptr<OVValue>> value);
     void SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value);
@@ -135,6 +145,7 @@ protected:
     std::map<Guid, OVEvent*> children;
     ModelKit::KeyedCollection<OVValue> values;
     ModelKit::KeyedCollection<OVRangeValue> rangeValues;
+    ModelKit::KeyedCollection<OVRelationship> relationships;
     std::vector<std::string> tags;
     std::shared_ptr<OVAttachment> image;
     ModelKit::OrderedCollection<OVExternalLink> externalLinks;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "foundation/Guid.h"
 #include "template/OVLoadingTimeline.h"
 
 class Guid;
+class OVEntity;
 class OVEvent;
 class OVTemplate;
 
@@ -19,6 +22,17 @@ public:
     virtual OVEvent* GetEvent(const Guid& id) const = 0;
     // The timeline's tag equal to `text` ignoring case, else `text` itself.
     virtual std::string GetCanonicalTag(const std::string& text) const = 0;
+    // Entities, for the readers of relationships (null when none; a lookup without entities
+    // answers null).
+    virtual OVEntity* GetEntity(const Guid& /*id*/) const { return nullptr; }
+    // Every entity in Guid order (a lookup without entities has none).
+    virtual const std::map<Guid, OVEntity*>& GetEntities() const
+    {
+        static const std::map<Guid, OVEntity*> kNone;
+        return kNone;
+    }
+    // The first entity in Guid order whose name equals `name` byte for byte.
+    virtual OVEntity* FindEntityByName(const std::string& /*name*/) const { return nullptr; }
     // Records that the event numbered `id` in an older file now has `guid`.
     virtual void MapLegacyObjectId(int32_t id, const Guid& guid) = 0;
     // The Guid recorded for an event number; the null Guid when unknown.

@@ -9,6 +9,8 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEventDependency.h"
+#include "model/OVRelationship.h"
+#include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -102,7 +104,7 @@ OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& color
 
 OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& colorName, const Guid& parentId,
                                  bool keepParentSpan, std::unique_ptr<OVRangePosition> start,
-                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& /*relationships*/,
+                                 std::unique_ptr<OVRangeSpan> span, const Json::Value& relationships,
                                  OVRangeProperty* rangeProperty, bool dropParentPredecessors)
 {
     if (!rangeProperty && metaTemplate) {
@@ -143,6 +145,30 @@ OVEvent* OVTimeline::CreateEvent(const std::string& title, const std::string& co
         }
         parent->AddChild(event);
     }
+    if (relationships.isObject() && metaTemplate) {
+        // Members in ascending name order; each names a role, or an entity type whose first
+        // role is meant, and lists entity ids.
+        for (const std::string& name : relationships.getMemberNames()) {
+            const Guid key(name);
+            OVRole* role = metaTemplate->GetRoleById(key);
+            if (!role) {
+                const OVEntityType* type = metaTemplate->GetType(key);
+                role = type && !type->GetRoles().empty() ? type->GetRoles().begin()->second : nullptr;
+            }
+            const Json::Value& entityIds = relationships[name];
+            if (!role || !entityIds.isArray()) {
+                continue;
+            }
+            for (const Json::Value& entityId : entityIds) {
+                if (!entityId.isString()) {
+                    break;
+                }
+                if (OVEntity* entity = GetEntity(Guid(entityId.asString()))) {
+                    LinkRelationship(OVRelationship_Auto::Create(event, entity, role, 1.0f).release());
+                }
+            }
+        }
+    }
     return event;
 }
 
@@ -173,14 +199,27 @@ void OVTimeline::PreserveParentSpan(const Guid& parentId, OVRangeProperty* range
     const Json::Value none(Json::objectValue);
     OVEvent* startChild = CreateEvent("Start of " + title, colorName, parentId, false, std::move(startCopy),
                                       rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
+    OVEvent* endChild = nullptr;
     if (!sameEnds) {
-        CreateEvent("End of " + title, colorName, parentId, false, std::move(endCopy),
-                    rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
+        endChild = CreateEvent("End of " + title, colorName, parentId, false, std::move(endCopy),
+                               rangeProperty->ParseSpanText("0"), none, rangeProperty, false);
     }
     // The start child takes the parent's predecessors; the parent keeps its own here.
     for (const OVEventDependency* dependency : parent->GetPredecessorDependenciesFor(rangeProperty)) {
         AddDependency(startChild->GetId(), rangeProperty->GetId(), dependency->GetPredecessor()->GetId(),
                       rangeProperty->FormatSpan(*dependency->GetOffset()), !dependency->GetAddToEnd());
+    }
+    // Both children carry the parent's relationships, each at a full share.
+    std::vector<std::pair<Guid, Guid>> related;
+    for (const auto& [entityId, relationship] : parent->GetRelationships()) {
+        related.emplace_back(entityId, relationship->GetRole() ? relationship->GetRole()->GetId() : Guid());
+    }
+    for (const auto& [entityId, roleId] : related) {
+        for (OVEvent* child : {startChild, endChild}) {
+            if (child) {
+                AddRelationship(child->GetId(), entityId, roleId, 1.0);
+            }
+        }
     }
 }
 
@@ -212,6 +251,16 @@ void OVTimeline::RemoveEvent(const Guid& id)
     }
     OVEvent::ChildReactionHold hold;
     std::unordered_map<const OVEventDependency*, size_t> listOrder;
+    // The entities tied to an event, gathered once: looking through every entity for each
+    // removed event would make removing a large subtree quadratic.
+    std::unordered_multimap<const OVEvent*, OVEntity*> tiedEntities;
+    for (const auto& [entityId, entity] : entities.items) {
+        for (const OVEntityEventDependency* tie : {entity->GetCreateEvent(), entity->GetDestroyEvent()}) {
+            if (tie && tie->GetEvent()) {
+                tiedEntities.emplace(tie->GetEvent(), entity);
+            }
+        }
+    }
     std::unordered_set<const OVEvent*> entered{root};
     std::vector<Frame> stack;
     stack.push_back(frameOf(root));
@@ -229,7 +278,26 @@ void OVTimeline::RemoveEvent(const Guid& id)
         if (OVEvent* parent = event->GetParent()) {
             parent->RemoveChild(event);
         }
+        std::vector<Guid> relatedEntities;
+        for (const auto& [entityId, relationship] : event->GetRelationships()) {
+            relatedEntities.push_back(entityId);
+        }
+        for (const Guid& entityId : relatedEntities) {
+            RemoveRelationship(event->GetId(), entityId);
+        }
         RemoveDependenciesOf(*event, listOrder);
+        auto [tiedFirst, tiedLast] = tiedEntities.equal_range(event);
+        for (auto tied = tiedFirst; tied != tiedLast; ++tied) {
+            OVEntity* entity = tied->second;
+            const OVEntityEventDependency* createTie = entity->GetCreateEvent();
+            if (createTie && createTie->GetEvent() == event) {
+                entity->TieCreateToEvent(nullptr);
+            }
+            const OVEntityEventDependency* destroyTie = entity->GetDestroyEvent();
+            if (destroyTie && destroyTie->GetEvent() == event) {
+                entity->TieDestroyToEvent(nullptr);
+            }
+        }
         RemoveEventEntry(event->GetId());
     }
     if (recordUndo) {

@@ -22,6 +22,7 @@ struct OVDocumentError;
 class OVRangePosition;
 class OVRangeProperty;
 class OVRangeSpan;
+class OVRelationship;
 class OVTimeSpan;
 class XmlDocument;
 class XmlElement;
@@ -39,6 +40,9 @@ public:
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
+    OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
+    const std::map<Guid, OVEntity*>& GetEntities() const override { return OVTimeline_Auto::GetEntities(); }
+    OVEntity* FindEntityByName(const std::string& name) const override;
     bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
                           const Guid& rangePropertyId) const override;
     void MapLegacyTemplateId(int32_t id, const Guid& guid) override;
@@ -114,6 +118,84 @@ public:
     // nothing on an integer range property.
     void ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds);
 
+    // Entities.
+    // A new entity of the type (by Id) with the next sort order of its type, the type's icon and
+    // the next colour in turn; null, with nothing changed, when the name is taken or the type
+    // unknown.
+    OVEntity* CreateEntity(const std::string& name, const Guid& entityTypeId);
+    std::map<Guid, OVEntity*> GetEntitiesOfType(const OVEntityType* entityType) const;
+    // The related event that starts earliest on the range property (the first in the entity's
+    // order on a tie); null without relationships.
+    OVEvent* GetFirstEventOfEntity(const OVEntity* entity, const OVRangeProperty* rangeProperty) const;
+    // Both sides: the entity's map, then the event, which takes ownership.
+    void LinkRelationship(OVRelationship* relationship);
+    // Entity side, then event side.
+    void UnlinkRelationship(OVRelationship* relationship);
+    // Post-load fix-ups: sort orders 1, 2, 3 ... per entity type and the ties resolved (a tie
+    // whose event is missing is removed, with a line in `error`'s details); the events'
+    // relationships join their entities and entities follow the events they are tied to.
+    void RenumberEntitySortOrders(OVDocumentError* error = nullptr);
+    void ObserveEntityEvents();
+
+    // Event content, relationships and tags (ids that name nothing change nothing).
+    void SetEventTitle(const Guid& eventId, const std::string& text);
+    // A name no colour has changes nothing.
+    void SetEventColor(const Guid& eventId, const std::string& colorName);
+    // Through the property's text conversion (a new list option is added).
+    void SetEventValueFromText(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    void AddRelationship(const Guid& eventId, const Guid& entityId, const Guid& roleId, double percent);
+    void RemoveRelationship(const Guid& eventId, const Guid& entityId);
+    // `ids` are comma-separated event ids.
+    void MoveEventsToLane(const std::string& ids, const Guid& entityId);
+    void CopyEventsToLane(const std::string& ids, const Guid& entityId);
+    void RemoveEventsFromLaneType(const std::string& ids, const Guid& entityTypeId);
+    void RemoveRoleFromEvents(const std::string& ids, const Guid& roleId);
+    void AddEventTag(const Guid& eventId, const std::string& tag);
+    void RemoveEventTag(const Guid& eventId, const std::string& tag);
+    void RemoveTagFromAllEvents(const std::string& tag);
+    void RenameTag(const std::string& newTag, const std::string& oldTag);
+    void SetEventTags(const Guid& eventId, const std::vector<std::string>& newTags);
+
+    // Entity edits, ordering and template edits.
+    void SetEntityName(const Guid& entityId, const std::string& text);
+    void SetEntityNotes(const Guid& entityId, const std::string& text);
+    void SetEntityColor(const Guid& entityId, const std::string& text);
+    // On the default range property; an empty text clears the position, one that does not parse
+    // changes nothing.
+    void SetEntityCreatePosition(const Guid& entityId, const std::string& text);
+    void SetEntityDestroyPosition(const Guid& entityId, const std::string& text);
+    // Ties creation (destruction) to the event on the default range property, offset by the
+    // span text, from the event's start or end; the fixed position goes.
+    void SetEntityCreateEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText, bool fromStart);
+    void SetEntityDestroyEvent(const Guid& entityId, const Guid& eventId, const std::string& offsetText,
+                               bool fromStart);
+    // No tie and no fixed position.
+    void ClearEntityCreateEvent(const Guid& entityId);
+    void ClearEntityDestroyEvent(const Guid& entityId);
+    // Unlinks every relationship, then removes the entity.
+    void RemoveEntity(const Guid& entityId);
+    void MoveEntityToPositionOfEntity(const Guid& entityId, const Guid& targetId);
+    void MoveEntityTypeToPositionOfEntityType(const std::string& typeName, const std::string& targetName);
+    // Mode "age", "firstAppearance", "frequency", else by name; sort orders from 0.
+    void SortEntitiesOfType(const Guid& entityTypeId, const std::string& mode);
+    void SortAllEntities(const std::string& mode);
+    OVNamedColor* AddNamedColor(const std::string& name, const std::string& colorText);
+    // The only colour is kept; another one's events take the first remaining colour.
+    void RemoveNamedColor(OVNamedColor* color);
+    void RemoveEntityType(OVEntityType* entityType);
+    void RemoveRole(OVEntityType* entityType, OVRole* role);
+    // Removes this property's values (by its Id), then the property.
+    void RemoveProperty(OVProperty* property);
+    // Removes every range value, dependency, entity position and tie on the axis, then the axis;
+    // the last range property is kept.
+    void RemoveRangeProperty(OVRangeProperty* rangeProperty);
+    // After a property changed: every event's faded state, parents' calculated values, and
+    // every event's value converted from the property's old type.
+    void RefreshFadedStates(const OVProperty* property);
+    void RecalculateParentValues(OVProperty* property);
+    void ConvertPropertyValues(OVProperty* property, int32_t oldTypeCode);
+
     // The document JSON ("timeline.json"). Members this version does not write are kept from
     // the object read and go back out unchanged, in the JSON library's key order.
     Json::Value ToJson(const std::string& documentPath) const override;
@@ -146,13 +228,12 @@ public:
     static std::unique_ptr<OVTimeline> FromVersion1Document(const XmlDocument& document,
                                                             const std::string& documentPath, OVDocumentError& error);
 
-    // Fix-ups every loader runs before handing the timeline out.
+    // Fix-ups every loader runs before handing the timeline out (with the entity ones above).
+    // Every event's faded state from the last property marked for fading.
     void UpdateFadedEvents();
-    void RenumberEntitySortOrders();
     // Rebuilds the tag list from the events' tags in Guid order; of case variants the first
     // met stays, and tags no event carries are gone.
     void CollectTags();
-    void ObserveEntityEvents();
 
     // Sync records by their unique id: a copy of the map; the records stay the timeline's.
     std::map<std::string, OVSyncData*> GetSyncDataByProject() const;
@@ -209,6 +290,30 @@ public:
 
     void SetUIStateValue(const std::string& key, const FLLibrary::FLData& value);
 
+    // The filter bar, saved filters and find and replace (OVTimelineFilters.cpp). The document
+    // commands run each inside one event group, so each is one undo step.
+    //
+    // Adds one item to the current filter (made when there is none). A joiner holding "NOT" in
+    // any case makes a negated item and loses its upper-case "NOT". The item goes into a new
+    // current filter (the old one's records, ids kept, plus the item), set undoably. A current
+    // filter whose text has parentheses keeps its meaning: '(' + its text + ') AND ' + the item.
+    void AddFilterItem(const std::string& joiner, const std::string& key, const std::string& value);
+    // A new current filter without the first item of that id; an unknown id changes nothing.
+    void RemoveFilterItem(const Guid& itemId);
+    // Saves the current filter's tree text under the name, replacing a filter of that name; an
+    // empty current filter is not saved.
+    void SaveFilterWithName(const std::string& name);
+    // A copy of the saved filter, named "Current Filter", becomes the current filter.
+    void LoadSavedFilter(const std::string& name);
+    void DeleteSavedFilter(const std::string& name);
+    // In byte order of the names.
+    std::vector<std::string> GetSavedFilterNames() const;
+    // Replaces every occurrence, case-sensitive, left to right without rescanning inserted text,
+    // in titles and text values (eventProperties also renames list options), tags and entity
+    // names. Bookmark names follow once the timeline holds bookmarks.
+    void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
+                        bool tags, bool entityNames, bool bookmarks);
+
 private:
     // A template about to become a timeline's: false with code 4 when it has no range
     // property; without colours it first gets "Red" and `error` a details line.
@@ -224,6 +329,17 @@ private:
     // The undo actions around a removal that hold the children reactions of its undo and redo.
     void BeginHeldReactions();
     void EndHeldReactions();
+    void ReplaceInTags(const std::string& find, const std::string& replace);
+
+    // ConvertRangePositions' step for entities: fixed positions on the axis move by `span`
+    // (tied ones follow their events).
+    void ShiftEntityPositions(const OVRangeProperty& rangeProperty, const OVRangeSpan& span);
+    // Removes every relationship of `event` in `role`, asking again after each removal.
+    void ClearRole(OVEvent* event, const OVRole* role);
+    // The events named by comma-separated ids, in text order; unknown ids left out.
+    std::vector<OVEvent*> EventsOfIds(const std::string& ids) const;
+    // True when some event carries the tag (ignoring case).
+    bool AnyEventHasTag(const std::string& tag) const;
     // After every event exists: each joins the parent its file named, in Guid order.
     void ResolveParents(OVDocumentError& error);
 
@@ -237,4 +353,6 @@ private:
     std::map<int32_t, Guid> legacyImportIds;
     std::vector<std::unique_ptr<TodoItem>> todos;
     std::vector<SuggestionItem> suggestions;
+    std::map<Guid, int32_t> entityCountByType;
+    int32_t entityCount = 0;
 };

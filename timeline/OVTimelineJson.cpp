@@ -51,7 +51,10 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     for (const auto& [id, event] : events.items) {
         eventArray.append(event->ToJson(documentPath));
     }
-    // "entities": written here by the entity model.
+    Json::Value& entityArray = out["entities"] = Json::Value(Json::arrayValue);
+    for (const auto& [id, entity] : entities.items) {
+        entityArray.append(entity->ToJson(documentPath));
+    }
     Json::Value& dependencyArray = out["dependencies"] = Json::Value(Json::arrayValue);
     for (const OVEventDependency* dependency : eventDependencies.items) {
         dependencyArray.append(dependency->ToJson(documentPath));
@@ -64,8 +67,15 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     for (const auto& [id, bookmark] : bookmarks.items) {
         bookmarkArray.append(bookmark->ToJson(documentPath));
     }
-    // "currentFilter" and "savedFilters": written here by the filter model ("currentFilter"
-    // removed from `out` when there is none).
+    if (currentFilter) {
+        out["currentFilter"] = currentFilter->ToJson(documentPath);
+    } else {
+        out.removeMember("currentFilter");
+    }
+    Json::Value& filterArray = out["savedFilters"] = Json::Value(Json::arrayValue);
+    for (const auto& [name, filter] : savedFilters.items) {
+        filterArray.append(filter->ToJson(documentPath));
+    }
 
     Json::Value& syncArray = out["syncData"] = Json::Value(Json::arrayValue);
     for (const auto& [key, syncData] : syncDataByProject) {
@@ -89,8 +99,9 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time; a part that
     // reads its member adds the member's name here.
-    timeline->storedJson = TemplateReading::CopyWithout(object, {"template", "events", "tags", "uiState", "syncData",
-                                                                 "bookmarks", "todos", "suggestions", "dependencies"});
+    timeline->storedJson = TemplateReading::CopyWithout(
+        object, {"template", "entities", "events", "tags", "uiState", "syncData", "currentFilter", "savedFilters",
+                 "bookmarks", "todos", "suggestions", "dependencies"});
 
     int32_t fileVersion = 0;
     if (object.isMember("fileVersion")) {
@@ -113,7 +124,13 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     }
     timeline->SetMetaTemplate(std::shared_ptr<OVTemplate>(std::move(metaTemplate)));
 
-    // "entities": read here by the entity model (an empty list when absent).
+    std::vector<std::unique_ptr<OVEntity>> readEntities;
+    for (const Json::Value& element : ArrayMember(object, "entities")) {
+        if (std::unique_ptr<OVEntity> entity = OVEntity::FromJson(element, *timeline, fileVersion, error)) {
+            readEntities.push_back(std::move(entity));
+        }
+    }
+    timeline->SetEntities(std::move(readEntities));
 
     std::vector<std::string> tagList;
     for (const Json::Value& tag : ArrayMember(object, "tags")) {
@@ -159,7 +176,18 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
         timeline->uiState.FromJson(object["uiState"]);
     }
 
-    // "currentFilter" and "savedFilters": read here by the filter model.
+    // A current filter that does not read leaves none, as a file without one.
+    if (object.isMember("currentFilter")) {
+        timeline->currentFilter =
+            std::shared_ptr<OVFilter>(OVFilter::FromJson(object["currentFilter"], timeline.get(), fileVersion, error));
+    }
+    std::vector<std::unique_ptr<OVFilter>> readFilters;
+    for (const Json::Value& element : ArrayMember(object, "savedFilters")) {
+        if (std::unique_ptr<OVFilter> filter = OVFilter::FromJson(element, timeline.get(), fileVersion, error)) {
+            readFilters.push_back(std::move(filter));
+        }
+    }
+    timeline->SetSavedFilters(std::move(readFilters));
 
     for (const Json::Value& element : ArrayMember(object, "syncData")) {
         if (std::unique_ptr<OVSyncData> syncData = OVSyncData::FromJson(element, *timeline, error)) {
@@ -182,7 +210,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, cons
     }
 
     timeline->UpdateFadedEvents();
-    timeline->RenumberEntitySortOrders();
+    timeline->RenumberEntitySortOrders(&error);
     timeline->CollectTags();
     timeline->ObserveEntityEvents();
     timeline->recordUndo = true;
@@ -216,11 +244,6 @@ void OVTimeline::UpdateFadedEvents()
     }
 }
 
-void OVTimeline::RenumberEntitySortOrders()
-{
-    // The entity model numbers each type's entities and resolves their event ties here.
-}
-
 void OVTimeline::CollectTags()
 {
     // Through a case-folded set: comparing every event tag with every tag collected would be
@@ -236,10 +259,4 @@ void OVTimeline::CollectTags()
     }
     // Moved in rather than copied, so the list read from the file leaves no spare capacity.
     tags = std::move(collected);
-}
-
-void OVTimeline::ObserveEntityEvents()
-{
-    // The entity model has each entity observe the events its creation and destruction are tied
-    // to here.
 }

@@ -455,4 +455,5 @@ void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t s
             event->MoveStartTo(rangeProperty->AddSpan(*value->GetPosition(), *span), rangeProperty, true);
         }
     }
+    ShiftEntityPositions(*rangeProperty, *span);
 }

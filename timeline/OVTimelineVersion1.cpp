@@ -20,7 +20,9 @@
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVEntity.h"
 #include "model/OVExternalLink.h"
+#include "model/OVRelationship.h"
 #include "model/OVValue.h"
 #include "template/OVDateRangePosition.h"
 #include "template/OVDateRangeProperty.h"
@@ -29,6 +31,7 @@
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
+#include "template/OVRole.h"
 #include "template/TemplateReading.h"
 #include "timeline/OVTimeline.h"
 
@@ -467,6 +470,23 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
         }
     }
 
+    std::vector<std::unique_ptr<OVEntity>> made;
+    made.reserve(imported.size());
+    for (const ImportedEntity& entity : imported) {
+        made.push_back(OVEntity_Auto::Create(entity.type, 1, entity.id, entity.name, entity.notes,
+                                             entity.type ? entity.type->GetIcon() : std::string(), entity.color));
+    }
+    timeline->SetEntities(std::move(made));
+
+    // A relationship of the event to the entity in the role, on both sides.
+    auto relate = [&timeline](OVEvent* event, const Guid& entityId, OVRole* role) {
+        OVEntity* entity = timeline->GetEntity(entityId);
+        if (entity) {
+            timeline->LinkRelationship(OVRelationship_Auto::Create(event, entity, role, 1.0f).release());
+        }
+        return entity;
+    };
+
     // Events.
     const XmlElement* eventGroup = element.FindChild("Events");
     if (!eventGroup) {
@@ -477,6 +497,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
     // A cap below year precision names no precision the calendar knows; it caps at year.
     maximumPrecision = std::max(maximumPrecision, static_cast<int32_t>(OVDatePrecisionYear));
     const int32_t precisionCap = std::min(maximumPrecision, static_cast<int32_t>(OVDatePrecisionSecond));
+    std::unordered_map<std::string, std::string> tagSpellings;
     for (const XmlElement* eventElement : eventGroup->FindChildren("Event")) {
         const Guid id = Guid::NewGuid();
         if (const XmlAttribute* number = eventElement->FindAttribute("ID")) {
@@ -551,12 +572,16 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
             }
         }
 
+        // Tags compare ignoring case everywhere else: an event holding "first" and "First", or
+        // two events spelling one tag apart, would change on the next opening of the save. Each
+        // tag takes the spelling met first in the file.
         std::vector<std::string> tags;
         if (const XmlElement* tagGroup = eventElement->FindChild("Tags")) {
             for (const XmlElement* tag : tagGroup->FindChildren("Tag")) {
-                std::string text = tag->GetText();
-                if (std::find(tags.begin(), tags.end(), text) == tags.end()) {
-                    tags.push_back(std::move(text));
+                const std::string text = tag->GetText();
+                const std::string& spelling = tagSpellings.emplace(ToLowerLocale(text), text).first->second;
+                if (std::find(tags.begin(), tags.end(), spelling) == tags.end()) {
+                    tags.push_back(spelling);
                 }
             }
         }
@@ -567,6 +592,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
         event->SetTimeline(timeline.get());
         event->SetExternalLinks(std::move(links));
         timeline->SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
+        OVEvent* added = timeline->GetEvent(id);
 
         const XmlElement* arc = eventElement->FindChild("Arc");
         if (!arc) {
@@ -574,9 +600,11 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
         }
         auto arcName = arcNames.find(arc->GetText());
         const std::string arcEntityName = arcName == arcNames.end() ? arc->GetText() : arcName->second;
-        if (!entityByName.count(arcEntityName)) {
+        auto arcEntity = entityByName.find(arcEntityName);
+        if (arcEntity == entityByName.end()) {
             return Fail(error, kEventInvalidArc);
         }
+        relate(added, arcEntity->second, arcType ? arcType->GetRoleByName("Arc") : nullptr);
         if (const XmlElement* relationships = eventElement->FindChild("Relationships")) {
             for (const XmlElement* relationship : relationships->FindChildren("Relationship")) {
                 const XmlElement* entityElement = relationship->FindChild("Entity");
@@ -591,12 +619,41 @@ std::unique_ptr<OVTimeline> OVTimeline::FromVersion1Xml(const XmlElement& elemen
                     }
                     entityName = byAttribute->second;
                 }
+                const Guid entityId = entityByName[entityName];
+                const XmlElement* levelElement = relationship->FindChild("ParticipationLevel");
+                const int32_t level = levelElement ? levelElement->GetInt() : 2;
+                OVEntity* entity = timeline->GetEntity(entityId);
+                OVEntityType* type = entity ? entity->GetEntityType() : nullptr;
+                OVRole* role = nullptr;
+                if (type && type->GetRoles().size() == 1) {
+                    role = type->GetRoles().begin()->second;
+                } else if (type) {
+                    role = type->GetRoleByName(level == 1 ? "Observer" : "Participant");
+                }
+                relate(added, entityId, role);
+                if (level == 4) {
+                    timeline->SetEntityCreateEvent(entityId, id, "0", true);
+                } else if (level == 3) {
+                    timeline->SetEntityDestroyEvent(entityId, id, "0", true);
+                }
             }
         }
     }
 
+    // An age ties the entity's creation that long before its first event.
+    for (const ImportedEntity& entity : imported) {
+        if (!entity.hasAge) {
+            continue;
+        }
+        OVEntity* made = timeline->GetEntity(entity.id);
+        if (OVEvent* first = made ? timeline->GetFirstEventOfEntity(made, dateProperty) : nullptr) {
+            const std::string offset = dateProperty->FormatSpan(*OVDateRangeSpan_Auto::Create(entity.age));
+            timeline->SetEntityCreateEvent(entity.id, first->GetId(), offset, true);
+        }
+    }
+
     timeline->UpdateFadedEvents();
-    timeline->RenumberEntitySortOrders();
+    timeline->RenumberEntitySortOrders(&error);
     timeline->CollectTags();
 
     // Unit scales that fit the events: from the first start to the last.

@@ -10,7 +10,9 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 #include "model/OVBookmark.h"
+#include "model/OVEntity.h"
 #include "model/OVEventDependency.h"
+#include "model/OVFilter.h"
 #include "template/TemplateReading.h"
 #include "timeline/OVTimeline.h"
 
@@ -53,8 +55,10 @@ std::unique_ptr<XmlElement> OVTimeline::ToXml(const std::string& documentPath) c
     for (const auto& [id, event] : events.items) {
         AppendRenamed(*eventGroup, event->ToXml(documentPath), "Event");
     }
-    root->AddChild("Entities");
-    // "Entity" children: written here by the entity model.
+    XmlElement* entityGroup = root->AddChild("Entities");
+    for (const auto& [id, entity] : entities.items) {
+        AppendRenamed(*entityGroup, entity->ToXml(documentPath), "Entity");
+    }
     XmlElement* dependencyGroup = root->AddChild("EventDependencies");
     for (const OVEventDependency* dependency : eventDependencies.items) {
         AppendRenamed(*dependencyGroup, dependency->ToXml(documentPath), "EventDependency");
@@ -67,9 +71,13 @@ std::unique_ptr<XmlElement> OVTimeline::ToXml(const std::string& documentPath) c
     for (const auto& [id, bookmark] : bookmarks.items) {
         AppendRenamed(*bookmarkGroup, bookmark->ToXml(documentPath), "Bookmark");
     }
-    // "CurrentFilter" (only when there is one): written here by the filter model.
-    root->AddChild("SavedFilters");
-    // "Filter" children: written here by the filter model.
+    if (currentFilter) {
+        AppendRenamed(*root, currentFilter->ToXml(documentPath), "CurrentFilter");
+    }
+    XmlElement* filterGroup = root->AddChild("SavedFilters");
+    for (const auto& [name, filter] : savedFilters.items) {
+        AppendRenamed(*filterGroup, filter->ToXml(documentPath), "Filter");
+    }
     XmlElement* syncGroup = root->AddChild("SyncData");
     for (const auto& [key, syncData] : syncDataByProject) {
         AppendRenamed(*syncGroup, syncData->ToXml(), "Project");
@@ -132,7 +140,16 @@ std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const
         TemplateReading::Fail(error, TemplateReading::kXmlError, kMissingEntities);
         return nullptr;
     }
-    // "Entity" children: read here by the entity model; the first rejected one fails the file.
+    std::vector<std::unique_ptr<OVEntity>> readEntities;
+    for (const XmlElement* child : entityGroup->FindChildren("Entity")) {
+        std::unique_ptr<OVEntity> entity = OVEntity::FromXml(*child, *timeline, fileVersion, error);
+        if (!entity) {
+            TemplateReading::Fail(error, TemplateReading::kXmlError, error.message);
+            return nullptr;
+        }
+        readEntities.push_back(std::move(entity));
+    }
+    timeline->SetEntities(std::move(readEntities));
 
     std::vector<std::string> tagList;
     if (const XmlElement* tagGroup = element.FindChild("Tags")) {
@@ -195,7 +212,19 @@ std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const
         timeline->uiState.ReadFromElement(*uiStateElement);
     }
 
-    // "CurrentFilter" and "SavedFilters": read here by the filter model.
+    if (const XmlElement* filterElement = element.FindChild("CurrentFilter")) {
+        timeline->currentFilter =
+            std::shared_ptr<OVFilter>(OVFilter::FromXml(*filterElement, timeline.get(), fileVersion, error));
+    }
+    std::vector<std::unique_ptr<OVFilter>> readFilters;
+    if (const XmlElement* filterGroup = element.FindChild("SavedFilters")) {
+        for (const XmlElement* child : filterGroup->FindChildren("Filter")) {
+            if (std::unique_ptr<OVFilter> filter = OVFilter::FromXml(*child, timeline.get(), fileVersion, error)) {
+                readFilters.push_back(std::move(filter));
+            }
+        }
+    }
+    timeline->SetSavedFilters(std::move(readFilters));
 
     if (const XmlElement* syncGroup = element.FindChild("SyncData")) {
         for (const XmlElement* child : syncGroup->FindChildren("Project")) {
@@ -207,7 +236,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const
     }
 
     timeline->UpdateFadedEvents();
-    timeline->RenumberEntitySortOrders();
+    timeline->RenumberEntitySortOrders(&error);
     timeline->CollectTags();
     timeline->ObserveEntityEvents();
     timeline->recordUndo = true;

@@ -6,6 +6,7 @@ namespace {
 
 using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
 using SetBookmarkShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVBookmark>);
+using SetEntityShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEntity>);
 
 }  // namespace
 
@@ -44,6 +45,35 @@ void OVTimeline_Auto::RemoveEventItem(OVEvent* event)
                                                                                    "Remove Event", kEvents);
 }
 
+void OVTimeline_Auto::SetEntity(std::shared_ptr<OVEntity> entity)
+{
+    ModelKit::AddKeyed<static_cast<SetEntityShared>(&OVTimeline_Auto::SetEntity), &OVTimeline_Auto::RemoveEntityItem>(
+        this, recordUndo, entities, std::move(entity), "Remove Entity", "Change Entity", kEntities);
+}
+
+void OVTimeline_Auto::SetEntity(OVEntity* entity)
+{
+    SetEntity(std::shared_ptr<OVEntity>(entity));
+}
+
+void OVTimeline_Auto::RemoveEntityEntry(const Guid& id)
+{
+    if (OVEntity* entity = entities.Find(id)) {
+        RemoveEntityItem(entity);
+    }
+}
+
+void OVTimeline_Auto::RemoveEntityItem(OVEntity* entity)
+{
+    ModelKit::RemoveKeyed<static_cast<SetEntityShared>(&OVTimeline_Auto::SetEntity)>(this, recordUndo, entities, entity,
+                                                                                     "Remove Entity", kEntities);
+}
+
+void OVTimeline_Auto::SetEntities(std::vector<std::unique_ptr<OVEntity>> value)
+{
+    ModelKit::SetKeyed<static_cast<SetEntityShared>(&OVTimeline_Auto::SetEntity)>(this, entities, std::move(value));
+}
+
 void OVTimeline_Auto::AddTag(const std::string& tag)
 {
     ModelKit::AddText<&OVTimeline_Auto::RemoveTagEntry>(this, recordUndo, tags, tag, "Remove Tag", kTags);
@@ -76,8 +106,13 @@ void OVTimeline_Auto::SetUndoManager(UndoManager* manager)
     if (metaTemplate) {
         metaTemplate->SetUndoManager(manager);
     }
+    if (currentFilter) {
+        currentFilter->SetUndoManager(manager);
+    }
     ModelKit::HandOver(events.items, manager);
+    ModelKit::HandOver(entities.items, manager);
     ModelKit::HandOver(bookmarks.items, manager);
+    ModelKit::HandOver(savedFilters.items, manager);
     ModelKit::HandOver(eventDependencies.items, manager);
 }
 
@@ -110,6 +145,75 @@ void OVTimeline_Auto::SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> valu
 {
     ModelKit::SetKeyed<static_cast<SetBookmarkShared>(&OVTimeline_Auto::SetBookmark)>(this, bookmarks,
                                                                                       std::move(value));
+}
+
+OVFilter* OVTimeline_Auto::GetSavedFilter(const std::string& name) const
+{
+    auto found = savedFilters.owned.find(name);
+    return found == savedFilters.owned.end() ? nullptr : found->second.get();
+}
+
+void OVTimeline_Auto::SetCurrentFilter(const std::shared_ptr<OVFilter>& value)
+{
+    ModelKit::Set<&OVTimeline_Auto::SetCurrentFilter>(this, recordUndo, currentFilter, value, "Timeline CurrentFilter",
+                                                      kCurrentFilter);
+    if (currentFilter) {
+        currentFilter->SetUndoManager(GetUndoManager());
+    }
+}
+
+// Keyed by name rather than Id, so the kit's keyed operations are spelled out here.
+void OVTimeline_Auto::SetSavedFilter(std::shared_ptr<OVFilter> filter)
+{
+    if (!filter) {
+        return;
+    }
+    const std::string name = filter->GetName();
+    auto found = savedFilters.owned.find(name);
+    if (recordUndo) {
+        if (found == savedFilters.owned.end()) {
+            RecordUndo([this, name] { RemoveSavedFilterEntry(name); }, "Remove SavedFilter");
+        } else {
+            RecordUndo([this, replaced = found->second] { SetSavedFilter(replaced); }, "Change SavedFilter");
+        }
+    }
+    OVFilter* plain = filter.get();
+    savedFilters.owned[name] = std::move(filter);
+    savedFilters.items[name] = plain;
+    plain->SetUndoManager(GetUndoManager());
+    Notify(kSavedFilters);
+}
+
+void OVTimeline_Auto::SetSavedFilter(OVFilter* filter)
+{
+    SetSavedFilter(std::shared_ptr<OVFilter>(filter));
+}
+
+void OVTimeline_Auto::RemoveSavedFilterEntry(const std::string& name)
+{
+    auto found = savedFilters.owned.find(name);
+    if (found == savedFilters.owned.end()) {
+        return;
+    }
+    if (recordUndo) {
+        RecordUndo([this, removed = found->second] { SetSavedFilter(removed); }, "Remove SavedFilter");
+    }
+    // Copied first: the erase below may destroy the filter that owns `name`.
+    const std::string key = name;
+    savedFilters.items.erase(key);
+    savedFilters.owned.erase(key);
+    Notify(kSavedFilters);
+}
+
+void OVTimeline_Auto::SetSavedFilters(std::vector<std::unique_ptr<OVFilter>> value)
+{
+    savedFilters.items.clear();
+    savedFilters.owned.clear();
+    for (auto& filter : value) {
+        if (filter) {
+            SetSavedFilter(std::shared_ptr<OVFilter>(std::move(filter)));
+        }
+    }
 }
 
 void OVTimeline_Auto::AddEventDependency(std::shared_ptr<OVEventDependency> dependency)

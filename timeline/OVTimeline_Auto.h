@@ -10,8 +10,10 @@
 #include "foundation/Guid.h"
 #include "foundation/UndoHook.h"
 #include "model/OVBookmark.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
+#include "model/OVFilter.h"
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
@@ -66,6 +68,33 @@ public:
     void RemoveBookmarkEntry(const Guid& id);
     void SetBookmarks(std::vector<std::unique_ptr<OVBookmark>> value);
 
+    // The filter in force (null when none) and the saved filters, keyed by their names in byte
+    // order.
+    OVFilter* GetCurrentFilter() const { return currentFilter.get(); }
+    const std::map<std::string, OVFilter*>& GetSavedFilters() const { return savedFilters.items; }
+    // Null when absent; never inserts.
+    OVFilter* GetSavedFilter(const std::string& name) const;
+    // "Timeline CurrentFilter"; null allowed.
+    void SetCurrentFilter(const std::shared_ptr<OVFilter>& value);
+    // Add or replace under the filter's name ("Remove SavedFilter" or "Change SavedFilter"); the
+    // plain form takes ownership.
+    void SetSavedFilter(std::shared_ptr<OVFilter> filter);
+    void SetSavedFilter(OVFilter* filter);
+    // Nothing when no saved filter has the name.
+    void RemoveSavedFilterEntry(const std::string& name);
+    // Loaders: replace the saved filters without recording the clearing.
+    void SetSavedFilters(std::vector<std::unique_ptr<OVFilter>> value);
+
+    // Entities, keyed by Id ("Remove Entity" or "Change Entity"); the plain form takes ownership.
+    const std::map<Guid, OVEntity*>& GetEntities() const { return entities.items; }
+    OVEntity* GetEntity(const Guid& id) const { return entities.Find(id); }
+    void SetEntity(std::shared_ptr<OVEntity> entity);
+    void SetEntity(OVEntity* entity);
+    // Nothing when no entity has the id.
+    void RemoveEntityEntry(const Guid& id);
+    // Loaders: replaces the collection without recording the clearing.
+    void SetEntities(std::vector<std::unique_ptr<OVEntity>> value);
+
     // Dependencies between events, in insertion order. Adding and removing both record
     // "Remove EventDependency"; undoing a removal puts the dependency back at its position.
     const std::vector<OVEventDependency*>& GetEventDependencies() const { return eventDependencies.items; }
@@ -76,8 +105,8 @@ public:
     // Loaders: replaces the list without recording the clearing.
     void SetEventDependencies(std::vector<std::unique_ptr<OVEventDependency>> value);
 
-    // Stores the manager and hands it to the template, then every event, every bookmark and
-    // every event dependency.
+    // Stores the manager and hands it to the template, the current filter, every event, every
+    // entity, every bookmark, every saved filter and every dependency.
     void SetUndoManager(UndoManager* manager) override;
 
     bool GetRecordUndo() const { return recordUndo; }
@@ -92,10 +121,20 @@ protected:
     void RemoveBookmarkItem(OVBookmark* bookmark);
     // What undoing a dependency's removal does: back at its old position.
     void InsertEventDependency(std::shared_ptr<OVEventDependency> dependency, size_t position);
+    void RemoveEntityItem(OVEntity* entity);
 
     std::shared_ptr<OVTemplate> metaTemplate;
+    std::shared_ptr<OVFilter> currentFilter;
     ModelKit::KeyedCollection<OVEvent> events;
     ModelKit::KeyedCollection<OVBookmark> bookmarks;
+    struct NamedFilters {
+        std::map<std::string, std::shared_ptr<OVFilter>> owned;
+        std::map<std::string, OVFilter*> items;
+    };
+    NamedFilters savedFilters;
+    // Declared after the events, so released before them: entities refer to the relationships
+    // that events own.
+    ModelKit::KeyedCollection<OVEntity> entities;
     std::vector<std::string> tags;
     ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;

@@ -252,7 +252,7 @@ TEST(OVEventXml, WriterOrderAndReadBack)
         names.push_back(child->GetName());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Title", "Color", "GUID", "DisplayId", "Priority", "LockedInPlace",
-                                               "Values", "RangeValues", "Tags", "ExternalLinks"}));
+                                               "Relationships", "Values", "RangeValues", "Tags", "ExternalLinks"}));
     auto reread = OVEvent::FromXml(*element, timeline, "", "", 2, error);
     ASSERT_TRUE(reread) << error.message;
     EXPECT_EQ(reread->ToJson(""), event->ToJson(""));

@@ -184,8 +184,8 @@ TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
     ASSERT_TRUE(meeting);
     EXPECT_EQ(meeting->FindValueByPropertyName("Notes")->GetValue().GetValue(), "They meet");
     EXPECT_EQ(meeting->FindValueByPropertyName("Complete")->GetValue().GetInt(), 1);
-    // Duplicates go only when they are equal byte for byte.
-    EXPECT_EQ(meeting->GetTags(), (std::vector<std::string>{"first", "First"}));
+    // Case variants are one tag, spelled as first met, so the save reopens unchanged.
+    EXPECT_EQ(meeting->GetTags(), std::vector<std::string>{"first"});
     EXPECT_EQ(meeting->GetColor()->GetName(), "Plot");
     // A link without both paths is skipped; one without a description is titled by its path.
     ASSERT_EQ(meeting->GetExternalLinks().size(), 2u);

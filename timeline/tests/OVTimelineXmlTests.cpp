@@ -230,6 +230,19 @@ TEST(OVTimelineXmlReader, TagCaseVariantsGiveOneTag)
     EXPECT_EQ(timeline->GetTags(), (std::vector<std::string>{"Home", "Clue"}));
 }
 
+TEST(OVTimelineXmlWriter, NoCurrentFilterNoElement)
+{
+    std::unique_ptr<XmlDocument> document = Golden();
+    Remove(*document, "CurrentFilter");
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_FALSE(timeline->GetCurrentFilter());
+    std::unique_ptr<XmlElement> written = timeline->ToXml("");
+    EXPECT_FALSE(written->FindChild("CurrentFilter"));
+    EXPECT_TRUE(written->FindChild("SavedFilters"));
+}
+
 TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
 {
     const std::string path = Fixture("golden.orvel2");
@@ -255,9 +268,9 @@ TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
         {"count(/Timeline/Events/Event)", "3"},
         {"count(/Timeline/EventDependencies/EventDependency)", "1"},
         {"string(/Timeline/Events/Event[Title=\"Child\"]/ParentGUID)", "E0000000-0000-4000-8000-000000000001"},
-        {"count(/Timeline/CurrentFilter)", "0"},
+        {"count(/Timeline/CurrentFilter)", "1"},
         {"string(/Timeline/Tags/Tag)", "Clue"},
-        {"count(/Timeline/*)", "9"},
+        {"count(/Timeline/*)", "10"},
     };
     for (const Query& q : kQueries) {
         SCOPED_TRACE(q.expression);

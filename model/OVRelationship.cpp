@@ -1,0 +1,154 @@
+#include "model/OVRelationship.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlElement.h"
+#include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "model/OVTimelineLookup.h"
+#include "template/OVEntityType.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
+#include "template/OVRangeValue.h"
+#include "template/OVRole.h"
+#include "template/TemplateReading.h"
+
+using TemplateReading::Fail;
+using TemplateReading::Has;
+using TemplateReading::kJsonError;
+
+namespace {
+
+constexpr float kFullShare = 1.0f;
+
+}  // namespace
+
+std::unique_ptr<OVRelationship> OVRelationship::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                         OVEvent* event, int32_t /*fileVersion*/,
+                                                         OVDocumentError& error)
+{
+    std::unique_ptr<OVRelationship> made(new OVRelationship());
+    made->recordUndo = false;
+    made->storedJson = object;
+    if (!Has(object, "entity")) {
+        Fail(error, kJsonError, "relationship is missing entity");
+        return nullptr;
+    }
+    OVEntity* entity = timeline.GetEntity(Guid(TemplateReading::GetText(object, "entity")));
+    if (!entity) {
+        Fail(error, kJsonError, "relationship has invalid entity");
+        return nullptr;
+    }
+    OVRole* role = nullptr;
+    if (Has(object, "role") && entity->GetEntityType()) {
+        role = entity->GetEntityType()->GetRole(Guid(TemplateReading::GetText(object, "role")));
+    }
+    if (!role) {
+        return nullptr;
+    }
+    float percent = kFullShare;
+    if (Has(object, "percentAllocated") && object["percentAllocated"].isNumeric()) {
+        // Narrowed with a clamp: a double beyond the float range has no float value.
+        const double share = object["percentAllocated"].asDouble();
+        percent = std::isnan(share) ? kFullShare
+                                    : static_cast<float>(std::clamp(share, -double(std::numeric_limits<float>::max()),
+                                                                    double(std::numeric_limits<float>::max())));
+    }
+    made->SetPercentAllocated(percent);
+    made->SetEvent(event);
+    made->SetEntity(entity);
+    made->SetRole(role);
+    made->recordUndo = true;
+    return made;
+}
+
+std::unique_ptr<OVRelationship> OVRelationship::FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                                        OVEvent* event, int32_t /*fileVersion*/,
+                                                        OVDocumentError& /*error*/)
+{
+    const XmlElement* entityName = element.FindChild("Entity");
+    const XmlElement* roleName = element.FindChild("Role");
+    if (!entityName || !roleName) {
+        return nullptr;
+    }
+    OVEntity* entity = timeline.FindEntityByName(entityName->GetText());
+    if (!entity || !entity->GetEntityType()) {
+        return nullptr;
+    }
+    OVRole* role = entity->GetEntityType()->GetRoleByName(roleName->GetText());
+    if (!role) {
+        return nullptr;
+    }
+    const XmlElement* percent = element.FindChild("PercentAllocated");
+    std::unique_ptr<OVRelationship> made(new OVRelationship());
+    made->recordUndo = false;
+    made->SetEvent(event);
+    made->SetEntity(entity);
+    made->SetRole(role);
+    // The XML layer reads the float without the locale, so "0.5" stays a half under any locale.
+    made->SetPercentAllocated(percent ? percent->GetFloat() : kFullShare);
+    made->recordUndo = true;
+    return made;
+}
+
+Json::Value OVRelationship::ToJson(const std::string& /*documentPath*/) const
+{
+    if (!storedJson.isObject()) {
+        storedJson = Json::Value(Json::objectValue);
+    }
+    storedJson["entity"] = entity ? entity->GetId().ToString() : Guid().ToString();
+    storedJson["role"] = role ? role->GetId().ToString() : Guid().ToString();
+    storedJson["percentAllocated"] = percentAllocated;
+    return storedJson;
+}
+
+std::unique_ptr<XmlElement> OVRelationship::ToXml(const std::string& /*documentPath*/) const
+{
+    std::unique_ptr<XmlElement> element = XmlElement::Create("Relationship");
+    element->AddChild(XmlElement::Create("Entity", entity ? entity->GetName() : std::string()));
+    element->AddChild(XmlElement::Create("Role", role ? role->GetName() : std::string()));
+    element->AddChild(XmlElement::Create("PercentAllocated", percentAllocated));
+    return element;
+}
+
+void OVRelationship::ToUIJson(Json::Value& object, const OVRangeProperty* rangeProperty) const
+{
+    object["entityId"] = entity ? entity->GetId().ToString() : Guid().ToString();
+    object["entityName"] = entity ? entity->GetName() : std::string();
+    const std::string age = EntityAge(rangeProperty);
+    if (!age.empty()) {
+        object["entityAge"] = age;
+    }
+    object["percentAllocated"] = percentAllocated;
+}
+
+std::string OVRelationship::EntityAge(const OVRangeProperty* rangeProperty) const
+{
+    if (!entity || !event || !rangeProperty) {
+        return std::string();
+    }
+    const std::unique_ptr<OVRangePosition> birth = entity->GetCreatePosition();
+    if (!birth) {
+        return std::string();
+    }
+    const OVRangeValue* value = event->GetRangeValue(rangeProperty->GetId());
+    const OVRangePosition* start = value ? value->GetPosition() : nullptr;
+    if (!start) {
+        return std::string();
+    }
+    auto spanText = [rangeProperty](const OVRangePosition& from, const OVRangePosition& to) {
+        const std::unique_ptr<OVRangeSpan> span = rangeProperty->SpanBetweenAtPrecision(from, to);
+        return span ? rangeProperty->FormatSpanShort(*span) : std::string();
+    };
+    const std::unique_ptr<OVRangePosition> death = entity->GetDestroyPosition();
+    if (death && start->GetValue() > death->GetValue()) {
+        return spanText(*death, *start) + " after death";
+    }
+    if (start->GetValue() >= birth->GetValue()) {
+        return spanText(*birth, *start) + " old";
+    }
+    return spanText(*start, *birth) + " before birth";
+}

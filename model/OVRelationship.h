@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <json/value.h>
+
+#include "foundation/JsonSerializable.h"
+#include "model/OVRelationship_Auto.h"
+
+struct OVDocumentError;
+class OVRangeProperty;
+class OVTimelineLookup;
+class XmlElement;
+
+// An entity in a role at an event. Stored inside its event's forms; the page form carries the
+// entity's age at the event.
+class OVRelationship : public OVRelationship_Auto, public JsonSerializable {
+public:
+    // A relationship of `event`, or null: code 3 when "entity" is missing or names no entity;
+    // null without a message when "role" is missing or no role of the entity's type. The
+    // relationship is not yet in its entity's map: it joins there once its event is kept by the
+    // timeline (OVEvent::JoinEntities), so an event the reader rejects leaves no dangling entry.
+    static std::unique_ptr<OVRelationship> FromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                    OVEvent* event, int32_t fileVersion, OVDocumentError& error);
+    // Entity and role by name (the first entity of that name in Guid order); every failure is
+    // silent. Joins its entity as the JSON form does.
+    static std::unique_ptr<OVRelationship> FromXml(const XmlElement& element, OVTimelineLookup& timeline,
+                                                   OVEvent* event, int32_t fileVersion, OVDocumentError& error);
+
+    Json::Value ToJson(const std::string& documentPath) const override;
+    // "Relationship" with "Entity", "Role" (names) and "PercentAllocated".
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
+    // "entityId", "entityName", "percentAllocated" and, when the entity has a creation position
+    // and the event a range value on `rangeProperty`, "entityAge".
+    void ToUIJson(Json::Value& object, const OVRangeProperty* rangeProperty) const;
+    // The age text of the entity at the event's start on `rangeProperty`; empty when there is
+    // none to give.
+    std::string EntityAge(const OVRangeProperty* rangeProperty) const;
+
+private:
+    friend class OVRelationship_Auto;
+    OVRelationship() = default;
+};
