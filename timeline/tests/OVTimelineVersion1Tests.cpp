@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,18 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVEntity.h"
+#include "model/OVEntityEventDependency.h"
 #include "model/OVExternalLink.h"
+#include "model/OVRelationship.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVDateRangePosition.h"
 #include "template/OVDateRangeProperty.h"
+#include "template/OVDateRangeSpan.h"
 #include "template/OVDateRangeValue.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
+#include "template/OVRole.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -222,6 +228,69 @@ TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
     EXPECT_TRUE(metaTemplate.GetEntityTypeByName("Person"));
     EXPECT_FALSE(metaTemplate.GetEntityTypeByName("Theory"));
     EXPECT_EQ(metaTemplate.GetTypes().size(), 3u);
+}
+
+TEST(OVTimelineVersion1, ArcsAndPeopleBecomeEntitiesWithRolesTiesAndAges)
+{
+    std::unique_ptr<XmlDocument> document = Base();
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Import(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    std::multiset<std::string> names;
+    for (const auto& [id, entity] : timeline->GetEntities()) {
+        names.insert(entity->GetName());
+    }
+    // Arcs are named apart from the file's entities only, so both arcs named Anna are "Anna Arc".
+    EXPECT_EQ(names, (std::multiset<std::string>{"Anna", "Anna Arc", "Anna Arc", "Bob", "London", "Main"}));
+
+    OVEvent* meeting = EventTitled(*timeline, "Meeting");
+    OVEvent* wedding = EventTitled(*timeline, "Wedding");
+    ASSERT_TRUE(meeting && wedding);
+    auto roleOf = [](const OVEvent* event, const std::string& entityName) -> std::string {
+        for (const auto& [id, relationship] : event->GetRelationships()) {
+            if (relationship->GetEntity()->GetName() == entityName) {
+                EXPECT_FLOAT_EQ(relationship->GetPercentAllocated(), 1.0f);
+                return relationship->GetRole() ? relationship->GetRole()->GetName() : "(none)";
+            }
+        }
+        return "(not related)";
+    };
+    struct Case {
+        const OVEvent* event;
+        const char* entity;
+        const char* role;
+    };
+    const Case kCases[] = {
+        {meeting, "Main", "Arc"},
+        {meeting, "Anna", "Observer"},
+        {meeting, "London", "Place"},
+        {wedding, "Anna Arc", "Arc"},
+        {wedding, "Bob", "Participant"},
+        // Found through the name the file gave as an attribute.
+        {wedding, "Anna", "Participant"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.entity);
+        EXPECT_EQ(roleOf(c.event, c.entity), c.role);
+    }
+
+    auto entityNamed = [&](const std::string& name) { return timeline->FindEntityByName(name); };
+    // Level 4 ties the creation to the event, level 3 the destruction, both with no offset.
+    ASSERT_TRUE(entityNamed("Bob")->GetCreateEvent());
+    EXPECT_EQ(entityNamed("Bob")->GetCreateEvent()->GetEvent(), wedding);
+    ASSERT_TRUE(entityNamed("Anna")->GetDestroyEvent());
+    EXPECT_EQ(entityNamed("Anna")->GetDestroyEvent()->GetEvent(), wedding);
+    const auto* destroyOffset =
+        dynamic_cast<const OVDateRangeSpan*>(entityNamed("Anna")->GetDestroyEvent()->GetOffset());
+    ASSERT_TRUE(destroyOffset);
+    EXPECT_EQ(destroyOffset->OVDateRangeSpan_Auto::GetValue(), OVTimeSpan());
+    // An age of 30 years ties the creation 30 years before the first event.
+    ASSERT_TRUE(entityNamed("Anna")->GetCreateEvent());
+    EXPECT_EQ(entityNamed("Anna")->GetCreateEvent()->GetEvent(), meeting);
+    const auto* ageOffset = dynamic_cast<const OVDateRangeSpan*>(entityNamed("Anna")->GetCreateEvent()->GetOffset());
+    ASSERT_TRUE(ageOffset);
+    EXPECT_EQ(ageOffset->OVDateRangeSpan_Auto::GetValue(), OVTimeSpan(-30, 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(entityNamed("London")->GetCreateEvent());
 }
 
 // Hue in degrees 0 to 360, by the textbook formula, apart from the colour class.
