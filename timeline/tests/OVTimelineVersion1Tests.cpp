@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -336,10 +337,17 @@ std::map<std::string, std::string> ModelLabels(const std::vector<std::pair<std::
     return taken;
 }
 
+// "r g b a" as a first-version file holds it; numbers written apart from the locale.
 std::string ColorText(const std::string& hex)
 {
     const Color color(hex);
-    return std::to_string(color.red) + " " + std::to_string(color.green) + " " + std::to_string(color.blue) + " 1";
+    std::string text;
+    for (float component : {color.red, color.green, color.blue, 1.0f}) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, component).ptr;
+        text += (text.empty() ? "" : " ") + std::string(buffer, end);
+    }
+    return text;
 }
 
 TEST(OVTimelineVersion1, LabelsBecomeTheTemplatesColours)
