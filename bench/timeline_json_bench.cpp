@@ -2,11 +2,11 @@
 // timelines, against a bare parse of the same bytes.
 //
 // Workload A: 100 top events x 10 children x 100 grandchildren (101,100 events), 5 values per
-// event, 1,000 distinct tags, 500 file links; A_10k the same at a tenth (10 x 10 x 100, 50
-// links). Workload B: one parent with 20,000 children against a flat file of 20,000 events.
-// Entities and dependencies join the workloads as the generator learns them. Peak resident
-// memory of a load is measured in a process of its own: timeline-tool generate, then
-// timeline-tool bench-load.
+// event, 1,000 distinct tags, 500 file links, 2,000 entities with 50 relationships each, 20,000
+// dependencies in 2,000 chains of ten links; A_10k the same at a tenth (10 x 10 x 100, 50
+// links, 200 entities, 200 chains). Workload B: one parent with 20,000 children against a flat
+// file of 20,000 events. Peak resident memory of a load is measured in a process of its own:
+// timeline-tool generate, then timeline-tool bench-load.
 
 #include <benchmark/benchmark.h>
 
@@ -30,13 +30,15 @@ struct Workload {
     const char* name;
     std::vector<int32_t> shape;
     int32_t fileLinks;
+    int32_t entities;
+    int32_t chains;
 };
 
 const Workload kWorkloads[] = {
-    {"A", {100, 10, 100}, 500},
-    {"A_10k", {10, 10, 100}, 50},
-    {"B_parent", {1, 20000}, 0},
-    {"B_flat", {20000}, 0},
+    {"A", {100, 10, 100}, 500, 2000, 2000},
+    {"A_10k", {10, 10, 100}, 50, 200, 200},
+    {"B_parent", {1, 20000}, 0, 0, 0},
+    {"B_flat", {20000}, 0, 0, 0},
 };
 
 // The saved text of each workload, generated once.
@@ -54,6 +56,10 @@ const std::string& DocumentText(const Workload& workload)
     options.seed = 19;
     options.shape = workload.shape;
     options.fileLinks = workload.fileLinks;
+    options.entities = workload.entities;
+    options.dependencyChains = workload.chains;
+    // Ten links a chain.
+    options.chainLength = 11;
     std::unique_ptr<OVTimeline> timeline =
         document ? TimelineGenerator::Generate(*document->GetRoot(), options, error) : nullptr;
     std::string text = timeline ? TimelineGenerator::WriteJsonText(timeline->ToJson("")) : std::string();

@@ -99,7 +99,10 @@ std::unique_ptr<OVEntity> OVEntity::FromJson(const Json::Value& object, OVTimeli
 {
     std::unique_ptr<OVEntity> made(new OVEntity());
     made->recordUndo = false;
-    made->storedJson = object;
+    // Only members the writer does not rewrite are kept ("color" of an older file among them).
+    made->storedJson = TemplateReading::CopyWithout(
+        object, {"guid", "entityType", "name", "notes", "swatchColor", "icon", "sortOrder", "createEvent",
+                 "destroyEvent", "createRangePosition", "destroyRangePosition"});
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 
     if (!Has(object, "guid")) {

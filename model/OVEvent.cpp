@@ -66,8 +66,9 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->recordUndo = false;
     // What this reader reads, every save rewrites; keeping it would hold each event of a file
     // twice.
-    made->storedJson = TemplateReading::CopyWithout(object, {"guid", "title", "color", "displayId", "priority",
-                                                             "locked", "parent", "values", "rangeValues", "tags"});
+    made->storedJson =
+        TemplateReading::CopyWithout(object, {"guid", "title", "color", "displayId", "priority", "locked", "parent",
+                                              "relationships", "values", "rangeValues", "tags"});
     made->timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 

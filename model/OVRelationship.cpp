@@ -32,7 +32,8 @@ std::unique_ptr<OVRelationship> OVRelationship::FromJson(const Json::Value& obje
 {
     std::unique_ptr<OVRelationship> made(new OVRelationship());
     made->recordUndo = false;
-    made->storedJson = object;
+    // Only members this reader does not know are kept; the writer rewrites its own.
+    made->storedJson = TemplateReading::CopyWithout(object, {"entity", "role", "percentAllocated"});
     if (!Has(object, "entity")) {
         Fail(error, kJsonError, "relationship is missing entity");
         return nullptr;

@@ -144,6 +144,18 @@ public:
     // Through the property's text conversion (a new list option is added).
     void SetEventValueFromText(const Guid& eventId, const Guid& propertyId, const std::string& text);
     void SetEventTextValue(const Guid& eventId, const Guid& propertyId, const std::string& text);
+    // The image and attachments keep only the plain file name of `filename`, as the readers do;
+    // a name without one changes nothing.
+    void SetEventImage(const Guid& eventId, const Guid& attachmentId, const std::string& filename,
+                       const std::string& title, const std::string& attachmentsFolder);
+    void RemoveEventImage(const Guid& eventId);
+    void AddEventAttachment(const Guid& eventId, const Guid& attachmentId, const std::string& filename,
+                            const std::string& title, const std::string& attachmentsFolder);
+    void RemoveEventAttachment(const Guid& eventId, const Guid& attachmentId);
+    void RenameEventAttachment(const Guid& eventId, const Guid& attachmentId, const std::string& text);
+    void AddEventLink(const Guid& eventId, const Guid& linkId, const std::string& absolutePath,
+                      const std::string& relativePath, const std::string& title);
+    void RemoveEventLink(const Guid& eventId, const Guid& linkId);
     void AddRelationship(const Guid& eventId, const Guid& entityId, const Guid& roleId, double percent);
     void RemoveRelationship(const Guid& eventId, const Guid& entityId);
     // `ids` are comma-separated event ids.
@@ -244,6 +256,8 @@ public:
 
     // A new bookmark with a new Guid, added through SetBookmark.
     OVBookmark* CreateBookmark(const std::string& name, int64_t timestamp, double unitScale);
+    // "Remove Bookmark"; an id no bookmark has changes nothing.
+    void RemoveBookmark(const Guid& bookmarkId);
 
     // To-dos by their id text (compared byte for byte); an id no to-do has changes nothing.
     void AddTodo(const std::string& text);
@@ -309,8 +323,8 @@ public:
     // In byte order of the names.
     std::vector<std::string> GetSavedFilterNames() const;
     // Replaces every occurrence, case-sensitive, left to right without rescanning inserted text,
-    // in titles and text values (eventProperties also renames list options), tags and entity
-    // names. Bookmark names follow once the timeline holds bookmarks.
+    // in titles and text values (eventProperties also renames list options), tags, entity names
+    // and bookmark names.
     void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
                         bool tags, bool entityNames, bool bookmarks);
 

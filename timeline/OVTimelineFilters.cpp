@@ -186,7 +186,7 @@ void OVTimeline::ReplaceInTags(const std::string& find, const std::string& repla
 }
 
 void OVTimeline::FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles,
-                                bool eventProperties, bool tagsToo, bool entityNames, bool /*bookmarks*/)
+                                bool eventProperties, bool tagsToo, bool entityNames, bool bookmarkNames)
 {
     if (find.empty()) {
         return;
@@ -241,4 +241,16 @@ void OVTimeline::FindAndReplace(const std::string& find, const std::string& repl
             }
         }
     }
+    if (bookmarkNames) {
+        for (const auto& [bookmarkId, bookmark] : GetBookmarks()) {
+            if (Replaced(bookmark->GetName(), find, replace, changed)) {
+                bookmark->SetName(changed);
+            }
+        }
+    }
+}
+
+void OVTimeline::RemoveBookmark(const Guid& bookmarkId)
+{
+    RemoveBookmarkEntry(bookmarkId);
 }

@@ -456,4 +456,13 @@ void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t s
         }
     }
     ShiftEntityPositions(*rangeProperty, *span);
+    // Bookmarks keep their distance to the content; one at either end of the 64-bit range stays
+    // there rather than wrapping round to the other end.
+    for (const auto& [id, bookmark] : bookmarks.items) {
+        int64_t shifted = 0;
+        if (__builtin_add_overflow(bookmark->GetTimestamp(), seconds, &shifted)) {
+            shifted = seconds > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+        }
+        bookmark->SetTimestamp(shifted);
+    }
 }

@@ -126,15 +126,15 @@ protected:
     std::shared_ptr<OVTemplate> metaTemplate;
     std::shared_ptr<OVFilter> currentFilter;
     ModelKit::KeyedCollection<OVEvent> events;
+    // Declared after the events, so released before them: entities refer to the relationships
+    // that events own.
+    ModelKit::KeyedCollection<OVEntity> entities;
     ModelKit::KeyedCollection<OVBookmark> bookmarks;
     struct NamedFilters {
         std::map<std::string, std::shared_ptr<OVFilter>> owned;
         std::map<std::string, OVFilter*> items;
     };
     NamedFilters savedFilters;
-    // Declared after the events, so released before them: entities refer to the relationships
-    // that events own.
-    ModelKit::KeyedCollection<OVEntity> entities;
     std::vector<std::string> tags;
     ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;

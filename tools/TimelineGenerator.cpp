@@ -1,5 +1,6 @@
 #include "tools/TimelineGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -11,14 +12,19 @@
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVExternalLink.h"
+#include "model/OVRelationship.h"
 #include "model/OVValue.h"
+#include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
 #include "template/OVPropertyType.h"
+#include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeValue.h"
+#include "template/OVRole.h"
 #include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 
@@ -184,8 +190,69 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
         event->AddExternalLink(OVExternalLink_Auto::Create(random.NextGuid(), "file:///generated/files/" + name,
                                                            "files/" + name, "File " + std::to_string(k + 1), ""));
     }
-    // Entities and dependency chains and ladders are added here as the model gains them
-    // (options.entities, dependencyChains, chainLength, dependencyLadders).
+    std::vector<OVEvent*> allEvents;
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        allEvents.push_back(event);
+    }
+    std::vector<OVEntityType*> types;
+    for (const auto& [id, type] : metaTemplate->GetTypes()) {
+        if (!type->GetRoles().empty()) {
+            types.push_back(type);
+        }
+    }
+    for (int32_t k = 0; k < options.entities && !types.empty(); ++k) {
+        OVEntityType* type = types[static_cast<size_t>(k) % types.size()];
+        const std::string swatch =
+            colors.empty() ? std::string(OVEntity::kFallbackColor)
+                           : colors[static_cast<size_t>(random.Below(static_cast<int64_t>(colors.size())))]->GetColor();
+        std::unique_ptr<OVEntity> entity = OVEntity_Auto::Create(
+            type, k + 1, random.NextGuid(), "Entity " + std::to_string(k + 1), "", type->GetIcon(), swatch);
+        entity->SetCreateRangePositionOwned(range->PositionFromValue(random.Below(kRangeDays) * kSecondsPerDay, 5));
+        OVEntity* made = entity.get();
+        timeline->SetEntity(std::shared_ptr<OVEntity>(std::move(entity)));
+        OVRole* role = type->GetRoles().begin()->second;
+        for (int32_t r = 0; r < options.relationshipsPerEntity && !allEvents.empty(); ++r) {
+            OVEvent* event = allEvents[static_cast<size_t>(random.Below(static_cast<int64_t>(allEvents.size())))];
+            if (!event->GetRelationship(made->GetId())) {
+                timeline->LinkRelationship(OVRelationship_Auto::Create(event, made, role, 1.0f).release());
+            }
+        }
+    }
+    timeline->RenumberEntitySortOrders();
+    // Dependency chains (each event follows the one before) and ladders (rungs of two events,
+    // each following both of the rung before), on childless events drawn from the seed, each
+    // event used once; the draw stops when too few events are left.
+    std::vector<OVEvent*> leaves;
+    for (OVEvent* event : allEvents) {
+        if (event->GetChildren().empty()) {
+            leaves.push_back(event);
+        }
+    }
+    for (size_t k = leaves.size(); k > 1; --k) {
+        std::swap(leaves[k - 1], leaves[static_cast<size_t>(random.Below(static_cast<int64_t>(k)))]);
+    }
+    size_t nextLeaf = 0;
+    const Guid rangeId = range->GetId();
+    auto depend = [&](OVEvent* predecessor, OVEvent* successor) {
+        timeline->AddDependency(successor->GetId(), rangeId, predecessor->GetId(), "0", false);
+    };
+    const size_t length = static_cast<size_t>(std::max(options.chainLength, 2));
+    for (int32_t c = 0; c < options.dependencyChains && nextLeaf + length <= leaves.size(); ++c) {
+        for (size_t i = 1; i < length; ++i) {
+            depend(leaves[nextLeaf + i - 1], leaves[nextLeaf + i]);
+        }
+        nextLeaf += length;
+    }
+    for (int32_t l = 0; l < options.dependencyLadders && nextLeaf + 2 * length <= leaves.size(); ++l) {
+        for (size_t rung = 1; rung < length; ++rung) {
+            for (size_t before = 0; before < 2; ++before) {
+                for (size_t after = 0; after < 2; ++after) {
+                    depend(leaves[nextLeaf + 2 * (rung - 1) + before], leaves[nextLeaf + 2 * rung + after]);
+                }
+            }
+        }
+        nextLeaf += 2 * length;
+    }
     timeline->CollectTags();
     timeline->SetRecordUndo(true);
     return timeline;

@@ -23,11 +23,18 @@ struct TimelineGeneratorOptions {
     // Size of the tag vocabulary and tags drawn for each event.
     int32_t distinctTags = 1000;
     int32_t tagsPerEvent = 2;
-    // Parts the model does not hold yet; each is built here once its classes exist.
+    // Entities, spread over the template's entity types that have roles, each with a fixed
+    // creation day and related to this many events drawn from the seed (in its type's first
+    // role; a draw that repeats an event is skipped).
     int32_t entities = 0;
+    int32_t relationshipsPerEntity = 50;
+    // Chains of `chainLength` childless events, each following the one before (chainLength - 1
+    // dependencies a chain), and ladders of `chainLength` rungs of two events, each following
+    // both events of the rung before.
     int32_t dependencyChains = 0;
     int32_t chainLength = 10;
     int32_t dependencyLadders = 0;
+    // File links, each on an event drawn from the seed.
     int32_t fileLinks = 0;
 };
 

@@ -245,3 +245,54 @@ TEST(OVTimelineContent, FieldsAndValues)
     EXPECT_EQ(event->GetValue(ModelTest::kStage)->GetValue().GetValue(), "Final");
     EXPECT_EQ(stage->GetOptionsList().size(), options);
 }
+
+TEST(OVTimelineContent, ImagesAttachmentsAndLinks)
+{
+    Loaded loaded;
+    OVEvent* event = loaded.Add("e");
+    const Guid eventId = event->GetId();
+    // Only a plain file name is kept, as the readers keep it; a name without one changes nothing.
+    struct Case {
+        const char* given;
+        const char* kept;  // "" for nothing added
+    };
+    const Case cases[] = {
+        {"photo.png", "photo.png"},
+        {"../../etc/passwd", "passwd"},
+        {"/tmp/elsewhere/scan.pdf", "scan.pdf"},
+        {"..", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const size_t before = event->GetAttachments().size();
+        loaded.timeline.AddEventAttachment(eventId, Guid::NewGuid(), c.given, "title", "/tmp/work");
+        if (*c.kept) {
+            ASSERT_EQ(event->GetAttachments().size(), before + 1);
+            EXPECT_EQ(event->GetAttachments().back()->GetFilename(), c.kept);
+        } else {
+            EXPECT_EQ(event->GetAttachments().size(), before);
+        }
+        loaded.timeline.SetEventImage(eventId, Guid::NewGuid(), c.given, "image", "/tmp/work");
+        if (*c.kept) {
+            ASSERT_TRUE(event->GetImage());
+            EXPECT_EQ(event->GetImage()->GetFilename(), c.kept);
+        }
+    }
+    const Guid attachmentId = event->GetAttachments().front()->GetId();
+    loaded.timeline.RenameEventAttachment(eventId, attachmentId, "renamed");
+    EXPECT_EQ(event->FindAttachment(attachmentId)->GetTitle(), "renamed");
+    EXPECT_EQ(loaded.undo.GetUndoName(), "Attachment Title");
+    loaded.timeline.RemoveEventAttachment(eventId, attachmentId);
+    EXPECT_FALSE(event->FindAttachment(attachmentId));
+    EXPECT_EQ(loaded.undo.GetUndoName(), "Remove Attachment");
+    loaded.timeline.RemoveEventImage(eventId);
+    EXPECT_FALSE(event->GetImage());
+
+    const Guid linkId = Guid::NewGuid();
+    loaded.timeline.AddEventLink(eventId, linkId, "/tmp/doc/files/a.pdf", "files/a.pdf", "A");
+    ASSERT_TRUE(event->FindExternalLink(linkId));
+    loaded.timeline.RemoveEventLink(eventId, linkId);
+    EXPECT_FALSE(event->FindExternalLink(linkId));
+    EXPECT_EQ(loaded.undo.GetUndoName(), "Remove ExternalLink");
+}

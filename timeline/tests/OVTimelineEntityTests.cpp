@@ -327,6 +327,24 @@ TEST(OVTimelineEntities, CalendarOriginShiftMovesFixedPositionsOnThatAxis)
     EXPECT_EQ(ada->GetDestroyRangePosition()->GetValue(), 90);
 }
 
+// Bookmarks move by exactly the seconds given; at the ends of the 64-bit range they stay put
+// instead of wrapping to the other end.
+TEST(OVTimelineEntities, CalendarOriginShiftMovesBookmarks)
+{
+    Loaded loaded;
+    OVRangeProperty* when = loaded.Template()->GetRangeProperty(ModelTest::kWhen);
+    OVBookmark* plain = loaded.timeline.CreateBookmark("plain", -5, 1.0);
+    OVBookmark* last = loaded.timeline.CreateBookmark("last", INT64_MAX - 10, 1.0);
+    OVBookmark* first = loaded.timeline.CreateBookmark("first", INT64_MIN + 10, 1.0);
+    loaded.timeline.ConvertRangePositions(when, 86400);
+    EXPECT_EQ(plain->GetTimestamp(), 86395);
+    EXPECT_EQ(last->GetTimestamp(), INT64_MAX);
+    loaded.timeline.ConvertRangePositions(when, -86400 * 2);
+    EXPECT_EQ(plain->GetTimestamp(), -86405);
+    EXPECT_EQ(first->GetTimestamp(), INT64_MIN);
+    EXPECT_EQ(last->GetTimestamp(), INT64_MAX - 86400 * 2);
+}
+
 TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
 {
     Loaded loaded;

@@ -248,6 +248,32 @@ TEST(TimelineFindAndReplace, EntityNamesOnlyWhenAsked)
     EXPECT_EQ(cat->GetName(), "Cat");
 }
 
+// Bookmark names change only when asked, in the same undo step; a removed bookmark comes back
+// with undo.
+TEST(TimelineFindAndReplace, BookmarkNamesOnlyWhenAskedAndRemovalUndoes)
+{
+    Loaded loaded;
+    OVBookmark* war = loaded.timeline.CreateBookmark("Cats at war", 100, 2.5);
+    OVBookmark* peace = loaded.timeline.CreateBookmark("Peace", 200, 1.0);
+    loaded.Command([&] { loaded.timeline.FindAndReplace("Cat", "Dog", true, true, true, true, false); });
+    EXPECT_EQ(war->GetName(), "Cats at war");
+    loaded.Command([&] { loaded.timeline.FindAndReplace("Cat", "Dog", false, false, false, false, true); });
+    EXPECT_EQ(war->GetName(), "Dogs at war");
+    EXPECT_EQ(peace->GetName(), "Peace");
+    loaded.undo.Undo();
+    EXPECT_EQ(war->GetName(), "Cats at war");
+
+    const Guid peaceId = peace->GetId();
+    loaded.timeline.RemoveBookmark(Guid::NewGuid());
+    EXPECT_EQ(loaded.timeline.GetBookmarks().size(), 2u);
+    loaded.Command([&] { loaded.timeline.RemoveBookmark(peaceId); });
+    EXPECT_EQ(loaded.timeline.GetBookmark(peaceId), nullptr);
+    EXPECT_EQ(loaded.timeline.GetBookmarks().size(), 1u);
+    loaded.undo.Undo();
+    ASSERT_NE(loaded.timeline.GetBookmark(peaceId), nullptr);
+    EXPECT_EQ(loaded.timeline.GetBookmark(peaceId)->GetName(), "Peace");
+}
+
 TEST(TimelineFindAndReplace, RenamedTagsMergeWithTagsOfAnotherCase)
 {
     Loaded loaded;

@@ -166,6 +166,8 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
     TimelineGeneratorOptions options;
     options.shape = {3, 4, 5};
     options.distinctTags = 7;
+    options.entities = 6;
+    options.relationshipsPerEntity = 4;
     auto text = [&](uint64_t seed) {
         options.seed = seed;
         OVDocumentError error;
@@ -205,6 +207,24 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
     EXPECT_LE(tags.size(), 7u);
     EXPECT_EQ(saved["tags"].size(), tags.size());
     EXPECT_EQ(saved["template"]["properties"].size(), 5u);
+
+    // The entities, each with its creation and at most the relationships asked for, every one
+    // naming an entity of the file.
+    ASSERT_EQ(saved["entities"].size(), 6u);
+    std::set<std::string> entityIds;
+    for (const Json::Value& entity : saved["entities"]) {
+        entityIds.insert(entity["guid"].asString());
+        EXPECT_TRUE(entity.isMember("createRangePosition"));
+    }
+    size_t relationships = 0;
+    for (const Json::Value& event : saved["events"]) {
+        for (const Json::Value& relationship : event["relationships"]) {
+            EXPECT_EQ(entityIds.count(relationship["entity"].asString()), 1u);
+            ++relationships;
+        }
+    }
+    EXPECT_GT(relationships, 0u);
+    EXPECT_LE(relationships, 6u * 4u);
 }
 
 // File links land on events drawn from the seed, leave the events as they were without them,
@@ -243,6 +263,55 @@ TEST(TimelineGenerator, FileLinksOnSeededEvents)
     }
     EXPECT_EQ(names.size(), 50u);
     EXPECT_GT(eventsWithLinks, 10u);
+}
+
+// Chains and ladders join childless events, each event in one chain or ladder only, with the
+// number of links asked for; the saved file reads back to the same bytes.
+TEST(TimelineGenerator, DependencyChainsAndLadders)
+{
+    TempFolder folder;
+    std::string said;
+    ASSERT_EQ(Tool("generate --seed 4 --shape 3,4,5 --chains 3 --chain-length 4 --ladders 2 Fiction '" +
+                       folder.File("linked.json") + "'",
+                   said),
+              0)
+        << said;
+    ASSERT_EQ(Tool("roundtrip '" + folder.File("linked.json") + "' '" + folder.File("again.json") + "'", said), 0)
+        << said;
+    EXPECT_EQ(Read(folder.File("linked.json")), Read(folder.File("again.json")));
+
+    Json::Value saved;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("linked.json")), saved, message)) << message;
+    std::set<std::string> parents;
+    for (const Json::Value& event : saved["events"]) {
+        if (event.isMember("parent")) {
+            parents.insert(event["parent"].asString());
+        }
+    }
+    // Three chains of three links, two ladders of three rungs of four links.
+    ASSERT_EQ(saved["dependencies"].size(), 3u * 3u + 2u * 3u * 4u);
+    std::map<std::string, int> asSuccessor;
+    std::set<std::string> involved;
+    for (const Json::Value& dependency : saved["dependencies"]) {
+        const std::string predecessor = dependency["predecessor"].asString();
+        const std::string successor = dependency["successor"].asString();
+        EXPECT_NE(predecessor, successor);
+        EXPECT_EQ(parents.count(predecessor) + parents.count(successor), 0u);
+        ++asSuccessor[successor];
+        involved.insert(predecessor);
+        involved.insert(successor);
+    }
+    // 3 x 4 chain events and 2 x 8 ladder events, none shared.
+    EXPECT_EQ(involved.size(), 3u * 4u + 2u * 8u);
+    int chainSuccessors = 0;
+    int ladderSuccessors = 0;
+    for (const auto& [id, count] : asSuccessor) {
+        chainSuccessors += count == 1 ? 1 : 0;
+        ladderSuccessors += count == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(chainSuccessors, 3 * 3);
+    EXPECT_EQ(ladderSuccessors, 2 * 6);
 }
 
 }  // namespace
