@@ -249,14 +249,17 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
     if (const XmlElement* valuesElement = element.FindChild("Values")) {
         for (const XmlElement* child : valuesElement->FindChildren("Value")) {
             // A value of a property the template no longer has comes back null without a
-            // code: it is dropped, as its reader intends, and the event still loads.
+            // code: it is dropped with a line, and the event still loads. Only a value that
+            // cannot be read at all fails the event, with a message naming the element.
             OVDocumentError valueError;
             std::unique_ptr<OVValue> value = OVValue::FromXml(*child, timeline, fileVersion, valueError);
             if (value) {
                 values.push_back(std::move(value));
             } else if (valueError.code != 0) {
-                Fail(error, kXmlError, valueError.message);
+                Fail(error, kXmlError, "OVEvent contains invalid Value element");
                 return nullptr;
+            } else {
+                error.details.push_back("Value for an unknown property has been removed");
             }
         }
     }

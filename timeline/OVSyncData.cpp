@@ -13,9 +13,16 @@ constexpr int32_t kXmlError = 1;
 const char* const kDefaultProjectId = "ulysses";
 
 // Deep copy without recursion: a stored element may nest as deep as its file allowed.
+// Text beside child elements is only layout (the writer indents the children after it, so it
+// would grow at every save): only elements without children keep their text.
+std::string LeafText(const XmlElement& element)
+{
+    return element.GetChildren().empty() ? element.GetText() : std::string();
+}
+
 std::unique_ptr<XmlElement> CopyElement(const XmlElement& source)
 {
-    std::unique_ptr<XmlElement> root = XmlElement::Create(source.GetName(), source.GetText());
+    std::unique_ptr<XmlElement> root = XmlElement::Create(source.GetName(), LeafText(source));
     std::vector<std::pair<const XmlElement*, XmlElement*>> pending{{&source, root.get()}};
     while (!pending.empty()) {
         auto [from, to] = pending.back();
@@ -24,7 +31,7 @@ std::unique_ptr<XmlElement> CopyElement(const XmlElement& source)
             to->AddAttribute(attribute->GetName(), attribute->GetValue());
         }
         for (const auto& child : from->GetChildren()) {
-            XmlElement* made = to->AddChild(XmlElement::Create(child->GetName(), child->GetText()));
+            XmlElement* made = to->AddChild(XmlElement::Create(child->GetName(), LeafText(*child)));
             pending.emplace_back(child.get(), made);
         }
     }

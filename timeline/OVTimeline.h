@@ -227,6 +227,24 @@ public:
     static std::unique_ptr<OVTimeline> CreateFromTemplateXml(const XmlDocument& document, OVDocumentError& error);
     static std::unique_ptr<OVTimeline> CreateFromTemplate(const XmlElement& element, OVDocumentError& error);
 
+    // The version-2 XML timeline (".orvel2"). It has no to-dos, suggestions, images,
+    // attachments, captions or onboarding tasks: saving in it drops them.
+    std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const;
+    std::unique_ptr<XmlDocument> ToXmlDocument(const std::string& documentPath) const;
+    // Null with code 20 for a newer file version, code 4 without "MetaTemplate", "Entities" or
+    // "Events", or at the first rejected template, entity, event or bookmark. A template
+    // without range property is rejected; one without colours gets "Red" with a details line.
+    static std::unique_ptr<OVTimeline> FromXml(const XmlElement& element, const std::string& documentPath,
+                                               const std::string& workingFolder, OVDocumentError& error);
+    static std::unique_ptr<OVTimeline> FromXmlDocument(const XmlDocument& document, const std::string& documentPath,
+                                                       const std::string& workingFolder, OVDocumentError& error);
+    // A first-version timeline file, imported onto the fixed version-1 template. Null with code 4
+    // and a message starting "Old timeline format" (or the calendar reader's record).
+    static std::unique_ptr<OVTimeline> FromVersion1Xml(const XmlElement& element, const std::string& documentPath,
+                                                       OVDocumentError& error);
+    static std::unique_ptr<OVTimeline> FromVersion1Document(const XmlDocument& document,
+                                                            const std::string& documentPath, OVDocumentError& error);
+
     // Fix-ups every loader runs before handing the timeline out (with the entity ones above).
     // Every event's faded state from the last property marked for fading.
     void UpdateFadedEvents();
@@ -321,6 +339,13 @@ private:
                                                 const std::string& documentPath, const std::string& workingFolder,
                                                 OVDocumentError& error);
 
+    // A template about to become a timeline's: false with code 4 when it has no range
+    // property; without colours it first gets "Red" and `error` a details line.
+    static bool PrepareTimelineTemplate(OVTemplate& metaTemplate, OVDocumentError& error);
+    // The inspector columns of a "DefaultLayout" element, as a template file holds it.
+    void ApplyDefaultLayout(const XmlElement& layout);
+    // The skin, size and scrolling of a new timeline, from the preferences.
+    void SetFirstDisplayState();
     // RemoveEvent's step for one event of the removed subtree.
     // `listOrder` maps dependencies to their places in the list when the removal began; it is
     // filled on first need.

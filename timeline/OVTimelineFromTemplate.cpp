@@ -49,6 +49,22 @@ std::unique_ptr<OVTimeline> OVTimeline::CreateFromTemplateXml(const XmlDocument&
     return CreateFromTemplate(*root, error);
 }
 
+bool OVTimeline::PrepareTimelineTemplate(OVTemplate& metaTemplate, OVDocumentError& error)
+{
+    // Every event needs a place on a range; a template file may list none.
+    if (!metaTemplate.GetDefaultRangeProperty()) {
+        TemplateReading::Fail(error, TemplateReading::kXmlError, kNoRangeProperties);
+        return false;
+    }
+    // Every event of a timeline has a colour, and the JSON template reader refuses a template
+    // without one, so the saved timeline would not reopen.
+    if (metaTemplate.GetColors().empty()) {
+        metaTemplate.AddColor(OVNamedColor_Auto::Create(0, Guid::NewGuid(), "Red", "red").release());
+        error.details.push_back(kAddedRedDetail);
+    }
+    return true;
+}
+
 std::unique_ptr<OVTimeline> OVTimeline::CreateFromTemplate(const XmlElement& element, OVDocumentError& error)
 {
     auto timeline = std::make_unique<OVTimeline>();
@@ -60,29 +76,36 @@ std::unique_ptr<OVTimeline> OVTimeline::CreateFromTemplate(const XmlElement& ele
     if (!metaTemplate) {
         return nullptr;
     }
-    // Every event needs a place on a range; a template file may list none.
-    if (!metaTemplate->GetDefaultRangeProperty()) {
-        TemplateReading::Fail(error, TemplateReading::kXmlError, kNoRangeProperties);
+    if (!PrepareTimelineTemplate(*metaTemplate, error)) {
         return nullptr;
-    }
-    // Every event of a timeline has a colour, and the JSON template reader refuses a template
-    // without one, so the saved timeline would not reopen.
-    if (metaTemplate->GetColors().empty()) {
-        metaTemplate->AddColor(OVNamedColor_Auto::Create(0, Guid::NewGuid(), "Red", "red").release());
-        error.details.push_back(kAddedRedDetail);
     }
     timeline->SetMetaTemplate(std::shared_ptr<OVTemplate>(std::move(metaTemplate)));
 
     // Templates written by the template writer have no layout: the column keys then stay unset.
     if (const XmlElement* layout = element.FindChild("DefaultLayout")) {
-        if (const XmlElement* left = layout->FindChild("LeftColumn")) {
-            timeline->uiState.Set(FLLibrary::FLData::FromArrayMarkup(*left), "DisplayEventMoreInfoLeftColumn");
-        }
-        if (const XmlElement* right = layout->FindChild("RightColumn")) {
-            timeline->uiState.Set(FLLibrary::FLData::FromArrayMarkup(*right), "DisplayEventMoreInfoRightColumn");
-        }
+        timeline->ApplyDefaultLayout(*layout);
     }
+    timeline->SetFirstDisplayState();
 
+    timeline->UpdateFadedEvents();
+    timeline->RenumberEntitySortOrders();
+    timeline->ObserveEntityEvents();
+    timeline->recordUndo = true;
+    return timeline;
+}
+
+void OVTimeline::ApplyDefaultLayout(const XmlElement& layout)
+{
+    if (const XmlElement* left = layout.FindChild("LeftColumn")) {
+        uiState.Set(FLLibrary::FLData::FromArrayMarkup(*left), "DisplayEventMoreInfoLeftColumn");
+    }
+    if (const XmlElement* right = layout.FindChild("RightColumn")) {
+        uiState.Set(FLLibrary::FLData::FromArrayMarkup(*right), "DisplayEventMoreInfoRightColumn");
+    }
+}
+
+void OVTimeline::SetFirstDisplayState()
+{
     std::string skin = ToLowerAscii(Preference("DefaultSkin").GetValue());
     if (skin.empty()) {
         skin = kDefaultSkin;
@@ -91,13 +114,7 @@ std::unique_ptr<OVTimeline> OVTimeline::CreateFromTemplate(const XmlElement& ele
     if (size < kMinSize || size > kMaxSize) {
         size = kDefaultSize;
     }
-    timeline->uiState.Set(FLLibrary::FLData(skin), "DisplaySkin");
-    timeline->uiState.Set(FLLibrary::FLData(size), "DisplaySize");
-    timeline->uiState.Set(FLLibrary::FLData("bounce"), "DisplayScrollingBehaviour");
-
-    timeline->UpdateFadedEvents();
-    timeline->RenumberEntitySortOrders();
-    timeline->ObserveEntityEvents();
-    timeline->recordUndo = true;
-    return timeline;
+    uiState.Set(FLLibrary::FLData(skin), "DisplaySkin");
+    uiState.Set(FLLibrary::FLData(size), "DisplaySize");
+    uiState.Set(FLLibrary::FLData("bounce"), "DisplayScrollingBehaviour");
 }

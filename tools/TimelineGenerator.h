@@ -38,7 +38,20 @@ struct TimelineGeneratorOptions {
     int32_t fileLinks = 0;
 };
 
+// A first-version timeline file of the generator (tests and benchmarks only). Arcs, entities
+// and the relationships of each event are drawn from the seed; needs arcs and entities.
+struct Version1Options {
+    uint64_t seed = 1;
+    int32_t events = 10000;
+    int32_t entities = 1000;
+    int32_t arcs = 20;
+    int32_t relationshipsPerEvent = 3;
+};
+
 namespace TimelineGenerator {
+
+// The file's text around the given "Calendar" element markup.
+std::string WriteVersion1Text(const Version1Options& options, const std::string& calendarMarkup);
 
 // Events in all levels of a shape.
 int64_t EventCount(const std::vector<int32_t>& shape);

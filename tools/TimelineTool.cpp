@@ -1,4 +1,5 @@
-// timeline-tool: a developer's tool over the timeline JSON document (not installed).
+// timeline-tool: a developer's tool over the timeline JSON document (not installed). convert
+// also reads and writes ".orvel2" and imports ".orvelxml".
 //
 //   timeline-tool new <template name or file> <out.json>
 //   timeline-tool roundtrip <in.json> <out.json>
@@ -148,22 +149,47 @@ int RoundTrip(const std::string& in, const std::string& out)
     return 0;
 }
 
+// Reads an older XML timeline as the document would: ".orvel2" by the version-2 reader,
+// ".orvelxml" by the version-1 import; a non-zero code in the record is a failed open.
+std::unique_ptr<OVTimeline> LoadXml(const std::string& path, bool version1, OVDocumentError& error)
+{
+    std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, error);
+    if (!document) {
+        return nullptr;
+    }
+    std::unique_ptr<OVTimeline> timeline = version1
+                                               ? OVTimeline::FromVersion1Document(*document, path, error)
+                                               : OVTimeline::FromXmlDocument(*document, path, std::string(), error);
+    return error.code != 0 ? nullptr : std::move(timeline);
+}
+
 int Convert(const std::string& in, const std::string& out)
 {
-    if (EndsWith(in, ".orvel2") || EndsWith(in, ".orvelxml") || EndsWith(out, ".orvel2")) {
-        std::fprintf(stderr, "This build reads and writes timeline JSON only; older timeline files are not built in\n");
-        return kUsage;
-    }
-    if (!EndsWith(out, ".json")) {
+    const bool toJson = EndsWith(out, ".json");
+    if (!toJson && !EndsWith(out, ".orvel2")) {
         std::fprintf(stderr, "Unknown output type: %s\n", out.c_str());
         return kUsage;
     }
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = LoadJson(in, error);
+    std::unique_ptr<OVTimeline> timeline;
+    if (EndsWith(in, ".json")) {
+        timeline = LoadJson(in, error);
+    } else if (EndsWith(in, ".orvel2") || EndsWith(in, ".orvelxml")) {
+        timeline = LoadXml(in, EndsWith(in, ".orvelxml"), error);
+    } else {
+        std::fprintf(stderr, "Unknown input type: %s\n", in.c_str());
+        return kUsage;
+    }
     if (!timeline) {
         return Fail(error);
     }
-    return Save(*timeline, out);
+    if (toJson) {
+        return Save(*timeline, out);
+    }
+    if (!timeline->ToXmlDocument(out)->WriteFile(out, error)) {
+        return Fail(error);
+    }
+    return 0;
 }
 
 // Time to read, parse and load the file, each step apart, and the process's peak resident

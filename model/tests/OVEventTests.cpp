@@ -179,7 +179,7 @@ TEST(OVEventXml, Failures)
          "OVEvent contains invalid RangeValue element"},
         {XmlEvent("<Title>T</Title><Color>Red</Color>" + guid + "<Values><Value><Value>x</Value></Value></Values>" +
                   kXmlRange),
-         "OVValue missing Property element"},
+         "OVEvent contains invalid Value element"},
     };
     FakeTimeline timeline;
     for (const Case& c : kCases) {
@@ -206,8 +206,10 @@ TEST(OVEventXml, ReadsFieldsAndAcceptsEmptyRangeValues)
     EXPECT_EQ(event->GetPriority(), 1);
     EXPECT_TRUE(event->GetLockedInPlace());
     EXPECT_TRUE(event->GetRangeValues().empty());
-    // A value of a property the template lost is dropped alone.
+    // A value of a property the template lost is dropped alone, and said so.
     EXPECT_TRUE(event->GetValues().empty());
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.details, std::vector<std::string>{"Value for an unknown property has been removed"});
     EXPECT_EQ(event->GetTags(), std::vector<std::string>{"a"});
 }
 

@@ -76,6 +76,24 @@ TEST(OVSyncDataXml, IdFromNameAndTheElementKept)
               Element("<Project><Name>p</Name></Project>")->GetRoot()->ToString(0));
 }
 
+TEST(OVSyncDataXml, TextBesideChildrenDoesNotGrowAtEverySave)
+{
+    OVTimeline timeline;
+    std::string markup = "<Project>stray<Name>p</Name></Project>";
+    std::string first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        OVDocumentError error;
+        std::unique_ptr<OVSyncData> read = OVSyncData::FromXml(*Element(markup)->GetRoot(), timeline, error);
+        ASSERT_TRUE(read);
+        markup = read->ToXml()->ToString(0);
+        if (round == 0) {
+            first = markup;
+        }
+        EXPECT_EQ(markup, first);
+    }
+}
+
 TEST(OVSyncDataVersion1, KeepsOnlyTheNarrativeName)
 {
     OVTimeline timeline;

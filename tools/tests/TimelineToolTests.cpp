@@ -100,7 +100,63 @@ TEST(TimelineTool, FailuresExitWithTheRecordsCode)
     }
     std::string said;
     EXPECT_EQ(Tool("roundtrip", said), 1);
-    EXPECT_EQ(Tool("convert '" + folder.File("x.orvel2") + "' '" + folder.File("x.json") + "'", said), 1);
+    EXPECT_EQ(Tool("convert '" + folder.File("x.txt") + "' '" + folder.File("x.json") + "'", said), 1);
+    EXPECT_EQ(Tool("convert '" + folder.File("x.json") + "' '" + folder.File("x.txt") + "'", said), 1);
+}
+
+TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
+{
+    TempFolder folder;
+    const std::string in = std::string(ORVEL_SOURCE_DIR) + "/timeline/tests/fixtures/unknown_members.json";
+    std::string said;
+    ASSERT_EQ(Tool("convert '" + in + "' '" + folder.File("a.json") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("convert '" + in + "' '" + folder.File("b.orvel2") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("convert '" + folder.File("b.orvel2") + "' '" + folder.File("c.json") + "'", said), 0) << said;
+    Json::Value direct;
+    Json::Value through;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("a.json")), direct, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("c.json")), through, message)) << message;
+    for (const char* key : {"tags", "uiState", "fileVersion"}) {
+        EXPECT_EQ(through[key], direct[key]) << key;
+    }
+    // The sync record's stand-in keeps a record's JSON members only in JSON; its project stays.
+    ASSERT_EQ(through["syncData"].size(), 1u);
+    EXPECT_EQ(through["syncData"][0]["uniqueId"], direct["syncData"][0]["uniqueId"]);
+    ASSERT_EQ(through["events"].size(), direct["events"].size());
+    ASSERT_FALSE(direct["events"].empty());
+    for (Json::ArrayIndex i = 0; i < direct["events"].size(); ++i) {
+        for (const char* key :
+             {"guid", "title", "color", "parent", "displayId", "priority", "locked", "values", "rangeValues", "tags"}) {
+            EXPECT_EQ(through["events"][i][key], direct["events"][i][key]) << i << " " << key;
+        }
+    }
+    // A role icon outside the role icons reads from XML as "circle text", as its element's reader
+    // says; the fixture's "lead" is one.
+    for (Json::Value* side : {&direct, &through}) {
+        for (Json::Value& type : (*side)["template"]["types"]) {
+            for (Json::Value& role : type["roles"]) {
+                role.removeMember("icon");
+            }
+        }
+    }
+    for (const char* key : {"name", "colors", "properties", "types"}) {
+        EXPECT_EQ(through["template"][key], direct["template"][key]) << key;
+    }
+    // The integer range's unit scales pass through the XML layer's float reading, so they come
+    // back to float precision.
+    const Json::Value& directRange = direct["template"]["rangeProperties"][0];
+    const Json::Value& throughRange = through["template"]["rangeProperties"][0];
+    for (const std::string& key : directRange.getMemberNames()) {
+        if (directRange[key].isDouble()) {
+            EXPECT_NEAR(throughRange[key].asDouble(), directRange[key].asDouble(), directRange[key].asDouble() * 1e-6)
+                << key;
+        } else {
+            EXPECT_EQ(throughRange[key], directRange[key]) << key;
+        }
+    }
+    // Members of a later version have no place in the XML format.
+    EXPECT_FALSE(through.isMember("futureTop"));
 }
 
 TEST(TimelineGenerator, OneSeedOneTimeline)

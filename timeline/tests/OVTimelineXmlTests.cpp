@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/OVDocumentError.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
+#include "model/tests/ModelTestSupport.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+using ModelTest::ReadFile;
+
+const Guid kParent("E0000000-0000-4000-8000-000000000001");
+const Guid kChild("E0000000-0000-4000-8000-000000000002");
+
+std::string Fixture(const std::string& name)
+{
+    return std::string(ORVEL_FIXTURES) + "/" + name;
+}
+
+std::unique_ptr<XmlDocument> Golden()
+{
+    OVDocumentError error;
+    auto document = XmlDocument::Parse(ReadFile(Fixture("golden.orvel2")), error);
+    EXPECT_TRUE(document) << error.message;
+    return document;
+}
+
+std::unique_ptr<OVTimeline> Read(const XmlDocument& document, OVDocumentError& error)
+{
+    return OVTimeline::FromXmlDocument(document, "/tmp/t.orvel2", "", error);
+}
+
+// The first child of that name under the root, or under the root's child `group`.
+XmlElement* Find(XmlDocument& document, const std::string& group, const std::string& name = "")
+{
+    XmlElement* element = document.GetRoot()->FindChild(group);
+    return name.empty() || !element ? element : element->FindChild(name);
+}
+
+void Remove(XmlDocument& document, const std::string& group, const std::string& name = "")
+{
+    XmlElement* element = Find(document, group, name);
+    ASSERT_TRUE(element) << group << "/" << name;
+    element->GetParent()->RemoveChild(element);
+}
+
+// What xmllint's XPath evaluation gives for the file; an independent reading of the written
+// markup.
+std::string XPath(const std::string& path, const std::string& expression)
+{
+    const std::string command = "xmllint --xpath '" + expression + "' '" + path + "' 2>&1";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            said += buffer;
+        }
+        pclose(pipe);
+    }
+    while (!said.empty() && said.back() == '\n') {
+        said.pop_back();
+    }
+    return said;
+}
+
+TEST(OVTimelineXmlReader, TopLevelFailuresAndVersions)
+{
+    struct Case {
+        const char* name;
+        std::function<void(XmlDocument&)> edit;
+        int32_t code;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"no FileVersion reads as 0", [](XmlDocument& d) { d.GetRoot()->RemoveAllAttributes(); }, 0, ""},
+        {"FileVersion not a number reads as 0",
+         [](XmlDocument& d) { d.GetRoot()->FindAttribute("FileVersion")->SetValue("two"); }, 0, ""},
+        {"FileVersion 1 is older, not refused",
+         [](XmlDocument& d) { d.GetRoot()->FindAttribute("FileVersion")->SetValue("1"); }, 0, ""},
+        {"FileVersion 3", [](XmlDocument& d) { d.GetRoot()->FindAttribute("FileVersion")->SetValue("3"); }, 20,
+         "This file was created with a newer version of Orvel Timeline. Please update to the latest version."},
+        {"no MetaTemplate", [](XmlDocument& d) { Remove(d, "MetaTemplate"); }, 4,
+         "OVTimeline missing MetaTemplate element"},
+        {"template rejected", [](XmlDocument& d) { Remove(d, "MetaTemplate", "Colors"); }, 4,
+         "OVTimeline contains invalid MetaTemplate element"},
+        {"template without range property",
+         [](XmlDocument& d) { Find(d, "MetaTemplate", "RangeProperties")->RemoveAllChildren(); }, 4,
+         "Template does not have any rangeProperties"},
+        {"no Entities", [](XmlDocument& d) { Remove(d, "Entities"); }, 4, "OVTimeline missing entities element"},
+        {"a rejected bookmark fails the file",
+         [](XmlDocument& d) { Find(d, "Bookmarks")->AddChild("Bookmark")->AddChild("Timestamp", "1"); }, 4,
+         "OVBookmark missing Name element"},
+        {"no Events though Entities is there", [](XmlDocument& d) { Remove(d, "Events"); }, 4,
+         "OVTimeline missing events element"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XmlDocument> document = Golden();
+        ASSERT_TRUE(document);
+        c.edit(*document);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(timeline != nullptr, c.code == 0);
+    }
+}
+
+TEST(OVTimelineXmlReader, EventFailuresNameTheElement)
+{
+    struct Case {
+        const char* name;
+        std::function<void(XmlElement&)> edit;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"no title", [](XmlElement& e) { e.RemoveChild(e.FindChild("Title")); }, "OVEvent missing Title element"},
+        // Its reader once failed with an empty message, leaving "Error Opening File: " alone.
+        {"a value that cannot be read",
+         [](XmlElement& e) {
+             XmlElement* value = e.GetOrAddChild("Values")->AddChild("Value");
+             value->AddChild("Value", "x");
+         },
+         "OVEvent contains invalid Value element"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<XmlDocument> document = Golden();
+        ASSERT_TRUE(document);
+        c.edit(*Find(*document, "Events", "Event"));
+        OVDocumentError error;
+        EXPECT_FALSE(Read(*document, error));
+        EXPECT_EQ(error.code, 4);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+TEST(OVTimelineXmlReader, WhatOpensWithALine)
+{
+    // An empty "Events" loads a timeline without events.
+    {
+        std::unique_ptr<XmlDocument> document = Golden();
+        Find(*document, "Events")->RemoveAllChildren();
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_TRUE(timeline->GetEvents().empty());
+        EXPECT_TRUE(timeline->GetTags().empty());
+    }
+    // A template without colours gets "Red" with a line; events then need a colour it has.
+    {
+        std::unique_ptr<XmlDocument> document = Golden();
+        Find(*document, "Events")->RemoveAllChildren();
+        Find(*document, "EventDependencies")->RemoveAllChildren();
+        Find(*document, "MetaTemplate", "Colors")->RemoveAllChildren();
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_EQ(error.code, 0);
+        ASSERT_EQ(timeline->GetMetaTemplate()->GetColors().size(), 1u);
+        EXPECT_TRUE(timeline->GetMetaTemplate()->GetColorByName("Red"));
+        EXPECT_EQ(error.details, std::vector<std::string>{"Template has no colours; the colour Red has been added"});
+    }
+    // A value of a property the template does not have is dropped; the file opens.
+    {
+        std::unique_ptr<XmlDocument> document = Golden();
+        XmlElement* value = Find(*document, "Events", "Event")->GetOrAddChild("Values")->AddChild("Value");
+        value->AddChild("Value", "x");
+        value->AddChild("Property", "No such property");
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(error.details, std::vector<std::string>{"Value for an unknown property has been removed"});
+        EXPECT_TRUE(timeline->GetEvent(kParent)->GetValues().empty());
+    }
+    // Of two events with one Id the first stays.
+    {
+        std::unique_ptr<XmlDocument> document = Golden();
+        XmlElement* events = Find(*document, "Events");
+        std::string markup = events->GetChildren()[0]->ToString(0);
+        OVDocumentError parseError;
+        std::unique_ptr<XmlElement> copy = XmlDocument::ParseFragment(markup, parseError);
+        ASSERT_TRUE(copy) << parseError.message;
+        copy->FindChild("Title")->SetText("Second");
+        events->AddChild(std::move(copy));
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_EQ(timeline->GetEvents().size(), events->GetChildren().size() - 1);
+        EXPECT_EQ(timeline->GetEvent(kParent)->GetTitle(), "Parent");
+        EXPECT_EQ(error.details, std::vector<std::string>{"Event with a duplicate guid has been deleted"});
+    }
+}
+
+TEST(OVTimelineXmlReader, ARejectedDependencyIsLeftOut)
+{
+    std::unique_ptr<XmlDocument> document = Golden();
+    Find(*document, "EventDependencies")->AddChild("EventDependency")->AddChild("Offset", "1");
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(timeline->GetEventDependencies().size(), 1u);
+}
+
+TEST(OVTimelineXmlReader, TagCaseVariantsGiveOneTag)
+{
+    std::unique_ptr<XmlDocument> document = Golden();
+    XmlElement* tags = Find(*document, "Tags");
+    tags->RemoveAllChildren();
+    tags->AddChild("Tag", "Home");
+    tags->AddChild("Tag", "HOME");
+    XmlElement* eventTags = Find(*document, "Events", "Event")->GetOrAddChild("Tags");
+    eventTags->RemoveAllChildren();
+    eventTags->AddChild("Tag", "HOME");
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(timeline->GetEvent(kParent)->GetTags(), std::vector<std::string>{"Home"});
+    // The list is rebuilt from the events afterwards: the child's "Clue" joins.
+    EXPECT_EQ(timeline->GetTags(), (std::vector<std::string>{"Home", "Clue"}));
+}
+
+TEST(OVTimelineXmlWriter, NoCurrentFilterNoElement)
+{
+    std::unique_ptr<XmlDocument> document = Golden();
+    Remove(*document, "CurrentFilter");
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_FALSE(timeline->GetCurrentFilter());
+    std::unique_ptr<XmlElement> written = timeline->ToXml("");
+    EXPECT_FALSE(written->FindChild("CurrentFilter"));
+    EXPECT_TRUE(written->FindChild("SavedFilters"));
+}
+
+TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
+{
+    const std::string path = Fixture("golden.orvel2");
+    EXPECT_EQ(XPath(path, "count(/Timeline)"), "1") << "xmllint must read the file";
+    std::unique_ptr<XmlDocument> document = Golden();
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    ASSERT_TRUE(timeline) << error.message;
+    EXPECT_EQ(error.code, 0);
+    ASSERT_TRUE(timeline->GetEvent(kChild));
+    EXPECT_EQ(timeline->GetEvent(kChild)->GetParent(), timeline->GetEvent(kParent));
+    EXPECT_EQ(timeline->ToXmlDocument(path)->ToString(), ReadFile(path));
+
+    // The file itself, read by xmllint rather than by our reader.
+    struct Query {
+        const char* expression;
+        const char* expected;
+    };
+    const Query kQueries[] = {
+        {"string(/Timeline/@FileVersion)", "2"},
+        {"name(/Timeline/*[1])", "MetaTemplate"},
+        {"name(/Timeline/*[2])", "Events"},
+        {"count(/Timeline/Events/Event)", "3"},
+        {"count(/Timeline/EventDependencies/EventDependency)", "1"},
+        {"string(/Timeline/Events/Event[Title=\"Child\"]/ParentGUID)", "E0000000-0000-4000-8000-000000000001"},
+        {"count(/Timeline/CurrentFilter)", "1"},
+        {"string(/Timeline/Tags/Tag)", "Clue"},
+        {"count(/Timeline/*)", "10"},
+    };
+    for (const Query& q : kQueries) {
+        SCOPED_TRACE(q.expression);
+        EXPECT_EQ(XPath(path, q.expression), q.expected);
+    }
+}
+
+}  // namespace
