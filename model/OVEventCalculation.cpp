@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/SaturatingMath.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEvent.h"
 #include "template/OVProperty.h"
@@ -27,15 +28,6 @@ int32_t SaturatingInt(double value)
     const double limited = std::clamp(std::trunc(value), static_cast<double>(std::numeric_limits<int32_t>::min()),
                                       static_cast<double>(std::numeric_limits<int32_t>::max()));
     return static_cast<int32_t>(limited);
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b)
-{
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    }
-    return sum;
 }
 
 bool IsNumber(const OVProperty* property)
@@ -230,7 +222,7 @@ int64_t OVEvent::GetSpanWeight(const OVRangeProperty* rangeProperty) const
         if (__builtin_sub_overflow(end, start, &length)) {
             length = end > start ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
         }
-        total = SaturatingAdd(total, length == 0 ? 1 : length);
+        total = SaturatingMath::Add(total, length == 0 ? 1 : length);
     }
     return total;
 }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "calendar/SaturatingMath.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEventDependency.h"
 #include "template/OVDateRangeSpan.h"
@@ -34,15 +35,6 @@ bool Truncate(double number, int64_t& result)
         result = static_cast<int64_t>(std::trunc(number));
     }
     return true;
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b)
-{
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    }
-    return sum;
 }
 
 std::vector<Guid> SplitIds(const std::string& ids)
@@ -160,7 +152,7 @@ void OVTimeline::MoveEventsByValue(const std::string& ids, double amount, OVRang
         // The old start's precision: precision 0 would show a moved date to the second.
         const OVRangePosition& start = *value->GetPosition();
         event->MoveStartTo(
-            rangeProperty->PositionFromValue(SaturatingAdd(start.GetValue(), delta), start.GetPrecision()),
+            rangeProperty->PositionFromValue(SaturatingMath::Add(start.GetValue(), delta), start.GetPrecision()),
             rangeProperty, true);
     }
 }
@@ -179,7 +171,8 @@ void OVTimeline::ResizeEventsByValue(const std::string& ids, double amount, OVRa
         }
         const OVRangePosition& end = *value->GetEndPosition();
         event->SetEndPosition(
-            rangeProperty->PositionFromValue(SaturatingAdd(end.GetValue(), delta), end.GetPrecision()), rangeProperty);
+            rangeProperty->PositionFromValue(SaturatingMath::Add(end.GetValue(), delta), end.GetPrecision()),
+            rangeProperty);
     }
 }
 
@@ -459,10 +452,6 @@ void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t s
     // Bookmarks keep their distance to the content; one at either end of the 64-bit range stays
     // there rather than wrapping round to the other end.
     for (const auto& [id, bookmark] : bookmarks.items) {
-        int64_t shifted = 0;
-        if (__builtin_add_overflow(bookmark->GetTimestamp(), seconds, &shifted)) {
-            shifted = seconds > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-        }
-        bookmark->SetTimestamp(shifted);
+        bookmark->SetTimestamp(SaturatingMath::Add(bookmark->GetTimestamp(), seconds));
     }
 }
