@@ -45,6 +45,7 @@ public:
     void MapLegacyObjectId(int32_t, const Guid&) override {}
     Guid GetLegacyObjectGuid(int32_t) const override { return Guid(); }
     void MapLegacyTemplateId(int32_t, const Guid&) override {}
+    bool CanAddDependency(const Guid&, const Guid&, const Guid&) const override { return false; }
 };
 
 void RequireInFolder(const OVAttachment& attachment)
