@@ -354,6 +354,8 @@ private:
     void BeginHeldReactions();
     void EndHeldReactions();
     void ReplaceInTags(const std::string& find, const std::string& replace);
+    // MoveEventsByValue (the start, children along) or ResizeEventsByValue (the end).
+    void ShiftEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty, bool moveEnd);
 
     // ConvertRangePositions' step for entities: fixed positions on the axis move by `span`
     // (tied ones follow their events).

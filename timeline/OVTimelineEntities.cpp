@@ -187,38 +187,39 @@ void OVTimeline::SetEntityColor(const Guid& entityId, const std::string& text)
     }
 }
 
+namespace {
+
+// The position a text names on the default range property: null for an empty text; false when
+// there is no such property or the text does not parse (nothing is to change).
+bool EntityPositionFromText(const OVTemplate* metaTemplate, const std::string& text,
+                            std::unique_ptr<OVRangePosition>& position)
+{
+    OVRangeProperty* property = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
+    if (!property) {
+        return false;
+    }
+    position = text.empty() ? nullptr : property->ParsePosition(text);
+    return text.empty() || position != nullptr;
+}
+
+}  // namespace
+
 void OVTimeline::SetEntityCreatePosition(const Guid& entityId, const std::string& text)
 {
     OVEntity* entity = GetEntity(entityId);
-    OVRangeProperty* property = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
-    if (!entity || !property) {
-        return;
-    }
     std::unique_ptr<OVRangePosition> position;
-    if (!text.empty()) {
-        position = property->ParsePosition(text);
-        if (!position) {
-            return;
-        }
+    if (entity && EntityPositionFromText(metaTemplate.get(), text, position)) {
+        entity->SetCreateRangePositionOwned(std::move(position));
     }
-    entity->SetCreateRangePositionOwned(std::move(position));
 }
 
 void OVTimeline::SetEntityDestroyPosition(const Guid& entityId, const std::string& text)
 {
     OVEntity* entity = GetEntity(entityId);
-    OVRangeProperty* property = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
-    if (!entity || !property) {
-        return;
-    }
     std::unique_ptr<OVRangePosition> position;
-    if (!text.empty()) {
-        position = property->ParsePosition(text);
-        if (!position) {
-            return;
-        }
+    if (entity && EntityPositionFromText(metaTemplate.get(), text, position)) {
+        entity->SetDestroyRangePositionOwned(std::move(position));
     }
-    entity->SetDestroyRangePositionOwned(std::move(position));
 }
 
 namespace {

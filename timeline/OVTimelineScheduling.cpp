@@ -137,7 +137,7 @@ void OVTimeline::SetEventSpanFromText(const Guid& eventId, const Guid& rangeProp
     }
 }
 
-void OVTimeline::MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty)
+void OVTimeline::ShiftEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty, bool moveEnd)
 {
     int64_t delta = 0;
     if (!rangeProperty || !Truncate(amount, delta)) {
@@ -149,31 +149,26 @@ void OVTimeline::MoveEventsByValue(const std::string& ids, double amount, OVRang
         if (!value) {
             continue;
         }
-        // The old start's precision: precision 0 would show a moved date to the second.
-        const OVRangePosition& start = *value->GetPosition();
-        event->MoveStartTo(
-            rangeProperty->PositionFromValue(SaturatingMath::Add(start.GetValue(), delta), start.GetPrecision()),
-            rangeProperty, true);
+        // The old start's or end's precision: precision 0 would show a moved date to the second.
+        const OVRangePosition& old = moveEnd ? *value->GetEndPosition() : *value->GetPosition();
+        std::unique_ptr<OVRangePosition> moved =
+            rangeProperty->PositionFromValue(SaturatingMath::Add(old.GetValue(), delta), old.GetPrecision());
+        if (moveEnd) {
+            event->SetEndPosition(std::move(moved), rangeProperty);
+        } else {
+            event->MoveStartTo(std::move(moved), rangeProperty, true);
+        }
     }
+}
+
+void OVTimeline::MoveEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty)
+{
+    ShiftEventsByValue(ids, amount, rangeProperty, false);
 }
 
 void OVTimeline::ResizeEventsByValue(const std::string& ids, double amount, OVRangeProperty* rangeProperty)
 {
-    int64_t delta = 0;
-    if (!rangeProperty || !Truncate(amount, delta)) {
-        return;
-    }
-    for (const Guid& id : SplitIds(ids)) {
-        OVEvent* event = GetEvent(id);
-        const OVRangeValue* value = event ? PlacedValue(*event, *rangeProperty) : nullptr;
-        if (!value) {
-            continue;
-        }
-        const OVRangePosition& end = *value->GetEndPosition();
-        event->SetEndPosition(
-            rangeProperty->PositionFromValue(SaturatingMath::Add(end.GetValue(), delta), end.GetPrecision()),
-            rangeProperty);
-    }
+    ShiftEventsByValue(ids, amount, rangeProperty, true);
 }
 
 namespace {

@@ -40,7 +40,7 @@ Json::Value LoadRows(const std::string& path);
 std::unique_ptr<OVCalendar> MakeCalendar(const Json::Value& settings, ScopedPreferences& preferences);
 
 // The row's date in the calendar.
-OVDate MakeDate(const OVCalendar& calendar, const Json::Value& spec);
+OVDate MakeDate(const OVCalendar& calendar, const Json::Value& fields);
 
 // Name of the row for failure messages.
 std::string RowName(const Json::Value& row);

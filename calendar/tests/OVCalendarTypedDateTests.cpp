@@ -62,12 +62,12 @@ const std::map<std::string, TypedDatePart> kPartNames = {
 
 // The row's date against the one found: the instant and precision, and for dates given by
 // their parts the parts too.
-void ExpectDate(const OVCalendar& calendar, const Json::Value& spec, const OVDate& actual)
+void ExpectDate(const OVCalendar& calendar, const Json::Value& fields, const OVDate& actual)
 {
-    const OVDate expected = MakeDate(calendar, spec);
+    const OVDate expected = MakeDate(calendar, fields);
     EXPECT_EQ(actual.timestamp, expected.timestamp);
     EXPECT_EQ(actual.precision, expected.precision);
-    if (!spec.isMember("sinceZero")) {
+    if (!fields.isMember("sinceZero")) {
         EXPECT_EQ(actual.eraIndex, expected.eraIndex);
         EXPECT_EQ(actual.year, expected.year);
         EXPECT_EQ(actual.month, expected.month);

@@ -38,24 +38,24 @@ const char* const kSourceId = "1BF14654-D815-4B9D-AE9A-F4E256A1034A";
 const char* const kParticipantRoleId = "CD053561-6E09-4A43-9D2C-A138F5719C9E";
 const char* const kCategoryRoleId = "1B0DEB1A-5DB7-4C01-8B9D-80CC3C95BE66";
 
-struct RoleSpec {
+struct RoleDefinition {
     const char* name;
     bool multipleEvents;
     int32_t sortOrder;
     const char* id;
 };
 
-struct TypeSpec {
+struct TypeDefinition {
     const char* name;
     const char* id;
     const char* icon;
     const char* color;
     bool persistent;
     int32_t sortOrder;
-    std::vector<RoleSpec> roles;
+    std::vector<RoleDefinition> roles;
 };
 
-struct PropertySpec {
+struct PropertyDefinition {
     const char* name;
     int32_t sortOrder;
 };
@@ -65,9 +65,9 @@ struct StandardTemplate {
     const char* icon;
     const char* image;
     const char* description;
-    const char* name;             // the template's own "Name"
-    std::vector<TypeSpec> types;  // in the order the file lists them
-    std::vector<PropertySpec> properties;
+    const char* name;                   // the template's own "Name"
+    std::vector<TypeDefinition> types;  // in the order the file lists them
+    std::vector<PropertyDefinition> properties;
     // Date axis: zoom words and the calendar's display type; no minimum word: the number line.
     const char* minUnitScale;
     const char* maxUnitScale;
@@ -78,17 +78,17 @@ struct StandardTemplate {
     std::vector<std::string> onboarding;
 };
 
-TypeSpec Person(bool persistent, std::vector<RoleSpec> roles, const char* name = "Person")
+TypeDefinition Person(bool persistent, std::vector<RoleDefinition> roles, const char* name = "Person")
 {
     return {name, kPersonId, "person", "iconRed", persistent, 0, std::move(roles)};
 }
 
-TypeSpec Category(const char* icon, int32_t sortOrder)
+TypeDefinition Category(const char* icon, int32_t sortOrder)
 {
     return {"Category", kCategoryId, icon, "iconYellow", true, sortOrder, {{"Category", false, 0, kCategoryRoleId}}};
 }
 
-TypeSpec Place(bool persistent, int32_t sortOrder)
+TypeDefinition Place(bool persistent, int32_t sortOrder)
 {
     return {"Place",
             kPlaceId,
@@ -99,7 +99,7 @@ TypeSpec Place(bool persistent, int32_t sortOrder)
             {{"Location", true, 0, "AC7F1F36-1417-4010-BBC8-B2CD81AEC94B"}}};
 }
 
-TypeSpec Character(bool persistent)
+TypeDefinition Character(bool persistent)
 {
     return Person(
         persistent,
@@ -107,7 +107,7 @@ TypeSpec Character(bool persistent)
         "Character");
 }
 
-TypeSpec Arc()
+TypeDefinition Arc()
 {
     return {"Arc", kArcId, "book", "iconYellow", true, 1, {{"Arc", false, 0, "EF87D9B5-F0B8-49D1-8E06-0241822F6E64"}}};
 }
@@ -246,15 +246,15 @@ std::vector<StandardTemplate> StandardTemplates()
     return all;
 }
 
-std::unique_ptr<OVEntityType> MakeType(const TypeSpec& spec)
+std::unique_ptr<OVEntityType> MakeType(const TypeDefinition& definition)
 {
     std::vector<std::unique_ptr<OVRole>> roles;
-    for (const RoleSpec& role : spec.roles) {
+    for (const RoleDefinition& role : definition.roles) {
         roles.push_back(OVRole_Auto::Create(nullptr, false, false, role.multipleEvents, true, false, role.sortOrder,
                                             Guid(role.id), role.name, "circle text"));
     }
-    return OVEntityType_Auto::Create(spec.persistent, spec.sortOrder, Guid(spec.id), spec.name, spec.icon, spec.color,
-                                     std::move(roles));
+    return OVEntityType_Auto::Create(definition.persistent, definition.sortOrder, Guid(definition.id), definition.name,
+                                     definition.icon, definition.color, std::move(roles));
 }
 
 std::vector<std::unique_ptr<OVNamedColor>> MakeColors()
@@ -282,7 +282,7 @@ std::vector<std::unique_ptr<OVNamedColor>> MakeColors()
     return colors;
 }
 
-std::unique_ptr<OVProperty> MakeProperty(const PropertySpec& spec)
+std::unique_ptr<OVProperty> MakeProperty(const PropertyDefinition& definition)
 {
     struct PropertyRow {
         const char* name;
@@ -299,8 +299,8 @@ std::unique_ptr<OVProperty> MakeProperty(const PropertySpec& spec)
         {"Reliability", "98FE6C98-7D65-428E-9E75-0091E6D81D75", "percentage", "default", false},
     };
     for (const PropertyRow& row : kProperties) {
-        if (std::string(row.name) == spec.name) {
-            return OVProperty_Auto::Create(false, false, row.fading, spec.sortOrder, Guid(row.id), row.name,
+        if (std::string(row.name) == definition.name) {
+            return OVProperty_Auto::Create(false, false, row.fading, definition.sortOrder, Guid(row.id), row.name,
                                            *OVPropertyType::Find(row.type), row.calculationMode, "tag", {});
         }
     }
@@ -361,11 +361,11 @@ std::unique_ptr<XmlElement> Column(const char* name, const std::vector<std::stri
 std::unique_ptr<XmlElement> MakeTemplateElement(const StandardTemplate& standard)
 {
     std::vector<std::unique_ptr<OVEntityType>> types;
-    for (const TypeSpec& type : standard.types) {
+    for (const TypeDefinition& type : standard.types) {
         types.push_back(MakeType(type));
     }
     std::vector<std::unique_ptr<OVProperty>> properties;
-    for (const PropertySpec& property : standard.properties) {
+    for (const PropertyDefinition& property : standard.properties) {
         properties.push_back(MakeProperty(property));
     }
     std::vector<std::unique_ptr<OVRangeProperty>> rangeProperties;
@@ -384,7 +384,7 @@ std::unique_ptr<XmlElement> MakeTemplateElement(const StandardTemplate& standard
     // The writer lists entity types in Guid order; the files list them in the order above.
     XmlElement* typeList = element->FindChild("Types");
     std::vector<std::unique_ptr<XmlElement>> ordered;
-    for (const TypeSpec& type : standard.types) {
+    for (const TypeDefinition& type : standard.types) {
         for (XmlElement* child : typeList->FindChildren("Type")) {
             const XmlElement* name = child->FindChild("Name");
             if (name && name->GetText() == type.name) {
