@@ -16,6 +16,7 @@ budget=${ORVEL_FUZZ_BUDGET:-180}
 build=build/asan
 fuzzbuild=build/fuzz
 status=0
+fuzz_failed=()
 stage_names=()
 stage_seconds=()
 stage_start=0
@@ -105,19 +106,20 @@ if [ ${#fuzz_targets[@]} -gt 0 ]; then
     }
     pids=()
     names=()
-    failed=0
     for name in "${fuzz_targets[@]}"; do
         fuzz_one "$name" &
         pids+=($!)
         names+=("$name")
         if [ ${#pids[@]} -ge "$slots" ]; then
-            wait "${pids[0]}" || failed=$((failed + 1))
+            wait "${pids[0]}" || fuzz_failed+=("${names[0]}")
             pids=("${pids[@]:1}")
+            names=("${names[@]:1}")
         fi
     done
-    for pid in "${pids[@]}"; do
-        wait "$pid" || failed=$((failed + 1))
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || fuzz_failed+=("${names[$i]}")
     done
+    failed=${#fuzz_failed[@]}
     echo "fuzz targets: $((count - failed)) clean, $failed with findings"
     [ "$failed" -eq 0 ] || status=1
 fi
@@ -162,5 +164,17 @@ for i in "${!stage_names[@]}"; do
     printf '  %-8s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
 done
 [ ${#unformatted[@]} -eq 0 ] || echo "format: ${#unformatted[@]} files not formatted"
+# The end of the output is what a CI summary shows: name every fuzz finding here again, with the
+# first lines of its report.
+for name in "${fuzz_failed[@]}"; do
+    echo "fuzz finding in $name:"
+    grep -m 12 -E 'ERROR|SUMMARY|#[0-9]+ 0x|artifact|leak|out-of-memory|timeout' "$fuzzbuild/$name.log" | sed 's/^/    /'
+    for artifact in "$fuzzbuild/findings/$name"-*; do
+        [ -f "$artifact" ] || continue
+        echo "    input $(basename "$artifact"), $(stat -c %s "$artifact") bytes, base64 of the first 3000:"
+        head -c 3000 "$artifact" | base64 -w 0 | sed 's/^/    /'
+        echo
+    done
+done
 echo "tests: $passed_total passed, $failed_total failed"
 exit $status

@@ -106,21 +106,35 @@ TEST(MainLayout, DocumentSequenceLaysOutPanelsAroundTheCanvas)
              << "window.mainApp.showInspector(0);"
              << "window.mainApp.showFilterBar(0);";
     view.RunScript(sequence.str());
-    // The filter bar takes its height 100 ms after it is shown; "loaded" comes a turn later.
-    RunMainLoopUntil([] { return false; }, 400);
-
-    const size_t before = client.names.size();
-    view.RunScript(kMeasure);
-    ASSERT_TRUE(
-        RunMainLoopUntil([&] { return client.Count("consoleLog") > 0 && client.names.size() > before; }, kTimeout));
-    std::string text;
-    for (size_t i = before; i < client.names.size(); ++i)
-        if (client.names[i] == "consoleLog")
-            text = client.arguments[i].GetString(1);
+    // The filter bar takes its height 100 ms after it is shown and "loaded" comes a turn later:
+    // measure until both are there (a loaded machine can take seconds), then check everything.
     Json::Value layout;
-    std::istringstream stream(text);
-    std::string errors;
-    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &layout, &errors)) << text;
+    std::string text;
+    const auto settled = [&] {
+        const std::string classes = " " + layout["classes"].asString() + " ";
+        return classes.find(" loaded ") != std::string::npos && layout["filter"][3].asDouble() == 40;
+    };
+    for (int waited = 0; waited <= kTimeout; waited += 100) {
+        RunMainLoopUntil([] { return false; }, 100);
+        const size_t before = client.names.size();
+        view.RunScript(kMeasure);
+        ASSERT_TRUE(RunMainLoopUntil(
+            [&] {
+                for (size_t i = before; i < client.names.size(); ++i)
+                    if (client.names[i] == "consoleLog")
+                        return true;
+                return false;
+            },
+            kTimeout));
+        for (size_t i = before; i < client.names.size(); ++i)
+            if (client.names[i] == "consoleLog")
+                text = client.arguments[i].GetString(1);
+        std::istringstream stream(text);
+        std::string errors;
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &layout, &errors)) << text;
+        if (settled())
+            break;
+    }
 
     for (const std::string& name : client.names)
         EXPECT_NE(name, "javascriptErrorOccurred") << "the page raised an error";
