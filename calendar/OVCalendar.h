@@ -154,6 +154,9 @@ public:
     // Why the conversions cannot use this calendar, or null when they can. Read after Init;
     // the readers refuse such a calendar.
     const char* UnusableReason() const;
+    // The weekday of timestamp 0 as a position in a list of `weekdayCount` weekdays, as every
+    // reader stores it (unchanged for an empty list).
+    static int32_t WeekdayInRange(int32_t index, size_t weekdayCount);
 
     // Derived members.
     // Whether the tables allow conversion; without it every conversion gives the fallback.

@@ -62,20 +62,6 @@ const char* TimeFormatWord(OVTimeFormat format)
     return format == OVTimeFormat12Hour ? "12" : "24";
 }
 
-// The weekday of timestamp 0 is a position in the weekday list.
-int32_t WeekdayInRange(int32_t index, size_t weekdayCount)
-{
-    if (weekdayCount == 0) {
-        return index;
-    }
-    const int64_t count = static_cast<int64_t>(weekdayCount);
-    int64_t inRange = static_cast<int64_t>(index) % count;
-    if (inRange < 0) {
-        inRange += count;
-    }
-    return static_cast<int32_t>(inRange);
-}
-
 std::unique_ptr<OVCalendar> Fail(OVDocumentError& error, int32_t code, const std::string& message)
 {
     error.code = code;
@@ -194,8 +180,8 @@ std::unique_ptr<OVCalendar> OVCalendar::FromJson(const Json::Value& object, OVDo
     const bool includeDayName =
         object.isMember("dateFormatIncludeDayName") ? object["dateFormatIncludeDayName"].asBool() : true;
 
-    calendar->Init(type, zeroDateTS, WeekdayInRange(weekdayIndexAtZero, weekdays.size()), hoursInDay, dateFormat,
-                   timeFormat, includeDayName, name, notes, eras, months, weekdays);
+    calendar->Init(type, zeroDateTS, OVCalendar::WeekdayInRange(weekdayIndexAtZero, weekdays.size()), hoursInDay,
+                   dateFormat, timeFormat, includeDayName, name, notes, eras, months, weekdays);
     return Checked(std::move(calendar), kJsonErrorCode, error);
 }
 
@@ -298,7 +284,7 @@ std::unique_ptr<OVCalendar> OVCalendar::FromXml(const XmlElement& element, OVDoc
     auto calendar = std::make_unique<OVCalendar>();
     calendar->Init(displayType ? DisplayTypeFromWord(displayType->GetText()) : OVCalendarTypeAbsolute,
                    zeroDateTS ? zeroDateTS->GetInt64() : kDefaultZeroDateTS,
-                   WeekdayInRange(weekdayIndexAtZero->GetInt(), weekdays.size()), hoursInDay->GetInt(),
+                   OVCalendar::WeekdayInRange(weekdayIndexAtZero->GetInt(), weekdays.size()), hoursInDay->GetInt(),
                    dateFormat ? DateFormatFromWord(dateFormat->GetText()) : OVDateFormatMedium,
                    timeFormat ? TimeFormatFromWord(timeFormat->GetText()) : OVTimeFormat24Hour,
                    includeDayName ? includeDayName->GetBool() : true, name->GetText(), notes->GetText(), eras, months,
@@ -331,4 +317,17 @@ std::unique_ptr<XmlElement> OVCalendar::ToXml(const std::string& documentPath) c
     element->AddChild(XmlElement::Create("TimeFormat", TimeFormatWord(timeFormat)));
     element->AddChild(XmlElement::Create("DateFormatIncludeDayName", dateFormatIncludeDayName));
     return element;
+}
+
+int32_t OVCalendar::WeekdayInRange(int32_t index, size_t weekdayCount)
+{
+    if (weekdayCount == 0) {
+        return index;
+    }
+    const int64_t count = static_cast<int64_t>(weekdayCount);
+    int64_t inRange = static_cast<int64_t>(index) % count;
+    if (inRange < 0) {
+        inRange += count;
+    }
+    return static_cast<int32_t>(inRange);
 }

@@ -180,8 +180,8 @@ std::unique_ptr<OVCalendar> OVCalendar::FromVersion1Xml(const XmlElement& elemen
     const auto calendarType = static_cast<OVCalendarType>(typeElement != nullptr ? typeElement->GetInt() : 0);
 
     auto calendar = std::make_unique<OVCalendar>();
-    calendar->Init(calendarType, kDefaultZeroDateTS, weekdayIndexAtZero, hoursInDay, OVDateFormatMedium,
-                   OVTimeFormat24Hour, true, name, notes, eras, months, weekdays);
+    calendar->Init(calendarType, kDefaultZeroDateTS, OVCalendar::WeekdayInRange(weekdayIndexAtZero, weekdays.size()),
+                   hoursInDay, OVDateFormatMedium, OVTimeFormat24Hour, true, name, notes, eras, months, weekdays);
     // The same refusal as the calendar's other readers: these values would crash the first date shown.
     if (const char* lacking = calendar->UnusableReason())
         return Fail(error, "Calendar \"" + name + "\" " + lacking);

@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const std::string saved = Text(timeline->ToJson("/tmp/fuzz.orvelzip"));
-    if (!IsValidUtf8(text)) {
+    // The check ends at a zero byte, so a text holding one is not text either.
+    if (!IsValidUtf8(text) || text.find('\0') != std::string::npos) {
         return 0;
     }
     Json::Value reread;

@@ -216,7 +216,10 @@ TEST(OVCalendarVersion1, WeekdayAtZeroComesFromTheEraWithTheHighestIndex)
         {"equal indices: the later one", {{1, 3}, {1, 4}}, 4},
         {"highest without the element", {{0, 5}, {1, std::nullopt}}, 0},
         {"index -1 still counts", {{-1, 3}}, 3},
-        {"no index of at least -1", {{-5, 3}, {-2, 2}}, -1},
+        // Stored as a place in the seven weekdays, as the other readers store it: a save of the
+        // imported calendar then reads back unchanged.
+        {"no index of at least -1: the last weekday", {{-5, 3}, {-2, 2}}, 6},
+        {"beyond the weekdays wraps", {{0, 9}}, 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
