@@ -40,6 +40,16 @@ std::string DefaultShortName(const std::string& name)
     return name.substr(0, cut);
 }
 
+bool FillEmptyName(std::string& name, std::string& shortName)
+{
+    if (name.empty()) {
+        name = shortName;
+    } else if (shortName.empty()) {
+        shortName = name;
+    }
+    return !name.empty();
+}
+
 bool ReadJsonNames(const Json::Value& object, bool abbreviate, std::string& name, std::string& shortName)
 {
     name.clear();
@@ -53,12 +63,7 @@ bool ReadJsonNames(const Json::Value& object, bool abbreviate, std::string& name
     if (object.isMember("shortName")) {
         shortName = Clean(object["shortName"].asString());
     }
-    if (name.empty()) {
-        name = shortName;
-    } else if (shortName.empty()) {
-        shortName = name;
-    }
-    return !name.empty();
+    return FillEmptyName(name, shortName);
 }
 
 bool ReadXmlNames(const XmlElement& element, const char* owner, int32_t errorCode, std::string& name,

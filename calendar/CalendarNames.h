@@ -23,6 +23,11 @@ std::string Clean(const std::string& text);
 // character whole.
 std::string DefaultShortName(const std::string& name);
 
+// An empty short name takes the full name and an empty name the short name, as the JSON reader
+// stores them; the first-version import does the same, so that its save reads back unchanged.
+// False when both are empty (the JSON reader refuses such an entry).
+bool FillEmptyName(std::string& name, std::string& shortName);
+
 // The cleaned "name" and "shortName" of an era, month or weekday object. With `abbreviate`, a
 // missing "shortName" defaults to the name's abbreviation; an explicit one replaces it even when
 // empty. An empty short name then takes the full name, and an empty name the short name. False

@@ -79,8 +79,11 @@ std::unique_ptr<OVEra> EraFromVersion1Xml(const XmlElement& element, OVDocumentE
         return nullptr;
     }
     const int64_t years = std::min(duration->GetInt64(), kMaxEraDuration);
-    return OVEra_Auto::Create(index->GetInt(), years, isBackwards->GetInt() != 0, hasLeapYears->GetInt() != 0,
-                              CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText()));
+    std::string names[2] = {CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText())};
+    if (!CalendarNames::FillEmptyName(names[0], names[1]))
+        return Fail(error, "OVEra missing EraName element");
+    return OVEra_Auto::Create(index->GetInt(), years, isBackwards->GetInt() != 0, hasLeapYears->GetInt() != 0, names[0],
+                              names[1]);
 }
 
 std::unique_ptr<OVMonth> MonthFromVersion1Xml(const XmlElement& element, OVDocumentError& error)
@@ -93,8 +96,10 @@ std::unique_ptr<OVMonth> MonthFromVersion1Xml(const XmlElement& element, OVDocum
         !parts.Child("MonthLeapDuration", leapDuration)) {
         return nullptr;
     }
-    return OVMonth_Auto::Create(index->GetInt(), duration->GetInt(), leapDuration->GetInt(),
-                                CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText()));
+    std::string names[2] = {CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText())};
+    if (!CalendarNames::FillEmptyName(names[0], names[1]))
+        return Fail(error, "OVMonth missing MonthName element");
+    return OVMonth_Auto::Create(index->GetInt(), duration->GetInt(), leapDuration->GetInt(), names[0], names[1]);
 }
 
 std::unique_ptr<OVWeekday> WeekdayFromVersion1Xml(const XmlElement& element, OVDocumentError& error)
@@ -106,8 +111,10 @@ std::unique_ptr<OVWeekday> WeekdayFromVersion1Xml(const XmlElement& element, OVD
         !parts.Attribute("Index", index)) {
         return nullptr;
     }
-    return OVWeekday_Auto::Create(index->GetInt(), CalendarNames::Clean(name->GetText()),
-                                  CalendarNames::Clean(shortName->GetText()));
+    std::string names[2] = {CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText())};
+    if (!CalendarNames::FillEmptyName(names[0], names[1]))
+        return Fail(error, "OVWeekday missing WeekdayName element");
+    return OVWeekday_Auto::Create(index->GetInt(), names[0], names[1]);
 }
 
 // Reads every child `itemName` of the list element with `read`; a child that fails replaces

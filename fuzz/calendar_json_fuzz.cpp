@@ -102,6 +102,7 @@ void Exercise(const OVCalendar& calendar, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;  // as the program reads its files
     builder["stackLimit"] = 200;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value json;

@@ -60,6 +60,7 @@ void FuzzJson(uint8_t selector, const std::string& text)
 {
     Json::Value object;
     Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;  // as the program reads its files
     builder["stackLimit"] = 200;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;

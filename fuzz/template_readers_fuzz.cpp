@@ -82,6 +82,7 @@ template <class Part>
 void FuzzJson(const std::string& text)
 {
     Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;  // as the program reads its files
     builder["stackLimit"] = 200;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value object;

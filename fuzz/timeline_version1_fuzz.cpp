@@ -42,6 +42,7 @@ std::string Text(const Json::Value& value)
 bool Parse(const std::string& text, Json::Value& value)
 {
     Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;  // as the program reads its files
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     return reader->parse(text.data(), text.data() + text.size(), &value, &errors);

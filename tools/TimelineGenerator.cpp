@@ -269,6 +269,9 @@ std::string WriteJsonText(const Json::Value& value)
 bool ParseJsonText(const std::string& text, Json::Value& value, std::string& message)
 {
     Json::CharReaderBuilder builder;
+    // A comment kept on a value would be written back, and the compact writer puts a "//" line
+    // comment on the same line as what follows it: the save would not be JSON.
+    builder["collectComments"] = false;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     return reader->parse(text.data(), text.data() + text.size(), &value, &message);
 }

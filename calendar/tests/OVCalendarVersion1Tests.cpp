@@ -247,6 +247,15 @@ TEST(OVCalendarVersion1, OptionalElementsAndNumbersThatAreNotNumbers)
     EXPECT_FALSE(calendar->GetEraAt(0)->GetIsBackwards());
     EXPECT_EQ(calendar->GetWeekdayAt(0)->GetIndex(), 0);
 
+    // An empty name or short name takes the other, as the JSON reader stores it.
+    calendar = Load(Replaced(Replaced(WesternFixture(), "<MonthShortName>Mar</MonthShortName>",
+                                      "<MonthShortName></MonthShortName>"),
+                             "<WeekdayName> Friday </WeekdayName>", "<WeekdayName></WeekdayName>"),
+                    error);
+    ASSERT_NE(calendar, nullptr) << error.message;
+    EXPECT_EQ(calendar->GetMonthAt(2)->GetShortName(), "March");
+    EXPECT_EQ(calendar->GetWeekdayAt(5)->GetName(), "Fri");
+
     // A type outside the list is kept as stored; one that is not a number is Absolute.
     calendar = Load(WithBlock(WesternFixture(), "CalendarType", "7"), error);
     ASSERT_NE(calendar, nullptr);
@@ -286,6 +295,9 @@ TEST(OVCalendarVersion1, MissingPartsFailWithCodeFour)
         {"<WeekdayName> Friday </WeekdayName>", "", "OVCalendar contains invalid Weekday element"},
         {"<WeekdayShortName>Fri</WeekdayShortName>", "", "OVCalendar contains invalid Weekday element"},
         {"<Weekday Index=\"5\">", "<Weekday>", "OVCalendar contains invalid Weekday element"},
+        // No name at all would save a calendar that the timeline's own reader refuses.
+        {"<MonthName>March</MonthName>", "<MonthName> </MonthName><MonthShortName></MonthShortName>",
+         "OVCalendar contains invalid Month element"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.from);

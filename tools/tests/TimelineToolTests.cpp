@@ -75,6 +75,33 @@ TEST(TimelineTool, NewThenRoundTrip)
     EXPECT_EQ(saved["uiState"]["DisplaySkin"], "dark");
 }
 
+TEST(TimelineTool, CommentsInAFileAreNotSaved)
+{
+    TempFolder folder;
+    std::string said;
+    ASSERT_EQ(Tool("new Fiction '" + folder.File("a.json") + "'", said), 0) << said;
+    std::string text = Read(folder.File("a.json"));
+    // Inside the calendar's eras, which the calendar keeps as it read them.
+    const size_t eras = text.find("\"eras\"");
+    ASSERT_NE(eras, std::string::npos);
+    const size_t bracket = text.find('[', eras);
+    ASSERT_NE(bracket, std::string::npos);
+    text.insert(bracket + 1, "// a line comment, \"quoted\" }\n/* a block comment */\n");
+    {
+        FILE* file = std::fopen(folder.File("c.json").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    ASSERT_EQ(Tool("roundtrip '" + folder.File("c.json") + "' '" + folder.File("d.json") + "'", said), 0) << said;
+    const std::string saved = Read(folder.File("d.json"));
+    EXPECT_EQ(saved.find("comment"), std::string::npos);
+    // Python's reader knows nothing of comments: what it reads is plain JSON.
+    const std::string check =
+        "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + folder.File("d.json") + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
 TEST(TimelineTool, FailuresExitWithTheRecordsCode)
 {
     TempFolder folder;
