@@ -340,7 +340,15 @@ public:
     // Whether a sync project is open (defined with the document object).
     bool IsSyncProjectOpen() const;
 
+protected:
+    // The new timeline replaces the old one; the view model, the sync manager and the template
+    // listeners of the old one go first. The readers end with EnableUndo, which sets the view up.
+    void ReplaceTimeline(std::unique_ptr<OVTimeline> value);
+
 private:
+    // Every template listener leaves the objects it is registered on.
+    void StopObservingTemplate();
+
     TemplateListener templateListener{*this};
     PropertyListener propertyListener{*this};
     DateRangePropertyListener dateRangeListener{*this};
