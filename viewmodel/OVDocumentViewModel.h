@@ -201,4 +201,8 @@ private:
     // Addresses of observed objects destroyed since; emptied by the events rebuild once it has
     // passed the removed ones.
     std::unordered_set<const void*> destroyedObjects;
+
+    // Filter switch, read by the document
+public:
+    bool IsFilterActive() const { return filterIsActive; }
 };
