@@ -9,7 +9,11 @@
 
 #include <json/value.h>
 
-class OVTimeline;
+#include "foundation/FLData.h"
+#include "foundation/UndoManager.h"
+#include "template/OVTemplate.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
 
 namespace ViewModelTest {
 
@@ -34,5 +38,73 @@ struct NodeReading {
 bool NodeAvailable();
 // Each text goes through Node's JSON.parse (viewmodel/tests/json_oracle.js).
 std::vector<NodeReading> ReadWithNode(const std::vector<std::string>& texts, const std::string& sourceDir);
+
+// A timeline file opened as the document opens one: recording undo, a fresh view model set up
+// as after a load (view range on the "Date" range property or else the first one, lanes by the
+// stored type, the name), and flushes as the document's end of an edit runs them.
+struct Harness {
+    Harness(const std::string& path, const std::string& name) : Harness(LoadTimeline(path), name) {}
+    Harness(std::unique_ptr<OVTimeline> loaded, const std::string& name) : timeline(std::move(loaded))
+    {
+        if (!timeline) {
+            return;
+        }
+        timeline->SetRecordUndo(true);
+        undo.EnableRecording();
+        timeline->SetUndoManager(&undo);
+        Open(name);
+    }
+
+    // A fresh view model on the timeline as it is now.
+    void Open(const std::string& name)
+    {
+        viewModel.reset();
+        viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+        OVTemplate* metaTemplate = timeline->GetMetaTemplate();
+        OVRangeProperty* rangeProperty = metaTemplate->GetRangePropertyByName("Date");
+        if (!rangeProperty && !metaTemplate->GetRangeProperties().empty()) {
+            rangeProperty = metaTemplate->GetRangeProperties().begin()->second;
+        }
+        if (rangeProperty) {
+            viewModel->RefreshScrollPosition(rangeProperty);
+        }
+        const FLLibrary::FLData laneType = timeline->GetUIStateValue("GroupByTypeGUID");
+        viewModel->SetLaneEntityType(metaTemplate->GetType(Guid(laneType.GetValue())), true);
+        viewModel->SetTimelineName(name);
+    }
+
+    // The document's end of an edit: renumbering, the selection, then the update when one is
+    // pending (empty text otherwise).
+    std::string Flush()
+    {
+        if (viewModel->NeedsRenumber()) {
+            viewModel->RenumberEvents();
+        }
+        viewModel->CommitSelection();
+        return viewModel->HasPendingUpdates() ? viewModel->TakeUpdates() : std::string();
+    }
+    Json::Value FlushDecoded()
+    {
+        const std::string update = Flush();
+        return update.empty() ? Json::Value() : DecodeUpdate(update);
+    }
+
+    // Runs `edit` as one undo group, then flushes.
+    template <class Change>
+    Json::Value Edit(Change change)
+    {
+        undo.BeginGroup("Edit");
+        change();
+        undo.EndGroup();
+        return FlushDecoded();
+    }
+
+    OVEvent* Event(const std::string& id) const { return timeline->GetEvent(Guid(id)); }
+
+    // Declared in this order so the view model goes first and the timeline last.
+    std::unique_ptr<OVTimeline> timeline;
+    UndoManager undo;
+    std::unique_ptr<OVDocumentViewModel> viewModel;
+};
 
 }  // namespace ViewModelTest
