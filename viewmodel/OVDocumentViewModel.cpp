@@ -104,11 +104,16 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             break;
         }
         case OVEvent_Auto::kParent:
-            if (event->GetParent()) {
-                // The page drops it from the root list and finds it again under its parent; a record
-                // left in the root map from earlier in this flush would put it back there.
+            // The page applies a list's updates before its deletions, so an id must never be in
+            // both: a move undone within one flush (out and back again) would lose the event.
+            if (OVEvent* parent = event->GetParent()) {
+                // The page drops it from the root list and finds it again under its parent; a
+                // record left in the root map from earlier in this flush would put it back there.
                 updates.eventUpdates.erase(event->GetId());
                 updates.eventDeletes.insert(event->GetId());
+                GetEventRecord(parent).childDeletes.erase(event->GetId());
+            } else {
+                updates.eventDeletes.erase(event->GetId());
             }
             FillEventRecord(event);
             FillEventSubtree(event);
