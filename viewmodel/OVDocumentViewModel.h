@@ -198,8 +198,8 @@ private:
     bool eventsRebuildDeferred = false;
     bool entitiesRebuildDeferred = false;
     CompactJsonWriter writer;
-    // Addresses of observed objects destroyed since; emptied by the events rebuild once it has
-    // passed the removed ones.
+    // Addresses of observed objects destroyed while observed. A rebuild that passes a removed
+    // object found here neither touches it nor stops observing it, and erases its address.
     std::unordered_set<const void*> destroyedObjects;
 
     // Filling records and rebuilds
