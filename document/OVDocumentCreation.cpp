@@ -200,8 +200,7 @@ void OVDocument::AddEntity(const std::string& name, const std::string& entityTyp
     } else if (!creationDate.empty()) {
         SetEntityCreatePosition(entityId, creationDate);
     }
-    // The steps above may have replaced or renamed nothing, but look again rather than trust a
-    // pointer across commands.
+    // Looked up again: the commands above may have changed the entity collection.
     entity = timeline->GetEntity(Guid(entityId));
     if (entity == nullptr || entity->GetEntityType() == nullptr)
         return;
