@@ -27,9 +27,15 @@
 
 namespace {
 
+// Written by the position's own axis where it knows it, as a tie's offset below: a position is
+// only ever formatted by a property of its own kind.
 std::string PositionText(const OVRangeProperty* rangeProperty, const OVRangePosition* position)
 {
-    return rangeProperty && position ? rangeProperty->FormatPosition(*position) : std::string();
+    if (!position) {
+        return std::string();
+    }
+    const OVRangeProperty* axis = position->GetRangeProperty() ? position->GetRangeProperty() : rangeProperty;
+    return axis ? axis->FormatPosition(*position) : std::string();
 }
 
 }  // namespace

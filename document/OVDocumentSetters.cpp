@@ -3,7 +3,9 @@
 // Each runs in one event group, so a command is one undo step and one push to the page; ids that
 // name nothing are passed over and texts that do not read change nothing.
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/reader.h>
@@ -17,8 +19,6 @@
 #include "foundation/UndoManager.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
-#include "template/OVNamedColor.h"
-#include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeSpan.h"
@@ -277,8 +277,10 @@ void OVDocument::SetEntityCreateEvent(const std::string& entityId, const std::st
 {
     auto group = MakeEventGroup();
     const Guid id(entityId);
-    if (timeline && timeline->GetEntity(id)) {
-        timeline->SetEntityCreateEvent(id, Guid(eventId), offset, offsetFromStart);
+    const Guid event(eventId);
+    // Marked only when a tie is made: an event id that names nothing changes nothing.
+    if (timeline && timeline->GetEntity(id) && timeline->GetEvent(event)) {
+        timeline->SetEntityCreateEvent(id, event, offset, offsetFromStart);
         MarkSuggestions(kCreationSuggestions);
     }
     SendEntityDetails();
