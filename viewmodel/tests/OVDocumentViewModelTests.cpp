@@ -316,6 +316,16 @@ TEST(OVDocumentViewModel, RemovedDependencyReachesBothEnds)
     }
 }
 
+// An event may have no colour at all: it travels as the empty colour text.
+TEST(OVDocumentViewModel, EventWithoutColour)
+{
+    Opened opened;
+    const Json::Value update = opened.Edit([&] { opened.Event(kC)->SetColor(nullptr); });
+    const Json::Value* gale = FindRecord(update["eventUpdates"], kC);
+    ASSERT_TRUE(gale);
+    EXPECT_EQ((*gale)["color"], "");
+}
+
 // An entity's name travels in the relationship records of its events: renaming it re-sends them.
 TEST(OVDocumentViewModel, EntityRenameResendsItsEventsRelationships)
 {
