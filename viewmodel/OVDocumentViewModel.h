@@ -224,6 +224,9 @@ private:
     void FillEventRecordWith(OVEvent& event, int32_t filterResult);
     void FillImage(OVEventUpdates& record, const OVEvent& event);
     void FillRelationships(OVEventUpdates& record, const OVEvent& event);
+    // Stops hearing an object that left the timeline (or was replaced), unless it is destroyed.
+    void ForgetObserved(OVEvent* event);
+    void ForgetObserved(OVEntity* entity);
     // The relationship records of the entity's events (their ages follow its birth and death).
     void RefreshRelatedEventAges(const OVEntity& entity);
     // The page's address of a local image, whose path is published on the local-file allow list.
