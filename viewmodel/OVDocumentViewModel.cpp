@@ -5,18 +5,21 @@
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "model/OVFilter.h"
 #include "model/OVRelationship.h"
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
+#include "template/OVRangeProperty.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
 
 // The kinds of the timeline's notifier the view model hears, in the order it registers them.
-constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents, OVTimeline_Auto::kEntities,
-                                              OVTimeline_Auto::kBookmarks, OVTimeline_Auto::kTags,
-                                              OVTimeline_Auto::kCurrentFilter};
+// The dependency list is heard too: neither end of a removed dependency is told of it.
+constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
+                                              OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
+                                              OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
 
 }  // namespace
 
@@ -29,6 +32,7 @@ OVDocumentViewModel::OVDocumentViewModel(OVTimeline* timeline) : timeline(timeli
     for (int32_t kind : kObservedTimelineKinds) {
         timeline->AddListener(static_cast<OVTimelineObserver*>(this), kind);
     }
+    reportedDependencies = CollectDependencies();
     RebuildEntities();
     RefreshBookmarks();
     RefreshFilters();
@@ -275,6 +279,9 @@ void OVDocumentViewModel::DidChange(OVTimeline* changed, int32_t kind)
         case OVTimeline_Auto::kTags:
             tagsChanged = true;
             break;
+        case OVTimeline_Auto::kEventDependencies:
+            dependencyListChanged = true;
+            break;
         default:
             break;
     }
@@ -283,6 +290,9 @@ void OVDocumentViewModel::DidChange(OVTimeline* changed, int32_t kind)
 
 std::string OVDocumentViewModel::TakeUpdates()
 {
+    if (dependencyListChanged) {
+        RefreshChangedDependencies();
+    }
     std::string text;
     {
         Json::Value root(Json::objectValue);
@@ -348,4 +358,47 @@ void OVDocumentViewModel::Release()
         entitiesRebuildDeferred = false;
         RebuildEntities();
     }
+}
+
+std::set<OVDocumentViewModel::DependencyEnds> OVDocumentViewModel::CollectDependencies() const
+{
+    std::set<DependencyEnds> ends;
+    for (const OVEventDependency* dependency : timeline->GetEventDependencies()) {
+        const OVEvent* predecessor = dependency->GetPredecessor();
+        const OVEvent* successor = dependency->GetSuccessor();
+        const OVRangeProperty* axis = dependency->GetRangeProperty();
+        if (predecessor && successor) {
+            ends.emplace(predecessor->GetId(), successor->GetId(), axis ? axis->GetId() : Guid(),
+                         dependency->GetAddToEnd());
+        }
+    }
+    return ends;
+}
+
+void OVDocumentViewModel::RefreshChangedDependencies()
+{
+    dependencyListChanged = false;
+    std::set<DependencyEnds> current = CollectDependencies();
+    std::set<Guid> touched;
+    auto note = [&touched](const std::set<DependencyEnds>& from, const std::set<DependencyEnds>& without) {
+        for (const DependencyEnds& ends : from) {
+            if (!without.count(ends)) {
+                touched.insert(std::get<0>(ends));
+                touched.insert(std::get<1>(ends));
+            }
+        }
+    };
+    note(reportedDependencies, current);
+    note(current, reportedDependencies);
+    reportedDependencies = std::move(current);
+    // Renumbering does not follow dependencies: refreshing them must not ask for one.
+    const bool renumber = needsRenumber;
+    for (const Guid& id : touched) {
+        auto observed = observedEvents.find(id);
+        OVEvent* event = timeline->GetEvent(id);
+        if (event && observed != observedEvents.end() && observed->second == event && !IsGone(event)) {
+            RefreshEventDependencies(event);
+        }
+    }
+    needsRenumber = renumber;
 }
