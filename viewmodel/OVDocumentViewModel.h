@@ -201,4 +201,28 @@ private:
     // Addresses of observed objects destroyed while observed. A rebuild that passes a removed
     // object found here neither touches it nor stops observing it, and erases its address.
     std::unordered_set<const void*> destroyedObjects;
+
+    // Filling records and rebuilds
+    OVEntityUpdates& GetEntityRecord(const OVEntity& entity);
+    // FillEventRecord with a filter result the caller has (one filter pass serves many events).
+    void FillEventRecordWith(OVEvent& event, int32_t filterResult);
+    void FillImage(OVEventUpdates& record, const OVEvent& event);
+    void FillRelationships(OVEventUpdates& record, const OVEvent& event);
+    // The relationship records of the entity's events (their ages follow its birth and death).
+    void RefreshRelatedEventAges(const OVEntity& entity);
+    // The page's address of a local image, whose path is published on the local-file allow list.
+    std::string LocalImageAddress(const std::string& path);
+    // The paths this view model published, each once; withdrawn when it goes.
+    class PublishedImagePaths {
+    public:
+        PublishedImagePaths() = default;
+        PublishedImagePaths(const PublishedImagePaths&) = delete;
+        PublishedImagePaths& operator=(const PublishedImagePaths&) = delete;
+        ~PublishedImagePaths();
+        void Publish(const std::string& path);
+
+    private:
+        std::set<std::string> paths;
+    };
+    PublishedImagePaths publishedImagePaths;
 };
