@@ -27,6 +27,7 @@
 namespace {
 
 const std::string kDate = "A0000000-0000-4000-8000-000000000001";
+const std::string kChapter = "A0000000-0000-4000-8000-000000000002";
 const std::string kCost = "B0000000-0000-4000-8000-000000000002";
 const std::string kNotes = "B0000000-0000-4000-8000-000000000001";
 const std::string kWitness = "F0000000-0000-4000-8000-000000000001";
@@ -202,6 +203,7 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
 {
     const Loaded loaded;
     const std::string date = "rangeValues/" + kDate + "/";
+    const std::string chapter = "rangeValues/" + kChapter + "/";
     const std::string witness = "relationshipsPerRole/" + kWitness + "/";
     struct Case {
         const char* name;
@@ -226,6 +228,12 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
         {"equal positions", {1, 3}, date + "position/value", "63082281600"},
         {"a month against 31 days", {1, 3}, date + "span", "[]"},
         {"equal spans", {7, 10}, date + "span", R"([{"precision":5,"value":2}])"},
+        {"integer spans that differ", {10, 11}, chapter + "span", "[]"},
+        {"a range value on the first only",
+         {10, 7},
+         chapter + "position",
+         R"({"value":"","precision":"","mainString":"","string":""})"},
+        {"a range value on the first only, its span", {10, 7}, chapter + "span", "[]"},
         {"one predecessor, the same offset from the same end",
          {7, 10},
          date + "predecessors/0/predecessorId",
