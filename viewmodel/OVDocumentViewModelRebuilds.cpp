@@ -121,7 +121,6 @@ void OVDocumentViewModel::RebuildEvents()
         OVEvent* parent = nullptr;
         bool wasChild = false;
         if (IsGone(event)) {
-            destroyedObjects.erase(event);
             auto found = reportedParents.find(id);
             wasChild = found != reportedParents.end() || leftParents.count(id) != 0;
             if (found != reportedParents.end()) {
@@ -145,6 +144,10 @@ void OVDocumentViewModel::RebuildEvents()
             record.childUpdates.erase(id);
             record.childrenDirty = true;
         }
+    }
+    // Only now: a destroyed parent must still count as gone while its children are passed.
+    for (const auto& [id, event] : removed) {
+        destroyedObjects.erase(event);
     }
 
     if (!added.empty()) {
