@@ -5,18 +5,21 @@
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "model/OVFilter.h"
 #include "model/OVRelationship.h"
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
+#include "template/OVRangeProperty.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
 
 // The kinds of the timeline's notifier the view model hears, in the order it registers them.
-constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents, OVTimeline_Auto::kEntities,
-                                              OVTimeline_Auto::kBookmarks, OVTimeline_Auto::kTags,
-                                              OVTimeline_Auto::kCurrentFilter};
+// The dependency list is heard too: neither end of a removed dependency is told of it.
+constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
+                                              OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
+                                              OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
 
 }  // namespace
 
@@ -29,6 +32,7 @@ OVDocumentViewModel::OVDocumentViewModel(OVTimeline* timeline) : timeline(timeli
     for (int32_t kind : kObservedTimelineKinds) {
         timeline->AddListener(static_cast<OVTimelineObserver*>(this), kind);
     }
+    reportedDependencies = CollectDependencies();
     RebuildEntities();
     RefreshBookmarks();
     RefreshFilters();
@@ -60,8 +64,11 @@ void OVDocumentViewModel::ObjectDestroyed(void* owner)
 OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
 {
     // The chain from the event up to its root ancestor, walked without recursion; the bound
-    // only guards against a parent loop the model would never build.
-    std::vector<OVEvent*> chain{event};
+    // only guards against a parent loop the model would never build. Called for nearly every
+    // change, so it reuses one buffer and sets an id only on the record it creates.
+    std::vector<OVEvent*>& chain = recordChain;
+    chain.clear();
+    chain.push_back(event);
     const size_t bound = timeline->GetEvents().size() + 1;
     for (OVEvent* parent = event->GetParent(); parent && chain.size() <= bound; parent = parent->GetParent()) {
         chain.push_back(parent);
@@ -70,8 +77,11 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
     OVEventUpdates* record = nullptr;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const Guid& id = (*link)->GetId();
-        record = &(*records)[id];
-        record->id = id;
+        auto [found, inserted] = records->try_emplace(id);
+        record = &found->second;
+        if (inserted) {
+            record->id = id;
+        }
         if (*link != event) {
             record->childrenDirty = true;
             records = &record->childUpdates;
@@ -275,6 +285,9 @@ void OVDocumentViewModel::DidChange(OVTimeline* changed, int32_t kind)
         case OVTimeline_Auto::kTags:
             tagsChanged = true;
             break;
+        case OVTimeline_Auto::kEventDependencies:
+            dependencyListChanged = true;
+            break;
         default:
             break;
     }
@@ -283,6 +296,9 @@ void OVDocumentViewModel::DidChange(OVTimeline* changed, int32_t kind)
 
 std::string OVDocumentViewModel::TakeUpdates()
 {
+    if (dependencyListChanged) {
+        RefreshChangedDependencies();
+    }
     std::string text;
     {
         Json::Value root(Json::objectValue);
@@ -348,4 +364,47 @@ void OVDocumentViewModel::Release()
         entitiesRebuildDeferred = false;
         RebuildEntities();
     }
+}
+
+std::set<OVDocumentViewModel::DependencyEnds> OVDocumentViewModel::CollectDependencies() const
+{
+    std::set<DependencyEnds> ends;
+    for (const OVEventDependency* dependency : timeline->GetEventDependencies()) {
+        const OVEvent* predecessor = dependency->GetPredecessor();
+        const OVEvent* successor = dependency->GetSuccessor();
+        const OVRangeProperty* axis = dependency->GetRangeProperty();
+        if (predecessor && successor) {
+            ends.emplace(predecessor->GetId(), successor->GetId(), axis ? axis->GetId() : Guid(),
+                         dependency->GetAddToEnd());
+        }
+    }
+    return ends;
+}
+
+void OVDocumentViewModel::RefreshChangedDependencies()
+{
+    dependencyListChanged = false;
+    std::set<DependencyEnds> current = CollectDependencies();
+    std::set<Guid> touched;
+    auto note = [&touched](const std::set<DependencyEnds>& from, const std::set<DependencyEnds>& without) {
+        for (const DependencyEnds& ends : from) {
+            if (!without.count(ends)) {
+                touched.insert(std::get<0>(ends));
+                touched.insert(std::get<1>(ends));
+            }
+        }
+    };
+    note(reportedDependencies, current);
+    note(current, reportedDependencies);
+    reportedDependencies = std::move(current);
+    // Renumbering does not follow dependencies: refreshing them must not ask for one.
+    const bool renumber = needsRenumber;
+    for (const Guid& id : touched) {
+        auto observed = observedEvents.find(id);
+        OVEvent* event = timeline->GetEvent(id);
+        if (event && observed != observedEvents.end() && observed->second == event && !IsGone(event)) {
+            RefreshEventDependencies(event);
+        }
+    }
+    needsRenumber = renumber;
 }

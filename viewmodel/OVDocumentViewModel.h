@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -165,6 +167,15 @@ private:
     // True when the observed event or entity at this address has been destroyed since it was
     // observed: it must not be dereferenced, nor its listener removed. The address is compared
     // as a plain pointer value (the notifiers' owner is the object's first base, at offset 0).
+    // Both ends of every dependency of the timeline: predecessor, successor, range property,
+    // addToEnd.
+    using DependencyEnds = std::tuple<Guid, Guid, Guid, bool>;
+    std::set<DependencyEnds> CollectDependencies() const;
+    // After the timeline's dependency list changed: the dependency fields of both ends of every
+    // dependency added or removed since the last look, so that a predecessor whose successor
+    // went (or the reverse) never keeps an arrow the page would draw to nothing.
+    void RefreshChangedDependencies();
+
     bool IsGone(const void* object) const { return !destroyedObjects.empty() && destroyedObjects.count(object) != 0; }
 
     OVTimelineUpdates updates;
@@ -201,6 +212,11 @@ private:
     // Addresses of observed objects destroyed while observed. A rebuild that passes a removed
     // object found here neither touches it nor stops observing it, and erases its address.
     std::unordered_set<const void*> destroyedObjects;
+    // The timeline's dependencies as last looked at, and whether the list changed since.
+    std::set<DependencyEnds> reportedDependencies;
+    bool dependencyListChanged = false;
+    // GetEventRecord's scratch list of an event and its ancestors.
+    std::vector<OVEvent*> recordChain;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);
@@ -208,6 +224,9 @@ private:
     void FillEventRecordWith(OVEvent& event, int32_t filterResult);
     void FillImage(OVEventUpdates& record, const OVEvent& event);
     void FillRelationships(OVEventUpdates& record, const OVEvent& event);
+    // Stops hearing an object that left the timeline (or was replaced), unless it is destroyed.
+    void ForgetObserved(OVEvent* event);
+    void ForgetObserved(OVEntity* entity);
     // The relationship records of the entity's events (their ages follow its birth and death).
     void RefreshRelatedEventAges(const OVEntity& entity);
     // The page's address of a local image, whose path is published on the local-file allow list.

@@ -44,6 +44,24 @@ constexpr int32_t kObservedEntityKinds[] = {
 
 }  // namespace
 
+void OVDocumentViewModel::ForgetObserved(OVEvent* event)
+{
+    if (IsGone(event)) {
+        destroyedObjects.erase(event);
+    } else {
+        StopObservingEvent(event);
+    }
+}
+
+void OVDocumentViewModel::ForgetObserved(OVEntity* entity)
+{
+    if (IsGone(entity)) {
+        destroyedObjects.erase(entity);
+    } else {
+        StopObservingEntity(entity);
+    }
+}
+
 void OVDocumentViewModel::RebuildEvents()
 {
     if (holdCount >= 1) {
@@ -67,7 +85,9 @@ void OVDocumentViewModel::RebuildEvents()
             ++now;
         } else {
             if (known->second != now->second) {
-                // Another object under the same id (an undone replacement): observe and send it.
+                // Another object under the same id (an undone replacement): the old one is heard
+                // no more, the new one is observed and sent whole.
+                ForgetObserved(known->second);
                 added.push_back(now->second);
             }
             ++known;
@@ -175,11 +195,7 @@ void OVDocumentViewModel::RebuildEntities()
         if (current.count(id)) {
             continue;
         }
-        if (IsGone(entity)) {
-            destroyedObjects.erase(entity);
-        } else {
-            StopObservingEntity(entity);
-        }
+        ForgetObserved(entity);
         updates.entityDeletes.insert(id);
         updates.entityUpdates.erase(id);
         laneEntities.erase(id);
@@ -190,6 +206,9 @@ void OVDocumentViewModel::RebuildEntities()
         auto found = known.find(id);
         if (found != known.end() && found->second == entity) {
             continue;
+        }
+        if (found != known.end()) {
+            ForgetObserved(found->second);
         }
         destroyedObjects.erase(entity);
         for (int32_t kind : kObservedEntityKinds) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "viewmodel/CompactJsonWriter.h"
+#include "viewmodel/OVDisplaySettings.h"
 #include "viewmodel/OVTimelineUpdates.h"
 #include "viewmodel/tests/ViewModelTestSupport.h"
 
@@ -230,6 +231,21 @@ std::vector<Golden> GoldenTexts()
                  "\",\"entityName\":\"Ada\",\"icon\":\"person\",\"percent\":0.5,\"role\":\"Lead\",\"shortAge\":\"3\"}],"
                  "\"startTS\":10,\"successors\":[],\"tags\":[\"who?\",\"b\"],\"title\":\"Event\",\"valueUpdates\":{"
                  "\"Cost\":\"3.5\",\"Notes\":\"n\"}}\n"});
+    }
+    {
+        // Columns the user switched off stay stored but are not listed.
+        OVDisplaySettings settings;
+        settings.moreInfoLeftColumn = {{kTextB, "Notes", true, "text"}, {"", "Tags", false, "tags"}};
+        settings.moreInfoRightColumn = {{"", "image", false, "image"}};
+        Json::Value root(Json::objectValue);
+        root["displayTemplate"] = Json::Value(Json::objectValue);
+        settings.ToJson(root["displayTemplate"]);
+        cases.push_back({"display columns with show false left out", Write(root),
+                         "{\"displayTemplate\":{\"layout\":\"cascade\",\"moreInfoLeftColumn\":[{\"id\":\"" + kTextB +
+                             "\",\"name\":\"Notes\",\"show\":true,\"type\":\"text\"}],\"moreInfoRightColumn\":[],"
+                             "\"permanentExpandEvents\":false,\"scrollingBehaviour\":\"bounce\",\"showDependencies\":"
+                             "true,\"showDurationInTitle\":false,\"showEventDate\":true,\"showEventId\":true,"
+                             "\"showTodayLine\":false,\"size\":100,\"skin\":\"dark\"}}\n"});
     }
     return cases;
 }
