@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -246,4 +247,37 @@ TEST(EntityDetails, ForgettingASyncProjectErasesItsData)
     EXPECT_EQ(loaded.document.GetUndoManager()->GetChangesSinceSave(), changes);
     EXPECT_EQ(loaded.document.GetSyncProjectKey(), "");
     EXPECT_FALSE(loaded.document.IsSyncProjectLinked());
+}
+
+// The sync forwarders leave the page a fresh update even when no project is open, and unlink
+// nothing of a project that is not the open one.
+TEST(EntityDetails, SyncForwardersRefreshThePage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CommandTest::RecordingDocument&, const std::string&)> run;
+    };
+    const Case cases[] = {
+        {"close the binder", [](CommandTest::RecordingDocument& d, const std::string&) { d.CloseSyncBinder(); }},
+        {"remove links of another project",
+         [](CommandTest::RecordingDocument& d, const std::string& ids) {
+             d.RemoveSyncLinkForProject(ids, "Novel-Key");
+         }},
+        {"sync data changed",
+         [](CommandTest::RecordingDocument& d, const std::string&) {
+             auto group = d.MakeEventGroup();
+             d.NotifySyncDataChanged();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedDocument loaded;
+        ASSERT_TRUE(loaded.loaded);
+        loaded.Timeline().GetOrCreateSyncData("Novel-Key", true);
+        loaded.Settle();
+        c.run(loaded.document, Guid::NewGuidString());
+        EXPECT_EQ(std::count(loaded.document.calls.begin(), loaded.document.calls.end(), "SendUpdates"), 1);
+        EXPECT_EQ(loaded.Timeline().GetSyncDataByProject().size(), 1u);
+        EXPECT_FALSE(loaded.document.CanUndo());
+    }
 }
