@@ -1,8 +1,8 @@
 // The end of an edit on large documents: one command and the flush that pushes its update to the
 // window.
 //
-// AddAndFlush: 101,100 generated events (100 x 10 x 100); each iteration adds one event and
-// flushes (renumbering, the update, the inspector data). Goal: under 30 ms.
+// AddAndFlush: 101,100 generated events (100 x 10 x 100), or 100,000 at the root; each iteration
+// adds one event and flushes (renumbering, the update, the inspector data). Goal: under 30 ms.
 // RetitleWithAllSelected: 10,000 generated events (10 x 10 x 100), all selected; each iteration
 // retitles one event, so the flush rebuilds the inspector data of all 10,000. Aim: under 200 ms.
 // AddParts: the two whole-document steps inside every add, timed alone.
@@ -101,9 +101,15 @@ std::unique_ptr<SinkDocument> MakeDocument(const std::vector<int32_t>& shape, be
     return document;
 }
 
+// Arg 0: 100 x 10 x 100 events; arg 1: 100,000 events at the root.
+std::vector<int32_t> LargeShape(int64_t arg)
+{
+    return arg == 0 ? std::vector<int32_t>{100, 10, 100} : std::vector<int32_t>{100000};
+}
+
 void BM_AddAndFlush(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = MakeDocument({100, 10, 100}, state);
+    std::unique_ptr<SinkDocument> document = MakeDocument(LargeShape(state.range(0)), state);
     if (!document)
         return;
     int64_t day = 0;
@@ -117,7 +123,7 @@ void BM_AddAndFlush(benchmark::State& state)
     state.counters["pushedBytes"] =
         benchmark::Counter(static_cast<double>(document->bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AddAndFlush)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AddAndFlush)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_RetitleWithAllSelected(benchmark::State& state)
 {
@@ -141,7 +147,7 @@ BENCHMARK(BM_RetitleWithAllSelected)->Unit(benchmark::kMillisecond)->Iterations(
 // model's events rebuild, each of which every add runs once.
 void BM_AddParts(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = MakeDocument({100, 10, 100}, state);
+    std::unique_ptr<SinkDocument> document = MakeDocument(LargeShape(state.range(1)), state);
     if (!document)
         return;
     for (auto _ : state) {
@@ -153,6 +159,6 @@ void BM_AddParts(benchmark::State& state)
     }
     state.SetLabel(state.range(0) == 0 ? "renumber" : "events rebuild");
 }
-BENCHMARK(BM_AddParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AddParts)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
