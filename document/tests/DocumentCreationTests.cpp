@@ -87,6 +87,35 @@ TEST_F(DocumentCreationTest, EveryStandardTemplateCreatesAnUnmodifiedDocument)
     }
 }
 
+TEST_F(DocumentCreationTest, FirstUpdateCarriesTheTemplatesFirstViewSettings)
+{
+    preferences.values["DefaultSkin"] = FLLibrary::FLData("Light");
+    preferences.values["DefaultFontSize"] = FLLibrary::FLData(120);
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    document.FlushEventGroup();
+    ASSERT_FALSE(document.calls.empty());
+    ASSERT_EQ(document.calls.front().name, "SendUpdates");
+    Json::Value update;
+    ASSERT_TRUE(ParseJson(DecodeBase64(document.calls.front().text), update));
+    const Json::Value& display = update["displayTemplate"];
+    EXPECT_EQ(display["skin"].asString(), "light");
+    EXPECT_EQ(display["size"].asInt(), 120);
+    EXPECT_EQ(display["scrollingBehaviour"].asString(), "bounce");
+    // The columns of the template's own layout, in its order; "Lane" names no property or role of
+    // this template and is left out.
+    std::vector<std::string> left;
+    for (const Json::Value& column : display["moreInfoLeftColumn"])
+        left.push_back(column["name"].asString());
+    EXPECT_EQ(left, (std::vector<std::string>{"Summary", "Person"}));
+    // A later flush without display changes does not send them again.
+    document.calls.clear();
+    ASSERT_NE(document.AddEvent("One", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_TRUE(ParseJson(DecodeBase64(document.calls.front().text), update));
+    EXPECT_FALSE(update.isMember("displayTemplate"));
+}
+
 TEST_F(DocumentCreationTest, UnusableTemplateFailsWithTheReadersRecord)
 {
     struct Case {
