@@ -215,6 +215,8 @@ private:
     // The timeline's dependencies as last looked at, and whether the list changed since.
     std::set<DependencyEnds> reportedDependencies;
     bool dependencyListChanged = false;
+    // GetEventRecord's scratch list of an event and its ancestors.
+    std::vector<OVEvent*> recordChain;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);

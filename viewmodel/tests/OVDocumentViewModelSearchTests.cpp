@@ -6,6 +6,10 @@
 
 #include "foundation/Guid.h"
 #include "model/OVEvent.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
+#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 #include "viewmodel/tests/ViewSettingsSupport.h"
@@ -87,6 +91,39 @@ TEST(OVDocumentViewModelSearch, StepsThroughEveryEventInThePagesOrder)
             fixture.Select({state.selectEventId});
         }
         EXPECT_EQ(visits, c.visits);
+    }
+}
+
+// The steps visit events in the timeline's own order of the page, whatever the display ids hold
+// (parts without digits, signs, spaces, numbers beyond 32 bits, empty parts) and with ties of
+// start and of display id.
+TEST(OVDocumentViewModelSearch, StepOrderIsTheTimelinesOrder)
+{
+    const char* const kDisplayIds[] = {"3",  "1.10", "1.2", "1",          "",           "x",          "1..2",  "-1",
+                                       "+4", " 2",   "2.0", "2.00",       "10",         "9999999999", "1.2.3", "1.2",
+                                       "0",  "0.1",  "a.b", "4294967297", "2147483647", "-2147483649"};
+    for (bool orderFlag : {true, false}) {
+        SCOPED_TRACE(orderFlag);
+        SearchFixture fixture;
+        ASSERT_TRUE(fixture.viewModel);
+        OVTimeline& timeline = *fixture.timeline;
+        OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+        int start = 0;
+        for (const char* displayId : kDisplayIds) {
+            OVEvent* event = timeline.CreateEvent("Step", "", Guid(), false, range->PositionFromValue(start % 4, 0),
+                                                  range->SpanFromValue(1), Json::Value(Json::arrayValue), range, false);
+            event->SetDisplayId(displayId);
+            ++start;
+        }
+        std::vector<OVEvent*> expected = timeline.GetAllEvents(orderFlag);
+        std::vector<OVEvent*> visited;
+        fixture.Select({});
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const OVFindState state = fixture.viewModel->FindNextEvent("", orderFlag);
+            visited.push_back(timeline.GetEvent(state.selectEventId));
+            fixture.Select({state.selectEventId});
+        }
+        EXPECT_EQ(visited, expected);
     }
 }
 
