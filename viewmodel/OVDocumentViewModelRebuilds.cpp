@@ -172,14 +172,17 @@ void OVDocumentViewModel::RebuildEvents()
         }
     }
 
+    // A selection the page sent and the next flush commits is reduced as well: it would
+    // otherwise bring the deleted event back, and the committed one would replace it.
+    const std::vector<Guid>& selected = selectionChanged ? pendingSelection : selection;
     std::vector<Guid> kept;
-    kept.reserve(selection.size());
-    for (const Guid& id : selection) {
+    kept.reserve(selected.size());
+    for (const Guid& id : selected) {
         if (timeline->GetEvent(id)) {
             kept.push_back(id);
         }
     }
-    if (kept.size() != selection.size()) {
+    if (kept.size() != selected.size()) {
         SetSelectedEvents(kept);
     }
     needsRenumber = true;

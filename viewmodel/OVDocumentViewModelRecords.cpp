@@ -1,9 +1,9 @@
 // Copying model data into the update records: a whole event record, the groups of fields one
 // change refreshes, and the parts of an entity record.
 
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/FLData.h"

@@ -167,6 +167,12 @@ TEST(OVDocumentViewModelRebuilds, DeletingASelectedEventShrinksTheSelection)
     const Json::Value update = harness.Take();
     EXPECT_EQ(Ids(update["selectedEvents"]), std::vector<Guid>{EventId(6)});
     EXPECT_EQ(Ids(update["eventDeletes"]), std::vector<Guid>{EventId(1)});
+
+    // A selection the page sent that waits for the flush loses the deleted event too.
+    harness.viewModel->SetSelectedEvents({EventId(2), EventId(6), EventId(3)});
+    harness.Group([&] { harness.timeline->RemoveEvent(EventId(2)); });
+    EXPECT_TRUE(harness.viewModel->CommitSelection());
+    EXPECT_EQ(Ids(harness.Take()["selectedEvents"]), (std::vector<Guid>{EventId(6), EventId(3)}));
 }
 
 TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
