@@ -3,9 +3,6 @@
 
 #include "viewmodel/InspectorData.h"
 
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,9 +52,10 @@ struct SyncLinkTexts {
     std::string openPath;
 };
 
-// The first link of the event in a sync record's JSON form ("links", each with "eventId" and the
-// four "lastItem" texts). The timeline's sync record keeps that form as it was read, so the
-// inspector reads the links from it.
+// The first link of the event in a sync record's JSON form ("lastProjectPath", and "links", each
+// with "eventId" and the four "lastItem" texts). The timeline's sync record is still a stand-in
+// that keeps the form it was read in, without accessors for its links; the inspector reads them
+// from that form until the sync engine's record brings them.
 bool FindSyncLink(const Json::Value& record, const Guid& eventId, SyncLinkTexts& out)
 {
     if (!record.isObject() || !record["links"].isArray()) {

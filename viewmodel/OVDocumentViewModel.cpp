@@ -64,8 +64,11 @@ void OVDocumentViewModel::ObjectDestroyed(void* owner)
 OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
 {
     // The chain from the event up to its root ancestor, walked without recursion; the bound
-    // only guards against a parent loop the model would never build.
-    std::vector<OVEvent*> chain{event};
+    // only guards against a parent loop the model would never build. Called for nearly every
+    // change, so it reuses one buffer and sets an id only on the record it creates.
+    std::vector<OVEvent*>& chain = recordChain;
+    chain.clear();
+    chain.push_back(event);
     const size_t bound = timeline->GetEvents().size() + 1;
     for (OVEvent* parent = event->GetParent(); parent && chain.size() <= bound; parent = parent->GetParent()) {
         chain.push_back(parent);
@@ -74,8 +77,11 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
     OVEventUpdates* record = nullptr;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const Guid& id = (*link)->GetId();
-        record = &(*records)[id];
-        record->id = id;
+        auto [found, inserted] = records->try_emplace(id);
+        record = &found->second;
+        if (inserted) {
+            record->id = id;
+        }
         if (*link != event) {
             record->childrenDirty = true;
             records = &record->childUpdates;

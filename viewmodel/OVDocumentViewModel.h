@@ -215,6 +215,8 @@ private:
     // The timeline's dependencies as last looked at, and whether the list changed since.
     std::set<DependencyEnds> reportedDependencies;
     bool dependencyListChanged = false;
+    // GetEventRecord's scratch list of an event and its ancestors.
+    std::vector<OVEvent*> recordChain;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);
@@ -222,6 +224,9 @@ private:
     void FillEventRecordWith(OVEvent& event, int32_t filterResult);
     void FillImage(OVEventUpdates& record, const OVEvent& event);
     void FillRelationships(OVEventUpdates& record, const OVEvent& event);
+    // Stops hearing an object that left the timeline (or was replaced), unless it is destroyed.
+    void ForgetObserved(OVEvent* event);
+    void ForgetObserved(OVEntity* entity);
     // The relationship records of the entity's events (their ages follow its birth and death).
     void RefreshRelatedEventAges(const OVEntity& entity);
     // The page's address of a local image, whose path is published on the local-file allow list.

@@ -44,6 +44,24 @@ constexpr int32_t kObservedEntityKinds[] = {
 
 }  // namespace
 
+void OVDocumentViewModel::ForgetObserved(OVEvent* event)
+{
+    if (IsGone(event)) {
+        destroyedObjects.erase(event);
+    } else {
+        StopObservingEvent(event);
+    }
+}
+
+void OVDocumentViewModel::ForgetObserved(OVEntity* entity)
+{
+    if (IsGone(entity)) {
+        destroyedObjects.erase(entity);
+    } else {
+        StopObservingEntity(entity);
+    }
+}
+
 void OVDocumentViewModel::RebuildEvents()
 {
     if (holdCount >= 1) {
@@ -67,7 +85,9 @@ void OVDocumentViewModel::RebuildEvents()
             ++now;
         } else {
             if (known->second != now->second) {
-                // Another object under the same id (an undone replacement): observe and send it.
+                // Another object under the same id (an undone replacement): the old one is heard
+                // no more, the new one is observed and sent whole.
+                ForgetObserved(known->second);
                 added.push_back(now->second);
             }
             ++known;
@@ -75,17 +95,26 @@ void OVDocumentViewModel::RebuildEvents()
         }
     }
 
-    // The parents the page was last told of, for removed events already destroyed (removed
-    // without undo recording): those must not be touched. Built only when there are such.
+    // Removed events already destroyed (removed without undo recording) must not be touched:
+    // where they sat comes from what the page was told. A child's parent reported its leaving
+    // when it let go of it (its record's "childDeletes"); otherwise the last reported children
+    // name the parent. Both are gathered only when there are such events.
     std::map<Guid, Guid> reportedParents;
-    for (const auto& [id, event] : removed) {
-        if (IsGone(event)) {
-            for (const auto& [parentId, children] : childrenByEvent) {
-                for (const Guid& childId : children) {
-                    reportedParents.emplace(childId, parentId);
-                }
+    GuidHashSet leftParents;
+    if (std::any_of(removed.begin(), removed.end(), [this](const auto& entry) { return IsGone(entry.second); })) {
+        for (const auto& [parentId, children] : childrenByEvent) {
+            for (const Guid& childId : children) {
+                reportedParents.emplace(childId, parentId);
             }
-            break;
+        }
+        std::vector<const std::map<Guid, OVEventUpdates>*> levels{&updates.eventUpdates};
+        while (!levels.empty()) {
+            const std::map<Guid, OVEventUpdates>* level = levels.back();
+            levels.pop_back();
+            for (const auto& [id, record] : *level) {
+                leftParents.insert(record.childDeletes.begin(), record.childDeletes.end());
+                levels.push_back(&record.childUpdates);
+            }
         }
     }
     for (const auto& [id, event] : removed) {
@@ -94,8 +123,8 @@ void OVDocumentViewModel::RebuildEvents()
         if (IsGone(event)) {
             destroyedObjects.erase(event);
             auto found = reportedParents.find(id);
+            wasChild = found != reportedParents.end() || leftParents.count(id) != 0;
             if (found != reportedParents.end()) {
-                wasChild = true;
                 parent = timeline->GetEvent(found->second);
             }
         } else {
@@ -166,11 +195,7 @@ void OVDocumentViewModel::RebuildEntities()
         if (current.count(id)) {
             continue;
         }
-        if (IsGone(entity)) {
-            destroyedObjects.erase(entity);
-        } else {
-            StopObservingEntity(entity);
-        }
+        ForgetObserved(entity);
         updates.entityDeletes.insert(id);
         updates.entityUpdates.erase(id);
         laneEntities.erase(id);
@@ -181,6 +206,9 @@ void OVDocumentViewModel::RebuildEntities()
         auto found = known.find(id);
         if (found != known.end() && found->second == entity) {
             continue;
+        }
+        if (found != known.end()) {
+            ForgetObserved(found->second);
         }
         destroyedObjects.erase(entity);
         for (int32_t kind : kObservedEntityKinds) {

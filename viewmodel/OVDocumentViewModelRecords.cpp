@@ -181,6 +181,7 @@ void OVDocumentViewModel::FillImage(OVEventUpdates& record, const OVEvent& event
 void OVDocumentViewModel::FillRelationships(OVEventUpdates& record, const OVEvent& event)
 {
     record.relationships.clear();
+    record.relationships.reserve(event.GetRelationships().size());
     const OVRangeValue* value = ShownValue(event, rangeProperty);
     const OVRangePosition* start = value ? value->GetPosition() : nullptr;
     for (const auto& [entityId, relationship] : event.GetRelationships()) {

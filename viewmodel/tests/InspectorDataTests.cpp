@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "foundation/Guid.h"
@@ -22,10 +21,13 @@
 #include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/InspectorData.h"
+#include "viewmodel/OVDocumentViewModel.h"
+#include "viewmodel/tests/ViewModelTestSupport.h"
 
 namespace {
 
 const std::string kDate = "A0000000-0000-4000-8000-000000000001";
+const std::string kChapter = "A0000000-0000-4000-8000-000000000002";
 const std::string kCost = "B0000000-0000-4000-8000-000000000002";
 const std::string kNotes = "B0000000-0000-4000-8000-000000000001";
 const std::string kWitness = "F0000000-0000-4000-8000-000000000001";
@@ -50,16 +52,6 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
-    return value;
-}
-
 std::string Fixture(const std::string& name)
 {
     return std::string(ORVEL_FIXTURES) + "/" + name;
@@ -69,7 +61,7 @@ std::string Fixture(const std::string& name)
 struct Loaded {
     explicit Loaded(const Json::Value* syncData = nullptr)
     {
-        Json::Value object = ParseJson(ReadFile(Fixture("inspector_timeline.json")));
+        Json::Value object = ViewModelTest::ParseJson(ReadFile(Fixture("inspector_timeline.json")));
         if (syncData) {
             object["syncData"] = *syncData;
         }
@@ -124,7 +116,7 @@ void ExpectAt(const Json::Value& root, const std::string& path, const std::strin
         return;
     }
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(*found, ParseJson(expected)) << found->toStyledString();
+    EXPECT_EQ(*found, ViewModelTest::ParseJson(expected)) << found->toStyledString();
 }
 
 std::string InspectorBytes(const Json::Value& data)
@@ -211,6 +203,7 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
 {
     const Loaded loaded;
     const std::string date = "rangeValues/" + kDate + "/";
+    const std::string chapter = "rangeValues/" + kChapter + "/";
     const std::string witness = "relationshipsPerRole/" + kWitness + "/";
     struct Case {
         const char* name;
@@ -235,6 +228,12 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
         {"equal positions", {1, 3}, date + "position/value", "63082281600"},
         {"a month against 31 days", {1, 3}, date + "span", "[]"},
         {"equal spans", {7, 10}, date + "span", R"([{"precision":5,"value":2}])"},
+        {"integer spans that differ", {10, 11}, chapter + "span", "[]"},
+        {"a range value on the first only",
+         {10, 7},
+         chapter + "position",
+         R"({"value":"","precision":"","mainString":"","string":""})"},
+        {"a range value on the first only, its span", {10, 7}, chapter + "span", "[]"},
         {"one predecessor, the same offset from the same end",
          {7, 10},
          date + "predecessors/0/predecessorId",
@@ -348,12 +347,38 @@ TEST(InspectorData, SyncItemsNameTheProjectAndThePathToTheItem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json::Value records = ParseJson(c.records);
+        const Json::Value records = ViewModelTest::ParseJson(c.records);
         const Loaded loaded(&records);
         const Json::Value data = loaded.Build({1}, "proj-novel");
-        EXPECT_EQ(data["syncItems"], ParseJson(c.expected)) << data["syncItems"].toStyledString();
+        EXPECT_EQ(data["syncItems"], ViewModelTest::ParseJson(c.expected)) << data["syncItems"].toStyledString();
         EXPECT_TRUE(IsValidUtf8(InspectorBytes(data)));
     }
+}
+
+// Through the view model, as the document asks for it: the selection the page reported counts
+// once a flush has committed it, and ages are taken on the range property the view is drawn on.
+TEST(InspectorData, TheViewModelBuildsItForTheCommittedSelection)
+{
+    ViewModelTest::Harness harness(Fixture("inspector_timeline.json"), "Story");
+    ASSERT_TRUE(harness.viewModel);
+    harness.Flush();
+    harness.viewModel->SetSelectedEvents({Guid(EventId(2)), Guid(EventId(1))});
+    EXPECT_EQ(harness.viewModel->BuildInspectorData(""), "eyJlbmFibGVkIjpmYWxzZX0K");
+
+    harness.Flush();
+    const Json::Value several = ViewModelTest::DecodeUpdate(harness.viewModel->BuildInspectorData(""));
+    ExpectAt(several, "eventIds", "[\"" + EventId(2) + "\",\"" + EventId(1) + "\"]");
+    ExpectAt(several, "title", R"("")");
+    ExpectAt(several, "relationshipsPerRole/" + kWitness + "/0/entityAge", R"("[Multiple Values]")");
+    ExpectAt(several, "syncItems", "[]");
+
+    harness.viewModel->SetSelectedEvents({Guid(EventId(1))});
+    harness.Flush();
+    const Json::Value one = ViewModelTest::DecodeUpdate(harness.viewModel->BuildInspectorData("PROJ-NOVEL"));
+    ExpectAt(one, "relationshipsPerRole/" + kWitness + "/0/entityAge", R"("30 years old")");
+    ExpectAt(one, "syncItems/0/projectSyncId", R"("proj-novel")");
+    ExpectAt(one, "syncItems/0/removeDisabled", "false");
+    ExpectAt(one, "syncItems/1/removeDisabled", "true");
 }
 
 }  // namespace

@@ -443,6 +443,37 @@ TEST(OVDocumentViewModel, RenumberingSendsTheDisplayIdsThatMoved)
     }
 }
 
+// A chain of events nested thousands deep is written, changed and taken apart without the call
+// stack growing per level.
+TEST(OVDocumentViewModel, DeeplyNestedEvents)
+{
+    constexpr int kDepth = 2000;
+    Opened opened;
+    OVRangeProperty* chapter = opened.viewModel->GetRangeProperty();
+    ASSERT_TRUE(chapter);
+    OVEvent* deepest = opened.Event(kC);
+    opened.Edit([&] {
+        // Held, as a paste is: one events rebuild for the whole chain.
+        opened.viewModel->Hold();
+        for (int level = 0; level < kDepth; ++level) {
+            deepest = opened.timeline->CreateEvent("Level " + std::to_string(level), "Blue", deepest->GetId(), false,
+                                                   chapter->PositionFromValue(60, 0), chapter->SpanFromValue(1),
+                                                   Json::Value(Json::objectValue), chapter, false);
+        }
+        opened.viewModel->Release();
+    });
+    const std::string deepestId = deepest->GetId().ToString();
+    const std::string text = ViewModelTest::Base64Decode(opened.viewModel->TakeUpdates());
+    opened.viewModel->SetNeedsUpdate();
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(deepestId), "Bottom"); });
+    const Json::Value* bottom = FindRecord(update["eventUpdates"], deepestId);
+    ASSERT_TRUE(bottom);
+    EXPECT_EQ((*bottom)["title"], "Bottom");
+    ASSERT_EQ(update["eventUpdates"].size(), 1u);
+    EXPECT_EQ(update["eventUpdates"][0]["id"], kC);
+    EXPECT_EQ(text.back(), '\n');
+}
+
 // Without undo recording a removed event dies before the rebuild that learns of its removal;
 // the view model must not touch it (AddressSanitizer would see it).
 TEST(OVDocumentViewModel, EventsDestroyedWhileObserved)
