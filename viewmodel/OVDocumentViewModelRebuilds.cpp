@@ -121,7 +121,6 @@ void OVDocumentViewModel::RebuildEvents()
         OVEvent* parent = nullptr;
         bool wasChild = false;
         if (IsGone(event)) {
-            destroyedObjects.erase(event);
             auto found = reportedParents.find(id);
             wasChild = found != reportedParents.end() || leftParents.count(id) != 0;
             if (found != reportedParents.end()) {
@@ -146,6 +145,10 @@ void OVDocumentViewModel::RebuildEvents()
             record.childrenDirty = true;
         }
     }
+    // Only now: a destroyed parent must still count as gone while its children are passed.
+    for (const auto& [id, event] : removed) {
+        destroyedObjects.erase(event);
+    }
 
     if (!added.empty()) {
         // Every new record takes its filter result from one pass over the filter.
@@ -169,14 +172,17 @@ void OVDocumentViewModel::RebuildEvents()
         }
     }
 
+    // A selection the page sent and the next flush commits is reduced as well: it would
+    // otherwise bring the deleted event back, and the committed one would replace it.
+    const std::vector<Guid>& selected = selectionChanged ? pendingSelection : selection;
     std::vector<Guid> kept;
-    kept.reserve(selection.size());
-    for (const Guid& id : selection) {
+    kept.reserve(selected.size());
+    for (const Guid& id : selected) {
         if (timeline->GetEvent(id)) {
             kept.push_back(id);
         }
     }
-    if (kept.size() != selection.size()) {
+    if (kept.size() != selected.size()) {
         SetSelectedEvents(kept);
     }
     needsRenumber = true;

@@ -76,6 +76,34 @@ TEST(OVDocumentViewModelRebuilds, DeletedEventsLeaveTheirListsAndNoRecord)
     }
 }
 
+TEST(OVDocumentViewModelRebuilds, ASubtreeDestroyedWhileHeldIsDeletedAtTheRelease)
+{
+    for (bool recordUndo : {true, false}) {
+        SCOPED_TRACE(recordUndo ? "undo recorded" : "no undo");
+        Harness harness(recordUndo);
+        ASSERT_TRUE(harness.viewModel);
+        harness.viewModel->Hold();
+        harness.Group([&] {
+            harness.timeline->SetEventTitle(EventId(5), "Renamed first");
+            harness.timeline->RemoveEvent(EventId(3));
+        });
+        harness.viewModel->Release();
+        const Json::Value update = harness.Take();
+        const std::vector<Guid> deleted = Ids(update["eventDeletes"]);
+        if (recordUndo) {
+            EXPECT_EQ(deleted, std::vector<Guid>{EventId(3)});
+        } else {
+            // Destroyed descendants leave no trace of where they sat; naming one in the root
+            // list's deletions changes nothing on the page.
+            ASSERT_FALSE(deleted.empty());
+            EXPECT_EQ(deleted[0], EventId(3));
+        }
+        for (int n : {3, 4, 5}) {
+            EXPECT_FALSE(FindEvent(update, EventId(n))) << n;
+        }
+    }
+}
+
 TEST(OVDocumentViewModelRebuilds, AnEventDeletedAndRestoredInOneUpdateStays)
 {
     Harness harness;
@@ -139,6 +167,12 @@ TEST(OVDocumentViewModelRebuilds, DeletingASelectedEventShrinksTheSelection)
     const Json::Value update = harness.Take();
     EXPECT_EQ(Ids(update["selectedEvents"]), std::vector<Guid>{EventId(6)});
     EXPECT_EQ(Ids(update["eventDeletes"]), std::vector<Guid>{EventId(1)});
+
+    // A selection the page sent that waits for the flush loses the deleted event too.
+    harness.viewModel->SetSelectedEvents({EventId(2), EventId(6), EventId(3)});
+    harness.Group([&] { harness.timeline->RemoveEvent(EventId(2)); });
+    EXPECT_TRUE(harness.viewModel->CommitSelection());
+    EXPECT_EQ(Ids(harness.Take()["selectedEvents"]), (std::vector<Guid>{EventId(6), EventId(3)}));
 }
 
 TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
