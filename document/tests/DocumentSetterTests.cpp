@@ -29,9 +29,9 @@
 
 namespace {
 
+using CommandTest::CountCalls;
+using CommandTest::JsonOf;
 using CommandTest::LoadedDocument;
-using CommandTest::ParseJson;
-using CommandTest::RecordingDocument;
 
 // Objects of the setter test template.
 const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
@@ -309,8 +309,7 @@ TEST(DocumentSetters, EachSetterIsOneUndoStepAndSkipsUnknownIds)
             const std::string redone = s.Snapshot();
             EXPECT_TRUE(redone == after) << FirstDifference(redone, after);
             if (c.entity) {
-                EXPECT_NE(std::find(s.document.calls.begin(), s.document.calls.end(), "SendEntityDetails"),
-                          s.document.calls.end());
+                EXPECT_GE(CountCalls(s.document, "SendEntityDetails"), 1);
             }
         }
         if (c.takesIds) {
@@ -323,8 +322,7 @@ TEST(DocumentSetters, EachSetterIsOneUndoStepAndSkipsUnknownIds)
             EXPECT_TRUE(unchanged == before) << FirstDifference(unchanged, before);
             EXPECT_FALSE(s.document.CanUndo());
             // The page's entity lists are refreshed even so.
-            EXPECT_EQ(std::count(s.document.calls.begin(), s.document.calls.end(), "SendEntityDetails"),
-                      c.entity ? 1 : 0);
+            EXPECT_EQ(CountCalls(s.document, "SendEntityDetails"), c.entity ? 1 : 0);
         }
     }
 }
@@ -400,7 +398,7 @@ TEST(DocumentSetters, UnknownListValueBecomesAnOptionSentAtTheEnd)
     const std::string finalId = stage->GetOptionsList()[1].first;
     EXPECT_EQ(s.a->GetValue(kStage)->GetValue().ValueRef(), finalId);
     EXPECT_EQ(s.b->GetValue(kStage)->GetValue().ValueRef(), finalId);
-    const std::vector<std::string>& calls = s.document.calls;
+    const std::vector<std::string> calls = s.document.Names();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SendTemplate"), 1);
     const auto update = std::find(calls.begin(), calls.end(), "SendUpdates");
     const auto sent = std::find(calls.begin(), calls.end(), "SendTemplate");
@@ -434,7 +432,7 @@ TEST(DocumentSetters, EntityDatesClearOnEmptyOrUnreadableText)
         EXPECT_EQ(s.ada->GetCreateRangePosition() != nullptr, c.kept);
         EXPECT_EQ(s.ada->GetDestroyRangePosition() != nullptr, c.kept);
         // The lists the page got last already show the change.
-        const Json::Value details = ParseJson(s.document.lastEntityDetails);
+        const Json::Value details = JsonOf(CommandTest::LastText(s.document, "SendEntityDetails"));
         EXPECT_EQ(details["Person"][0]["createPosition"].asString().empty(), !c.kept);
     }
 }
@@ -448,7 +446,7 @@ TEST(DocumentSetters, DisplaySettingsUndoAndRedo)
     const std::string before = viewModel->GetDisplaySettingsJson();
     s.document.UpdateDisplaySettings(kLightDisplay);
     const std::string after = viewModel->GetDisplaySettingsJson();
-    EXPECT_EQ(ParseJson(after)["skin"].asString(), "light");
+    EXPECT_EQ(JsonOf(after)["skin"].asString(), "light");
     EXPECT_EQ(s.Timeline().GetUIStateValue("DisplaySkin").ValueRef(), "light");
     s.document.Undo();
     EXPECT_EQ(viewModel->GetDisplaySettingsJson(), before);
@@ -510,14 +508,14 @@ TEST(DocumentSetters, FindStateText)
     event.scrollPosition = -1;
     event.selectEventId = s.a->GetId();
     event.highlightString = "A \"quoted\" \xC3\xB6";
-    EXPECT_EQ(CommandTest::Base64Decode(s.document.GetFindStateJson(event)),
+    EXPECT_EQ(DecodeBase64(s.document.GetFindStateJson(event)),
               "{\"highlightString\":\"A \\\"quoted\\\" \xC3\xB6\",\"scrollPosition\":-1,\"selectEventId\":\"" +
                   s.a->GetId().ToString() + "\"}\n");
 
     OVFindState date;
     date.found = true;
     date.scrollPosition = 9007199254740993;  // 2^53 + 1: a double would lose the last digit
-    EXPECT_EQ(CommandTest::Base64Decode(s.document.GetFindStateJson(date)),
+    EXPECT_EQ(DecodeBase64(s.document.GetFindStateJson(date)),
               "{\"highlightString\":\"\",\"scrollPosition\":9007199254740993,\"selectEventId\":\"" + Guid().ToString() +
                   "\"}\n");
     EXPECT_FALSE(s.document.CanUndo());

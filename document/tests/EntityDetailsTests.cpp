@@ -18,6 +18,7 @@
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
 #include "foundation/Guid.h"
+#include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "template/OVEntityType.h"
@@ -29,10 +30,10 @@
 
 namespace {
 
-using CommandTest::Base64Decode;
+using CommandTest::CountCalls;
 using CommandTest::Fixture;
+using CommandTest::JsonOf;
 using CommandTest::LoadedDocument;
-using CommandTest::ParseJson;
 using CommandTest::ReadText;
 
 const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
@@ -117,7 +118,7 @@ TEST(EntityDetails, GoldenEntityLists)
     loaded.document.SetEntityDestroyPosition(adaId, "27 November 1852");
     loaded.document.SetEntityColor(bo->GetId().ToString(), "green");
 
-    const std::string produced = Base64Decode(loaded.document.GetEntityDetailsJson());
+    const std::string produced = DecodeBase64(loaded.document.GetEntityDetailsJson());
     std::string golden = ReadText(Fixture("entity_details.json"));
     ReplaceAll(golden, "@ADA@", adaId);
     ReplaceAll(golden, "@BO@", bo->GetId().ToString());
@@ -125,10 +126,10 @@ TEST(EntityDetails, GoldenEntityLists)
     EXPECT_EQ(produced, golden);
 
     // The last push the window saw carries the same text.
-    EXPECT_EQ(loaded.document.lastEntityDetails, produced);
+    EXPECT_EQ(CommandTest::LastText(loaded.document, "SendEntityDetails"), produced);
 
     // The destruction date reads back as the date it was given.
-    const Json::Value details = ParseJson(produced);
+    const Json::Value details = JsonOf(produced);
     const OVRangeProperty* date = timeline.GetMetaTemplate()->GetRangeProperty(kDate);
     const std::string destroyText = details["Person"][1]["destroyPosition"].asString();
     ASSERT_TRUE(date->ParsePosition(destroyText)) << destroyText;
@@ -153,12 +154,13 @@ TEST(EntityDetails, GoldenEntityLists)
 }
 
 // The tag list goes out in byte order, upper case before lower case and UTF-8 after ASCII,
-// whatever the locale; building it clears the view model's tags-changed mark. Node sorts the
-// same tags by their bytes as the oracle.
+// whatever the locale, once per edit that changed the tags. Node sorts the same tags by their
+// bytes as the oracle.
 TEST(EntityDetails, TagsInByteOrder)
 {
     LoadedDocument loaded;
     ASSERT_TRUE(loaded.loaded);
+    loaded.Settle();
     const std::vector<std::string> tags = {"beta",
                                            "Zeta",
                                            "alpha",
@@ -171,11 +173,18 @@ TEST(EntityDetails, TagsInByteOrder)
                                            "Beta"};
     {
         auto group = loaded.document.MakeEventGroup();
-        loaded.Timeline().SetTags(tags);
+        for (const std::string& tag : tags) {
+            loaded.Timeline().AddTag(tag);
+        }
     }
-    ASSERT_TRUE(loaded.document.GetViewModel()->TagsChanged());
-    const std::string produced = Base64Decode(loaded.document.GetTagsJson());
+    // The end of the edit pushed the list once; building it cleared the mark, so the next edit
+    // that leaves the tags alone pushes none.
+    EXPECT_EQ(CountCalls(loaded.document, "SendTags"), 1);
     EXPECT_FALSE(loaded.document.GetViewModel()->TagsChanged());
+    const std::string produced = CommandTest::LastText(loaded.document, "SendTags");
+    EXPECT_EQ(DecodeBase64(loaded.document.GetTagsJson()), produced);
+    loaded.document.SetSelectedEventsTitle("", "nothing");
+    EXPECT_EQ(CountCalls(loaded.document, "SendTags"), 1);
     const std::string expected =
         "[\"Alpha\",\"Beta\",\"Zeta\",\"alpha\",\"beta\",\"who?\",\"\xC3\x84rger\",\"\xC3\xA9"
         "clair\",\"\xCE\xA9\"]\n";
@@ -255,16 +264,14 @@ TEST(EntityDetails, SyncForwardersRefreshThePage)
 {
     struct Case {
         const char* name;
-        std::function<void(CommandTest::RecordingDocument&, const std::string&)> run;
+        std::function<void(RecordingDocument&, const std::string&)> run;
     };
     const Case cases[] = {
-        {"close the binder", [](CommandTest::RecordingDocument& d, const std::string&) { d.CloseSyncBinder(); }},
+        {"close the binder", [](RecordingDocument& d, const std::string&) { d.CloseSyncBinder(); }},
         {"remove links of another project",
-         [](CommandTest::RecordingDocument& d, const std::string& ids) {
-             d.RemoveSyncLinkForProject(ids, "Novel-Key");
-         }},
+         [](RecordingDocument& d, const std::string& ids) { d.RemoveSyncLinkForProject(ids, "Novel-Key"); }},
         {"sync data changed",
-         [](CommandTest::RecordingDocument& d, const std::string&) {
+         [](RecordingDocument& d, const std::string&) {
              auto group = d.MakeEventGroup();
              d.NotifySyncDataChanged();
          }},
@@ -276,7 +283,7 @@ TEST(EntityDetails, SyncForwardersRefreshThePage)
         loaded.Timeline().GetOrCreateSyncData("Novel-Key", true);
         loaded.Settle();
         c.run(loaded.document, Guid::NewGuidString());
-        EXPECT_EQ(std::count(loaded.document.calls.begin(), loaded.document.calls.end(), "SendUpdates"), 1);
+        EXPECT_EQ(CountCalls(loaded.document, "SendUpdates"), 1);
         EXPECT_EQ(loaded.Timeline().GetSyncDataByProject().size(), 1u);
         EXPECT_FALSE(loaded.document.CanUndo());
     }
