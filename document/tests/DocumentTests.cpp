@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +161,35 @@ TEST_F(DocumentTest, EntityTypeAddedOrRemovedMovesTheListenersAndSendsTheTemplat
         role->SetName("Gone");
     }
     EXPECT_TRUE(document->calls.empty());
+}
+
+// Each kind of template object is heard, and one edit sends the template once.
+TEST_F(DocumentTest, EveryObservedTemplateObjectSendsTheTemplateOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OVTemplate&)> edit;
+    };
+    const Case cases[] = {
+        {"property", [](OVTemplate& t) { t.GetPropertyByName("Summary")->SetName("Abstract"); }},
+        {"role", [](OVTemplate& t) { t.GetEntityTypeByName("Person")->GetRoles().begin()->second->SetName("Who"); }},
+        {"entity type", [](OVTemplate& t) { t.GetEntityTypeByName("Person")->SetSortOrder(4); }},
+        {"colour", [](OVTemplate& t) { t.GetColorByName("Blue")->SetSortOrder(40); }},
+        {"date range property", [](OVTemplate& t) { t.GetRangePropertyByName("Date")->SetSortOrder(3); }},
+        {"template itself", [](OVTemplate& t) { t.RemoveColor(t.GetColorByName("Pink")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = MakeBasicDocument();
+        {
+            auto group = document->MakeEventGroup();
+            c.edit(*document->GetTimeline()->GetMetaTemplate());
+        }
+        const std::vector<std::string> names = document->Names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "SendTemplate"), 1);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), "SendTemplate");
+    }
 }
 
 TEST_F(DocumentTest, DateOrderPreferenceResendsTheTemplateOnlyWithContent)
