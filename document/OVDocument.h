@@ -1,0 +1,386 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "foundation/ChangeNotifier.h"
+#include "foundation/FLDocument.h"
+#include "foundation/Guid.h"
+#include "foundation/OVDocumentError.h"
+
+class OVDocumentViewModel;
+class OVEntity;
+class OVEntityType;
+class OVEvent;
+class OVNamedColor;
+class OVProperty;
+class OVRangeProperty;
+class OVRole;
+class OVSyncManager;
+class OVTemplate;
+class OVTimeline;
+struct OVFindState;
+
+// One open timeline document: owns its timeline, the view model that mirrors it for the page and
+// the sync manager, keeps a working folder in the cache folder for unpacked packages and
+// attachments, carries out the editing commands, and at the end of every outermost event group
+// pushes what changed to its window.
+//
+// The pushes to the window are the abstract operations below; the window side implements them.
+// Commands live in several source files, one per family (OVDocumentCreation.cpp,
+// OVDocumentViewSettings.cpp, OVDocumentSetters.cpp, OVDocumentEntityDetails.cpp).
+class OVDocument : public FLDocument {
+public:
+    // Template listeners: will-change and object-destroyed do nothing; did-change marks the
+    // template for sending (and keeps the observed sets up to date).
+    class TemplateListener : public ChangeListener {
+    public:
+        explicit TemplateListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    class PropertyListener : public ChangeListener {
+    public:
+        explicit PropertyListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    class DateRangePropertyListener : public ChangeListener {
+    public:
+        explicit DateRangePropertyListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    class IntegerRangePropertyListener : public ChangeListener {
+    public:
+        explicit IntegerRangePropertyListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    class EntityTypeListener : public ChangeListener {
+    public:
+        explicit EntityTypeListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    class RoleListener : public ChangeListener {
+    public:
+        explicit RoleListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    class ColorListener : public ChangeListener {
+    public:
+        explicit ColorListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, int32_t kind) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+    // Follows "PreferredDateOrder" so that a new date order reaches the page.
+    class PreferenceListener : public StringChangeListener {
+    public:
+        explicit PreferenceListener(OVDocument& document) : document(document) {}
+        void DidChange(void* owner, const std::string& key) override;
+        void ObjectDestroyed(void* owner) override;
+
+    private:
+        OVDocument& document;
+    };
+
+    // One element of the lane-type list: the entity types the lanes can be grouped by.
+    struct LaneType {
+        std::string id;
+        std::string name;
+        bool selected = false;    // this type groups the lanes now
+        bool secondFlag = false;  // always false
+        int32_t sortOrder = 0;
+    };
+
+    // The creation or destruction event of an entity, as the page's entity lists show it.
+    struct EntityEventReference {
+        std::string eventLabel;    // display id, ". ", title
+        std::string offsetString;  // offset on the template's default range property
+        std::string baseString;    // "end" or "start"
+        Guid eventId;
+        Json::Value ToJson() const;
+    };
+
+    // One entity of the entity details.
+    struct EntityDetails {
+        std::string entityId;
+        std::string name;
+        std::string notes;
+        std::string color;
+        std::string icon;
+        bool hasCreation = false;
+        bool hasDestruction = false;
+        std::string createPosition;
+        std::string destroyPosition;
+        EntityEventReference createEvent;
+        EntityEventReference destroyEvent;
+    };
+
+    // A new, empty document: no timeline until one is created or read.
+    OVDocument();
+    OVDocument(const OVDocument&) = delete;
+    OVDocument& operator=(const OVDocument&) = delete;
+    ~OVDocument() override;
+
+    // ---- Document object ----
+
+    // Undo recording starts, then the view model and the sync manager are made and the view is
+    // set up from the timeline's interface state (InitAfterLoad).
+    void EnableUndo() override;
+    void SetPath(const std::string& path) override;
+    std::string GetBackupPath() override;
+    // The end-of-group push (FlushPendingUpdates).
+    void EventGroupEnded() override;
+    int32_t SaveToPathImpl(const std::string& path, OVDocumentError& error) override;
+    int32_t SaveImpl(OVDocumentError& error) override;
+    int32_t AutosaveImpl(OVDocumentError& error) override;
+    int32_t AutomaticBackup(OVDocumentError& error) override;
+
+    // Pushes to the window, in the slot order the window side implements them.
+    virtual void ShowSyncError(const std::string& message, bool flag) = 0;
+    // `updates` is the base64 text of one update object.
+    virtual void SendUpdates(const std::string& updates) = 0;
+    virtual void EntitiesDidChange() = 0;
+    virtual void SendLaneTypes() = 0;
+    virtual void SendTags() = 0;
+    virtual void SendTemplate() = 0;
+    virtual void SendInspectorData() = 0;
+    virtual void SendEntityDetails() = 0;
+    virtual void TemplateDidChange() = 0;
+    virtual void SendSyncBinderData() = 0;
+    virtual void SyncProjectDidUpdate() = 0;
+    virtual void ShowSyncBinderLoading() = 0;
+    virtual void EditSyncItemInBinder(const std::string& itemId) = 0;
+
+    void InitAfterLoad();
+    // Opens and closes an empty event group, so that the end-of-group push runs now.
+    void FlushEventGroup();
+    void FlushPendingUpdates();
+    void SetFilePath(const std::string& path);
+    // "OpenDocuments/" + the working folder id in the cache folder; asking creates it.
+    std::string GetWorkingDirectory() const;
+    std::string GetTimelineJsonPath() const;
+    bool WasOpenedFromOldFormat() const { return openedFromOldFormat; }
+
+    // Bring the listeners on the template's objects up to date with the template.
+    void ObserveProperties();
+    void ObserveRangeProperties();
+    void ObserveEntityTypes();
+    void ObserveRoles();
+    void ObserveColors();
+
+    OVTimeline* GetTimeline() const { return timeline.get(); }
+    OVDocumentViewModel* GetViewModel() const { return viewModel.get(); }
+    OVSyncManager* GetSyncManager() const { return syncManager.get(); }
+
+    // The autosave pair and the automatic backups. STAND-IN until saving arrives: nothing to
+    // remove and no backup path.
+    void RemoveAutosaveFiles();
+    std::string GetAutoBackupPath();
+
+    // Base64 of the template data for the page's inspector and dialogues. STAND-IN until the
+    // template editor's data arrives: the base64 of "{}".
+    std::string GetTemplateViewModelJson();
+
+    // ---- Creation from a template, onboarding steps ----
+
+    // Fills a new document from a template file's text. False, with the timeline null and the
+    // record filled, when the text is not XML or the template is unusable.
+    bool NewFromTemplate(const std::string& templateXml, OVDocumentError& error);
+    // The preference "OnboardingStepsComplete", split at ",".
+    static std::vector<std::string> GetCompletedOnboardingSteps();
+    // True when every id is among the completed steps (an empty list too).
+    static bool AreOnboardingStepsComplete(const std::vector<std::string>& ids);
+    static void MarkOnboardingStepComplete(const std::string& id);
+    static std::vector<std::string> GetCreateTimelineSuggestionIds();
+
+    // ---- View settings, sorting and selection ----
+
+    // Each getter stores its default on first read (no undo, not modified).
+    bool GetInspectorOpen();
+    double GetInspectorWidth();
+    bool GetRelationshipViewMode();
+    bool GetRelationshipViewFlattenTree();
+    bool GetRelationshipViewShowOffsets();
+    double GetSyncBinderWidth();
+
+    void SetInspectorOpen(bool open);
+    void SetInspectorWidth(double width);
+    void SetRelationshipViewMode(bool relationshipView);
+    void SetRelationshipViewFlattenTree(bool flatten);
+    void SetRelationshipViewShowOffsets(bool showOffsets);
+    void SetSyncBinderWidth(double width);
+    // A horizontal value of INT64_MIN (the page sent no number) keeps the stored one.
+    void SetScrollPosition(int64_t horizontal, int64_t vertical);
+    // Nothing for a scale of 0 or less.
+    void SetUnitScale(double scale);
+    void SortBookmarksByDate();
+    void SortBookmarksByName();
+    void SortEntitiesByAge();
+    void SortEntitiesByFirstAppearance();
+    void SortEntitiesByFrequency();
+    void SortEntitiesByName();
+    // An empty or unreadable type id sorts the lane type's entities; key "age",
+    // "firstAppearance", "frequency", anything else by name.
+    void SortEntitiesOfType(const std::string& entityTypeId, const std::string& key);
+    void SetLaneCollapsedState(const std::string& laneId, bool collapsed);
+    void SetEventNodeShowMoreState(const std::string& eventId, const std::string& laneId, bool showing);
+    void SetParentExpandedState(const std::string& eventId, const std::string& laneId, bool expanded);
+    // Comma-separated event ids, committed at the next flush.
+    void SelectionChanged(const std::string& ids);
+    void LoadSavedFilter(const std::string& name);
+    void SetSelectedEventsTags(const std::string& ids, const std::vector<std::string>& tags);
+
+    // ---- Creation commands and onboarding marks ----
+
+    // Null when the relationships text is not JSON or the start or duration does not parse.
+    OVEvent* AddEvent(const std::string& title, const std::string& colorName, const std::string& parentId,
+                      bool makeStartAndEndChildren, const std::string& start, const std::string& duration,
+                      const std::string& relationships);
+    // Nothing when the name is taken.
+    void AddEntity(const std::string& name, const std::string& entityTypeId, bool assignToSelection,
+                   const std::string& roleId, const std::string& creationEventId, const std::string& offset,
+                   bool offsetFromStart, const std::string& creationDate);
+    void AddBookmark(const std::string& name, int64_t timestamp, double unitScale);
+    // Null when nothing is selected.
+    OVEvent* EmbedSelectedEventsInNewParentEvent(const std::string& title, const std::string& colorName,
+                                                 const std::string& parentId);
+    // Comma-separated suggestion ids; ids the timeline does not hold are ignored.
+    void MarkSuggestions(const std::string& ids);
+    // Relates every listed event to the entity in the role.
+    void AddRelationship(const std::string& ids, const std::string& entityId, const std::string& roleId,
+                         double percent);
+
+    // ---- Setters for events, entities and view state (OVDocumentSetters.cpp) ----
+
+    void SetSelectedEventsTitle(const std::string& ids, const std::string& title);
+    void SetSelectedEventsColor(const std::string& ids, const std::string& colorName);
+    void SetSelectedEventsParent(const std::string& ids, const std::string& parentId, bool makeStartAndEndChildren);
+    void SelectedEventsValueChanged(const std::string& ids, const std::string& value, const std::string& propertyId);
+    void SetSelectedEventsPropertyValue(const std::string& ids, const std::string& value,
+                                        const std::string& propertyId);
+    void SelectedEventsRangePositionChanged(const std::string& ids, int64_t timestamp, int32_t precision,
+                                            const std::string& rangePropertyId);
+    void SelectedEventsRangeEndPositionChanged(const std::string& ids, int64_t timestamp, int32_t precision,
+                                               const std::string& rangePropertyId);
+    void SelectedEventsRangeSpanChanged(const std::string& ids, const std::string& span,
+                                        const std::string& rangePropertyId);
+    void SetSelectedEventsRangeStart(const std::string& ids, const std::string& start,
+                                     const std::string& rangePropertyId);
+    void SetSelectedEventsRangeEnd(const std::string& ids, const std::string& end, const std::string& rangePropertyId);
+    void SetEntityName(const std::string& entityId, const std::string& name);
+    void SetEntityNotes(const std::string& entityId, const std::string& notes);
+    void SetEntityColor(const std::string& entityId, const std::string& colorName);
+    void SetEntityCreatePosition(const std::string& entityId, const std::string& date);
+    void SetEntityDestroyPosition(const std::string& entityId, const std::string& date);
+    void SetEntityCreateEvent(const std::string& entityId, const std::string& eventId, const std::string& offset,
+                              bool offsetFromStart);
+    void SetEntityDestroyEvent(const std::string& entityId, const std::string& eventId, const std::string& offset,
+                               bool offsetFromStart);
+    void UpdateDisplaySettings(const std::string& json);
+    void SetEntityColumnsState(const std::string& show, const std::string& hide);
+    void ToggleFilter(bool visible);
+    std::vector<std::string> GetSavedFilters() const;
+    std::string GetFindStateJson(const OVFindState& findState);
+
+    // ---- Entity details, lane types, tags, accessors, sync forwarders
+    // (OVDocumentEntityDetails.cpp) ----
+
+    std::string GetEntityDetailsJson();
+    std::map<std::string, std::vector<EntityDetails>> BuildEntityDetails();
+    std::vector<LaneType> GetLaneTypes();
+    std::string GetGroupByTypeGuid();
+    std::string GetTagsJson();
+    std::string GetInspectorDataJson();
+    bool IsFilterVisible();
+    std::string GetSkinName();
+    std::vector<std::pair<std::string, std::string>> GetSyncProjectFileFilters();
+    bool IsSyncProjectLinked();
+    std::string GetSyncProjectKey();
+    void CloseSyncBinder();
+    void ForgetSyncProject(const std::string& projectKey);
+    void RemoveSyncLinkForProject(const std::string& ids, const std::string& projectKey);
+    void NotifySyncDataChanged();
+    // The three flags the next flush reads (defined with the document object).
+    void SetSyncItemToEdit(const std::string& itemId) { syncItemToEdit = itemId; }
+    void SetSyncBinderNeedsUpdate() { syncBinderNeedsSend = true; }
+    void SetSyncProjectUpdated() { syncProjectUpdated = true; }
+    // Whether a sync project is open (defined with the document object).
+    bool IsSyncProjectOpen() const;
+
+protected:
+    // The new timeline replaces the old one; the view model, the sync manager and the template
+    // listeners of the old one go first. The readers end with EnableUndo, which sets the view up.
+    void ReplaceTimeline(std::unique_ptr<OVTimeline> value);
+
+private:
+    // Every template listener leaves the objects it is registered on.
+    void StopObservingTemplate();
+
+    TemplateListener templateListener{*this};
+    PropertyListener propertyListener{*this};
+    DateRangePropertyListener dateRangeListener{*this};
+    IntegerRangePropertyListener integerRangeListener{*this};
+    EntityTypeListener entityTypeListener{*this};
+    RoleListener roleListener{*this};
+    ColorListener colorListener{*this};
+    PreferenceListener preferenceListener{*this};
+    Guid workingFolderId;
+    bool openedFromOldFormat = false;
+    std::unique_ptr<OVTimeline> timeline;
+    std::unique_ptr<OVDocumentViewModel> viewModel;
+    std::unique_ptr<OVSyncManager> syncManager;
+    OVTemplate* observedTemplate = nullptr;
+    // By object identity; none is owned (the template and the undo actions keep them alive).
+    std::set<OVProperty*> observedProperties;
+    std::set<OVRangeProperty*> observedRangeProperties;
+    std::set<OVEntityType*> observedEntityTypes;
+    std::set<OVRole*> observedRoles;
+    std::set<OVNamedColor*> observedColors;
+    bool templateNeedsSend = false;
+    bool syncBinderNeedsSend = false;
+    bool syncProjectUpdated = false;
+    std::string syncItemToEdit;
+    bool ready = false;
+    Json::StreamWriterBuilder jsonWriter;
+    std::string separatedValuePath;
+    bool separatedValueComma = true;
+    bool separatedValueHeader = true;
+    std::vector<std::string> pendingDownloadIds;
+    int64_t maximumAttachmentSize = 52428800;
+    // The working folder as registered on the local-file allow-list, so the same text is taken
+    // off it again.
+    std::string allowedFolder;
+};

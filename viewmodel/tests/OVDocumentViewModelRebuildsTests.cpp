@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "foundation/FLData.h"
+#include "foundation/Guid.h"
+#include "model/OVFilter.h"
+#include "template/OVEntityType.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVTemplate.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
+#include "viewmodel/tests/RecordsSupport.h"
+
+namespace {
+
+using FLLibrary::FLData;
+using RecordsTest::EntityId;
+using RecordsTest::EventId;
+using RecordsTest::FindEntity;
+using RecordsTest::FindEvent;
+using RecordsTest::Harness;
+using RecordsTest::Ids;
+
+OVEvent* AddRootEvent(Harness& harness, const std::string& title, int64_t start)
+{
+    OVRangeProperty* date = harness.Date();
+    return harness.timeline->CreateEvent(title, "Blue", Guid(), false, date->PositionFromValue(start, 5),
+                                         date->SpanFromValue(0), Json::Value(Json::objectValue), date, false);
+}
+
+std::vector<std::string> LaneKeys(const Json::Value& update)
+{
+    return update["lanes"].getMemberNames();
+}
+
+}  // namespace
+
+TEST(OVDocumentViewModelRebuilds, DeletedEventsLeaveTheirListsAndNoRecord)
+{
+    // Without undo recording a removed event is destroyed before the timeline reports the
+    // removal; the rebuild must then neither touch it nor lose the deletion.
+    for (bool recordUndo : {true, false}) {
+        SCOPED_TRACE(recordUndo ? "undo recorded" : "no undo");
+        Harness harness(recordUndo);
+        ASSERT_TRUE(harness.viewModel);
+        harness.Group([&] {
+            harness.timeline->SetEventTitle(EventId(2), "Renamed first");
+            harness.timeline->RemoveEvent(EventId(2));
+            harness.timeline->SetEventTitle(EventId(5), "Renamed first");
+            harness.timeline->RemoveEvent(EventId(5));
+        });
+        const Json::Value update = harness.Take();
+        EXPECT_EQ(Ids(update["eventDeletes"]), std::vector<Guid>{EventId(2)});
+        EXPECT_FALSE(FindEvent(update, EventId(2)));
+        EXPECT_FALSE(FindEvent(update, EventId(5)));
+        const Json::Value* child = FindEvent(update, EventId(4));
+        ASSERT_TRUE(child);
+        EXPECT_EQ(Ids((*child)["childDeletes"]), std::vector<Guid>{EventId(5)});
+        // The parent's record carries nothing but the way down.
+        const Json::Value* parent = FindEvent(update, EventId(3));
+        ASSERT_TRUE(parent);
+        EXPECT_FALSE(parent->isMember("title"));
+
+        // Later edits of the survivors still arrive.
+        harness.Group([&] { harness.timeline->SetEventTitle(EventId(4), "Still here"); });
+        const Json::Value later = harness.Take();
+        const Json::Value* kept = FindEvent(later, EventId(4));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ((*kept)["title"].asString(), "Still here");
+        EXPECT_EQ(later["eventDeletes"].size(), 0u);
+    }
+}
+
+TEST(OVDocumentViewModelRebuilds, ASubtreeDestroyedWhileHeldIsDeletedAtTheRelease)
+{
+    for (bool recordUndo : {true, false}) {
+        SCOPED_TRACE(recordUndo ? "undo recorded" : "no undo");
+        Harness harness(recordUndo);
+        ASSERT_TRUE(harness.viewModel);
+        harness.viewModel->Hold();
+        harness.Group([&] {
+            harness.timeline->SetEventTitle(EventId(5), "Renamed first");
+            harness.timeline->RemoveEvent(EventId(3));
+        });
+        harness.viewModel->Release();
+        const Json::Value update = harness.Take();
+        const std::vector<Guid> deleted = Ids(update["eventDeletes"]);
+        if (recordUndo) {
+            EXPECT_EQ(deleted, std::vector<Guid>{EventId(3)});
+        } else {
+            // Destroyed descendants leave no trace of where they sat; naming one in the root
+            // list's deletions changes nothing on the page.
+            ASSERT_FALSE(deleted.empty());
+            EXPECT_EQ(deleted[0], EventId(3));
+        }
+        for (int n : {3, 4, 5}) {
+            EXPECT_FALSE(FindEvent(update, EventId(n))) << n;
+        }
+    }
+}
+
+TEST(OVDocumentViewModelRebuilds, AnEventDeletedAndRestoredInOneUpdateStays)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    harness.Group([&] { harness.timeline->RemoveEvent(EventId(6)); });
+    harness.undo.Undo();
+    // The page applies "eventDeletes" after the records: the event must not be in both.
+    const Json::Value update = harness.Take();
+    EXPECT_EQ(update["eventDeletes"].size(), 0u);
+    const Json::Value* restored = FindEvent(update, EventId(6));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ((*restored)["title"].asString(), "Valued");
+}
+
+TEST(OVDocumentViewModelRebuilds, EventsAddedWhileHeldAreFilledOnceAtTheRelease)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    std::vector<Guid> added;
+    harness.viewModel->Hold();
+    harness.Group([&] {
+        for (int n = 0; n < 3; ++n) {
+            added.push_back(AddRootEvent(harness, "Pasted " + std::to_string(n), 63082281600 + n * 86400)->GetId());
+        }
+    });
+    // Nothing of them yet: the rebuild waits for the release.
+    for (const Guid& id : added) {
+        EXPECT_EQ(harness.viewModel->GetUpdates().eventUpdates.count(id), 0u);
+    }
+    harness.viewModel->Release();
+    const Json::Value update = harness.Take();
+    for (size_t n = 0; n < added.size(); ++n) {
+        const Json::Value* record = FindEvent(update, added[n]);
+        ASSERT_TRUE(record);
+        EXPECT_EQ((*record)["title"].asString(), "Pasted " + std::to_string(n));
+        EXPECT_EQ((*record)["startTS"].asInt64(), 63082281600 + static_cast<int64_t>(n) * 86400);
+        EXPECT_TRUE(record->isMember("childDeletes"));
+    }
+    // They are observed now: a change to one arrives alone.
+    harness.Group([&] { harness.timeline->SetEventTitle(added[1], "Edited"); });
+    const Json::Value edit = harness.Take();
+    const Json::Value* record = FindEvent(edit, added[1]);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["title"].asString(), "Edited");
+    EXPECT_FALSE(record->isMember("startTS"));
+    // A hold without a rebuild request rebuilds nothing at its release.
+    harness.viewModel->Hold();
+    harness.viewModel->Release();
+    EXPECT_TRUE(harness.viewModel->GetUpdates().eventUpdates.empty());
+}
+
+TEST(OVDocumentViewModelRebuilds, DeletingASelectedEventShrinksTheSelection)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    harness.viewModel->SetSelectedEvents({EventId(1), EventId(6)});
+    EXPECT_TRUE(harness.viewModel->CommitSelection());
+    EXPECT_EQ(Ids(harness.Take()["selectedEvents"]), (std::vector<Guid>{EventId(1), EventId(6)}));
+    harness.Group([&] { harness.timeline->RemoveEvent(EventId(1)); });
+    EXPECT_TRUE(harness.viewModel->CommitSelection());
+    const Json::Value update = harness.Take();
+    EXPECT_EQ(Ids(update["selectedEvents"]), std::vector<Guid>{EventId(6)});
+    EXPECT_EQ(Ids(update["eventDeletes"]), std::vector<Guid>{EventId(1)});
+
+    // A selection the page sent that waits for the flush loses the deleted event too.
+    harness.viewModel->SetSelectedEvents({EventId(2), EventId(6), EventId(3)});
+    harness.Group([&] { harness.timeline->RemoveEvent(EventId(2)); });
+    EXPECT_TRUE(harness.viewModel->CommitSelection());
+    EXPECT_EQ(Ids(harness.Take()["selectedEvents"]), (std::vector<Guid>{EventId(6), EventId(3)}));
+}
+
+TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
+{
+    Harness harness(true, [](OVTimeline& timeline) {
+        FLData::Map collapsed;
+        collapsed[EntityId(4).ToString()] = FLData(true);
+        timeline.SetUIStateValue("CollapsedLanes", FLData(collapsed));
+    });
+    ASSERT_TRUE(harness.viewModel);
+    // Without a lane type: the null lane only.
+    EXPECT_EQ(LaneKeys(harness.first), std::vector<std::string>{Guid().ToString()});
+    EXPECT_EQ(harness.first["laneTypeName"].asString(), "None");
+
+    OVEntityType* place = harness.timeline->GetMetaTemplate()->GetType(RecordsTest::kPlace);
+    harness.viewModel->SetLaneEntityType(place, false);
+    const Json::Value byPlace = harness.Take();
+    EXPECT_EQ(LaneKeys(byPlace),
+              (std::vector<std::string>{Guid().ToString(), EntityId(4).ToString(), EntityId(5).ToString()}));
+    EXPECT_FALSE(byPlace["lanes"][Guid().ToString()].asBool());
+    EXPECT_TRUE(byPlace["lanes"][EntityId(4).ToString()].asBool());
+    EXPECT_FALSE(byPlace["lanes"][EntityId(5).ToString()].asBool());
+    EXPECT_EQ(byPlace["laneTypeName"].asString(), "Place");
+    EXPECT_EQ(harness.viewModel->GetLaneEntityType(), place);
+
+    // The same type again without force: nothing to send.
+    harness.viewModel->SetLaneEntityType(place, false);
+    EXPECT_FALSE(harness.viewModel->HasPendingUpdates());
+    EXPECT_FALSE(harness.Take().isMember("lanes"));
+
+    // A new entity of the lane type becomes a lane; a removed one leaves.
+    harness.Group([&] {
+        harness.timeline->CreateEntity("Oslo", RecordsTest::kPlace);
+        harness.timeline->RemoveEntity(EntityId(5));
+    });
+    const Json::Value changed = harness.Take();
+    EXPECT_EQ(changed["lanes"].size(), 3u);
+    EXPECT_FALSE(changed["lanes"].isMember(EntityId(5).ToString()));
+    EXPECT_EQ(Ids(changed["entityDeletes"]), std::vector<Guid>{EntityId(5)});
+    EXPECT_FALSE(FindEntity(changed, EntityId(5)));
+
+    harness.viewModel->SetLaneEntityType(nullptr, false);
+    const Json::Value none = harness.Take();
+    EXPECT_EQ(LaneKeys(none), std::vector<std::string>{Guid().ToString()});
+    EXPECT_EQ(none["laneTypeName"].asString(), "None");
+}
+
+TEST(OVDocumentViewModelRebuilds, BookmarksByTimeOrByteWiseName)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    struct Mark {
+        const char* name;
+        int64_t timestamp;
+    };
+    const Mark marks[] = {{"banana", 40},
+                          {"\xC3\x89"
+                           "clair",
+                           10},
+                          {"apple", 30},
+                          {"Zebra", 20}};
+    for (const Mark& mark : marks) {
+        harness.timeline->CreateBookmark(mark.name, mark.timestamp, 2.5);
+    }
+    auto names = [](const Json::Value& update) {
+        std::vector<std::string> list;
+        for (const Json::Value& bookmark : update["bookmarks"]) {
+            list.push_back(bookmark["name"].asString());
+        }
+        return list;
+    };
+    harness.viewModel->RefreshBookmarks();
+    const Json::Value byTime = harness.Take();
+    EXPECT_EQ(names(byTime), (std::vector<std::string>{"\xC3\x89"
+                                                       "clair",
+                                                       "Zebra", "apple", "banana"}));
+    EXPECT_EQ(byTime["bookmarks"][0]["timestamp"].asInt64(), 10);
+    EXPECT_DOUBLE_EQ(byTime["bookmarks"][0]["scale"].asDouble(), 2.5);
+
+    // Capitals before small letters, a letter beyond ASCII after both.
+    harness.timeline->SetUIStateValue("BookmarkSortByName", FLData(true));
+    harness.viewModel->RefreshBookmarks();
+    EXPECT_EQ(names(harness.Take()), (std::vector<std::string>{"Zebra", "apple", "banana",
+                                                               "\xC3\x89"
+                                                               "clair"}));
+}
+
+TEST(OVDocumentViewModelRebuilds, FilterConditionsAndAClearedFilter)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    EXPECT_EQ(harness.first["filters"].size(), 0u);
+    harness.Group([&] {
+        harness.timeline->SetCurrentFilter(
+            std::shared_ptr<OVFilter>(OVFilter::Create("", "Title: War AND NOT Tag: red", harness.timeline.get())));
+    });
+    const Json::Value set = harness.Take();
+    ASSERT_EQ(set["filters"].size(), 2u);
+    const OVFilter* filter = harness.timeline->GetCurrentFilter();
+    struct Expected {
+        const char* logic;
+        const char* negate;
+        const char* scope;
+        const char* value;
+    };
+    const Expected expected[] = {{"", "", "Title: ", "War"}, {"AND", "NOT", "Tag: ", "red"}};
+    for (int n = 0; n < 2; ++n) {
+        const Json::Value& condition = set["filters"][n];
+        EXPECT_EQ(condition["logic"].asString(), expected[n].logic);
+        EXPECT_EQ(condition["negate"].asString(), expected[n].negate);
+        EXPECT_EQ(condition["scope"].asString(), expected[n].scope);
+        EXPECT_EQ(condition["value"].asString(), expected[n].value);
+        EXPECT_EQ(Guid(condition["uniqueId"].asString()), filter->GetConditionItems()[n].id);
+    }
+    harness.Group([&] { harness.timeline->SetCurrentFilter(nullptr); });
+    const Json::Value cleared = harness.Take();
+    ASSERT_TRUE(cleared.isMember("filters"));
+    EXPECT_TRUE(cleared["filters"].isArray());
+    EXPECT_EQ(cleared["filters"].size(), 0u);
+}

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "foundation/Guid.h"
+#include "foundation/LocalFileAllowList.h"
+#include "foundation/TextUtils.h"
+#include "model/OVEvent.h"
+#include "model/OVFilter.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
+#include "viewmodel/tests/RecordsSupport.h"
+
+namespace {
+
+using RecordsTest::EntityId;
+using RecordsTest::EventId;
+using RecordsTest::FindEntity;
+using RecordsTest::FindEvent;
+using RecordsTest::Harness;
+using RecordsTest::Ids;
+
+// What the page's scheme address is made of (the internal scheme's local-file host).
+constexpr const char* kLocalFileBase = "orvel-app://localfiles/";
+
+// Python's urllib.parse.unquote of `text`: a decoder written apart from ours.
+std::string PythonUnquote(const std::string& text)
+{
+    std::string quoted;
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys, urllib.parse; sys.stdout.write(urllib.parse.unquote(sys.argv[1]))' '" +
+        quoted + "'";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[1024];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            said += buffer;
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    return said;
+}
+
+struct TempFolder {
+    TempFolder()
+    {
+        char pattern[] = "/tmp/orvel_viewmodel_recordsXXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+        EXPECT_FALSE(path.empty());
+    }
+    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+// The path a local image address carries, checked to be one opaque, fully encoded piece: the
+// host's decoder and Python's both give `path` back.
+void ExpectLocalAddress(const std::string& address, const std::string& path)
+{
+    ASSERT_EQ(address.rfind(kLocalFileBase, 0), 0u) << address;
+    const std::string encoded = address.substr(std::string(kLocalFileBase).size());
+    EXPECT_EQ(encoded.find_first_of("/#? "), std::string::npos) << encoded;
+    EXPECT_EQ(UrlDecode(encoded), path);
+    EXPECT_EQ(PythonUnquote(encoded), path);
+}
+
+}  // namespace
+
+TEST(OVDocumentViewModelRecords, ImagePathsFromTheImageOrTheFirstImageLink)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        bool attachment;
+        std::vector<std::string> links;
+        // Empty: a local address of `localPath`.
+        std::string webAddress;
+        std::string localPath;
+        std::string fullPath;
+    };
+    const std::string attached = folder.path + "/pic.png";
+    const Case cases[] = {
+        {"an attachment beats a link", true, {"https://example.org/a.png"}, "", attached, attached},
+        {"http kept", false, {"http://example.org/a.png"}, "http://example.org/a.png", "", "http://example.org/a.png"},
+        {"https kept, scheme in any case",
+         false,
+         {"HTTPS://example.org/b.JPG"},
+         "HTTPS://example.org/b.JPG",
+         "",
+         "HTTPS://example.org/b.JPG"},
+        {"a file link gets the base and the encoded path",
+         false,
+         {"file:///home/me/pic one.png"},
+         "",
+         "/home/me/pic one.png",
+         "file:///home/me/pic one.png"},
+        {"only the first image link counts",
+         false,
+         {"https://example.org/notes.txt", "/data/first.gif", "https://example.org/second.png"},
+         "",
+         "/data/first.gif",
+         "file:///data/first.gif"},
+        {"no image at all", false, {"https://example.org/notes.txt"}, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness harness;
+        ASSERT_TRUE(harness.viewModel);
+        const Guid id = EventId(6);
+        harness.Group([&] {
+            for (const std::string& link : c.links) {
+                harness.timeline->AddEventLink(id, Guid::NewGuid(), link, "", "Link");
+            }
+            if (c.attachment) {
+                harness.timeline->SetEventImage(id, Guid::NewGuid(), "pic.png", "Picture", folder.path);
+            }
+        });
+        const Json::Value update = harness.Take();
+        const Json::Value* record = FindEvent(update, id);
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(record->isMember("imagePath"));
+        const std::string imagePath = (*record)["imagePath"].asString();
+        if (!c.webAddress.empty()) {
+            EXPECT_EQ(imagePath, c.webAddress);
+        } else if (!c.localPath.empty()) {
+            ExpectLocalAddress(imagePath, c.localPath);
+        } else {
+            EXPECT_EQ(imagePath, "");
+        }
+        EXPECT_EQ((*record)["fullImagePath"].asString(), c.fullPath);
+        EXPECT_EQ((*record)["links"].size(), c.links.size());
+    }
+}
+
+TEST(OVDocumentViewModelRecords, ImageNameWithPercentHashAndQuestionMarkReachesTheLocalFileHost)
+{
+    TempFolder folder;
+    // Sent raw, "%41" would be served as "A", and "#" and "?" would end the path.
+    const std::string path = folder.path + "/a%41 #?.png";
+    std::ofstream(path) << "image";
+    ASSERT_NE(UrlDecode(path), path);
+    EXPECT_FALSE(LocalFileAllowList::Shared().Check(path).allowed);
+    std::string imagePath;
+    {
+        Harness harness;
+        ASSERT_TRUE(harness.viewModel);
+        harness.Group(
+            [&] { harness.timeline->AddEventLink(EventId(2), Guid::NewGuid(), "file://" + path, "", "Odd name"); });
+        const Json::Value update = harness.Take();
+        const Json::Value* record = FindEvent(update, EventId(2));
+        ASSERT_TRUE(record);
+        imagePath = (*record)["imagePath"].asString();
+        ExpectLocalAddress(imagePath, path);
+        // What the local-file host does with a request: decode after its base, ask the list.
+        const std::string requested = UrlDecode(imagePath.substr(std::string(kLocalFileBase).size()));
+        const LocalFileAllowList::Decision decision = LocalFileAllowList::Shared().Check(requested);
+        EXPECT_TRUE(decision.allowed) << decision.reason;
+        char* real = realpath(path.c_str(), nullptr);
+        ASSERT_TRUE(real);
+        EXPECT_EQ(decision.realPath, real);
+        std::free(real);
+    }
+    // The view model withdraws what it published when it goes.
+    EXPECT_FALSE(LocalFileAllowList::Shared().Check(path).allowed);
+}
+
+TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    struct Case {
+        int event;
+        int entity;
+        const char* age;
+        const char* shortAge;
+    };
+    // Spans counted by hand on the calendar. The long age drops every unit finer than the
+    // coarser precision (the entities' days); the short age after death is the full span.
+    const Case cases[] = {
+        // Birth only, the event after it.
+        {1, 1, "30 years, 4 months, 5 days old", "30 years, 4 months"},
+        // The event before the birth.
+        {2, 1, "5 years, 1 month, 5 days before birth", "-5 years, 1 month"},
+        // Death before the event: after death, the short age from birth.
+        {1, 2, "5 years, 6 months, 2 weeks, 5 days after death", "40 years, 1 month"},
+        {1, 6, "1 day after death", "2 days, 14 hours"},
+        // Between birth and death.
+        {2, 2, "4 years, 8 months, 1 week, 2 days old", "4 years, 8 months"},
+        // No birth.
+        {1, 3, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << ", entity " << c.entity);
+        const Json::Value* record = FindEvent(harness.first, EventId(c.event));
+        ASSERT_TRUE(record);
+        const Json::Value* relationship = nullptr;
+        for (const Json::Value& item : (*record)["relationships"]) {
+            if (Guid(item["entityId"].asString()) == EntityId(c.entity)) {
+                relationship = &item;
+            }
+        }
+        ASSERT_TRUE(relationship);
+        EXPECT_EQ((*relationship)["age"].asString(), c.age);
+        EXPECT_EQ((*relationship)["shortAge"].asString(), c.shortAge);
+    }
+    // The rest of a relationship record, in ascending entity order.
+    const Json::Value& later = (*FindEvent(harness.first, EventId(1)))["relationships"];
+    ASSERT_EQ(later.size(), 4u);
+    std::vector<Guid> order;
+    for (const Json::Value& item : later) {
+        order.emplace_back(item["entityId"].asString());
+    }
+    EXPECT_EQ(order, (std::vector<Guid>{EntityId(1), EntityId(2), EntityId(3), EntityId(6)}));
+    EXPECT_EQ(later[3]["entityName"].asString(), "Brief");
+    EXPECT_EQ(later[3]["role"].asString(), "Witness");
+    EXPECT_EQ(later[3]["icon"].asString(), "eye");
+    EXPECT_EQ(later[3]["color"].asString(), harness.Entity(6)->GetColor());
+    EXPECT_DOUBLE_EQ(later[3]["percent"].asDouble(), 0.25);
+}
+
+TEST(OVDocumentViewModelRecords, AMovedBirthRefreshesTheAgesOfItsEvents)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    OVEntity* born = harness.Entity(1);
+    // Born a year later: 1991-03-15.
+    const int64_t year = 365 * 86400;
+    harness.Group([&] { born->SetCreateRangePositionOwned(harness.Date()->PositionFromValue(62773056000 + year, 5)); });
+    const Json::Value update = harness.Take();
+    const Json::Value* entity = FindEntity(update, EntityId(1));
+    ASSERT_TRUE(entity);
+    EXPECT_EQ((*entity)["startTS"].asInt64(), 62773056000 + year);
+    EXPECT_TRUE((*entity)["hasStart"].asBool());
+    const Json::Value* later = FindEvent(update, EventId(1));
+    ASSERT_TRUE(later);
+    EXPECT_EQ((*later)["relationships"][0]["age"].asString(), "29 years, 4 months, 5 days old");
+    EXPECT_FALSE(later->isMember("title"));
+}
+
+TEST(OVDocumentViewModelRecords, WholeRecordsOfTheFirstUpdate)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    const Json::Value* later = FindEvent(harness.first, EventId(1));
+    const Json::Value* early = FindEvent(harness.first, EventId(2));
+    const Json::Value* valued = FindEvent(harness.first, EventId(6));
+    ASSERT_TRUE(later && early && valued);
+    // Minute precision at the start, an empty span has no duration text.
+    EXPECT_EQ((*later)["startTS"].asInt64(), 63730852200);
+    EXPECT_EQ((*later)["endTS"].asInt64(), 63730852200);
+    EXPECT_EQ((*later)["precision"].asInt(), 7);
+    EXPECT_EQ((*later)["durationString"].asString(), "");
+    EXPECT_EQ((*early)["endTS"].asInt64() - (*early)["startTS"].asInt64(), 2 * 86400);
+    // A span counted in seconds ends at second precision, the finer of the two.
+    EXPECT_EQ((*early)["precision"].asInt(), 8);
+    EXPECT_NE((*early)["durationString"].asString(), "");
+    EXPECT_NE((*early)["dateString"].asString(), "");
+    EXPECT_EQ((*early)["color"].asString(), "red");
+    EXPECT_EQ((*early)["filterResult"].asInt(), 2);
+    // Values as shown: the list option's text, a yes/no property's word.
+    EXPECT_EQ((*valued)["valueUpdates"]["Stage"].asString(), "Draft");
+    EXPECT_EQ((*valued)["valueUpdates"]["Complete"].asString(), "Yes");
+    // Every key of a whole record, children lists included even when empty.
+    for (const char* key :
+         {"title",        "displayId",      "startTS",      "endTS",        "precision",    "maxScale",
+          "dateString",   "durationString", "color",        "priority",     "filterResult", "isFaded",
+          "imagePath",    "fullImagePath",  "valueUpdates", "attachments",  "links",        "tags",
+          "dependencies", "successors",     "childUpdates", "childDeletes", "relationships"}) {
+        EXPECT_TRUE(valued->isMember(key)) << key;
+    }
+    // Children sit under their parents only.
+    const Json::Value* parent = FindEvent(harness.first, EventId(3));
+    ASSERT_TRUE(parent);
+    ASSERT_EQ((*parent)["childUpdates"].size(), 1u);
+    EXPECT_EQ(Guid((*parent)["childUpdates"][0]["id"].asString()), EventId(4));
+    for (const Json::Value& root : harness.first["eventUpdates"]) {
+        EXPECT_NE(Guid(root["id"].asString()), EventId(4));
+        EXPECT_NE(Guid(root["id"].asString()), EventId(5));
+    }
+
+    const Json::Value* born = FindEntity(harness.first, EntityId(1));
+    const Json::Value* dead = FindEntity(harness.first, EntityId(2));
+    const Json::Value* unborn = FindEntity(harness.first, EntityId(3));
+    ASSERT_TRUE(born && dead && unborn);
+    EXPECT_EQ((*born)["startTS"].asInt64(), 62773056000);
+    EXPECT_TRUE((*born)["hasStart"].asBool());
+    EXPECT_FALSE((*born)["hasStop"].asBool());
+    EXPECT_EQ((*born)["stopTS"].asInt64(), 0);
+    EXPECT_TRUE((*dead)["hasStop"].asBool());
+    EXPECT_FALSE((*unborn)["hasStart"].asBool());
+    EXPECT_EQ((*born)["type"].asString(), "Person");
+    EXPECT_EQ((*born)["icon"].asString(), "person");
+    EXPECT_TRUE((*born)["visibleAsColumn"].asBool());
+    EXPECT_EQ((*born)["relUpdates"][EventId(1).ToString()].asString(), "Witness");
+    EXPECT_EQ((*born)["relUpdates"].size(), 2u);
+}
+
+TEST(OVDocumentViewModelRecords, ARemovedChildLeavesNoRecordUnderItsParent)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    harness.Group([&] {
+        harness.timeline->SetEventTitle(EventId(5), "Renamed");
+        harness.timeline->DetachEventFromParent(EventId(5));
+    });
+    const Json::Value update = harness.Take();
+    const Json::Value* child = FindEvent(update, EventId(4));
+    ASSERT_TRUE(child);
+    EXPECT_EQ(Ids((*child)["childDeletes"]), std::vector<Guid>{EventId(5)});
+    EXPECT_EQ((*child)["childUpdates"].size(), 0u);
+    // It is a root event now, with its new title.
+    const Json::Value* moved = FindEvent(update, EventId(5));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ((*moved)["title"].asString(), "Renamed");
+}
+
+TEST(OVDocumentViewModelRecords, DependenciesRefreshedTwiceListEachSuccessorOnce)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    const Guid date = harness.Date()->GetId();
+    harness.Group([&] {
+        harness.timeline->AddDependency(EventId(1), date, EventId(2), "", false);
+        harness.timeline->AddDependency(EventId(6), date, EventId(2), "", true);
+    });
+    harness.viewModel->RefreshEventDependencies(harness.Event(2));
+    harness.viewModel->RefreshEventDependencies(harness.Event(2));
+    const Json::Value update = harness.Take();
+    const Json::Value* predecessor = FindEvent(update, EventId(2));
+    const Json::Value* fromEnd = FindEvent(update, EventId(1));
+    const Json::Value* fromStart = FindEvent(update, EventId(6));
+    ASSERT_TRUE(predecessor && fromEnd && fromStart);
+    std::vector<Guid> successors = Ids((*predecessor)["successors"]);
+    std::sort(successors.begin(), successors.end());
+    EXPECT_EQ(successors, (std::vector<Guid>{EventId(1), EventId(6)}));
+    EXPECT_EQ((*predecessor)["dependencies"].size(), 0u);
+    // Each successor names its predecessor with the dependency's add-to-end flag.
+    ASSERT_TRUE((*fromEnd)["dependencies"].isMember(EventId(2).ToString()));
+    ASSERT_TRUE((*fromStart)["dependencies"].isMember(EventId(2).ToString()));
+    EXPECT_TRUE((*fromEnd)["dependencies"][EventId(2).ToString()].asBool());
+    EXPECT_FALSE((*fromStart)["dependencies"][EventId(2).ToString()].asBool());
+    EXPECT_EQ((*fromEnd)["successors"].size(), 0u);
+}
+
+TEST(OVDocumentViewModelRecords, FilterResultsOfAllEventsMatchTheFilterEventByEvent)
+{
+    Harness harness(true, [](OVTimeline& timeline) {
+        timeline.SetUIStateValue("FilterIsActive", FLLibrary::FLData(true));
+        timeline.SetCurrentFilter(std::shared_ptr<OVFilter>(OVFilter::Create("", "Tag: blue", &timeline)));
+    });
+    ASSERT_TRUE(harness.viewModel);
+    // Shown (2) where the event matches, kept for a matching descendant (1), else hidden (0).
+    const int expected[] = {0, 0, 1, 1, 2, 0};
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const Json::Value* record = FindEvent(harness.first, EventId(n));
+        ASSERT_TRUE(record);
+        EXPECT_EQ((*record)["filterResult"].asInt(), expected[n - 1]);
+    }
+    harness.viewModel->RefilterAllEvents();
+    const Json::Value update = harness.Take();
+    const OVFilter* filter = harness.timeline->GetCurrentFilter();
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const Json::Value* record = FindEvent(update, EventId(n));
+        ASSERT_TRUE(record);
+        EXPECT_EQ((*record)["filterResult"].asInt(), expected[n - 1]);
+        EXPECT_EQ((*record)["filterResult"].asInt(), filter->MatchEvent(*harness.Event(n)));
+        EXPECT_FALSE(record->isMember("title"));
+    }
+}
+
+TEST(OVDocumentViewModelRecords, ARelationshipAddedAndRemovedInOneUpdateStaysRemoved)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    harness.Group([&] {
+        harness.timeline->AddRelationship(EventId(6), EntityId(4), RecordsTest::kSetting, 1.0);
+        harness.timeline->AddRelationship(EventId(3), EntityId(4), RecordsTest::kSetting, 1.0);
+    });
+    harness.Take();
+    // The page removes "relDeletes" and then puts "relUpdates": an entry left in both would
+    // bring the relationship back.
+    harness.Group([&] {
+        harness.timeline->AddRelationship(EventId(2), EntityId(4), RecordsTest::kSetting, 1.0);
+        harness.timeline->RemoveRelationship(EventId(2), EntityId(4));
+        harness.timeline->RemoveRelationship(EventId(6), EntityId(4));
+    });
+    const Json::Value update = harness.Take();
+    const Json::Value* rome = FindEntity(update, EntityId(4));
+    ASSERT_TRUE(rome);
+    std::vector<Guid> deleted = Ids((*rome)["relDeletes"]);
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (std::vector<Guid>{EventId(2), EventId(6)}));
+    EXPECT_EQ((*rome)["relUpdates"].getMemberNames(), std::vector<std::string>{EventId(3).ToString()});
+}
