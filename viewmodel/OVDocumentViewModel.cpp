@@ -299,21 +299,19 @@ std::string OVDocumentViewModel::TakeUpdates()
     if (dependencyListChanged) {
         RefreshChangedDependencies();
     }
-    std::string text;
-    {
-        Json::Value root(Json::objectValue);
-        root["_class"] = "OVTimelineUpdates";
-        updates.selectedEvents = selection;
-        updates.ToJson(root);
-        if (displayTemplateChanged) {
-            WriteDisplayTemplate(root, std::string(), 0.0);
-        }
-        WriteNotificationLists(root);
-        updates.Clear();
-        updatesPending = false;
-        displayTemplateChanged = false;
-        text = writer.Write(root);
+    // The record writes itself straight to text, with the view model's own keys put in their
+    // places: the same bytes as writing the whole object, without building it.
+    Json::Value extras(Json::objectValue);
+    if (displayTemplateChanged) {
+        WriteDisplayTemplate(extras, std::string(), 0.0);
     }
+    WriteNotificationLists(extras);
+    updates.selectedEvents = selection;
+    std::string text;
+    updates.AppendJson(text, extras);
+    updates.Clear();
+    updatesPending = false;
+    displayTemplateChanged = false;
     return Base64Encode(text);
 }
 
