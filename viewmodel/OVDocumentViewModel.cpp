@@ -307,12 +307,22 @@ std::string OVDocumentViewModel::TakeUpdates()
     }
     WriteNotificationLists(extras);
     updates.selectedEvents = selection;
-    std::string text;
-    updates.AppendJson(text, extras);
+    // Encoded as it is written, in whole groups of three bytes: a large first update is never
+    // held as text and as base64 at once.
+    std::string encoded;
+    std::string pending;
+    bool encodedWhole = true;
+    updates.AppendJson(pending, extras, [&encoded, &encodedWhole](std::string& text) {
+        const size_t whole = text.size() / 3 * 3;
+        encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), whole);
+        text.erase(0, whole);
+    });
+    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, pending.data(), pending.size());
     updates.Clear();
     updatesPending = false;
     displayTemplateChanged = false;
-    return Base64Encode(text);
+    // As the one-piece encoder does when its output cannot be allocated: the empty text.
+    return encodedWhole ? encoded : std::string();
 }
 
 void OVDocumentViewModel::WriteNotificationLists(Json::Value& json) const

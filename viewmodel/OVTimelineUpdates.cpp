@@ -776,8 +776,15 @@ void OVEntityUpdates::AppendJson(std::string& out) const
     out += '}';
 }
 
-void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras) const
+void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras,
+                                   const std::function<void(std::string&)>& drain) const
 {
+    constexpr size_t kChunkBytes = 1 << 20;
+    auto drainFull = [&out, &drain] {
+        if (drain && out.size() >= kChunkBytes) {
+            drain(out);
+        }
+    };
     // The top level has few keys: they are gathered with their writers and written in order.
     using Writer = std::function<void()>;
     std::vector<std::pair<std::string, Writer>> members;
@@ -794,6 +801,7 @@ void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras) 
             }
             first = false;
             record.AppendJson(out);
+            drainFull();
         }
         out += ']';
     });
@@ -807,6 +815,7 @@ void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras) 
             }
             first = false;
             record.AppendJson(out);
+            drainFull();
         }
         out += ']';
     });

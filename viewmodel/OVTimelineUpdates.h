@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -186,8 +187,11 @@ public:
     void ToJson(Json::Value& json) const;
     // The whole update as compact text with its final line feed: "_class", the record's keys
     // and the members of `extras` (the view model's own keys), all in key order; the same bytes
-    // as writing ToJson's object, without building it.
-    void AppendJson(std::string& out, const Json::Value& extras) const;
+    // as writing ToJson's object, without building it. Between records, once `out` holds more
+    // than a chunk, `drain` (when given) may take text from its front, so a caller that encodes
+    // as it goes never holds the whole text.
+    void AppendJson(std::string& out, const Json::Value& extras,
+                    const std::function<void(std::string&)>& drain = {}) const;
     // Empties the collections and clears every set flag. The values behind the set flags stay
     // but are no longer written.
     void Clear();

@@ -130,6 +130,30 @@ TEST(OVDocumentViewModel, FirstUpdateTextIsCompactJsonInKeyOrder)
     }
 }
 
+// An update of several megabytes is encoded in pieces as it is written; the pieces must join
+// into the one base64 text of the whole.
+TEST(OVDocumentViewModel, LargeUpdateEncodedInPieces)
+{
+    Opened opened;
+    const std::string longTitle(1500, 'x');
+    opened.undo.BeginGroup("Paste");
+    opened.viewModel->Hold();
+    for (int i = 0; i < 2000; ++i) {
+        opened.timeline->AddEvent(longTitle + std::to_string(i), "Blue", Guid(), false, std::to_string(100 + i), "1",
+                                  Json::Value(Json::objectValue), opened.viewModel->GetRangeProperty(), false);
+    }
+    opened.viewModel->Release();
+    opened.undo.EndGroup();
+    const std::string update = opened.viewModel->TakeUpdates();
+    ASSERT_GT(update.size(), 4u << 20);
+    EXPECT_EQ(update.size() % 4, 0u);
+    const std::string text = ViewModelTest::Base64Decode(update);
+    EXPECT_EQ(text.back(), '\n');
+    const Json::Value parsed = ViewModelTest::ParseJson(text);
+    EXPECT_EQ(parsed["eventUpdates"].size(), 2000u);
+    EXPECT_EQ(CompactJsonWriter().Write(parsed), text);
+}
+
 // With nothing marked, an update still carries the always-present keys, the committed
 // selection, the suggestions and the to-dos, and no "lanes".
 TEST(OVDocumentViewModel, UpdateWithoutChangesIsTheAlwaysPresentKeys)
