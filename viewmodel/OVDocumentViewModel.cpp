@@ -299,22 +299,30 @@ std::string OVDocumentViewModel::TakeUpdates()
     if (dependencyListChanged) {
         RefreshChangedDependencies();
     }
-    std::string text;
-    {
-        Json::Value root(Json::objectValue);
-        root["_class"] = "OVTimelineUpdates";
-        updates.selectedEvents = selection;
-        updates.ToJson(root);
-        if (displayTemplateChanged) {
-            WriteDisplayTemplate(root, std::string(), 0.0);
-        }
-        WriteNotificationLists(root);
-        updates.Clear();
-        updatesPending = false;
-        displayTemplateChanged = false;
-        text = writer.Write(root);
+    // The record writes itself straight to text, with the view model's own keys put in their
+    // places: the same bytes as writing the whole object, without building it.
+    Json::Value extras(Json::objectValue);
+    if (displayTemplateChanged) {
+        WriteDisplayTemplate(extras, std::string(), 0.0);
     }
-    return Base64Encode(text);
+    WriteNotificationLists(extras);
+    updates.selectedEvents = selection;
+    // Encoded as it is written, in whole groups of three bytes: a large first update is never
+    // held as text and as base64 at once.
+    std::string encoded;
+    std::string pending;
+    bool encodedWhole = true;
+    updates.AppendJson(pending, extras, [&encoded, &encodedWhole](std::string& text) {
+        const size_t whole = text.size() / 3 * 3;
+        encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), whole);
+        text.erase(0, whole);
+    });
+    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, pending.data(), pending.size());
+    updates.Clear();
+    updatesPending = false;
+    displayTemplateChanged = false;
+    // As the one-piece encoder does when its output cannot be allocated: the empty text.
+    return encodedWhole ? encoded : std::string();
 }
 
 void OVDocumentViewModel::WriteNotificationLists(Json::Value& json) const
