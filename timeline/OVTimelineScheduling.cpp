@@ -412,16 +412,40 @@ void OVTimeline::RenumberDisplayIds()
         return;
     }
     const Guid rangePropertyId = rangeProperty->GetId();
-    std::vector<OVEvent*> tops;
+    // The order of OVEvent::CompareByStart, with each event's start and end looked up once:
+    // looking them up in every comparison made renumbering 100,000 events take most of a second.
+    struct Top {
+        OVEvent* event;
+        bool placed;
+        int64_t start;
+        int64_t end;
+    };
+    std::vector<Top> tops;
     for (const auto& [id, event] : events.items) {
         if (!event->GetParent()) {
-            tops.push_back(event);
+            Top top{event, false, 0, 0};
+            const OVRangeValue* value = event->GetRangeValue(rangePropertyId);
+            if (value && value->GetPosition() && value->GetEndPosition()) {
+                top = {event, true, value->GetPosition()->GetValue(), value->GetEndPosition()->GetValue()};
+            }
+            tops.push_back(top);
         }
     }
-    std::stable_sort(tops.begin(), tops.end(),
-                     [&](const OVEvent* a, const OVEvent* b) { return a->CompareByStart(*b, rangePropertyId); });
+    std::stable_sort(tops.begin(), tops.end(), [](const Top& a, const Top& b) {
+        if (a.placed && b.placed) {
+            if (a.start != b.start) {
+                return a.start < b.start;
+            }
+            if (a.end != b.end) {
+                return a.end < b.end;
+            }
+        } else if (a.placed != b.placed) {
+            return a.placed;
+        }
+        return a.event->GetTitle() < b.event->GetTitle();
+    });
     for (size_t n = 0; n < tops.size(); ++n) {
-        tops[n]->SetDisplayIdRecursive(std::to_string(n + 1), rangePropertyId);
+        tops[n].event->SetDisplayIdRecursive(std::to_string(n + 1), rangePropertyId);
     }
 }
 

@@ -137,7 +137,7 @@ void OVDocumentViewModel::RefreshScrollPosition(OVRangeProperty* rp)
     const FLLibrary::FLData stored = timeline->GetUIStateValue(kScrollPositionKey);
     if (stored.HasValue() && first) {
         startPixel = stored.GetInt64();
-        // The smallest value is what an unset scroll position reads as: never a place to show.
+        // The smallest value stands for no position: the view starts at the earliest event.
         const bool invalid = startPixel == std::numeric_limits<int64_t>::min();
         const double time = EffectiveUnitScale(*rp) * static_cast<double>(startPixel);
         if (time < static_cast<double>(first->GetValue()) || invalid) {
