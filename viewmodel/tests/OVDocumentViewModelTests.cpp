@@ -522,6 +522,37 @@ TEST(OVDocumentViewModel, DeeplyNestedEvents)
     EXPECT_EQ(text.back(), '\n');
 }
 
+// Display ids follow starts and ends, and titles only between siblings that start and end
+// together: a title change elsewhere asks for no renumbering, one between such siblings does.
+TEST(OVDocumentViewModel, TitleRenumbersOnlyBetweenTies)
+{
+    Opened opened;
+    OVRangeProperty* chapter = opened.viewModel->GetRangeProperty();
+    std::string alpha;
+    opened.Edit([&] {
+        alpha =
+            opened.timeline
+                ->AddEvent("Alpha", "Blue", Guid(), false, "70", "2", Json::Value(Json::objectValue), chapter, false)
+                ->GetId()
+                .ToString();
+        opened.timeline->AddEvent("Beta", "Blue", Guid(), false, "70", "2", Json::Value(Json::objectValue), chapter,
+                                  false);
+    });
+    ASSERT_EQ(opened.Event(alpha)->GetDisplayId(), "5");
+
+    opened.timeline->SetEventTitle(Guid(kC), "Squall");
+    opened.Event(kD)->SetColor(nullptr);
+    EXPECT_FALSE(opened.viewModel->NeedsRenumber());
+    opened.FlushDecoded();
+
+    opened.timeline->SetEventTitle(Guid(alpha), "Zulu");
+    EXPECT_TRUE(opened.viewModel->NeedsRenumber());
+    const Json::Value update = opened.FlushDecoded();
+    const Json::Value* zulu = FindRecord(update["eventUpdates"], alpha);
+    ASSERT_TRUE(zulu);
+    EXPECT_EQ((*zulu)["displayId"], "6");
+}
+
 // Without undo recording a removed event dies before the rebuild that learns of its removal;
 // the view model must not touch it (AddressSanitizer would see it).
 TEST(OVDocumentViewModel, EventsDestroyedWhileObserved)
