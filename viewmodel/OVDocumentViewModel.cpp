@@ -11,8 +11,6 @@
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangeProperty.h"
-#include "template/OVRangeValue.h"
-#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -95,7 +93,7 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
 void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
 {
     // Every change asks for renumbering below; one that cannot move a display id leaves the
-    // request as it was, so a large timeline is not renumbered for a colour or a title.
+    // request as it was, so a large timeline is not renumbered for a colour or a tag.
     const bool renumberBefore = needsRenumber;
     switch (kind) {
         case OVEvent_Auto::kTitle: {
@@ -200,14 +198,17 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             refreshed.filterResultDirty = true;
         }
     }
-    if (ChangeKeepsDisplayIds(event, kind)) {
+    if (ChangeKeepsDisplayIds(kind)) {
         needsRenumber = renumberBefore;
     }
     updatesPending = true;
 }
 
-bool OVDocumentViewModel::ChangeKeepsDisplayIds(const OVEvent* event, int32_t kind) const
+bool OVDocumentViewModel::ChangeKeepsDisplayIds(int32_t kind)
 {
+    // Display ids follow parents, starts, ends and titles; none of these kinds touches them. A
+    // title asks for renumbering even where no sibling shares its start and end: finding that
+    // out took as long as the renumbering it would spare.
     switch (kind) {
         case OVEvent_Auto::kDisplayId:
         case OVEvent_Auto::kColor:
@@ -221,48 +222,9 @@ bool OVDocumentViewModel::ChangeKeepsDisplayIds(const OVEvent* event, int32_t ki
         case OVEvent_Auto::kExternalLinks:
         case OVEvent_Auto::kAttachments:
             return true;
-        case OVEvent_Auto::kTitle:
-            break;
         default:
             return false;
     }
-    // A title orders only siblings that start and end together (on the range the numbers are
-    // taken on); without such a sibling it moves no number.
-    const OVRangeProperty* numbered =
-        timeline->GetMetaTemplate() ? timeline->GetMetaTemplate()->GetDefaultRangeProperty() : nullptr;
-    if (!numbered) {
-        return true;
-    }
-    const OVRangeValue* value = event->GetRangeValue(numbered->GetId());
-    if (!value || !value->GetPosition() || !value->GetEndPosition()) {
-        return false;
-    }
-    const int64_t start = value->GetPosition()->GetValue();
-    const int64_t end = value->GetEndPosition()->GetValue();
-    auto ties = [&](const OVEvent* sibling) {
-        if (sibling == event) {
-            return false;
-        }
-        const OVRangeValue* other = sibling->GetRangeValue(numbered->GetId());
-        if (!other || !other->GetPosition() || !other->GetEndPosition()) {
-            return true;
-        }
-        return other->GetPosition()->GetValue() == start && other->GetEndPosition()->GetValue() == end;
-    };
-    if (const OVEvent* parent = event->GetParent()) {
-        for (const auto& [id, sibling] : parent->GetChildren()) {
-            if (ties(sibling)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    for (const auto& [id, other] : timeline->GetEvents()) {
-        if (!other->GetParent() && ties(other)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void OVDocumentViewModel::DidChange(OVEntity* entity, int32_t kind)

@@ -176,9 +176,8 @@ private:
     // went (or the reverse) never keeps an arrow the page would draw to nothing.
     void RefreshChangedDependencies();
 
-    // True when a change of this kind to the event cannot move any display id: display ids
-    // follow parents, starts, ends and, between siblings that start and end together, titles.
-    bool ChangeKeepsDisplayIds(const OVEvent* event, int32_t kind) const;
+    // True when a change of this kind to an event cannot move any display id.
+    static bool ChangeKeepsDisplayIds(int32_t kind);
 
     bool IsGone(const void* object) const { return !destroyedObjects.empty() && destroyedObjects.count(object) != 0; }
 

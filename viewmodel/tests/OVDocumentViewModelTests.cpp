@@ -522,9 +522,9 @@ TEST(OVDocumentViewModel, DeeplyNestedEvents)
     EXPECT_EQ(text.back(), '\n');
 }
 
-// Display ids follow starts and ends, and titles only between siblings that start and end
-// together: a title change elsewhere asks for no renumbering, one between such siblings does.
-TEST(OVDocumentViewModel, TitleRenumbersOnlyBetweenTies)
+// Changes that cannot move a display id leave the renumbering request as it was; a title
+// change asks for one, and the renumbering sends the numbers it moved.
+TEST(OVDocumentViewModel, RenumberingAskedOnlyByChangesThatOrder)
 {
     Opened opened;
     OVRangeProperty* chapter = opened.viewModel->GetRangeProperty();
@@ -540,11 +540,12 @@ TEST(OVDocumentViewModel, TitleRenumbersOnlyBetweenTies)
     });
     ASSERT_EQ(opened.Event(alpha)->GetDisplayId(), "5");
 
-    opened.timeline->SetEventTitle(Guid(kC), "Squall");
     opened.Event(kD)->SetColor(nullptr);
+    opened.timeline->AddEventTag(Guid(kC), "storm");
     EXPECT_FALSE(opened.viewModel->NeedsRenumber());
     opened.FlushDecoded();
 
+    // Alpha and Beta start and end together: the title orders them.
     opened.timeline->SetEventTitle(Guid(alpha), "Zulu");
     EXPECT_TRUE(opened.viewModel->NeedsRenumber());
     const Json::Value update = opened.FlushDecoded();
