@@ -133,7 +133,28 @@ std::string CompactJsonWriter::Write(const Json::Value& value) const
     return out;
 }
 
+void CompactJsonWriter::AppendString(std::string& out, std::string_view text)
+{
+    AppendEscaped(out, text.data(), text.data() + text.size());
+}
+
+void CompactJsonWriter::AppendInteger(std::string& out, int64_t number)
+{
+    AppendNumber(out, number);
+}
+
+void CompactJsonWriter::AppendDouble(std::string& out, double number)
+{
+    AppendReal(out, number);
+}
+
 void CompactJsonWriter::Append(std::string& out, const Json::Value& value) const
+{
+    AppendValue(out, value);
+    out += '\n';
+}
+
+void CompactJsonWriter::AppendValue(std::string& out, const Json::Value& value)
 {
     std::vector<Frame> stack;
     // Writes a scalar, or opens a container and pushes it for the loop below.
@@ -201,5 +222,4 @@ void CompactJsonWriter::Append(std::string& out, const Json::Value& value) const
         // May push onto the stack: `top` is not used after this.
         emit(item);
     }
-    out += '\n';
 }

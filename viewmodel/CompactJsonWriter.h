@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -14,4 +16,11 @@ public:
     std::string Write(const Json::Value& value) const;
     // Appends the text (with its final line feed) to `out`.
     void Append(std::string& out, const Json::Value& value) const;
+    // The same text without the final line feed, for writers that lay out a larger text.
+    static void AppendValue(std::string& out, const Json::Value& value);
+
+    // The pieces, for writers that write records straight to text in the same form.
+    static void AppendString(std::string& out, std::string_view text);
+    static void AppendInteger(std::string& out, int64_t number);
+    static void AppendDouble(std::string& out, double number);
 };

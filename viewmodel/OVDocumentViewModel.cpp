@@ -92,6 +92,9 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
 
 void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
 {
+    // Every change asks for renumbering below; one that cannot move a display id leaves the
+    // request as it was, so a large timeline is not renumbered for a colour or a tag.
+    const bool renumberBefore = needsRenumber;
     switch (kind) {
         case OVEvent_Auto::kTitle: {
             OVEventUpdates& record = GetEventRecord(event);
@@ -195,7 +198,33 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             refreshed.filterResultDirty = true;
         }
     }
+    if (ChangeKeepsDisplayIds(kind)) {
+        needsRenumber = renumberBefore;
+    }
     updatesPending = true;
+}
+
+bool OVDocumentViewModel::ChangeKeepsDisplayIds(int32_t kind)
+{
+    // Display ids follow parents, starts, ends and titles; none of these kinds touches them. A
+    // title asks for renumbering even where no sibling shares its start and end: finding that
+    // out took as long as the renumbering it would spare.
+    switch (kind) {
+        case OVEvent_Auto::kDisplayId:
+        case OVEvent_Auto::kColor:
+        case OVEvent_Auto::kLockedInPlace:
+        case OVEvent_Auto::kIsFaded:
+        case OVEvent_Auto::kPriority:
+        case OVEvent_Auto::kImage:
+        case OVEvent_Auto::kValues:
+        case OVEvent_Auto::kRelationships:
+        case OVEvent_Auto::kTags:
+        case OVEvent_Auto::kExternalLinks:
+        case OVEvent_Auto::kAttachments:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void OVDocumentViewModel::DidChange(OVEntity* entity, int32_t kind)
@@ -299,22 +328,30 @@ std::string OVDocumentViewModel::TakeUpdates()
     if (dependencyListChanged) {
         RefreshChangedDependencies();
     }
-    std::string text;
-    {
-        Json::Value root(Json::objectValue);
-        root["_class"] = "OVTimelineUpdates";
-        updates.selectedEvents = selection;
-        updates.ToJson(root);
-        if (displayTemplateChanged) {
-            WriteDisplayTemplate(root, std::string(), 0.0);
-        }
-        WriteNotificationLists(root);
-        updates.Clear();
-        updatesPending = false;
-        displayTemplateChanged = false;
-        text = writer.Write(root);
+    // The record writes itself straight to text, with the view model's own keys put in their
+    // places: the same bytes as writing the whole object, without building it.
+    Json::Value extras(Json::objectValue);
+    if (displayTemplateChanged) {
+        WriteDisplayTemplate(extras, std::string(), 0.0);
     }
-    return Base64Encode(text);
+    WriteNotificationLists(extras);
+    updates.selectedEvents = selection;
+    // Encoded as it is written, in whole groups of three bytes: a large first update is never
+    // held as text and as base64 at once.
+    std::string encoded;
+    std::string pending;
+    bool encodedWhole = true;
+    updates.AppendJson(pending, extras, [&encoded, &encodedWhole](std::string& text) {
+        const size_t whole = text.size() / 3 * 3;
+        encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), whole);
+        text.erase(0, whole);
+    });
+    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, pending.data(), pending.size());
+    updates.Clear();
+    updatesPending = false;
+    displayTemplateChanged = false;
+    // As the one-piece encoder does when its output cannot be allocated: the empty text.
+    return encodedWhole ? encoded : std::string();
 }
 
 void OVDocumentViewModel::WriteNotificationLists(Json::Value& json) const

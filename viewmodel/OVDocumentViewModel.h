@@ -176,6 +176,9 @@ private:
     // went (or the reverse) never keeps an arrow the page would draw to nothing.
     void RefreshChangedDependencies();
 
+    // True when a change of this kind to an event cannot move any display id.
+    static bool ChangeKeepsDisplayIds(int32_t kind);
+
     bool IsGone(const void* object) const { return !destroyedObjects.empty() && destroyedObjects.count(object) != 0; }
 
     OVTimelineUpdates updates;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +27,8 @@ using OVTitledPath = std::pair<std::string, std::string>;
 class OVRelationshipUpdates {
 public:
     void ToJson(Json::Value& json) const;
+    // The same object as ToJson writes, as compact text.
+    void AppendJson(std::string& out) const;
 
     Guid entityId;
     std::string entityName;
@@ -40,6 +43,8 @@ public:
 class OVBookmarkUpdates {
 public:
     void ToJson(Json::Value& json) const;
+    // The same object as ToJson writes, as compact text.
+    void AppendJson(std::string& out) const;
 
     Guid id;
     std::string name;
@@ -51,6 +56,8 @@ public:
 class OVFilterUpdates {
 public:
     void ToJson(Json::Value& json) const;
+    // The same object as ToJson writes, as compact text.
+    void AppendJson(std::string& out) const;
 
     std::string scope;
     std::string negate;
@@ -72,6 +79,9 @@ public:
 
     // Writes this record and its nested children into `json` (an object), without recursion.
     void ToJson(Json::Value& json) const;
+    // The same object as ToJson writes, as compact text appended to `out`, also without
+    // recursion; the update writes its many records this way.
+    void AppendJson(std::string& out) const;
 
     Guid id;
     std::string displayId;
@@ -127,12 +137,17 @@ public:
 private:
     // This record's own keys, children left out.
     void WriteOwnFields(Json::Value& json) const;
+    // Its keys as text before "childUpdates" (from the opening brace) and after it (to the
+    // closing brace); each piece writes the comma it needs before its first key.
+    void AppendHead(std::string& out) const;
+    void AppendTail(std::string& out) const;
 };
 
 // The changed fields of one entity.
 class OVEntityUpdates {
 public:
     void ToJson(Json::Value& json) const;
+    void AppendJson(std::string& out) const;
     // Sets all 11 dirty flags (a whole record).
     void MarkAllDirty();
 
@@ -170,6 +185,13 @@ public:
     // Writes the record's keys into `json` (an object); "_class" and the keys the view model
     // adds itself ("displayTemplate", "suggestions", "todos") are the caller's.
     void ToJson(Json::Value& json) const;
+    // The whole update as compact text with its final line feed: "_class", the record's keys
+    // and the members of `extras` (the view model's own keys), all in key order; the same bytes
+    // as writing ToJson's object, without building it. Between records, once `out` holds more
+    // than a chunk, `drain` (when given) may take text from its front, so a caller that encodes
+    // as it goes never holds the whole text.
+    void AppendJson(std::string& out, const Json::Value& extras,
+                    const std::function<void(std::string&)>& drain = {}) const;
     // Empties the collections and clears every set flag. The values behind the set flags stay
     // but are no longer written.
     void Clear();

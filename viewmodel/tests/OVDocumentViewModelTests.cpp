@@ -9,6 +9,7 @@
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
+#include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/OVDocumentViewModel.h"
 #include "viewmodel/tests/ViewModelTestSupport.h"
 
@@ -104,6 +105,53 @@ TEST(OVDocumentViewModel, FirstUpdateHoldsTheWholeDocumentOnce)
     EXPECT_FALSE(opened.viewModel->HasPendingUpdates());
     const Json::Value next = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kC), "Squall"); });
     EXPECT_FALSE(next.isMember("displayTemplate"));
+}
+
+// The update is written straight to text: read back and written again by the compact writer
+// (keys sorted there), the whole first update gives the same bytes; Node reads it too.
+TEST(OVDocumentViewModel, FirstUpdateTextIsCompactJsonInKeyOrder)
+{
+    Harness harness(Fixture("deltas_harbour_filtered.json"), "Harbour");
+    harness.timeline->AddTodo("check \"quotes\"");
+    harness.viewModel->SetSelectedEvents({Guid(kD)});
+    harness.viewModel->CommitSelection();
+    const std::string text = ViewModelTest::Base64Decode(harness.viewModel->TakeUpdates());
+    const Json::Value parsed = ViewModelTest::ParseJson(text);
+    ASSERT_TRUE(parsed.isMember("displayTemplate"));
+    ASSERT_TRUE(parsed.isMember("lanes"));
+    ASSERT_TRUE(parsed.isMember("filters"));
+    EXPECT_EQ(CompactJsonWriter().Write(parsed), text);
+    if (ViewModelTest::NodeAvailable()) {
+        const auto readings = ViewModelTest::ReadWithNode({text}, ORVEL_SOURCE_DIR);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_TRUE(readings[0].parsed);
+        EXPECT_TRUE(readings[0].keysSorted);
+        EXPECT_TRUE(readings[0].oneFinalLineFeed);
+    }
+}
+
+// An update of several megabytes is encoded in pieces as it is written; the pieces must join
+// into the one base64 text of the whole.
+TEST(OVDocumentViewModel, LargeUpdateEncodedInPieces)
+{
+    Opened opened;
+    const std::string longTitle(1500, 'x');
+    opened.undo.BeginGroup("Paste");
+    opened.viewModel->Hold();
+    for (int i = 0; i < 2000; ++i) {
+        opened.timeline->AddEvent(longTitle + std::to_string(i), "Blue", Guid(), false, std::to_string(100 + i), "1",
+                                  Json::Value(Json::objectValue), opened.viewModel->GetRangeProperty(), false);
+    }
+    opened.viewModel->Release();
+    opened.undo.EndGroup();
+    const std::string update = opened.viewModel->TakeUpdates();
+    ASSERT_GT(update.size(), 4u << 20);
+    EXPECT_EQ(update.size() % 4, 0u);
+    const std::string text = ViewModelTest::Base64Decode(update);
+    EXPECT_EQ(text.back(), '\n');
+    const Json::Value parsed = ViewModelTest::ParseJson(text);
+    EXPECT_EQ(parsed["eventUpdates"].size(), 2000u);
+    EXPECT_EQ(CompactJsonWriter().Write(parsed), text);
 }
 
 // With nothing marked, an update still carries the always-present keys, the committed
@@ -472,6 +520,38 @@ TEST(OVDocumentViewModel, DeeplyNestedEvents)
     ASSERT_EQ(update["eventUpdates"].size(), 1u);
     EXPECT_EQ(update["eventUpdates"][0]["id"], kC);
     EXPECT_EQ(text.back(), '\n');
+}
+
+// Changes that cannot move a display id leave the renumbering request as it was; a title
+// change asks for one, and the renumbering sends the numbers it moved.
+TEST(OVDocumentViewModel, RenumberingAskedOnlyByChangesThatOrder)
+{
+    Opened opened;
+    OVRangeProperty* chapter = opened.viewModel->GetRangeProperty();
+    std::string alpha;
+    opened.Edit([&] {
+        alpha =
+            opened.timeline
+                ->AddEvent("Alpha", "Blue", Guid(), false, "70", "2", Json::Value(Json::objectValue), chapter, false)
+                ->GetId()
+                .ToString();
+        opened.timeline->AddEvent("Beta", "Blue", Guid(), false, "70", "2", Json::Value(Json::objectValue), chapter,
+                                  false);
+    });
+    ASSERT_EQ(opened.Event(alpha)->GetDisplayId(), "5");
+
+    opened.Event(kD)->SetColor(nullptr);
+    opened.timeline->AddEventTag(Guid(kC), "storm");
+    EXPECT_FALSE(opened.viewModel->NeedsRenumber());
+    opened.FlushDecoded();
+
+    // Alpha and Beta start and end together: the title orders them.
+    opened.timeline->SetEventTitle(Guid(alpha), "Zulu");
+    EXPECT_TRUE(opened.viewModel->NeedsRenumber());
+    const Json::Value update = opened.FlushDecoded();
+    const Json::Value* zulu = FindRecord(update["eventUpdates"], alpha);
+    ASSERT_TRUE(zulu);
+    EXPECT_EQ((*zulu)["displayId"], "6");
 }
 
 // Without undo recording a removed event dies before the rebuild that learns of its removal;

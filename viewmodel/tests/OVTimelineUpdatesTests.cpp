@@ -30,12 +30,18 @@ std::string Write(const Json::Value& value)
 }
 
 // The top level as the view model writes it, before its own keys.
+// The update and its records are written two ways: as JSON values then text, and straight to
+// text. Both must give the same bytes.
 std::string WriteUpdate(const OVTimelineUpdates& updates)
 {
     Json::Value root(Json::objectValue);
     root["_class"] = "OVTimelineUpdates";
     updates.ToJson(root);
-    return Write(root);
+    const std::string text = Write(root);
+    std::string streamed;
+    updates.AppendJson(streamed, Json::Value(Json::objectValue));
+    EXPECT_EQ(streamed, text);
+    return text;
 }
 
 template <class Record>
@@ -43,7 +49,11 @@ std::string WriteRecord(const Record& record)
 {
     Json::Value json(Json::objectValue);
     record.ToJson(json);
-    return Write(json);
+    const std::string text = Write(json);
+    std::string streamed;
+    record.AppendJson(streamed);
+    EXPECT_EQ(streamed + "\n", text);
+    return text;
 }
 
 const std::string kEmptyUpdate =
