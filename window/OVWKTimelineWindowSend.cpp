@@ -1,0 +1,7 @@
+#include "window/OVWKTimelineWindow.h"
+
+void OVWKTimelineWindow::SendDocumentToPage() {}
+
+void OVWKTimelineWindow::SendDocumentIfReady() {}
+
+void OVWKTimelineWindow::UpgradeOldDocument(const std::string&) {}
