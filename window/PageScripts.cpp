@@ -103,7 +103,12 @@ std::string CallApplySearchResult(const std::string& result, bool flag)
     return "window.mainApp.applySearchResult('" + result + "', " + FlagWord(flag) + "); ";
 }
 
-std::string CallBulkSetToolbarItemsEnabledState(const std::map<std::string, bool>& states)
+std::string CallBulkSetToolbarItemsEnabledState(const std::string& statesJson)
+{
+    return "window.mainApp.bulkSetToolbarItemsEnabledState(" + Quoted(statesJson) + ");";
+}
+
+std::string ToolbarStatesJson(const std::map<std::string, bool>& states)
 {
     std::string json = "{";
     for (const auto& [identifier, enabled] : states) {
@@ -114,7 +119,7 @@ std::string CallBulkSetToolbarItemsEnabledState(const std::map<std::string, bool
         json += FlagWord(enabled);
     }
     json += '}';
-    return "window.mainApp.bulkSetToolbarItemsEnabledState(" + Quoted(json) + ");";
+    return json;
 }
 
 std::string CallCollapseAllLanes()

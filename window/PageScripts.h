@@ -34,8 +34,10 @@ std::string EditSyncItemInBinder(const std::string& itemId);
 
 // The calls the window makes at once.
 std::string CallApplySearchResult(const std::string& result, bool flag);
-// The states as a compact JSON object, keys in ascending order.
-std::string CallBulkSetToolbarItemsEnabledState(const std::map<std::string, bool>& states);
+// The states (a JSON object identifier -> true/false) escaped like every other text.
+std::string CallBulkSetToolbarItemsEnabledState(const std::string& statesJson);
+// Toolbar states as that object: compact, keys in ascending order.
+std::string ToolbarStatesJson(const std::map<std::string, bool>& states);
 std::string CallCollapseAllLanes();
 std::string CallCollapseSelectedParentEvents();
 std::string CallCollapseSyncItemInBinder(const std::string& ids);

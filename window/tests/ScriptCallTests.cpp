@@ -31,7 +31,8 @@ std::vector<std::pair<std::string, std::string>> AllScripts()
         {"SetSyncBinderIsLoading", SetSyncBinderIsLoading()},
         {"EditSyncItemInBinder", EditSyncItemInBinder("item-7")},
         {"CallApplySearchResult", CallApplySearchResult("", true)},
-        {"CallBulkSetToolbarItemsEnabledState", CallBulkSetToolbarItemsEnabledState({{"undo", true}, {"redo", false}})},
+        {"CallBulkSetToolbarItemsEnabledState",
+         CallBulkSetToolbarItemsEnabledState(ToolbarStatesJson({{"undo", true}, {"redo", false}}))},
         {"CallCollapseAllLanes", CallCollapseAllLanes()},
         {"CallCollapseSelectedParentEvents", CallCollapseSelectedParentEvents()},
         {"CallCollapseSyncItemInBinder", CallCollapseSyncItemInBinder("A1,B2")},
@@ -226,8 +227,8 @@ TEST(ScriptCallTests, AwkwardTextsReachThePageUnchanged)
 // The bulk toolbar state is JSON the page parses, whatever the identifiers hold.
 TEST(ScriptCallTests, ToolbarStatesAreCompactJsonInKeyOrder)
 {
-    const std::string script =
-        PageScripts::CallBulkSetToolbarItemsEnabledState({{"b\"q", true}, {"a\\b", false}, {"", true}});
+    const std::string script = PageScripts::CallBulkSetToolbarItemsEnabledState(
+        PageScripts::ToolbarStatesJson({{"b\"q", true}, {"a\\b", false}, {"", true}}));
     const Json::Value calls =
         RunScriptsInNode({script + " window.mainApp.parsed(JSON.parse(" +
                           script.substr(script.find('\''), script.rfind('\'') - script.find('\'') + 1) + "));"});
