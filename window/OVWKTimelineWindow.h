@@ -24,6 +24,8 @@
 
 class OVGTKApplicationController;
 class OVWKTimelineExportBrowser;
+template <class Window>
+class PageCallDispatcher;
 
 class OVWKTimelineWindow : public OVTimelineWindow, public BrowserViewClient {
 public:
@@ -229,4 +231,16 @@ private:
     uint32_t exportTimerId = kExportTimerId;
     // Keeps the window alive from the browser's close until the view has let go of it.
     std::shared_ptr<OVTimelineWindow> closingReference;
+
+    // ---- Page-call dispatcher (OVWKTimelineWindowDispatch.cpp, PageCallDispatcher.h) ----
+public:
+    // Sends the saved filter names to the page's filter menu while the page is ready.
+    void ConfigureManageFilterMenu();
+    void ShowDefaultContextMenu(int32_t selectedCount);
+    void DefaultContextMenuItemClicked(const std::string& item);
+
+private:
+    // The table reads and sets the page-state flags and the CSV import path.
+    template <class Window>
+    friend class PageCallDispatcher;
 };
