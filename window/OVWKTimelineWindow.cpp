@@ -217,7 +217,32 @@ void OVWKTimelineWindow::OnLoadFailed(BrowserView&, const std::string&, const st
 
 void OVWKTimelineWindow::OnMessage(BrowserView&, const std::string& name, const ListValue& arguments)
 {
+    // A message box runs the main loop, so the page's calls keep arriving while it is open. One
+    // handled there would change the document under the question being asked, or ask a second
+    // one; it waits, behind any that already wait, until every box is closed.
+    if (Prompts::OpenCount() > 0 || !deferredMessages.empty()) {
+        deferredMessages.push_back({name, arguments});
+        if (!GetTimer().IsRunning(kDeferredMessageTimerId))
+            GetTimer().Start(kDeferredMessageTimerId, kDeferredMessageIntervalMs, [this] { RunDeferredMessages(); });
+        return;
+    }
     OnProcessMessageReceived(name, arguments);
+}
+
+void OVWKTimelineWindow::RunDeferredMessages()
+{
+    if (Prompts::OpenCount() > 0)
+        return;
+    GetTimer().Stop(kDeferredMessageTimerId);
+    while (!deferredMessages.empty()) {
+        if (Prompts::OpenCount() > 0) {
+            GetTimer().Start(kDeferredMessageTimerId, kDeferredMessageIntervalMs, [this] { RunDeferredMessages(); });
+            return;
+        }
+        DeferredMessage message = std::move(deferredMessages.front());
+        deferredMessages.pop_front();
+        OnProcessMessageReceived(message.name, message.arguments);
+    }
 }
 
 bool OVWKTimelineWindow::DoClose(BrowserView&)

@@ -12,6 +12,7 @@
 // (OVWKTimelineWindowCommands.cpp).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ public:
 
     static constexpr const char* kWindowTitle = "Orvel Timeline 2";
     static constexpr uint32_t kExportTimerId = 2;
+    // Retries page calls that arrived while a message box was open (ids 3 and 4 are the export
+    // browser's).
+    static constexpr uint32_t kDeferredMessageTimerId = 5;
+    static constexpr uint32_t kDeferredMessageIntervalMs = 50;
 
     OVWKTimelineWindow(OVGTKApplicationController& controller, std::unique_ptr<WindowShell> shell,
                        std::unique_ptr<Prompts> prompts, std::unique_ptr<Timer> timer,
@@ -198,6 +203,12 @@ public:
     bool IsGateOpen() const { return showRequested && pageReadyForData && pageLoaded && appBuilt; }
 
 private:
+    struct DeferredMessage {
+        std::string name;
+        ListValue arguments;
+    };
+    // Handles the page calls that waited for the message boxes to close, in arrival order.
+    void RunDeferredMessages();
     // The upgrade offered for a document read from an older format.
     void UpgradeOldDocument(const std::string& path);
 
@@ -229,6 +240,7 @@ private:
     std::vector<std::string> recentFilePaths;
     std::string pendingMasterFilePath;
     uint32_t exportTimerId = kExportTimerId;
+    std::deque<DeferredMessage> deferredMessages;
     // Keeps the window alive from the browser's close until the view has let go of it.
     std::shared_ptr<OVTimelineWindow> closingReference;
 

@@ -180,6 +180,17 @@ TEST_F(WindowGateTest, ChoosingTemplates)
     EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 1);
     EXPECT_EQ(CountScripts(*parts.view, "howEditTemplateModal"), 1);
     fs::remove(folder + "/Mine.xml");
+
+    // A file that is no template leaves the window as it is, its title refreshed.
+    WindowParts& other = controller.NewWindowWithBrowser();
+    SendAll(other);
+    std::ofstream(folder + "/Broken.xml") << "not a template";
+    ::testing::internal::CaptureStdout();
+    other.window->ChooseTemplate(1, "Broken", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "MAJOR ERROR: COULD NOT OPEN TEMPLATE FILE\n");
+    EXPECT_FALSE(controller.Document(1)->IsLoaded());
+    EXPECT_EQ(other.shell->title, "Orvel Timeline 2 - Select Template");
+    fs::remove(folder + "/Broken.xml");
 }
 
 TEST_F(WindowGateTest, UndoAndRedoActOnTheDocumentAndSetTheItems)
@@ -375,6 +386,48 @@ TEST_F(WindowCloseTest, AutosaveWaitsWhileAMessageBoxIsOpen)
     EXPECT_EQ(document->autosaveCount, 1);
     EXPECT_TRUE(parts.timer->Fire(1));
     EXPECT_EQ(document->autosaveCount, 1);  // nothing changed since
+}
+
+// Page calls that arrive while a message box runs its loop wait until it is closed, and then
+// run in the order they came.
+TEST_F(WindowCloseTest, PageCallsWaitWhileAMessageBoxIsOpen)
+{
+    WindowParts& parts = LoadedWindowAwaitingPage(controller);
+    Send(parts, PageEvent::LoadEnd);
+    TestDocument* document = controller.Document(0);
+    document->SetModified();
+    parts.prompts->whileOpen = [&] {
+        Send(parts, PageEvent::ReadyForData);
+        Send(parts, PageEvent::JavascriptReady);
+        EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 0);
+        // The retry timer fires inside the box too, and still waits.
+        EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kDeferredMessageTimerId));
+        EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 0);
+    };
+    parts.prompts->answers.push_back("CANCEL");
+    EXPECT_FALSE(parts.window->Close());
+    EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 0);
+
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kDeferredMessageTimerId));
+    EXPECT_EQ(CountScripts(*parts.view, "window.welcomeScreen=null; window.buildApp();"), 1);
+    EXPECT_TRUE(parts.window->IsGateOpen());
+    EXPECT_FALSE(parts.timer->IsRunning(OVWKTimelineWindow::kDeferredMessageTimerId));
+
+    // With no box open, calls are handled at once.
+    parts.view->InjectMessageText("toolbarItemClick", R"([1, "redo", false])");
+    EXPECT_FALSE(parts.timer->IsRunning(OVWKTimelineWindow::kDeferredMessageTimerId));
+}
+
+TEST_F(WindowGateTest, TitleFollowsTheDocument)
+{
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    EXPECT_EQ(parts.shell->title, "Orvel Timeline 2 - Select Template");
+    SendAll(parts);
+    parts.window->ChooseTemplate(0, "Basic", false);
+    EXPECT_EQ(parts.shell->title, "Orvel Timeline 2 - Untitled");
+    controller.Document(0)->SetFilePath("/home/someone/Plans/Summer Plan.orvelzip");
+    parts.window->UpdateWindowTitle();
+    EXPECT_EQ(parts.shell->title, "Orvel Timeline 2 - Summer Plan");
 }
 
 TEST(WindowDragTest, OnlyFragmentsOfTheOwnPageAreAccepted)
