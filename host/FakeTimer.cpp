@@ -24,8 +24,15 @@ uint32_t FakeTimer::Interval(uint32_t id) const
     return found == timers.end() ? 0 : found->second.intervalMs;
 }
 
+std::vector<std::function<void()>>& FakeTimer::Posted()
+{
+    static std::vector<std::function<void()>> posted;
+    return posted;
+}
+
 void FakeTimer::RunPosted()
 {
+    std::vector<std::function<void()>>& posted = Posted();
     while (!posted.empty()) {
         auto task = std::move(posted.front());
         posted.erase(posted.begin());

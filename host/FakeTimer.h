@@ -1,7 +1,8 @@
 #pragma once
 
 // Timers for tests: started timers are recorded with their interval and fire only through
-// Fire; posted tasks wait in `posted` until RunPosted.
+// Fire; posted tasks wait, in one queue for the whole process as they would in the main loop
+// (a task may end the timer that posted it), until RunPosted.
 
 #include <functional>
 #include <map>
@@ -14,16 +15,16 @@ public:
     void Start(uint32_t id, uint32_t intervalMs, std::function<void()> callback) override;
     void Stop(uint32_t id) override { timers.erase(id); }
     bool IsRunning(uint32_t id) const override { return timers.count(id) != 0; }
-    void Post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+    void Post(std::function<void()> task) override { Posted().push_back(std::move(task)); }
 
     // Calls the timer's callback once; false when it does not run.
     bool Fire(uint32_t id);
     uint32_t Interval(uint32_t id) const;
-    // Runs the posted tasks (and those they post) until none is left.
-    void RunPosted();
+    // Runs the posted tasks of every fake timer (and those they post) until none is left.
+    static void RunPosted();
+    static std::vector<std::function<void()>>& Posted();
 
     int startCount = 0;
-    std::vector<std::function<void()>> posted;
 
 private:
     struct Running {

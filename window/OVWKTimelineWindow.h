@@ -198,8 +198,6 @@ public:
     bool IsGateOpen() const { return showRequested && pageReadyForData && pageLoaded && appBuilt; }
 
 private:
-    // Sends the document when the first three flags are set (the moment the gate opens).
-    void SendDocumentIfReady();
     // The upgrade offered for a document read from an older format.
     void UpgradeOldDocument(const std::string& path);
 
