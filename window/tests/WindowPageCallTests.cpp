@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,4 +120,50 @@ TEST_F(WindowPageCallTest, ConfirmationsGoThroughTheWindowsPrompts)
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].kind, "okCancel");
     EXPECT_EQ(prompts->shown[0].caption, "Erase Sync Data?");
+}
+
+// Before the page is ready the slots drop their data, except the update, of which only the last
+// is kept; once the page is ready each slot sends its exact text.
+TEST_F(WindowPageCallTest, SlotsSendOnceThePageIsReady)
+{
+    document->DocumentLoaded();
+    view->InjectCreated();
+    window->SetInspectorTags("RFJPUFBFRA==");
+    window->LoadNewData("Rmlyc3Q=");
+    window->LoadNewData("U2Vjb25k");
+    view->InjectLoadFinished("orvel-app://app/template.html");
+    ASSERT_TRUE(view->InjectMessageText("readyForData", "[1]"));
+    view->InjectMessage("JavascriptReady", ListValue());
+    ASSERT_TRUE(window->IsGateOpen());
+
+    const auto count = [&](const std::string& script) {
+        return std::count(view->scripts.begin(), view->scripts.end(), script);
+    };
+    EXPECT_EQ(count("window.mainApp.loadNewData('U2Vjb25k');"), 1);
+    EXPECT_EQ(count("window.mainApp.loadNewData('Rmlyc3Q=');"), 0);
+    EXPECT_EQ(count("window.mainApp.setInspectorTags('RFJPUFBFRA==');"), 0);
+
+    struct Case {
+        std::function<void()> send;
+        const char* script;
+    };
+    const Case cases[] = {
+        {[&] { window->LoadNewData("e30="); }, "window.mainApp.loadNewData('e30=');"},
+        {[&] { window->SetInspectorTags("W10="); }, "window.mainApp.setInspectorTags('W10=');"},
+        {[&] { window->SetInspectorTemplate("e30="); }, "window.mainApp.setInspectorTemplate('e30=');"},
+        {[&] { window->SetInspectorEntities("e30="); }, "window.mainApp.setInspectorEntities('e30=');"},
+        {[&] { window->SetInspectorData("e30="); }, "window.mainApp.setInspectorData('e30=');"},
+        {[&] { window->UpdateSyncData("e30="); }, "window.mainApp.updateSyncData('e30=');"},
+        {[&] { window->UpdateSyncErrorMessage("It's gone", true); },
+         "window.mainApp.updateSyncErrorMessage('It\\'s gone',true);"},
+        {[&] { window->SetSyncBinderIsLoading(); }, "window.mainApp.setSyncBinderIsLoading();"},
+        {[&] { window->EditSyncItemInBinder("item-7"); }, "window.mainApp.editSyncItemInBinder('item-7');"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        view->scripts.clear();
+        c.send();
+        ASSERT_FALSE(view->scripts.empty());
+        EXPECT_EQ(view->scripts[0], c.script);
+    }
 }
