@@ -229,9 +229,9 @@ PageCallDispatcher<Window>::Rows()
         {"chooseFile",
          [](Window& w, const ListValue& a) {
              if (a.GetInt(1) == 2) {
-                 ORVEL_IF_ABLE(w.OpenExampleFile(a.GetString(2)))
+                 ORVEL_IF_ABLE(w.OpenExample(a.GetString(2)))
              } else {
-                 ORVEL_IF_ABLE(w.OpenFileAtPath(a.GetString(2)))
+                 ORVEL_IF_ABLE(w.OpenDocumentAtPath(a.GetString(2)))
              }
          }},
         {"deleteCustomTemplate",
@@ -925,3 +925,5 @@ PageCallDispatcher<Window>::Rows()
     };
     return rows;
 }
+
+#undef ORVEL_IF_ABLE

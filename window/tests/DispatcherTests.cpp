@@ -350,8 +350,8 @@ public:
     }
     void ExecuteJavaScript(const std::string& a) { RECORD("JS", a); }
     void ChooseTemplate(int a, const std::string& b, bool c) { RECORD("ChooseTemplate", a, b, c); }
-    void OpenExampleFile(const std::string& a) { RECORD("OpenExampleFile", a); }
-    void OpenFileAtPath(const std::string& a) { RECORD("OpenFileAtPath", a); }
+    void OpenExample(const std::string& a) { RECORD("OpenExample", a); }
+    void OpenDocumentAtPath(const std::string& a) { RECORD("OpenDocumentAtPath", a); }
     void DeleteCustomTemplate(const std::string& a) { RECORD("DeleteCustomTemplate", a); }
     void OpenDocumentDialog() { RECORD("OpenDocumentDialog"); }
     void DispatchCommand(const std::string& a, bool b) { RECORD("DispatchCommand", a, b); }
@@ -458,8 +458,8 @@ TEST_F(DispatcherTest, EveryRowReachesItsCommandWithItsArguments)
         {"lastModalClosed", "[]", {}, {}},
         {"showMessageDialog", R"(["Careful"])", {}, {"ShowWarningMessage(|Careful)"}},
         {"chooseTemplate", R"([0,"Basic",true])", {}, {"ChooseTemplate(0|Basic|true)"}},
-        {"chooseFile", R"([2,"ex.orvel"])", {}, {"OpenExampleFile(ex.orvel)"}},
-        {"chooseFile", R"([1,"/a/b.orvel"])", {}, {"OpenFileAtPath(/a/b.orvel)"}},
+        {"chooseFile", R"([2,"ex.orvel"])", {}, {"OpenExample(ex.orvel)"}},
+        {"chooseFile", R"([1,"/a/b.orvel"])", {}, {"OpenDocumentAtPath(/a/b.orvel)"}},
         {"deleteCustomTemplate", R"(["Mine"])", {}, {"DeleteCustomTemplate(Mine)"}},
         {"openFile", "[]", {}, {"OpenDocumentDialog()"}},
         {"toolbarItemClick", R"(["undo",true])", {}, {"DispatchCommand(undo|true)"}},
