@@ -430,13 +430,6 @@ protected:
     RecordingSystemInfo log;
 };
 
-// The log line without the milliseconds LogTimestamped puts first.
-std::string Untimed(const std::string& line)
-{
-    const size_t colon = line.find(": ");
-    return colon == std::string::npos ? line : line.substr(colon + 2);
-}
-
 struct Row {
     const char* name;
     const char* arguments;  // JSON, after the document id
@@ -689,7 +682,7 @@ TEST_F(DispatcherTest, LifeMessagesEmptyListsAndUnknownNames)
         log.lines.clear();
         EXPECT_FALSE(Send(name, R"([7,"x"])"));
         ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(Untimed(log.lines[0]), "Unknown Message: " + std::string(name) + ". Cannot process message");
+        EXPECT_EQ(log.lines[0], "Unknown Message: " + std::string(name) + ". Cannot process message");
     }
     EXPECT_TRUE(document.calls.empty());
 
@@ -697,8 +690,8 @@ TEST_F(DispatcherTest, LifeMessagesEmptyListsAndUnknownNames)
     EXPECT_TRUE(Send("consoleLog", R"([7,"hello"])"));
     EXPECT_TRUE(Send("toolbarItemSliderChange", R"([7,"zoom",5])"));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(Untimed(log.lines[0]), "Javascript Log: hello");
-    EXPECT_EQ(Untimed(log.lines[1]), "Unhandled Toolbar Slider Change: zoom");
+    EXPECT_EQ(log.lines[0], "Javascript Log: hello");
+    EXPECT_EQ(log.lines[1], "Unhandled Toolbar Slider Change: zoom");
 }
 
 // "readyForData" marks the page ready and sends the document only once the page has loaded and
