@@ -58,7 +58,7 @@ public:
         const auto& rows = Rows();
         const auto row = rows.find(name);
         if (row == rows.end()) {
-            LogTimestamped("Unknown Message: " + name + ". Cannot process message");
+            Log("Unknown Message: " + name + ". Cannot process message");
             return false;
         }
         row->second(window, arguments);
@@ -170,6 +170,9 @@ public:
 private:
     using Handler = void (*)(Window&, const ListValue&);
 
+    // One line of the program's log, as the other window messages are written.
+    static void Log(const std::string& text) { gSystemInfo->Log(text); }
+
     static bool IsPageReady(const Window& window)
     {
         return window.showRequested && window.pageReadyForData && window.pageLoaded && window.appBuilt;
@@ -220,7 +223,7 @@ PageCallDispatcher<Window>::Rows()
              if (w.pageLoaded && w.showRequested)
                  w.SendDocumentToPage();
          }},
-        {"consoleLog", [](Window&, const ListValue& a) { LogTimestamped("Javascript Log: " + a.GetString(1)); }},
+        {"consoleLog", [](Window&, const ListValue& a) { Log("Javascript Log: " + a.GetString(1)); }},
         {"showMessageDialog", [](Window& w, const ListValue& a) { w.ShowWarningMessage("", a.GetString(1)); }},
         {"chooseTemplate",
          [](Window& w, const ListValue& a) {
@@ -229,9 +232,9 @@ PageCallDispatcher<Window>::Rows()
         {"chooseFile",
          [](Window& w, const ListValue& a) {
              if (a.GetInt(1) == 2) {
-                 ORVEL_IF_ABLE(w.OpenExampleFile(a.GetString(2)))
+                 ORVEL_IF_ABLE(w.OpenExample(a.GetString(2)))
              } else {
-                 ORVEL_IF_ABLE(w.OpenFileAtPath(a.GetString(2)))
+                 ORVEL_IF_ABLE(w.OpenDocumentAtPath(a.GetString(2)))
              }
          }},
         {"deleteCustomTemplate",
@@ -248,7 +251,7 @@ PageCallDispatcher<Window>::Rows()
              ORVEL_IF_ABLE(w.HandleToolbarTextInput(a.GetString(1), a.GetString(2)))
          }},
         {"toolbarItemSliderChange",
-         [](Window&, const ListValue& a) { LogTimestamped("Unhandled Toolbar Slider Change: " + a.GetString(1)); }},
+         [](Window&, const ListValue& a) { Log("Unhandled Toolbar Slider Change: " + a.GetString(1)); }},
 
         // Panels and view state.
         {"closeInspector",
@@ -335,7 +338,7 @@ PageCallDispatcher<Window>::Rows()
          [](Window& w, const ListValue& a) {
              const std::string path = CustomTemplatePath(a.GetString(2));
              if (path.empty()) {
-                 LogTimestamped("Refused template name: " + a.GetString(2));
+                 Log("Refused template name: " + a.GetString(2));
                  return;
              }
              if (auto* d = Doc(w))
@@ -925,3 +928,5 @@ PageCallDispatcher<Window>::Rows()
     };
     return rows;
 }
+
+#undef ORVEL_IF_ABLE

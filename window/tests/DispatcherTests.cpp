@@ -350,8 +350,8 @@ public:
     }
     void ExecuteJavaScript(const std::string& a) { RECORD("JS", a); }
     void ChooseTemplate(int a, const std::string& b, bool c) { RECORD("ChooseTemplate", a, b, c); }
-    void OpenExampleFile(const std::string& a) { RECORD("OpenExampleFile", a); }
-    void OpenFileAtPath(const std::string& a) { RECORD("OpenFileAtPath", a); }
+    void OpenExample(const std::string& a) { RECORD("OpenExample", a); }
+    void OpenDocumentAtPath(const std::string& a) { RECORD("OpenDocumentAtPath", a); }
     void DeleteCustomTemplate(const std::string& a) { RECORD("DeleteCustomTemplate", a); }
     void OpenDocumentDialog() { RECORD("OpenDocumentDialog"); }
     void DispatchCommand(const std::string& a, bool b) { RECORD("DispatchCommand", a, b); }
@@ -430,13 +430,6 @@ protected:
     RecordingSystemInfo log;
 };
 
-// The log line without the milliseconds LogTimestamped puts first.
-std::string Untimed(const std::string& line)
-{
-    const size_t colon = line.find(": ");
-    return colon == std::string::npos ? line : line.substr(colon + 2);
-}
-
 struct Row {
     const char* name;
     const char* arguments;  // JSON, after the document id
@@ -458,8 +451,8 @@ TEST_F(DispatcherTest, EveryRowReachesItsCommandWithItsArguments)
         {"lastModalClosed", "[]", {}, {}},
         {"showMessageDialog", R"(["Careful"])", {}, {"ShowWarningMessage(|Careful)"}},
         {"chooseTemplate", R"([0,"Basic",true])", {}, {"ChooseTemplate(0|Basic|true)"}},
-        {"chooseFile", R"([2,"ex.orvel"])", {}, {"OpenExampleFile(ex.orvel)"}},
-        {"chooseFile", R"([1,"/a/b.orvel"])", {}, {"OpenFileAtPath(/a/b.orvel)"}},
+        {"chooseFile", R"([2,"ex.orvel"])", {}, {"OpenExample(ex.orvel)"}},
+        {"chooseFile", R"([1,"/a/b.orvel"])", {}, {"OpenDocumentAtPath(/a/b.orvel)"}},
         {"deleteCustomTemplate", R"(["Mine"])", {}, {"DeleteCustomTemplate(Mine)"}},
         {"openFile", "[]", {}, {"OpenDocumentDialog()"}},
         {"toolbarItemClick", R"(["undo",true])", {}, {"DispatchCommand(undo|true)"}},
@@ -689,7 +682,7 @@ TEST_F(DispatcherTest, LifeMessagesEmptyListsAndUnknownNames)
         log.lines.clear();
         EXPECT_FALSE(Send(name, R"([7,"x"])"));
         ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(Untimed(log.lines[0]), "Unknown Message: " + std::string(name) + ". Cannot process message");
+        EXPECT_EQ(log.lines[0], "Unknown Message: " + std::string(name) + ". Cannot process message");
     }
     EXPECT_TRUE(document.calls.empty());
 
@@ -697,8 +690,8 @@ TEST_F(DispatcherTest, LifeMessagesEmptyListsAndUnknownNames)
     EXPECT_TRUE(Send("consoleLog", R"([7,"hello"])"));
     EXPECT_TRUE(Send("toolbarItemSliderChange", R"([7,"zoom",5])"));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(Untimed(log.lines[0]), "Javascript Log: hello");
-    EXPECT_EQ(Untimed(log.lines[1]), "Unhandled Toolbar Slider Change: zoom");
+    EXPECT_EQ(log.lines[0], "Javascript Log: hello");
+    EXPECT_EQ(log.lines[1], "Unhandled Toolbar Slider Change: zoom");
 }
 
 // "readyForData" marks the page ready and sends the document only once the page has loaded and
