@@ -103,6 +103,19 @@ TEST_F(WindowGateTest, EveryOrderSendsTheDocumentOnceAtTheThirdEvent)
     EXPECT_EQ(orders, 6);
 }
 
+// A full reload before the page is ready sends the document into a page that cannot take the
+// update yet; the update must still be there when the page becomes ready.
+TEST_F(WindowGateTest, ReloadBeforeThePageIsReadyKeepsTheWaitingUpdate)
+{
+    WindowParts& parts = LoadedWindowAwaitingPage(controller);
+    parts.window->LoadNewData("early-update");
+    parts.window->ReloadDocument();
+    EXPECT_EQ(CountScripts(*parts.view, "early-update"), 0);
+
+    SendAll(parts);
+    EXPECT_EQ(CountScripts(*parts.view, "window.mainApp.loadNewData('early-update');"), 1);
+}
+
 TEST_F(WindowGateTest, PageIsLoadedOnceTheBrowserExistsAndStartsTheAutosaveTimer)
 {
     controller.NewDocument();
