@@ -193,6 +193,8 @@ public:
     std::string GetWorkingDirectory() const;
     std::string GetTimelineJsonPath() const;
     bool WasOpenedFromOldFormat() const { return openedFromOldFormat; }
+    // Cleared once the document was saved in the current format, so it is not offered again.
+    void SetOpenedFromOldFormat(bool value) { openedFromOldFormat = value; }
 
     // Bring the listeners on the template's objects up to date with the template.
     void ObserveProperties();

@@ -1,0 +1,134 @@
+#include "app/OVGTKApplicationController.h"
+
+#include <utility>
+
+#include "app/OVTimelineWindow.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
+
+OVGTKApplicationController::OVGTKApplicationController() : ChangeNotifier(this) {}
+
+OVGTKApplicationController::~OVGTKApplicationController()
+{
+    // Documents go before the factory that made their windows.
+    documents.clear();
+}
+
+void OVGTKApplicationController::NewDocument()
+{
+    std::shared_ptr<OVTimelineWindow> window = windowFactory->CreateTimelineWindow();
+    const int32_t id = nextDocumentId++;
+    std::unique_ptr<OVGTKDocument> document = CreateDocument(id, std::move(window));
+    documents[document->GetDocumentId()] = std::move(document);
+    Notify(kDocumentsChanged);
+}
+
+std::unique_ptr<OVGTKDocument> OVGTKApplicationController::CreateDocument(int32_t id,
+                                                                          std::shared_ptr<OVTimelineWindow> window)
+{
+    return std::make_unique<OVGTKDocument>(id, std::move(window));
+}
+
+void OVGTKApplicationController::RemoveDocument(OVGTKDocument* document)
+{
+    if (!document)
+        return;
+    auto found = documents.find(document->GetDocumentId());
+    if (found == documents.end() || found->second.get() != document)
+        return;
+    documents.erase(found);
+    Notify(kDocumentsChanged);
+}
+
+bool OVGTKApplicationController::CloseAllDocuments(std::vector<std::string>* paths)
+{
+    if (paths)
+        paths->clear();
+    // Ids first: a window that closes at once removes its document from the map while we walk.
+    std::vector<int32_t> ids;
+    for (const auto& entry : documents)
+        ids.push_back(entry.first);
+    for (int32_t id : ids) {
+        auto found = documents.find(id);
+        if (found == documents.end())
+            continue;
+        OVGTKDocument* document = found->second.get();
+        const std::string path = document->GetPath();
+        if (!document->RequestClose())
+            return false;
+        if (paths && !path.empty())
+            paths->push_back(path);
+    }
+    return documents.empty();
+}
+
+OVGTKDocument* OVGTKApplicationController::GetFirstDocument() const
+{
+    return documents.empty() ? nullptr : documents.begin()->second.get();
+}
+
+OVGTKDocument* OVGTKApplicationController::FindEmptyDocument() const
+{
+    for (const auto& [id, document] : documents) {
+        if (!document->IsLoaded())
+            return document.get();
+    }
+    return nullptr;
+}
+
+OVGTKDocument* OVGTKApplicationController::FindDocumentByWindowHandle(GtkWidget* handle) const
+{
+    for (const auto& [id, document] : documents) {
+        if (document->GetWindow() && document->GetWindow()->GetWindowHandle() == handle)
+            return document.get();
+    }
+    return nullptr;
+}
+
+OVGTKDocument* OVGTKApplicationController::FindDocumentByBrowserId(int identifier) const
+{
+    for (const auto& [id, document] : documents) {
+        if (document->GetWindow() && document->GetWindow()->GetBrowserIdentifier() == identifier)
+            return document.get();
+    }
+    return nullptr;
+}
+
+OVGTKDocument* OVGTKApplicationController::FindDocumentByPath(const std::string& path) const
+{
+    for (const auto& [id, document] : documents) {
+        if (document->GetPath() == path)
+            return document.get();
+    }
+    return nullptr;
+}
+
+void OVGTKApplicationController::SetWindowFactory(std::unique_ptr<OVWindowFactory> factory)
+{
+    windowFactory = std::move(factory);
+}
+
+void OVGTKApplicationController::ClearCacheFolder()
+{
+    gPlatformServices->RemoveAll(gPlatformServices->GetCacheDirectory());
+}
+
+std::string OVGTKApplicationController::GetReopenListPath()
+{
+    return gPlatformServices->GetAppDataDirectory() + "/ReopenDocuments.xml";
+}
+
+void OVGTKApplicationController::SaveReopenList()
+{
+    auto root = XmlElement::Create("FilesToReopen");
+    for (const auto& [id, document] : documents) {
+        const std::string path = document->GetPath();
+        if (!path.empty())
+            root->AddChild(XmlElement::Create("File", path));
+    }
+    // A failed write keeps the last list (the document writes beside it and renames).
+    OVDocumentError error;
+    XmlDocument(std::move(root)).WriteFile(GetReopenListPath(), error);
+}

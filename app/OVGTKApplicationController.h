@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/OVGTKDocument.h"
+#include "app/OVWindowFactory.h"
+#include "foundation/ChangeNotifier.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+// The one object that owns the open documents: each with its window, in a map by id, found
+// again by window, browser or path; listeners hear kind 0 whenever the set changes. Also keeps
+// the reopen list and clears the cache folder at start-up.
+class OVGTKApplicationController : public ChangeNotifier {
+public:
+    static constexpr int32_t kDocumentsChanged = 0;
+    static constexpr int32_t kUpdateWindowForgotten = 1;
+
+    OVGTKApplicationController();
+    ~OVGTKApplicationController() override;
+    OVGTKApplicationController(const OVGTKApplicationController&) = delete;
+    OVGTKApplicationController& operator=(const OVGTKApplicationController&) = delete;
+
+    // A new window with a new untitled document under the next id.
+    void NewDocument();
+    // Deletes the document (its window was closed).
+    void RemoveDocument(OVGTKDocument* document);
+    // Asks every document to close, in id order; false at once when one refuses, else whether
+    // the map is empty now. With `paths`, collects the paths of the documents asked.
+    bool CloseAllDocuments(std::vector<std::string>* paths);
+    int32_t GetDocumentCount() const { return static_cast<int32_t>(documents.size()); }
+    OVGTKDocument* GetFirstDocument() const;
+    OVGTKDocument* FindEmptyDocument() const;
+    OVGTKDocument* FindDocumentByWindowHandle(GtkWidget* handle) const;
+    OVGTKDocument* FindDocumentByBrowserId(int identifier) const;
+    // Byte for byte, no separator folding.
+    OVGTKDocument* FindDocumentByPath(const std::string& path) const;
+    void SetWindowFactory(std::unique_ptr<OVWindowFactory> factory);
+
+    // Removes the cache folder with the documents' working folders.
+    void ClearCacheFolder();
+    // "ReopenDocuments.xml": the paths of the open documents, in id order, untitled ones left out.
+    void SaveReopenList();
+    static std::string GetReopenListPath();
+
+protected:
+    // The new-document constructor; tests put documents of their own in the map through it.
+    virtual std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window);
+
+private:
+    std::map<int32_t, std::unique_ptr<OVGTKDocument>> documents;
+    int32_t nextDocumentId = 1;
+    std::unique_ptr<OVWindowFactory> windowFactory;
+    std::string startupCommandLine;
+};

@@ -1,0 +1,127 @@
+#include "app/OVGTKDocument.h"
+
+#include <utility>
+
+#include "app/OVTimelineWindow.h"
+
+OVGTKDocument::OVGTKDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window)
+    : window(std::move(window)), loaded(false), documentId(id)
+{
+    AttachToWindow();
+}
+
+OVGTKDocument::~OVGTKDocument()
+{
+    // The window may outlive its document while its close finishes.
+    if (window && window->GetDocument() == this)
+        window->SetDocument(nullptr);
+}
+
+bool OVGTKDocument::RequestClose()
+{
+    RemoveAutosaveFiles();
+    if (window)
+        window->Close();
+    return true;
+}
+
+void OVGTKDocument::DidBecomeModified()
+{
+    if (window)
+        window->DocumentBecameModified();
+}
+
+void OVGTKDocument::DidBecomeUnmodified()
+{
+    if (window)
+        window->DocumentBecameUnmodified();
+}
+
+void OVGTKDocument::ShowSyncError(const std::string& message, bool flag)
+{
+    window->UpdateSyncErrorMessage(message, flag);
+}
+
+void OVGTKDocument::SendUpdates(const std::string& updates)
+{
+    window->LoadNewData(updates);
+}
+
+void OVGTKDocument::EntitiesDidChange()
+{
+    SendEntityDetails();
+}
+
+void OVGTKDocument::SendLaneTypes()
+{
+    window->SetLaneTypes(GetLaneTypes());
+}
+
+void OVGTKDocument::SendTags()
+{
+    window->SetInspectorTags(GetTagsJson());
+}
+
+void OVGTKDocument::SendTemplate()
+{
+    window->SetInspectorTemplate(GetTemplateViewModelJson());
+}
+
+void OVGTKDocument::SendInspectorData()
+{
+    window->SetInspectorData(GetInspectorDataJson());
+}
+
+void OVGTKDocument::SendEntityDetails()
+{
+    window->SetInspectorEntities(GetEntityDetailsJson());
+}
+
+void OVGTKDocument::TemplateDidChange() {}
+
+void OVGTKDocument::SendSyncBinderData()
+{
+    // Nothing to send until the sync engine builds the binder's data; the document never asks
+    // before a project is open, which only the sync engine can open.
+}
+
+void OVGTKDocument::SyncProjectDidUpdate() {}
+
+void OVGTKDocument::ShowSyncBinderLoading()
+{
+    window->SetSyncBinderIsLoading();
+}
+
+void OVGTKDocument::EditSyncItemInBinder(const std::string& itemId)
+{
+    window->EditSyncItemInBinder(itemId);
+}
+
+void OVGTKDocument::AttachToWindow()
+{
+    window->SetDocument(this);
+    window->LoadAppPage();
+    if (loaded) {
+        window->ReloadDocument();
+        SendTemplate();
+        SendEntityDetails();
+        SendLaneTypes();
+    }
+}
+
+void OVGTKDocument::DocumentLoaded()
+{
+    loaded = true;
+    window->ReloadDocument();
+    SendTemplate();
+    SendEntityDetails();
+    SendLaneTypes();
+}
+
+void OVGTKDocument::SendInspectorLists()
+{
+    SendTemplate();
+    SendEntityDetails();
+    SendInspectorData();
+    SendTags();
+}

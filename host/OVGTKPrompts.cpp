@@ -1,0 +1,51 @@
+#include "host/OVGTKPrompts.h"
+
+#include <gtk/gtk.h>
+
+namespace {
+
+// Runs one dialog to its answer; the caption is the dialog's title and its bold first line.
+int RunDialog(GtkWidget* owner, GtkButtonsType buttons, const std::string& caption, const std::string& text)
+{
+    GtkWidget* dialog = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr, GTK_DIALOG_MODAL,
+                                               GTK_MESSAGE_WARNING, buttons, "%s", caption.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response;
+}
+
+}  // namespace
+
+void OVGTKPrompts::ShowWarning(const std::string& caption, const std::string& text)
+{
+    OpenGuard open;
+    RunDialog(owner, GTK_BUTTONS_OK, caption, text);
+}
+
+bool OVGTKPrompts::ShowOkCancel(const std::string& caption, const std::string& text)
+{
+    OpenGuard open;
+    return RunDialog(owner, GTK_BUTTONS_OK_CANCEL, caption, text) == GTK_RESPONSE_OK;
+}
+
+std::string OVGTKPrompts::ShowYesNoCancel(const std::string& caption, const std::string& text)
+{
+    OpenGuard open;
+    GtkWidget* dialog = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr, GTK_DIALOG_MODAL,
+                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", caption.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO, "_Cancel",
+                           GTK_RESPONSE_CANCEL, nullptr);
+    if (owner)
+        gtk_window_present(GTK_WINDOW(dialog));
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    if (response == GTK_RESPONSE_YES)
+        return "YES";
+    if (response == GTK_RESPONSE_NO)
+        return "NO";
+    return "CANCEL";
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "host/Prompts.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+// The message boxes as modal GtkMessageDialogs with a warning icon, over the window `owner`
+// (null: no parent).
+class OVGTKPrompts : public Prompts {
+public:
+    explicit OVGTKPrompts(GtkWidget* owner = nullptr) : owner(owner) {}
+    void SetOwner(GtkWidget* value) { owner = value; }
+
+    void ShowWarning(const std::string& caption, const std::string& text) override;
+    bool ShowOkCancel(const std::string& caption, const std::string& text) override;
+    std::string ShowYesNoCancel(const std::string& caption, const std::string& text) override;
+
+private:
+    GtkWidget* owner;
+};

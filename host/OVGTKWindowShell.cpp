@@ -1,0 +1,103 @@
+#include "host/OVGTKWindowShell.h"
+
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+namespace {
+
+bool IsWayland(GtkWidget* widget)
+{
+#ifdef GDK_WINDOWING_WAYLAND
+    return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(widget));
+#else
+    (void)widget;
+    return false;
+#endif
+}
+
+}  // namespace
+
+OVGTKWindowShell::OVGTKWindowShell(const std::string& title)
+{
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window);
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    g_signal_connect(window, "delete-event", G_CALLBACK(&OVGTKWindowShell::Deleted), this);
+}
+
+OVGTKWindowShell::~OVGTKWindowShell()
+{
+    g_signal_handlers_disconnect_by_data(window, this);
+    if (!destroyed)
+        gtk_widget_destroy(window);
+    g_object_unref(window);
+}
+
+int OVGTKWindowShell::Deleted(GtkWidget*, void*, void* self)
+{
+    auto* shell = static_cast<OVGTKWindowShell*>(self);
+    if (shell->closeHandler)
+        shell->closeHandler();
+    return TRUE;
+}
+
+GtkContainer* OVGTKWindowShell::GetContainer() const
+{
+    return GTK_CONTAINER(window);
+}
+
+void OVGTKWindowShell::SetTitle(const std::string& title)
+{
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+}
+
+void OVGTKWindowShell::Show()
+{
+    gtk_widget_show_all(window);
+}
+
+void OVGTKWindowShell::BringToFront()
+{
+    gtk_window_present(GTK_WINDOW(window));
+}
+
+WindowShell::Placement OVGTKWindowShell::GetPlacement() const
+{
+    Placement placement;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    placement.state = gtk_window_is_maximized(GTK_WINDOW(window)) ? kMaximised : kNormal;
+    placement.left = x;
+    placement.top = y;
+    placement.right = x + width;
+    placement.bottom = y + height;
+    return placement;
+}
+
+void OVGTKWindowShell::SetPlacement(const Placement& placement)
+{
+    const int width = placement.right - placement.left;
+    const int height = placement.bottom - placement.top;
+    if (width > 0 && height > 0)
+        gtk_window_resize(GTK_WINDOW(window), width, height);
+    if (!IsWayland(window))
+        gtk_window_move(GTK_WINDOW(window), placement.left, placement.top);
+    if (placement.state == kMaximised)
+        gtk_window_maximize(GTK_WINDOW(window));
+    else
+        gtk_window_unmaximize(GTK_WINDOW(window));
+}
+
+void OVGTKWindowShell::Destroy()
+{
+    if (destroyed)
+        return;
+    destroyed = true;
+    gtk_widget_destroy(window);
+}

@@ -1,0 +1,362 @@
+#include "window/OVWKTimelineWindow.h"
+
+#include <iostream>
+#include <utility>
+
+#include "app/OVGTKApplicationController.h"
+#include "app/OVGTKDocument.h"
+#include "foundation/FLData.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/OVPreferences.h"
+#include "host/SchemeRouter.h"
+
+namespace {
+
+// The placement keys, in the order a close writes them.
+constexpr const char* kRestoreState = "WindowRestoreState";
+constexpr const char* kRestoreTop = "WindowRestoreTop";
+constexpr const char* kRestoreLeft = "WindowRestoreLeft";
+constexpr const char* kRestoreBottom = "WindowRestoreBottom";
+constexpr const char* kRestoreRight = "WindowRestoreRight";
+
+// WebKit reports a load that a newer navigation replaced as this error; it is no failure.
+constexpr const char* kCancelledLoad = "Load request cancelled";
+
+bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const auto a = static_cast<unsigned char>(text[i]);
+        const auto b = static_cast<unsigned char>(prefix[i]);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, std::unique_ptr<WindowShell> shell,
+                                       std::unique_ptr<Prompts> prompts, std::unique_ptr<Timer> timer,
+                                       const BrowserFactory& makeBrowser)
+    : OVTimelineWindow(std::move(timer)), controller(controller), shell(std::move(shell)), prompts(std::move(prompts))
+{
+    // The close button asks about unsaved changes; once the browser has agreed to close, the
+    // window goes.
+    this->shell->SetCloseHandler([this] {
+        if (closing)
+            this->shell->Destroy();
+        else
+            Close();
+    });
+    browserView = makeBrowser(*this, *this->shell);
+}
+
+OVWKTimelineWindow::~OVWKTimelineWindow()
+{
+    // The view calls back into this object; it goes first.
+    browserView.reset();
+}
+
+// ---- The window interface ----
+
+void OVWKTimelineWindow::RestoreWindowPlacement()
+{
+    if (placementRestored) {
+        shell->Show();
+        return;
+    }
+    placementRestored = true;
+    shell->Show();
+    if (!gPreferences)
+        return;
+    const FLLibrary::FLData state = gPreferences->Get(kRestoreState);
+    const FLLibrary::FLData left = gPreferences->Get(kRestoreLeft);
+    const FLLibrary::FLData top = gPreferences->Get(kRestoreTop);
+    const FLLibrary::FLData right = gPreferences->Get(kRestoreRight);
+    const FLLibrary::FLData bottom = gPreferences->Get(kRestoreBottom);
+    if (!state.HasValue() || !left.HasValue() || !top.HasValue() || !right.HasValue() || !bottom.HasValue())
+        return;
+    WindowShell::Placement placement;
+    placement.state = static_cast<uint32_t>(state.GetInt64());
+    placement.left = left.GetInt();
+    placement.top = top.GetInt();
+    placement.right = right.GetInt();
+    placement.bottom = bottom.GetInt();
+    shell->SetPlacement(placement);
+}
+
+bool OVWKTimelineWindow::ImportMasterFile(const std::string& path)
+{
+    // The page runs the import once it shows the welcome screen.
+    if (!(showRequested && pageLoaded && pageReadyForData)) {
+        pendingMasterFilePath = path;
+        return true;
+    }
+    // STAND-IN until the case-management import arrives: nothing is imported.
+    return false;
+}
+
+void OVWKTimelineWindow::LoadAppPage()
+{
+    if (pageLoaded)
+        return;
+    showRequested = false;
+    pageReadyForData = false;
+    pageLoaded = false;
+    pendingUpdate.clear();
+    if (!browser) {
+        loadPagePending = true;
+        return;
+    }
+    browser->LoadUrl(std::string(SchemeRouter::kAppOrigin) + "template.html");
+    StartAutosaveTimer();
+    loadPagePending = false;
+}
+
+void OVWKTimelineWindow::DocumentBecameModified()
+{
+    UpdateUndoRedoItems();
+}
+
+void OVWKTimelineWindow::DocumentBecameUnmodified()
+{
+    UpdateUndoRedoItems();
+}
+
+int OVWKTimelineWindow::GetBrowserIdentifier() const
+{
+    // View identifiers start at 1, so 0 names no browser.
+    return browser ? browser->GetIdentifier() : 0;
+}
+
+GtkWidget* OVWKTimelineWindow::GetWindowHandle() const
+{
+    return shell->GetHandle();
+}
+
+void OVWKTimelineWindow::CloseExportBrowser()
+{
+    // STAND-IN until exports arrive: no export browser is ever made, so only the clean-up
+    // timer can be running.
+    GetTimer().Stop(exportTimerId);
+    exportActive = false;
+}
+
+void OVWKTimelineWindow::ShowDocument()
+{
+    showRequested = true;
+    if (pageLoaded && pageReadyForData)
+        SendDocumentToPage();
+}
+
+bool OVWKTimelineWindow::Close()
+{
+    backupOnClose = true;
+    if (!browser) {
+        closePending = true;
+        return true;
+    }
+    if (document && document->IsModified()) {
+        const std::string answer = prompts->ShowYesNoCancel("Unsaved Changes", "Do you wish to save before closing?");
+        if (answer == "CANCEL")
+            return false;
+        if (answer == "YES") {
+            // A save that fails keeps the window: closing would lose the edits.
+            if (document->GetPath().empty()) {
+                if (!SaveAs())
+                    return false;
+            }
+            if (!Save())
+                return false;
+        } else {
+            backupOnClose = false;
+        }
+    }
+    browser->TryClose();
+    return true;
+}
+
+void OVWKTimelineWindow::ShowWarningMessage(const std::string& caption, const std::string& text)
+{
+    prompts->ShowWarning(caption, text);
+}
+
+bool OVWKTimelineWindow::ShowOkCancelMessage(const std::string& caption, const std::string& text)
+{
+    return prompts->ShowOkCancel(caption, text);
+}
+
+std::string OVWKTimelineWindow::ShowYesNoCancelMessage(const std::string& caption, const std::string& text)
+{
+    return prompts->ShowYesNoCancel(caption, text);
+}
+
+void OVWKTimelineWindow::BringToFront()
+{
+    shell->BringToFront();
+}
+
+// ---- Browser view events ----
+
+void OVWKTimelineWindow::OnCreated(BrowserView& view)
+{
+    OnAfterCreated(view);
+}
+
+void OVWKTimelineWindow::OnLoadFinished(BrowserView&, const std::string&)
+{
+    OnLoadEnd();
+}
+
+void OVWKTimelineWindow::OnLoadFailed(BrowserView&, const std::string&, const std::string& error)
+{
+    OnLoadError(error);
+}
+
+void OVWKTimelineWindow::OnMessage(BrowserView&, const std::string& name, const ListValue& arguments)
+{
+    // A message box runs the main loop, so the page's calls keep arriving while it is open. One
+    // handled there would change the document under the question being asked, or ask a second
+    // one; it waits, behind any that already wait, until every box is closed.
+    if (Prompts::OpenCount() > 0 || !deferredMessages.empty()) {
+        deferredMessages.push_back({name, arguments});
+        if (!GetTimer().IsRunning(kDeferredMessageTimerId))
+            GetTimer().Start(kDeferredMessageTimerId, kDeferredMessageIntervalMs, [this] { RunDeferredMessages(); });
+        return;
+    }
+    OnProcessMessageReceived(name, arguments);
+}
+
+void OVWKTimelineWindow::RunDeferredMessages()
+{
+    if (Prompts::OpenCount() > 0)
+        return;
+    GetTimer().Stop(kDeferredMessageTimerId);
+    while (!deferredMessages.empty()) {
+        if (Prompts::OpenCount() > 0) {
+            GetTimer().Start(kDeferredMessageTimerId, kDeferredMessageIntervalMs, [this] { RunDeferredMessages(); });
+            return;
+        }
+        DeferredMessage message = std::move(deferredMessages.front());
+        deferredMessages.pop_front();
+        OnProcessMessageReceived(message.name, message.arguments);
+    }
+}
+
+bool OVWKTimelineWindow::DoClose(BrowserView&)
+{
+    return DoClose();
+}
+
+void OVWKTimelineWindow::OnClosed(BrowserView&)
+{
+    OnBeforeClose();
+}
+
+// ---- The object, the gate, closing and placement ----
+
+void OVWKTimelineWindow::OnAfterCreated(BrowserView& view)
+{
+    browser = &view;
+    if (closePending) {
+        Close();
+        return;
+    }
+    UpdateWindowTitle();
+    if (loadPagePending)
+        LoadAppPage();
+}
+
+void OVWKTimelineWindow::OnLoadEnd()
+{
+    pageLoaded = true;
+    if (showRequested && pageReadyForData)
+        SendDocumentToPage();
+}
+
+void OVWKTimelineWindow::OnLoadError(const std::string& error)
+{
+    if (error != kCancelledLoad)
+        std::cout << "Load Error" << std::endl;
+}
+
+bool OVWKTimelineWindow::DoClose()
+{
+    if (backupOnClose && document && !document->GetDisplayName().empty()) {
+        // A failed backup must not stop the close; the document file itself is untouched.
+        OVDocumentError error;
+        document->AutomaticBackup(error);
+    }
+    if (document && controller.GetDocumentCount() == 1)
+        controller.SaveReopenList();
+    if (gPreferences) {
+        const WindowShell::Placement placement = shell->GetPlacement();
+        gPreferences->Set(kRestoreState, FLLibrary::FLData(placement.state));
+        gPreferences->Set(kRestoreTop, FLLibrary::FLData(placement.top));
+        gPreferences->Set(kRestoreLeft, FLLibrary::FLData(placement.left));
+        gPreferences->Set(kRestoreBottom, FLLibrary::FLData(placement.bottom));
+        gPreferences->Set(kRestoreRight, FLLibrary::FLData(placement.right));
+    }
+    closing = true;
+    StopAutosaveTimer();
+    return false;
+}
+
+void OVWKTimelineWindow::OnBeforeClose()
+{
+    // Removing the document drops its reference to this window; ours lasts until the view,
+    // which is still inside this call, has returned.
+    closingReference = shared_from_this();
+    if (document)
+        controller.RemoveDocument(document);
+    browser = nullptr;
+    document = nullptr;
+    GetTimer().Post([this] {
+        shell->Destroy();
+        auto last = std::move(closingReference);
+    });
+}
+
+bool OVWKTimelineWindow::OnDragEnter(const DragData& drag)
+{
+    if (drag.isFile || drag.isLink || !drag.fileNames.empty())
+        return true;
+    if (drag.fragmentBaseUrl.empty())
+        return false;
+    // The page's own origin exactly, so a host that merely begins with the same letters is
+    // another page.
+    const std::string_view origin = SchemeRouter::kAppOriginHeader;
+    if (StartsWithIgnoringCase(drag.fragmentBaseUrl, origin)) {
+        const std::string rest = drag.fragmentBaseUrl.substr(origin.size());
+        if (rest.empty() || rest[0] == '/')
+            return false;
+    }
+    return true;
+}
+
+void OVWKTimelineWindow::SetBrowserFocus()
+{
+    if (browser)
+        browser->Focus();
+}
+
+void OVWKTimelineWindow::RequestQuit()
+{
+    // Everything runs on the main loop's thread here, so there is nothing to re-post. STAND-IN
+    // until the application object's quit arrives: the documents are asked to close, and the
+    // program ends when the last window has gone.
+    controller.CloseAllDocuments(nullptr);
+}
+
+void OVWKTimelineWindow::ShowTips(const std::string&, int, const std::string&)
+{
+    // STAND-IN until the tips window arrives: nothing is shown.
+}
+
+void OVWKTimelineWindow::RecreateToolbar()
+{
+    if (showRequested && pageLoaded && pageReadyForData)
+        ExecuteJavaScript("window.createToolbar();");
+}

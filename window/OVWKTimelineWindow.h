@@ -1,0 +1,258 @@
+#pragma once
+
+// The window of one open document: a top-level window holding one browser view that shows the
+// program's main page. It keeps the page-state gate (nothing is sent into the page until the
+// page has loaded, its script context exists, it asked for data and the main app was built),
+// sends the document into the page when the gate opens, turns the page's calls into document
+// commands and window actions, and the document's changes into script calls.
+//
+// Files: the object, the gate and closing here (OVWKTimelineWindow.cpp); sending the document
+// (OVWKTimelineWindowSend.cpp); the page-call dispatcher (OVWKTimelineWindowDispatch.cpp); the
+// script senders (OVWKTimelineWindowScripts.cpp); menu commands and templates
+// (OVWKTimelineWindowCommands.cpp).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/OVTimelineWindow.h"
+#include "host/BrowserView.h"
+#include "host/Prompts.h"
+#include "host/WindowShell.h"
+
+class OVGTKApplicationController;
+class OVWKTimelineExportBrowser;
+template <class Window>
+class PageCallDispatcher;
+
+class OVWKTimelineWindow : public OVTimelineWindow, public BrowserViewClient {
+public:
+    // Makes the window's browser view inside the shell's container; the view reports
+    // OnCreated later, from the main loop.
+    using BrowserFactory = std::function<std::unique_ptr<BrowserView>(BrowserViewClient& client, WindowShell& shell)>;
+
+    // What a drag over the window carries.
+    struct DragData {
+        bool isFile = false;
+        bool isLink = false;
+        std::vector<std::string> fileNames;
+        std::string fragmentBaseUrl;
+    };
+
+    static constexpr const char* kWindowTitle = "Orvel Timeline 2";
+    static constexpr uint32_t kExportTimerId = 2;
+    // Retries page calls that arrived while a message box was open (ids 3 and 4 are the export
+    // browser's).
+    static constexpr uint32_t kDeferredMessageTimerId = 5;
+    static constexpr uint32_t kDeferredMessageIntervalMs = 50;
+
+    OVWKTimelineWindow(OVGTKApplicationController& controller, std::unique_ptr<WindowShell> shell,
+                       std::unique_ptr<Prompts> prompts, std::unique_ptr<Timer> timer,
+                       const BrowserFactory& makeBrowser);
+    ~OVWKTimelineWindow() override;
+
+    // ---- The window interface ----
+
+    void RestoreWindowPlacement() override;
+    bool ImportMasterFile(const std::string& path) override;
+    void LoadAppPage() override;
+    void ReloadDocument() override;
+    void LoadNewData(const std::string& data) override;
+    void SetInspectorTemplate(const std::string& data) override;
+    void SetInspectorEntities(const std::string& data) override;
+    void SetInspectorTags(const std::string& data) override;
+    void SetInspectorData(const std::string& data) override;
+    void UpdateSyncData(const std::string& data) override;
+    void UpdateSyncErrorMessage(const std::string& message, bool loading) override;
+    void SetSyncBinderIsLoading() override;
+    void EditSyncItemInBinder(const std::string& itemId) override;
+    void SetWelcomeLists() override;
+    void DocumentBecameModified() override;
+    void DocumentBecameUnmodified() override;
+    int GetBrowserIdentifier() const override;
+    GtkWidget* GetWindowHandle() const override;
+    void CloseExportBrowser() override;
+    void ShowDocument() override;
+    bool Close() override;
+    void ShowWarningMessage(const std::string& caption, const std::string& text) override;
+    bool ShowOkCancelMessage(const std::string& caption, const std::string& text) override;
+    std::string ShowYesNoCancelMessage(const std::string& caption, const std::string& text) override;
+    void BringToFront() override;
+
+    // ---- Browser view events ----
+
+    void OnCreated(BrowserView& view) override;
+    void OnLoadFinished(BrowserView& view, const std::string& url) override;
+    void OnLoadFailed(BrowserView& view, const std::string& url, const std::string& error) override;
+    void OnMessage(BrowserView& view, const std::string& name, const ListValue& arguments) override;
+    bool DoClose(BrowserView& view) override;
+    void OnClosed(BrowserView& view) override;
+
+    // ---- The object, the gate, closing and placement ----
+
+    void OnAfterCreated(BrowserView& view);
+    void OnLoadEnd();
+    void OnLoadError(const std::string& error);
+    // The browser is about to close: backup, reopen list, placement; false lets it close.
+    bool DoClose();
+    void OnBeforeClose();
+    // True refuses the drag: files, links and fragments from other pages.
+    static bool OnDragEnter(const DragData& drag);
+    void SetBrowserFocus();
+    void RequestQuit();
+    void ShowTips(const std::string& folder, int pageCount, const std::string& title);
+    void RecreateToolbar();
+    BrowserView* GetBrowser() const { return browser; }
+    WindowShell& GetShell() const { return *shell; }
+
+    // ---- Page calls (OVWKTimelineWindowDispatch.cpp) ----
+
+    // True when the message was handled.
+    bool OnProcessMessageReceived(const std::string& name, const ListValue& arguments);
+
+    // ---- Sending the document into the page (OVWKTimelineWindowSend.cpp) ----
+
+    void SendDocumentToPage();
+
+    // ---- Script calls into the page (OVWKTimelineWindowScripts.cpp) ----
+
+    void ExecuteJavaScript(const std::string& script);
+    void CallApplySearchResult(const std::string& result, bool noMatch);
+    void CallBulkSetToolbarItemsEnabledState(const std::string& statesJson);
+    void CallCollapseAllLanes();
+    void CallCollapseSelectedParentEvents();
+    void CallCollapseSyncItemInBinder(const std::string& ids);
+    void CallDisableToolbarItem(const std::string& identifier);
+    void CallEditSyncItemInBinder(const std::string& itemId);
+    void CallEnableToolbarItem(const std::string& identifier);
+    void CallExpandAllLanes();
+    void CallExpandSelectedParentEvents();
+    void CallExpandSyncItemInBinder(const std::string& ids);
+    void CallFocusToolbarSearch();
+    void CallHideAllEventDetails();
+    void CallHideSelectedEventDetails();
+    void CallHideFilterBar(bool animated);
+    void CallHideInspector(bool animated);
+    void CallHideSyncBinder(bool animated);
+    void CallRevealInTimeline();
+    void CallSelectAll();
+    void CallSelectAllAfter();
+    void CallSelectAllBefore();
+    void CallSelectAndScrollToEvents(const std::string& ids);
+    void CallSelectNextEvent();
+    void CallSelectPreviousEvent();
+    void CallSetCustomTemplates();
+    void CallSetExampleFiles();
+    void CallSetInspectorWidthWhenOpen(double width);
+    void CallSetRelationshipViewShowOffsets(bool flag);
+    void CallSetRelationshipViewTreeFlattened(bool flag);
+    void CallSetRecentFiles();
+    void CallSetToolbarItemState(const std::string& identifier, bool state);
+    void CallShowAddBookmarkModal();
+    void CallShowAddEntityModal(const std::string& entityTypeId);
+    void CallRenderSyncContextMenu(const std::string& items);
+    void CallRenderDefaultContextMenu(const std::string& itemsJson);
+    void CallShowDisplaySettingsModal();
+    void CallShowEditTemplateModal();
+    void CallShowEmbedInNewParentModal();
+    void CallShowSelectedEventDetails();
+    void CallShowFilterBar(bool animated);
+    void CallShowFindReplaceModal();
+    void CallShowImportCsvSecondModal(const std::string& data);
+    void CallShowInspector(bool animated);
+    void CallShowManageEntitiesModal();
+    void CallShowNotifications();
+    void CallShowPrint();
+    void CallShowShiftEventsModal();
+    void CallShowSyncBinder(bool animated, double width, const std::string& data, const std::string& message,
+                            bool loading);
+    void CallShowSyncItemStatusModal(const std::string& data);
+    void CallShowSyncLinkPopover(const std::string& itemId);
+    void CallShowSyncManagerModal(const std::string& data);
+    void CallShowSyncSettingsModal(const std::string& data);
+    void CallShowTagManagerModal(const std::string& data);
+    void CallSwitchToRelationshipView();
+    void CallSwitchToTimelineView();
+    void CallUpdateSyncErrorMessage(const std::string& message);
+    void CallUpdateSyncData(const std::string& data);
+    void CallUpdateSyncManagerModal(const std::string& data);
+    void CallZoomIn();
+    void CallZoomOut();
+    void CallZoomToFit();
+
+    // ---- Menu and toolbar commands, templates (OVWKTimelineWindowCommands.cpp) ----
+
+    void DispatchCommand(const std::string& identifier, bool formFieldHasFocus);
+    void UpdateWindowTitle();
+    void UpdateUndoRedoItems();
+    // Mode 0 a standard template (a resource), 1 a user template (a file); `customise` opens
+    // the template settings once the new timeline is shown.
+    void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
+
+    // ---- File commands (STAND-INs until saving and the file dialogs arrive) ----
+
+    // False: nothing is saved yet, so a close that needs a save keeps the window.
+    bool Save();
+    // False: as if the dialog were cancelled.
+    bool SaveAs();
+
+    // The page-state flags, for tests and the dispatcher.
+    bool IsGateOpen() const { return showRequested && pageReadyForData && pageLoaded && appBuilt; }
+
+private:
+    struct DeferredMessage {
+        std::string name;
+        ListValue arguments;
+    };
+    // Handles the page calls that waited for the message boxes to close, in arrival order.
+    void RunDeferredMessages();
+    // The upgrade offered for a document read from an older format.
+    void UpgradeOldDocument(const std::string& path);
+
+    OVGTKApplicationController& controller;
+    std::unique_ptr<WindowShell> shell;
+    std::unique_ptr<Prompts> prompts;
+    std::unique_ptr<BrowserView> browserView;  // owned from construction
+    BrowserView* browser = nullptr;            // set once the view reports it was created
+    OVWKTimelineExportBrowser* exportBrowser = nullptr;
+    bool exportActive = false;
+    bool closing = false;
+    bool placementRestored = false;
+    bool showRequested = true;
+    bool pageReadyForData = false;
+    bool pageLoaded = false;
+    bool appBuilt = false;
+    bool closePending = false;
+    bool openTemplateSettings = false;
+    bool backupOnClose = false;
+    std::string csvImportPath;
+    std::string pendingUpdate;
+    std::string searchText;
+    bool loadPagePending = false;
+    std::vector<std::string> selectedSyncItemIds;
+    std::string syncSelectionStatus;
+    std::string defaultRangeString;
+    bool binderTabActive = false;
+    bool eventsTabActive = false;
+    std::vector<std::string> recentFilePaths;
+    std::string pendingMasterFilePath;
+    uint32_t exportTimerId = kExportTimerId;
+    std::deque<DeferredMessage> deferredMessages;
+    // Keeps the window alive from the browser's close until the view has let go of it.
+    std::shared_ptr<OVTimelineWindow> closingReference;
+
+    // ---- Page-call dispatcher (OVWKTimelineWindowDispatch.cpp, PageCallDispatcher.h) ----
+public:
+    // Sends the saved filter names to the page's filter menu while the page is ready.
+    void ConfigureManageFilterMenu();
+    void ShowDefaultContextMenu(int32_t selectedCount);
+    void DefaultContextMenuItemClicked(const std::string& item);
+
+private:
+    // The table reads and sets the page-state flags and the CSV import path.
+    template <class Window>
+    friend class PageCallDispatcher;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+// Document windows on fakes: a controller whose factory makes real OVWKTimelineWindows over a
+// FakeBrowserView, FakeWindowShell, FakePrompts and FakeTimer, and whose documents save to
+// their path as a plain file (or fail on request) so closing and upgrading can be watched.
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/OVGTKApplicationController.h"
+#include "app/OVGTKDocument.h"
+#include "host/FakeBrowserView.h"
+#include "host/FakePrompts.h"
+#include "host/FakeTimer.h"
+#include "host/FakeWindowShell.h"
+#include "window/OVWKTimelineWindow.h"
+
+class TestDocument : public OVGTKDocument {
+public:
+    using OVGTKDocument::OVGTKDocument;
+
+    int32_t SaveToPathImpl(const std::string& path, OVDocumentError& error) override;
+    int32_t AutosaveImpl(OVDocumentError& error) override;
+    int32_t AutomaticBackup(OVDocumentError& error) override;
+    bool RequestClose() override;
+
+    bool failSave = false;
+    bool refuseClose = false;
+    int saveCount = 0;
+    int autosaveCount = 0;
+    // Filled with the controller's id by RequestClose, in the order the documents were asked,
+    // and by each backup (the document is gone once its window has closed).
+    std::vector<int32_t>* closeRequests = nullptr;
+    std::vector<int32_t>* backups = nullptr;
+};
+
+// The fakes of one window, owned by the window; valid while it lives.
+struct WindowParts {
+    OVWKTimelineWindow* window = nullptr;
+    FakeWindowShell* shell = nullptr;
+    FakePrompts* prompts = nullptr;
+    FakeTimer* timer = nullptr;
+    FakeBrowserView* view = nullptr;
+};
+
+class TestController : public OVGTKApplicationController {
+public:
+    TestController();
+
+    // The parts of the window of the n-th document made (from 0).
+    WindowParts& Parts(size_t index) { return windows.at(index); }
+    TestDocument* Document(size_t index);
+    // A new document whose browser has been created and whose page has not loaded yet.
+    WindowParts& NewWindowWithBrowser();
+
+    // A deque, so a test may hold on to one window's parts while it opens more.
+    std::deque<WindowParts> windows;
+    std::vector<int32_t> closeRequests;
+    std::vector<int32_t> backups;
+
+protected:
+    std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window) override;
+};
+
+// The page's three readiness events, as the fake page sends them.
+enum class PageEvent { LoadEnd, ReadyForData, JavascriptReady };
+void Send(WindowParts& parts, PageEvent event);
+void SendAll(WindowParts& parts);
+
+// Index of the first recorded script that contains `text`, or -1.
+int FindScript(const FakeBrowserView& view, const std::string& text, size_t from = 0);
+int CountScripts(const FakeBrowserView& view, const std::string& text);
+
+// A new temporary folder, removed with the object.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
