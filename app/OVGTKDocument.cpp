@@ -1,5 +1,6 @@
 #include "app/OVGTKDocument.h"
 
+#include <memory>
 #include <utility>
 
 #include "app/OVTimelineWindow.h"
@@ -19,9 +20,15 @@ OVGTKDocument::~OVGTKDocument()
 
 bool OVGTKDocument::RequestClose()
 {
-    RemoveAutosaveFiles();
-    if (window)
-        window->Close();
+    if (!window) {
+        RemoveAutosaveFiles();
+        return true;
+    }
+    // The autosave pair is the recovery copy of unsaved edits. A window that really closes
+    // destroys its document, whose destruction removes the pair; a cancelled close or a failed
+    // save keeps both. Nothing here may touch the document after Close.
+    std::shared_ptr<OVTimelineWindow> keep = window;
+    keep->Close();
     return true;
 }
 

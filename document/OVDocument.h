@@ -209,7 +209,7 @@ public:
 
     // The autosave pair and the automatic backups. STAND-IN until saving arrives: nothing to
     // remove and no backup path.
-    void RemoveAutosaveFiles();
+    virtual void RemoveAutosaveFiles();
     std::string GetAutoBackupPath();
 
     // Base64 of the template data for the page's inspector and dialogues. STAND-IN until the

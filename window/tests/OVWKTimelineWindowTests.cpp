@@ -313,6 +313,28 @@ TEST_F(WindowCloseTest, UnsavedChangesAnswers)
     }
 }
 
+TEST_F(WindowCloseTest, CancelledCloseKeepsTheAutosavePair)
+{
+    WindowParts& parts = OpenWindow(folder.Path() + "/Plan.orvelzip");
+    TestDocument* document = controller.Document(controller.windows.size() - 1);
+    int removals = 0;
+    document->autosaveRemovals = &removals;
+    document->SetModified();
+
+    parts.prompts->answers.push_back("CANCEL");
+    EXPECT_TRUE(document->RequestClose());
+    EXPECT_EQ(removals, 0) << "the recovery copy of the unsaved edits is gone";
+    EXPECT_FALSE(parts.view->closed);
+    ASSERT_EQ(controller.GetDocumentCount(), 1);
+
+    // A close that goes through destroys the document, and its destruction removes the pair.
+    parts.prompts->answers.push_back("NO");
+    EXPECT_TRUE(document->RequestClose());
+    EXPECT_TRUE(parts.view->closed);
+    EXPECT_EQ(controller.GetDocumentCount(), 0);
+    FakeTimer::RunPosted();
+}
+
 TEST_F(WindowCloseTest, CloseBeforeTheBrowserExistsRunsOnceItIsCreated)
 {
     controller.NewDocument();

@@ -41,6 +41,13 @@ bool TestDocument::RequestClose()
     return OVGTKDocument::RequestClose();
 }
 
+void TestDocument::RemoveAutosaveFiles()
+{
+    if (autosaveRemovals)
+        ++*autosaveRemovals;
+    OVGTKDocument::RemoveAutosaveFiles();
+}
+
 namespace {
 
 class TestWindowFactory : public OVWindowFactory {

@@ -25,6 +25,7 @@ public:
     int32_t AutosaveImpl(OVDocumentError& error) override;
     int32_t AutomaticBackup(OVDocumentError& error) override;
     bool RequestClose() override;
+    void RemoveAutosaveFiles() override;
 
     bool failSave = false;
     bool refuseClose = false;
@@ -34,6 +35,8 @@ public:
     // and by each backup (the document is gone once its window has closed).
     std::vector<int32_t>* closeRequests = nullptr;
     std::vector<int32_t>* backups = nullptr;
+    // Counts the removals of the autosave pair asked of a living document; outlives it.
+    int* autosaveRemovals = nullptr;
 };
 
 // The fakes of one window, owned by the window; valid while it lives.
