@@ -45,21 +45,26 @@ OVDisplayIdNumbering::OVDisplayIdNumbering(const Guid& rangePropertyId) : rangeP
 
 void OVDisplayIdNumbering::NumberTops(const std::map<Guid, OVEvent*>& events)
 {
+    // Each event is asked for as the walk through the map reaches it and read a few steps later.
     std::vector<OVEvent*> all;
     all.reserve(events.size());
-    for (const auto& [id, event] : events) {
-        all.push_back(event);
-    }
     std::vector<std::pair<OVEvent*, const OVRangeValue*>> tops;
-    tops.reserve(all.size());
-    for (size_t k = 0; k < all.size(); ++k) {
-        if (k + kEventsAhead < all.size()) {
-            PrefetchEvent(all[k + kEventsAhead]);
-        }
-        if (!all[k]->GetParent()) {
-            tops.emplace_back(all[k], all[k]->GetRangeValue(rangePropertyId));
+    tops.reserve(events.size());
+    auto visit = [&](OVEvent* event) {
+        if (!event->GetParent()) {
+            tops.emplace_back(event, event->GetRangeValue(rangePropertyId));
             __builtin_prefetch(tops.back().second);
         }
+    };
+    for (const auto& [id, event] : events) {
+        PrefetchEvent(event);
+        all.push_back(event);
+        if (all.size() > kEventsAhead) {
+            visit(all[all.size() - 1 - kEventsAhead]);
+        }
+    }
+    for (size_t k = all.size() > kEventsAhead ? all.size() - kEventsAhead : 0; k < all.size(); ++k) {
+        visit(all[k]);
     }
     Clear();
     for (size_t k = 0; k < tops.size(); ++k) {
@@ -135,8 +140,22 @@ void OVDisplayIdNumbering::PushChildren(const OVEvent& parent)
         return;
     }
     Clear();
+    ordered.clear();
     for (const auto& [childId, child] : children) {
-        AddKey(child, child->GetRangeValue(rangePropertyId));
+        PrefetchEvent(child);
+        ordered.push_back(child);
+    }
+    // Each pass asks for what the next one reads, so a parent's many children wait together.
+    values.clear();
+    for (OVEvent* child : ordered) {
+        values.push_back(child->GetRangeValue(rangePropertyId));
+        __builtin_prefetch(values.back());
+    }
+    for (const OVRangeValue* value : values) {
+        PrefetchValue(value);
+    }
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        AddKey(ordered[k], values[k]);
     }
     PushSorted(&parent);
 }

@@ -56,6 +56,9 @@ private:
     std::vector<Key> keys;
     std::vector<OVEvent*> events;
     std::vector<const std::string*> titles;
+    // One event's children in Guid order, asked for from memory before their keys are read.
+    std::vector<OVEvent*> ordered;
+    std::vector<const OVRangeValue*> values;
     std::vector<Pending> pending;
     std::string text;
 };
