@@ -9,6 +9,7 @@
 
 #include "calendar/SaturatingMath.h"
 #include "foundation/TextUtils.h"
+#include "model/OVDisplayIdNumbering.h"
 #include "model/OVEvent.h"
 #include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
@@ -267,30 +268,7 @@ bool OVEvent::CompareByStart(const OVEvent& other, const Guid& rangePropertyId) 
 
 void OVEvent::RenumberChildDisplayIds(const Guid& rangePropertyId)
 {
-    // Each event's children are numbered under it before the next sibling's, depth first, on a
-    // stack of its own (a file may nest events thousands deep).
-    std::vector<std::pair<OVEvent*, std::string>> pending;
-    auto pushChildren = [&](OVEvent& parentEvent) {
-        std::vector<OVEvent*> ordered;
-        for (const auto& [childId, child] : parentEvent.children) {
-            ordered.push_back(child);
-        }
-        // Ties keep Guid order.
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [&](const OVEvent* a, const OVEvent* b) { return a->CompareByStart(*b, rangePropertyId); });
-        for (size_t n = ordered.size(); n > 0; --n) {
-            pending.emplace_back(ordered[n - 1], parentEvent.displayId + "." + std::to_string(n));
-        }
-    };
-    pushChildren(*this);
-    while (!pending.empty()) {
-        auto [event, text] = std::move(pending.back());
-        pending.pop_back();
-        if (text != event->displayId) {
-            event->SetDisplayId(text);
-        }
-        pushChildren(*event);
-    }
+    OVDisplayIdNumbering(rangePropertyId).NumberBelow(*this);
 }
 
 void OVEvent::SetDisplayIdRecursive(const std::string& text, const Guid& rangePropertyId)

@@ -9,6 +9,7 @@
 
 #include "calendar/SaturatingMath.h"
 #include "foundation/TextUtils.h"
+#include "model/OVDisplayIdNumbering.h"
 #include "model/OVEventDependency.h"
 #include "template/OVDateRangeSpan.h"
 #include "template/OVProperty.h"
@@ -411,42 +412,7 @@ void OVTimeline::RenumberDisplayIds()
     if (!rangeProperty) {
         return;
     }
-    const Guid rangePropertyId = rangeProperty->GetId();
-    // The order of OVEvent::CompareByStart, with each event's start and end looked up once:
-    // looking them up in every comparison made renumbering 100,000 events take most of a second.
-    struct Top {
-        OVEvent* event;
-        bool placed;
-        int64_t start;
-        int64_t end;
-    };
-    std::vector<Top> tops;
-    for (const auto& [id, event] : events.items) {
-        if (!event->GetParent()) {
-            Top top{event, false, 0, 0};
-            const OVRangeValue* value = event->GetRangeValue(rangePropertyId);
-            if (value && value->GetPosition() && value->GetEndPosition()) {
-                top = {event, true, value->GetPosition()->GetValue(), value->GetEndPosition()->GetValue()};
-            }
-            tops.push_back(top);
-        }
-    }
-    std::stable_sort(tops.begin(), tops.end(), [](const Top& a, const Top& b) {
-        if (a.placed && b.placed) {
-            if (a.start != b.start) {
-                return a.start < b.start;
-            }
-            if (a.end != b.end) {
-                return a.end < b.end;
-            }
-        } else if (a.placed != b.placed) {
-            return a.placed;
-        }
-        return a.event->GetTitle() < b.event->GetTitle();
-    });
-    for (size_t n = 0; n < tops.size(); ++n) {
-        tops[n].event->SetDisplayIdRecursive(std::to_string(n + 1), rangePropertyId);
-    }
+    OVDisplayIdNumbering(rangeProperty->GetId()).NumberTops(events.items);
 }
 
 void OVTimeline::ConvertRangePositions(OVRangeProperty* rangeProperty, int64_t seconds)
