@@ -142,6 +142,7 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
     // Level by level, each event of a level under its parent of the level above.
     std::vector<OVEvent*> parents{nullptr};
     int64_t index = 0;
+    size_t levelIndex = 0;
     for (int32_t width : options.shape) {
         std::vector<OVEvent*> level;
         for (OVEvent* parent : parents) {
@@ -175,6 +176,11 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
                 level.push_back(made);
             }
         }
+        if (levelIndex < options.parentsPerLevel.size() &&
+            level.size() > static_cast<size_t>(std::max(options.parentsPerLevel[levelIndex], 0))) {
+            level.resize(static_cast<size_t>(std::max(options.parentsPerLevel[levelIndex], 0)));
+        }
+        ++levelIndex;
         parents = std::move(level);
     }
     // File links, each on an event drawn from the seed, after every event so that a seed gives

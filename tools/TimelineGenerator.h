@@ -18,6 +18,11 @@ struct TimelineGeneratorOptions {
     // Events per level: {100, 10, 100} is 100 top events, 10 children under each and 100
     // grandchildren under each child (101,100 events); {20000} is a flat timeline.
     std::vector<int32_t> shape = {100, 10, 100};
+    // How many events of each level, counted from the top, get children: {90, 10} with shape
+    // {9000, 10, 10} is 9,000 top events, 900 children under the first 90 and 100 grandchildren
+    // under the first 10 children (10% of the events below the top). Empty, or a level past
+    // the list's end, means every event of the level.
+    std::vector<int32_t> parentsPerLevel;
     // Property values per event; the template gets text properties added when it has fewer.
     int32_t valuesPerEvent = 5;
     // Size of the tag vocabulary and tags drawn for each event.

@@ -13,6 +13,7 @@
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlDocument.h"
+#include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "tools/TimelineGenerator.h"
 
@@ -225,6 +226,33 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
     }
     EXPECT_GT(relationships, 0u);
     EXPECT_LE(relationships, 6u * 4u);
+}
+
+// Limiting the parents of each level: only the first events of a level get children, so a
+// mostly flat timeline can still be three levels deep.
+TEST(TimelineGenerator, ParentsPerLevelLimitsWhoHasChildren)
+{
+    std::unique_ptr<XmlDocument> document = Fiction();
+    ASSERT_TRUE(document);
+    TimelineGeneratorOptions options;
+    options.shape = {9, 2, 3};
+    options.parentsPerLevel = {2, 1};
+    options.distinctTags = 3;
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = TimelineGenerator::Generate(*document->GetRoot(), options, error);
+    ASSERT_TRUE(timeline) << error.message;
+    std::map<int, int> byDepth;
+    std::map<int, int> parentsByDepth;
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        int depth = 0;
+        for (const OVEvent* step = event->GetParent(); step; step = step->GetParent()) {
+            ++depth;
+        }
+        ++byDepth[depth];
+        parentsByDepth[depth] += event->GetChildren().empty() ? 0 : 1;
+    }
+    EXPECT_EQ(byDepth, (std::map<int, int>{{0, 9}, {1, 4}, {2, 3}}));
+    EXPECT_EQ(parentsByDepth, (std::map<int, int>{{0, 2}, {1, 1}, {2, 0}}));
 }
 
 // File links land on events drawn from the seed, leave the events as they were without them,

@@ -1,0 +1,404 @@
+#include "viewmodel/OVDocumentViewModel.h"
+
+#include <utility>
+
+#include "foundation/TextUtils.h"
+#include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
+#include "model/OVFilter.h"
+#include "model/OVRelationship.h"
+#include "template/OVEntityType.h"
+#include "template/OVNamedColor.h"
+#include "template/OVRangeProperty.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+// The kinds of the timeline's notifier the view model hears, in the order it registers them.
+// The dependency list is heard too: neither end of a removed dependency is told of it.
+constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
+                                              OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
+                                              OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
+
+}  // namespace
+
+OVDocumentViewModel::OVDocumentViewModel(OVTimeline* timeline) : timeline(timeline)
+{
+    currentFilter = timeline->GetCurrentFilter();
+    const FLLibrary::FLData filterState = timeline->GetUIStateValue("FilterIsActive");
+    filterIsActive = filterState.HasValue() && filterState.GetBool();
+    LoadDisplaySettings();
+    for (int32_t kind : kObservedTimelineKinds) {
+        timeline->AddListener(static_cast<OVTimelineObserver*>(this), kind);
+    }
+    reportedDependencies = CollectDependencies();
+    RebuildEntities();
+    RefreshBookmarks();
+    RefreshFilters();
+}
+
+OVDocumentViewModel::~OVDocumentViewModel()
+{
+    for (const auto& [id, event] : observedEvents) {
+        if (!IsGone(event)) {
+            StopObservingEvent(event);
+        }
+    }
+    for (const auto& [id, entity] : observedEntities) {
+        if (!IsGone(entity)) {
+            StopObservingEntity(entity);
+        }
+    }
+    if (timeline && !IsGone(timeline)) {
+        timeline->RemoveListener(static_cast<OVTimelineObserver*>(this));
+    }
+    timeline = nullptr;
+}
+
+void OVDocumentViewModel::ObjectDestroyed(void* owner)
+{
+    destroyedObjects.insert(owner);
+}
+
+OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
+{
+    // The chain from the event up to its root ancestor, walked without recursion; the bound
+    // only guards against a parent loop the model would never build.
+    std::vector<OVEvent*> chain{event};
+    const size_t bound = timeline->GetEvents().size() + 1;
+    for (OVEvent* parent = event->GetParent(); parent && chain.size() <= bound; parent = parent->GetParent()) {
+        chain.push_back(parent);
+    }
+    std::map<Guid, OVEventUpdates>* records = &updates.eventUpdates;
+    OVEventUpdates* record = nullptr;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const Guid& id = (*link)->GetId();
+        record = &(*records)[id];
+        record->id = id;
+        if (*link != event) {
+            record->childrenDirty = true;
+            records = &record->childUpdates;
+        }
+    }
+    return *record;
+}
+
+void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
+{
+    switch (kind) {
+        case OVEvent_Auto::kTitle: {
+            OVEventUpdates& record = GetEventRecord(event);
+            record.title = event->GetTitle();
+            record.titleDirty = true;
+            needsRenumber = true;
+            break;
+        }
+        case OVEvent_Auto::kDisplayId: {
+            OVEventUpdates& record = GetEventRecord(event);
+            record.displayId = event->GetDisplayId();
+            record.displayIdDirty = true;
+            break;
+        }
+        case OVEvent_Auto::kColor: {
+            OVEventUpdates& record = GetEventRecord(event);
+            // An event may have no colour: the page then draws it in a neutral one.
+            record.color = event->GetColor() ? event->GetColor()->GetColor() : std::string();
+            record.colorDirty = true;
+            break;
+        }
+        case OVEvent_Auto::kParent:
+            // The page applies a list's updates before its deletions, so an id must never be in
+            // both: a move undone within one flush (out and back again) would lose the event.
+            if (OVEvent* parent = event->GetParent()) {
+                // The page drops it from the root list and finds it again under its parent; a
+                // record left in the root map from earlier in this flush would put it back there.
+                updates.eventUpdates.erase(event->GetId());
+                updates.eventDeletes.insert(event->GetId());
+                GetEventRecord(parent).childDeletes.erase(event->GetId());
+            } else {
+                updates.eventDeletes.erase(event->GetId());
+            }
+            FillEventRecord(event);
+            FillEventSubtree(event);
+            needsRenumber = true;
+            break;
+        case OVEvent_Auto::kIsFaded: {
+            OVEventUpdates& record = GetEventRecord(event);
+            record.isFaded = event->GetIsFaded();
+            record.isFadedDirty = true;
+            break;
+        }
+        case OVEvent_Auto::kPriority: {
+            OVEventUpdates& record = GetEventRecord(event);
+            record.priority = event->GetPriority();
+            record.priorityDirty = true;
+            break;
+        }
+        case OVEvent_Auto::kImage:
+            RefreshEventImage(event);
+            break;
+        case OVEvent_Auto::kChildren:
+            RefreshEventChildren(event);
+            break;
+        case OVEvent_Auto::kValues:
+            RefreshEventValues(event);
+            break;
+        case OVEvent_Auto::kRangeValues:
+            RefreshEventDates(event);
+            // Ages depend on the dates.
+            RefreshEventRelationships(event);
+            break;
+        case OVEvent_Auto::kRelationships:
+            RefreshEventRelationships(event);
+            break;
+        case OVEvent_Auto::kTags: {
+            OVEventUpdates& record = GetEventRecord(event);
+            record.tags = event->GetTags();
+            record.tagsDirty = true;
+            break;
+        }
+        case OVEvent_Auto::kExternalLinks:
+            RefreshEventLinks(event);
+            break;
+        case OVEvent_Auto::kAttachments:
+            RefreshEventAttachments(event);
+            break;
+        default:
+            break;
+    }
+
+    // The common steps. With filtering on, the ancestors are handled as a change of their tags,
+    // so filter results are recomputed up the whole chain; walked in a loop, as deep as it goes.
+    const bool refilter = filterIsActive && currentFilter;
+    RefreshEventDependencies(event);
+    if (refilter) {
+        OVEventUpdates& record = GetEventRecord(event);
+        record.filterResult = currentFilter->MatchEvent(*event);
+        record.filterResultDirty = true;
+        size_t steps = 0;
+        const size_t bound = timeline->GetEvents().size();
+        for (OVEvent* ancestor = event->GetParent(); ancestor && steps <= bound;
+             ancestor = ancestor->GetParent(), ++steps) {
+            OVEventUpdates& ancestorRecord = GetEventRecord(ancestor);
+            ancestorRecord.tags = ancestor->GetTags();
+            ancestorRecord.tagsDirty = true;
+            RefreshEventDependencies(ancestor);
+            OVEventUpdates& refreshed = GetEventRecord(ancestor);
+            refreshed.filterResult = currentFilter->MatchEvent(*ancestor);
+            refreshed.filterResultDirty = true;
+        }
+    }
+    updatesPending = true;
+}
+
+void OVDocumentViewModel::DidChange(OVEntity* entity, int32_t kind)
+{
+    auto recordOf = [this, entity]() -> OVEntityUpdates& {
+        OVEntityUpdates& record = updates.entityUpdates[entity->GetId()];
+        record.id = entity->GetId().ToString();
+        return record;
+    };
+    switch (kind) {
+        case OVEntity_Auto::kName: {
+            OVEntityUpdates& record = recordOf();
+            record.name = entity->GetName();
+            record.nameDirty = true;
+            break;
+        }
+        case OVEntity_Auto::kIcon: {
+            OVEntityUpdates& record = recordOf();
+            // The record always carries the icon of the entity's type.
+            record.icon = entity->GetEntityType() ? entity->GetEntityType()->GetIcon() : std::string();
+            record.iconDirty = true;
+            break;
+        }
+        case OVEntity_Auto::kColor: {
+            OVEntityUpdates& record = recordOf();
+            record.color = entity->GetColor();
+            record.colorDirty = true;
+            break;
+        }
+        case OVEntity_Auto::kEntityType:
+            RefreshEntityType(entity);
+            break;
+        case OVEntity_Auto::kSortOrder: {
+            OVEntityUpdates& record = recordOf();
+            record.sortOrder = entity->GetSortOrder();
+            record.sortOrderDirty = true;
+            break;
+        }
+        case OVEntity_Auto::kCreateRangePosition:
+        case OVEntity_Auto::kCreateEvent:
+            RefreshEntityStart(entity);
+            break;
+        case OVEntity_Auto::kDestroyRangePosition:
+        case OVEntity_Auto::kDestroyEvent:
+            RefreshEntityStop(entity);
+            break;
+        case OVEntity_Auto::kRelationships:
+            RefreshEntityRelationships(entity);
+            break;
+        default:
+            break;
+    }
+    if (kind == OVEntity_Auto::kName || kind == OVEntity_Auto::kColor || kind == OVEntity_Auto::kSortOrder) {
+        // An event's relationship records carry the entity's name and colour.
+        std::vector<OVEvent*> related;
+        for (const auto& [eventId, relationship] : entity->GetRelationships()) {
+            if (relationship && relationship->GetEvent()) {
+                related.push_back(relationship->GetEvent());
+            }
+        }
+        for (OVEvent* event : related) {
+            RefreshEventRelationships(event);
+        }
+    }
+    entitiesChanged = true;
+    updatesPending = true;
+}
+
+void OVDocumentViewModel::DidChange(OVTimeline* changed, int32_t kind)
+{
+    switch (kind) {
+        case OVTimeline_Auto::kCurrentFilter:
+            currentFilter = changed->GetCurrentFilter();
+            RefreshFilters();
+            RefilterAllEvents();
+            break;
+        case OVTimeline_Auto::kEvents:
+            RebuildEvents();
+            break;
+        case OVTimeline_Auto::kEntities:
+            RebuildEntities();
+            entitiesChanged = true;
+            break;
+        case OVTimeline_Auto::kBookmarks:
+            RefreshBookmarks();
+            break;
+        case OVTimeline_Auto::kTags:
+            tagsChanged = true;
+            break;
+        case OVTimeline_Auto::kEventDependencies:
+            dependencyListChanged = true;
+            break;
+        default:
+            break;
+    }
+    updatesPending = true;
+}
+
+std::string OVDocumentViewModel::TakeUpdates()
+{
+    if (dependencyListChanged) {
+        RefreshChangedDependencies();
+    }
+    std::string text;
+    {
+        Json::Value root(Json::objectValue);
+        root["_class"] = "OVTimelineUpdates";
+        updates.selectedEvents = selection;
+        updates.ToJson(root);
+        if (displayTemplateChanged) {
+            WriteDisplayTemplate(root, std::string(), 0.0);
+        }
+        WriteNotificationLists(root);
+        updates.Clear();
+        updatesPending = false;
+        displayTemplateChanged = false;
+        text = writer.Write(root);
+    }
+    return Base64Encode(text);
+}
+
+void OVDocumentViewModel::WriteNotificationLists(Json::Value& json) const
+{
+    timeline->SuggestionsToJson(json["suggestions"]);
+    json["todos"] = timeline->TodosToJson();
+}
+
+bool OVDocumentViewModel::CommitSelection()
+{
+    if (selectionChanged) {
+        selection = pendingSelection;
+    }
+    const bool result = updatesPending || selectionChanged;
+    selectionChanged = false;
+    return result;
+}
+
+void OVDocumentViewModel::RenumberEvents()
+{
+    timeline->RenumberDisplayIds();
+    // The renumbering's own notifications asked for another one; one per flush is enough.
+    needsRenumber = false;
+}
+
+std::string OVDocumentViewModel::GetCalendarJsonBase64() const
+{
+    return Base64Encode(writer.Write(updates.calendar));
+}
+
+void OVDocumentViewModel::Hold()
+{
+    ++holdCount;
+}
+
+void OVDocumentViewModel::Release()
+{
+    --holdCount;
+    if (holdCount != 0) {
+        return;
+    }
+    if (eventsRebuildDeferred) {
+        eventsRebuildDeferred = false;
+        RebuildEvents();
+    }
+    if (entitiesRebuildDeferred) {
+        entitiesRebuildDeferred = false;
+        RebuildEntities();
+    }
+}
+
+std::set<OVDocumentViewModel::DependencyEnds> OVDocumentViewModel::CollectDependencies() const
+{
+    std::set<DependencyEnds> ends;
+    for (const OVEventDependency* dependency : timeline->GetEventDependencies()) {
+        const OVEvent* predecessor = dependency->GetPredecessor();
+        const OVEvent* successor = dependency->GetSuccessor();
+        const OVRangeProperty* axis = dependency->GetRangeProperty();
+        if (predecessor && successor) {
+            ends.emplace(predecessor->GetId(), successor->GetId(), axis ? axis->GetId() : Guid(),
+                         dependency->GetAddToEnd());
+        }
+    }
+    return ends;
+}
+
+void OVDocumentViewModel::RefreshChangedDependencies()
+{
+    dependencyListChanged = false;
+    std::set<DependencyEnds> current = CollectDependencies();
+    std::set<Guid> touched;
+    auto note = [&touched](const std::set<DependencyEnds>& from, const std::set<DependencyEnds>& without) {
+        for (const DependencyEnds& ends : from) {
+            if (!without.count(ends)) {
+                touched.insert(std::get<0>(ends));
+                touched.insert(std::get<1>(ends));
+            }
+        }
+    };
+    note(reportedDependencies, current);
+    note(current, reportedDependencies);
+    reportedDependencies = std::move(current);
+    // Renumbering does not follow dependencies: refreshing them must not ask for one.
+    const bool renumber = needsRenumber;
+    for (const Guid& id : touched) {
+        auto observed = observedEvents.find(id);
+        OVEvent* event = timeline->GetEvent(id);
+        if (event && observed != observedEvents.end() && observed->second == event && !IsGone(event)) {
+            RefreshEventDependencies(event);
+        }
+    }
+    needsRenumber = renumber;
+}

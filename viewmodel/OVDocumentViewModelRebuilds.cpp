@@ -1,0 +1,302 @@
+// Full rebuilds: the events and entities the view model observes are compared with the
+// timeline's collections, and only the difference is registered, filled or deleted; the lanes,
+// the bookmark list and the filter list are rebuilt whole.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/FLData.h"
+#include "foundation/Guid.h"
+#include "model/OVBookmark.h"
+#include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "model/OVFilter.h"
+#include "model/OVRelationship.h"
+#include "template/OVEntityType.h"
+#include "template/OVRole.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
+
+namespace {
+
+// The event kinds the view model hears, in the order they are registered.
+constexpr int32_t kObservedEventKinds[] = {
+    OVEvent_Auto::kTitle,    OVEvent_Auto::kDisplayId,     OVEvent_Auto::kTags,          OVEvent_Auto::kColor,
+    OVEvent_Auto::kPriority, OVEvent_Auto::kValues,        OVEvent_Auto::kIsFaded,       OVEvent_Auto::kParent,
+    OVEvent_Auto::kChildren, OVEvent_Auto::kRangeValues,   OVEvent_Auto::kExternalLinks, OVEvent_Auto::kAttachments,
+    OVEvent_Auto::kImage,    OVEvent_Auto::kRelationships,
+};
+
+constexpr int32_t kObservedEntityKinds[] = {
+    OVEntity_Auto::kName,
+    OVEntity_Auto::kColor,
+    OVEntity_Auto::kIcon,
+    OVEntity_Auto::kRelationships,
+    OVEntity_Auto::kEntityType,
+    OVEntity_Auto::kSortOrder,
+    OVEntity_Auto::kCreateEvent,
+    OVEntity_Auto::kDestroyEvent,
+    OVEntity_Auto::kCreateRangePosition,
+    OVEntity_Auto::kDestroyRangePosition,
+};
+
+}  // namespace
+
+void OVDocumentViewModel::RebuildEvents()
+{
+    if (holdCount >= 1) {
+        eventsRebuildDeferred = true;
+        return;
+    }
+    const std::map<Guid, OVEvent*>& current = timeline->GetEvents();
+
+    // Both maps are ordered by Guid, so one merge walk finds what left and what came; neither
+    // map is copied (a title change on a large timeline must not pay for its size).
+    std::vector<std::pair<Guid, OVEvent*>> removed;
+    std::vector<OVEvent*> added;
+    auto known = observedEvents.begin();
+    auto now = current.begin();
+    while (known != observedEvents.end() || now != current.end()) {
+        if (now == current.end() || (known != observedEvents.end() && known->first < now->first)) {
+            removed.emplace_back(known->first, known->second);
+            ++known;
+        } else if (known == observedEvents.end() || now->first < known->first) {
+            added.push_back(now->second);
+            ++now;
+        } else {
+            if (known->second != now->second) {
+                // Another object under the same id (an undone replacement): observe and send it.
+                added.push_back(now->second);
+            }
+            ++known;
+            ++now;
+        }
+    }
+
+    // The parents the page was last told of, for removed events already destroyed (removed
+    // without undo recording): those must not be touched. Built only when there are such.
+    std::map<Guid, Guid> reportedParents;
+    for (const auto& [id, event] : removed) {
+        if (IsGone(event)) {
+            for (const auto& [parentId, children] : childrenByEvent) {
+                for (const Guid& childId : children) {
+                    reportedParents.emplace(childId, parentId);
+                }
+            }
+            break;
+        }
+    }
+    for (const auto& [id, event] : removed) {
+        OVEvent* parent = nullptr;
+        bool wasChild = false;
+        if (IsGone(event)) {
+            destroyedObjects.erase(event);
+            auto found = reportedParents.find(id);
+            if (found != reportedParents.end()) {
+                wasChild = true;
+                parent = timeline->GetEvent(found->second);
+            }
+        } else {
+            StopObservingEvent(event);
+            parent = event->GetParent();
+            wasChild = parent != nullptr;
+        }
+        observedEvents.erase(id);
+        childrenByEvent.erase(id);
+        if (!wasChild) {
+            updates.eventDeletes.insert(id);
+            updates.eventUpdates.erase(id);
+        } else if (parent && !IsGone(parent) && timeline->GetEvent(parent->GetId()) == parent) {
+            // A removed child: the page drops it from its parent. A parent removed as well
+            // takes the child with it.
+            OVEventUpdates& record = GetEventRecord(parent);
+            record.childDeletes.insert(id);
+            record.childUpdates.erase(id);
+            record.childrenDirty = true;
+        }
+    }
+
+    if (!added.empty()) {
+        // Every new record takes its filter result from one pass over the filter.
+        std::unique_ptr<OVFilter::MatchPass> pass;
+        if (filterIsActive && currentFilter) {
+            pass = std::make_unique<OVFilter::MatchPass>(*currentFilter);
+        }
+        for (OVEvent* event : added) {
+            // A new object may sit where a destroyed one was.
+            destroyedObjects.erase(event);
+            for (int32_t kind : kObservedEventKinds) {
+                event->AddListener(static_cast<OVEventObserver*>(this), kind);
+            }
+            observedEvents[event->GetId()] = event;
+            if (!event->GetParent()) {
+                // Deleted and back within one update (an undone removal): the page applies the
+                // deletions after the records, so the old deletion must not remain.
+                updates.eventDeletes.erase(event->GetId());
+            }
+            FillEventRecordWith(*event, pass ? pass->MatchEvent(*event) : 2);
+        }
+    }
+
+    std::vector<Guid> kept;
+    kept.reserve(selection.size());
+    for (const Guid& id : selection) {
+        if (timeline->GetEvent(id)) {
+            kept.push_back(id);
+        }
+    }
+    if (kept.size() != selection.size()) {
+        SetSelectedEvents(kept);
+    }
+    needsRenumber = true;
+}
+
+void OVDocumentViewModel::RebuildEntities()
+{
+    if (holdCount >= 1) {
+        entitiesRebuildDeferred = true;
+        return;
+    }
+    const std::map<Guid, OVEntity*> current = timeline->GetEntities();
+    const std::map<Guid, OVEntity*> known = observedEntities;
+
+    for (const auto& [id, entity] : known) {
+        if (current.count(id)) {
+            continue;
+        }
+        if (IsGone(entity)) {
+            destroyedObjects.erase(entity);
+        } else {
+            StopObservingEntity(entity);
+        }
+        updates.entityDeletes.insert(id);
+        updates.entityUpdates.erase(id);
+        laneEntities.erase(id);
+        relatedEventsByEntity.erase(id);
+    }
+
+    for (const auto& [id, entity] : current) {
+        auto found = known.find(id);
+        if (found != known.end() && found->second == entity) {
+            continue;
+        }
+        destroyedObjects.erase(entity);
+        for (int32_t kind : kObservedEntityKinds) {
+            entity->AddListener(static_cast<OVEntityObserver*>(this), kind);
+        }
+        // Removed and back within one update: the page applies deletions after the records.
+        updates.entityDeletes.erase(id);
+        OVEntityUpdates& record = GetEntityRecord(*entity);
+        const OVEntityType* type = entity->GetEntityType();
+        record.name = entity->GetName();
+        record.color = entity->GetColor();
+        record.icon = type ? type->GetIcon() : std::string();
+        record.type = type ? type->GetName() : std::string();
+        record.sortOrder = entity->GetSortOrder();
+        record.visibleAsColumn = IsEntityColumnVisible(id);
+        RefreshEntityStart(entity);
+        RefreshEntityStop(entity);
+        GuidHashSet& related = relatedEventsByEntity[id];
+        related.clear();
+        for (const auto& [eventId, relationship] : entity->GetRelationships()) {
+            const OVRole* role = relationship->GetRole();
+            if (!role || !relationship->GetEvent()) {
+                continue;
+            }
+            record.relUpdates[eventId] = role->GetName();
+            related.insert(eventId);
+        }
+        record.MarkAllDirty();
+        if (type && type == laneEntityType) {
+            updates.lanes[id] = IsLaneCollapsed(id);
+            laneEntities.insert(id);
+        }
+    }
+
+    observedEntities = current;
+    SetLaneEntityType(laneEntityType, true);
+}
+
+void OVDocumentViewModel::SetLaneEntityType(OVEntityType* type, bool force)
+{
+    if (!force && type == laneEntityType) {
+        return;
+    }
+    laneEntityType = type;
+    laneEntities = GuidHashSet(8);
+    updates.lanes.clear();
+    if (type) {
+        for (const auto& [id, entity] : observedEntities) {
+            if (!IsGone(entity) && entity->GetEntityType() == type) {
+                updates.lanes[id] = IsLaneCollapsed(id);
+                laneEntities.insert(id);
+            }
+        }
+    }
+    updates.lanes[Guid()] = IsLaneCollapsed(Guid());
+    updates.laneTypeName = type ? type->GetName() : std::string("None");
+    updates.laneTypeNameSet = true;
+    updates.showMoreNodes = GetShowMoreNodes();
+    updates.expandedParents = GetExpandedParents();
+    updatesPending = true;
+}
+
+void OVDocumentViewModel::StopObservingEvent(OVEvent* event)
+{
+    event->RemoveListener(static_cast<OVEventObserver*>(this));
+}
+
+void OVDocumentViewModel::StopObservingEntity(OVEntity* entity)
+{
+    entity->RemoveListener(static_cast<OVEntityObserver*>(this));
+}
+
+void OVDocumentViewModel::RefreshBookmarks()
+{
+    std::vector<const OVBookmark*> list;
+    for (const auto& [id, bookmark] : timeline->GetBookmarks()) {
+        list.push_back(bookmark);
+    }
+    // Stable over the Guid order, so equal names or times always come out the same way.
+    if (timeline->GetUIStateValue("BookmarkSortByName").GetBool()) {
+        std::stable_sort(list.begin(), list.end(), [](const OVBookmark* a, const OVBookmark* b) {
+            // std::string compares bytes as unsigned values: "Z" before "a", "é" after "z".
+            return a->GetName() < b->GetName();
+        });
+    } else {
+        std::stable_sort(list.begin(), list.end(), [](const OVBookmark* a, const OVBookmark* b) {
+            return a->GetTimestamp() < b->GetTimestamp();
+        });
+    }
+    updates.bookmarks.clear();
+    for (const OVBookmark* bookmark : list) {
+        OVBookmarkUpdates record;
+        record.id = bookmark->GetId();
+        record.name = bookmark->GetName();
+        record.timestamp = bookmark->GetTimestamp();
+        record.scale = bookmark->GetUnitScale();
+        updates.bookmarks.push_back(std::move(record));
+    }
+    updates.bookmarksSet = true;
+    updatesPending = true;
+}
+
+void OVDocumentViewModel::RefreshFilters()
+{
+    updates.filters.clear();
+    if (currentFilter) {
+        for (const OVFilterConditionRecord& condition : currentFilter->GetConditionItems()) {
+            OVFilterUpdates record;
+            record.scope = condition.key;
+            record.negate = condition.negation;
+            record.value = condition.value;
+            record.logic = condition.joiner;
+            record.uniqueId = condition.id.ToString();
+            updates.filters.push_back(std::move(record));
+        }
+    }
+    // Even empty: the page clears its filter bar only when told.
+    updates.filtersSet = true;
+}

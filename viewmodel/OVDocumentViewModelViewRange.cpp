@@ -1,0 +1,236 @@
+// The axis the page draws: the view's range property, where its left edge starts, the zoom and
+// its bounds, the page's copy of the calendar, and the timeline's display name.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "calendar/OVCalendar.h"
+#include "calendar/OVEra.h"
+#include "calendar/OVMonth.h"
+#include "calendar/OVWeekday.h"
+#include "foundation/DateFormatService.h"
+#include "foundation/FLData.h"
+#include "model/OVEvent.h"
+#include "template/OVDateRangeProperty.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeSpan.h"
+#include "template/OVRangeValue.h"
+#include "template/OVTemplate.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
+
+namespace {
+
+const char* const kScrollPositionKey = "ScrollPosition";
+
+// The unit scale the range property's pixel conversions divide by: a scale never set (0), or
+// one that cannot divide, falls back as the property's own conversions do.
+double EffectiveUnitScale(const OVRangeProperty& rangeProperty)
+{
+    const double scale = rangeProperty.GetUnitScale();
+    if (scale > 0) {
+        return scale;
+    }
+    const double fallback = rangeProperty.GetDefaultUnitScale();
+    return fallback > 0 ? fallback : 1.0;
+}
+
+const OVCalendar& CalendarOf(const OVDateRangeProperty& rangeProperty)
+{
+    if (const OVCalendar* calendar = rangeProperty.GetCalendar()) {
+        return *calendar;
+    }
+    // A property made without a calendar measures in the default one, as its own texts do.
+    static const std::unique_ptr<OVCalendar> fallback = OVCalendar::CreateDefault();
+    return *fallback;
+}
+
+// The start position of the event on the range property, or null when it has no value there.
+const OVRangePosition* StartOn(const OVEvent& event, const OVRangeProperty& rangeProperty)
+{
+    const OVRangeValue* value = event.GetRangeValue(rangeProperty.GetId());
+    return value ? value->GetPosition() : nullptr;
+}
+
+// 1 year-month-day, 2 day-month-year, 3 for every other order.
+int32_t PageDateOrder()
+{
+    const int order = gDateFormatService != nullptr ? gDateFormatService->GetPreferredDateOrder() : 3;
+    return order == 1 || order == 2 ? order : 3;
+}
+
+Json::Value PageCalendar(const OVCalendar& calendar)
+{
+    Json::Value object(Json::objectValue);
+    object["weekdayIndexAtZero"] = calendar.GetWeekdayIndexAtZero();
+    object["hoursInDay"] = calendar.GetHoursInDay();
+    object["zeroDateTS"] = static_cast<Json::Int64>(calendar.GetZeroDateTS());
+    object["calendarType"] = static_cast<int32_t>(calendar.GetCalendarType());
+    object["dateOrder"] = PageDateOrder();
+    object["dateFormat"] = calendar.GetDatePattern();
+    object["monthFormat"] = calendar.GetMonthYearPattern();
+    object["timeFormat"] = calendar.GetTimePattern();
+    object["dayNameFormat"] = "%A";
+    Json::Value eras(Json::arrayValue);
+    for (const OVEra* era : calendar.GetEras()) {
+        Json::Value entry(Json::objectValue);
+        entry["index"] = era->GetIndex();
+        entry["name"] = era->GetName();
+        entry["shortName"] = era->GetShortName();
+        entry["duration"] = static_cast<Json::Int64>(era->GetDuration());
+        entry["isBackwards"] = era->GetIsBackwards();
+        entry["hasLeap"] = era->GetHasLeapYears();
+        eras.append(entry);
+    }
+    object["eras"] = eras;
+    Json::Value months(Json::arrayValue);
+    for (const OVMonth* month : calendar.GetMonths()) {
+        Json::Value entry(Json::objectValue);
+        entry["index"] = month->GetIndex();
+        entry["name"] = month->GetName();
+        entry["shortName"] = month->GetShortName();
+        entry["normalDuration"] = month->GetDurationInNormalYear();
+        entry["leapDuration"] = month->GetDurationInLeapYear();
+        months.append(entry);
+    }
+    object["months"] = months;
+    Json::Value weekdays(Json::arrayValue);
+    for (const OVWeekday* weekday : calendar.GetWeekdays()) {
+        Json::Value entry(Json::objectValue);
+        entry["index"] = weekday->GetIndex();
+        entry["name"] = weekday->GetName();
+        entry["shortName"] = weekday->GetShortName();
+        weekdays.append(entry);
+    }
+    object["weekdays"] = weekdays;
+    return object;
+}
+
+}  // namespace
+
+void OVDocumentViewModel::RefreshScrollPosition(OVRangeProperty* rp)
+{
+    rangeProperty = rp;
+    if (!rp) {
+        return;
+    }
+    // The events by start on the template's default range property; the first and last that
+    // have a value on the view's range property bound the scroll position.
+    const std::vector<OVEvent*> ordered = timeline->GetEventsByStart();
+    const OVRangePosition* first = nullptr;
+    const OVRangePosition* last = nullptr;
+    for (const OVEvent* event : ordered) {
+        if (const OVRangePosition* start = StartOn(*event, *rp)) {
+            first = first ? first : start;
+            last = start;
+        }
+    }
+
+    int64_t startPixel = 0;
+    bool taken = false;
+    const FLLibrary::FLData stored = timeline->GetUIStateValue(kScrollPositionKey);
+    if (stored.HasValue() && first) {
+        startPixel = stored.GetInt64();
+        // The smallest value is what an unset scroll position reads as: never a place to show.
+        const bool invalid = startPixel == std::numeric_limits<int64_t>::min();
+        const double time = EffectiveUnitScale(*rp) * static_cast<double>(startPixel);
+        if (time < static_cast<double>(first->GetValue()) || invalid) {
+            startPixel = rp->PixelOfPosition(*first);
+        }
+        if (time > static_cast<double>(last->GetValue())) {
+            startPixel = rp->PixelOfPosition(*last);
+        }
+        taken = true;
+    }
+    if (!taken) {
+        if (first) {
+            startPixel = rp->PixelOfPosition(*first);
+        } else if (const auto* dateRange = dynamic_cast<const OVDateRangeProperty*>(rp)) {
+            const OVCalendar& calendar = CalendarOf(*dateRange);
+            const std::unique_ptr<OVRangePosition> position = calendar.GetCalendarType() == OVCalendarTypeAbsolute
+                                                                  ? dateRange->GetNowPosition()
+                                                                  : rp->PositionFromValue(calendar.GetZeroDateTS(), 8);
+            startPixel = position ? rp->PixelOfPosition(*position) : 0;
+        } else {
+            startPixel = 1;
+        }
+    }
+
+    updates.startPixel = startPixel;
+    updates.startPixelSet = true;
+    RefreshUnitScales();
+    updates.positiveOnly = rp->GetType() == "hierarchy";
+    updates.positiveOnlySet = true;
+    if (rp->GetType() == "date") {
+        RefreshCalendar();
+    }
+    updates.timelineType = rp->GetType();
+    updates.timelineTypeSet = true;
+    updates.showMoreNodes = GetShowMoreNodes();
+    updates.expandedParents = GetExpandedParents();
+    RebuildEvents();
+}
+
+void OVDocumentViewModel::RefreshCalendar()
+{
+    const auto* dateRange = dynamic_cast<const OVDateRangeProperty*>(rangeProperty);
+    if (!dateRange) {
+        return;
+    }
+    updates.calendar = PageCalendar(CalendarOf(*dateRange));
+    updates.calendarSet = true;
+}
+
+void OVDocumentViewModel::RefreshUnitScales()
+{
+    if (!rangeProperty) {
+        return;
+    }
+    updates.unitScale = rangeProperty->GetUnitScale();
+    updates.unitScaleSet = true;
+    updates.minUnitScale = rangeProperty->GetMinUnitScale();
+    updates.minUnitScaleSet = true;
+    updates.maxUnitScale = rangeProperty->GetMaxUnitScale();
+    updates.maxUnitScaleSet = true;
+}
+
+void OVDocumentViewModel::RefreshAllEventDates()
+{
+    OVRangeProperty* defaultRange =
+        timeline->GetMetaTemplate() ? timeline->GetMetaTemplate()->GetDefaultRangeProperty() : nullptr;
+    if (defaultRange) {
+        defaultRange->RefreshDateFormats();
+    }
+    RefreshScrollPosition(rangeProperty ? rangeProperty : defaultRange);
+    if (rangeProperty) {
+        for (const auto& [id, event] : observedEvents) {
+            const OVRangeValue* value = event->GetRangeValue(rangeProperty->GetId());
+            if (!value) {
+                continue;
+            }
+            OVEventUpdates& record = GetEventRecord(event);
+            record.dateString = rangeProperty->FormatRangeValue(*value);
+            const OVRangeSpan* span = value->GetSpan();
+            record.durationString = !span || span->IsZero() ? std::string() : rangeProperty->FormatSpan(*span);
+            record.dateStringDirty = true;
+            record.durationStringDirty = true;
+        }
+    }
+    updatesPending = true;
+}
+
+void OVDocumentViewModel::SetTimelineName(const std::string& name)
+{
+    if (updates.name == name) {
+        return;
+    }
+    updates.name = name;
+    updates.nameSet = true;
+    updatesPending = true;
+}

@@ -1,0 +1,357 @@
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/OVDocumentError.h"
+#include "model/OVEvent.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/CompactJsonWriter.h"
+#include "viewmodel/tests/ViewModelTestSupport.h"
+
+// The table of update deltas the page's replay test applies to its copy of the model: for each
+// edit, the first full update of a fresh view model on the fixture ("before"), the delta the
+// edit produced ("delta") and the first full update of a fresh view model on the edited timeline
+// ("after"). This test rebuilds every case and compares it with the checked-in table;
+// ORVEL_REGENERATE_GOLDEN=1 rewrites the table instead (check the deltas by eye before keeping).
+
+namespace {
+
+using ViewModelTest::Harness;
+
+const std::string kA = "E1000000-0000-4000-8000-000000000001";
+const std::string kA11 = "E1110000-0000-4000-8000-000000000003";
+const std::string kA2 = "E1200000-0000-4000-8000-000000000004";
+const std::string kB = "E2000000-0000-4000-8000-000000000005";
+const std::string kC = "E3000000-0000-4000-8000-000000000007";
+const std::string kD = "E4000000-0000-4000-8000-000000000008";
+const std::string kMary = "EE000000-0000-4000-8000-000000000002";
+const std::string kChapter = "A0000000-0000-4000-8000-000000000001";
+const std::string kBlue = "C0000000-0000-4000-8000-000000000002";
+
+const char kTableName[] = "golden_deltas.json";
+
+std::string Fixture(const std::string& name)
+{
+    return std::string(ORVEL_FIXTURES) + "/" + name;
+}
+
+// A root event with a fixed id, added as a paste adds one, so the table stays the same from run
+// to run.
+void AddFixedEvent(OVTimeline& timeline, int number)
+{
+    char id[40];
+    std::snprintf(id, sizeof id, "E5000000-0000-4000-8000-%012d", number);
+    Json::Value object(Json::objectValue);
+    object["guid"] = id;
+    object["title"] = "Added " + std::to_string(number);
+    object["color"] = kBlue;
+    object["priority"] = 500;
+    Json::Value rangeValue(Json::objectValue);
+    rangeValue["rangeProperty"] = kChapter;
+    rangeValue["position"]["value"] = 100 + number;
+    rangeValue["span"] = 1;
+    object["rangeValues"].append(rangeValue);
+    OVDocumentError error;
+    std::unique_ptr<OVEvent> event = OVEvent::FromJson(object, timeline, "", "/tmp", 2, error);
+    ASSERT_TRUE(event) << error.message;
+    timeline.SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
+}
+
+struct DeltaCase {
+    const char* name;
+    const char* fixture;
+    const char* edit;
+    // Runs before the first update (a selection the page already holds).
+    std::function<void(Harness&)> prepare;
+    std::function<void(Harness&)> change;
+};
+
+std::vector<DeltaCase> Cases()
+{
+    auto none = [](Harness&) {};
+    return {
+        {"a child's title changes", "deltas_harbour.json", "retitle Rope (a grandchild of Landfall) to Line", none,
+         [](Harness& h) { h.timeline->SetEventTitle(Guid(kA11), "Line"); }},
+        {"a root event is given a parent", "deltas_harbour.json", "move Gale under Town", none,
+         [](Harness& h) { h.timeline->SetEventParent({Guid(kC)}, Guid(kB), false); }},
+        {"two changes to one field", "deltas_harbour.json", "retitle Departure to Leaving, then to Left", none,
+         [](Harness& h) {
+             h.timeline->SetEventTitle(Guid(kD), "Leaving");
+             h.timeline->SetEventTitle(Guid(kD), "Left");
+         }},
+        {"filtering on, a grandchild changes", "deltas_harbour_filtered.json",
+         "with the filter Tag: sea on, retitle Rope to Line", none,
+         [](Harness& h) { h.timeline->SetEventTitle(Guid(kA11), "Line"); }},
+        {"a child is removed after its title changed", "deltas_harbour.json",
+         "retitle Mooring (a child of Landfall) to Berth, then remove it", none,
+         [](Harness& h) {
+             h.timeline->SetEventTitle(Guid(kA2), "Berth");
+             h.timeline->RemoveEvent(Guid(kA2));
+         }},
+        {"the only relationship of an entity is removed", "deltas_harbour.json",
+         "remove Mary from Departure (her only event)", none,
+         [](Harness& h) { h.timeline->RemoveRelationship(Guid(kD), Guid(kMary)); }},
+        {"hold, 100 adds, release", "deltas_harbour.json",
+         "hold the view model, add 100 root events at 100 to 199, release", none,
+         [](Harness& h) {
+             h.viewModel->Hold();
+             for (int number = 0; number < 100; ++number) {
+                 AddFixedEvent(*h.timeline, number);
+             }
+             h.viewModel->Release();
+         }},
+        {"a selected event is deleted", "deltas_harbour.json", "with Landfall and Departure selected, remove Departure",
+         [](Harness& h) {
+             h.viewModel->SetSelectedEvents({Guid(kA), Guid(kD)});
+         },
+         [](Harness& h) { h.timeline->RemoveEvent(Guid(kD)); }},
+    };
+}
+
+struct Built {
+    Json::Value before;
+    Json::Value delta;
+    Json::Value after;
+};
+
+// A filter condition gets a new random id each time a filter is read; in the table each
+// condition's id is its place in the list, so the table is the same from run to run.
+void FixFilterIds(Json::Value& update)
+{
+    if (!update.isMember("filters")) {
+        return;
+    }
+    Json::ArrayIndex index = 0;
+    for (Json::Value& condition : update["filters"]) {
+        char id[40];
+        std::snprintf(id, sizeof id, "F0000000-0000-4000-8000-%012u", ++index);
+        condition["uniqueId"] = id;
+    }
+}
+
+Built Build(const DeltaCase& c)
+{
+    Built built;
+    Harness harness(Fixture(c.fixture), "Harbour");
+    if (!harness.timeline) {
+        return built;
+    }
+    c.prepare(harness);
+    built.before = harness.FlushDecoded();
+    built.delta = harness.Edit([&] { c.change(harness); });
+
+    // The edited timeline as saved and opened again, with the selection the page now holds.
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> reopened =
+        OVTimeline::FromJson(harness.timeline->ToJson(""), Fixture(c.fixture), "/tmp", error);
+    EXPECT_TRUE(reopened) << error.message;
+    if (!reopened) {
+        return built;
+    }
+    Harness fresh(std::move(reopened), "Harbour");
+    fresh.viewModel->SetSelectedEvents(harness.viewModel->GetSelectedEventIds());
+    built.after = fresh.FlushDecoded();
+    for (Json::Value* update : {&built.before, &built.delta, &built.after}) {
+        FixFilterIds(*update);
+    }
+    return built;
+}
+
+std::string Compact(const Json::Value& value)
+{
+    std::string text = CompactJsonWriter().Write(value);
+    text.pop_back();
+    return text;
+}
+
+// One case per block, each update on one line.
+std::string TableText(const std::vector<DeltaCase>& cases, const std::vector<Built>& built)
+{
+    std::string text = "{\"cases\": [\n";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        text += "{\n \"name\": " + Compact(Json::Value(cases[i].name)) + ",\n";
+        text += " \"fixture\": " + Compact(Json::Value(cases[i].fixture)) + ",\n";
+        text += " \"edit\": " + Compact(Json::Value(cases[i].edit)) + ",\n";
+        text += " \"before\": " + Compact(built[i].before) + ",\n";
+        text += " \"delta\": " + Compact(built[i].delta) + ",\n";
+        text += " \"after\": " + Compact(built[i].after) + "\n}";
+        text += i + 1 < cases.size() ? ",\n" : "\n";
+    }
+    text += "]}\n";
+    return text;
+}
+
+// A small model of the page's copy, written apart from the view model: records merge field by
+// field, a list's deletions come after its updates, and an event is alive while its chain of
+// parents reaches the root list.
+struct PageCopy {
+    struct Event {
+        Json::Value fields{Json::objectValue};
+        Json::Value values{Json::objectValue};
+        std::string parent;
+        bool deleted = false;
+    };
+    struct Entity {
+        Json::Value fields{Json::objectValue};
+        Json::Value related{Json::objectValue};
+    };
+    std::map<std::string, Event> events;
+    std::map<std::string, Entity> entities;
+    Json::Value lists{Json::objectValue};
+
+    void Merge(const Json::Value& record, const std::string& parent)
+    {
+        std::vector<std::pair<const Json::Value*, std::string>> pending{{&record, parent}};
+        while (!pending.empty()) {
+            const auto [current, parentId] = pending.back();
+            pending.pop_back();
+            const std::string id = (*current)["id"].asString();
+            Event& event = events[id];
+            for (const std::string& key : current->getMemberNames()) {
+                if (key == "valueUpdates") {
+                    for (const std::string& name : (*current)[key].getMemberNames()) {
+                        event.values[name] = (*current)[key][name];
+                    }
+                } else if (key != "childUpdates" && key != "childDeletes" && key != "_class") {
+                    event.fields[key] = (*current)[key];
+                }
+            }
+            event.parent = parentId;
+            event.deleted = false;
+            for (const Json::Value& child : (*current)["childUpdates"]) {
+                Merge(child, id);
+            }
+            for (const Json::Value& gone : (*current)["childDeletes"]) {
+                auto found = events.find(gone.asString());
+                if (found != events.end() && found->second.parent == id) {
+                    found->second.deleted = true;
+                }
+            }
+        }
+    }
+
+    void Apply(const Json::Value& update)
+    {
+        for (const Json::Value& record : update["eventUpdates"]) {
+            Merge(record, "");
+        }
+        for (const Json::Value& gone : update["eventDeletes"]) {
+            auto found = events.find(gone.asString());
+            if (found != events.end() && found->second.parent.empty()) {
+                found->second.deleted = true;
+            }
+        }
+        for (const Json::Value& record : update["entityUpdates"]) {
+            Entity& entity = entities[record["id"].asString()];
+            for (const std::string& key : record.getMemberNames()) {
+                if (key != "relUpdates" && key != "relDeletes" && key != "_class") {
+                    entity.fields[key] = record[key];
+                }
+            }
+            for (const Json::Value& gone : record["relDeletes"]) {
+                entity.related.removeMember(gone.asString());
+            }
+            for (const std::string& eventId : record["relUpdates"].getMemberNames()) {
+                entity.related[eventId] = record["relUpdates"][eventId];
+            }
+        }
+        for (const Json::Value& gone : update["entityDeletes"]) {
+            entities.erase(gone.asString());
+        }
+        for (const char* key :
+             {"selectedEvents", "lanes", "laneTypeName", "name", "bookmarks", "filters", "todos", "suggestions"}) {
+            if (update.isMember(key)) {
+                lists[key] = update[key];
+            }
+        }
+    }
+
+    // What the copy shows: the live events with their parents, the entities and the lists.
+    Json::Value Snapshot() const
+    {
+        Json::Value shown(Json::objectValue);
+        for (const auto& [id, event] : events) {
+            bool alive = true;
+            std::string at = id;
+            for (size_t steps = 0; alive && steps <= events.size(); ++steps) {
+                const Event& link = events.at(at);
+                if (link.deleted) {
+                    alive = false;
+                } else if (link.parent.empty()) {
+                    break;
+                } else if (!events.count(link.parent)) {
+                    alive = false;
+                } else {
+                    at = link.parent;
+                }
+            }
+            if (alive) {
+                shown["events"][id]["fields"] = event.fields;
+                shown["events"][id]["values"] = event.values;
+                shown["events"][id]["parent"] = event.parent;
+            }
+        }
+        for (const auto& [id, entity] : entities) {
+            shown["entities"][id]["fields"] = entity.fields;
+            shown["entities"][id]["related"] = entity.related;
+        }
+        shown["lists"] = lists;
+        return shown;
+    }
+};
+
+// Every delta takes a copy built from "before" to what a copy built from "after" shows.
+TEST(GoldenDeltas, DeltaTakesBeforeToAfter)
+{
+    for (const DeltaCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const Built built = Build(c);
+        PageCopy replayed;
+        replayed.Apply(built.before);
+        replayed.Apply(built.delta);
+        PageCopy fresh;
+        fresh.Apply(built.after);
+        EXPECT_EQ(Compact(replayed.Snapshot()), Compact(fresh.Snapshot()));
+    }
+}
+
+TEST(GoldenDeltas, TableMatchesTheViewModel)
+{
+    const std::vector<DeltaCase> cases = Cases();
+    std::vector<Built> built;
+    for (const DeltaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        built.push_back(Build(c));
+        ASSERT_TRUE(built.back().delta.isObject());
+    }
+    const std::string path = Fixture(kTableName);
+    const char* regenerate = std::getenv("ORVEL_REGENERATE_GOLDEN");
+    if (regenerate && std::string(regenerate) == "1") {
+        std::ofstream(path, std::ios::binary) << TableText(cases, built);
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << "missing " << path << " (ORVEL_REGENERATE_GOLDEN=1 writes it)";
+    std::stringstream stored;
+    stored << file.rdbuf();
+    const Json::Value table = ViewModelTest::ParseJson(stored.str());
+    ASSERT_EQ(table["cases"].size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Json::Value& entry = table["cases"][static_cast<Json::ArrayIndex>(i)];
+        EXPECT_EQ(entry["name"].asString(), cases[i].name);
+        EXPECT_EQ(entry["fixture"].asString(), cases[i].fixture);
+        EXPECT_EQ(Compact(entry["before"]), Compact(built[i].before));
+        EXPECT_EQ(Compact(entry["delta"]), Compact(built[i].delta));
+        EXPECT_EQ(Compact(entry["after"]), Compact(built[i].after));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,461 @@
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
+#include "viewmodel/tests/ViewModelTestSupport.h"
+
+namespace {
+
+using ViewModelTest::Harness;
+
+// The events and entities of deltas_harbour.json: A (Landfall) holds A1 (Arrival, which holds
+// A11, Rope) and A2 (Mooring); B (Town) holds B1 (Market), which D (Departure) follows; C (Gale)
+// stands alone. Anna is A's captain, Mary D's pilot; lanes are by Person.
+const std::string kA = "E1000000-0000-4000-8000-000000000001";
+const std::string kA1 = "E1100000-0000-4000-8000-000000000002";
+const std::string kA11 = "E1110000-0000-4000-8000-000000000003";
+const std::string kA2 = "E1200000-0000-4000-8000-000000000004";
+const std::string kB = "E2000000-0000-4000-8000-000000000005";
+const std::string kB1 = "E2100000-0000-4000-8000-000000000006";
+const std::string kC = "E3000000-0000-4000-8000-000000000007";
+const std::string kD = "E4000000-0000-4000-8000-000000000008";
+const std::string kAnna = "EE000000-0000-4000-8000-000000000001";
+const std::string kMary = "EE000000-0000-4000-8000-000000000002";
+
+std::string Fixture(const std::string& name)
+{
+    return std::string(ORVEL_FIXTURES) + "/" + name;
+}
+
+// A harbour harness whose first full update has been taken.
+struct Opened : Harness {
+    explicit Opened(const std::string& file = "deltas_harbour.json") : Harness(Fixture(file), "Harbour")
+    {
+        first = FlushDecoded();
+    }
+    Json::Value first;
+};
+
+// The record of `id` anywhere in a list of event records, or null.
+const Json::Value* FindRecord(const Json::Value& records, const std::string& id)
+{
+    std::vector<const Json::Value*> pending;
+    for (const Json::Value& record : records) {
+        pending.push_back(&record);
+    }
+    while (!pending.empty()) {
+        const Json::Value* record = pending.back();
+        pending.pop_back();
+        if ((*record)["id"].asString() == id) {
+            return record;
+        }
+        for (const Json::Value& child : (*record)["childUpdates"]) {
+            pending.push_back(&child);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Keys(const Json::Value& object)
+{
+    return object.getMemberNames();
+}
+
+std::vector<std::string> Strings(const Json::Value& array)
+{
+    std::vector<std::string> texts;
+    for (const Json::Value& item : array) {
+        texts.push_back(item.asString());
+    }
+    return texts;
+}
+
+TEST(OVDocumentViewModel, FirstUpdateHoldsTheWholeDocumentOnce)
+{
+    Opened opened;
+    const Json::Value& first = opened.first;
+    ASSERT_TRUE(first.isObject());
+    EXPECT_EQ(first["_class"], "OVTimelineUpdates");
+    EXPECT_TRUE(first.isMember("displayTemplate"));
+    EXPECT_EQ(first["name"], "Harbour");
+    // Root events only at the top, each child under its parent with a whole record.
+    std::vector<std::string> roots;
+    for (const Json::Value& record : first["eventUpdates"]) {
+        roots.push_back(record["id"].asString());
+    }
+    EXPECT_EQ(roots, (std::vector<std::string>{kA, kB, kC, kD}));
+    const Json::Value* rope = FindRecord(first["eventUpdates"], kA11);
+    ASSERT_TRUE(rope);
+    EXPECT_EQ((*rope)["title"], "Rope");
+    EXPECT_EQ((*rope)["displayId"], "1.1.1");
+    EXPECT_EQ(first["entityUpdates"].size(), 2u);
+    EXPECT_TRUE(first["suggestions"].isArray());
+    EXPECT_TRUE(first["todos"].isArray());
+
+    // Nothing changed since: nothing is pending, and the next update holds no display settings.
+    EXPECT_FALSE(opened.viewModel->HasPendingUpdates());
+    const Json::Value next = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kC), "Squall"); });
+    EXPECT_FALSE(next.isMember("displayTemplate"));
+}
+
+// With nothing marked, an update still carries the always-present keys, the committed
+// selection, the suggestions and the to-dos, and no "lanes".
+TEST(OVDocumentViewModel, UpdateWithoutChangesIsTheAlwaysPresentKeys)
+{
+    Opened opened;
+    opened.timeline->AddSuggestion("pm_first");
+    opened.viewModel->SetSelectedEvents({Guid(kD), Guid(kA)});
+    ASSERT_TRUE(opened.viewModel->CommitSelection());
+    opened.viewModel->SetNeedsUpdate();
+    const std::string text = ViewModelTest::Base64Decode(opened.viewModel->TakeUpdates());
+    EXPECT_EQ(text,
+              "{\"_class\":\"OVTimelineUpdates\",\"entityDeletes\":[],\"entityUpdates\":[],\"eventDeletes\":[],"
+              "\"eventUpdates\":[],\"expandedParents\":[],\"selectedEvents\":[\"" +
+                  kD + "\",\"" + kA +
+                  "\"],\"showMoreNodes\":[],\"suggestions\":[{\"complete\":false,\"id\":\"pm_first\"}],"
+                  "\"todos\":[]}\n");
+    if (ViewModelTest::NodeAvailable()) {
+        const auto readings = ViewModelTest::ReadWithNode({text}, ORVEL_SOURCE_DIR);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_TRUE(readings[0].parsed && readings[0].keysSorted && readings[0].oneFinalLineFeed);
+        EXPECT_EQ(readings[0].text + "\n", text);
+    }
+}
+
+// A child's change reaches the page as a chain of records from its root ancestor down: each
+// ancestor with only its id and its (empty) children deletions.
+TEST(OVDocumentViewModel, ChildChangeComesUnderItsAncestors)
+{
+    Opened opened;
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kA11), "Line"); });
+    ASSERT_EQ(update["eventUpdates"].size(), 1u);
+    const Json::Value& root = update["eventUpdates"][0];
+    EXPECT_EQ(Keys(root), (std::vector<std::string>{"_class", "childDeletes", "childUpdates", "id"}));
+    EXPECT_EQ(root["id"], kA);
+    EXPECT_EQ(root["childDeletes"], Json::Value(Json::arrayValue));
+    ASSERT_EQ(root["childUpdates"].size(), 1u);
+    const Json::Value& middle = root["childUpdates"][0];
+    EXPECT_EQ(Keys(middle), (std::vector<std::string>{"_class", "childDeletes", "childUpdates", "id"}));
+    EXPECT_EQ(middle["id"], kA1);
+    ASSERT_EQ(middle["childUpdates"].size(), 1u);
+    const Json::Value& leaf = middle["childUpdates"][0];
+    EXPECT_EQ(Keys(leaf), (std::vector<std::string>{"_class", "dependencies", "id", "successors", "title"}));
+    EXPECT_EQ(leaf["title"], "Line");
+}
+
+TEST(OVDocumentViewModel, RootEventGivenAParent)
+{
+    Opened opened;
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventParent({Guid(kC)}, Guid(kB), false); });
+    EXPECT_EQ(Strings(update["eventDeletes"]), (std::vector<std::string>{kC}));
+    const Json::Value* town = FindRecord(update["eventUpdates"], kB);
+    ASSERT_TRUE(town);
+    bool underTown = false;
+    for (const Json::Value& child : (*town)["childUpdates"]) {
+        if (child["id"] == kC) {
+            underTown = true;
+            // The whole record travels under the new parent, numbered there.
+            EXPECT_EQ(child["title"], "Gale");
+            EXPECT_EQ(child["displayId"], "2.2");
+            EXPECT_TRUE(child.isMember("relationships"));
+        }
+    }
+    EXPECT_TRUE(underTown);
+    for (const Json::Value& record : update["eventUpdates"]) {
+        EXPECT_NE(record["id"], kC) << "a child never sits in the root list";
+    }
+}
+
+// The page applies a list's updates before its deletions: a move there and back within one
+// flush must leave the event's id out of the deletions where it ends up.
+TEST(OVDocumentViewModel, MoveThereAndBackInOneFlush)
+{
+    Opened opened;
+    Json::Value update = opened.Edit([&] {
+        opened.timeline->SetEventParent({Guid(kC)}, Guid(kB), false);
+        opened.timeline->SetEventParent({Guid(kC)}, Guid(), false);
+    });
+    EXPECT_TRUE(update["eventDeletes"].empty());
+    ASSERT_TRUE(FindRecord(update["eventUpdates"], kC));
+    bool atRoot = false;
+    for (const Json::Value& record : update["eventUpdates"]) {
+        atRoot = atRoot || record["id"] == kC;
+    }
+    EXPECT_TRUE(atRoot);
+
+    update = opened.Edit([&] {
+        opened.timeline->SetEventParent({Guid(kA2)}, Guid(kB), false);
+        opened.timeline->SetEventParent({Guid(kA2)}, Guid(kA), false);
+    });
+    const Json::Value* landfall = FindRecord(update["eventUpdates"], kA);
+    ASSERT_TRUE(landfall);
+    EXPECT_TRUE((*landfall)["childDeletes"].empty());
+    bool underLandfall = false;
+    for (const Json::Value& child : (*landfall)["childUpdates"]) {
+        underLandfall = underLandfall || child["id"] == kA2;
+    }
+    EXPECT_TRUE(underLandfall);
+    const Json::Value* town = FindRecord(update["eventUpdates"], kB);
+    if (town) {
+        for (const Json::Value& child : (*town)["childUpdates"]) {
+            EXPECT_NE(child["id"], kA2) << "no record left under the parent it passed through";
+        }
+    }
+}
+
+TEST(OVDocumentViewModel, TwoChangesToOneFieldSendTheLast)
+{
+    Opened opened;
+    const Json::Value update = opened.Edit([&] {
+        opened.timeline->SetEventTitle(Guid(kD), "Leaving");
+        opened.timeline->SetEventTitle(Guid(kD), "Left");
+    });
+    const Json::Value* record = FindRecord(update["eventUpdates"], kD);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["title"], "Left");
+}
+
+// With filtering on, a change re-sends the filter results and tags of every ancestor; off, no
+// filter result travels with an ordinary change.
+TEST(OVDocumentViewModel, FilterResultsFollowTheAncestors)
+{
+    struct Case {
+        const char* file;
+        bool filtering;
+    };
+    for (const Case& c : {Case{"deltas_harbour.json", false}, Case{"deltas_harbour_filtered.json", true}}) {
+        SCOPED_TRACE(c.file);
+        Opened opened(c.file);
+        const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kA11), "Line"); });
+        for (const std::string& id : {kA, kA1, kA11}) {
+            SCOPED_TRACE(id);
+            const Json::Value* record = FindRecord(update["eventUpdates"], id);
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->isMember("filterResult"), c.filtering);
+            if (c.filtering) {
+                // Rope is tagged "sea"; its ancestors are not, but hold a match.
+                EXPECT_EQ((*record)["filterResult"], id == kA11 ? 2 : 1);
+                // The ancestors are handled as a change of their tags.
+                EXPECT_EQ(record->isMember("tags"), id != kA11);
+            }
+        }
+        EXPECT_FALSE(FindRecord(update["eventUpdates"], kB));
+    }
+}
+
+TEST(OVDocumentViewModel, ChildRemovedAfterItsTitleChanged)
+{
+    Opened opened;
+    const Json::Value update = opened.Edit([&] {
+        opened.timeline->SetEventTitle(Guid(kA2), "Berth");
+        opened.timeline->RemoveEvent(Guid(kA2));
+    });
+    const Json::Value* landfall = FindRecord(update["eventUpdates"], kA);
+    ASSERT_TRUE(landfall);
+    EXPECT_EQ(Strings((*landfall)["childDeletes"]), (std::vector<std::string>{kA2}));
+    EXPECT_FALSE(FindRecord(update["eventUpdates"], kA2));
+    EXPECT_TRUE(update["eventDeletes"].empty());
+}
+
+TEST(OVDocumentViewModel, OnlyRelationshipRemoved)
+{
+    Opened opened;
+    const Json::Value update = opened.Edit([&] { opened.timeline->RemoveRelationship(Guid(kD), Guid(kMary)); });
+    const Json::Value* mary = nullptr;
+    for (const Json::Value& record : update["entityUpdates"]) {
+        if (record["id"] == kMary) {
+            mary = &record;
+        }
+    }
+    ASSERT_TRUE(mary);
+    EXPECT_EQ(Strings((*mary)["relDeletes"]), (std::vector<std::string>{kD}));
+    EXPECT_EQ((*mary)["relUpdates"], Json::Value(Json::objectValue));
+    const Json::Value* departure = FindRecord(update["eventUpdates"], kD);
+    ASSERT_TRUE(departure);
+    EXPECT_EQ((*departure)["relationships"], Json::Value(Json::arrayValue));
+    EXPECT_TRUE(opened.viewModel->EntitiesChanged());
+}
+
+// Neither end of a dependency is told when it goes: the view model looks at the timeline's list
+// and re-sends both ends, so no arrow is left pointing at an event that no longer follows.
+TEST(OVDocumentViewModel, RemovedDependencyReachesBothEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OVTimeline&)> change;
+        bool departureRemains;
+    };
+    const Guid chapter("A0000000-0000-4000-8000-000000000001");
+    const Case cases[] = {
+        {"the dependency alone", [&](OVTimeline& t) { t.RemovePredecessorDependency(Guid(kD), chapter, Guid(kB1)); },
+         true},
+        {"the successor with it", [&](OVTimeline& t) { t.RemoveEvent(Guid(kD)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened opened;
+        const Json::Value update = opened.Edit([&] { c.change(*opened.timeline); });
+        const Json::Value* market = FindRecord(update["eventUpdates"], kB1);
+        ASSERT_TRUE(market);
+        EXPECT_EQ((*market)["successors"], Json::Value(Json::arrayValue));
+        const Json::Value* departure = FindRecord(update["eventUpdates"], kD);
+        EXPECT_EQ(departure != nullptr, c.departureRemains);
+        if (departure) {
+            EXPECT_EQ((*departure)["dependencies"], Json::Value(Json::objectValue));
+        }
+        // Nothing else changed, so the next flush sends nothing.
+        EXPECT_TRUE(opened.Flush().empty());
+    }
+}
+
+// An entity's name travels in the relationship records of its events: renaming it re-sends them.
+TEST(OVDocumentViewModel, EntityRenameResendsItsEventsRelationships)
+{
+    Opened opened;
+    opened.viewModel->ClearEntitiesChanged();
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEntityName(Guid(kAnna), "Annika"); });
+    ASSERT_EQ(update["entityUpdates"].size(), 1u);
+    EXPECT_EQ(update["entityUpdates"][0]["name"], "Annika");
+    const Json::Value* landfall = FindRecord(update["eventUpdates"], kA);
+    ASSERT_TRUE(landfall);
+    ASSERT_EQ((*landfall)["relationships"].size(), 1u);
+    EXPECT_EQ((*landfall)["relationships"][0]["entityName"], "Annika");
+    EXPECT_TRUE(opened.viewModel->EntitiesChanged());
+}
+
+// Bulk adds while held: the events rebuild waits for the release and runs once, filling every
+// new record; a later hold without rebuild requests runs none.
+TEST(OVDocumentViewModel, HoldDefersRebuildsToTheRelease)
+{
+    Opened opened;
+    OVRangeProperty* chapter = opened.viewModel->GetRangeProperty();
+    ASSERT_TRUE(chapter);
+    opened.undo.BeginGroup("Paste");
+    opened.viewModel->Hold();
+    opened.viewModel->Hold();
+    for (int i = 0; i < 100; ++i) {
+        opened.timeline->AddEvent("Added " + std::to_string(i), "Blue", Guid(), false, std::to_string(100 + i), "1",
+                                  Json::Value(Json::objectValue), chapter, false);
+    }
+    opened.viewModel->Release();
+    EXPECT_TRUE(opened.viewModel->GetUpdates().eventUpdates.empty()) << "still held once";
+    EXPECT_FALSE(opened.viewModel->NeedsRenumber());
+    opened.viewModel->Release();
+    EXPECT_TRUE(opened.viewModel->NeedsRenumber()) << "the rebuild ran at the last release";
+    opened.undo.EndGroup();
+    const Json::Value update = opened.FlushDecoded();
+    int added = 0;
+    for (const Json::Value& record : update["eventUpdates"]) {
+        if (record["title"].asString().rfind("Added ", 0) == 0) {
+            ++added;
+            EXPECT_TRUE(record.isMember("dateString"));
+            EXPECT_TRUE(record.isMember("relationships"));
+        }
+    }
+    EXPECT_EQ(added, 100);
+
+    opened.viewModel->Hold();
+    opened.viewModel->Release();
+    EXPECT_FALSE(opened.viewModel->NeedsRenumber());
+    EXPECT_FALSE(opened.viewModel->HasPendingUpdates());
+}
+
+// One release too many leaves the count below zero: rebuilds then run at once again.
+TEST(OVDocumentViewModel, UnmatchedReleaseRebuildsDirectly)
+{
+    Opened opened;
+    opened.viewModel->Release();
+    const Json::Value update = opened.Edit([&] {
+        opened.timeline->AddEvent("Late", "Blue", Guid(), false, "90", "1", Json::Value(Json::objectValue),
+                                  opened.viewModel->GetRangeProperty(), false);
+    });
+    int late = 0;
+    for (const Json::Value& record : update["eventUpdates"]) {
+        late += record["title"] == "Late" ? 1 : 0;
+    }
+    EXPECT_EQ(late, 1);
+}
+
+TEST(OVDocumentViewModel, SelectionIsCommittedAtTheFlush)
+{
+    Opened opened;
+    EXPECT_FALSE(opened.viewModel->CommitSelection()) << "nothing changed";
+    opened.viewModel->SetSelectedEvents({Guid(kB1)});
+    EXPECT_TRUE(opened.viewModel->GetSelectedEventIds().empty()) << "waits for the flush";
+    EXPECT_TRUE(opened.viewModel->CommitSelection()) << "only the selection changed";
+    EXPECT_EQ(opened.viewModel->GetSelectedEventIds(), (std::vector<Guid>{Guid(kB1)}));
+    EXPECT_FALSE(opened.viewModel->CommitSelection());
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kC), "Squall"); });
+    EXPECT_EQ(Strings(update["selectedEvents"]), (std::vector<std::string>{kB1}));
+}
+
+TEST(OVDocumentViewModel, SelectedEventDeletedLeavesTheSelection)
+{
+    Opened opened;
+    opened.viewModel->SetSelectedEvents({Guid(kA), Guid(kD)});
+    opened.viewModel->CommitSelection();
+    const Json::Value update = opened.Edit([&] { opened.timeline->RemoveEvent(Guid(kD)); });
+    EXPECT_EQ(Strings(update["selectedEvents"]), (std::vector<std::string>{kA}));
+    EXPECT_EQ(Strings(update["eventDeletes"]), (std::vector<std::string>{kD}));
+}
+
+// The renumbering's own notifications mark the display ids that moved and no others, and one
+// renumbering per flush is enough.
+TEST(OVDocumentViewModel, RenumberingSendsTheDisplayIdsThatMoved)
+{
+    Opened opened;
+    opened.undo.BeginGroup("Move");
+    // Gale (50) moves before Landfall (10): every root number but the others' children moves.
+    opened.timeline->MoveEventToValue(Guid(kC), 5, 0, opened.viewModel->GetRangeProperty());
+    opened.undo.EndGroup();
+    ASSERT_TRUE(opened.viewModel->NeedsRenumber());
+    opened.viewModel->RenumberEvents();
+    EXPECT_FALSE(opened.viewModel->NeedsRenumber());
+    opened.viewModel->CommitSelection();
+    const Json::Value update = ViewModelTest::DecodeUpdate(opened.viewModel->TakeUpdates());
+    struct Expected {
+        std::string id;
+        const char* displayId;
+    };
+    for (const Expected& e : {Expected{kC, "1"}, Expected{kA, "2"}, Expected{kA11, "2.1.1"}, Expected{kD, "4"}}) {
+        SCOPED_TRACE(e.id);
+        const Json::Value* record = FindRecord(update["eventUpdates"], e.id);
+        ASSERT_TRUE(record);
+        EXPECT_EQ((*record)["displayId"], e.displayId);
+    }
+}
+
+// Without undo recording a removed event dies before the rebuild that learns of its removal;
+// the view model must not touch it (AddressSanitizer would see it).
+TEST(OVDocumentViewModel, EventsDestroyedWhileObserved)
+{
+    std::unique_ptr<OVTimeline> timeline = ViewModelTest::LoadTimeline(Fixture("deltas_harbour.json"));
+    ASSERT_TRUE(timeline);
+    auto viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+    viewModel->RefreshScrollPosition(timeline->GetMetaTemplate()->GetRangeProperties().begin()->second);
+    viewModel->TakeUpdates();
+    timeline->RemoveEvent(Guid(kC));
+    timeline->RemoveEvent(Guid(kA));
+    const Json::Value update = ViewModelTest::DecodeUpdate(viewModel->TakeUpdates());
+    // The removed roots leave the root list; their children, destroyed too, may be named there
+    // as well (their parents can no longer be asked), which the page ignores.
+    const std::vector<std::string> deleted = Strings(update["eventDeletes"]);
+    for (const std::string& id : {kA, kC}) {
+        EXPECT_NE(std::find(deleted.begin(), deleted.end(), id), deleted.end()) << id;
+    }
+    EXPECT_EQ(std::find(deleted.begin(), deleted.end(), kB), deleted.end());
+    EXPECT_FALSE(FindRecord(update["eventUpdates"], kA11));
+    // The timeline may even go first: the view model's destructor then leaves it alone.
+    timeline.reset();
+    viewModel.reset();
+}
+
+}  // namespace
