@@ -50,6 +50,17 @@ bool ExistsOnDisk(PlatformServices& platform, const std::string& path)
     return !path.empty() && path[0] == '/' && PathExistenceScope::Exists(platform, path);
 }
 
+// The relative path to `target`, keeping a folder's closing "/": a query follows it ("/a/?q"),
+// and "../a?q" would name another file when the link is next resolved.
+std::string RelativeTo(PlatformServices& platform, const std::string& baseFolder, const std::string& target)
+{
+    std::string relative = platform.MakeRelativePath(baseFolder, target);
+    if (!target.empty() && target.back() == '/' && !relative.empty() && relative.back() != '/') {
+        relative += '/';
+    }
+    return relative;
+}
+
 }  // namespace
 
 std::unique_ptr<OVExternalLink> OVExternalLink::FromJson(const Json::Value& object, OVTimelineLookup& /*timeline*/,
@@ -169,7 +180,7 @@ void OVExternalLink::UpdatePaths(const std::string& documentPath, bool writing) 
         ReplaceAll(target, query, "");
     }
     if (writing && ExistsOnDisk(platform, target)) {
-        relativePath = platform.MakeRelativePath(baseFolder, target) + query;
+        relativePath = RelativeTo(platform, baseFolder, target) + query;
         return;
     }
     if (!relativePath.empty()) {
@@ -185,7 +196,7 @@ void OVExternalLink::UpdatePaths(const std::string& documentPath, bool writing) 
         }
     }
     if (ExistsOnDisk(platform, target)) {
-        relativePath = platform.MakeRelativePath(baseFolder, target) + query;
+        relativePath = RelativeTo(platform, baseFolder, target) + query;
         return;
     }
     if (writing) {

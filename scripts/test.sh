@@ -168,7 +168,8 @@ done
 # first lines of its report.
 for name in "${fuzz_failed[@]}"; do
     echo "fuzz finding in $name:"
-    grep -m 12 -E 'ERROR|SUMMARY|#[0-9]+ 0x|artifact|leak|out-of-memory|timeout' "$fuzzbuild/$name.log" | sed 's/^/    /'
+    grep -m 4 -E '_fuzz: |runtime error|ERROR: |SUMMARY: ' "$fuzzbuild/$name.log" | sed 's/^/    /'
+    grep -E '#[0-9]+ 0x' "$fuzzbuild/$name.log" | grep -v -E 'libc|fuzzer::|sanitizer|_start' | head -n 8 | sed 's/^/    /'
     for artifact in "$fuzzbuild/findings/$name"-*; do
         [ -f "$artifact" ] || continue
         echo "    input $(basename "$artifact"), $(stat -c %s "$artifact") bytes, base64 of the first 3000:"

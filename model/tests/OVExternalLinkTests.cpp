@@ -103,6 +103,22 @@ TEST(OVExternalLinkPaths, WritingElsewhereMakesTheRelativePathFromTheNewFolder)
     }
 }
 
+TEST(OVExternalLinkPaths, AFoldersClosingSlashBeforeAQueryIsKept)
+{
+    RecordingPlatform platform;
+    FakeTimeline timeline;
+    TempFolder folder;
+    WriteText(folder / "docs/a.txt", "a");
+    WriteText(folder / "x/b.txt", "b");
+    const std::string absolute = "file://" + (folder / "docs") + "/?a.txt";
+    // Written from beside the folder, then read back there: the same link both times.
+    auto link = ReadLink(timeline, LinkJson(absolute, "stale"), folder / "x/story.orvelzip");
+    const Json::Value written = link->ToJson(folder / "x/story.orvelzip");
+    EXPECT_EQ(written["relativePath"].asString(), "../docs/?a.txt");
+    auto reread = ReadLink(timeline, written.toStyledString(), folder / "x/story.orvelzip");
+    EXPECT_EQ(reread->GetAbsolutePath(), absolute);
+}
+
 TEST(OVExternalLinkPaths, AddressesOtherThanFilesKeepTheirForm)
 {
     RecordingPlatform platform;
