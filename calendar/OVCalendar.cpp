@@ -146,7 +146,9 @@ void OVCalendar::DidLoad()
 
     eraLeap.clear();
     eraBackwards.clear();
+    bool anyLeapEra = false;
     for (const OVEra* era : eras) {
+        anyLeapEra = anyLeapEra || era->GetHasLeapYears();
         // An era of negative duration (a damaged file) holds no time, like one of zero years; a
         // negative length would place the eras around it out of order.
         const int64_t years = std::max<int64_t>(era->GetDuration(), 0);
@@ -176,8 +178,10 @@ void OVCalendar::DidLoad()
         }
     }
 
-    // Every conversion divides by the day and year lengths and reads the last era's tables.
-    convertible = eraCount >= 1 && monthCount >= 1 && secondsPerDay >= 1 && daysInNormalYear >= 1 && !negativeMonth &&
+    // Every conversion divides by the day and year lengths and reads the last era's tables. A leap
+    // year of no days has no date to stand on, so arithmetic ending in one would make up a day.
+    convertible = eraCount >= 1 && monthCount >= 1 && secondsPerDay >= 1 && daysInNormalYear >= 1 &&
+                  (daysInLeapYear >= 1 || !anyLeapEra) && !negativeMonth &&
                   normal <= std::numeric_limits<int32_t>::max() && leap <= std::numeric_limits<int32_t>::max();
 
     zeroDate = DateFromTimestamp(zeroDateTS);

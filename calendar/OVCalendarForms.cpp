@@ -1,6 +1,7 @@
 // The calendar's JSON and XML forms: the readers, the writers and the words of the display
 // type, date format and time format.
 
+#include <algorithm>
 #include <limits>
 
 #include "calendar/OVCalendar.h"
@@ -92,6 +93,11 @@ const char* OVCalendar::UnusableReason() const
     }
     if (daysInNormalYear < 1) {
         return "has a year of 0 days";
+    }
+    if (daysInLeapYear < 1 && std::any_of(eras.begin(), eras.end(), [](const OVEra* era) {
+            return era->GetHasLeapYears();
+        })) {
+        return "has a leap year of 0 days";
     }
     if (!convertible) {
         return "has a year too long to convert (2^31 days or more)";

@@ -114,6 +114,24 @@ TEST(OVCalendarForms, JsonReaderChecksAndDefaults)
              }
          },
          3, "Calendar \"BC-AD Calendar\" has a year of 0 days"},
+        // Leap years of no days are refused only where an era has leap years.
+        {"leap years of no days",
+         [](Json::Value& j) {
+             for (Json::Value& month : j["months"]) {
+                 month["leapDuration"] = 0;
+             }
+         },
+         3, "Calendar \"BC-AD Calendar\" has a leap year of 0 days"},
+        {"leap years of no days in eras without leap years",
+         [](Json::Value& j) {
+             for (Json::Value& month : j["months"]) {
+                 month["leapDuration"] = 0;
+             }
+             for (Json::Value& era : j["eras"]) {
+                 era["hasLeapYears"] = false;
+             }
+         },
+         0, ""},
         {"negative month", [](Json::Value& j) { j["months"][3]["leapDuration"] = -1; }, 3,
          "Calendar \"BC-AD Calendar\" has a month of negative length"},
         {"an era of no years", [](Json::Value& j) { j["eras"][0]["duration"] = 0; }, 0, ""},
