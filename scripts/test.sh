@@ -7,12 +7,16 @@
 #   tests   the suite in shuffled order, C locale
 #   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
-#           ORVEL_JOBS (parallel jobs, default the number of cores).
+#           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
+#           number of cores).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ORVEL_JOBS:-$(nproc)}
 budget=${ORVEL_FUZZ_BUDGET:-180}
+# A fixed seed makes the stage repeatable: a slower machine runs a prefix of the same inputs, and
+# a finding reproduces. Exploring further is done with another seed, outside this gate.
+seed=${ORVEL_FUZZ_SEED:-1}
 build=build/asan
 fuzzbuild=build/fuzz
 status=0
@@ -89,7 +93,7 @@ if [ ${#fuzz_targets[@]} -gt 0 ]; then
         local name=$1 corpus
         corpus=$(mktemp -d)
         cp -r "fuzz/corpus/$name/." "$corpus/" 2>/dev/null || true
-        if "$fuzzbuild/fuzz/$name" -max_total_time="$share" -max_len=65536 -rss_limit_mb=2048 \
+        if "$fuzzbuild/fuzz/$name" -seed="$seed" -max_total_time="$share" -max_len=65536 -rss_limit_mb=2048 \
             -print_final_stats=0 -artifact_prefix="$findings/$name-" "$corpus" >"$fuzzbuild/$name.log" 2>&1; then
             echo "  $name: clean"
             rm -rf "$corpus"
