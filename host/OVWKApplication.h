@@ -1,15 +1,38 @@
 #pragma once
 
-// The browser application object. This floor holds its bridge binding: the script that puts
-// `ApplicationInterface` on every page of the program, generated from the bridge table. The
-// object's start-up and shutdown duties come with the application shell.
+// The browser application object: opens the first windows once the web context exists, quits
+// the main loop when no document and no update window is left, guards navigation, and binds the
+// script bridge (`ApplicationInterface`, generated from the bridge table) into every page.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "foundation/ChangeNotifier.h"
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+class ApplicationController;
+class Prompts;
 
-class OVWKApplication {
+class OVWKApplication : private ChangeListener {
 public:
+    // Registers with the controller for kinds 0 and 1. `quitMainLoop` ends the program's main
+    // loop; `prompts` shows the recovery question.
+    OVWKApplication(ApplicationController& controller, Prompts& prompts, std::function<void()> quitMainLoop);
+    ~OVWKApplication() override;
+    OVWKApplication(const OVWKApplication&) = delete;
+    OVWKApplication& operator=(const OVWKApplication&) = delete;
+
+    // The web context exists: recovery question, command line, reopen list, else a new window.
+    void OnContextInitialized();
+    // The program's exit command: closes every document, then quits when nothing is left.
+    void RequestQuit();
+    // Quits when no document is left and there is no update window (which is shown instead).
+    void QuitIfIdle();
+    // Whether a navigation is cancelled: everything outside the internal page origin is.
+    static bool OnBeforeNavigation(std::string_view url);
+
     // The script message channel the bridge posts to: window.webkit.messageHandlers.<channel>.
     static constexpr const char* kBridgeChannel = "orvelBridge";
 
@@ -22,4 +45,14 @@ public:
     // script and registers the message channel. Messages arrive as the manager's
     // "script-message-received::orvelBridge" signal.
     static void BindApplicationInterface(WebKitUserContentManager* manager);
+
+private:
+    // The controller's notifications (kind 0: documents changed, kind 1: update window forgotten).
+    void DidChange(void* owner, int32_t kind) override;
+    void ObjectDestroyed(void* owner) override;
+
+    // Null once unregistered, or after the controller was destroyed.
+    ApplicationController* controller;
+    Prompts& prompts;
+    std::function<void()> quitMainLoop;
 };
