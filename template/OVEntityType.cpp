@@ -111,6 +111,23 @@ LegacyIcon MapLegacyIcon(const std::string& icon, const std::string& name)
     return {"star", "yellow"};
 }
 
+// The version-2 name the XML reader turns back into `icon`. Six of the reader's own names mean
+// something else when read again ("square filled" would come back as a star), so they are written
+// in the older vocabulary; every other name reads back as itself.
+std::string XmlIconFor(const std::string& icon)
+{
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"circle", "circle-o"},     {"square", "square-o"},       {"square filled", "square"},
+        {"puzzle", "puzzle-piece"}, {"mortar", "graduation-cap"}, {"scale", "balance-scale"},
+    };
+    for (const auto& [name, written] : kNames) {
+        if (icon == name) {
+            return written;
+        }
+    }
+    return icon;
+}
+
 std::string ColorForIcon(const std::string& icon)
 {
     if (icon == "bulb" || icon == "case") {
@@ -293,7 +310,7 @@ std::unique_ptr<XmlElement> OVEntityType::ToXml(const std::string& documentPath)
     std::unique_ptr<XmlElement> element = XmlElement::Create("EntityType");
     element->AddChild(XmlElement::Create("GUID", id));
     element->AddChild(XmlElement::Create("Name", name));
-    element->AddChild(XmlElement::Create("Icon", icon));
+    element->AddChild(XmlElement::Create("Icon", XmlIconFor(icon)));
     element->AddChild(XmlElement::Create("Color", color));
     element->AddChild(XmlElement::Create("Persistent", persistent));
     element->AddChild(XmlElement::Create("SortOrder", sortOrder));

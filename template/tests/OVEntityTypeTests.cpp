@@ -240,6 +240,55 @@ TEST(OVEntityType, XmlLegacyIconRules)
     }
 }
 
+// Every icon the XML reader can give reads back as itself from what the writer writes; six of them
+// only through the older names, which is what the writer must use for them.
+TEST(OVEntityType, XmlWriterWritesIconsThatReadBackAsThemselves)
+{
+    struct Case {
+        const char* icon;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"book", "book"},
+        {"bulb", "bulb"},
+        {"calendar", "calendar"},
+        {"case", "case"},
+        {"clip", "clip"},
+        {"cube", "cube"},
+        {"cursor", "cursor"},
+        {"flag", "flag"},
+        {"folder", "folder"},
+        {"gavel", "gavel"},
+        {"house", "house"},
+        {"mail", "mail"},
+        {"map", "map"},
+        {"organisation", "organisation"},
+        {"person", "person"},
+        {"pin", "pin"},
+        {"star", "star"},
+        {"mortar", "graduation-cap"},
+        {"puzzle", "puzzle-piece"},
+        {"scale", "balance-scale"},
+        {"circle", "circle-o"},
+        {"square", "square-o"},
+        {"square filled", "square"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        auto type = MakeType();
+        type->SetIcon(c.icon);
+        type->SetColor("iconGreen");
+        std::unique_ptr<XmlElement> element = type->ToXml("");
+        ASSERT_NE(element->FindChild("Icon"), nullptr);
+        EXPECT_EQ(element->FindChild("Icon")->GetText(), c.written);
+        OVDocumentError error;
+        auto reread = ReadTypeXml(element->ToString(0), error);
+        ASSERT_NE(reread, nullptr) << error.message;
+        EXPECT_EQ(reread->GetIcon(), c.icon);
+        EXPECT_EQ(reread->GetColor(), "iconGreen");
+    }
+}
+
 TEST(OVEntityType, ColourTablesOfBothReaders)
 {
     struct Case {
