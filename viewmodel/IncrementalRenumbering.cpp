@@ -44,6 +44,10 @@ private:
 
 void IncrementalRenumbering::NoteKeyChanged(const OVEvent& event)
 {
+    // The next renumbering starts afresh anyway (a first load notes every event).
+    if (!followed) {
+        return;
+    }
     if (const OVEvent* parent = event.GetParent()) {
         changedParents.insert(parent->GetId());
     } else {
@@ -53,6 +57,9 @@ void IncrementalRenumbering::NoteKeyChanged(const OVEvent& event)
 
 void IncrementalRenumbering::NoteParentChanged(const OVEvent& event)
 {
+    if (!followed) {
+        return;
+    }
     changedTops[&event] = event.GetId();
     if (const OVEvent* parent = event.GetParent()) {
         changedParents.insert(parent->GetId());
@@ -61,11 +68,17 @@ void IncrementalRenumbering::NoteParentChanged(const OVEvent& event)
 
 void IncrementalRenumbering::NoteChildrenChanged(const OVEvent& parent)
 {
+    if (!followed) {
+        return;
+    }
     changedParents.insert(parent.GetId());
 }
 
 void IncrementalRenumbering::NoteAdded(const OVEvent& event)
 {
+    if (!followed) {
+        return;
+    }
     NoteParentChanged(event);
     // An object put back under a known Id may bring children the order never had under it.
     changedParents.insert(event.GetId());
@@ -73,6 +86,9 @@ void IncrementalRenumbering::NoteAdded(const OVEvent& event)
 
 void IncrementalRenumbering::NoteRemoved(const OVEvent* event, const Guid& id)
 {
+    if (!followed) {
+        return;
+    }
     changedTops[event] = id;
 }
 
