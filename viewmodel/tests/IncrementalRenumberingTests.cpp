@@ -137,6 +137,20 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
         {"a parent with its children removed", [&] { timeline.RemoveEvent(parent); }},
         {"undo of the removal of a parent", [&] { harness.undo.Undo(); }},
         {"undo of the earliest top", [&] { harness.undo.Undo(); }},
+        {"ten tops added in one edit, among the others and tying with them",
+         [&] {
+             for (int k = 0; k < 10; ++k) {
+                 AddEvent(harness, k % 2 ? "Twin A" : "Batch", Guid(), kY2000 + (k - 3) * kDay, kDay);
+             }
+         }},
+        {"a paste while held: tops, one with a child",
+         [&] {
+             harness.viewModel->Hold();
+             const Guid pasted = AddEvent(harness, "Pasted", Guid(), kY2000 + 2 * kDay, kDay)->GetId();
+             AddEvent(harness, "Pasted child", pasted, kY2000 + 2 * kDay, kDay);
+             AddEvent(harness, "Twin A", Guid(), kY2000, kDay);
+             harness.viewModel->Release();
+         }},
         {"a removal and an add in one edit",
          [&] {
              timeline.RemoveEvent(single);
