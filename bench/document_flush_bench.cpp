@@ -5,7 +5,9 @@
 // adds one event and flushes (renumbering, the update, the inspector data). Goal: under 30 ms.
 // RetitleWithAllSelected: 10,000 generated events (10 x 10 x 100), all selected; each iteration
 // retitles one event, so the flush rebuilds the inspector data of all 10,000. Aim: under 200 ms.
-// AddParts: the two whole-document steps inside every add, timed alone.
+// AddParts: the two steps of an add that can cover the whole document, timed alone: a full
+// renumbering (an add now renumbers only what it moved, or everything on the first flush) and
+// an events rebuild with nothing changed since the last one.
 
 #include <benchmark/benchmark.h>
 
@@ -143,8 +145,8 @@ void BM_RetitleWithAllSelected(benchmark::State& state)
 }
 BENCHMARK(BM_RetitleWithAllSelected)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Where an add's time goes on the large document: the display-id renumbering and the view
-// model's events rebuild, each of which every add runs once.
+// The two steps of an add that once covered the whole document: the full display-id
+// renumbering and the view model's events rebuild (which now compares only what changed).
 void BM_AddParts(benchmark::State& state)
 {
     std::unique_ptr<SinkDocument> document = MakeDocument(LargeShape(state.range(1)), state);

@@ -155,6 +155,9 @@ void BM_TitleChangeDelta(benchmark::State& state)
     }
     std::string update;
     std::unique_ptr<OVDocumentViewModel> viewModel = OpenViewModel(*timeline, update);
+    // The generated events come unnumbered; numbering them all is part of opening (a document
+    // flushes once it is set up), not of the edit.
+    Flush(*viewModel);
     OVEvent* event = timeline->GetEventsByStart()[timeline->GetEvents().size() / 2];
     while (event->GetParent()) {
         event = event->GetParent();

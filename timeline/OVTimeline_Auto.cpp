@@ -8,6 +8,10 @@ using SetEventShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEvent>);
 using SetBookmarkShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVBookmark>);
 using SetEntityShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEntity>);
 
+// Enough for any paste or import an observer follows change by change; past it the oldest half
+// is let go (an observer that far behind compares whole collections instead).
+constexpr size_t kEventChangeLogLimit = 1 << 16;
+
 }  // namespace
 
 OVTimeline_Auto::OVTimeline_Auto() : ChangeNotifier(this) {}
@@ -23,6 +27,9 @@ void OVTimeline_Auto::SetMetaTemplate(const std::shared_ptr<OVTemplate>& value)
 
 void OVTimeline_Auto::SetEvent(std::shared_ptr<OVEvent> event)
 {
+    if (event) {
+        NoteEventChange(event->GetId());
+    }
     ModelKit::AddKeyed<static_cast<SetEventShared>(&OVTimeline_Auto::SetEvent), &OVTimeline_Auto::RemoveEventItem>(
         this, recordUndo, events, std::move(event), "Remove Event", "Change Event", kEvents);
 }
@@ -41,6 +48,7 @@ void OVTimeline_Auto::RemoveEventEntry(const Guid& id)
 
 void OVTimeline_Auto::RemoveEventItem(OVEvent* event)
 {
+    NoteEventChange(event->GetId());
     ModelKit::RemoveKeyed<static_cast<SetEventShared>(&OVTimeline_Auto::SetEvent)>(this, recordUndo, events, event,
                                                                                    "Remove Event", kEvents);
 }
@@ -88,6 +96,10 @@ void OVTimeline_Auto::SetEvents(std::vector<std::unique_ptr<OVEvent>> value)
 {
     events.items.clear();
     events.owned.clear();
+    // Removed without being noted one by one: nobody can catch up across this.
+    ++eventChangeCount;
+    eventChangeLog.clear();
+    eventChangeLogStart = eventChangeCount;
     for (auto& event : value) {
         if (event && !events.Find(event->GetId())) {
             SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
@@ -98,6 +110,27 @@ void OVTimeline_Auto::SetEvents(std::vector<std::unique_ptr<OVEvent>> value)
 void OVTimeline_Auto::SetTags(const std::vector<std::string>& value)
 {
     tags = value;
+}
+
+void OVTimeline_Auto::NoteEventChange(const Guid& id)
+{
+    if (eventChangeLog.size() >= kEventChangeLogLimit) {
+        const size_t dropped = eventChangeLog.size() / 2;
+        eventChangeLog.erase(eventChangeLog.begin(), eventChangeLog.begin() + static_cast<std::ptrdiff_t>(dropped));
+        eventChangeLogStart += dropped;
+    }
+    eventChangeLog.push_back(id);
+    ++eventChangeCount;
+}
+
+bool OVTimeline_Auto::GetEventIdsChangedSince(uint64_t count, std::vector<Guid>& ids) const
+{
+    ids.clear();
+    if (count < eventChangeLogStart || count > eventChangeCount) {
+        return false;
+    }
+    ids.assign(eventChangeLog.begin() + static_cast<std::ptrdiff_t>(count - eventChangeLogStart), eventChangeLog.end());
+    return true;
 }
 
 void OVTimeline_Auto::SetUndoManager(UndoManager* manager)

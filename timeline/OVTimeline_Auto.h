@@ -58,6 +58,14 @@ public:
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 
+    // How many times the event collection changed. An observer that remembers the count can
+    // learn which Ids changed since, without comparing the whole collection with its own copy.
+    uint64_t GetEventChangeCount() const { return eventChangeCount; }
+    // Fills `ids` with the Ids the collection changed under since it counted `count` changes
+    // (in change order, repeats possible). False when those changes are no longer all known:
+    // too many, or the collection was replaced whole.
+    bool GetEventIdsChangedSince(uint64_t count, std::vector<Guid>& ids) const;
+
     // Bookmarks in Guid order; add or replace under the bookmark's Id ("Remove Bookmark" or
     // "Change Bookmark"), the plain form taking ownership.
     const std::map<Guid, OVBookmark*>& GetBookmarks() const { return bookmarks.items; }
@@ -138,4 +146,12 @@ protected:
     std::vector<std::string> tags;
     ModelKit::OrderedCollection<OVEventDependency> eventDependencies;
     bool recordUndo = false;
+
+private:
+    // Noted before the change, so that observers told of it find it already noted.
+    void NoteEventChange(const Guid& id);
+    // The Ids of the latest changes; eventChangeLog[0] is change number eventChangeLogStart + 1.
+    std::vector<Guid> eventChangeLog;
+    uint64_t eventChangeLogStart = 0;
+    uint64_t eventChangeCount = 0;
 };

@@ -101,12 +101,17 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             record.title = event->GetTitle();
             record.titleDirty = true;
             needsRenumber = true;
+            renumbering.NoteKeyChanged(*event);
             break;
         }
         case OVEvent_Auto::kDisplayId: {
             OVEventUpdates& record = GetEventRecord(event);
             record.displayId = event->GetDisplayId();
             record.displayIdDirty = true;
+            // Set by someone else (an undo): its place is looked at again.
+            if (!renumbering.IsRenumbering()) {
+                renumbering.NoteKeyChanged(*event);
+            }
             break;
         }
         case OVEvent_Auto::kColor: {
@@ -131,6 +136,7 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             FillEventRecord(event);
             FillEventSubtree(event);
             needsRenumber = true;
+            renumbering.NoteParentChanged(*event);
             break;
         case OVEvent_Auto::kIsFaded: {
             OVEventUpdates& record = GetEventRecord(event);
@@ -149,11 +155,13 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             break;
         case OVEvent_Auto::kChildren:
             RefreshEventChildren(event);
+            renumbering.NoteChildrenChanged(*event);
             break;
         case OVEvent_Auto::kValues:
             RefreshEventValues(event);
             break;
         case OVEvent_Auto::kRangeValues:
+            renumbering.NoteKeyChanged(*event);
             RefreshEventDates(event);
             // Ages depend on the dates.
             RefreshEventRelationships(event);
@@ -372,7 +380,8 @@ bool OVDocumentViewModel::CommitSelection()
 
 void OVDocumentViewModel::RenumberEvents()
 {
-    timeline->RenumberDisplayIds();
+    // Followed change by change only while every event of the timeline is observed.
+    renumbering.Renumber(*timeline, eventChangesFollowed && holdCount < 1 && !eventsRebuildDeferred);
     // The renumbering's own notifications asked for another one; one per flush is enough.
     needsRenumber = false;
 }

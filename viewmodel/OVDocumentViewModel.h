@@ -13,6 +13,7 @@
 #include "foundation/Guid.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/GuidTextHash.h"
+#include "viewmodel/IncrementalRenumbering.h"
 #include "viewmodel/OVDisplaySettings.h"
 #include "viewmodel/OVFindState.h"
 #include "viewmodel/OVModelObservers.h"
@@ -220,6 +221,12 @@ private:
     bool dependencyListChanged = false;
     // GetEventRecord's scratch list of an event and its ancestors.
     std::vector<OVEvent*> recordChain;
+    // The timeline's count of event collection changes as of the last events rebuild, so the
+    // next one compares only the Ids changed since; false until the first rebuild.
+    uint64_t eventChangesSeen = 0;
+    bool eventChangesFollowed = false;
+    // Renumbers only what the changes heard since the last renumbering can have moved.
+    IncrementalRenumbering renumbering;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);

@@ -70,30 +70,55 @@ void OVDocumentViewModel::RebuildEvents()
     }
     const std::map<Guid, OVEvent*>& current = timeline->GetEvents();
 
-    // Both maps are ordered by Guid, so one merge walk finds what left and what came; neither
-    // map is copied (a title change on a large timeline must not pay for its size).
     std::vector<std::pair<Guid, OVEvent*>> removed;
     std::vector<OVEvent*> added;
-    auto known = observedEvents.begin();
-    auto now = current.begin();
-    while (known != observedEvents.end() || now != current.end()) {
-        if (now == current.end() || (known != observedEvents.end() && known->first < now->first)) {
-            removed.emplace_back(known->first, known->second);
-            ++known;
-        } else if (known == observedEvents.end() || now->first < known->first) {
-            added.push_back(now->second);
-            ++now;
-        } else {
-            if (known->second != now->second) {
-                // Another object under the same id (an undone replacement): the old one is heard
-                // no more, the new one is observed and sent whole.
+    std::vector<Guid> changedIds;
+    if (eventChangesFollowed && timeline->GetEventIdsChangedSince(eventChangesSeen, changedIds)) {
+        // Only the Ids the collection changed under can differ, so only they are compared, in
+        // the Guid order the whole comparison below would meet them: an add on a large
+        // timeline does not pay for its size.
+        std::sort(changedIds.begin(), changedIds.end());
+        changedIds.erase(std::unique(changedIds.begin(), changedIds.end()), changedIds.end());
+        for (const Guid& id : changedIds) {
+            auto known = observedEvents.find(id);
+            auto now = current.find(id);
+            if (known != observedEvents.end() && now == current.end()) {
+                removed.emplace_back(known->first, known->second);
+            } else if (known == observedEvents.end() && now != current.end()) {
+                added.push_back(now->second);
+            } else if (known != observedEvents.end() && known->second != now->second) {
                 ForgetObserved(known->second);
+                renumbering.NoteRemoved(known->second, id);
                 added.push_back(now->second);
             }
-            ++known;
-            ++now;
+        }
+    } else {
+        // Both maps are ordered by Guid, so one merge walk finds what left and what came;
+        // neither map is copied.
+        auto known = observedEvents.begin();
+        auto now = current.begin();
+        while (known != observedEvents.end() || now != current.end()) {
+            if (now == current.end() || (known != observedEvents.end() && known->first < now->first)) {
+                removed.emplace_back(known->first, known->second);
+                ++known;
+            } else if (known == observedEvents.end() || now->first < known->first) {
+                added.push_back(now->second);
+                ++now;
+            } else {
+                if (known->second != now->second) {
+                    // Another object under the same id (an undone replacement): the old one is
+                    // heard no more, the new one is observed and sent whole.
+                    ForgetObserved(known->second);
+                    renumbering.NoteRemoved(known->second, known->first);
+                    added.push_back(now->second);
+                }
+                ++known;
+                ++now;
+            }
         }
     }
+    eventChangesSeen = timeline->GetEventChangeCount();
+    eventChangesFollowed = true;
 
     // Removed events already destroyed (removed without undo recording) must not be touched:
     // where they sat comes from what the page was told. A child's parent reported its leaving
@@ -118,6 +143,7 @@ void OVDocumentViewModel::RebuildEvents()
         }
     }
     for (const auto& [id, event] : removed) {
+        renumbering.NoteRemoved(event, id);
         OVEvent* parent = nullptr;
         bool wasChild = false;
         if (IsGone(event)) {
@@ -139,6 +165,7 @@ void OVDocumentViewModel::RebuildEvents()
         } else if (parent && !IsGone(parent) && timeline->GetEvent(parent->GetId()) == parent) {
             // A removed child: the page drops it from its parent. A parent removed as well
             // takes the child with it.
+            renumbering.NoteChildrenChanged(*parent);
             OVEventUpdates& record = GetEventRecord(parent);
             record.childDeletes.insert(id);
             record.childUpdates.erase(id);
@@ -168,6 +195,7 @@ void OVDocumentViewModel::RebuildEvents()
                 // deletions after the records, so the old deletion must not remain.
                 updates.eventDeletes.erase(event->GetId());
             }
+            renumbering.NoteAdded(*event);
             FillEventRecordWith(*event, pass ? pass->MatchEvent(*event) : 2);
         }
     }

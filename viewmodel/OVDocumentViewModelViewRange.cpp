@@ -207,6 +207,8 @@ void OVDocumentViewModel::RefreshAllEventDates()
     if (defaultRange) {
         defaultRange->RefreshDateFormats();
     }
+    // The range property itself changed: every position may read differently now.
+    renumbering.Invalidate();
     RefreshScrollPosition(rangeProperty ? rangeProperty : defaultRange);
     if (rangeProperty) {
         for (const auto& [id, event] : observedEvents) {

@@ -1,0 +1,191 @@
+// The view model renumbers only what the changes it heard can have moved; after every kind of
+// change the display ids must still be those of numbering everything afresh, computed here by a
+// small numbering of its own (sort each level by start, end, title bytes and Guid).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <json/value.h>
+
+#include "foundation/Guid.h"
+#include "model/OVEvent.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
+#include "template/OVTemplate.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/tests/RecordsSupport.h"
+
+namespace {
+
+using RecordsTest::EventId;
+using RecordsTest::FindEvent;
+using RecordsTest::Harness;
+
+constexpr int64_t kDay = 86400;
+// 2000-01-01 in the fixture's seconds from 0001-01-01 (Python's datetime).
+constexpr int64_t kY2000 = 63082281600;
+
+// Every event's display id as numbering all of them afresh gives.
+std::map<Guid, std::string> FreshNumbers(const OVTimeline& timeline)
+{
+    const Guid range = timeline.GetMetaTemplate()->GetDefaultRangeProperty()->GetId();
+    // Unplaced (no start or end) last; then start, end, title bytes, Guid.
+    using Key = std::tuple<bool, int64_t, int64_t, std::string, Guid>;
+    auto keyOf = [&range](const OVEvent* event) {
+        const OVRangeValue* value = event->GetRangeValue(range);
+        if (value && value->GetPosition() && value->GetEndPosition()) {
+            return Key{false, value->GetPosition()->GetValue(), value->GetEndPosition()->GetValue(), event->GetTitle(),
+                       event->GetId()};
+        }
+        return Key{true, 0, 0, event->GetTitle(), event->GetId()};
+    };
+    std::map<Guid, std::vector<const OVEvent*>> levels;
+    for (const auto& [id, event] : timeline.GetEvents()) {
+        levels[event->GetParent() ? event->GetParent()->GetId() : Guid()].push_back(event);
+    }
+    std::map<Guid, std::string> numbers;
+    std::function<void(const Guid&, const std::string&)> number = [&](const Guid& parent, const std::string& prefix) {
+        std::vector<const OVEvent*>& level = levels[parent];
+        std::sort(level.begin(), level.end(),
+                  [&keyOf](const OVEvent* a, const OVEvent* b) { return keyOf(a) < keyOf(b); });
+        for (size_t n = 0; n < level.size(); ++n) {
+            const std::string text = prefix + std::to_string(n + 1);
+            numbers[level[n]->GetId()] = text;
+            number(level[n]->GetId(), text + ".");
+        }
+    };
+    number(Guid(), "");
+    return numbers;
+}
+
+std::map<Guid, std::string> CurrentNumbers(const OVTimeline& timeline)
+{
+    std::map<Guid, std::string> numbers;
+    for (const auto& [id, event] : timeline.GetEvents()) {
+        numbers[id] = event->GetDisplayId();
+    }
+    return numbers;
+}
+
+OVEvent* AddEvent(Harness& harness, const std::string& title, const Guid& parent, int64_t start, int64_t length)
+{
+    OVRangeProperty* date = harness.timeline->GetMetaTemplate()->GetDefaultRangeProperty();
+    return harness.timeline->CreateEvent(title, "Blue", parent, false, date->PositionFromValue(start, 5),
+                                         date->SpanFromValue(length), Json::Value(Json::objectValue), date, false);
+}
+
+}  // namespace
+
+TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChange)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    OVTimeline& timeline = *harness.timeline;
+    OVRangeProperty* date = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+    ASSERT_TRUE(date);
+    // Two tops on the same dates, told apart by their titles only, a top with children that
+    // share their dates too, and a top on a day of its own.
+    Guid twinA;
+    Guid twinB;
+    Guid parent;
+    Guid single;
+    std::vector<Guid> children;
+    harness.Group([&] {
+        twinA = AddEvent(harness, "Twin B", Guid(), kY2000, kDay)->GetId();
+        twinB = AddEvent(harness, "Twin A", Guid(), kY2000, kDay)->GetId();
+        parent = AddEvent(harness, "Holder", Guid(), kY2000 + 5 * kDay, kDay)->GetId();
+        for (const char* title : {"c", "a", "b"}) {
+            children.push_back(AddEvent(harness, title, parent, kY2000 + 6 * kDay, kDay)->GetId());
+        }
+        single = AddEvent(harness, "Single", Guid(), kY2000 + 20 * kDay, kDay)->GetId();
+        harness.viewModel->RenumberEvents();
+    });
+    harness.Take();
+    ASSERT_EQ(CurrentNumbers(timeline), FreshNumbers(timeline));
+
+    const std::string ids = twinA.ToString();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a title that swaps two tops on the same dates", [&] { timeline.SetEventTitle(twinA, "Twin 0"); }},
+        {"a title that keeps the order", [&] { timeline.SetEventTitle(single, "Single again"); }},
+        {"a top moved past another, then retitled",
+         [&] {
+             timeline.MoveEventsByValue(ids, 30.0 * kDay, date);
+             timeline.SetEventTitle(twinA, "Twin Z");
+         }},
+        {"a child retitled ahead of its siblings", [&] { timeline.SetEventTitle(children[0], "0 first"); }},
+        {"a child moved within its parent",
+         [&] { timeline.MoveEventsByValue(children[1].ToString(), 2.0 * kDay, date); }},
+        {"an event added into a parent", [&] { AddEvent(harness, "Newcomer", parent, kY2000 + 5 * kDay, 0); }},
+        {"a top moved under a parent", [&] { timeline.SetEventParent({single}, parent, false); }},
+        {"undo of the move under a parent", [&] { harness.undo.Undo(); }},
+        {"a child moved out to the top", [&] { timeline.SetEventParent({children[2]}, Guid(), false); }},
+        {"undo of the move out", [&] { harness.undo.Undo(); }},
+        {"a top removed", [&] { timeline.RemoveEvent(twinB); }},
+        {"undo of the removal", [&] { harness.undo.Undo(); }},
+        {"a top added before every other", [&] { AddEvent(harness, "Earliest", Guid(), kDay, kDay); }},
+        {"a parent with its children removed", [&] { timeline.RemoveEvent(parent); }},
+        {"undo of the removal of a parent", [&] { harness.undo.Undo(); }},
+        {"undo of the earliest top", [&] { harness.undo.Undo(); }},
+        {"ten tops added in one edit, among the others and tying with them",
+         [&] {
+             for (int k = 0; k < 10; ++k) {
+                 AddEvent(harness, k % 2 ? "Twin A" : "Batch", Guid(), kY2000 + (k - 3) * kDay, kDay);
+             }
+         }},
+        {"a paste while held: tops, one with a child",
+         [&] {
+             harness.viewModel->Hold();
+             const Guid pasted = AddEvent(harness, "Pasted", Guid(), kY2000 + 2 * kDay, kDay)->GetId();
+             AddEvent(harness, "Pasted child", pasted, kY2000 + 2 * kDay, kDay);
+             AddEvent(harness, "Twin A", Guid(), kY2000, kDay);
+             harness.viewModel->Release();
+         }},
+        {"a removal and an add in one edit",
+         [&] {
+             timeline.RemoveEvent(single);
+             AddEvent(harness, "Twin A", Guid(), kY2000, kDay);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::map<Guid, std::string> before = CurrentNumbers(timeline);
+        // As the document runs them: an edit renumbers inside its undo group, so undoing it
+        // puts the old ids back with it; an undo is its own group and renumbers after it.
+        if (std::string(step.name).rfind("undo", 0) == 0) {
+            step.change();
+        } else {
+            harness.Group([&] {
+                step.change();
+                if (harness.viewModel->NeedsRenumber()) {
+                    harness.viewModel->RenumberEvents();
+                }
+            });
+        }
+        const Json::Value update = harness.Take();
+        const std::map<Guid, std::string> expected = FreshNumbers(timeline);
+        EXPECT_EQ(CurrentNumbers(timeline), expected);
+        // The update carries every id that moved, with its new text.
+        for (const auto& [id, text] : expected) {
+            auto old = before.find(id);
+            const Json::Value* record = FindEvent(update, id);
+            const bool sent = record && record->isMember("displayId");
+            if (old != before.end() && old->second != text) {
+                EXPECT_TRUE(sent) << id.ToString() << " " << old->second << " -> " << text;
+            }
+            if (sent) {
+                EXPECT_EQ((*record)["displayId"].asString(), text);
+            }
+        }
+    }
+}
