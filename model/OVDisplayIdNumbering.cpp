@@ -28,9 +28,11 @@ void PrefetchValue(const OVRangeValue* value)
     }
 }
 
-// The first eight bytes, as unsigned bytes, first byte highest, missing ones as 0: where two heads
-// differ they order the two texts as their byte-wise comparison does.
-uint64_t TitleHead(const std::string& title)
+}  // namespace
+
+OVDisplayIdNumbering::OVDisplayIdNumbering(const Guid& rangePropertyId) : rangePropertyId(rangePropertyId) {}
+
+uint64_t OVDisplayIdNumbering::TitleHead(const std::string& title)
 {
     uint64_t head = 0;
     for (size_t n = 0; n < 8; ++n) {
@@ -38,10 +40,6 @@ uint64_t TitleHead(const std::string& title)
     }
     return head;
 }
-
-}  // namespace
-
-OVDisplayIdNumbering::OVDisplayIdNumbering(const Guid& rangePropertyId) : rangePropertyId(rangePropertyId) {}
 
 void OVDisplayIdNumbering::NumberTops(const std::map<Guid, OVEvent*>& events)
 {
@@ -108,21 +106,7 @@ void OVDisplayIdNumbering::PushSorted(const OVEvent* parent)
 {
     // The given order breaks the remaining ties, so an unstable sort gives the stable order.
     std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
-        if (a.placed != b.placed) {
-            return a.placed;
-        }
-        if (a.placed) {
-            if (a.start != b.start) {
-                return a.start < b.start;
-            }
-            if (a.end != b.end) {
-                return a.end < b.end;
-            }
-        }
-        if (a.titleHead != b.titleHead) {
-            return a.titleHead < b.titleHead;
-        }
-        const int order = titles[a.order]->compare(*titles[b.order]);
+        const int order = CompareSiblings(a, *titles[a.order], b, *titles[b.order]);
         if (order != 0) {
             return order < 0;
         }

@@ -29,6 +29,33 @@ public:
     // Numbers everything below `parent` under the id it has now.
     void NumberBelow(OVEvent& parent);
 
+    // The first eight bytes, as unsigned bytes, first byte highest, missing ones as 0: where two
+    // heads differ they order the two texts as their byte-wise comparison does.
+    static uint64_t TitleHead(const std::string& title);
+    // The order of two siblings from their keys (`placed`, `start`, `end`, `titleHead`) and titles:
+    // negative, positive, or 0 for a tie, which the caller breaks by Guid order. Every numbering
+    // sorts with this, so a partial renumbering places events exactly where a full one does.
+    template <class SiblingKey>
+    static int CompareSiblings(const SiblingKey& a, const std::string& titleA, const SiblingKey& b,
+                               const std::string& titleB)
+    {
+        if (a.placed != b.placed) {
+            return a.placed ? -1 : 1;
+        }
+        if (a.placed) {
+            if (a.start != b.start) {
+                return a.start < b.start ? -1 : 1;
+            }
+            if (a.end != b.end) {
+                return a.end < b.end ? -1 : 1;
+            }
+        }
+        if (a.titleHead != b.titleHead) {
+            return a.titleHead < b.titleHead ? -1 : 1;
+        }
+        return titleA.compare(titleB);
+    }
+
 private:
     // Small, so sorting moves little; the event and title are found through `order`. Titles
     // whose first eight bytes differ are told apart by `titleHead` without reading them.

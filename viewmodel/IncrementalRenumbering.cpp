@@ -16,15 +16,6 @@
 
 namespace {
 
-uint64_t TitleHead(const std::string& title)
-{
-    uint64_t head = 0;
-    for (size_t n = 0; n < 8; ++n) {
-        head = head << 8 | (n < title.size() ? static_cast<unsigned char>(title[n]) : 0U);
-    }
-    return head;
-}
-
 // Up to this many re-placed tops go in one by one; more are merged in one pass.
 constexpr size_t kFewPlaced = 8;
 
@@ -100,7 +91,7 @@ void IncrementalRenumbering::ClearNotes()
 
 IncrementalRenumbering::Entry IncrementalRenumbering::EntryOf(OVEvent& event) const
 {
-    Entry entry{0, 0, TitleHead(event.GetTitle()), event.GetId(), &event, false};
+    Entry entry{0, 0, OVDisplayIdNumbering::TitleHead(event.GetTitle()), event.GetId(), &event, false};
     // Placed only with both ends, as OVEvent::CompareByStart reads it.
     const OVRangeValue* value = event.GetRangeValue(rangePropertyId);
     if (value && value->GetPosition() && value->GetEndPosition()) {
@@ -113,22 +104,8 @@ IncrementalRenumbering::Entry IncrementalRenumbering::EntryOf(OVEvent& event) co
 
 bool IncrementalRenumbering::Before(const Entry& a, const Entry& b)
 {
-    if (a.placed != b.placed) {
-        return a.placed;
-    }
-    if (a.placed) {
-        if (a.start != b.start) {
-            return a.start < b.start;
-        }
-        if (a.end != b.end) {
-            return a.end < b.end;
-        }
-    }
-    if (a.titleHead != b.titleHead) {
-        return a.titleHead < b.titleHead;
-    }
-    // Read live: an entry is only compared while its event is unchanged since it was placed.
-    const int order = a.event->GetTitle().compare(b.event->GetTitle());
+    // Titles read live: an entry is only compared while its event is unchanged since it was placed.
+    const int order = OVDisplayIdNumbering::CompareSiblings(a, a.event->GetTitle(), b, b.event->GetTitle());
     if (order != 0) {
         return order < 0;
     }
