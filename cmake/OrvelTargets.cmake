@@ -13,12 +13,12 @@ function(orvel_filter var)
   set(${var} ${${var}} PARENT_SCOPE)
 endfunction()
 
-# Every test program starts through cmake/TestMain.cpp (the user's locale in effect), one library
-# shared by all of them.
+# Every test program starts through cmake/TestMain.cpp (the user's locale in effect, the log and
+# date-format services made), one library shared by all of them.
 function(orvel_test_main)
   if(NOT TARGET orvel_test_main)
     add_library(orvel_test_main STATIC ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
-    target_link_libraries(orvel_test_main PUBLIC GTest::gtest)
+    target_link_libraries(orvel_test_main PUBLIC GTest::gtest orvel_foundation)
   endif()
 endfunction()
 

@@ -6,9 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/OVGTKDateFormatService.h"
+#include "foundation/OVGTKSystemInfo.h"
+
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // The two services every floor may reach without installing its own, as the program's
+    // global objects provide them; tests that need others install fakes.
+    if (gSystemInfo == nullptr)
+        gSystemInfo = new OVGTKSystemInfo();
+    if (gDateFormatService == nullptr)
+        gDateFormatService = new OVGTKDateFormatService();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

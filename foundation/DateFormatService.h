@@ -4,8 +4,9 @@
 
 // How the user writes dates: the locale's short and long date patterns in the
 // "%" directive form the calendar writes dates with, and the preferred order of
-// day, month and year. One instance exists per process, created before
-// start-up, reached through gDateFormatService and deleted by the shell.
+// day, month and year. One instance exists per process, created by the
+// program's global objects, reached through gDateFormatService and deleted at
+// shutdown.
 class DateFormatService {
 public:
     virtual ~DateFormatService() = default;
@@ -24,7 +25,7 @@ public:
     std::string ConvertLocaleDatePattern(std::string picture) const;
 };
 
-// The one date-format service; created before start-up.
+// The one date-format service; null until the program (or a test) creates it.
 extern DateFormatService* gDateFormatService;
 
 // The preference that forces the date order.

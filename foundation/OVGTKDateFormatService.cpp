@@ -3,7 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-DateFormatService* gDateFormatService = new OVGTKDateFormatService();
+DateFormatService* gDateFormatService = nullptr;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/TextUtils.h"
 
-SystemInfo* gSystemInfo = new OVGTKSystemInfo();
+SystemInfo* gSystemInfo = nullptr;
 
 std::string OVGTKSystemInfo::GetComputerName()
 {

@@ -22,6 +22,6 @@ void LogTimestamped(const std::string& text)
         gSystemInfo->Log(line);
         return;
     }
-    // Only reachable from another module's static initialiser that runs before ours.
+    // Before the program has made its log object (a tool, a static initialiser).
     std::cout << line << std::endl;
 }

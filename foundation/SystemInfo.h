@@ -5,7 +5,7 @@
 
 // Names the machine, the platform build and the program's version, and writes
 // log lines to the standard output stream. One instance exists per process,
-// created before start-up and reached through gSystemInfo.
+// created by the program's global objects and reached through gSystemInfo.
 class SystemInfo {
 public:
     virtual ~SystemInfo() = default;
@@ -25,7 +25,8 @@ public:
 // Read once during static initialisation; LogTimestamped counts from here.
 extern const std::chrono::steady_clock::time_point ProgramStartTime;
 
-// The one system-information object; never deleted while the program runs.
+// The one system-information object; null until the program (or a test) creates it,
+// never deleted while the program runs.
 extern SystemInfo* gSystemInfo;
 
 // Logs "<milliseconds since start-up>: <text>" through gSystemInfo.

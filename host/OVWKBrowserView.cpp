@@ -8,6 +8,7 @@
 namespace {
 
 int gNextIdentifier = 1;
+bool gControlledByAutomation = false;
 
 std::string PropertyText(JSCValue* object, const char* name)
 {
@@ -36,6 +37,11 @@ WebKitWebContext* OVWKBrowserView::GetWebContext()
     return context;
 }
 
+void OVWKBrowserView::SetControlledByAutomation(bool value)
+{
+    gControlledByAutomation = value;
+}
+
 OVWKBrowserView::OVWKBrowserView(BrowserViewClient& client, GtkContainer* parent)
     : client(client), identifier(gNextIdentifier++), policy(SchemeRouter::IsAppUrl)
 {
@@ -45,7 +51,8 @@ OVWKBrowserView::OVWKBrowserView(BrowserViewClient& client, GtkContainer* parent
     g_signal_connect(contentManager, signal.c_str(), G_CALLBACK(MessageReceived), this);
 
     webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", GetWebContext(), "user-content-manager",
-                                           contentManager, nullptr));
+                                           contentManager, "is-controlled-by-automation",
+                                           static_cast<gboolean>(gControlledByAutomation), nullptr));
     g_object_ref_sink(webView);
     g_signal_connect(webView, "decide-policy", G_CALLBACK(DecidePolicy), this);
     g_signal_connect(webView, "create", G_CALLBACK(CreatePopup), this);

@@ -24,6 +24,8 @@ public:
 
     // The one web context of the process: ephemeral, with the internal scheme registered.
     static WebKitWebContext* GetWebContext();
+    // Test mode: every view made from then on is driven by the WebDriver session of the context.
+    static void SetControlledByAutomation(bool value);
 
     WebKitWebView* GetWebView() const { return webView; }
 

@@ -203,7 +203,7 @@ TEST_F(DateFormatServiceTest, UserLocaleComesFromTheEnvironment)
         unsetenv("LC_ALL");
     EXPECT_EQ(pattern, "%Y-%m-%d");
     EXPECT_EQ(service.GetPreferredDateOrder(), 1);
-    ASSERT_NE(gDateFormatService, nullptr) << "created before start-up";
+    ASSERT_NE(gDateFormatService, nullptr) << "created by the test programs' main";
 }
 
 // Sets the three locale variables for one case and puts them back after.

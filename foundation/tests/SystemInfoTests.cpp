@@ -30,7 +30,7 @@ std::string HostNameFromUname()
 
 TEST(SystemInfoTest, NamesThePlatformTheVersionAndTheMachine)
 {
-    ASSERT_NE(gSystemInfo, nullptr) << "created before start-up";
+    ASSERT_NE(gSystemInfo, nullptr) << "created by the test programs' main";
     EXPECT_EQ(gSystemInfo->GetPlatformName(), "OrvelTimeline2-Linux");
     EXPECT_EQ(gSystemInfo->GetAppVersion(), "2.3.16");
     EXPECT_EQ(gSystemInfo->GetPlatformVersionString(), "OrvelTimeline2-Linux-2.3.16");

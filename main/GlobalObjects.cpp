@@ -1,0 +1,63 @@
+#include "main/GlobalObjects.h"
+
+#include "app/OVGTKApplicationController.h"
+#include "app/OVGTKHttpManager.h"
+#include "app/OVPreferencesStore.h"
+#include "app/OVRecentFileList.h"
+#include "foundation/Clipboard.h"
+#include "foundation/OVGTKClipboard.h"
+#include "foundation/OVGTKDateFormatService.h"
+#include "foundation/OVGTKPlatformServices.h"
+#include "foundation/OVGTKSystemInfo.h"
+
+OVGTKApplicationController* gApplicationController = nullptr;
+
+namespace {
+
+template <class Object>
+void DeleteAndClear(Object*& pointer)
+{
+    delete pointer;
+    pointer = nullptr;
+}
+
+}  // namespace
+
+void CreateGlobalObjects()
+{
+    // The controller, the recent-files list and the preferences store ask the platform services
+    // for the application-data folder while they are built.
+    if (!gPlatformServices)
+        gPlatformServices = new OVGTKPlatformServices();
+    if (!gDateFormatService)
+        gDateFormatService = new OVGTKDateFormatService();
+    if (!gApplicationController)
+        gApplicationController = new OVGTKApplicationController();
+    // Belongs with the controller's construction; made here when the controller has not made it.
+    if (!gRecentFileList)
+        gRecentFileList =
+            new OVRecentFileList(gPlatformServices->GetAppDataDirectory() + "/RecentFiles.xml", "orvelzip");
+    if (!gHttpManager)
+        gHttpManager = new OVGTKHttpManager();
+    if (!gSystemInfo)
+        gSystemInfo = new OVGTKSystemInfo();
+    if (!gClipboard)
+        gClipboard = new OVGTKClipboard();
+    // Last: it writes "preferences.xml" with the defaults, and the controller must not have
+    // read a preference before.
+    if (!gPreferences)
+        gPreferences = new OVPreferencesStore(gPlatformServices->GetAppDataDirectory());
+}
+
+void DestroyGlobalObjects()
+{
+    // The controller goes first, while the services its members may still use exist; the
+    // platform services go last.
+    DeleteAndClear(gApplicationController);
+    DeleteAndClear(gHttpManager);
+    DeleteAndClear(gRecentFileList);
+    DeleteAndClear(gClipboard);
+    DeleteAndClear(gDateFormatService);
+    DeleteAndClear(gPreferences);
+    DeleteAndClear(gPlatformServices);
+}

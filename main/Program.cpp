@@ -1,0 +1,179 @@
+#include "main/Program.h"
+
+#include <clocale>
+#include <cstring>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/OVGTKApplicationController.h"
+#include "app/OVTimelineWindow.h"
+#include "foundation/SystemInfo.h"
+#include "host/OVGTKPrompts.h"
+#include "host/OVWKBrowserView.h"
+#include "host/SchemeRouter.h"
+#include "main/GlobalObjects.h"
+#include "window/OVWKWindowFactory.h"
+
+namespace {
+
+// The web view inside a document window (the window holds exactly one).
+WebKitWebView* FindWebView(GtkWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    if (WEBKIT_IS_WEB_VIEW(widget))
+        return WEBKIT_WEB_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    WebKitWebView* found = nullptr;
+    for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+        found = FindWebView(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+// STAND-IN until the browser application object's start-up and quit duties land: opens one
+// untitled window and quits the main loop when the last document has gone.
+class StartupStandIn : private ChangeListener {
+public:
+    StartupStandIn(OVGTKApplicationController& controller, GApplication* application)
+        : controller(&controller), application(application)
+    {
+        controller.AddListener(this, OVGTKApplicationController::kDocumentsChanged);
+    }
+    ~StartupStandIn() override
+    {
+        if (controller)
+            controller->RemoveListener(this);
+    }
+    void OpenFirstWindow() { controller->NewDocument(); }
+
+private:
+    void DidChange(void*, int32_t) override
+    {
+        if (controller && controller->GetDocumentCount() == 0) {
+            controller->RemoveListener(this);
+            controller = nullptr;
+            g_application_quit(application);
+        }
+    }
+    void ObjectDestroyed(void*) override { controller = nullptr; }
+
+    OVGTKApplicationController* controller;
+    GApplication* application;
+};
+
+std::unique_ptr<StartupStandIn> gStartupStandIn;
+
+}  // namespace
+
+Program::Program(int argc, char** argv) : argc(argc), argv(argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kAutomationSwitch) == 0)
+            automation = true;
+    }
+}
+
+Program::~Program()
+{
+    if (application)
+        g_object_unref(application);
+}
+
+int Program::Run()
+{
+    // The process-wide services exist before anything else runs, as the later ones rely on the
+    // earlier ones while they are built.
+    CreateGlobalObjects();
+
+    // Under the WebDriver every run stands alone: parallel tests under one session bus must not
+    // hand their command lines to each other.
+    auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                (automation ? G_APPLICATION_NON_UNIQUE : 0));
+    application = gtk_application_new(kApplicationId, flags);
+    g_signal_connect(application, "startup", G_CALLBACK(Startup), this);
+    g_signal_connect(application, "command-line", G_CALLBACK(CommandLine), this);
+    const int status = g_application_run(G_APPLICATION(application), argc, argv);
+    if (!started) {
+        // A second instance (or a run that never started): nothing of the first instance's
+        // start-up happened, so there is nothing to shut down but the global objects.
+        DestroyGlobalObjects();
+        return status;
+    }
+    Shutdown();
+    return 0;
+}
+
+void Program::Startup(GApplication* application, Program* self)
+{
+    self->started = true;
+    // GTK has set the whole locale from the environment; numbers in files and script text must
+    // not follow it.
+    std::setlocale(LC_NUMERIC, "C");
+    // Working folders that an earlier run left behind go before anything can use the cache.
+    gApplicationController->ClearCacheFolder();
+
+    WebKitWebContext* context = OVWKBrowserView::GetWebContext();  // registers the internal scheme
+    if (self->automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        OVWKBrowserView::SetControlledByAutomation(true);
+        g_signal_connect(context, "automation-started", G_CALLBACK(AutomationStarted), self);
+    }
+    gApplicationController->SetWindowFactory(std::make_unique<OVWKWindowFactory>(*gApplicationController));
+
+    // The windows are no GtkApplication windows: the application stays until it is told to quit.
+    g_application_hold(application);
+    gStartupStandIn = std::make_unique<StartupStandIn>(*gApplicationController, application);
+}
+
+int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Program* self)
+{
+    if (g_application_command_line_get_is_remote(commandLine)) {
+        // Another start while this one runs: its window comes forward, and the other process
+        // ends with the second instance's code.
+        if (OVGTKDocument* first = gApplicationController->GetFirstDocument()) {
+            if (first->GetWindow())
+                first->GetWindow()->BringToFront();
+        }
+        return kSecondInstanceExitCode;
+    }
+    if (!self->windowsOpened) {
+        self->windowsOpened = true;
+        gStartupStandIn->OpenFirstWindow();
+    }
+    return 0;
+}
+
+void Program::AutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, Program* self)
+{
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    // The WebDriver matches a session's "browserName" and "browserVersion" against these.
+    webkit_application_info_set_name(info, "OrvelTimeline2");
+    webkit_application_info_set_version(info, PROJECT_VERSION_MAJOR, PROJECT_VERSION_MINOR, PROJECT_VERSION_PATCH);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(CreateWebView), self);
+}
+
+WebKitWebView* Program::CreateWebView(WebKitAutomationSession*, Program*)
+{
+    // The session drives the first document's window, which start-up has already opened.
+    OVGTKDocument* first = gApplicationController ? gApplicationController->GetFirstDocument() : nullptr;
+    if (first == nullptr || first->GetWindow() == nullptr)
+        return nullptr;
+    return FindWebView(first->GetWindow()->GetWindowHandle());
+}
+
+void Program::Shutdown()
+{
+    gStartupStandIn.reset();
+    DestroyGlobalObjects();
+    // From here on the internal scheme answers nothing.
+    SchemeRouter::Shared().SetShuttingDown(true);
+    for (int turn = 0; turn < kShutdownTurns; ++turn)
+        g_main_context_iteration(nullptr, FALSE);
+    LogTimestamped("Shut down");
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The program's run: one GtkApplication. The first instance builds the global objects, clears
+// the cache folder, makes the one web context with the internal scheme, opens its first window
+// on its first command line and runs until the browser application object quits; a second
+// instance hands its command line to the first, which brings its first window forward, and
+// exits with 1. With "--automation" (the WebDriver starts the program so) the web context is
+// open to the WebDriver session and the application is not unique, so tests may run side by
+// side under one session bus.
+
+#include <memory>
+
+typedef struct _GApplication GApplication;
+typedef struct _GApplicationCommandLine GApplicationCommandLine;
+typedef struct _GtkApplication GtkApplication;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitAutomationSession WebKitAutomationSession;
+typedef struct _WebKitWebView WebKitWebView;
+
+class OVGTKPrompts;
+
+class Program {
+public:
+    static constexpr const char* kApplicationId = "com.fernwicklabs.orveltimeline2";
+    static constexpr const char* kAutomationSwitch = "--automation";
+    // Exit code of a second instance.
+    static constexpr int kSecondInstanceExitCode = 1;
+    // Turns of the main context after the global objects are gone, so pending tasks are delivered.
+    static constexpr int kShutdownTurns = 10;
+
+    Program(int argc, char** argv);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The whole run; the process's exit code.
+    int Run();
+
+private:
+    static void Startup(GApplication* application, Program* self);
+    static int CommandLine(GApplication* application, GApplicationCommandLine* commandLine, Program* self);
+    static void AutomationStarted(WebKitWebContext* context, WebKitAutomationSession* session, Program* self);
+    static WebKitWebView* CreateWebView(WebKitAutomationSession* session, Program* self);
+
+    void Shutdown();
+
+    int argc;
+    char** argv;
+    bool automation = false;
+    GtkApplication* application = nullptr;
+    bool windowsOpened = false;
+    bool started = false;
+    std::unique_ptr<OVGTKPrompts> prompts;
+};
