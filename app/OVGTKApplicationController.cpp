@@ -8,12 +8,17 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 
-OVGTKApplicationController::OVGTKApplicationController() : ChangeNotifier(this) {}
+OVGTKApplicationController::OVGTKApplicationController()
+{
+    gApplicationController = this;
+}
 
 OVGTKApplicationController::~OVGTKApplicationController()
 {
     // Documents go before the factory that made their windows.
     documents.clear();
+    if (gApplicationController == this)
+        gApplicationController = nullptr;
 }
 
 void OVGTKApplicationController::NewDocument()
@@ -131,4 +136,40 @@ void OVGTKApplicationController::SaveReopenList()
     // A failed write keeps the last list (the document writes beside it and renames).
     OVDocumentError error;
     XmlDocument(std::move(root)).WriteFile(GetReopenListPath(), error);
+}
+
+// ---- Start-up: recovery, command line, reopen list ----
+
+// STAND-IN: no autosaved document is offered until opening document files arrives (a recovered
+// document is opened from its autosave file).
+bool OVGTKApplicationController::HasAutosavedDocuments()
+{
+    return false;
+}
+
+// STAND-IN: nothing is recovered until opening document files arrives; never asked meanwhile,
+// since HasAutosavedDocuments offers nothing.
+void OVGTKApplicationController::RecoverAutosavedDocuments() {}
+
+void OVGTKApplicationController::DeleteAutosavedDocuments()
+{
+    const std::string folder = gPlatformServices->GetAppDataPath("Autosave");
+    for (const std::string& path : gPlatformServices->ListDirectory(folder, {"orvelzip", "path"}, false))
+        gPlatformServices->Remove(path);
+}
+
+// STAND-IN: the start-up command line is stored but not acted on until the command line's
+// handling (opening a document file, the case-management import) arrives.
+void OVGTKApplicationController::ProcessStartupCommandLine() {}
+
+// STAND-IN: opens nothing until opening document files arrives; the list file stays for then.
+int32_t OVGTKApplicationController::ReopenDocuments()
+{
+    return 0;
+}
+
+// STAND-IN: there is no update window until the small windows and the update check arrive.
+OVUpdateWindow* OVGTKApplicationController::GetUpdateWindow()
+{
+    return nullptr;
 }

@@ -8,31 +8,30 @@
 
 #include "app/OVGTKDocument.h"
 #include "app/OVWindowFactory.h"
-#include "foundation/ChangeNotifier.h"
+#include "host/ApplicationController.h"
 
 typedef struct _GtkWidget GtkWidget;
 
 // The one object that owns the open documents: each with its window, in a map by id, found
 // again by window, browser or path; listeners hear kind 0 whenever the set changes. Also keeps
-// the reopen list and clears the cache folder at start-up.
-class OVGTKApplicationController : public ChangeNotifier {
+// the reopen list, clears the cache folder at start-up, and answers the application object's
+// start-up questions (autosaved documents, command line, reopen list).
+class OVGTKApplicationController : public ApplicationController {
 public:
-    static constexpr int32_t kDocumentsChanged = 0;
-    static constexpr int32_t kUpdateWindowForgotten = 1;
-
+    // Publishes itself through gApplicationController (the last one made), and clears it again.
     OVGTKApplicationController();
     ~OVGTKApplicationController() override;
     OVGTKApplicationController(const OVGTKApplicationController&) = delete;
     OVGTKApplicationController& operator=(const OVGTKApplicationController&) = delete;
 
     // A new window with a new untitled document under the next id.
-    void NewDocument();
+    void NewDocument() override;
     // Deletes the document (its window was closed).
     void RemoveDocument(OVGTKDocument* document);
     // Asks every document to close, in id order; false at once when one refuses, else whether
     // the map is empty now. With `paths`, collects the paths of the documents asked.
-    bool CloseAllDocuments(std::vector<std::string>* paths);
-    int32_t GetDocumentCount() const { return static_cast<int32_t>(documents.size()); }
+    bool CloseAllDocuments(std::vector<std::string>* paths) override;
+    int32_t GetDocumentCount() const override { return static_cast<int32_t>(documents.size()); }
     OVGTKDocument* GetFirstDocument() const;
     OVGTKDocument* FindEmptyDocument() const;
     OVGTKDocument* FindDocumentByWindowHandle(GtkWidget* handle) const;
@@ -43,6 +42,19 @@ public:
 
     // Removes the cache folder with the documents' working folders.
     void ClearCacheFolder();
+
+    // ---- Start-up: recovery, command line, reopen list ----
+
+    bool HasAutosavedDocuments() override;
+    void RecoverAutosavedDocuments() override;
+    // Removes every ".orvelzip" and ".path" file of the "Autosave" folder; failures are ignored.
+    void DeleteAutosavedDocuments() override;
+    // The command line the program was started with (UTF-8), for ProcessStartupCommandLine.
+    void SetStartupCommandLine(const std::string& text) { startupCommandLine = text; }
+    const std::string& GetStartupCommandLine() const { return startupCommandLine; }
+    void ProcessStartupCommandLine() override;
+    int32_t ReopenDocuments() override;
+    OVUpdateWindow* GetUpdateWindow() override;
     // "ReopenDocuments.xml": the paths of the open documents, in id order, untitled ones left out.
     void SaveReopenList();
     static std::string GetReopenListPath();
@@ -57,3 +69,7 @@ private:
     std::unique_ptr<OVWindowFactory> windowFactory;
     std::string startupCommandLine;
 };
+
+// The program's application controller; the document windows' timers find their documents
+// through it.
+inline OVGTKApplicationController* gApplicationController = nullptr;

@@ -125,6 +125,15 @@ void OVGTKDocument::DocumentLoaded()
     SendLaneTypes();
 }
 
+// STAND-IN: kept on the Linux document until saving arrives in the document layer, which then
+// holds it for every document.
+int32_t OVGTKDocument::AutosaveIfNeeded(OVDocumentError& error)
+{
+    if (!NeedsAutosave())
+        return 1;
+    return FLDocument::Autosave(error);
+}
+
 void OVGTKDocument::SendInspectorLists()
 {
     SendTemplate();

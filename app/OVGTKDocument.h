@@ -42,6 +42,9 @@ public:
     void DocumentLoaded();
     // Template, entity details, inspector data, then tags.
     void SendInspectorLists();
+    // The autosave timer's tick: autosaves when there are changes since the last autosave;
+    // 1 when there was nothing to do, else the autosave's result.
+    int32_t AutosaveIfNeeded(OVDocumentError& error);
 
     OVTimelineWindow* GetWindow() const { return window.get(); }
     bool IsLoaded() const { return loaded; }

@@ -1,5 +1,6 @@
 #include "app/OVTimelineWindow.h"
 
+#include "app/OVGTKApplicationController.h"
 #include "app/OVGTKDocument.h"
 #include "foundation/OVDocumentError.h"
 #include "host/Prompts.h"
@@ -13,7 +14,7 @@ void OVTimelineWindow::SetLaneTypes(const std::vector<OVDocument::LaneType>&) {}
 void OVTimelineWindow::StartAutosaveTimer()
 {
     autosaveTimerId = kAutosaveTimerId;
-    timer->Start(kAutosaveTimerId, kAutosaveIntervalMs, [this] { Autosave(); });
+    timer->Start(kAutosaveTimerId, kAutosaveIntervalMs, [this] { AutosaveTimerProc(GetWindowHandle()); });
     autosaveTimerActive = true;
 }
 
@@ -24,16 +25,27 @@ void OVTimelineWindow::StopAutosaveTimer()
         timer->Stop(autosaveTimerId);
 }
 
-void OVTimelineWindow::Autosave()
+void OVTimelineWindow::AutosaveTimerProc(GtkWidget* handle)
 {
     // A message box runs its own loop; saving underneath a "save before closing?" question
     // would write a document the user is still deciding about.
-    if (!document || Prompts::OpenCount() > 0)
+    if (!gApplicationController || Prompts::OpenCount() > 0)
         return;
-    if (document->NeedsAutosave()) {
-        OVDocumentError error;
-        document->FLDocument::Autosave(error);
-    }
+    OVGTKDocument* shown = gApplicationController->FindDocumentByWindowHandle(handle);
+    if (!shown)
+        return;
+    // Autosave failures show nothing; the next tick tries again.
+    OVDocumentError error;
+    shown->AutosaveIfNeeded(error);
+}
+
+void OVTimelineWindow::ExportCleanupTimerProc(GtkWidget* handle)
+{
+    if (!gApplicationController)
+        return;
+    OVGTKDocument* shown = gApplicationController->FindDocumentByWindowHandle(handle);
+    if (shown && shown->GetWindow())
+        shown->GetWindow()->CloseExportBrowser();
 }
 
 int32_t OVTimelineWindow::GetDocumentId() const

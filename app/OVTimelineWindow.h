@@ -21,6 +21,7 @@ class OVTimelineWindow : public std::enable_shared_from_this<OVTimelineWindow> {
 public:
     static constexpr uint32_t kAutosaveTimerId = 1;
     static constexpr uint32_t kAutosaveIntervalMs = 5000;
+    static constexpr uint32_t kExportCleanupIntervalMs = 1000;
 
     explicit OVTimelineWindow(std::unique_ptr<Timer> timer);
     OVTimelineWindow(const OVTimelineWindow&) = delete;
@@ -60,6 +61,13 @@ public:
     virtual std::string ShowYesNoCancelMessage(const std::string& caption, const std::string& text) = 0;
     virtual void BringToFront() = 0;
 
+    // The timers' procedures, for the window `handle`: each finds the window's document through
+    // the application controller and does nothing when there is none (the document was removed
+    // while its window still exists). Autosave writes the document when it needs it; clean-up
+    // closes the hidden export browser.
+    static void AutosaveTimerProc(GtkWidget* handle);
+    static void ExportCleanupTimerProc(GtkWidget* handle);
+
     // The id under which the controller keeps the document; 0 without one.
     int32_t GetDocumentId() const;
     // The document sends template, entity details, inspector data and tags again.
@@ -72,8 +80,6 @@ public:
 
 protected:
     Timer& GetTimer() const { return *timer; }
-    // One tick of the autosave timer.
-    void Autosave();
 
     OVGTKDocument* document = nullptr;
     uint32_t autosaveTimerId = 0;

@@ -1,6 +1,7 @@
 #include "host/FakeBrowserView.h"
 
 #include "host/BridgeArguments.h"
+#include "host/OVWKApplication.h"
 #include "host/SchemeRouter.h"
 
 namespace {
@@ -11,7 +12,9 @@ int gNextFakeIdentifier = 1000000;
 }  // namespace
 
 FakeBrowserView::FakeBrowserView(BrowserViewClient& client)
-    : client(client), identifier(gNextFakeIdentifier++), policy(SchemeRouter::IsAppUrl)
+    : client(client),
+      identifier(gNextFakeIdentifier++),
+      policy([](const std::string& url) { return !OVWKApplication::OnBeforeNavigation(url); })
 {
 }
 

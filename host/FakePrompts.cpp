@@ -34,3 +34,8 @@ std::string FakePrompts::ShowYesNoCancel(const std::string& caption, const std::
 {
     return Answer("yesNoCancel", caption, text, "CANCEL");
 }
+
+bool FakePrompts::ShowYesNo(const std::string& caption, const std::string& text)
+{
+    return Answer("yesNo", caption, text, "YES") == "YES";
+}

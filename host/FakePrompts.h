@@ -14,7 +14,7 @@
 class FakePrompts : public Prompts {
 public:
     struct Shown {
-        std::string kind;  // "warning", "okCancel", "yesNoCancel"
+        std::string kind;  // "warning", "okCancel", "yesNoCancel", "yesNo"
         std::string caption;
         std::string text;
     };
@@ -22,8 +22,10 @@ public:
     void ShowWarning(const std::string& caption, const std::string& text) override;
     bool ShowOkCancel(const std::string& caption, const std::string& text) override;
     std::string ShowYesNoCancel(const std::string& caption, const std::string& text) override;
+    bool ShowYesNo(const std::string& caption, const std::string& text) override;
 
-    // Answers in order: "OK"/"CANCEL" for OK/Cancel, "YES"/"NO"/"CANCEL" for the other.
+    // Answers in order: "OK"/"CANCEL" for OK/Cancel, "YES"/"NO"/"CANCEL" for Yes/No/Cancel,
+    // "YES"/"NO" for Yes/No (Yes when the queue is empty).
     std::deque<std::string> answers;
     std::vector<Shown> shown;
     // Runs once, inside the next dialog.

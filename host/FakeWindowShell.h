@@ -1,7 +1,7 @@
 #pragma once
 
 // A top-level window for tests: records title, showing, placement and destruction; a test
-// presses the close button with PressClose.
+// presses the close button with PressClose and gives the window the focus with GiveFocus.
 
 #include <optional>
 
@@ -26,6 +26,7 @@ public:
         appliedPlacement = value;
     }
     void SetCloseHandler(std::function<void()> handler) override { closeHandler = std::move(handler); }
+    void SetFocusHandler(std::function<void()> handler) override { focusHandler = std::move(handler); }
     void Destroy() override
     {
         destroyed = true;
@@ -36,6 +37,11 @@ public:
     {
         if (closeHandler)
             closeHandler();
+    }
+    void GiveFocus()
+    {
+        if (focusHandler)
+            focusHandler();
     }
 
     std::string title;
@@ -48,4 +54,5 @@ public:
 
 private:
     std::function<void()> closeHandler;
+    std::function<void()> focusHandler;
 };

@@ -49,3 +49,20 @@ std::string OVGTKPrompts::ShowYesNoCancel(const std::string& caption, const std:
         return "NO";
     return "CANCEL";
 }
+
+bool OVGTKPrompts::ShowYesNo(const std::string& caption, const std::string& text)
+{
+    OpenGuard open;
+    GtkWidget* dialog = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr, GTK_DIALOG_MODAL,
+                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO, "%s", caption.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_window_set_deletable(GTK_WINDOW(dialog), FALSE);
+    // Escape or the window manager's close still end a run; the question is asked again. Any
+    // other end keeps the data, as Yes does.
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    while (response == GTK_RESPONSE_DELETE_EVENT)
+        response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response != GTK_RESPONSE_NO;
+}

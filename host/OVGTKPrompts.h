@@ -14,6 +14,7 @@ public:
     void ShowWarning(const std::string& caption, const std::string& text) override;
     bool ShowOkCancel(const std::string& caption, const std::string& text) override;
     std::string ShowYesNoCancel(const std::string& caption, const std::string& text) override;
+    bool ShowYesNo(const std::string& caption, const std::string& text) override;
 
 private:
     GtkWidget* owner;

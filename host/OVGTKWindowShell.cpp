@@ -25,6 +25,11 @@ OVGTKWindowShell::OVGTKWindowShell(const std::string& title)
     g_object_ref_sink(window);
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     g_signal_connect(window, "delete-event", G_CALLBACK(&OVGTKWindowShell::Deleted), this);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(&OVGTKWindowShell::FocusedIn), this);
+    GdkGeometry geometry = {};
+    geometry.min_width = kMinimumWidth;
+    geometry.min_height = kMinimumHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
 OVGTKWindowShell::~OVGTKWindowShell()
@@ -41,6 +46,15 @@ int OVGTKWindowShell::Deleted(GtkWidget*, void*, void* self)
     if (shell->closeHandler)
         shell->closeHandler();
     return TRUE;
+}
+
+int OVGTKWindowShell::FocusedIn(GtkWidget*, void*, void* self)
+{
+    auto* shell = static_cast<OVGTKWindowShell*>(self);
+    if (shell->focusHandler)
+        shell->focusHandler();
+    // The window's own focus handling goes on.
+    return FALSE;
 }
 
 GtkContainer* OVGTKWindowShell::GetContainer() const

@@ -2,7 +2,8 @@
 
 #include "host/WindowShell.h"
 
-// A hidden GtkWindow with the program's title, holding the browser view. Placement keeps
+// A hidden GtkWindow with the program's title, holding the browser view, never smaller than
+// 600 x 732 (the page's layout needs that much; no upper limit). Placement keeps
 // position and size on X11; Wayland gives clients no position, so there only the size and the
 // maximised state are restored.
 class OVGTKWindowShell : public WindowShell {
@@ -20,12 +21,18 @@ public:
     Placement GetPlacement() const override;
     void SetPlacement(const Placement& placement) override;
     void SetCloseHandler(std::function<void()> handler) override { closeHandler = std::move(handler); }
+    void SetFocusHandler(std::function<void()> handler) override { focusHandler = std::move(handler); }
     void Destroy() override;
+
+    static constexpr int kMinimumWidth = 600;
+    static constexpr int kMinimumHeight = 732;
 
 private:
     static int Deleted(GtkWidget*, void*, void* self);
+    static int FocusedIn(GtkWidget*, void*, void* self);
 
     GtkWidget* window = nullptr;
     std::function<void()> closeHandler;
+    std::function<void()> focusHandler;
     bool destroyed = false;
 };

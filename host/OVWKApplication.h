@@ -30,7 +30,8 @@ public:
     void RequestQuit();
     // Quits when no document is left and there is no update window (which is shown instead).
     void QuitIfIdle();
-    // Whether a navigation is cancelled: everything outside the internal page origin is.
+    // Whether a navigation is cancelled: everything outside the internal page origin is (the
+    // scheme and the application host in any letter case pass; the local-file host does not).
     static bool OnBeforeNavigation(std::string_view url);
 
     // The script message channel the bridge posts to: window.webkit.messageHandlers.<channel>.
@@ -47,7 +48,9 @@ public:
     static void BindApplicationInterface(WebKitUserContentManager* manager);
 
 private:
-    // The controller's notifications (kind 0: documents changed, kind 1: update window forgotten).
+    // The controller's notifications (kind 0: documents changed, kind 1: update window forgotten):
+    // with no document left every document is asked to close and the program may quit; after
+    // kind 1 too.
     void DidChange(void* owner, int32_t kind) override;
     void ObjectDestroyed(void* owner) override;
 
@@ -56,3 +59,7 @@ private:
     Prompts& prompts;
     std::function<void()> quitMainLoop;
 };
+
+// The program's application object, for the document windows' exit command; set by the first
+// object constructed and cleared by its destruction.
+inline OVWKApplication* gApplication = nullptr;

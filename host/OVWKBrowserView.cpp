@@ -43,7 +43,9 @@ void OVWKBrowserView::SetControlledByAutomation(bool value)
 }
 
 OVWKBrowserView::OVWKBrowserView(BrowserViewClient& client, GtkContainer* parent)
-    : client(client), identifier(gNextIdentifier++), policy(SchemeRouter::IsAppUrl)
+    : client(client),
+      identifier(gNextIdentifier++),
+      policy([](const std::string& url) { return !OVWKApplication::OnBeforeNavigation(url); })
 {
     contentManager = webkit_user_content_manager_new();
     OVWKApplication::BindApplicationInterface(contentManager);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The top-level window of a document window: title, showing, bringing to the front, its
-// placement, and the close button. The browser view sits inside it. OVGTKWindowShell is a
+// placement, the close button and the keyboard focus arriving. The browser view sits inside it. OVGTKWindowShell is a
 // GtkWindow; FakeWindowShell records what is asked of it for tests.
 
 #include <cstdint>
@@ -38,6 +38,8 @@ public:
     virtual void SetPlacement(const Placement& placement) = 0;
     // The close button: the handler decides (a document may ask to save first), the window stays.
     virtual void SetCloseHandler(std::function<void()> handler) = 0;
+    // The window received the keyboard focus.
+    virtual void SetFocusHandler(std::function<void()> handler) = 0;
     // Removes the window from the screen for good.
     virtual void Destroy() = 0;
 };

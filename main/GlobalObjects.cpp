@@ -10,8 +10,6 @@
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVGTKSystemInfo.h"
 
-OVGTKApplicationController* gApplicationController = nullptr;
-
 namespace {
 
 template <class Object>
@@ -32,7 +30,7 @@ void CreateGlobalObjects()
     if (!gDateFormatService)
         gDateFormatService = new OVGTKDateFormatService();
     if (!gApplicationController)
-        gApplicationController = new OVGTKApplicationController();
+        new OVGTKApplicationController();  // publishes itself through gApplicationController
     // Belongs with the controller's construction; made here when the controller has not made it.
     if (!gRecentFileList)
         gRecentFileList =

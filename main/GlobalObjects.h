@@ -4,12 +4,6 @@
 // main() builds them before anything else, in an order that lets later objects use earlier
 // ones while they are constructed, and deletes them after the main loop has ended.
 
-class OVGTKApplicationController;
-
-// The process's one application controller; null before CreateGlobalObjects and after
-// DestroyGlobalObjects.
-extern OVGTKApplicationController* gApplicationController;
-
 // Creates, in this order: the platform services, the date-format service, the application
 // controller and the recent-files list, the HTTP request manager, the system information and
 // log, the clipboard and the preferences store (which writes "preferences.xml"). Objects that

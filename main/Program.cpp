@@ -10,6 +10,7 @@
 #include "app/OVTimelineWindow.h"
 #include "foundation/SystemInfo.h"
 #include "host/OVGTKPrompts.h"
+#include "host/OVWKApplication.h"
 #include "host/OVWKBrowserView.h"
 #include "host/SchemeRouter.h"
 #include "main/GlobalObjects.h"
@@ -33,39 +34,6 @@ WebKitWebView* FindWebView(GtkWidget* widget)
     g_list_free(children);
     return found;
 }
-
-// STAND-IN until the browser application object's start-up and quit duties land: opens one
-// untitled window and quits the main loop when the last document has gone.
-class StartupStandIn : private ChangeListener {
-public:
-    StartupStandIn(OVGTKApplicationController& controller, GApplication* application)
-        : controller(&controller), application(application)
-    {
-        controller.AddListener(this, OVGTKApplicationController::kDocumentsChanged);
-    }
-    ~StartupStandIn() override
-    {
-        if (controller)
-            controller->RemoveListener(this);
-    }
-    void OpenFirstWindow() { controller->NewDocument(); }
-
-private:
-    void DidChange(void*, int32_t) override
-    {
-        if (controller && controller->GetDocumentCount() == 0) {
-            controller->RemoveListener(this);
-            controller = nullptr;
-            g_application_quit(application);
-        }
-    }
-    void ObjectDestroyed(void*) override { controller = nullptr; }
-
-    OVGTKApplicationController* controller;
-    GApplication* application;
-};
-
-std::unique_ptr<StartupStandIn> gStartupStandIn;
 
 }  // namespace
 
@@ -124,9 +92,12 @@ void Program::Startup(GApplication* application, Program* self)
     }
     gApplicationController->SetWindowFactory(std::make_unique<OVWKWindowFactory>(*gApplicationController));
 
-    // The windows are no GtkApplication windows: the application stays until it is told to quit.
+    // The windows are no GtkApplication windows: the application stays until it is told to quit,
+    // which the browser application object does when no document and no update window is left.
     g_application_hold(application);
-    gStartupStandIn = std::make_unique<StartupStandIn>(*gApplicationController, application);
+    self->prompts = std::make_unique<OVGTKPrompts>();
+    self->browserApplication = std::make_unique<OVWKApplication>(*gApplicationController, *self->prompts,
+                                                                 [application] { g_application_quit(application); });
 }
 
 int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Program* self)
@@ -142,7 +113,7 @@ int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Pr
     }
     if (!self->windowsOpened) {
         self->windowsOpened = true;
-        gStartupStandIn->OpenFirstWindow();
+        self->browserApplication->OnContextInitialized();
     }
     return 0;
 }
@@ -169,11 +140,13 @@ WebKitWebView* Program::CreateWebView(WebKitAutomationSession*, Program*)
 
 void Program::Shutdown()
 {
-    gStartupStandIn.reset();
     DestroyGlobalObjects();
     // From here on the internal scheme answers nothing.
     SchemeRouter::Shared().SetShuttingDown(true);
     for (int turn = 0; turn < kShutdownTurns; ++turn)
         g_main_context_iteration(nullptr, FALSE);
     LogTimestamped("Shut down");
+    // What the process-wide reference held goes with the process.
+    browserApplication.reset();
+    prompts.reset();
 }

@@ -18,6 +18,7 @@ typedef struct _WebKitAutomationSession WebKitAutomationSession;
 typedef struct _WebKitWebView WebKitWebView;
 
 class OVGTKPrompts;
+class OVWKApplication;
 
 class Program {
 public:
@@ -51,4 +52,5 @@ private:
     bool windowsOpened = false;
     bool started = false;
     std::unique_ptr<OVGTKPrompts> prompts;
+    std::unique_ptr<OVWKApplication> browserApplication;
 };

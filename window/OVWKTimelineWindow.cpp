@@ -8,6 +8,7 @@
 #include "foundation/FLData.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVPreferences.h"
+#include "host/OVWKApplication.h"
 #include "host/SchemeRouter.h"
 
 namespace {
@@ -42,14 +43,8 @@ OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, s
                                        const BrowserFactory& makeBrowser)
     : OVTimelineWindow(std::move(timer)), controller(controller), shell(std::move(shell)), prompts(std::move(prompts))
 {
-    // The close button asks about unsaved changes; once the browser has agreed to close, the
-    // window goes.
-    this->shell->SetCloseHandler([this] {
-        if (closing)
-            this->shell->Destroy();
-        else
-            Close();
-    });
+    this->shell->SetCloseHandler([this] { OnWindowClose(); });
+    this->shell->SetFocusHandler([this] { OnWindowFocus(); });
     browserView = makeBrowser(*this, *this->shell);
 }
 
@@ -342,12 +337,38 @@ void OVWKTimelineWindow::SetBrowserFocus()
         browser->Focus();
 }
 
+void OVWKTimelineWindow::StartExportCleanupTimer()
+{
+    GtkWidget* handle = GetWindowHandle();
+    GetTimer().Start(exportTimerId, kExportCleanupIntervalMs, [handle] { ExportCleanupTimerProc(handle); });
+}
+
+void OVWKTimelineWindow::OnWindowClose()
+{
+    // The close button asks about unsaved changes; once the browser has agreed to close, or
+    // when the window shows no document of the controller, the window goes.
+    const bool shown = controller.FindDocumentByWindowHandle(shell->GetHandle()) != nullptr;
+    if (shown && !closing)
+        Close();
+    else
+        shell->Destroy();
+}
+
+void OVWKTimelineWindow::OnWindowFocus()
+{
+    if (controller.FindDocumentByWindowHandle(shell->GetHandle()))
+        SetBrowserFocus();
+}
+
 void OVWKTimelineWindow::RequestQuit()
 {
-    // Everything runs on the main loop's thread here, so there is nothing to re-post. STAND-IN
-    // until the application object's quit arrives: the documents are asked to close, and the
-    // program ends when the last window has gone.
-    controller.CloseAllDocuments(nullptr);
+    // Everything runs on the main loop's thread here, so there is nothing to re-post. Without
+    // an application object (tests of the window alone) the documents are asked to close, and
+    // the last window's going ends the program.
+    if (gApplication)
+        gApplication->RequestQuit();
+    else
+        controller.CloseAllDocuments(nullptr);
 }
 
 void OVWKTimelineWindow::ShowTips(const std::string&, int, const std::string&)

@@ -102,6 +102,14 @@ public:
     // True refuses the drag: files, links and fragments from other pages.
     static bool OnDragEnter(const DragData& drag);
     void SetBrowserFocus();
+    // Timer 2 every 1000 ms, after a print or export began: closes the hidden export browser.
+    void StartExportCleanupTimer();
+    // The top-level window's events, as the window procedure handles them. The close button
+    // runs Close while the window shows a document of the controller and its browser has not
+    // yet agreed to close; otherwise the window goes. The focus goes on to the page.
+    void OnWindowClose();
+    void OnWindowFocus();
+    // The exit command: the application object closes every document and quits.
     void RequestQuit();
     void ShowTips(const std::string& folder, int pageCount, const std::string& title);
     void RecreateToolbar();
@@ -219,6 +227,7 @@ private:
     BrowserView* browser = nullptr;            // set once the view reports it was created
     OVWKTimelineExportBrowser* exportBrowser = nullptr;
     bool exportActive = false;
+    // Set when the browser has agreed to close; the close button then removes the window.
     bool closing = false;
     bool placementRestored = false;
     bool showRequested = true;

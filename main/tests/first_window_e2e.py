@@ -1,23 +1,17 @@
 #!/usr/bin/python3
-"""The first window end to end, through WebKitWebDriver.
+"""The first window end to end, through WebKitWebDriver: first_window_e2e.py <program>
 
-    first_window_e2e.py edit <program>          one edit from the page to the document and back
-    first_window_e2e.py second-start <program>  two plain starts under one session bus
-
-"edit" runs under the test command's display and session bus. "second-start" needs a session bus
-of its own (ctest runs it under dbus-run-session) so that no other test's program answers it.
+One edit goes from the page to the document and back, under the test command's display and
+session bus; ending the session ends the program with 0.
 """
 
 import os
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
-import program_session  # noqa: E402
 from program_session import ProgramSession, wait_until  # noqa: E402
 
 PROGRAM = None
@@ -98,82 +92,9 @@ class FirstWindowEdit(unittest.TestCase):
                 self.assertEqual(shown["count"], added["count"])
 
 
-def xwindows():
-    """Top-level X windows, topmost first, as (id, name) of the viewable ones."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
-    windows = []
-    for line in out.splitlines():
-        parts = line.strip().split(None, 1)
-        if not parts or not parts[0].startswith("0x"):
-            continue
-        state = subprocess.run(["xwininfo", "-id", parts[0]], capture_output=True, text=True).stdout
-        if "IsViewable" in state:
-            windows.append((parts[0], parts[1] if len(parts) > 1 else ""))
-    return windows
-
-
-def window_pid(window):
-    out = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True).stdout
-    value = out.rsplit("=", 1)[-1].strip()
-    return int(value) if value.isdigit() else None
-
-
-def stacking(pid, cover_name):
-    """(position of the topmost window of process `pid`, position of the cover), topmost 0."""
-    windows = xwindows()
-    mine = [i for i, (w, _) in enumerate(windows) if window_pid(w) == pid]
-    cover = [i for i, (_, name) in enumerate(windows) if f'"{cover_name}"' in name]
-    return (mine[0] if mine else None, cover[0] if cover else None)
-
-
-class SecondStart(unittest.TestCase):
-    def test_second_start_exits_1_and_brings_the_first_window_forward(self):
-        started = time.monotonic()
-        with tempfile.TemporaryDirectory(prefix="orvel-second-") as run_dir:
-            first = program_session.start_plain(PROGRAM, run_dir)
-            cover = None
-            try:
-                wait_until(lambda: stacking(first.pid, "orvel-cover")[0] is not None, 120, "the first window")
-                # Another window over it, so that coming forward can be seen in the stacking order.
-                cover = subprocess.Popen(
-                    ["xmessage", "-name", "orvel-cover", "-geometry", "1200x900+0+0", "cover"],
-                    stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL,
-                )
-                wait_until(
-                    lambda: (lambda s: s[1] is not None and s[0] > s[1])(stacking(first.pid, "orvel-cover")),
-                    60,
-                    "the cover over the first window",
-                )
-
-                second = program_session.start_plain(PROGRAM, run_dir)
-                self.assertEqual(second.wait(timeout=120), 1, "the second start's exit status")
-                wait_until(
-                    lambda: (lambda s: s[0] is not None and s[1] is not None and s[0] < s[1])(
-                        stacking(first.pid, "orvel-cover")
-                    ),
-                    60,
-                    "the first window in front of the cover",
-                )
-                self.assertIsNone(first.poll(), "the first program keeps running")
-            finally:
-                if cover:
-                    cover.kill()
-                    cover.wait()
-                if first.poll() is None:
-                    first.terminate()
-                    try:
-                        first.wait(timeout=60)
-                    except subprocess.TimeoutExpired:
-                        first.kill()
-                        first.wait()
-        print(f"second start: {time.monotonic() - started:.1f} s")
-
-
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("edit", "second-start"):
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
-    PROGRAM = sys.argv[2]
-    case = FirstWindowEdit if sys.argv[1] == "edit" else SecondStart
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    PROGRAM = sys.argv[1]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(FirstWindowEdit))
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -12,7 +12,6 @@ Run with Debian's /usr/bin/python3, which sees python3-selenium.
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 
@@ -40,20 +39,6 @@ wait
 """
 
 
-ENGINE_LEAKS = ["libjavascriptcoregtk", "libwebkit2gtk", "libgdk_pixbuf", "libpango", "libcairo", "libharfbuzz",
-                "libepoxy", "libatk", "libatspi", "libdbus", "libX11", "libxkbcommon", "libEGL", "libGL"]
-
-
-def leak_suppressions(run_dir):
-    """The repository's suppressions with the web engine's libraries added."""
-    path = os.path.join(run_dir, "lsan.supp")
-    with open(os.path.join(SOURCE_DIR, "scripts", "lsan.supp"), encoding="utf-8") as base:
-        text = base.read()
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text.rstrip("\n") + "\n" + "".join(f"leak:{name}\n" for name in ENGINE_LEAKS))
-    return path
-
-
 def program_environment(run_dir, base=None):
     """The environment for a program run: its own data and cache folders, the leak check blind
     to what the toolkit leaves at exit, and an X11 display without the accessibility bus."""
@@ -66,7 +51,8 @@ def program_environment(run_dir, base=None):
     env["GDK_BACKEND"] = "x11"
     # Leaks at exit are reported, and fail the run, except those inside the toolkit and the web
     # engine, which leave much behind on purpose when a whole program ends.
-    env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + ":suppressions=" + leak_suppressions(run_dir)).lstrip(":")
+    supp = os.path.join(SOURCE_DIR, "scripts", "lsan.supp")
+    env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + ":suppressions=" + supp).lstrip(":")
     return env
 
 
@@ -209,10 +195,3 @@ class ProgramSession:
                 return "".join(text.readlines()[-lines:])
         except OSError:
             return ""
-
-
-def start_plain(program, run_dir, env_base=None):
-    """The program started as a user starts it (no automation), with its output in run_dir."""
-    env = program_environment(run_dir, env_base)
-    log = open(os.path.join(run_dir, f"plain-{time.monotonic_ns()}.log"), "wb")
-    return subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)

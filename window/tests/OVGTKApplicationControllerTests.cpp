@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -145,4 +146,26 @@ TEST_F(ControllerTest, ClearCacheFolderRemovesTheWorkingFolders)
     ASSERT_TRUE(fs::exists(working + "/timeline.json"));
     controller.ClearCacheFolder();
     EXPECT_FALSE(fs::exists(cache));
+}
+
+// Declining recovery removes the autosave pairs, also a half pair, and nothing else of the
+// folder; an empty or missing folder is no error.
+TEST_F(ControllerTest, DeletingAutosavedDocumentsRemovesOnlyThePairs)
+{
+    const std::string autosave = gPlatformServices->GetAppDataPath("Autosave");
+    fs::remove_all(autosave);
+    controller.DeleteAutosavedDocuments();
+    EXPECT_TRUE(!fs::exists(autosave) || fs::is_empty(autosave));
+
+    fs::create_directories(autosave + "/nested");
+    for (const char* name :
+         {"A1.orvelzip", "A1.path", "B2.orvelzip", "C3.path", "notes.txt", "D4.orvelzip.bak", "nested/E5.orvelzip"})
+        std::ofstream(autosave + "/" + name) << "x";
+    controller.DeleteAutosavedDocuments();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(autosave))
+        left.push_back(fs::relative(entry.path(), autosave).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"D4.orvelzip.bak", "nested", "nested/E5.orvelzip", "notes.txt"}));
+    fs::remove_all(autosave);
 }

@@ -1,0 +1,96 @@
+// The document window's GtkWindow under Xvfb: its minimum size, and the close button and the
+// keyboard focus reaching the window's handlers.
+
+#include "host/OVGTKWindowShell.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <utility>
+
+#include "host/tests/HostTestSupport.h"
+
+namespace {
+
+constexpr int kTimeout = 5000;
+
+// Sends the window an event as the display server would.
+void Deliver(GtkWidget* window, GdkEventType type)
+{
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* surface = gtk_widget_get_window(window);
+    if (type == GDK_FOCUS_CHANGE) {
+        event->focus_change.window = GDK_WINDOW(g_object_ref(surface));
+        event->focus_change.in = TRUE;
+    } else {
+        event->any.window = GDK_WINDOW(g_object_ref(surface));
+    }
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(surface))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// The size the window settles at after asking for width x height.
+std::pair<int, int> SettledSize(OVGTKWindowShell& shell, int width, int height)
+{
+    shell.SetPlacement({WindowShell::kNormal, 10, 10, 10 + height, 10 + width});
+    GtkWindow* window = GTK_WINDOW(shell.GetHandle());
+    std::pair<int, int> size;
+    // The size changes once the display server has answered; wait for it to stand still.
+    int still = 0;
+    RunMainLoopUntil(
+        [&] {
+            std::pair<int, int> now;
+            gtk_window_get_size(window, &now.first, &now.second);
+            still = now == size ? still + 1 : 0;
+            size = now;
+            return still > 20;
+        },
+        kTimeout);
+    return size;
+}
+
+}  // namespace
+
+TEST(GTKWindowShellTest, NeverSmallerThanTheMinimumAndNoUpperLimit)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    OVGTKWindowShell shell("Window shell test");
+    shell.Show();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(shell.GetHandle()); }, kTimeout));
+
+    const std::pair<int, int> small = SettledSize(shell, 200, 100);
+    EXPECT_EQ(small.first, 600);
+    EXPECT_EQ(small.second, 732);
+    const std::pair<int, int> narrow = SettledSize(shell, 300, 900);
+    EXPECT_EQ(narrow.first, 600);
+    EXPECT_EQ(narrow.second, 900);
+    const std::pair<int, int> large = SettledSize(shell, 1000, 800);
+    EXPECT_EQ(large.first, 1000);
+    EXPECT_EQ(large.second, 800);
+}
+
+TEST(GTKWindowShellTest, CloseButtonAndFocusReachTheHandlersAndTheWindowStays)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    OVGTKWindowShell shell("Window shell test");
+    int closes = 0;
+    int focuses = 0;
+    shell.SetCloseHandler([&] { ++closes; });
+    shell.SetFocusHandler([&] { ++focuses; });
+    shell.Show();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(shell.GetHandle()); }, kTimeout));
+    RunMainLoopUntil([] { return false; }, 100);
+    const int focusesBefore = focuses;
+
+    Deliver(shell.GetHandle(), GDK_FOCUS_CHANGE);
+    EXPECT_EQ(focuses, focusesBefore + 1);
+    Deliver(shell.GetHandle(), GDK_DELETE);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(gtk_widget_get_visible(shell.GetHandle())) << "the handler decides whether the window goes";
+
+    shell.Destroy();
+    EXPECT_FALSE(gtk_widget_get_visible(shell.GetHandle()));
+}

@@ -1,0 +1,212 @@
+// Two plain starts of the built program under one session bus of their own: the second ends with
+// code 1 and the first one's window comes to the front. The windows' stacking order is read from
+// the X server (no window manager runs under the test display, so raising is all it takes).
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros (None, Bool) that collide with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls `done` every 50 ms until it holds or the time is up.
+template <class Check>
+bool WaitFor(std::chrono::seconds limit, Check done)
+{
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        g_usleep(50000);
+    }
+    return done();
+}
+
+// A process this test started; killed and reaped if still running at the end.
+class Process {
+public:
+    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& variable : environment)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        GError* error = nullptr;
+        if (!g_spawn_async(nullptr, argv.data(), envp.data(),
+                           static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
+                           &pid, &error)) {
+            ADD_FAILURE() << "cannot start " << arguments[0] << ": " << error->message;
+            g_error_free(error);
+            pid = 0;
+        }
+    }
+    ~Process()
+    {
+        if (pid != 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t GetPid() const { return pid; }
+    // Whether it has ended; reaps it then.
+    bool HasExited()
+    {
+        if (pid == 0 || exited)
+            return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return exited;
+    }
+    int GetExitCode() const { return exitCode; }
+
+private:
+    GPid pid = 0;
+    bool exited = false;
+    int exitCode = -1;
+};
+
+// The viewable top-level windows, bottom to top, with the process each belongs to (0: unknown).
+std::vector<std::pair<Window, pid_t>> StackedWindows(Display* display)
+{
+    std::vector<std::pair<Window, pid_t>> stacked;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return stacked;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        pid_t owner = 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &remaining, &data) == Success &&
+            data != nullptr) {
+            if (format == 32 && items == 1)
+                owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+        }
+        stacked.emplace_back(children[i], owner);
+    }
+    if (children)
+        XFree(children);
+    return stacked;
+}
+
+int CountWindowsOf(Display* display, pid_t pid)
+{
+    int count = 0;
+    for (const auto& [window, owner] : StackedWindows(display))
+        count += owner == pid ? 1 : 0;
+    return count;
+}
+
+class SecondInstanceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        char pattern[] = "/tmp/orvel-instances-XXXXXX";
+        folder = mkdtemp(pattern);
+
+        const std::string socket = (folder / "bus").string();
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string text = *variable;
+            if (text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0 && text.rfind("XDG_", 0) != 0)
+                environment.push_back(text);
+        }
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+        environment.push_back("XDG_DATA_HOME=" + (folder / "data").string());
+        environment.push_back("XDG_CACHE_HOME=" + (folder / "cache").string());
+        environment.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+        environment.push_back("XDG_RUNTIME_DIR=" + folder.string());
+        environment.push_back("NO_AT_BRIDGE=1");
+        environment.push_back("GDK_BACKEND=x11");
+
+        // A bus of its own, so no other run of the program (or another test) is the first instance.
+        bus = std::make_unique<Process>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket},
+            environment);
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(20), [&] { return fs::exists(socket); })) << "no session bus";
+    }
+    void TearDown() override
+    {
+        bus.reset();
+        if (display)
+            XCloseDisplay(display);
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    std::vector<std::string> Environment(const std::vector<std::string>& extra) const
+    {
+        std::vector<std::string> all = environment;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
+    }
+
+    Display* display = nullptr;
+    fs::path folder;
+    std::unique_ptr<Process> bus;
+    std::vector<std::string> environment;
+};
+
+TEST_F(SecondInstanceTest, TheSecondStartEndsWithOneAndBringsTheFirstWindowForward)
+{
+    Process first({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
+        << "the first instance shows no window";
+
+    // Another window over it, so coming forward is something to see.
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 1024, 0, 0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    ASSERT_EQ(StackedWindows(display).back().first, cover);
+
+    Process second({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+    EXPECT_EQ(second.GetExitCode(), 1);
+
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] {
+        return StackedWindows(display).back().second == first.GetPid();
+    })) << "the first window stays behind";
+    EXPECT_FALSE(first.HasExited());
+    EXPECT_EQ(CountWindowsOf(display, first.GetPid()), 1) << "the second start opened a window";
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+}
+
+}  // namespace
