@@ -39,10 +39,10 @@ wait
 """
 
 
-def program_environment(run_dir, base=None):
+def program_environment(run_dir):
     """The environment for a program run: its own data and cache folders, the leak check blind
     to what the toolkit leaves at exit, and an X11 display without the accessibility bus."""
-    env = dict(os.environ if base is None else base)
+    env = dict(os.environ)
     for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
         folder = os.path.join(run_dir, name.lower())
         os.makedirs(folder, exist_ok=True)
