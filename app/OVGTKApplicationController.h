@@ -51,7 +51,6 @@ public:
     void DeleteAutosavedDocuments() override;
     // The command line the program was started with (UTF-8), for ProcessStartupCommandLine.
     void SetStartupCommandLine(const std::string& text) { startupCommandLine = text; }
-    const std::string& GetStartupCommandLine() const { return startupCommandLine; }
     void ProcessStartupCommandLine() override;
     int32_t ReopenDocuments() override;
     OVUpdateWindow* GetUpdateWindow() override;

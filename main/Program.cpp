@@ -8,7 +8,6 @@
 
 #include "app/OVGTKApplicationController.h"
 #include "app/OVTimelineWindow.h"
-#include "foundation/SystemInfo.h"
 #include "host/OVGTKPrompts.h"
 #include "host/OVWKApplication.h"
 #include "host/OVWKBrowserView.h"
@@ -111,10 +110,9 @@ int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Pr
         }
         return kSecondInstanceExitCode;
     }
-    if (!self->windowsOpened) {
-        self->windowsOpened = true;
-        self->browserApplication->OnContextInitialized();
-    }
+    // The first instance's own command line, once: the web context exists, so the first windows
+    // open.
+    self->browserApplication->OnContextInitialized();
     return 0;
 }
 
@@ -145,7 +143,6 @@ void Program::Shutdown()
     SchemeRouter::Shared().SetShuttingDown(true);
     for (int turn = 0; turn < kShutdownTurns; ++turn)
         g_main_context_iteration(nullptr, FALSE);
-    LogTimestamped("Shut down");
     // What the process-wide reference held goes with the process.
     browserApplication.reset();
     prompts.reset();

@@ -49,7 +49,6 @@ private:
     char** argv;
     bool automation = false;
     GtkApplication* application = nullptr;
-    bool windowsOpened = false;
     bool started = false;
     std::unique_ptr<OVGTKPrompts> prompts;
     std::unique_ptr<OVWKApplication> browserApplication;

@@ -124,6 +124,19 @@ std::vector<std::pair<Window, pid_t>> StackedWindows(Display* display)
     return stacked;
 }
 
+// Where the process's window (or, with pid 0, the window `window`) lies in the stacking order,
+// counted from the bottom; -1 when it is not shown. Windows of other tests on the same display
+// may lie anywhere, so only the order of two known windows is compared.
+int StackIndex(Display* display, pid_t pid, Window window)
+{
+    const std::vector<std::pair<Window, pid_t>> stacked = StackedWindows(display);
+    for (size_t i = 0; i < stacked.size(); ++i) {
+        if (pid != 0 ? stacked[i].second == pid : stacked[i].first == window)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int CountWindowsOf(Display* display, pid_t pid)
 {
     int count = 0;
@@ -194,14 +207,14 @@ TEST_F(SecondInstanceTest, TheSecondStartEndsWithOneAndBringsTheFirstWindowForwa
     const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1280, 1024, 0, 0, 0);
     XMapRaised(display, cover);
     XSync(display, False);
-    ASSERT_EQ(StackedWindows(display).back().first, cover);
+    ASSERT_GT(StackIndex(display, 0, cover), StackIndex(display, first.GetPid(), 0));
 
     Process second({ORVEL_PROGRAM}, Environment({}));
     ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
     EXPECT_EQ(second.GetExitCode(), 1);
 
     EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] {
-        return StackedWindows(display).back().second == first.GetPid();
+        return StackIndex(display, first.GetPid(), 0) > StackIndex(display, 0, cover);
     })) << "the first window stays behind";
     EXPECT_FALSE(first.HasExited());
     EXPECT_EQ(CountWindowsOf(display, first.GetPid()), 1) << "the second start opened a window";
