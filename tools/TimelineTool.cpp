@@ -7,7 +7,9 @@
 //   timeline-tool bench-load <in.json>
 //   timeline-tool generate [--seed N] [--shape 100,10,100] [--values 5] [--tags 1000]
 //                          [--tags-per-event 2] [--entities N] [--chains N] [--chain-length N]
-//                          [--ladders N] [--links N] <template name or file> <out.json>
+//                          [--ladders N] [--links N] [--relationships N] [--parents a,b]
+//                          <template name or file> <out.json>
+//   timeline-tool page-updates [--deltas N] <in.json> <out folder>
 //
 // Exit codes: 0 success, 1 usage, 2 a file that cannot be read or written, 3 a save that is not
 // the same twice; a document that fails to load exits with its record's code.
@@ -29,6 +31,7 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlDocument.h"
 #include "timeline/OVTimeline.h"
+#include "tools/PageUpdates.h"
 #include "tools/TimelineGenerator.h"
 
 namespace {
@@ -46,7 +49,9 @@ int Usage()
                  "       timeline-tool bench-load <in.json>\n"
                  "       timeline-tool generate [--seed N] [--shape a,b,c] [--values N] [--tags N]\n"
                  "                              [--tags-per-event N] [--entities N] [--chains N]\n"
-                 "                              [--chain-length N] [--ladders N] [--links N] <template> <out.json>\n");
+                 "                              [--chain-length N] [--ladders N] [--links N]\n"
+                 "                              [--relationships N] [--parents a,b] <template> <out.json>\n"
+                 "       timeline-tool page-updates [--deltas N] <in.json> <out folder>\n");
     return kUsage;
 }
 
@@ -308,6 +313,10 @@ int Generate(int argc, char** argv)
             ok = number(options.dependencyLadders);
         } else if (arg == "--links") {
             ok = number(options.fileLinks);
+        } else if (arg == "--relationships") {
+            ok = number(options.relationshipsPerEntity);
+        } else if (arg == "--parents") {
+            ok = i + 1 < argc && ParseShape(argv[++i], options.parentsPerLevel);
         } else if (arg.rfind("--", 0) == 0) {
             ok = false;
         } else {
@@ -332,6 +341,40 @@ int Generate(int argc, char** argv)
     return Save(*timeline, rest[1]);
 }
 
+// The first update and the title-edit deltas the view model makes for a timeline file.
+int WritePageUpdates(int argc, char** argv)
+{
+    long deltas = 100;
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--deltas" && i + 1 < argc) {
+            char* end = nullptr;
+            deltas = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || deltas < 0 || deltas > 100000) {
+                return Usage();
+            }
+        } else if (arg.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    if (rest.size() != 2) {
+        return Usage();
+    }
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = LoadJson(rest[0], error);
+    if (!timeline) {
+        return Fail(error);
+    }
+    if (!PageUpdates::Write(*timeline, static_cast<int>(deltas), rest[1])) {
+        std::fprintf(stderr, "Could not write into %s\n", rest[1].c_str());
+        return kFileError;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -354,6 +397,9 @@ int main(int argc, char** argv)
     }
     if (command == "generate") {
         return Generate(argc, argv);
+    }
+    if (command == "page-updates") {
+        return WritePageUpdates(argc, argv);
     }
     return Usage();
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <json/value.h>
 
@@ -367,6 +369,100 @@ TEST(TimelineGenerator, DependencyChainsAndLadders)
     }
     EXPECT_EQ(chainSuccessors, 3 * 3);
     EXPECT_EQ(ladderSuccessors, 2 * 6);
+}
+
+// The ids and titles of the event records of an update, children included.
+void CollectEvents(const Json::Value& records, std::map<std::string, std::string>& titles)
+{
+    for (const Json::Value& record : records) {
+        titles[record["id"].asString()] = record.isMember("title") ? record["title"].asString() : "(none)";
+        CollectEvents(record["childUpdates"], titles);
+    }
+}
+
+// An update text as the page receives it, decoded by coreutils' base64 and parsed.
+Json::Value DecodeUpdate(const TempFolder& folder, const std::string& base64)
+{
+    EXPECT_TRUE(TimelineGenerator::WriteFileText(folder.File("update.b64"), base64));
+    EXPECT_EQ(
+        std::system(("base64 -d '" + folder.File("update.b64") + "' > '" + folder.File("update.json") + "'").c_str()),
+        0);
+    Json::Value update;
+    std::string message;
+    EXPECT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("update.json")), update, message)) << message;
+    return update;
+}
+
+TEST(TimelineTool, PageUpdatesCarryEveryEventThenOneRetitledEventADelta)
+{
+    TempFolder folder;
+    std::string said;
+    ASSERT_EQ(Tool("generate --seed 4 --shape 30,3 --parents 5 Fiction '" + folder.File("t.json") + "'", said), 0)
+        << said;
+    ASSERT_EQ(Tool("page-updates --deltas 4 '" + folder.File("t.json") + "' '" + folder.path + "'", said), 0) << said;
+
+    Json::Value saved;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("t.json")), saved, message)) << message;
+    std::map<std::string, std::string> inFile;
+    for (const Json::Value& event : saved["events"]) {
+        inFile[event["guid"].asString()] = event["title"].asString();
+    }
+    ASSERT_EQ(inFile.size(), 45u);
+
+    const Json::Value first = DecodeUpdate(folder, Read(folder.File("first.txt")));
+    EXPECT_EQ(first["timelineType"], "date");
+    EXPECT_TRUE(first.isMember("calendar"));
+    EXPECT_TRUE(first.isMember("displayTemplate"));
+    std::map<std::string, std::string> inFirst;
+    CollectEvents(first["eventUpdates"], inFirst);
+    EXPECT_EQ(inFirst, inFile);
+
+    std::string lines = Read(folder.File("deltas.txt"));
+    std::set<std::string> edited;
+    for (int k = 1; k <= 4; ++k) {
+        const size_t end = lines.find('\n');
+        ASSERT_NE(end, std::string::npos) << "delta " << k;
+        const Json::Value delta = DecodeUpdate(folder, lines.substr(0, end));
+        lines.erase(0, end + 1);
+        std::map<std::string, std::string> records;
+        CollectEvents(delta["eventUpdates"], records);
+        std::vector<std::pair<std::string, std::string>> titled;
+        for (const auto& [id, title] : records) {
+            if (title != "(none)") {
+                titled.emplace_back(id, title);
+            }
+        }
+        ASSERT_EQ(titled.size(), 1u) << "delta " << k;
+        const auto& [id, title] = titled[0];
+        ASSERT_TRUE(inFile.count(id)) << id;
+        EXPECT_EQ(title, inFile[id] + " (edit " + std::to_string(k) + ")");
+        edited.insert(id);
+    }
+    EXPECT_EQ(lines, "");
+    EXPECT_EQ(edited.size(), 4u) << "each delta retitles another event";
+}
+
+TEST(TimelineTool, PageUpdatesRefuseBadArguments)
+{
+    TempFolder folder;
+    std::string said;
+    ASSERT_EQ(Tool("new Basic '" + folder.File("t.json") + "'", said), 0) << said;
+    const std::string in = "'" + folder.File("t.json") + "' ";
+    const struct {
+        std::string arguments;
+        int exitCode;
+    } cases[] = {
+        {"page-updates " + in, 1},
+        {"page-updates --deltas -1 " + in + folder.path, 1},
+        {"page-updates --deltas many " + in + folder.path, 1},
+        {"page-updates --quick " + in + folder.path, 1},
+        {"page-updates '" + folder.File("missing.json") + "' " + folder.path, 2},
+        {"page-updates " + in + "'" + folder.File("no/such/folder") + "'", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Tool(c.arguments, said), c.exitCode) << c.arguments << "\n" << said;
+    }
 }
 
 }  // namespace

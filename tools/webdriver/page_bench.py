@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""Page timings read through WebDriver, with the page's own clock (performance.now()):
+
+    page_bench.py <program> <timeline-tool> <work folder>
+
+- a title edit from the bridge call until the page model shows it (on a "Basic" timeline);
+- natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
+- the first update of the generated 10,000-event timeline until the body has the class "loaded",
+  then the 100 single-title deltas the view model made for it, one after the other;
+- the same first update of the 100,000-event timeline, with its script size.
+
+The updates are the texts the view model makes for the generated timeline (timeline-tool
+page-updates), handed to a freshly built main app as the window hands them: one
+"window.mainApp.loadNewData('...')" script. Run by scripts/bench.sh page; a benchmark, not a test.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+from program_session import ProgramSession
+
+# The view model benchmark's workloads (seed 26, "Fiction"): 90% top events, 10% below them over
+# three levels, 60 entities with about three relationships an event, 20 tags, two an event,
+# five values an event, 200 chains of ten dependencies.
+WORKLOADS = {
+    "10k": ["--shape", "9000,10,10", "--parents", "90,10", "--relationships", "500"],
+    "100k": ["--shape", "90000,10,10", "--parents", "900,100", "--relationships", "5000"],
+}
+COMMON = ["--seed", "26", "--values", "5", "--tags", "20", "--tags-per-event", "2", "--entities", "60",
+          "--chains", "200", "--chain-length", "11"]
+
+# WebDriver carries the script text in pieces of this size into the page.
+CHUNK = 4 << 20
+
+LIMITS = {
+    "first update 10k until loaded (ms)": 2000,
+    "first update 100k until loaded (ms)": 15000,
+    "title delta 10k, mean of 100 (ms)": 16,
+    "title edit, bridge call to page model, worst of 20 (ms)": 50,
+    "natural texts of 100,000 dates (ms)": 300,
+    "natural texts of 100,000 ranges (ms)": 300,
+}
+
+LOAD_FIRST = """
+const done = arguments[arguments.length - 1];
+const script = "window.mainApp.loadNewData('" + window.benchText.join("") + "');";
+window.benchText = [];
+window.buildApp();
+const result = { scriptBytes: script.length, parts: { model: 0, render: 0 } };
+// Where the time goes: the page model's update and the view's drawing, the rest being the
+// script's parse and the decoding.
+const timed = (object, name, part) => {
+  const call = object[name];
+  object[name] = function (...args) {
+    const begin = performance.now();
+    try {
+      return call.apply(this, args);
+    } finally {
+      result.parts[part] += performance.now() - begin;
+    }
+  };
+};
+timed(window.mainApp.timeline, "update", "model");
+timed(window.mainApp.timelineView, "renderIfRequired", "render");
+timed(window.mainApp.timelineView, "releaseRendering", "render");
+const observer = new MutationObserver(() => {
+  if (document.body.classList.contains("loaded")) {
+    observer.disconnect();
+    result.loaded = performance.now() - result.start;
+    result.events = window.mainApp.timeline.flattenedEventList().length;
+    done(result);
+  }
+});
+observer.observe(document.body, { attributes: true, attributeFilter: ["class"] });
+result.start = performance.now();
+try {
+  (0, eval)(script);
+} catch (error) {
+  observer.disconnect();
+  done({ error: String(error) + " " + error.stack });
+  return;
+}
+result.returned = performance.now() - result.start;
+"""
+
+# Each delta as its own script, the next one a turn later so that what the page put off runs
+# in between (and is counted in the turn's time when it runs before the next delta starts).
+APPLY_DELTAS = """
+const done = arguments[arguments.length - 1];
+const scripts = window.benchDeltas.map((d) => "window.mainApp.loadNewData('" + d + "');");
+const times = [];
+let k = 0;
+const next = () => {
+  if (k === scripts.length) { done(times); return; }
+  const start = performance.now();
+  (0, eval)(scripts[k++]);
+  times.push(performance.now() - start);
+  setTimeout(next, 0);
+};
+next();
+"""
+
+TITLE_EDIT = """
+const done = arguments[arguments.length - 1];
+const title = arguments[0];
+const timeline = window.mainApp.timeline;
+const id = timeline.selectedEvents[0];
+const start = performance.now();
+const check = () => {
+  const event = timeline.findEvent(id);
+  if (event && event.get("title") === title) done(performance.now() - start);
+  else setTimeout(check, 0);
+};
+ApplicationInterface.setSelectedEventsTitle(window.timelineDocumentId, id, title);
+check();
+"""
+
+# Dates spread over four thousand years with their hours, and ranges from an hour to decades, so
+# that every form of the text (same day, month, year, or none) is made. A seeded generator keeps
+# the runs alike.
+NATURAL_TEXTS = """
+const calendar = window.mainApp.timeline.rangeConversion.calendar;
+let seed = 26;
+const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
+const zero = calendar.dateWithTimestamp(0).timestamp;
+const dates = [];
+const ends = [];
+const spans = [3600, 86400, 30 * 86400, 365 * 86400, 40 * 365 * 86400];
+for (let i = 0; i < 100000; i++) {
+  const ts = zero + Math.floor((random() - 0.5) * 4000 * 365 * 86400);
+  dates.push(calendar.dateWithTimestamp(ts));
+  ends.push(calendar.dateWithTimestamp(ts + Math.floor(random() * spans[i % spans.length])));
+}
+for (let i = 0; i < 1000; i++) { calendar.naturalStringFromDate(dates[i], false); calendar.naturalStringFromDateRange(dates[i], ends[i]); }
+let length = 0;
+let start = performance.now();
+for (let i = 0; i < dates.length; i++) length += calendar.naturalStringFromDate(dates[i], false).length;
+const datesMs = performance.now() - start;
+start = performance.now();
+for (let i = 0; i < dates.length; i++) length += calendar.naturalStringFromDateRange(dates[i], ends[i]).length;
+const rangesMs = performance.now() - start;
+return { datesMs, rangesMs, sample: [calendar.naturalStringFromDate(dates[0], false), calendar.naturalStringFromDateRange(dates[1], ends[1])], length };
+"""
+
+
+def make_updates(tool, folder, name, deltas):
+    out = os.path.join(folder, name)
+    os.makedirs(out, exist_ok=True)
+    timeline = os.path.join(out, "timeline.json")
+    if not os.path.exists(os.path.join(out, "first.txt")):
+        subprocess.run([tool, "generate", *COMMON, *WORKLOADS[name], "Fiction", timeline], check=True)
+        subprocess.run([tool, "page-updates", "--deltas", str(deltas), timeline, out], check=True)
+    with open(os.path.join(out, "first.txt"), encoding="ascii") as text:
+        first = text.read()
+    with open(os.path.join(out, "deltas.txt"), encoding="ascii") as text:
+        lines = [line for line in text.read().split("\n") if line]
+    return first, lines
+
+
+def send_text(session, text):
+    session.run("window.benchText = [];")
+    for begin in range(0, len(text), CHUNK):
+        session.run("window.benchText.push(arguments[0]);", text[begin : begin + CHUNK])
+
+
+def describe(name, loaded):
+    parts = loaded["parts"]
+    rest = loaded["returned"] - parts["model"] - parts["render"]
+    return (
+        f"{name}: {loaded['events']} events, script {loaded['scriptBytes'] / 1e6:.1f} MB "
+        f"({loaded['scriptBytes']} bytes); loadNewData returned after {loaded['returned']:.0f} ms: "
+        f"page model {parts['model']:.0f} ms, drawing {parts['render']:.0f} ms, parse and decoding {rest:.0f} ms"
+    )
+
+
+def load_first(session, text):
+    send_text(session, text)
+    result = session.run_async(LOAD_FIRST)
+    if "error" in result:
+        sys.exit("the page failed on the first update: " + result["error"])
+    return result
+
+
+def basic_session(program):
+    session = ProgramSession(program).start()
+    session.driver.set_script_timeout(600)
+    session.wait_for_welcome()
+    session.choose_template("Basic")
+    return session
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    program, tool, folder = sys.argv[1], sys.argv[2], sys.argv[3]
+    figures = {}
+    notes = []
+
+    first10k, deltas10k = make_updates(tool, folder, "10k", 100)
+    first100k, _ = make_updates(tool, folder, "100k", 0)
+
+    session = basic_session(program)
+    try:
+        session.run(
+            "ApplicationInterface.addEvent(window.timelineDocumentId, 'Timed', 'Blue', '', false, "
+            "'1 Jan 2000', '1 day', '{}');"
+        )
+        session.wait_for("window.mainApp.timeline.selectedEvents.length === 1", "the added event")
+        edits = [session.run_async(TITLE_EDIT, f"Timed edit {k}") for k in range(20)]
+        figures["title edit, bridge call to page model, worst of 20 (ms)"] = max(edits)
+        notes.append(f"title edit: mean {sum(edits) / len(edits):.1f} ms, best {min(edits):.1f} ms")
+
+        texts = session.run(NATURAL_TEXTS)
+        figures["natural texts of 100,000 dates (ms)"] = texts["datesMs"]
+        figures["natural texts of 100,000 ranges (ms)"] = texts["rangesMs"]
+        notes.append(f"natural texts, e.g. {texts['sample'][0]!r} and {texts['sample'][1]!r}")
+
+        loaded = load_first(session, first10k)
+        figures["first update 10k until loaded (ms)"] = loaded["loaded"]
+        notes.append(describe("10k", loaded))
+        session.run("window.benchDeltas = arguments[0];", deltas10k)
+        times = session.run_async(APPLY_DELTAS)
+        figures["title delta 10k, mean of 100 (ms)"] = sum(times) / len(times)
+        notes.append(
+            f"10k deltas: {len(times)}, worst {max(times):.1f} ms, "
+            f"mean script {sum(len(d) for d in deltas10k) / len(deltas10k) / 1e3:.1f} KB"
+        )
+    finally:
+        session.close()
+
+    session = basic_session(program)
+    try:
+        started = time.monotonic()
+        loaded = load_first(session, first100k)
+        figures["first update 100k until loaded (ms)"] = loaded["loaded"]
+        notes.append(describe("100k", loaded) + f"; {time.monotonic() - started:.0f} s with the transfer")
+    finally:
+        session.close()
+
+    over = 0
+    for name, limit in LIMITS.items():
+        value = figures[name]
+        verdict = "ok" if value < limit else "OVER"
+        over += value >= limit
+        print(f"{name:58} {value:10.1f}   limit {limit:>6}   {verdict}")
+    for note in notes:
+        print("  " + note)
+    with open("/proc/loadavg", encoding="ascii") as load:
+        print(f"  load average {' '.join(load.read().split()[:3])} on {os.cpu_count()} cores")
+    sys.exit(1 if over else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,197 @@
+"""The program under WebKitWebDriver, for the end-to-end test, the screenshot command and the page
+timings.
+
+The program starts with --automation (the driver adds it), with its own temporary data and cache
+folders, through a small wrapper that keeps the program's exit status: the driver may end the
+process it started once the session is over, so the wrapper runs the program in a child of its
+own and writes the status beside it.
+
+Run with Debian's /usr/bin/python3, which sees python3-selenium.
+"""
+
+import os
+import shutil
+import signal
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+
+DRIVER = "/usr/bin/WebKitWebDriver"
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Waits are on conditions, never fixed: generous limits keep a loaded two-core machine from
+# failing a run that is merely slow.
+START_LIMIT = 120.0
+STEP_LIMIT = 60.0
+
+WRAPPER = """#!/bin/sh
+# Started by WebKitWebDriver in place of the program; the subshell outlives this script.
+(
+    "$ORVEL_PROGRAM" "$@" &
+    echo $! > "$ORVEL_RUN_DIR/pid"
+    wait $!
+    echo $? > "$ORVEL_RUN_DIR/status.part"
+    mv "$ORVEL_RUN_DIR/status.part" "$ORVEL_RUN_DIR/status"
+) &
+wait
+"""
+
+
+def program_environment(run_dir):
+    """The environment for a program run: its own data and cache folders, the leak check blind
+    to what the toolkit leaves at exit, and an X11 display without the accessibility bus."""
+    env = dict(os.environ)
+    for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+        folder = os.path.join(run_dir, name.lower())
+        os.makedirs(folder, exist_ok=True)
+        env[name] = folder
+    env["NO_AT_BRIDGE"] = "1"
+    env["GDK_BACKEND"] = "x11"
+    # Leaks at exit are reported, and fail the run, except those inside the toolkit and the web
+    # engine, which leave much behind on purpose when a whole program ends.
+    supp = os.path.join(SOURCE_DIR, "scripts", "lsan.supp")
+    env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + ":suppressions=" + supp).lstrip(":")
+    return env
+
+
+def wait_until(condition, limit, what):
+    """Polls `condition` until it gives a true value, which is returned; fails after `limit`
+    seconds with `what`."""
+    deadline = time.monotonic() + limit
+    delay = 0.02
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except WebDriverException as error:
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error.msg})" if last_error else ""
+            raise AssertionError(f"timed out after {limit:.0f} s waiting for {what}{detail}")
+        time.sleep(delay)
+        delay = min(delay * 2, 0.25)
+
+
+class ProgramSession:
+    """One WebDriver session on a fresh run of the program."""
+
+    def __init__(self, program, keep_dir=False):
+        self.program = os.path.abspath(program)
+        self.run_dir = tempfile.mkdtemp(prefix="orvel-e2e-")
+        self.keep_dir = keep_dir
+        self.driver = None
+        wrapper = os.path.join(self.run_dir, "program.sh")
+        with open(wrapper, "w", encoding="utf-8") as out:
+            out.write(WRAPPER)
+        os.chmod(wrapper, 0o755)
+        self.wrapper = wrapper
+
+    def start(self):
+        env = program_environment(self.run_dir)
+        env["ORVEL_PROGRAM"] = self.program
+        env["ORVEL_RUN_DIR"] = self.run_dir
+        # The driver hands its environment on to the program it starts.
+        saved = dict(os.environ)
+        os.environ.clear()
+        os.environ.update(env)
+        try:
+            options = webdriver.WebKitGTKOptions()
+            options.binary_location = self.wrapper
+            options.add_argument("--automation")
+            # The driver matches this against the name the program gives its automation
+            # session; the client's default names another browser.
+            options.set_capability("browserName", "OrvelTimeline2")
+            self.driver = webdriver.WebKitGTK(
+                executable_path=DRIVER,
+                options=options,
+                service_log_path=os.path.join(self.run_dir, "driver.log"),
+            )
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+        self.driver.set_script_timeout(STEP_LIMIT)
+        return self
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    # Script in the page.
+
+    def run(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def run_async(self, script, *args):
+        return self.driver.execute_async_script(script, *args)
+
+    def wait_for(self, expression, what, limit=STEP_LIMIT):
+        """Waits until the page expression is true; its value."""
+        return wait_until(lambda: self.run("return " + expression + ";"), limit, what)
+
+    # The first steps every user of the program takes.
+
+    def wait_for_welcome(self):
+        self.wait_for(
+            "!!window.welcomeScreen && window.timelineDocumentId > 0 && typeof ApplicationInterface === 'object'",
+            "the welcome screen",
+            START_LIMIT,
+        )
+
+    def choose_template(self, name):
+        self.run("ApplicationInterface.chooseTemplate(window.timelineDocumentId, 0, arguments[0], false);", name)
+        self.wait_for(
+            "!!window.mainApp && document.body.classList.contains('loaded')",
+            f'the timeline from "{name}" loaded in the page',
+        )
+
+    # The end of a run.
+
+    def program_pid(self):
+        try:
+            with open(os.path.join(self.run_dir, "pid"), encoding="utf-8") as text:
+                return int(text.read().strip())
+        except (OSError, ValueError):
+            return None
+
+    def quit_session(self):
+        """Ends the WebDriver session (which closes the program's window)."""
+        if self.driver is not None:
+            driver, self.driver = self.driver, None
+            driver.quit()
+
+    def wait_for_exit(self, limit=STEP_LIMIT):
+        """The program's exit status once it has ended."""
+        path = os.path.join(self.run_dir, "status")
+        wait_until(lambda: os.path.exists(path), limit, "the program to exit")
+        with open(path, encoding="utf-8") as text:
+            return int(text.read().strip())
+
+    def close(self):
+        try:
+            self.quit_session()
+        except WebDriverException:
+            pass
+        pid = self.program_pid()
+        if pid is not None and not os.path.exists(os.path.join(self.run_dir, "status")):
+            # A run that failed halfway: end the program this session started.
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if not self.keep_dir:
+            shutil.rmtree(self.run_dir, ignore_errors=True)
+
+    def log_tail(self, lines=40):
+        path = os.path.join(self.run_dir, "driver.log")
+        try:
+            with open(path, encoding="utf-8", errors="replace") as text:
+                return "".join(text.readlines()[-lines:])
+        except OSError:
+            return ""
