@@ -14,6 +14,7 @@
 // After GoogleTest: Xlib defines macros (None, Bool) that collide with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,15 @@ bool WaitFor(std::chrono::seconds limit, Check done)
     return done();
 }
 
-// A process this test started; killed and reaped if still running at the end.
+// In the child before it runs: it dies with this test, so a test killed halfway (by a time limit)
+// leaves no program or bus behind to hold the test runner's output open.
+void DieWithParent(gpointer)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// A process this test started; killed and reaped if still running at the end. Its output goes
+// nowhere: the web engine's helper processes inherit it and could outlive the program.
 class Process {
 public:
     Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
@@ -51,8 +60,9 @@ public:
         envp.push_back(nullptr);
         GError* error = nullptr;
         if (!g_spawn_async(nullptr, argv.data(), envp.data(),
-                           static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
-                           &pid, &error)) {
+                           static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
+                                                    G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                           DieWithParent, nullptr, &pid, &error)) {
             ADD_FAILURE() << "cannot start " << arguments[0] << ": " << error->message;
             g_error_free(error);
             pid = 0;
