@@ -48,6 +48,158 @@ function isEndAtMidnight(date: OVDate, isEnd: boolean, start: OVDate | null | un
   return isEnd && !!start && date.timestamp !== start.timestamp && date.isMidnight();
 }
 
+// The tokens in the order they are looked for; a pattern's first occurrence of each is replaced.
+const kTokens = [
+  "%G", "%g", "%y", "%Y", "%i", "%a", "%A", "%b", "%B", "%T", "%t", "%E", "%d", "%e", "%m",
+  "%n", "%H", "%I", "%p", "%M", "%S", "%W", "%w", "%j", "%Z", "%z", "%x", "%v", "%u",
+];
+
+// A pattern read once: literal texts, token indexes into kTokens, and kHole where a caller's
+// text goes. Whether numbers are padded depends on the pattern alone.
+const kHole = -1;
+interface CompiledPattern {
+  parts: (string | number)[];
+  padded: boolean;
+}
+
+// Natural texts put a different time into each pattern, so the time goes into a hole instead,
+// and the patterns stay few; the bound only guards against callers passing endless patterns.
+const kCompiledLimit = 512;
+const compiledPatterns = new Map<number, Map<string, CompiledPattern>>();
+let compiledCount = 0;
+
+function compilePattern(pattern: string, hole: number): CompiledPattern {
+  let byPattern = compiledPatterns.get(hole);
+  const cached = byPattern?.get(pattern);
+  if (cached) return cached;
+  // Each token once, its first occurrence; a replacement is never read again as a token.
+  const found: { at: number; token: number }[] = [];
+  for (let token = 0; token < kTokens.length; token++) {
+    const at = pattern.indexOf(kTokens[token]);
+    if (at !== -1 && !found.some((f) => at < f.at + 2 && f.at < at + 2)) found.push({ at, token });
+  }
+  found.sort((a, b) => a.at - b.at);
+  const parts: (string | number)[] = [];
+  let from = 0;
+  const literalTo = (to: number) => {
+    if (hole >= from && hole <= to) {
+      if (hole > from) parts.push(pattern.substring(from, hole));
+      parts.push(kHole);
+      if (to > hole) parts.push(pattern.substring(hole, to));
+    } else if (to > from) {
+      parts.push(pattern.substring(from, to));
+    }
+  };
+  for (const f of found) {
+    literalTo(f.at);
+    parts.push(f.token);
+    from = f.at + 2;
+  }
+  literalTo(pattern.length);
+  const compiled = { parts, padded: !(pattern.includes("%d %B %Y") || pattern.includes("%d %b %Y")) };
+  if (compiledCount >= kCompiledLimit) {
+    compiledPatterns.clear();
+    compiledCount = 0;
+    byPattern = undefined;
+  }
+  if (!byPattern) {
+    byPattern = new Map();
+    compiledPatterns.set(hole, byPattern);
+  }
+  byPattern.set(pattern, compiled);
+  compiledCount++;
+  return compiled;
+}
+
+function weekdayOf(calendar: OVCalendar, d: OVDate) {
+  return calendar.weekdays[d.weekdayIndex];
+}
+
+function monthOf(calendar: OVCalendar, d: OVDate) {
+  return calendar.months[d.month - 1];
+}
+
+// One token's text; the cases follow kTokens.
+function tokenText(calendar: OVCalendar, d: OVDate, token: number, padded: boolean): string {
+  switch (token) {
+    case 0:
+      return largeYearText(d.year, false);
+    case 1:
+      return largeYearText(d.year, true);
+    case 2:
+      return padded ? pad2(d.year % 100) : String(d.year % 100);
+    case 3:
+      return padded ? pad4(d.year) : String(d.year);
+    case 4:
+      return weekdayOf(calendar, d) ? weekdayOf(calendar, d).name.substring(0, 1) : "";
+    case 5:
+      return weekdayOf(calendar, d) ? weekdayOf(calendar, d).shortName : "";
+    case 6:
+      return weekdayOf(calendar, d) ? weekdayOf(calendar, d).name : "";
+    case 7:
+      return monthOf(calendar, d) ? monthOf(calendar, d).shortName : "";
+    case 8:
+      return monthOf(calendar, d) ? monthOf(calendar, d).name : "";
+    case 9:
+      return calendar.eras[d.eraIndex] ? calendar.eras[d.eraIndex].name : "";
+    case 10:
+      return calendar.eras[d.eraIndex] ? calendar.eras[d.eraIndex].shortName : "";
+    case 11: {
+      const era = calendar.eras[d.eraIndex];
+      return era && d.eraIndex !== calendar.eras.length - 1 ? era.shortName : "";
+    }
+    case 12:
+      return padded ? pad2(d.day) : String(d.day);
+    case 13:
+      return String(d.day);
+    case 14:
+      return padded ? pad2(d.month) : String(d.month);
+    case 15:
+      return String(d.month);
+    case 16:
+      return String(d.hour);
+    case 17:
+      return String(halfDayHour(calendar, d.hour));
+    case 18:
+      return amPm(calendar, d.hour);
+    case 19:
+      return pad2(d.minute);
+    case 20:
+      return pad2(d.second);
+    case 21:
+      return String(Math.floor(d.day / calendar.weekdays.length + 1));
+    case 22:
+      return pad2(d.weekdayIndex);
+    case 23:
+      return String(dayOfYear(calendar, d));
+    case 24:
+      return String(calendar.getWeeksSinceZeroDate(d));
+    case 25:
+      return String(calendar.getDaysSinceZeroDate(d));
+    case 26: {
+      const sinceZero = d.timestamp - calendar.zeroDateTS;
+      const wholeHours = Math.trunc(sinceZero / 3600) || 0;
+      return sinceZero < 0 && wholeHours === 0 ? "-0" : String(wholeHours);
+    }
+    case 27:
+      return pad2(Math.floor((Math.abs(d.timestamp - calendar.zeroDateTS) % 3600) / 60));
+    default:
+      return pad2(Math.abs(d.timestamp - calendar.zeroDateTS) % 60);
+  }
+}
+
+// The pattern's text for the date, with holeText at the index hole of the pattern (-1: none).
+function formatPattern(calendar: OVCalendar, d: OVDate, pattern: string, hole = -1, holeText = ""): string {
+  const { parts, padded } = compilePattern(pattern, hole);
+  let text = "";
+  for (const part of parts) {
+    if (typeof part === "string") text += part;
+    else if (part === kHole) text += holeText;
+    else text += tokenText(calendar, d, part, padded);
+  }
+  return text;
+}
+
 export function stringFromDate(calendar: OVCalendar, date: OVDate, format: string, isEnd = false, start: OVDate | null = null): string {
   let pattern = format;
   let d = date;
@@ -55,54 +207,7 @@ export function stringFromDate(calendar: OVCalendar, date: OVDate, format: strin
     d = calendar.dateWithTimestamp(date.timestamp - calendar.secondsInDay, date.precision);
     pattern = pattern.replace("%H", String(calendar.hoursInDay));
   }
-  const padded = !(pattern.includes("%d %B %Y") || pattern.includes("%d %b %Y"));
-  const era = calendar.eras[d.eraIndex];
-  const month = calendar.months[d.month - 1];
-  const weekday = calendar.weekdays[d.weekdayIndex];
-  const sinceZero = d.timestamp - calendar.zeroDateTS;
-  const absolute = Math.abs(sinceZero);
-  const wholeHours = Math.trunc(sinceZero / 3600) || 0;
-  const tokens: [string, () => string][] = [
-    ["%G", () => largeYearText(d.year, false)],
-    ["%g", () => largeYearText(d.year, true)],
-    ["%y", () => (padded ? pad2(d.year % 100) : String(d.year % 100))],
-    ["%Y", () => (padded ? pad4(d.year) : String(d.year))],
-    ["%i", () => (weekday ? weekday.name.substring(0, 1) : "")],
-    ["%a", () => (weekday ? weekday.shortName : "")],
-    ["%A", () => (weekday ? weekday.name : "")],
-    ["%b", () => (month ? month.shortName : "")],
-    ["%B", () => (month ? month.name : "")],
-    ["%T", () => (era ? era.name : "")],
-    ["%t", () => (era ? era.shortName : "")],
-    ["%E", () => (era && d.eraIndex !== calendar.eras.length - 1 ? era.shortName : "")],
-    ["%d", () => (padded ? pad2(d.day) : String(d.day))],
-    ["%e", () => String(d.day)],
-    ["%m", () => (padded ? pad2(d.month) : String(d.month))],
-    ["%n", () => String(d.month)],
-    ["%H", () => String(d.hour)],
-    ["%I", () => String(halfDayHour(calendar, d.hour))],
-    ["%p", () => amPm(calendar, d.hour)],
-    ["%M", () => pad2(d.minute)],
-    ["%S", () => pad2(d.second)],
-    ["%W", () => String(Math.floor(d.day / calendar.weekdays.length + 1))],
-    ["%w", () => pad2(d.weekdayIndex)],
-    ["%j", () => String(dayOfYear(calendar, d))],
-    ["%Z", () => String(calendar.getWeeksSinceZeroDate(d))],
-    ["%z", () => String(calendar.getDaysSinceZeroDate(d))],
-    ["%x", () => (sinceZero < 0 && wholeHours === 0 ? "-0" : String(wholeHours))],
-    ["%v", () => pad2(Math.floor((absolute % 3600) / 60))],
-    ["%u", () => pad2(absolute % 60)],
-  ];
-  // Each token once, its first occurrence; a replacement is never read again as a token.
-  const found: { at: number; token: string; text: string }[] = [];
-  for (const [token, value] of tokens) {
-    const at = pattern.indexOf(token);
-    if (at !== -1 && !found.some((f) => at < f.at + 2 && f.at < at + 2)) found.push({ at, token, text: value() });
-  }
-  found.sort((a, b) => b.at - a.at);
-  let text = pattern;
-  for (const f of found) text = text.substring(0, f.at) + f.text + text.substring(f.at + 2);
-  return text;
+  return formatPattern(calendar, d, pattern);
 }
 
 export function timeStringFromDate(calendar: OVCalendar, date: OVDate, precision?: OVTimeUnit): string {
@@ -164,17 +269,22 @@ export function naturalStringFromDate(
   }
   let shown = date;
   let pattern: string;
+  // The time, which has no tokens, goes into a hole after the date's pattern and its space.
+  let hole = -1;
+  let time = "";
   if (date.precision <= OVTimeUnit.YEAR) pattern = yearFormat || "%G";
   else if (date.precision <= OVTimeUnit.MONTH) pattern = calendar.monthFormat;
   else {
     pattern = (withDayName ? calendar.dayNameFormat + " " : "") + calendar.dateFormat;
     if (date.precision > OVTimeUnit.DAY) {
       if (isEndAtMidnight(date, isEnd, start)) shown = endOfPreviousDay(calendar, date);
-      pattern += " " + timeStringFromDate(calendar, shown);
+      pattern += " ";
+      hole = pattern.length;
+      time = timeStringFromDate(calendar, shown);
     }
   }
   if (shown.eraIndex !== calendar.eras.length - 1) pattern += " %t";
-  return stringFromDate(calendar, shown, pattern);
+  return formatPattern(calendar, shown, pattern, hole, time);
 }
 
 function withoutSharedMarker(first: string, second: string): string {
