@@ -300,7 +300,13 @@ function lastIncluded(calendar: OVCalendar, end: OVDate, start: OVDate, precisio
     return calendar.dateByAddingTimespanToDateWithPrecision(end, back, precision);
   }
   if (end.isMidnight() && end.timestamp !== start.timestamp) return endOfPreviousDay(calendar, end);
-  const shown = end.copy();
+  return atPrecision(end, precision);
+}
+
+// The date shown at a precision; the texts only read it, so a date that has it already serves.
+function atPrecision(date: OVDate, precision: OVTimeUnit): OVDate {
+  if (date.precision === precision) return date;
+  const shown = date.copy();
   shown.precision = precision;
   return shown;
 }
@@ -308,8 +314,7 @@ function lastIncluded(calendar: OVCalendar, end: OVDate, start: OVDate, precisio
 export function naturalStringFromDateRange(calendar: OVCalendar, a: OVDate, b: OVDate): string {
   if (a.timestamp === b.timestamp) return naturalStringFromDate(calendar, a);
   const precision = Math.min(a.precision, b.precision) as OVTimeUnit;
-  const first = a.copy();
-  first.precision = precision;
+  const first = atPrecision(a, precision);
   const last = lastIncluded(calendar, b, a, precision);
   if (last.timestamp === first.timestamp && last.hour === first.hour) return naturalStringFromDate(calendar, first);
   const text = (date: OVDate, pattern: string) => stringFromDate(calendar, date, pattern);
