@@ -190,7 +190,11 @@ function tokenText(calendar: OVCalendar, d: OVDate, token: number, padded: boole
 
 // The pattern's text for the date, with holeText at the index hole of the pattern (-1: none).
 function formatPattern(calendar: OVCalendar, d: OVDate, pattern: string, hole = -1, holeText = ""): string {
-  const { parts, padded } = compilePattern(pattern, hole);
+  return formatCompiled(calendar, d, compilePattern(pattern, hole), holeText);
+}
+
+function formatCompiled(calendar: OVCalendar, d: OVDate, compiled: CompiledPattern, holeText: string): string {
+  const { parts, padded } = compiled;
   let text = "";
   for (const part of parts) {
     if (typeof part === "string") text += part;
@@ -268,24 +272,49 @@ export function naturalStringFromDate(
       break;
   }
   let shown = date;
-  let pattern: string;
-  // The time, which has no tokens, goes into a hole after the date's pattern and its space.
-  let hole = -1;
+  // The pattern's shape and the formats it is made of; the time, which has no tokens, goes into
+  // a hole after the date's pattern and its space.
+  let shape: number;
+  let format: string;
+  let dayName = "";
   let time = "";
-  if (date.precision <= OVTimeUnit.YEAR) pattern = yearFormat || "%G";
-  else if (date.precision <= OVTimeUnit.MONTH) pattern = calendar.monthFormat;
-  else {
-    pattern = (withDayName ? calendar.dayNameFormat + " " : "") + calendar.dateFormat;
+  if (date.precision <= OVTimeUnit.YEAR) {
+    shape = 0;
+    format = yearFormat || "%G";
+  } else if (date.precision <= OVTimeUnit.MONTH) {
+    shape = 1;
+    format = calendar.monthFormat;
+  } else {
+    shape = 2;
+    format = calendar.dateFormat;
+    if (withDayName) dayName = calendar.dayNameFormat;
     if (date.precision > OVTimeUnit.DAY) {
       if (isEndAtMidnight(date, isEnd, start)) shown = endOfPreviousDay(calendar, date);
-      pattern += " ";
-      hole = pattern.length;
+      shape = 3;
       time = timeStringFromDate(calendar, shown);
     }
   }
-  if (shown.eraIndex !== calendar.eras.length - 1) pattern += " %t";
-  return formatPattern(calendar, shown, pattern, hole, time);
+  const era = shown.eraIndex !== calendar.eras.length - 1;
+  const slot = naturalSlots[shape * 4 + (withDayName ? 2 : 0) + (era ? 1 : 0)];
+  if (slot.compiled === null || slot.format !== format || slot.dayName !== dayName) {
+    let pattern = shape >= 2 ? (withDayName ? dayName + " " : "") + format : format;
+    let hole = -1;
+    if (shape === 3) {
+      pattern += " ";
+      hole = pattern.length;
+    }
+    if (era) pattern += " %t";
+    slot.format = format;
+    slot.dayName = dayName;
+    slot.compiled = compilePattern(pattern, hole);
+  }
+  return formatCompiled(calendar, shown, slot.compiled, time);
 }
+
+// The last natural pattern of each shape (year, month, day, time; with the day's name or not;
+// with the era's or not), with the formats it was made of, so that most natural texts neither
+// join their pattern nor look it up.
+const naturalSlots = Array.from({ length: 16 }, () => ({ format: "", dayName: "", compiled: null as CompiledPattern | null }));
 
 function withoutSharedMarker(first: string, second: string): string {
   for (const marker of ["am", "pm"]) if (first.endsWith(marker) && second.endsWith(marker)) return first.slice(0, -2);
