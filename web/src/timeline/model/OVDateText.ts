@@ -410,14 +410,43 @@ export function naturalStringFromDateRange(calendar: OVCalendar, a: OVDate, b: O
   // Times.
   const timeA = timeStringFromDate(calendar, first);
   const timeB = timeStringFromDate(calendar, last);
-  const datePattern = namedMonths ? "%e " + monthToken + " %G" : calendar.dateFormat;
+  const patterns = rangeTimePatterns(calendar, namedMonths, monthToken);
+  const kept = (date: OVDate, pattern: CompiledPattern) => formatCompiled(calendar, date, pattern, "");
   if (sameDay) {
-    return text(first, dayName + " " + datePattern) + " " + withoutSharedMarker(timeA, timeB) + " - " + timeB + eraOnce;
+    return kept(first, patterns.sameDay) + " " + withoutSharedMarker(timeA, timeB) + " - " + timeB + eraOnce;
   }
-  const dayMonth = namedMonths ? "%e " + monthToken : calendar.dateFormat;
   if (sameYear && namedMonths) {
-    return timeA + " " + text(first, dayName + " " + dayMonth) + " - " + timeB + " " + text(last, dayName + " " + dayMonth + " %G") + eraOnce;
+    return timeA + " " + kept(first, patterns.dayMonth) + " - " + timeB + " " + kept(last, patterns.dayMonthYear) + eraOnce;
   }
+  return timeA + " " + kept(first, patterns.full) + eraEach(first) + " - " + timeB + " " + kept(last, patterns.full) + eraEach(last) + eraOnce;
+}
+
+// The patterns of ranges with times, read for the last date and day-name formats seen, since
+// nearly every range of a document is written with the same ones.
+interface RangeTimePatterns {
+  dateFormat: string;
+  dayName: string;
+  sameDay: CompiledPattern;
+  dayMonth: CompiledPattern;
+  dayMonthYear: CompiledPattern;
+  full: CompiledPattern;
+}
+let lastRangeTimePatterns: RangeTimePatterns | null = null;
+
+function rangeTimePatterns(calendar: OVCalendar, namedMonths: boolean, monthToken: string): RangeTimePatterns {
+  const dayName = calendar.dayNameFormat;
+  const kept = lastRangeTimePatterns;
+  if (kept && kept.dateFormat === calendar.dateFormat && kept.dayName === dayName) return kept;
+  const datePattern = namedMonths ? "%e " + monthToken + " %G" : calendar.dateFormat;
+  const dayMonth = namedMonths ? "%e " + monthToken : calendar.dateFormat;
   const full = namedMonths ? dayMonth + " %G" : dayMonth;
-  return timeA + " " + text(first, dayName + " " + full) + eraEach(first) + " - " + timeB + " " + text(last, dayName + " " + full) + eraEach(last) + eraOnce;
+  lastRangeTimePatterns = {
+    dateFormat: calendar.dateFormat,
+    dayName,
+    sameDay: compilePattern(dayName + " " + datePattern, -1),
+    dayMonth: compilePattern(dayName + " " + dayMonth, -1),
+    dayMonthYear: compilePattern(dayName + " " + dayMonth + " %G", -1),
+    full: compilePattern(dayName + " " + full, -1),
+  };
+  return lastRangeTimePatterns;
 }
