@@ -340,13 +340,22 @@ function atPrecision(date: OVDate, precision: OVTimeUnit): OVDate {
   return shown;
 }
 
+// The era's name after a space, as ranges outside the last era end.
+function eraOf(calendar: OVCalendar, date: OVDate): string {
+  return " " + (calendar.eras[date.eraIndex]?.name ?? "");
+}
+
+// Each end's era, when the ends lie in different eras.
+function eraAcross(calendar: OVCalendar, sameEra: boolean, date: OVDate): string {
+  return sameEra ? "" : eraOf(calendar, date);
+}
+
 export function naturalStringFromDateRange(calendar: OVCalendar, a: OVDate, b: OVDate): string {
   if (a.timestamp === b.timestamp) return naturalStringFromDate(calendar, a);
   const precision = Math.min(a.precision, b.precision) as OVTimeUnit;
   const first = atPrecision(a, precision);
   const last = lastIncluded(calendar, b, a, precision);
   if (last.timestamp === first.timestamp && last.hour === first.hour) return naturalStringFromDate(calendar, first);
-  const text = (date: OVDate, pattern: string) => stringFromDate(calendar, date, pattern);
   const sameDay = first.eraIndex === last.eraIndex && first.year === last.year && first.month === last.month && first.day === last.day;
   const type = calendar.calendarType;
 
@@ -380,45 +389,42 @@ export function naturalStringFromDateRange(calendar: OVCalendar, a: OVDate, b: O
 
   const lastEra = calendar.eras.length - 1;
   const sameEra = first.eraIndex === last.eraIndex;
-  const eraOf = (date: OVDate) => " " + (calendar.eras[date.eraIndex]?.name ?? "");
   // Outside the last era the era's name follows once, or each end's across eras.
-  const eraOnce = sameEra && first.eraIndex !== lastEra ? eraOf(first) : "";
-  const eraEach = (date: OVDate) => (sameEra ? "" : eraOf(date));
+  const eraOnce = sameEra && first.eraIndex !== lastEra ? eraOf(calendar, first) : "";
   const sameYear = sameEra && first.year === last.year;
   const sameMonth = sameYear && first.month === last.month;
   const dayName = calendar.dayNameFormat;
 
   if (precision <= OVTimeUnit.YEAR) {
-    return text(first, "%G") + eraEach(first) + " - " + text(last, "%G") + eraEach(last) + eraOnce;
+    return stringFromDate(calendar, first, "%G") + eraAcross(calendar, sameEra, first) + " - " + stringFromDate(calendar, last, "%G") + eraAcross(calendar, sameEra, last) + eraOnce;
   }
   if (precision === OVTimeUnit.MONTH) {
     const monthToken = calendar.monthFormat === "%b %Y" ? "%b" : "%B";
-    if (sameYear) return text(first, monthToken) + " - " + text(last, monthToken + " %G") + eraOnce;
-    return text(first, monthToken + " %G") + eraEach(first) + " - " + text(last, monthToken + " %G") + eraEach(last) + eraOnce;
+    if (sameYear) return stringFromDate(calendar, first, monthToken) + " - " + stringFromDate(calendar, last, monthToken + " %G") + eraOnce;
+    return stringFromDate(calendar, first, monthToken + " %G") + eraAcross(calendar, sameEra, first) + " - " + stringFromDate(calendar, last, monthToken + " %G") + eraAcross(calendar, sameEra, last) + eraOnce;
   }
   const namedMonths = calendar.dateFormat === "%d %B %Y" || calendar.dateFormat === "%d %b %Y";
   const monthToken = calendar.dateFormat === "%d %B %Y" ? "%B" : "%b";
   if (precision <= OVTimeUnit.DAY) {
     if (!namedMonths) {
       const named = calendar.dateFormat === "%Y-%m-%d" ? "" : dayName + " ";
-      return text(first, named + calendar.dateFormat) + eraEach(first) + " - " + text(last, named + calendar.dateFormat) + eraEach(last) + eraOnce;
+      return stringFromDate(calendar, first, named + calendar.dateFormat) + eraAcross(calendar, sameEra, first) + " - " + stringFromDate(calendar, last, named + calendar.dateFormat) + eraAcross(calendar, sameEra, last) + eraOnce;
     }
-    if (sameMonth) return text(first, dayName + " %e") + " - " + text(last, dayName + " %e " + monthToken + " %G") + eraOnce;
-    if (sameYear) return text(first, dayName + " %e " + monthToken) + " - " + text(last, dayName + " %e " + monthToken + " %G") + eraOnce;
+    if (sameMonth) return stringFromDate(calendar, first, dayName + " %e") + " - " + stringFromDate(calendar, last, dayName + " %e " + monthToken + " %G") + eraOnce;
+    if (sameYear) return stringFromDate(calendar, first, dayName + " %e " + monthToken) + " - " + stringFromDate(calendar, last, dayName + " %e " + monthToken + " %G") + eraOnce;
     return naturalStringFromDate(calendar, first) + " - " + naturalStringFromDate(calendar, last);
   }
   // Times.
   const timeA = timeStringFromDate(calendar, first);
   const timeB = timeStringFromDate(calendar, last);
   const patterns = rangeTimePatterns(calendar, namedMonths, monthToken);
-  const kept = (date: OVDate, pattern: CompiledPattern) => formatCompiled(calendar, date, pattern, "");
   if (sameDay) {
-    return kept(first, patterns.sameDay) + " " + withoutSharedMarker(timeA, timeB) + " - " + timeB + eraOnce;
+    return formatCompiled(calendar, first, patterns.sameDay, "") + " " + withoutSharedMarker(timeA, timeB) + " - " + timeB + eraOnce;
   }
   if (sameYear && namedMonths) {
-    return timeA + " " + kept(first, patterns.dayMonth) + " - " + timeB + " " + kept(last, patterns.dayMonthYear) + eraOnce;
+    return timeA + " " + formatCompiled(calendar, first, patterns.dayMonth, "") + " - " + timeB + " " + formatCompiled(calendar, last, patterns.dayMonthYear, "") + eraOnce;
   }
-  return timeA + " " + kept(first, patterns.full) + eraEach(first) + " - " + timeB + " " + kept(last, patterns.full) + eraEach(last) + eraOnce;
+  return timeA + " " + formatCompiled(calendar, first, patterns.full, "") + eraAcross(calendar, sameEra, first) + " - " + timeB + " " + formatCompiled(calendar, last, patterns.full, "") + eraAcross(calendar, sameEra, last) + eraOnce;
 }
 
 // The patterns of ranges with times, read for the last date and day-name formats seen, since
