@@ -1,6 +1,7 @@
 // Text and number helpers shared by the page modules.
 
 const kRegexSpecials = /[-[\]{}()*+?.,\\^$|#]/g;
+const kNonAscii = /[^\x00-\x7f]/;
 
 export function floatToInt(x: number): number {
   return Math.trunc(x);
@@ -87,6 +88,9 @@ export function escapeHtml(text: unknown): string {
 // "?" and every other character arrive unchanged.
 export function decodeBase64Json(data: string): unknown {
   const binary = atob(data);
+  // ASCII bytes are their own UTF-8 text: most updates take this path and skip the byte copy and
+  // the decoder, which double the time and memory of large first updates.
+  if (!kNonAscii.test(binary)) return JSON.parse(binary);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));

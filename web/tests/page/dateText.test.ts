@@ -69,6 +69,38 @@ describe("page date texts", () => {
     assert.equal(calendar.naturalStringFromDate(end, true, true, start), "Wednesday 1 May 2013 24:00");
   });
 
+  // Patterns are read once and kept; the time of a natural text is not part of the kept pattern.
+  // Each date must still get its own time, a kept pattern must not leak into a caller's pattern
+  // of the same text or another calendar's formats, and the texts must survive the kept patterns
+  // being dropped.
+  test("writes every date and range its own way however often a pattern is used", () => {
+    const at = (era: number, y: number, m: number, dd: number, h: number, mi: number) => calendar.dateWithComponents(era, y, m, dd, h, mi, 0, U.MINUTE);
+    const bc = at(0, 44, 3, 15, 11, 0);
+    const shortDays = OVCalendar.DefaultCalendar();
+    shortDays.dayNameFormat = "%a";
+    const shortMonths = OVCalendar.DefaultCalendar();
+    shortMonths.dateFormat = "%d %b %Y";
+    const cases: [() => string, string][] = [
+      [() => calendar.stringFromDate(bc, "%A %d %B %Y  %t"), "Tuesday 15 March 44  BC"],
+      [() => calendar.naturalStringFromDate(at(1, 2013, 5, 5, 13, 7)), "Sunday 5 May 2013 13:07"],
+      [() => calendar.naturalStringFromDate(at(1, 2013, 5, 5, 9, 41)), "Sunday 5 May 2013 9:41"],
+      [() => calendar.naturalStringFromDate(bc), "Tuesday 15 March 44 11:00 BC"],
+      [() => shortDays.naturalStringFromDate(bc), "Tue 15 March 44 11:00 BC"],
+      [() => shortMonths.naturalStringFromDate(bc), "Tuesday 15 Mar 44 11:00 BC"],
+      [() => calendar.naturalStringFromDate(bc), "Tuesday 15 March 44 11:00 BC"],
+      [() => calendar.naturalStringFromDate(bc, false), "15 March 44 11:00 BC"],
+      [() => calendar.stringFromDate(bc, "%d %d %B"), "15 %d March"],
+      [() => calendar.naturalStringFromDateRange(at(1, 2013, 5, 5, 9, 41), at(1, 2013, 5, 5, 13, 7)), "Sunday 5 May 2013 9:41 - 13:07"],
+      [() => shortDays.naturalStringFromDateRange(at(1, 2013, 5, 5, 9, 41), at(1, 2013, 6, 2, 13, 7)), "9:41 Sun 5 May - 13:07 Sun 2 June 2013"],
+      [() => shortMonths.naturalStringFromDateRange(at(1, 2013, 5, 5, 9, 41), at(1, 2013, 6, 2, 13, 7)), "9:41 Sunday 5 May - 13:07 Sunday 2 Jun 2013"],
+      [() => calendar.naturalStringFromDateRange(at(1, 2013, 5, 5, 9, 41), at(1, 2013, 6, 2, 13, 7)), "9:41 Sunday 5 May - 13:07 Sunday 2 June 2013"],
+    ];
+    for (const round of ["first", "again", "after many other patterns"]) {
+      if (round === "after many other patterns") for (let i = 0; i < 2000; i++) calendar.stringFromDate(bc, "%Y " + i);
+      for (const [text, expected] of cases) assert.equal(text(), expected, round);
+    }
+  });
+
   test("writes ranges by their shared parts", () => {
     const long = OVCalendar.DefaultCalendar();
     long.dateFormat = "%d %B %Y";

@@ -1,5 +1,6 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
+import { OVEventDisplay } from "../../src/timeline/model/OVEvent";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -123,6 +124,34 @@ describe("applying updates", () => {
     assert.deepEqual([timeline.get("omittedLanes"), timeline.get("name"), timeline.get("todos"), timeline.get("bookmarks")], [["x"], "Plot", [1], [{ name: "b" }]]);
     timeline.update({ laneTypeName: "" });
     assert.equal(timeline.get("laneTypeName"), "Arc", "an empty lane type name changes nothing");
+  });
+});
+
+describe("derived event texts", () => {
+  // A new event's title is put in without a change of its own when its content is set right
+  // after; with or without a details template the event must read and be measured alike.
+  test("a new event is measured once with its title, and again when the title changes", () => {
+    const saved = { ...OVEventDisplay };
+    const cases: [boolean, ((e: any) => string) | null, unknown][] = [
+      [false, (e) => "more " + e.id, "more a"],
+      [false, null, undefined],
+      [true, (e) => "more " + e.id, undefined],
+    ];
+    try {
+      for (const [isIos, moreTemplate, content] of cases) {
+        const measured: unknown[][] = [];
+        Object.assign(OVEventDisplay, { isIos, moreTemplate, showEventId: true, textMeasurer: (e: any) => measured.push([e.id, e.get("displayTitle"), e.get("contentHTML")]) });
+        const timeline = loaded({ eventUpdates: [event("a", { title: "Dig", displayId: "3" })] });
+        const a = timeline.findEvent("a")!;
+        const label = `isIos ${isIos}, template ${Boolean(moreTemplate)}`;
+        assert.deepEqual(measured, [["a", "3. Dig", undefined]], label);
+        assert.deepEqual([a.get("displayTitle"), a.get("contentHTML")], ["3. Dig", content], label);
+        timeline.update({ eventUpdates: [{ id: "a", title: "Fill" }] });
+        assert.deepEqual(measured.slice(1), [["a", "3. Fill", content]], label);
+      }
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
   });
 });
 

@@ -83,4 +83,14 @@ test("entry data decodes as base64, then UTF-8, then JSON", () => {
   const data = Buffer.from(JSON.stringify(value), "utf8").toString("base64");
   assert.deepEqual(U.decodeBase64Json(data), value);
   assert.throws(() => U.decodeBase64Json(Buffer.from([0xff, 0xfe]).toString("base64")));
+  // Plain ASCII takes a shorter way than UTF-8; both must read the same JSON, and a byte order
+  // mark in front is the decoder's to drop, not a JSON error.
+  const cases: [Buffer, unknown][] = [
+    [Buffer.from('{"t":"caf\\u00e9 \\ud83d\\ude00"}', "ascii"), { t: "café 😀" }],
+    [Buffer.from('{"t":"café 😀"}', "utf8"), { t: "café 😀" }],
+    [Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from("[1]")]), [1]],
+  ];
+  for (const [bytes, expected] of cases) assert.deepEqual(U.decodeBase64Json(bytes.toString("base64")), expected);
+  // A lone continuation byte after ASCII is still refused.
+  assert.throws(() => U.decodeBase64Json(Buffer.from([0x5b, 0x31, 0x5d, 0x80]).toString("base64")));
 });

@@ -51,6 +51,9 @@ export const OVEventDisplay = {
 
 const kTitleInputs = ["title", "displayId", "startTS", "endTS", "durationString"];
 const kContentInputs = ["values", "relationships", "dateString", "tags", "links", "imagePath", "fullImagePath", "attachments"];
+// The change events each input list listens to, joined once for every event built.
+const kTitleChanges = kTitleInputs.map((name) => "change:" + name).join(" ");
+const kContentChanges = kContentInputs.map((name) => "change:" + name).join(" ");
 
 export class OVEvent extends Model {
   declare children: OVEventList;
@@ -88,11 +91,18 @@ export class OVEvent extends Model {
     this.children = new OVEventList();
     this.fastId = OVUuidIntMap.intForUuid(String(this.id));
     this.fastEntityIds();
-    this.displayTitleSettingsChanged();
+    if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
+      // Nothing listens to an event while it is built, and the content's set just below leaves
+      // the same record of changes either way; so the title goes in without a set of its own.
+      this.attributes.displayTitle = this.displayTitleText();
+      OVEventDisplay.textMeasurer?.(this);
+    } else {
+      this.displayTitleSettingsChanged();
+    }
     this.contentChanged();
-    this.on(kTitleInputs.map((name) => "change:" + name).join(" "), () => this.displayTitleSettingsChanged());
+    this.on(kTitleChanges, () => this.displayTitleSettingsChanged());
     this.on("change:relationships", () => this.fastEntityIds());
-    this.on(kContentInputs.map((name) => "change:" + name).join(" "), () => this.contentChanged());
+    this.on(kContentChanges, () => this.contentChanged());
   }
 
   // Applies the parts of an event record that reach beyond the attributes.
@@ -142,13 +152,17 @@ export class OVEvent extends Model {
   }
 
   displayTitleSettingsChanged(): void {
+    this.set("displayTitle", this.displayTitleText());
+    OVEventDisplay.textMeasurer?.(this);
+  }
+
+  private displayTitleText(): string {
     let title = "";
     if (OVEventDisplay.showEventId && this.get("displayId") != null) title += this.get("displayId") + ". ";
     title += this.get("title") ?? "";
     const duration = this.get("durationString");
     if (OVEventDisplay.showDurationInTitle && duration) title += " [" + duration + "]";
-    this.set("displayTitle", title);
-    OVEventDisplay.textMeasurer?.(this);
+    return title;
   }
 
   private contentChanged(): void {
