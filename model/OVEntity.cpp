@@ -56,6 +56,18 @@ std::unique_ptr<OVRangePosition> PositionFromJson(const Json::Value& object, OVT
 }
 
 // The swatch colour of the named colour at `index` in Guid order.
+bool IsTemplateSwatch(const OVTemplate* metaTemplate, const std::string& text)
+{
+    if (metaTemplate) {
+        for (const auto& [colorId, namedColor] : metaTemplate->GetColors()) {
+            if (namedColor->GetColor() == text) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string ColorAt(const OVTemplate* metaTemplate, uint32_t index)
 {
     if (!metaTemplate || metaTemplate->GetColors().empty()) {
@@ -238,7 +250,10 @@ std::unique_ptr<OVEntity> OVEntity::FromXml(const XmlElement& element, OVTimelin
 
     std::string color;
     if (const XmlElement* colorElement = element.FindChild("Color")) {
-        color = ColorFromText(colorElement->GetText());
+        // A swatch colour of the template is what the writer wrote for an entity that took its
+        // colour from the template; mapping it again could give another swatch on every reopen.
+        const std::string& text = colorElement->GetText();
+        color = IsTemplateSwatch(metaTemplate, text) ? text : ColorFromText(text);
     } else {
         color = ColorAt(metaTemplate, static_cast<uint32_t>(made->legacyId));
     }

@@ -101,6 +101,31 @@ TEST(OVEntityColor, PrecedenceInBothForms)
     }
 }
 
+// An entity coloured by a template swatch that is no palette name ("blue" here) keeps it through a
+// version-2 save and reopen; other colour texts are still mapped to the nearest palette name.
+TEST(OVEntityColor, XmlKeepsTheTemplatesSwatchColours)
+{
+    struct Case {
+        const char* color;
+        const char* expected;
+    };
+    const Case cases[] = {{"blue", "blue"}, {"green", "green"}, {"#d0011b", "red"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        FakeTimeline timeline;
+        OVDocumentError error;
+        auto entity = ReadXml(timeline,
+                              std::string("<Entity><ID>1</ID><Name>Ada</Name><Color>") + c.color +
+                                  "</Color><EntityType>Person</EntityType></Entity>",
+                              error);
+        ASSERT_TRUE(entity) << error.message;
+        EXPECT_EQ(entity->GetColor(), c.expected);
+        auto reread = OVEntity::FromXml(*entity->ToXml(""), timeline, 2, error);
+        ASSERT_TRUE(reread) << error.message;
+        EXPECT_EQ(reread->GetColor(), c.expected);
+    }
+}
+
 TEST(OVEntityColor, TemplateWithoutColoursGivesMono)
 {
     FakeTimeline timeline;
