@@ -94,9 +94,8 @@ const char* OVCalendar::UnusableReason() const
     if (daysInNormalYear < 1) {
         return "has a year of 0 days";
     }
-    if (daysInLeapYear < 1 && std::any_of(eras.begin(), eras.end(), [](const OVEra* era) {
-            return era->GetHasLeapYears();
-        })) {
+    if (daysInLeapYear < 1 &&
+        std::any_of(eras.begin(), eras.end(), [](const OVEra* era) { return era->GetHasLeapYears(); })) {
         return "has a leap year of 0 days";
     }
     if (!convertible) {
