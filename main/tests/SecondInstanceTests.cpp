@@ -99,6 +99,14 @@ private:
     int exitCode = -1;
 };
 
+// Windows of other tests on the same display come and go between listing them and asking about
+// them; Xlib's default handler would end the test on the first such BadWindow. The failed call
+// returns a failure instead, and that window is passed over.
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // The viewable top-level windows, bottom to top, with the process each belongs to (0: unknown).
 std::vector<std::pair<Window, pid_t>> StackedWindows(Display* display)
 {
@@ -162,6 +170,7 @@ protected:
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        XSetErrorHandler(IgnoreXErrors);
         char pattern[] = "/tmp/orvel-instances-XXXXXX";
         folder = mkdtemp(pattern);
 
