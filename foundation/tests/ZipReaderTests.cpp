@@ -391,8 +391,8 @@ import struct, sys, zipfile
 out, kind = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('a.txt', bytes(1 << 20))
-    z.writestr('b.txt', b'second item')
-data = open(out, 'rb').read()
+    z.writestr('b.txt', b'second item', zipfile.ZIP_STORED)
+data = bytearray(open(out, 'rb').read())
 cd = data.index(b'PK\x01\x02')
 second = data.index(b'PK\x01\x02', cd + 4)
 end = data.index(b'PK\x05\x06')
@@ -405,6 +405,18 @@ elif kind == 'inside':
     moved = bytearray(second_entry)
     struct.pack_into('<I', moved, 42, 40)
     entries, count = first_entry + bytes(moved), 2
+elif kind == 'into-directory':
+    # The last item's recorded size, in its local and its central header, runs 10 bytes into the
+    # central directory.
+    local = struct.unpack_from('<I', second_entry, 42)[0]
+    for at in (local + 18, second + 20):
+        struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 10)
+    entries, count = data[cd:end], 2
+elif kind == 'comment-past-directory':
+    # The last central header's comment runs 16 bytes past the directory, into the end record.
+    moved = bytearray(second_entry)
+    struct.pack_into('<H', moved, 32, 16)
+    entries, count = first_entry + moved, 2
 else:
     entries, count = first_entry + second_entry, 2
 record = bytearray(data[end:end + 22])
@@ -413,7 +425,7 @@ open(out, 'wb').write(data[:cd] + entries + bytes(record))
 )PY";
     WriteBytes(dir / "make.py", make);
     const bool haveUnzip = RunCommand("unzip -v", nullptr) == 0;
-    for (const char* kind : {"shared", "inside", "sound"}) {
+    for (const char* kind : {"shared", "inside", "into-directory", "comment-past-directory", "sound"}) {
         SCOPED_TRACE(kind);
         const std::string archive = dir / (std::string(kind) + ".zip");
         std::string output;
