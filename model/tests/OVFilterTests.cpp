@@ -278,6 +278,11 @@ TEST(FilterMatching, EvaluationTable)
         {"Date: 1914", "Lazy dog|Tom meets Jerry|Closing"},
         {"Date: after 1914", "Lazy dog|War (1914)|and b|Parent|Empty"},
         {"Date: >= 1914", "Lazy dog|Tom meets Jerry|War (1914)|and b|Parent|Closing|Empty"},
+        // Lazy dog ends where 1 January 1920 starts and "and b" starts there: a span touching the
+        // day at either end is not on it.
+        {"Date: 1 January 1920", "and b"},
+        {"Date: 31 December 1919", "Lazy dog"},
+        {"Date: >= 1 January 1920", "and b|Parent|Empty"},
         {"Duration: < 3 days", "Quick brown fox|Tom meets Jerry|War (1914)|Parent|Empty"},
         {"Duration: 3 days", "Closing"},
         {"Tag: Urgent", "Quick brown fox"},
