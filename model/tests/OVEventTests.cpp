@@ -8,11 +8,19 @@
 #include "foundation/UndoManager.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVAttachment.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVExternalLink.h"
+#include "model/OVRelationship.h"
+#include "model/tests/EntityTestSupport.h"
+#include "model/tests/FileTestSupport.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVNamedColor.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
+#include "template/OVRole.h"
 
 using ModelTest::FakeTimeline;
 using ModelTest::ParseJson;
@@ -157,6 +165,74 @@ TEST(OVEventJson, NonTextValueLoadsEmptyWithItsLine)
     ASSERT_EQ(event->GetValues().size(), 2u);
     EXPECT_EQ(event->GetValue(ModelTest::kNotes)->GetValue().GetValue(), "");
     EXPECT_EQ(event->GetValue(ModelTest::kDone)->GetValue().GetValue(), "1");
+}
+
+// Every member of the fixture differs from its default, so a member the reader drops or reads
+// under another key shows here; a file written again from the event could not tell.
+TEST(OVEventJson, EveryMemberIsRead)
+{
+    FileTest::RecordingPlatform platform;
+    EntityTest::FakeTimeline timeline;
+    const Guid ada("EE000000-0000-4000-8000-000000000001");
+    timeline.KeepEntity(
+        OVEntity_Auto::Create(timeline.GetMetaTemplate()->GetType(EntityTest::kPerson), 0, ada, "Ada", "", "", "red"));
+    OVDocumentError error;
+    auto event =
+        OVEvent::FromJson(ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/every_member_event.json")),
+                          timeline, "/tmp/w/story.orvelzip", "/tmp/w", 2, error);
+    ASSERT_TRUE(event) << error.message;
+    EXPECT_EQ(error.code, 0);
+    EXPECT_TRUE(error.details.empty());
+
+    EXPECT_EQ(event->GetId(), Guid("E0000000-0000-4000-8000-000000000042"));
+    EXPECT_EQ(event->GetTitle(), "The harbour at dawn");
+    EXPECT_EQ(event->GetDisplayId(), "2.1");
+    // Red, although Green has the smallest sort order.
+    ASSERT_TRUE(event->GetColor());
+    EXPECT_EQ(event->GetColor()->GetId(), ModelTest::kRed);
+    EXPECT_TRUE(event->GetLockedInPlace());
+    EXPECT_EQ(event->GetPriority(), 42);
+    EXPECT_EQ(event->GetParentGuid(), Guid("E0000000-0000-4000-8000-000000000007"));
+
+    ASSERT_EQ(event->GetRelationships().size(), 1u);
+    const OVRelationship* relationship = event->GetRelationship(ada);
+    ASSERT_TRUE(relationship);
+    ASSERT_TRUE(relationship->GetRole());
+    EXPECT_EQ(relationship->GetRole()->GetId(), EntityTest::kWitness);
+    EXPECT_EQ(relationship->GetPercentAllocated(), 40.0f);
+
+    ASSERT_EQ(event->GetValues().size(), 2u);
+    EXPECT_EQ(event->GetValue(ModelTest::kNotes)->GetValue().GetValue(), "Fog over the water");
+    EXPECT_EQ(event->GetValue(ModelTest::kStage)->GetValue().GetValue(), "0A000000-0000-4000-8000-000000000001");
+
+    ASSERT_EQ(event->GetRangeValues().size(), 1u);
+    const OVRangeValue* chapter = event->GetRangeValue(ModelTest::kChapter);
+    ASSERT_TRUE(chapter);
+    EXPECT_EQ(chapter->GetPosition()->GetValue(), 7);
+    EXPECT_EQ(chapter->GetEndPosition()->GetValue(), 10);
+
+    EXPECT_EQ(event->GetTags(), (std::vector<std::string>{"Harbour", "Night"}));
+
+    ASSERT_EQ(event->GetExternalLinks().size(), 1u);
+    const OVExternalLink* link = event->GetExternalLinks()[0];
+    EXPECT_EQ(link->GetId(), Guid("1A000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(link->GetAbsolutePath(), "https://tides.example/harbour");
+    EXPECT_EQ(link->GetTitle(), "Tide table");
+    EXPECT_EQ(link->GetCaption(), "Spring tides");
+
+    ASSERT_EQ(event->GetAttachments().size(), 1u);
+    const OVAttachment* attachment = event->GetAttachments()[0];
+    EXPECT_EQ(attachment->GetId(), Guid("1B000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(attachment->GetFilename(), "log.txt");
+    EXPECT_EQ(attachment->GetTitle(), "Harbour log");
+    EXPECT_EQ(attachment->GetCaption(), "Kept by the harbour master");
+
+    const OVAttachment* image = event->GetImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetId(), Guid("1C000000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(image->GetFilename(), "dawn.png");
+    EXPECT_EQ(image->GetTitle(), "Dawn");
+    EXPECT_EQ(image->GetCaption(), "From the lighthouse");
 }
 
 TEST(OVEventXml, Failures)
