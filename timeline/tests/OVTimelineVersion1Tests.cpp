@@ -231,6 +231,49 @@ TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
     EXPECT_EQ(metaTemplate.GetTypes().size(), 3u);
 }
 
+TEST(OVTimelineVersion1, DurationsInEachUnit)
+{
+    struct Case {
+        const char* unit;  // null: no "Unit" attribute
+        const char* amount;
+        OVTimeSpan span;
+    };
+    const Case kCases[] = {
+        {"Year", "3", OVTimeSpan(3, 0, 0, 0, 0, 0, 0)},
+        {"Month", "3", OVTimeSpan(0, 3, 0, 0, 0, 0, 0)},
+        {"Week", "3", OVTimeSpan(0, 0, 3, 0, 0, 0, 0)},
+        {"Day", "3", OVTimeSpan(0, 0, 0, 3, 0, 0, 0)},
+        {"Hour", "3", OVTimeSpan(0, 0, 0, 0, 3, 0, 0)},
+        {"Minute", "3", OVTimeSpan(0, 0, 0, 0, 0, 3, 0)},
+        {"Second", "5000000000", OVTimeSpan(0, 0, 0, 0, 0, 0, 5000000000)},
+        // The unit must match exactly; anything else is the empty span.
+        {"day", "3", OVTimeSpan()},
+        {"Weeks", "3", OVTimeSpan()},
+        {nullptr, "3", OVTimeSpan()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.unit ? c.unit : "no unit");
+        std::unique_ptr<XmlDocument> document = Base();
+        ASSERT_TRUE(document);
+        XmlElement* duration = Child(FirstEvent(*document), "Duration");
+        ASSERT_TRUE(duration);
+        duration->RemoveAllAttributes();
+        if (c.unit) {
+            duration->AddAttribute("Unit", c.unit);
+        }
+        duration->SetText(c.amount);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Import(*document, error);
+        ASSERT_TRUE(timeline) << error.message;
+        const OVEvent* meeting = EventTitled(*timeline, "Meeting");
+        ASSERT_TRUE(meeting);
+        const auto* value =
+            dynamic_cast<const OVDateRangeValue*>(meeting->GetRangeValue(DateProperty(*timeline)->GetId()));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->GetSpan()->GetValue(), c.span) << "read as " << value->GetSpan()->GetValue().ToString();
+    }
+}
+
 TEST(OVTimelineVersion1, ArcsAndPeopleBecomeEntitiesWithRolesTiesAndAges)
 {
     std::unique_ptr<XmlDocument> document = Base();
