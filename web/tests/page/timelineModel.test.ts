@@ -117,13 +117,44 @@ describe("applying updates", () => {
     assert.equal(changed, 1);
   });
 
-  test("lanes, lane type and the lists arrive as the update gives them", () => {
-    const timeline = loaded({ lanes: { l1: true, l2: 0 }, laneTypeName: "Arc", omittedLanes: ["x"], name: "Plot", todos: [1], bookmarks: [{ name: "b" }] });
-    assert.deepEqual(timeline.get("laneIds"), { l1: true, l2: false });
-    assert.equal(timeline.get("laneTypeName"), "Arc");
-    assert.deepEqual([timeline.get("omittedLanes"), timeline.get("name"), timeline.get("todos"), timeline.get("bookmarks")], [["x"], "Plot", [1], [{ name: "b" }]]);
+  test("lanes, lane type and the lists arrive as the update gives them, and stay when an update omits them", () => {
+    const timeline = loaded({
+      lanes: { l1: true, l2: 0 },
+      laneTypeName: "Arc",
+      columnTypeName: "Place",
+      omittedLanes: ["x"],
+      name: "Plot",
+      todos: [1],
+      suggestions: [2],
+      bookmarks: [{ name: "b" }],
+      filters: [{ name: "f" }],
+      entityUpdates: [{ id: "1", name: "Anna" }],
+      eventUpdates: [event("a")],
+    });
+    const full = {
+      laneIds: { l1: true, l2: false },
+      laneTypeName: "Arc",
+      columnTypeName: "Place",
+      omittedLanes: ["x"],
+      todos: [1],
+      suggestions: [2],
+      bookmarks: [{ name: "b" }],
+      filters: [{ name: "f" }],
+    };
+    const members = () => Object.fromEntries(Object.keys(full).map((member) => [member, timeline.get(member)]));
+    assert.deepEqual(members(), full);
+    assert.equal(timeline.get("name"), "Plot");
+    const conversion = timeline.rangeConversion;
+
     timeline.update({ laneTypeName: "" });
     assert.equal(timeline.get("laneTypeName"), "Arc", "an empty lane type name changes nothing");
+    // The native side sends the lists only when they change: an update without them keeps them.
+    timeline.update({ name: "Plot 2", eventUpdates: [event("b")] });
+    assert.equal(timeline.get("name"), "Plot 2");
+    assert.deepEqual(members(), full);
+    assert.equal(timeline.rangeConversion, conversion);
+    assert.deepEqual(timeline.entities().map((e) => e.get("name")), ["Anna"]);
+    assert.ok(timeline.findEvent("a") && timeline.findEvent("b"));
   });
 });
 
