@@ -14,6 +14,8 @@
 
 class LocalFileAllowList {
 public:
+    virtual ~LocalFileAllowList() = default;
+
     // The one list the program's documents fill and its scheme handler reads.
     static LocalFileAllowList& Shared();
 
@@ -33,8 +35,9 @@ public:
         // Why a path was refused, for the log line.
         std::string reason;
     };
-    // Whether the absolute path names a regular file that may be served.
-    Decision Check(const std::string& path) const;
+    // Whether the absolute path names a regular file that may be served. Virtual so that tests
+    // of the scheme handler can answer what a file swapped after this check would give.
+    virtual Decision Check(const std::string& path) const;
 
 private:
     std::map<std::string, int> folders;

@@ -1,6 +1,7 @@
 #include "host/OVWKSchemeHandlerFactory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,6 +140,55 @@ TEST_F(SchemeRequests, ListingFollowsTheDocumentsThatOpenAndClose)
     EXPECT_TRUE(factory.Create(url));
     allowList.RemoveFolder(workingFolder);
     EXPECT_FALSE(factory.Create(url));
+}
+
+// A list that allows every path as it stands: what the handler meets when a file it was told to
+// serve is swapped for a folder or a named pipe between the list's check and its own open.
+class AnsweringAllowList : public LocalFileAllowList {
+public:
+    Decision Check(const std::string& path) const override
+    {
+        Decision decision;
+        decision.allowed = true;
+        decision.realPath = path;
+        return decision;
+    }
+};
+
+TEST(SchemeLocalFiles, OnlyRegularFilesAreOpenedWhateverTheListAnswers)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("orvel-scheme-answering-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "folder");
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    std::ofstream(root / "file.txt") << "text";
+    AnsweringAllowList allowList;
+    std::vector<std::string> lines;
+    const OVWKSchemeHandlerFactory factory(allowList, [&lines](const std::string& line) { lines.push_back(line); });
+    struct Case {
+        const char* name;
+        const char* body;  // null when refused
+    };
+    const Case cases[] = {
+        {"folder", nullptr},
+        {"pipe", nullptr},
+        {"file.txt", "text"},
+    };
+    for (const Case& c : cases) {
+        const std::string url = "orvel-app://localfiles/" + (root / c.name).string();
+        SCOPED_TRACE(url);
+        lines.clear();
+        std::optional<OVWKSchemeResponse> response = factory.Create(url);
+        if (c.body) {
+            ASSERT_TRUE(response);
+            EXPECT_EQ(ReadAll(response->stream.get()), c.body);
+        } else {
+            EXPECT_FALSE(response);
+            EXPECT_EQ(lines, std::vector<std::string>{"Failed to Load: " + url});
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(SchemeRequests, AppHostServesResourcesByPathWithoutDecoding)
