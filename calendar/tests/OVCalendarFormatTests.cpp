@@ -1,6 +1,7 @@
 // Date texts of a calendar: patterns, one date, ranges, the pattern engine and unit scales. The
 // worked examples are rows of fixtures/date_texts/*.json, shared with the page's date texts.
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -244,22 +247,42 @@ TEST(OVCalendarUnitScales, WorkedExamples)
 namespace {
 
 // Every text of every display type and precision, for calendars the conversions barely allow.
-void FormatEverything(const OVCalendar& calendar, const OVDate& start, const OVDate& end)
+std::vector<std::string> FormatEverything(const OVCalendar& calendar, const OVDate& start, const OVDate& end)
 {
     const std::string all = "%G%g%W%i%a%A%b%B%t%T%E%d%e%H%I%m%n%M%p%S%y%Y%j%w%Z%z%x%v%u";
+    std::vector<std::string> texts;
     for (const OVDate* date : {&start, &end}) {
-        (void)calendar.FormatDate(*date);
-        (void)calendar.FormatDate(*date, "%d/%m/%Y", "%I:%M:%S%p", "%B %Y");
-        (void)calendar.FormatDate(*date, "%Y-%m-%d", "%H%M", "%b %Y");
-        (void)calendar.FormatWithPattern(*date, all);
-        (void)calendar.FormatLargeYear(*date);
-        (void)calendar.GetMonthName(*date);
+        texts.push_back(calendar.FormatDate(*date));
+        texts.push_back(calendar.FormatDate(*date, "%d/%m/%Y", "%I:%M:%S%p", "%B %Y"));
+        texts.push_back(calendar.FormatDate(*date, "%Y-%m-%d", "%H%M", "%b %Y"));
+        texts.push_back(calendar.FormatWithPattern(*date, all));
+        texts.push_back(calendar.FormatLargeYear(*date));
+        texts.push_back(calendar.GetMonthName(*date));
     }
-    (void)calendar.FormatDateRange(start, end);
-    (void)calendar.FormatDateRangeWith(start, end, "%m/%d/%Y", "%I:%M:%S%p", "%B %Y");
-    (void)calendar.FormatDateRangeWith(start, end, "%d %B %Y", "%I:%M:%S%p", "%B %Y");
-    (void)calendar.FormatRangeWithPattern(start, end, all);
-    (void)calendar.FormatLabel(start, end);
+    texts.push_back(calendar.FormatDateRange(start, end));
+    texts.push_back(calendar.FormatDateRangeWith(start, end, "%m/%d/%Y", "%I:%M:%S%p", "%B %Y"));
+    texts.push_back(calendar.FormatDateRangeWith(start, end, "%d %B %Y", "%I:%M:%S%p", "%B %Y"));
+    texts.push_back(calendar.FormatRangeWithPattern(start, end, all));
+    texts.push_back(calendar.FormatLabel(start, end));
+    return texts;
+}
+
+// Why a text of FormatEverything is not well-formed, or empty when it is: the test calendars'
+// names are ASCII letters and the patterns' separators are " -./:", so anything else (a control
+// character, a digit written from a negative remainder, a directive left over) is a fault, and
+// so is a text longer than any label could be.
+std::string WhyMalformed(const std::string& text)
+{
+    if (text.size() > 512) {
+        return "longer than 512 bytes";
+    }
+    for (const char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) &&
+            std::string_view(" -./:").find(c) == std::string_view::npos) {
+            return "holds the byte " + std::to_string(static_cast<unsigned char>(c));
+        }
+    }
+    return {};
 }
 
 TEST(OVCalendarFormatLimits, CalendarsOutsideTheLimitsFormatWithoutFaults)
@@ -277,6 +300,7 @@ TEST(OVCalendarFormatLimits, CalendarsOutsideTheLimitsFormatWithoutFaults)
                             {"no months", 24, 7, true}};
     const int64_t timestamps[] = {std::numeric_limits<int64_t>::min(), -86400 * 400LL, -1, 0, 3599, 86400 * 9LL,
                                   std::numeric_limits<int64_t>::max()};
+    int malformed = 0;
     for (const Limit& limit : limits) {
         SCOPED_TRACE(limit.name);
         Json::Value calendarSettings(Json::objectValue);
@@ -297,11 +321,21 @@ TEST(OVCalendarFormatLimits, CalendarsOutsideTheLimitsFormatWithoutFaults)
                     for (int32_t precision = 0; precision <= 9; ++precision) {
                         for (int64_t a : timestamps) {
                             for (int64_t b : timestamps) {
-                                FormatEverything(*calendar,
-                                                 calendar->DateFromTimestampWithPrecision(
-                                                     a, static_cast<OVDatePrecision>(precision)),
-                                                 calendar->DateFromTimestampWithPrecision(
-                                                     b, static_cast<OVDatePrecision>(precision)));
+                                const std::vector<std::string> texts =
+                                    FormatEverything(*calendar,
+                                                     calendar->DateFromTimestampWithPrecision(
+                                                         a, static_cast<OVDatePrecision>(precision)),
+                                                     calendar->DateFromTimestampWithPrecision(
+                                                         b, static_cast<OVDatePrecision>(precision)));
+                                for (const std::string& text : texts) {
+                                    const std::string why = WhyMalformed(text);
+                                    // The first few are enough to see a fault, which would otherwise repeat thousands
+                                    // of times.
+                                    if (!why.empty() && ++malformed <= 5) {
+                                        ADD_FAILURE() << why << ": \"" << text << "\" (type " << type << ", precision "
+                                                      << precision << ", timestamps " << a << ", " << b << ")";
+                                    }
+                                }
                             }
                         }
                     }
