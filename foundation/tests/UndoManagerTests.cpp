@@ -407,27 +407,38 @@ TEST(UndoManagerFailureTest, AnItemThatFailsHalfwayFilesWhatItRestoredAsTheOppos
 TEST(UndoManagerLifetimeTest, WhatDyingItemsRecordIsDropped)
 {
     // Undo items hold the last references to objects that record a change when they die
-    // (AddressSanitizer reports the stacks being written while they are taken apart).
+    // (AddressSanitizer reports the stacks being written while they are taken apart). Each record
+    // holds a probe: a manager that drops it has let go of the probe by the time the call returns.
     struct RecordsWhenDestroyed {
-        explicit RecordsWhenDestroyed(UndoManager* m) : manager(m) {}
+        RecordsWhenDestroyed(UndoManager* m, int* d, int* k) : manager(m), deaths(d), kept(k) {}
         ~RecordsWhenDestroyed()
         {
-            manager->RecordAction([] {}, "Late", 0);
-            manager->Add(UndoAction::Create("Late Item", [] {}));
+            auto probe = std::make_shared<int>(0);
+            manager->RecordAction([probe] {}, "Late", 0);
+            manager->Add(UndoAction::Create("Late Item", [probe] {}));
+            ++*deaths;
+            *kept += static_cast<int>(probe.use_count()) - 1;
         }
         UndoManager* manager;
+        int* deaths;
+        int* kept;
     };
+    int deaths = 0;
+    int kept = 0;
     auto manager = std::make_unique<UndoManager>();
     manager->EnableRecording();
     for (int i = 0; i < 5; ++i) {
-        auto object = std::make_shared<RecordsWhenDestroyed>(manager.get());
+        auto object = std::make_shared<RecordsWhenDestroyed>(manager.get(), &deaths, &kept);
         manager->Add(UndoAction::Create("Keep", [object] {}));
     }
     manager->BeginGroup("Open");
-    auto object = std::make_shared<RecordsWhenDestroyed>(manager.get());
+    auto object = std::make_shared<RecordsWhenDestroyed>(manager.get(), &deaths, &kept);
     manager->RecordAction([object] {}, "Open Keep", 0);
     object.reset();
+    EXPECT_EQ(deaths, 0);
     manager.reset();
+    EXPECT_EQ(deaths, 6);
+    EXPECT_EQ(kept, 0);
 }
 
 TEST(UndoFunctionTest, HoldsSmallAndLargeMoveOnlyCallables)
