@@ -33,7 +33,8 @@ public:
         // Why a path was refused, for the log line.
         std::string reason;
     };
-    // Whether the absolute path names a regular file that may be served.
+    // Whether the absolute path names a regular file that may be served; a path holding a
+    // control character (NUL included) never does.
     Decision Check(const std::string& path) const;
 
 private:
