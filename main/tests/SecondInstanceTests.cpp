@@ -170,6 +170,30 @@ int CountWindowsOf(Display* display, pid_t pid)
     return count;
 }
 
+// The titles of the process's shown windows (UTF-8, as GTK sets them).
+std::vector<std::string> WindowTitlesOf(Display* display, pid_t pid)
+{
+    std::vector<std::string> titles;
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    for (const auto& [window, owner] : StackedWindows(display)) {
+        if (owner != pid)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &items, &remaining,
+                               &data) == Success &&
+            data != nullptr) {
+            titles.emplace_back(reinterpret_cast<char*>(data), items);
+            XFree(data);
+        }
+    }
+    return titles;
+}
+
 // Asks the process's first shown window to close, as the window's close button does.
 void CloseWindowOf(Display* display, pid_t pid)
 {
@@ -310,7 +334,7 @@ TEST_F(SecondInstanceTest, WithoutABusTheSecondStartLeavesTheFirstOnesWorkingFol
     std::ofstream(attachment) << "kept";
 
     Process second({ORVEL_PROGRAM}, noBus);
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, second.GetPid()) == 1; }))
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return CountWindowsOf(display, second.GetPid()) == 1; }))
         << "without a bus the second start is an instance of its own";
     EXPECT_TRUE(fs::exists(attachment)) << "the second start cleared the first one's working folder";
     EXPECT_EQ(EntriesOf(openDocuments), working) << "the second start's document works in the shared cache";
@@ -325,6 +349,17 @@ TEST_F(SecondInstanceTest, WithoutABusTheSecondStartLeavesTheFirstOnesWorkingFol
     std::string text;
     kept >> text;
     EXPECT_EQ(text, "kept");
+}
+
+// A data folder that cannot be made is named in a message box before any window.
+TEST_F(SecondInstanceTest, AnUncreatableDataFolderIsShownInAMessageBox)
+{
+    std::ofstream(folder / "data") << "a file where the folder should be";
+    Process program({ORVEL_PROGRAM}, Environment({}));
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+        const std::vector<std::string> titles = WindowTitlesOf(display, program.GetPid());
+        return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
+    })) << "no message box";
 }
 
 }  // namespace
