@@ -117,7 +117,16 @@ void OVGTKApplicationController::SetWindowFactory(std::unique_ptr<OVWindowFactor
 
 void OVGTKApplicationController::ClearCacheFolder()
 {
-    gPlatformServices->RemoveAll(gPlatformServices->GetCacheDirectory());
+    // Another running instance (one started without a session bus, say) keeps its documents'
+    // working folders there; this one then works in a cache folder of its own.
+    if (!gPlatformServices->LockCacheDirectory())
+        return;
+    // The lock file stays: removed, it would leave this lock on a file no other instance sees.
+    const std::string cache = gPlatformServices->GetCacheDirectory();
+    for (const std::string& path : gPlatformServices->ListDirectory(cache, {}, false)) {
+        if (gPlatformServices->GetFileName(path) != PlatformServices::kCacheLockName)
+            gPlatformServices->RemoveAll(path);
+    }
 }
 
 std::string OVGTKApplicationController::GetReopenListPath()

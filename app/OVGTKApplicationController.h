@@ -40,7 +40,8 @@ public:
     OVGTKDocument* FindDocumentByPath(const std::string& path) const;
     void SetWindowFactory(std::unique_ptr<OVWindowFactory> factory);
 
-    // Removes the cache folder with the documents' working folders.
+    // Takes the cache folder's lock, then removes everything in it (the documents' working
+    // folders) but the lock file. Without the lock (another instance runs) nothing is removed.
     void ClearCacheFolder();
 
     // ---- Start-up: recovery, command line, reopen list ----

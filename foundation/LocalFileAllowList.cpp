@@ -70,6 +70,14 @@ LocalFileAllowList::Decision LocalFileAllowList::Check(const std::string& path) 
         decision.reason = "not an absolute path";
         return decision;
     }
+    // The system would take a NUL as the path's end while the text after it (".png%00.html")
+    // still chose the answer's type; the other control characters are refused alike.
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            decision.reason = "a control character in the path";
+            return decision;
+        }
+    }
     const std::string real = RealPath(path);
     struct stat info {};
     if (real.empty() || stat(real.c_str(), &info) != 0) {

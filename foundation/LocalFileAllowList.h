@@ -35,8 +35,9 @@ public:
         // Why a path was refused, for the log line.
         std::string reason;
     };
-    // Whether the absolute path names a regular file that may be served. Virtual so that tests
-    // of the scheme handler can answer what a file swapped after this check would give.
+    // Whether the absolute path names a regular file that may be served; a path holding a
+    // control character (NUL included) never does. Virtual so that tests of the scheme handler
+    // can answer what a file swapped after this check would give.
     virtual Decision Check(const std::string& path) const;
 
 private:

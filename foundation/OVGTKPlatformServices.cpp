@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -420,16 +421,6 @@ void LogZipError(uint32_t code)
     std::cout << "Error message: " << message << std::endl;
 }
 
-// A private cache folder for this process, used when the usual one cannot be trusted.
-const std::string& FallbackCacheDirectory()
-{
-    static const std::string folder = [] {
-        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-cache-XXXXXX", nullptr), &g_free);
-        return made ? std::string(made.get()) + "/Cache" : std::string();
-    }();
-    return folder;
-}
-
 // A folder would open for reading and report a size it does not have; opening a named pipe
 // waits, with the UI thread, until something opens its other end.
 bool IsOpenableAsFile(const std::string& path)
@@ -440,7 +431,26 @@ bool IsOpenableAsFile(const std::string& path)
 
 }  // namespace
 
-OVGTKPlatformServices::~OVGTKPlatformServices() = default;
+OVGTKPlatformServices::~OVGTKPlatformServices()
+{
+    if (cacheLock >= 0)
+        ::close(cacheLock);
+    if (!privateCacheRoot.empty())
+        RemoveAll(privateCacheRoot);
+}
+
+const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
+{
+    if (privateCacheRoot.empty()) {
+        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-cache-XXXXXX", nullptr), &g_free);
+        if (made) {
+            privateCacheRoot = made.get();
+            privateCache = privateCacheRoot + "/Cache";
+        }
+    }
+    CreateDirectories(privateCache);
+    return privateCache;
+}
 
 std::vector<std::string> OVGTKPlatformServices::ListDirectory(const std::string& folder,
                                                               const std::vector<std::string>& extensions,
@@ -593,6 +603,8 @@ std::string OVGTKPlatformServices::GetAppDataPath(const std::string& name)
 
 std::string OVGTKPlatformServices::GetCacheDirectory()
 {
+    if (cacheOfItsOwn)
+        return PrivateCacheDirectory();
     // The shell removes this whole folder at start-up. Each step below the user's cache folder
     // is made here and must be a real folder: were one a link (to the home folder, say), that
     // removal would reach whatever it points to. Then a private folder is used instead.
@@ -602,13 +614,35 @@ std::string OVGTKPlatformServices::GetCacheDirectory()
         folder += "/" + step;
         ::mkdir(folder.c_str(), 0777);
         if (!IsRealDirectory(folder)) {
-            const std::string& fallback = FallbackCacheDirectory();
+            const std::string& fallback = PrivateCacheDirectory();
             std::cout << "Cache folder " << folder << " is not a folder of its own; using " << fallback << std::endl;
-            CreateDirectories(fallback);
             return fallback;
         }
     }
     return folder;
+}
+
+bool OVGTKPlatformServices::LockCacheDirectory()
+{
+    if (cacheLock >= 0)
+        return true;
+    if (cacheOfItsOwn)
+        return false;
+    // flock belongs to the open file and ends with the process, however it ends; the file
+    // itself stays, so a later instance locks the same file and never one beside it.
+    const std::string folder = GetCacheDirectory();
+    const std::string path = folder + "/" + kCacheLockName;
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file >= 0 && ::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        cacheLock = file;
+        return true;
+    }
+    if (file >= 0)
+        ::close(file);
+    cacheOfItsOwn = true;
+    std::cout << "Cache folder " << folder << " is in use by another instance; using " << PrivateCacheDirectory()
+              << std::endl;
+    return false;
 }
 
 std::string OVGTKPlatformServices::GetCachePath(const std::string& name)

@@ -20,6 +20,10 @@ public:
     static constexpr const char* kLocalFileScheme = "orvel-app";
     static constexpr const char* kLocalFileHost = "localfiles";
 
+    OVGTKPlatformServices() = default;
+    OVGTKPlatformServices(const OVGTKPlatformServices&) = delete;
+    OVGTKPlatformServices& operator=(const OVGTKPlatformServices&) = delete;
+    // Lets go of the cache lock and removes the temporary cache folder, if either was taken.
     ~OVGTKPlatformServices() override;
 
     std::vector<std::string> ListDirectory(const std::string& folder, const std::vector<std::string>& extensions,
@@ -40,6 +44,7 @@ public:
     // at start-up cannot reach anything else (see the source).
     std::string GetCacheDirectory() override;
     std::string GetCachePath(const std::string& name) override;
+    bool LockCacheDirectory() override;
     bool CreateDirectories(const std::string& path) override;
     int64_t GetLastWriteTime(const std::string& path) override;
     std::string GetExtension(const std::string& path) override;
@@ -58,4 +63,16 @@ public:
                                            std::function<void()> completion) override;
     void CancelDownloads(const std::vector<std::string>& ids) override;
     std::string GetLocalFileBaseUrl() override;
+
+private:
+    // A temporary cache folder of this object's own, made on first use.
+    const std::string& PrivateCacheDirectory();
+
+    // The folder made by mkdtemp that holds the private cache folder; empty until made.
+    std::string privateCacheRoot;
+    std::string privateCache;
+    // Set when another instance holds the lock: the private folder is the cache from then on.
+    bool cacheOfItsOwn = false;
+    // The open lock file while this object holds the lock.
+    int cacheLock = -1;
 };

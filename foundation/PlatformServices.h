@@ -72,6 +72,13 @@ public:
     // path ending in "/". Whatever the name, the path lies inside the cache folder (its steps
     // are kept below it as GetAppDataPath keeps them).
     virtual std::string GetCachePath(const std::string& name) = 0;
+    // Takes this process's lock on the cache folder (a file named kCacheLockName in it), held
+    // until the services are destroyed; true when the process holds it, now or from before.
+    // While another running instance holds it, that instance's documents keep their working
+    // folders there: this process then leaves the folder alone, takes a temporary cache folder
+    // of its own from now on (removed with the services) and gets false.
+    virtual bool LockCacheDirectory() = 0;
+    static constexpr const char* kCacheLockName = "Instance.lock";
     // Creates the folder and its missing parents. True when the folder exists afterwards.
     virtual bool CreateDirectories(const std::string& path) = 0;
     // Last-write time in seconds since 1970-01-01 UTC (truncated toward zero); 0 when the

@@ -1,6 +1,8 @@
 #include "host/OVGTKWindowShell.h"
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -26,10 +28,48 @@ OVGTKWindowShell::OVGTKWindowShell(const std::string& title)
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     g_signal_connect(window, "delete-event", G_CALLBACK(&OVGTKWindowShell::Deleted), this);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(&OVGTKWindowShell::FocusedIn), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(&OVGTKWindowShell::Configured), this);
+    UpdateMinimumSize();
+}
+
+GdkMonitor* OVGTKWindowShell::Monitor() const
+{
+    GdkDisplay* display = gtk_widget_get_display(window);
+    if (GdkWindow* surface = gtk_widget_get_window(window))
+        return gdk_display_get_monitor_at_window(display, surface);
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary ? primary : gdk_display_get_monitor(display, 0);
+}
+
+void OVGTKWindowShell::UpdateMinimumSize()
+{
+    // On a screen whose work area is smaller than the minimum (a 768-pixel laptop screen with a
+    // panel) the window would reach under the panel or off the screen, out of the user's reach.
+    int width = kMinimumWidth;
+    int height = kMinimumHeight;
+    if (GdkMonitor* monitor = Monitor()) {
+        GdkRectangle area = {};
+        gdk_monitor_get_workarea(monitor, &area);
+        if (area.width > 0 && area.height > 0) {
+            width = std::min(width, area.width);
+            height = std::min(height, area.height);
+        }
+    }
+    if (width == minimumWidth && height == minimumHeight)
+        return;
+    minimumWidth = width;
+    minimumHeight = height;
     GdkGeometry geometry = {};
-    geometry.min_width = kMinimumWidth;
-    geometry.min_height = kMinimumHeight;
+    geometry.min_width = width;
+    geometry.min_height = height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
+int OVGTKWindowShell::Configured(GtkWidget*, void*, void* self)
+{
+    // The window may have moved to another monitor.
+    static_cast<OVGTKWindowShell*>(self)->UpdateMinimumSize();
+    return FALSE;
 }
 
 OVGTKWindowShell::~OVGTKWindowShell()

@@ -68,11 +68,11 @@ void SchemeRouter::Answer(WebKitURISchemeRequest* request)
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(response->stream.get(), response->length);
     webkit_uri_scheme_response_set_content_type(answer, response->mimeType.c_str());
     webkit_uri_scheme_response_set_status(answer, 200, "OK");
-    if (response->allowAppOrigin) {
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
+    if (response->allowAppOrigin)
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOriginHeader).c_str());
-        webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
-    }
+    webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
 }

@@ -26,6 +26,15 @@ public:
     static constexpr std::string_view kLocalFileBaseUrl = "orvel-app://localfiles/";
     // The origin a page's requests carry, for the CORS answer of the local-file host.
     static constexpr std::string_view kAppOriginHeader = "orvel-app://app";
+    // Sent with every answer of the scheme: a page loads scripts, styles, fonts, images and
+    // frames only from the scheme itself (inline script and style, and data: images and fonts,
+    // stay allowed) and connects nowhere else, so neither a page nor a document's file shown in
+    // a frame can reach the network or another local service.
+    static constexpr std::string_view kContentSecurityPolicy =
+        "default-src 'none'; script-src orvel-app: 'unsafe-inline' 'unsafe-eval'; "
+        "style-src orvel-app: 'unsafe-inline'; font-src orvel-app: data:; img-src orvel-app: data: blob:; "
+        "media-src orvel-app:; frame-src orvel-app:; child-src orvel-app:; worker-src orvel-app:; "
+        "connect-src orvel-app:; object-src 'none'; base-uri orvel-app:; form-action 'none'";
 
     // The router of the one web context.
     static SchemeRouter& Shared();

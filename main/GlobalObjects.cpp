@@ -1,5 +1,7 @@
 #include "main/GlobalObjects.h"
 
+#include <iostream>
+
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKHttpManager.h"
 #include "app/OVPreferencesStore.h"
@@ -9,6 +11,7 @@
 #include "foundation/OVGTKDateFormatService.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVGTKSystemInfo.h"
+#include "host/Prompts.h"
 
 namespace {
 
@@ -58,4 +61,17 @@ void DestroyGlobalObjects()
     DeleteAndClear(gDateFormatService);
     DeleteAndClear(gPreferences);
     DeleteAndClear(gPlatformServices);
+}
+
+bool ReportMissingDataFolder(Prompts& prompts)
+{
+    const std::string folder = gPlatformServices->GetAppDataDirectory();
+    if (gPlatformServices->IsDirectory(folder))
+        return false;
+    const std::string text = "Orvel Timeline could not create its data folder \"" + folder +
+                             "\". Preferences, recent files, backups and unsaved changes for recovery cannot be kept "
+                             "until the folder can be created.";
+    std::cout << text << std::endl;
+    prompts.ShowWarning(kDataFolderCaption, text);
+    return true;
 }

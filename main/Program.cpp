@@ -95,6 +95,8 @@ void Program::Startup(GApplication* application, Program* self)
     // which the browser application object does when no document and no update window is left.
     g_application_hold(application);
     self->prompts = std::make_unique<OVGTKPrompts>();
+    // Before any window: the user learns why nothing they set will be kept.
+    ReportMissingDataFolder(*self->prompts);
     self->browserApplication = std::make_unique<OVWKApplication>(*gApplicationController, *self->prompts,
                                                                  [application] { g_application_quit(application); });
 }

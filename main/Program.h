@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's run: one GtkApplication. The first instance builds the global objects, clears
-// the cache folder, makes the one web context with the internal scheme, opens its first window
+// the cache folder (unless another instance holds it: without a session bus every start is a
+// first instance), makes the one web context with the internal scheme, opens its first window
 // on its first command line and runs until the browser application object quits; a second
 // instance hands its command line to the first, which brings its first window forward, and
 // exits with 1. With "--automation" (the WebDriver starts the program so) the web context is

@@ -163,6 +163,61 @@ TEST_F(PlatformServicesTest, RemovingTheCacheNeverReachesOutsideIt)
     EXPECT_EQ(services.GetCacheDirectory(), cache);
 }
 
+// What two running instances do with the one cache folder: the first holds it, the second works
+// in a temporary folder of its own, which goes when its services go.
+TEST_F(PlatformServicesTest, OneInstanceHoldsTheCacheFolderAndAnotherWorksBesideIt)
+{
+    std::string shared;
+    {
+        OVGTKPlatformServices first;
+        shared = first.GetCacheDirectory();
+        ASSERT_TRUE(first.LockCacheDirectory());
+        EXPECT_TRUE(first.LockCacheDirectory()) << "asking again keeps the lock";
+        EXPECT_TRUE(fs::is_regular_file(shared + "/Instance.lock"));
+        const std::string working = first.GetCachePath("OpenDocuments/first");
+        WriteText(working + "/timeline.json", "first");
+
+        std::string own;
+        {
+            OVGTKPlatformServices second;
+            EXPECT_FALSE(second.LockCacheDirectory());
+            EXPECT_FALSE(second.LockCacheDirectory()) << "the second never takes over the shared folder";
+            own = second.GetCacheDirectory();
+            EXPECT_EQ(own.rfind(gFolders.root + "/OrvelTimeline2-cache-", 0), 0u) << own;
+            EXPECT_EQ(second.GetCachePath("OpenDocuments/second"), own + "/OpenDocuments/second");
+            WriteText(own + "/OpenDocuments/second/timeline.json", "second");
+            EXPECT_TRUE(fs::is_directory(own));
+        }
+        EXPECT_FALSE(fs::exists(fs::path(own).parent_path())) << "the temporary folder stays after its instance";
+        EXPECT_EQ(ReadText(working + "/timeline.json"), "first");
+    }
+    // The holder has ended: the next instance gets the same folder.
+    OVGTKPlatformServices third;
+    EXPECT_TRUE(third.LockCacheDirectory());
+    EXPECT_EQ(third.GetCacheDirectory(), shared);
+}
+
+// The temporary cache folder taken when the usual one is reached through a link is removed with
+// the services, as at the program's exit.
+TEST_F(PlatformServicesTest, TheTemporaryCacheFolderGoesWithTheServices)
+{
+    const std::string programFolder = gFolders.root + "/cache/Fernwick Labs";
+    const std::string sentinel = Path("sentinel");
+    WriteText(sentinel + "/keep.txt", "precious");
+    fs::remove_all(programFolder);
+    fs::create_directory_symlink(sentinel, programFolder);
+    std::string temporary;
+    {
+        OVGTKPlatformServices instance;
+        temporary = instance.GetCacheDirectory();
+        ASSERT_EQ(temporary.rfind(gFolders.root + "/OrvelTimeline2-cache-", 0), 0u) << temporary;
+        WriteText(instance.GetCachePath("OpenDocuments/doc") + "/timeline.json", "{}");
+    }
+    fs::remove(programFolder);
+    EXPECT_FALSE(fs::exists(fs::path(temporary).parent_path()));
+    EXPECT_EQ(ReadText(sentinel + "/keep.txt"), "precious");
+}
+
 TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache)
 {
     std::string sentinel = Path("sentinel");

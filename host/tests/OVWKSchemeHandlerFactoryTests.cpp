@@ -131,6 +131,23 @@ TEST_F(SchemeRequests, LocalFilesAreServedOnlyFromOpenDocuments)
     }
 }
 
+// A percent-encoded control character would cut the path the system sees short while the text
+// after it chose the type: "a b.png%00.html" must not serve the picture as a page.
+TEST_F(SchemeRequests, PathsWithControlCharactersAreRefused)
+{
+    const std::string base = "orvel-app://localfiles/" + workingFolder + "/a%20b.png";
+    for (const char* tail : {"%00.html", "%00", "%01.html", "%09", "%0A.html", "%0D", "%1F.html", "%7F.html"}) {
+        const std::string url = base + tail;
+        SCOPED_TRACE(url);
+        lines.clear();
+        EXPECT_FALSE(factory.Create(url));
+        EXPECT_EQ(lines, (std::vector<std::string>{"Refused local file (a control character in the path): " + url,
+                                                   "Failed to Load: " + url}));
+    }
+    // The same file without the tail is still served.
+    EXPECT_TRUE(factory.Create(base));
+}
+
 TEST_F(SchemeRequests, ListingFollowsTheDocumentsThatOpenAndClose)
 {
     const std::string url = "ORVEL-APP://LOCALFILES/" + workingFolder + "/a%20b.png";

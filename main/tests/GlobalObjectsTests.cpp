@@ -18,6 +18,7 @@
 #include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/SystemInfo.h"
+#include "host/FakePrompts.h"
 #include "main/GlobalObjects.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,27 @@ TEST_F(GlobalObjectsTest, TheRecentFilesListReadsTheListOfTheApplicationDataFold
     ASSERT_NE(gRecentFileList, nullptr);
     const std::vector<std::string> expected = {"/home/a/First.orvelzip", "/home/a/Second.orvelzip"};
     EXPECT_EQ(gRecentFileList->GetPaths(), expected);
+}
+
+// A data folder that cannot be made (a file where a folder of its path should be) is named to
+// the user in a message box; an existing one is not mentioned.
+TEST_F(GlobalObjectsTest, AnUncreatableDataFolderIsNamedInAMessageBox)
+{
+    std::ofstream(*root / "data") << "a file where the folder should be";
+    CreateGlobalObjects();
+    FakePrompts prompts;
+    EXPECT_TRUE(ReportMissingDataFolder(prompts));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].kind, "warning");
+    EXPECT_EQ(prompts.shown[0].caption, "Data Folder Unavailable");
+    EXPECT_NE(prompts.shown[0].text.find("\"" + AppData().string() + "\""), std::string::npos) << prompts.shown[0].text;
+    DestroyGlobalObjects();
+
+    fs::remove(*root / "data");
+    CreateGlobalObjects();
+    FakePrompts quiet;
+    EXPECT_FALSE(ReportMissingDataFolder(quiet));
+    EXPECT_TRUE(quiet.shown.empty());
 }
 
 // Hears the preferences store go, and notes which other objects were still there then.

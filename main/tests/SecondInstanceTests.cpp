@@ -1,10 +1,14 @@
-// Two plain starts of the built program under one session bus of their own: the second ends with
-// code 1 and the first one's window comes to the front. The windows' stacking order is read from
-// the X server (no window manager runs under the test display, so raising is all it takes).
+// Starts of the built program side by side. Under one session bus of their own the second ends
+// with code 1 and the first one's window comes to the front; without a bus both run, and the
+// second leaves the first one's working folders alone. The windows' stacking order and titles
+// are read from the X server (no window manager runs under the test display, so raising is all
+// it takes).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How the temporary cache folder of an instance that cannot use the shared one begins.
+constexpr const char* kOwnCache = "OrvelTimeline2-cache-";
 
 // Calls `done` every 50 ms until it holds or the time is up.
 template <class Check>
@@ -163,6 +170,62 @@ int CountWindowsOf(Display* display, pid_t pid)
     return count;
 }
 
+// The titles of the process's shown windows (UTF-8, as GTK sets them).
+std::vector<std::string> WindowTitlesOf(Display* display, pid_t pid)
+{
+    std::vector<std::string> titles;
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    for (const auto& [window, owner] : StackedWindows(display)) {
+        if (owner != pid)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &items, &remaining,
+                               &data) == Success &&
+            data != nullptr) {
+            titles.emplace_back(reinterpret_cast<char*>(data), items);
+            XFree(data);
+        }
+    }
+    return titles;
+}
+
+// Asks the process's first shown window to close, as the window's close button does.
+void CloseWindowOf(Display* display, pid_t pid)
+{
+    for (const auto& [window, owner] : StackedWindows(display)) {
+        if (owner != pid)
+            continue;
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XSync(display, False);
+        return;
+    }
+}
+
+// The names of a folder's entries that begin with `prefix`; none when it does not exist.
+std::vector<std::string> EntriesOf(const fs::path& folder, const std::string& prefix = "")
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 class SecondInstanceTest : public testing::Test {
 protected:
     void SetUp() override
@@ -203,9 +266,18 @@ protected:
             fs::remove_all(folder);
     }
 
+    // The test's environment, with `extra` ("NAME=value") put in place of the same names.
     std::vector<std::string> Environment(const std::vector<std::string>& extra) const
     {
-        std::vector<std::string> all = environment;
+        std::vector<std::string> all;
+        for (const std::string& variable : environment) {
+            bool replaced = false;
+            for (const std::string& change : extra)
+                replaced =
+                    replaced || variable.substr(0, variable.find('=') + 1) == change.substr(0, change.find('=') + 1);
+            if (!replaced)
+                all.push_back(variable);
+        }
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
     }
@@ -239,6 +311,55 @@ TEST_F(SecondInstanceTest, TheSecondStartEndsWithOneAndBringsTheFirstWindowForwa
     EXPECT_EQ(CountWindowsOf(display, first.GetPid()), 1) << "the second start opened a window";
     XDestroyWindow(display, cover);
     XSync(display, False);
+}
+
+// Without a session bus each start is a first instance. The second must not clear the cache
+// folder the first one's open document works in, and works in a folder of its own, which goes
+// when it ends.
+TEST_F(SecondInstanceTest, WithoutABusTheSecondStartLeavesTheFirstOnesWorkingFolderAlone)
+{
+    const fs::path temporary = folder / "tmp";
+    fs::create_directories(temporary);
+    const std::vector<std::string> noBus = Environment(
+        {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "no-bus").string(), "TMPDIR=" + temporary.string()});
+    const fs::path openDocuments = folder / "cache" / "Fernwick Labs" / "Orvel Timeline 2" / "Cache" / "OpenDocuments";
+
+    Process first({ORVEL_PROGRAM}, noBus);
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
+        << "the first instance shows no window";
+    // The untitled document's working folder, with a file in it as an attachment would be.
+    const std::vector<std::string> working = EntriesOf(openDocuments);
+    ASSERT_EQ(working.size(), 1u) << "the first document has no working folder of its own";
+    const fs::path attachment = openDocuments / working[0] / "attachment.txt";
+    std::ofstream(attachment) << "kept";
+
+    Process second({ORVEL_PROGRAM}, noBus);
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return CountWindowsOf(display, second.GetPid()) == 1; }))
+        << "without a bus the second start is an instance of its own";
+    EXPECT_TRUE(fs::exists(attachment)) << "the second start cleared the first one's working folder";
+    EXPECT_EQ(EntriesOf(openDocuments), working) << "the second start's document works in the shared cache";
+    EXPECT_EQ(EntriesOf(temporary, kOwnCache).size(), 1u) << "the second start has no cache folder of its own";
+
+    CloseWindowOf(display, second.GetPid());
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second one stays";
+    EXPECT_EQ(second.GetExitCode(), 0);
+    EXPECT_EQ(EntriesOf(temporary, kOwnCache), std::vector<std::string>{}) << "its own cache folder outlives it";
+    EXPECT_FALSE(first.HasExited());
+    std::ifstream kept(attachment);
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "kept");
+}
+
+// A data folder that cannot be made is named in a message box before any window.
+TEST_F(SecondInstanceTest, AnUncreatableDataFolderIsShownInAMessageBox)
+{
+    std::ofstream(folder / "data") << "a file where the folder should be";
+    Process program({ORVEL_PROGRAM}, Environment({}));
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+        const std::vector<std::string> titles = WindowTitlesOf(display, program.GetPid());
+        return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
+    })) << "no message box";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/tests/DocumentTestSupport.h"
+#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "window/tests/WindowTestSupport.h"
 
@@ -145,7 +146,34 @@ TEST_F(ControllerTest, ClearCacheFolderRemovesTheWorkingFolders)
     std::ofstream(working + "/timeline.json") << "{}";
     ASSERT_TRUE(fs::exists(working + "/timeline.json"));
     controller.ClearCacheFolder();
-    EXPECT_FALSE(fs::exists(cache));
+    // Only the lock this instance now holds is left.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(cache))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Instance.lock"});
+}
+
+// Another running instance holds the cache folder: its documents' working folders stay, and
+// this instance's new documents work elsewhere.
+TEST_F(ControllerTest, ClearCacheFolderLeavesAnotherInstancesFoldersAlone)
+{
+    PlatformServices* const shared = gPlatformServices;
+    const std::string cache = shared->GetCacheDirectory();
+    const std::string working = shared->GetCachePath("OpenDocuments/open-elsewhere");
+    std::ofstream(working + "/timeline.json") << "{}";
+    // The holder is the shared services when an earlier test cleared the cache, else this one.
+    OVGTKPlatformServices holder;
+    holder.LockCacheDirectory();
+    {
+        OVGTKPlatformServices own;
+        gPlatformServices = &own;
+        controller.ClearCacheFolder();
+        const std::string elsewhere = gPlatformServices->GetCachePath("OpenDocuments/mine");
+        gPlatformServices = shared;
+        EXPECT_NE(elsewhere.rfind(cache, 0), 0u) << elsewhere;
+    }
+    EXPECT_EQ(ReadText(working + "/timeline.json"), "{}");
+    fs::remove_all(working);
 }
 
 // Declining recovery removes the autosave pairs, also a half pair, and nothing else of the
