@@ -343,8 +343,9 @@ public:
     bool IsSyncProjectOpen() const;
 
 protected:
-    // The new timeline replaces the old one; the view model, the sync manager and the template
-    // listeners of the old one go first. The readers end with EnableUndo, which sets the view up.
+    // The new timeline replaces the old one; the undo history, the view model, the sync manager
+    // and the template listeners of the old one go first. The readers end with EnableUndo, which
+    // sets the view up.
     void ReplaceTimeline(std::unique_ptr<OVTimeline> value);
 
 private:

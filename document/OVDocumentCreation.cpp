@@ -92,7 +92,9 @@ bool OVDocument::NewFromTemplate(const std::string& templateXml, OVDocumentError
 
 void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
 {
-    // Whatever watched the old timeline goes with it, so nothing keeps a pointer into it.
+    // Whatever watched the old timeline goes with it, so nothing keeps a pointer into it: the
+    // undo history first, whose actions restore the old timeline's objects.
+    GetUndoManager()->RemoveAllActions();
     if (timeline) {
         StopObservingTemplate();
         if (syncManager)

@@ -144,6 +144,61 @@ TEST_F(DocumentCreationTest, UnusableTemplateFailsWithTheReadersRecord)
     }
 }
 
+// A document whose timeline is replaced (a template, a reader): undo and redo must never run an
+// action recorded on the timeline that is gone.
+TEST_F(DocumentCreationTest, ReplacingTheTimelineLeavesNothingToUndoIntoTheOldOne)
+{
+    class ReplacingDocument : public RecordingDocument {
+    public:
+        using OVDocument::ReplaceTimeline;
+    };
+    struct Case {
+        const char* name;
+        bool undoFirst;  // the edit waits on the redo side
+        bool fromTemplate;
+    };
+    const Case cases[] = {
+        {"new from template, undo side", false, true},
+        {"new from template, redo side", true, true},
+        {"replaced by no timeline, undo side", false, false},
+        {"replaced by no timeline, redo side", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacingDocument document;
+        OVDocumentError error;
+        ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error));
+        document.FlushEventGroup();
+        OVEvent* event = document.AddEvent("E1", "Blue", "", false, "1 Jan 2000", "1 day", "{}");
+        ASSERT_NE(event, nullptr);
+        document.SetSelectedEventsTitle(event->GetId().ToString(), "E2");
+        if (c.undoFirst)
+            document.Undo();
+        ASSERT_TRUE(document.CanUndo());
+
+        if (c.fromTemplate) {
+            ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error));
+            EXPECT_TRUE(document.GetTimeline()->GetEvents().empty());
+        } else {
+            document.ReplaceTimeline(nullptr);
+        }
+        EXPECT_FALSE(document.CanUndo());
+        EXPECT_FALSE(document.CanRedo());
+        // Under the sanitizers these would read the freed events if any action were left.
+        document.Undo();
+        document.Redo();
+        document.Undo();
+        if (c.fromTemplate) {
+            // The new timeline records its own history.
+            ASSERT_NE(document.AddEvent("New", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+            document.Undo();
+            EXPECT_TRUE(document.GetTimeline()->GetEvents().empty());
+            document.Redo();
+            EXPECT_EQ(document.GetTimeline()->GetEvents().size(), 1u);
+        }
+    }
+}
+
 TEST_F(DocumentCreationTest, OnboardingSuggestionsUntilEveryStepIsDone)
 {
     auto document = MakeDocument("Basic");
