@@ -218,8 +218,8 @@ public:
 
     // ---- Creation from a template, onboarding steps ----
 
-    // Fills a new document from a template file's text. False, with the timeline null and the
-    // record filled, when the text is not XML or the template is unusable.
+    // Fills a new document from a template file's text. False, with the record filled and the
+    // document as it was, when the text is not XML or the template is unusable.
     bool NewFromTemplate(const std::string& templateXml, OVDocumentError& error);
     // The preference "OnboardingStepsComplete", split at ",".
     static std::vector<std::string> GetCompletedOnboardingSteps();

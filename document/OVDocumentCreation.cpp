@@ -61,15 +61,15 @@ bool ParseJson(const std::string& text, Json::Value& out)
 
 bool OVDocument::NewFromTemplate(const std::string& templateXml, OVDocumentError& error)
 {
+    // A template that does not read leaves the document as it was, its timeline and undo history
+    // included; the record says why.
     std::unique_ptr<XmlDocument> templateDocument = XmlDocument::Parse(templateXml, error);
-    if (error.code != 0 || !templateDocument) {
-        ReplaceTimeline(nullptr);
+    if (error.code != 0 || !templateDocument)
         return false;
-    }
-    // A rejected template gives no timeline, and the record says why.
-    ReplaceTimeline(OVTimeline::CreateFromTemplateXml(*templateDocument, error));
-    if (!timeline)
+    std::unique_ptr<OVTimeline> created = OVTimeline::CreateFromTemplateXml(*templateDocument, error);
+    if (!created)
         return false;
+    ReplaceTimeline(std::move(created));
 
     const std::vector<std::string> tasks = timeline->GetMetaTemplate()->GetOnboardingTasks();
     if (!AreOnboardingStepsComplete(tasks)) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/OVDocument.h"
@@ -196,6 +197,40 @@ TEST_F(DocumentCreationTest, ReplacingTheTimelineLeavesNothingToUndoIntoTheOldOn
             document.Redo();
             EXPECT_EQ(document.GetTimeline()->GetEvents().size(), 1u);
         }
+    }
+}
+
+// A template that does not read changes nothing of a document that already holds a timeline.
+TEST_F(DocumentCreationTest, UnusableTemplateLeavesTheTimelineAndItsHistory)
+{
+    std::string withoutRange = StandardTemplateXml("Basic");
+    const size_t begin = withoutRange.find("<RangeProperties>");
+    const size_t end = withoutRange.find("</RangeProperties>");
+    ASSERT_NE(end, std::string::npos);
+    withoutRange.erase(begin, end + std::string("</RangeProperties>").size() - begin);
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty text", ""}, {"not XML", "<Template><Name>"}, {"no range property", withoutRange}};
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        auto document = MakeDocument("Basic");
+        ASSERT_NE(document->AddEvent("Kept", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+        OVTimeline* timeline = document->GetTimeline();
+        OVDocumentViewModel* viewModel = document->GetViewModel();
+        const std::string before = TimelineJson(*timeline);
+        document->calls.clear();
+
+        OVDocumentError error;
+        EXPECT_FALSE(document->NewFromTemplate(text, error));
+        EXPECT_NE(error.code, 0);
+        EXPECT_EQ(document->GetTimeline(), timeline);
+        EXPECT_EQ(document->GetViewModel(), viewModel);
+        EXPECT_EQ(TimelineJson(*timeline), before);
+        document->FlushEventGroup();
+        EXPECT_TRUE(document->calls.empty());
+        // The history still belongs to the timeline, and undo still reaches the event.
+        ASSERT_TRUE(document->CanUndo());
+        document->Undo();
+        EXPECT_TRUE(timeline->GetEvents().empty());
     }
 }
 
