@@ -197,7 +197,8 @@ public:
     void UpdateWindowTitle();
     void UpdateUndoRedoItems();
     // Mode 0 a standard template (a resource), 1 a user template (a file); `customise` opens
-    // the template settings once the new timeline is shown.
+    // the template settings once the new timeline is shown. Ignored (and logged) once the
+    // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
     // ---- File commands (STAND-INs until saving and the file dialogs arrive) ----

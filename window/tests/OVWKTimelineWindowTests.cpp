@@ -10,6 +10,7 @@
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/PlatformServices.h"
+#include "timeline/OVTimeline.h"
 #include "window/tests/WindowTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +115,36 @@ TEST_F(WindowGateTest, ReloadBeforeThePageIsReadyKeepsTheWaitingUpdate)
 
     SendAll(parts);
     EXPECT_EQ(CountScripts(*parts.view, "window.mainApp.loadNewData('early-update');"), 1);
+}
+
+// Once the document holds a timeline, no template choice replaces it: the page asks only from the
+// welcome screen, and a new timeline would throw the user's away with its undo history.
+TEST_F(WindowGateTest, ASecondTemplateChoiceKeepsTheTimelineAndItsHistory)
+{
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    SendAll(parts);
+    parts.window->ChooseTemplate(0, "Basic", false);
+    TestDocument* document = controller.Document(0);
+    OVTimeline* timeline = document->GetTimeline();
+    ASSERT_NE(document->AddEvent("E1", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+    struct Case {
+        int mode;
+        const char* name;
+        bool customise;
+    };
+    for (const Case& c : {Case{0, "Basic", true}, Case{1, "Basic", false}, Case{2, "x", false}}) {
+        SCOPED_TRACE(c.mode);
+        ::testing::internal::CaptureStdout();
+        parts.window->ChooseTemplate(c.mode, c.name, c.customise);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "chooseTemplate ignored: the document already has a timeline\n");
+        EXPECT_EQ(document->GetTimeline(), timeline);
+        EXPECT_EQ(timeline->GetEvents().size(), 1u);
+    }
+    EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 1);
+    EXPECT_EQ(CountScripts(*parts.view, "howEditTemplateModal"), 0);
+    parts.window->DispatchCommand("undo", false);
+    EXPECT_TRUE(timeline->GetEvents().empty());
 }
 
 TEST_F(WindowGateTest, PageIsLoadedOnceTheBrowserExistsAndStartsTheAutosaveTimer)
