@@ -1,5 +1,5 @@
-// New documents from a template, the completed onboarding steps, and the commands that create
-// events, entities and bookmarks.
+// New documents from a template, replacing the timeline or its view model, the completed
+// onboarding steps, and the commands that create events, entities and bookmarks.
 
 #include <map>
 #include <memory>
@@ -103,6 +103,23 @@ void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
         syncManager.reset();
     }
     timeline = std::move(value);
+}
+
+void OVDocument::RebuildViewModel()
+{
+    if (!timeline || !viewModel)
+        return;
+    // What the old view model was showing, which the new one shows too.
+    OVRangeProperty* rangeProperty = viewModel->GetRangeProperty();
+    OVEntityType* laneType = viewModel->GetLaneEntityType();
+    const std::vector<Guid> selection = viewModel->GetSelectedEventIds();
+    viewModel.reset();
+    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+    if (rangeProperty != nullptr)
+        viewModel->RefreshScrollPosition(rangeProperty);
+    viewModel->SetLaneEntityType(laneType, true);
+    viewModel->SetTimelineName(GetDisplayName());
+    viewModel->SetSelectedEvents(selection);
 }
 
 // ---- Completed onboarding steps ----

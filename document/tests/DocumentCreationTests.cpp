@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -232,6 +233,47 @@ TEST_F(DocumentCreationTest, UnusableTemplateLeavesTheTimelineAndItsHistory)
         document->Undo();
         EXPECT_TRUE(timeline->GetEvents().empty());
     }
+}
+
+// A page that starts again holds nothing: the rebuilt view model's next update is the whole
+// timeline again, with the view's type and calendar and the selection.
+TEST_F(DocumentCreationTest, RebuiltViewModelSendsTheWholeTimelineAgain)
+{
+    auto document = MakeDocument("Basic");
+    OVEvent* parent = document->AddEvent("Parent", "Blue", "", false, "1 Jan 2000", "3 days", "{}");
+    ASSERT_NE(parent, nullptr);
+    OVEvent* child = document->AddEvent("Child", "Red", parent->GetId().ToString(), false, "2 Jan 2000", "1 day", "{}");
+    ASSERT_NE(child, nullptr);
+    document->FlushEventGroup();
+    document->calls.clear();
+
+    document->RebuildViewModel();
+    document->FlushEventGroup();
+    ASSERT_FALSE(document->calls.empty());
+    ASSERT_EQ(document->calls.front().name, "SendUpdates");
+    Json::Value update;
+    ASSERT_TRUE(ParseJson(DecodeBase64(document->calls.front().text), update));
+    EXPECT_EQ(update["timelineType"].asString(), "date");
+    EXPECT_TRUE(update["calendar"].isObject());
+    // Every event of the timeline, at its place in the tree, with its title.
+    std::map<std::string, std::string> titles;
+    std::vector<const Json::Value*> pending = {&update["eventUpdates"]};
+    while (!pending.empty()) {
+        const Json::Value& records = *pending.back();
+        pending.pop_back();
+        for (const Json::Value& record : records) {
+            titles[record["id"].asString()] = record["title"].asString();
+            if (record.isMember("childUpdates"))
+                pending.push_back(&record["childUpdates"]);
+        }
+    }
+    std::map<std::string, std::string> held;
+    for (const OVEvent* event : document->GetTimeline()->GetAllEvents(false))
+        held[event->GetId().ToString()] = event->GetTitle();
+    EXPECT_EQ(titles, held);
+    EXPECT_EQ(held.size(), 2u);
+    ASSERT_EQ(update["selectedEvents"].size(), 1u);
+    EXPECT_EQ(update["selectedEvents"][0].asString(), child->GetId().ToString());
 }
 
 TEST_F(DocumentCreationTest, OnboardingSuggestionsUntilEveryStepIsDone)
