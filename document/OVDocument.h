@@ -218,9 +218,13 @@ public:
 
     // ---- Creation from a template, onboarding steps ----
 
-    // Fills a new document from a template file's text. False, with the timeline null and the
-    // record filled, when the text is not XML or the template is unusable.
+    // Fills a new document from a template file's text. False, with the record filled and the
+    // document as it was, when the text is not XML or the template is unusable.
     bool NewFromTemplate(const std::string& templateXml, OVDocumentError& error);
+    // Makes the view model afresh (keeping the view's range property, lane type and selection),
+    // so that the next flush carries the whole timeline as the first one did: for a page that
+    // started again and holds nothing. Nothing without a view model.
+    void RebuildViewModel();
     // The preference "OnboardingStepsComplete", split at ",".
     static std::vector<std::string> GetCompletedOnboardingSteps();
     // True when every id is among the completed steps (an empty list too).
@@ -343,8 +347,9 @@ public:
     bool IsSyncProjectOpen() const;
 
 protected:
-    // The new timeline replaces the old one; the view model, the sync manager and the template
-    // listeners of the old one go first. The readers end with EnableUndo, which sets the view up.
+    // The new timeline replaces the old one; the undo history, the view model, the sync manager
+    // and the template listeners of the old one go first. The readers end with EnableUndo, which
+    // sets the view up.
     void ReplaceTimeline(std::unique_ptr<OVTimeline> value);
 
 private:

@@ -1,5 +1,5 @@
-// New documents from a template, the completed onboarding steps, and the commands that create
-// events, entities and bookmarks.
+// New documents from a template, replacing the timeline or its view model, the completed
+// onboarding steps, and the commands that create events, entities and bookmarks.
 
 #include <map>
 #include <memory>
@@ -61,15 +61,15 @@ bool ParseJson(const std::string& text, Json::Value& out)
 
 bool OVDocument::NewFromTemplate(const std::string& templateXml, OVDocumentError& error)
 {
+    // A template that does not read leaves the document as it was, its timeline and undo history
+    // included; the record says why.
     std::unique_ptr<XmlDocument> templateDocument = XmlDocument::Parse(templateXml, error);
-    if (error.code != 0 || !templateDocument) {
-        ReplaceTimeline(nullptr);
+    if (error.code != 0 || !templateDocument)
         return false;
-    }
-    // A rejected template gives no timeline, and the record says why.
-    ReplaceTimeline(OVTimeline::CreateFromTemplateXml(*templateDocument, error));
-    if (!timeline)
+    std::unique_ptr<OVTimeline> created = OVTimeline::CreateFromTemplateXml(*templateDocument, error);
+    if (!created)
         return false;
+    ReplaceTimeline(std::move(created));
 
     const std::vector<std::string> tasks = timeline->GetMetaTemplate()->GetOnboardingTasks();
     if (!AreOnboardingStepsComplete(tasks)) {
@@ -92,7 +92,9 @@ bool OVDocument::NewFromTemplate(const std::string& templateXml, OVDocumentError
 
 void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
 {
-    // Whatever watched the old timeline goes with it, so nothing keeps a pointer into it.
+    // Whatever watched the old timeline goes with it, so nothing keeps a pointer into it: the
+    // undo history first, whose actions restore the old timeline's objects.
+    GetUndoManager()->RemoveAllActions();
     if (timeline) {
         StopObservingTemplate();
         if (syncManager)
@@ -101,6 +103,23 @@ void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
         syncManager.reset();
     }
     timeline = std::move(value);
+}
+
+void OVDocument::RebuildViewModel()
+{
+    if (!timeline || !viewModel)
+        return;
+    // What the old view model was showing, which the new one shows too.
+    OVRangeProperty* rangeProperty = viewModel->GetRangeProperty();
+    OVEntityType* laneType = viewModel->GetLaneEntityType();
+    const std::vector<Guid> selection = viewModel->GetSelectedEventIds();
+    viewModel.reset();
+    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+    if (rangeProperty != nullptr)
+        viewModel->RefreshScrollPosition(rangeProperty);
+    viewModel->SetLaneEntityType(laneType, true);
+    viewModel->SetTimelineName(GetDisplayName());
+    viewModel->SetSelectedEvents(selection);
 }
 
 // ---- Completed onboarding steps ----

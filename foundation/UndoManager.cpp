@@ -178,6 +178,31 @@ void UndoManager::RemoveActionsWithContext(int32_t context)
     prune(redoStack, dropped);
 }
 
+void UndoManager::RemoveAllActions()
+{
+    Stack undone = std::move(undoStack);
+    Stack redone = std::move(redoStack);
+    undoStack.clear();
+    redoStack.clear();
+    std::unique_ptr<UndoGroup> open = std::move(currentGroup);
+    if (open && nesting > 0)
+        currentGroup = std::make_unique<UndoGroup>(open->GetName());
+    if (!undone.empty()) {
+        prunedSinceSave = true;
+        prunedSinceAutosave = true;
+        prunedSinceBackup = true;
+    }
+    // Destroyed outside the stacks and without recording, newest first, as the destructor does:
+    // items may hold the last reference to model objects that record while they die.
+    const bool wasRecording = std::exchange(recording, false);
+    open.reset();
+    while (!redone.empty())
+        redone.pop_back();
+    while (!undone.empty())
+        undone.pop_back();
+    recording = wasRecording;
+}
+
 void UndoManager::ResetSaveCounter()
 {
     changesSinceSave = 0;

@@ -47,6 +47,11 @@ public:
     // Removes every action recorded under `context` from both stacks; removals from the undo stack
     // set the three pruned flags.
     void RemoveActionsWithContext(int32_t context);
+    // Empties both stacks and the open group (an open group stays open, empty, so the caller's
+    // end of group still matches): for a document whose model is about to be replaced, whose
+    // actions would otherwise restore objects that no longer exist. Removals from the undo stack
+    // set the three pruned flags.
+    void RemoveAllActions();
 
     int32_t GetChangesSinceSave() const { return changesSinceSave; }
     int32_t GetChangesSinceAutosave() const { return changesSinceAutosave; }

@@ -14,3 +14,5 @@ bool BrowserViewClient::DoClose(BrowserView&)
 }
 
 void BrowserViewClient::OnClosed(BrowserView&) {}
+
+void BrowserViewClient::OnWebProcessTerminated(BrowserView&) {}

@@ -29,6 +29,9 @@ public:
     virtual bool DoClose(BrowserView& view);
     // The view's window is gone; the view may be deleted now.
     virtual void OnClosed(BrowserView& view);
+    // The process that ran the page ended without being asked to (a crash, the memory limit, a
+    // kill); the view shows nothing until a page is loaded again.
+    virtual void OnWebProcessTerminated(BrowserView& view);
 };
 
 class BrowserView {

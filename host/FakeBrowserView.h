@@ -29,6 +29,7 @@ public:
     void InjectCreated() { client.OnCreated(*this); }
     void InjectLoadFinished(const std::string& url) { client.OnLoadFinished(*this, url); }
     void InjectLoadFailed(const std::string& url, const std::string& error) { client.OnLoadFailed(*this, url, error); }
+    void InjectWebProcessTerminated() { client.OnWebProcessTerminated(*this); }
     void InjectMessage(const std::string& name, const ListValue& arguments)
     {
         client.OnMessage(*this, name, arguments);

@@ -84,8 +84,10 @@ const std::string& OVWKApplication::ApplicationInterfaceScript()
 
 void OVWKApplication::BindApplicationInterface(WebKitUserContentManager* manager)
 {
+    // The top frame only: a frame inside the page is no page of the program, and its script
+    // context announcing itself would rebuild the page around it.
     WebKitUserScript* script =
-        webkit_user_script_new(ApplicationInterfaceScript().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new(ApplicationInterfaceScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);

@@ -61,6 +61,7 @@ OVWKBrowserView::OVWKBrowserView(BrowserViewClient& client, GtkContainer* parent
     g_signal_connect(webView, "context-menu", G_CALLBACK(RefuseContextMenu), this);
     g_signal_connect(webView, "load-changed", G_CALLBACK(LoadChanged), this);
     g_signal_connect(webView, "load-failed", G_CALLBACK(LoadFailed), this);
+    g_signal_connect(webView, "web-process-terminated", G_CALLBACK(WebProcessTerminated), this);
     g_signal_connect(webView, "close", G_CALLBACK(PageClosed), this);
     g_signal_connect(webView, "destroy", G_CALLBACK(ViewDestroyed), this);
     g_signal_connect(webView, "drag-motion", G_CALLBACK(DragMotion), this);
@@ -203,6 +204,16 @@ gboolean OVWKBrowserView::LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri
     view->client.OnLoadFailed(*view, uri ? uri : "", error ? error->message : "");
     // No error page: it would be a page outside the application origin.
     return TRUE;
+}
+
+void OVWKBrowserView::WebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
+{
+    // An end asked for through the API is no surprise to whoever asked.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    auto* view = static_cast<OVWKBrowserView*>(self);
+    LogTimestamped("Web process ended unexpectedly");
+    view->client.OnWebProcessTerminated(*view);
 }
 
 void OVWKBrowserView::PageClosed(WebKitWebView*, gpointer self)

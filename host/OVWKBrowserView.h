@@ -48,6 +48,7 @@ private:
     static gboolean RefuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+    static void WebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static void PageClosed(WebKitWebView*, gpointer self);
     static gboolean WindowDeleted(GtkWidget*, GdkEvent*, gpointer self);
     static void ViewDestroyed(GtkWidget*, gpointer self);

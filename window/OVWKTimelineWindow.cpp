@@ -100,6 +100,8 @@ void OVWKTimelineWindow::LoadAppPage()
     showRequested = false;
     pageReadyForData = false;
     pageLoaded = false;
+    scriptContextReady = false;
+    pageContentSent = false;
     pendingUpdate.clear();
     if (!browser) {
         loadPagePending = true;
@@ -250,6 +252,16 @@ void OVWKTimelineWindow::OnClosed(BrowserView&)
     OnBeforeClose();
 }
 
+void OVWKTimelineWindow::OnWebProcessTerminated(BrowserView&)
+{
+    if (closing || !browser)
+        return;
+    PageStartedAgain();
+    pageLoaded = false;
+    scriptContextReady = false;
+    browser->LoadUrl(std::string(SchemeRouter::kAppOrigin) + "template.html");
+}
+
 // ---- The object, the gate, closing and placement ----
 
 void OVWKTimelineWindow::OnAfterCreated(BrowserView& view)
@@ -267,8 +279,20 @@ void OVWKTimelineWindow::OnAfterCreated(BrowserView& view)
 void OVWKTimelineWindow::OnLoadEnd()
 {
     pageLoaded = true;
-    if (showRequested && pageReadyForData)
+    // Sent already: a second main app would be an empty one.
+    if (showRequested && pageReadyForData && !pageContentSent)
         SendDocumentToPage();
+}
+
+void OVWKTimelineWindow::PageStartedAgain()
+{
+    pageReadyForData = false;
+    appBuilt = false;
+    pageContentSent = false;
+    // The updates sent so far went to the page that is gone; the whole document replaces them.
+    pendingUpdate.clear();
+    if (document && document->IsLoaded())
+        pageNeedsWholeDocument = true;
 }
 
 void OVWKTimelineWindow::OnLoadError(const std::string& error)

@@ -90,10 +90,14 @@ public:
     void OnMessage(BrowserView& view, const std::string& name, const ListValue& arguments) override;
     bool DoClose(BrowserView& view) override;
     void OnClosed(BrowserView& view) override;
+    // The page went with its process, the document did not: the page is loaded again and gets
+    // the whole document.
+    void OnWebProcessTerminated(BrowserView& view) override;
 
     // ---- The object, the gate, closing and placement ----
 
     void OnAfterCreated(BrowserView& view);
+    // The load end of a page that already got its content sends nothing again.
     void OnLoadEnd();
     void OnLoadError(const std::string& error);
     // The browser is about to close: backup, reopen list, placement; false lets it close.
@@ -197,7 +201,8 @@ public:
     void UpdateWindowTitle();
     void UpdateUndoRedoItems();
     // Mode 0 a standard template (a resource), 1 a user template (a file); `customise` opens
-    // the template settings once the new timeline is shown.
+    // the template settings once the new timeline is shown. Ignored (and logged) once the
+    // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
     // ---- File commands (STAND-INs until saving and the file dialogs arrive) ----
@@ -217,6 +222,10 @@ private:
     };
     // Handles the page calls that waited for the message boxes to close, in arrival order.
     void RunDeferredMessages();
+    // The page started again (a reload, its bundle announcing itself a second time) and holds
+    // nothing: the gate closes until its "readyForData", which sends the content again, the
+    // whole document for a loaded one.
+    void PageStartedAgain();
     // The upgrade offered for a document read from an older format.
     void UpgradeOldDocument(const std::string& path);
 
@@ -234,6 +243,13 @@ private:
     bool pageReadyForData = false;
     bool pageLoaded = false;
     bool appBuilt = false;
+    // The page announced its script context ("JavascriptReady"); a second announcement is a new
+    // page.
+    bool scriptContextReady = false;
+    // The page got its content (welcome screen or main app) from SendDocumentToPage.
+    bool pageContentSent = false;
+    // The page lost the document's content; the next main app gets the whole document.
+    bool pageNeedsWholeDocument = false;
     bool closePending = false;
     bool openTemplateSettings = false;
     bool backupOnClose = false;

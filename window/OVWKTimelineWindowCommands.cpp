@@ -94,6 +94,12 @@ void OVWKTimelineWindow::UpdateUndoRedoItems()
 
 void OVWKTimelineWindow::ChooseTemplate(int32_t mode, const std::string& name, bool customise)
 {
+    // The welcome screen asks once; a second call (a page that asks again, a stale welcome
+    // screen) would replace the user's timeline without a word.
+    if (document && document->GetTimeline()) {
+        std::cout << "chooseTemplate ignored: the document already has a timeline" << std::endl;
+        return;
+    }
     std::string templateText;
     if (mode == 0) {
         if (!LoadResourceString(name + ".xml", templateText)) {

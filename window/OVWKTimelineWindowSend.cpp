@@ -45,6 +45,7 @@ void OVWKTimelineWindow::SendDocumentToPage()
     if (!document)
         return;
     const std::string id = std::to_string(GetDocumentId());
+    pageContentSent = true;
 
     if (!document->IsLoaded()) {
         ExecuteJavaScript("window.setTimelineDocumentId(" + id + ");");
@@ -57,6 +58,14 @@ void OVWKTimelineWindow::SendDocumentToPage()
             ImportMasterFile(path);
         }
     } else {
+        // A page that held the document before and lost it gets the whole of it, in place of
+        // the updates since.
+        const bool sendWhole = pageNeedsWholeDocument;
+        pageNeedsWholeDocument = false;
+        if (sendWhole) {
+            pendingUpdate.clear();
+            document->RebuildViewModel();
+        }
         ExecuteJavaScript("window.setTimelineDocumentId(" + id + ");");
         ExecuteJavaScript("window.welcomeScreen=null; window.buildApp();");
         appBuilt = true;
@@ -103,6 +112,8 @@ void OVWKTimelineWindow::SendDocumentToPage()
             pendingUpdate.clear();
             LoadNewData(update);
         }
+        if (sendWhole)
+            document->FlushEventGroup();
         if (openTemplateSettings)
             CallShowEditTemplateModal();
         if (!document->GetGroupByTypeGuid().empty())

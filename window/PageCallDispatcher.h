@@ -10,9 +10,10 @@
 // row comes alive when the command is added.
 //
 // The window type offers: GetDocument() (the document, or null), the page-state flags
-// pageReadyForData, pageLoaded, showRequested and appBuilt, csvImportPath, ShowDocument,
-// SendDocumentToPage, ShowWarningMessage(caption, text), ShowOkCancelMessage(caption, text)
-// (true on OK), ExecuteJavaScript and the script calls it sends.
+// pageReadyForData, pageLoaded, showRequested, appBuilt and scriptContextReady, csvImportPath,
+// PageStartedAgain, ShowDocument, SendDocumentToPage, ShowWarningMessage(caption, text),
+// ShowOkCancelMessage(caption, text) (true on OK), ExecuteJavaScript and the script calls it
+// sends.
 
 #include <cstdint>
 #include <limits>
@@ -46,6 +47,11 @@ public:
     static bool Dispatch(Window& window, const std::string& name, const ListValue& arguments)
     {
         if (name == "JavascriptReady") {
+            // Announced once per page (the bridge lives in the top frame only): a second one is a
+            // page that started again.
+            if (window.scriptContextReady)
+                window.PageStartedAgain();
+            window.scriptContextReady = true;
             window.ShowDocument();
             return true;
         }
@@ -219,6 +225,9 @@ PageCallDispatcher<Window>::Rows()
         // Page life, welcome screen and toolbar.
         {"readyForData",
          [](Window& w, const ListValue&) {
+             // The page's bundle announces itself once; again means it started again.
+             if (w.pageReadyForData)
+                 w.PageStartedAgain();
              w.pageReadyForData = true;
              if (w.pageLoaded && w.showRequested)
                  w.SendDocumentToPage();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/OVDocument.h"
@@ -142,6 +144,136 @@ TEST_F(DocumentCreationTest, UnusableTemplateFailsWithTheReadersRecord)
         document.FlushEventGroup();
         EXPECT_TRUE(document.calls.empty());
     }
+}
+
+// A document whose timeline is replaced (a template, a reader): undo and redo must never run an
+// action recorded on the timeline that is gone.
+TEST_F(DocumentCreationTest, ReplacingTheTimelineLeavesNothingToUndoIntoTheOldOne)
+{
+    class ReplacingDocument : public RecordingDocument {
+    public:
+        using OVDocument::ReplaceTimeline;
+    };
+    struct Case {
+        const char* name;
+        bool undoFirst;  // the edit waits on the redo side
+        bool fromTemplate;
+    };
+    const Case cases[] = {
+        {"new from template, undo side", false, true},
+        {"new from template, redo side", true, true},
+        {"replaced by no timeline, undo side", false, false},
+        {"replaced by no timeline, redo side", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacingDocument document;
+        OVDocumentError error;
+        ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error));
+        document.FlushEventGroup();
+        OVEvent* event = document.AddEvent("E1", "Blue", "", false, "1 Jan 2000", "1 day", "{}");
+        ASSERT_NE(event, nullptr);
+        document.SetSelectedEventsTitle(event->GetId().ToString(), "E2");
+        if (c.undoFirst)
+            document.Undo();
+        ASSERT_TRUE(document.CanUndo());
+
+        if (c.fromTemplate) {
+            ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error));
+            EXPECT_TRUE(document.GetTimeline()->GetEvents().empty());
+        } else {
+            document.ReplaceTimeline(nullptr);
+        }
+        EXPECT_FALSE(document.CanUndo());
+        EXPECT_FALSE(document.CanRedo());
+        // Under the sanitizers these would read the freed events if any action were left.
+        document.Undo();
+        document.Redo();
+        document.Undo();
+        if (c.fromTemplate) {
+            // The new timeline records its own history.
+            ASSERT_NE(document.AddEvent("New", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+            document.Undo();
+            EXPECT_TRUE(document.GetTimeline()->GetEvents().empty());
+            document.Redo();
+            EXPECT_EQ(document.GetTimeline()->GetEvents().size(), 1u);
+        }
+    }
+}
+
+// A template that does not read changes nothing of a document that already holds a timeline.
+TEST_F(DocumentCreationTest, UnusableTemplateLeavesTheTimelineAndItsHistory)
+{
+    std::string withoutRange = StandardTemplateXml("Basic");
+    const size_t begin = withoutRange.find("<RangeProperties>");
+    const size_t end = withoutRange.find("</RangeProperties>");
+    ASSERT_NE(end, std::string::npos);
+    withoutRange.erase(begin, end + std::string("</RangeProperties>").size() - begin);
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty text", ""}, {"not XML", "<Template><Name>"}, {"no range property", withoutRange}};
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        auto document = MakeDocument("Basic");
+        ASSERT_NE(document->AddEvent("Kept", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+        OVTimeline* timeline = document->GetTimeline();
+        OVDocumentViewModel* viewModel = document->GetViewModel();
+        const std::string before = TimelineJson(*timeline);
+        document->calls.clear();
+
+        OVDocumentError error;
+        EXPECT_FALSE(document->NewFromTemplate(text, error));
+        EXPECT_NE(error.code, 0);
+        EXPECT_EQ(document->GetTimeline(), timeline);
+        EXPECT_EQ(document->GetViewModel(), viewModel);
+        EXPECT_EQ(TimelineJson(*timeline), before);
+        document->FlushEventGroup();
+        EXPECT_TRUE(document->calls.empty());
+        // The history still belongs to the timeline, and undo still reaches the event.
+        ASSERT_TRUE(document->CanUndo());
+        document->Undo();
+        EXPECT_TRUE(timeline->GetEvents().empty());
+    }
+}
+
+// A page that starts again holds nothing: the rebuilt view model's next update is the whole
+// timeline again, with the view's type and calendar and the selection.
+TEST_F(DocumentCreationTest, RebuiltViewModelSendsTheWholeTimelineAgain)
+{
+    auto document = MakeDocument("Basic");
+    OVEvent* parent = document->AddEvent("Parent", "Blue", "", false, "1 Jan 2000", "3 days", "{}");
+    ASSERT_NE(parent, nullptr);
+    OVEvent* child = document->AddEvent("Child", "Red", parent->GetId().ToString(), false, "2 Jan 2000", "1 day", "{}");
+    ASSERT_NE(child, nullptr);
+    document->FlushEventGroup();
+    document->calls.clear();
+
+    document->RebuildViewModel();
+    document->FlushEventGroup();
+    ASSERT_FALSE(document->calls.empty());
+    ASSERT_EQ(document->calls.front().name, "SendUpdates");
+    Json::Value update;
+    ASSERT_TRUE(ParseJson(DecodeBase64(document->calls.front().text), update));
+    EXPECT_EQ(update["timelineType"].asString(), "date");
+    EXPECT_TRUE(update["calendar"].isObject());
+    // Every event of the timeline, at its place in the tree, with its title.
+    std::map<std::string, std::string> titles;
+    std::vector<const Json::Value*> pending = {&update["eventUpdates"]};
+    while (!pending.empty()) {
+        const Json::Value& records = *pending.back();
+        pending.pop_back();
+        for (const Json::Value& record : records) {
+            titles[record["id"].asString()] = record["title"].asString();
+            if (record.isMember("childUpdates"))
+                pending.push_back(&record["childUpdates"]);
+        }
+    }
+    std::map<std::string, std::string> held;
+    for (const OVEvent* event : document->GetTimeline()->GetAllEvents(false))
+        held[event->GetId().ToString()] = event->GetTitle();
+    EXPECT_EQ(titles, held);
+    EXPECT_EQ(held.size(), 2u);
+    ASSERT_EQ(update["selectedEvents"].size(), 1u);
+    EXPECT_EQ(update["selectedEvents"][0].asString(), child->GetId().ToString());
 }
 
 TEST_F(DocumentCreationTest, OnboardingSuggestionsUntilEveryStepIsDone)

@@ -277,6 +277,58 @@ TEST_F(UndoManagerTest, AStandaloneSyncActionIsRemovedWhole)
     EXPECT_EQ(Read(manager), (Counters{1, 1, 1, true, true, true}));
 }
 
+TEST_F(UndoManagerTest, RemovingAllActionsEmptiesBothStacksAndTheOpenGroup)
+{
+    // A model object whose undo action outlives it would restore freed memory: once removed,
+    // nothing of the history may run, the open group included.
+    struct Case {
+        const char* name;
+        int undos;  // before the removal
+        Counters after;
+    };
+    const Case cases[] = {
+        {"undo side", 0, {2, 2, 2, true, true, true}},
+        {"both sides", 1, {1, 1, 1, true, true, true}},
+        // Nothing undoable is lost: the state is still the saved one.
+        {"redo side only", 2, {0, 0, 0, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager m;
+        auto doomed = std::make_unique<Cell>();
+        doomed->SetUndoManager(&m);
+        m.EnableRecording();
+        for (int value : {1, 2}) {
+            m.BeginGroup("Command");
+            doomed->Set(value);
+            m.EndGroup();
+        }
+        for (int i = 0; i < c.undos; ++i)
+            m.Undo();
+        m.BeginGroup("Replace");
+        doomed->Set(7);
+        m.RemoveAllActions();
+        doomed.reset();
+        EXPECT_FALSE(m.CanUndo());
+        EXPECT_FALSE(m.CanRedo());
+        // The caller's group ends as it began; it files nothing, and recording goes on.
+        m.EndGroup();
+        EXPECT_FALSE(m.CanUndo());
+        EXPECT_EQ(Read(m), c.after);
+        m.Undo();
+        m.Redo();
+        Cell next;
+        next.SetUndoManager(&m);
+        m.BeginGroup("Edit");
+        next.Set(3);
+        m.EndGroup();
+        EXPECT_EQ(m.GetUndoName(), "Edit");
+        m.Undo();
+        EXPECT_EQ(next.Get(), 0);
+        EXPECT_FALSE(m.CanUndo());
+    }
+}
+
 TEST(UndoGroupTest, ChildrenOfEitherFormKeepTheirOrder)
 {
     // Actions recorded straight into a group and items added to it are one sequence.

@@ -12,9 +12,12 @@ Run with Debian's /usr/bin/python3, which sees python3-selenium.
 import os
 import shutil
 import signal
+import socket
+import subprocess
 import tempfile
 import time
 
+import urllib3
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
 
@@ -89,6 +92,10 @@ class ProgramSession:
             out.write(WRAPPER)
         os.chmod(wrapper, 0o755)
         self.wrapper = wrapper
+        # A driver of our own that drives the running program after the first session ended,
+        # and the drivers whose sessions ended.
+        self.reconnect_driver = None
+        self.ended_drivers = []
 
     def start(self):
         env = program_environment(self.run_dir)
@@ -115,6 +122,39 @@ class ProgramSession:
             os.environ.update(saved)
         self.driver.set_script_timeout(STEP_LIMIT)
         return self
+
+    def reconnect(self):
+        """A new session on the running program, for when the engine ended the first one (it does
+        so when the page's web process dies): a driver started on the program's inspector
+        server, whose address the first driver gave the program in its environment."""
+        pid = self.program_pid()
+        with open(f"/proc/{pid}/environ", "rb") as text:
+            variables = dict(item.split(b"=", 1) for item in text.read().split(b"\0") if b"=" in item)
+        target = variables[b"WEBKIT_INSPECTOR_SERVER"].decode()
+        # The first driver goes at the end of the run: ending it now might end what it started.
+        self.ended_drivers.append(self.driver)
+        self.driver = None
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        log = open(os.path.join(self.run_dir, "driver2.log"), "w", encoding="utf-8")
+        self.reconnect_driver = subprocess.Popen(
+            [DRIVER, f"--port={port}", f"--target={target}"], stdout=log, stderr=subprocess.STDOUT
+        )
+        log.close()
+        options = webdriver.WebKitGTKOptions()
+        options.set_capability("browserName", "OrvelTimeline2")
+        self.driver = wait_until(
+            lambda: self._remote(port, options), START_LIMIT, "a new WebDriver session on the running program"
+        )
+        self.driver.set_script_timeout(STEP_LIMIT)
+
+    @staticmethod
+    def _remote(port, options):
+        try:
+            return webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+        except (WebDriverException, OSError, urllib3.exceptions.HTTPError):
+            return None
 
     def __enter__(self):
         return self.start()
@@ -164,7 +204,14 @@ class ProgramSession:
         """Ends the WebDriver session (which closes the program's window)."""
         if self.driver is not None:
             driver, self.driver = self.driver, None
+            # A session on a program it did not start leaves the window open when it ends.
+            if self.reconnect_driver is not None:
+                driver.close()
             driver.quit()
+        if self.reconnect_driver is not None:
+            self.reconnect_driver.terminate()
+            self.reconnect_driver.wait()
+            self.reconnect_driver = None
 
     def wait_for_exit(self, limit=STEP_LIMIT):
         """The program's exit status once it has ended."""
@@ -178,6 +225,9 @@ class ProgramSession:
             self.quit_session()
         except WebDriverException:
             pass
+        for driver in self.ended_drivers:
+            driver.service.stop()
+        self.ended_drivers = []
         pid = self.program_pid()
         if pid is not None and not os.path.exists(os.path.join(self.run_dir, "status")):
             # A run that failed halfway: end the program this session started.

@@ -342,6 +342,7 @@ public:
 
     void ShowDocument() { RECORD("ShowDocument"); }
     void SendDocumentToPage() { RECORD("SendDocumentToPage"); }
+    void PageStartedAgain() { RECORD("PageStartedAgain"); }
     void ShowWarningMessage(const std::string& a, const std::string& b) { RECORD("ShowWarningMessage", a, b); }
     bool ShowOkCancelMessage(const std::string& a, const std::string& b)
     {
@@ -392,6 +393,7 @@ public:
     bool pageReadyForData = true;
     bool pageLoaded = true;
     bool appBuilt = true;
+    bool scriptContextReady = false;
     std::string csvImportPath = "/tmp/in.csv";
 };
 
@@ -711,6 +713,31 @@ TEST_F(DispatcherTest, ReadyForDataSendsTheDocumentOnlyWhenLoadedAndRequested)
         EXPECT_TRUE(Send("readyForData", "[7]"));
         EXPECT_TRUE(window.pageReadyForData);
         EXPECT_EQ(window.calls.size(), c.sends ? 1u : 0u);
+    }
+}
+
+// Each page announces its script context and its bundle once; a second announcement of either is
+// a page that started again, before the announcement is handled as usual.
+TEST_F(DispatcherTest, AnnouncingAgainIsAPageThatStartedAgain)
+{
+    window.pageReadyForData = false;
+    struct Step {
+        const char* name;
+        const char* arguments;
+        std::vector<std::string> calls;
+    };
+    const Step steps[] = {
+        {"JavascriptReady", "[]", {"ShowDocument()"}},
+        {"readyForData", "[7]", {"SendDocumentToPage()"}},
+        {"readyForData", "[7]", {"PageStartedAgain()", "SendDocumentToPage()"}},
+        {"JavascriptReady", "[]", {"PageStartedAgain()", "ShowDocument()"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        window.calls.clear();
+        EXPECT_TRUE(Send(step.name, step.arguments));
+        EXPECT_EQ(window.calls, step.calls);
+        EXPECT_TRUE(window.scriptContextReady);
     }
 }
 

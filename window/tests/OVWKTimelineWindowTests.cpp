@@ -4,12 +4,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/PlatformServices.h"
+#include "model/OVEvent.h"
+#include "timeline/OVTimeline.h"
 #include "window/tests/WindowTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +55,45 @@ WindowParts& LoadedWindowAwaitingPage(TestController& controller, bool customise
     parts.window->ChooseTemplate(0, "Basic", customise);
     parts.view->InjectCreated();
     return parts;
+}
+
+// The update a "loadNewData" script carries, decoded as the page decodes it.
+Json::Value UpdateOf(const std::string& script)
+{
+    const std::string prefix = "window.mainApp.loadNewData('";
+    const size_t begin = script.find(prefix);
+    const size_t end = script.rfind("');");
+    Json::Value update;
+    if (begin == std::string::npos || end == std::string::npos || end < begin + prefix.size())
+        return update;
+    const size_t start = begin + prefix.size();
+    ParseJson(DecodeBase64(script.substr(start, end - start)), update);
+    return update;
+}
+
+// The events of an update at any depth: id to title.
+std::map<std::string, std::string> EventTitles(const Json::Value& update)
+{
+    std::map<std::string, std::string> titles;
+    std::vector<const Json::Value*> pending = {&update["eventUpdates"]};
+    while (!pending.empty()) {
+        const Json::Value& records = *pending.back();
+        pending.pop_back();
+        for (const Json::Value& record : records) {
+            titles[record["id"].asString()] = record["title"].asString();
+            if (record.isMember("childUpdates"))
+                pending.push_back(&record["childUpdates"]);
+        }
+    }
+    return titles;
+}
+
+std::map<std::string, std::string> EventTitles(const OVTimeline& timeline)
+{
+    std::map<std::string, std::string> titles;
+    for (const OVEvent* event : timeline.GetAllEvents(false))
+        titles[event->GetId().ToString()] = event->GetTitle();
+    return titles;
 }
 
 }  // namespace
@@ -114,6 +158,118 @@ TEST_F(WindowGateTest, ReloadBeforeThePageIsReadyKeepsTheWaitingUpdate)
 
     SendAll(parts);
     EXPECT_EQ(CountScripts(*parts.view, "window.mainApp.loadNewData('early-update');"), 1);
+}
+
+// A page that starts again holds nothing. However it started (a reload, its bundle announcing
+// itself again, its web process gone), it gets the main app once and the whole document in it,
+// edits made meanwhile included; later events of the same page send nothing more.
+TEST_F(WindowGateTest, APageThatStartsAgainGetsTheWholeDocumentOnce)
+{
+    using enum PageEvent;
+    struct Case {
+        const char* name;
+        bool processEnded;
+        std::vector<PageEvent> events;
+    };
+    const Case cases[] = {
+        {"reload", false, {JavascriptReady, ReadyForData, LoadEnd}},
+        {"reload, its load end first", false, {LoadEnd, JavascriptReady, ReadyForData}},
+        {"bundle announced again", false, {ReadyForData, LoadEnd}},
+        {"web process ended", true, {LoadEnd, JavascriptReady, ReadyForData}},
+        {"web process ended, load end last", true, {JavascriptReady, ReadyForData, LoadEnd}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowParts& parts = controller.NewWindowWithBrowser();
+        SendAll(parts);
+        parts.window->ChooseTemplate(0, "Basic", false);
+        TestDocument* document = controller.Document(controller.windows.size() - 1);
+        OVEvent* parent = document->AddEvent("Parent", "Blue", "", false, "1 Jan 2000", "3 days", "{}");
+        ASSERT_NE(parent, nullptr);
+        ASSERT_NE(document->AddEvent("Child", "Red", parent->GetId().ToString(), false, "2 Jan 2000", "1 day", "{}"),
+                  nullptr);
+        const FakeBrowserView& view = *parts.view;
+        parts.view->scripts.clear();
+
+        if (c.processEnded) {
+            parts.view->InjectWebProcessTerminated();
+            ASSERT_EQ(view.loadedUrls.size(), 2u);
+            EXPECT_EQ(view.loadedUrls[1], "orvel-app://app/template.html");
+        }
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            Send(parts, c.events[i]);
+            if (i == 0 && !parts.window->IsGateOpen()) {
+                // An edit while the new page is not ready waits for it.
+                document->SetSelectedEventsTitle(parent->GetId().ToString(), "Renamed");
+                EXPECT_EQ(CountScripts(view, "loadNewData"), 0);
+            }
+        }
+        EXPECT_TRUE(parts.window->IsGateOpen());
+        EXPECT_EQ(CountScripts(view, "window.welcomeScreen=null; window.buildApp();"), 1);
+        ASSERT_EQ(CountScripts(view, "loadNewData"), 1);
+        const int app = FindScript(view, "buildApp");
+        const int data = FindScript(view, "loadNewData");
+        EXPECT_LT(app, data);
+        const Json::Value update = UpdateOf(view.scripts[data]);
+        EXPECT_EQ(update["timelineType"].asString(), "date");
+        EXPECT_EQ(EventTitles(update), EventTitles(*document->GetTimeline()));
+        EXPECT_EQ(EventTitles(update).size(), 2u);
+
+        // The page's own events once more send nothing; the next edit goes through as a delta.
+        Send(parts, LoadEnd);
+        EXPECT_EQ(CountScripts(view, "buildApp"), 1);
+        ASSERT_NE(document->AddEvent("Later", "Blue", "", false, "5 Jan 2000", "1 day", "{}"), nullptr);
+        ASSERT_EQ(CountScripts(view, "loadNewData"), 2);
+        const Json::Value delta = UpdateOf(view.scripts[FindScript(view, "loadNewData", data + 1)]);
+        EXPECT_FALSE(delta.isMember("timelineType"));
+        EXPECT_EQ(EventTitles(delta).count(document->GetTimeline()->GetAllEvents(false).back()->GetId().ToString()),
+                  1u);
+    }
+}
+
+// A welcome screen that starts again is a welcome screen again.
+TEST_F(WindowGateTest, AWelcomeScreenThatStartsAgainIsShownAgain)
+{
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    SendAll(parts);
+    Send(parts, PageEvent::JavascriptReady);
+    EXPECT_EQ(CountScripts(*parts.view, "new OVWelcomeScreen"), 1);
+    Send(parts, PageEvent::ReadyForData);
+    Send(parts, PageEvent::LoadEnd);
+    EXPECT_EQ(CountScripts(*parts.view, "new OVWelcomeScreen"), 2);
+    parts.window->ChooseTemplate(0, "Basic", false);
+    EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 1);
+    EXPECT_EQ(CountScripts(*parts.view, "loadNewData"), 1);
+}
+
+// Once the document holds a timeline, no template choice replaces it: the page asks only from the
+// welcome screen, and a new timeline would throw the user's away with its undo history.
+TEST_F(WindowGateTest, ASecondTemplateChoiceKeepsTheTimelineAndItsHistory)
+{
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    SendAll(parts);
+    parts.window->ChooseTemplate(0, "Basic", false);
+    TestDocument* document = controller.Document(0);
+    OVTimeline* timeline = document->GetTimeline();
+    ASSERT_NE(document->AddEvent("E1", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+    struct Case {
+        int mode;
+        const char* name;
+        bool customise;
+    };
+    for (const Case& c : {Case{0, "Basic", true}, Case{1, "Basic", false}, Case{2, "x", false}}) {
+        SCOPED_TRACE(c.mode);
+        ::testing::internal::CaptureStdout();
+        parts.window->ChooseTemplate(c.mode, c.name, c.customise);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "chooseTemplate ignored: the document already has a timeline\n");
+        EXPECT_EQ(document->GetTimeline(), timeline);
+        EXPECT_EQ(timeline->GetEvents().size(), 1u);
+    }
+    EXPECT_EQ(CountScripts(*parts.view, "buildApp"), 1);
+    EXPECT_EQ(CountScripts(*parts.view, "howEditTemplateModal"), 0);
+    parts.window->DispatchCommand("undo", false);
+    EXPECT_TRUE(timeline->GetEvents().empty());
 }
 
 TEST_F(WindowGateTest, PageIsLoadedOnceTheBrowserExistsAndStartsTheAutosaveTimer)
