@@ -205,6 +205,7 @@ TEST_F(PlatformServicesTest, TheTemporaryCacheFolderGoesWithTheServices)
     const std::string sentinel = Path("sentinel");
     WriteText(sentinel + "/keep.txt", "precious");
     fs::remove_all(programFolder);
+    fs::create_directories(fs::path(programFolder).parent_path());
     fs::create_directory_symlink(sentinel, programFolder);
     std::string temporary;
     {
