@@ -294,7 +294,8 @@ private:
     // (OVCalendarParse.cpp, OVCalendarTypedParts.cpp, OVCalendarTypedEdit.cpp.) Nothing here
     // changes the calendar; the patterns are compiled by CompileParsePatterns at the recompute.
     // Texts longer than kMaxTypedDateLength bytes and numbers too large for their fields are not
-    // recognised; nothing here throws.
+    // recognised; nothing here throws. A caret before the start or past the end of the text is
+    // taken as at the start or the end.
 public:
     static constexpr size_t kMaxTypedDateLength = 256;
 

@@ -162,8 +162,9 @@ bool OVCalendar::IsValidTypedDay(const TypedDateParse& parse) const
     return IsValidDate(parse.date.eraIndex, parse.date.year, parse.date.month, parse.date.day, 0, 0, 0);
 }
 
-TypedDateParse OVCalendar::ParseTypedDate(const std::string& text, int32_t caret, bool allowCompletion) const
+TypedDateParse OVCalendar::ParseTypedDate(const std::string& text, int32_t typedCaret, bool allowCompletion) const
 {
+    const int32_t caret = ClampCaret(text, typedCaret);
     TypedDateParse parse;
     parse.text = text;
     parse.selectionStart = caret;

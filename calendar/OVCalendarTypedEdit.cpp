@@ -53,8 +53,9 @@ void ShiftAfter(TextRange& range, int32_t after, int32_t difference)
 
 }  // namespace
 
-TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t caret, int32_t delta) const
+TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typedCaret, int32_t delta) const
 {
+    const int32_t caret = ClampCaret(text, typedCaret);
     TypedPartLocation result{text, caret, 0};
     const TypedDateParse p = ParseTypedDate(text, caret, true);
     // The parsed ranges are those of the parsed text, which completion or the weekday
@@ -273,9 +274,10 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t car
     return result;
 }
 
-TypedPartLocation OVCalendar::ApplyPickedDate(const std::string& text, int32_t caret, int32_t year, int32_t month,
+TypedPartLocation OVCalendar::ApplyPickedDate(const std::string& text, int32_t typedCaret, int32_t year, int32_t month,
                                               int32_t day) const
 {
+    const int32_t caret = ClampCaret(text, typedCaret);
     if (GetCalendarType() != OVCalendarTypeAbsolute)
         return {text, caret, 0};
     const TypedDateParse p = ParseTypedDate(text, caret, true);
@@ -378,8 +380,9 @@ OVDate OVCalendar::EndOfTypedPeriod(const std::string& text, bool& ok) const
     return AddSpan(date, unit);
 }
 
-TypedPartLocation OVCalendar::LocateNextTypedPart(const std::string& text, int32_t caret) const
+TypedPartLocation OVCalendar::LocateNextTypedPart(const std::string& text, int32_t typedCaret) const
 {
+    const int32_t caret = ClampCaret(text, typedCaret);
     TypedPartLocation result{text, static_cast<int32_t>(text.size()), 0};
     const TypedDateParse parse = ParseTypedDate(text, caret, false);
     if (!parse.found)
@@ -408,8 +411,9 @@ TypedPartLocation OVCalendar::LocateNextTypedPart(const std::string& text, int32
     return result;
 }
 
-TypedPartLocation OVCalendar::LocateTypedPart(const std::string& text, int32_t cursor) const
+TypedPartLocation OVCalendar::LocateTypedPart(const std::string& text, int32_t typedCursor) const
 {
+    const int32_t cursor = ClampCaret(text, typedCursor);
     TypedPartLocation result{text, 0, 0};
     const TypedDateParse parse = ParseTypedDate(text, cursor, false);
     if (!parse.found)

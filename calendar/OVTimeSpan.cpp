@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/Regex.h"
@@ -210,6 +211,38 @@ OVTimeSpan OVTimeSpan::FromJson(const Json::Value& object)
         }
     }
     return span;
+}
+
+bool OVTimeSpan::FromJson(const Json::Value& object, OVTimeSpan& out, OVDocumentError& error)
+{
+    if (!object.isObject()) {
+        error.code = 3;
+        error.message = "TimeSpan is not an object";
+        return false;
+    }
+    OVTimeSpan span;
+    for (const Unit& unit : kUnits) {
+        const Json::Value* member = object.find(unit.jsonKey, unit.jsonKey + std::strlen(unit.jsonKey));
+        if (member == nullptr) {
+            continue;
+        }
+        // What the throwing form takes, without the values it would throw on: a real is cut
+        // to its whole part as there, and null and the truth values read as 0 and 1.
+        int64_t value = 0;
+        if (member->isInt64() || member->isNull() || member->isBool()) {
+            value = member->asInt64();
+        } else if (member->isDouble() && member->asDouble() >= -9223372036854775808.0 &&
+                   member->asDouble() < 9223372036854775808.0) {
+            value = static_cast<int64_t>(member->asDouble());
+        } else {
+            error.code = 3;
+            error.message = std::string("TimeSpan has invalid ") + unit.jsonKey;
+            return false;
+        }
+        span.*unit.value = value;
+    }
+    out = span;
+    return true;
 }
 
 std::unique_ptr<XmlElement> OVTimeSpan::ToXml() const

@@ -45,6 +45,10 @@ public:
     // throws Json::LogicError, which the document loader reports.
     Json::Value ToJson() const;
     static OVTimeSpan FromJson(const Json::Value& object);
+    // The same for readers that report instead of throwing: a unit whose value is no number
+    // inside 64 bits (1e300, a text, a list) sets code 3 and "TimeSpan has invalid <key>" and
+    // gives false with `out` untouched.
+    static bool FromJson(const Json::Value& object, OVTimeSpan& out, OVDocumentError& error);
 
     // "TimeSpan" with all seven children. Reading stops at the first missing child: code 4,
     // "OVTimeSpan missing <Child> element", and the zero span.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +24,14 @@ bool ReadInteger(std::string_view text, Integer& value)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return result.ec == std::errc() && result.ptr == end;
+}
+
+// The caret placed within the text. A caller may pass any number (the page sends what it has);
+// the offsets computed from a caret far past the end would overflow.
+inline int32_t ClampCaret(const std::string& text, int32_t caret)
+{
+    const auto end = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    return std::clamp(caret, int32_t{0}, end);
 }
 
 inline int32_t Start(const Regex::Match& match, size_t group)

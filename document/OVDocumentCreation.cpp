@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include <json/reader.h>
-
 #include "document/OVDocument.h"
+#include "foundation/JsonText.h"
 #include "foundation/OVPreferences.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
@@ -40,20 +39,6 @@ const std::map<std::string, std::string> kAddRelationshipSuggestions = {
     {"Person", "generic_assign_person"},     {"Arc", "fiction_divide_arcs,screenplay_divide_arcs"},
     {"Category", "generic_divide_category"},
 };
-
-// The JSON library throws on input nested past its limit; such text counts as not JSON.
-bool ParseJson(const std::string& text, Json::Value& out)
-{
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 500;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -189,7 +174,7 @@ OVEvent* OVDocument::AddEvent(const std::string& title, const std::string& color
     if (!timeline || !viewModel)
         return nullptr;
     Json::Value parsed;
-    if (!ParseJson(relationships, parsed))
+    if (!ParseJsonText(relationships, parsed))
         return nullptr;
     OVEvent* event = timeline->AddEvent(title, colorName, Guid(parentId), makeStartAndEndChildren, start, duration,
                                         parsed, viewModel->GetRangeProperty(), true);

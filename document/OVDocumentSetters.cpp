@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "calendar/OVTimeSpan.h"
 #include "document/OVDocument.h"
 #include "document/PageJson.h"
 #include "foundation/Guid.h"
+#include "foundation/JsonText.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UndoManager.h"
 #include "model/OVEntity.h"
@@ -51,11 +51,8 @@ std::unique_ptr<OVRangeSpan> ReadSpan(const OVRangeProperty& rangeProperty, cons
 
 bool ParsesAsJson(const std::string& text)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &parsed, &errors);
+    return ParseJsonText(text, parsed);
 }
 
 // The template's range property of that id; null without a timeline.

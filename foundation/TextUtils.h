@@ -34,6 +34,12 @@ std::string SanitizeUtf8(const std::string& text);
 // True when the text (up to its first zero byte) is well-formed UTF-8; bytes 0x01 to 0x7E are
 // accepted singly, 0x7F is not.
 bool IsValidUtf8(const std::string& text);
+// True when SanitizeUtf8 would give the whole text back unchanged: no zero byte, no control byte
+// other than tab, line feed and carriage return, no 0x7F, and only well-formed UTF-8 sequences.
+bool IsCleanUtf8(const std::string& text);
+// The text as an XML file can hold it and the XML reader gives it back: every byte SanitizeUtf8
+// replaces becomes "?", and so does a zero byte, where SanitizeUtf8 would end the text.
+std::string ToXmlText(const std::string& text);
 // UTF-8 to UTF-16 and back; malformed input throws std::range_error("bad conversion").
 std::u16string Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::u16string& text);

@@ -41,57 +41,6 @@ void Fail(OVDocumentError& error, int code, std::string message)
     error.message = std::move(message);
 }
 
-// True when SanitizeUtf8 would give the text back unchanged: no zero byte, no control byte other
-// than tab, line feed and carriage return, no 0x7F, and only well-formed UTF-8 sequences. Plain
-// printable ASCII is let through eight bytes at a time.
-bool IsCleanUtf8(const std::string& text)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        if (n - i >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            const uint64_t below20 = (w - kOnes * 0x20) & ~w;  // high bit set where a byte < 0x20
-            const uint64_t x7f = w ^ (kOnes * 0x7F);
-            const uint64_t is7f = (x7f - kOnes) & ~x7f;  // high bit set where a byte is 0x7F
-            if (((below20 | is7f | w) & kHighs) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = p[i];
-        if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r') {
-            ++i;
-            continue;
-        }
-        if (c < 0x80)
-            return false;  // a zero byte, another control byte or 0x7F
-        // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-        const size_t left = n - i;
-        auto cont = [&](size_t k) { return k < left && p[i + k] >= 0x80 && p[i + k] <= 0xBF; };
-        size_t length = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = cont(1) ? 2 : 0;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-            length = left >= 3 && p[i + 1] >= lo && p[i + 1] <= hi && cont(2) ? 3 : 0;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-            length = left >= 4 && p[i + 1] >= lo && p[i + 1] <= hi && cont(2) && cont(3) ? 4 : 0;
-        }
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 const char* const kKnownReferences[] = {"quot;", "amp;", "apos;", "lt;", "gt;", "#"};
 
 bool StartsKnownReference(const std::string& text, size_t amp)

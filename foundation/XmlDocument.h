@@ -2,7 +2,8 @@
 
 // An XML file in memory: one root element and its tree. Reading goes through tinyxml2 after the
 // text has been made valid UTF-8; writing produces the program's fixed layout (declaration line,
-// one tab per depth, line feeds, never self-closing) and replaces the file atomically.
+// one tab per depth, line feeds, never self-closing), writes "?" for every byte XML cannot hold
+// (ToXmlText), so that whatever it writes reads back, and replaces the file atomically.
 
 #include <cstdint>
 #include <memory>

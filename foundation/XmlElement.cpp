@@ -10,9 +10,20 @@
 
 namespace {
 
-// Appends a value as written: verbatim when raw or when there is nothing to escape (the common
+// XML 1.0 cannot hold a zero byte or most control bytes, and a file holding one no longer
+// parses; the reader would make "?" of them (and of damaged UTF-8) anyway, so they are written
+// as "?". Returns the value itself when it needs nothing, the usual case, which costs no copy.
+const std::string& Writable(const std::string& value, std::string& scratch)
+{
+    if (IsCleanUtf8(value))
+        return value;
+    scratch = ToXmlText(value);
+    return scratch;
+}
+
+// Appends a writable value: verbatim when raw or when there is nothing to escape (the common
 // case, which then costs no copy).
-void AppendEscaped(std::string& out, const std::string& value, bool raw)
+void AppendWritable(std::string& out, const std::string& value, bool raw)
 {
     if (raw || value.find_first_of("&<>\"") == std::string::npos)
         out += value;
@@ -20,11 +31,19 @@ void AppendEscaped(std::string& out, const std::string& value, bool raw)
         out += XmlEscape(value);
 }
 
+void AppendEscaped(std::string& out, const std::string& value, bool raw)
+{
+    std::string scratch;
+    AppendWritable(out, Writable(value, scratch), raw);
+}
+
 // Appends an element's text. The reader drops a text of white space only and reads CR as LF
 // (the XML rules for line ends), so such texts are written as character references; every other
 // text keeps its bytes, so files without them do not change.
-void AppendText(std::string& out, const std::string& value, bool raw)
+void AppendText(std::string& out, const std::string& original, bool raw)
 {
+    std::string scratch;
+    const std::string& value = Writable(original, scratch);
     if (raw) {
         out += value;
         return;
@@ -39,7 +58,7 @@ void AppendText(std::string& out, const std::string& value, bool raw)
         return;
     }
     if (value.find('\r') == std::string::npos) {
-        AppendEscaped(out, value, false);
+        AppendWritable(out, value, false);
         return;
     }
     std::string escaped = value.find_first_of("&<>\"") == std::string::npos ? value : XmlEscape(value);

@@ -257,9 +257,11 @@ void XmlNode::SetParent(XmlElement* parent)
 
 std::string XmlNode::GetEscapedValue() const
 {
-    if (raw || value.find_first_of("&<>\"") == std::string::npos)
-        return value;
-    return XmlEscape(value);
+    // What XML cannot hold becomes "?", as the element writer does it.
+    const std::string writable = IsCleanUtf8(value) ? value : ToXmlText(value);
+    if (raw || writable.find_first_of("&<>\"") == std::string::npos)
+        return writable;
+    return XmlEscape(writable);
 }
 
 FLLibrary::FLData XmlNode::GetData() const

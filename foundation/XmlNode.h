@@ -30,7 +30,8 @@ public:
     void SetValue(const std::string& value);
     // A raw value is markup written verbatim instead of escaped; reading never sets it.
     void SetRaw(bool raw);
-    // The value as written: unchanged when raw, else escaped with XmlEscape.
+    // The value as written: what XML cannot hold made "?" (ToXmlText), then unchanged when raw,
+    // else escaped with XmlEscape.
     std::string GetEscapedValue() const;
 
     // The element holding this node; null for a root, detached or not yet added node.

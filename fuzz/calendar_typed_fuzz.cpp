@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    // The first two bytes choose the caret (possibly outside the text) and the step.
-    const int32_t caret = static_cast<int8_t>(data[0]);
+    // The first two bytes choose the caret (possibly outside the text, up to the ends of its
+    // range) and the step.
+    const int32_t caret = data[0] == 0x7F   ? INT32_MAX
+                          : data[0] == 0x80 ? INT32_MIN
+                                            : static_cast<int32_t>(static_cast<int8_t>(data[0]));
     const int32_t delta = static_cast<int8_t>(data[1]);
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     const OVCalendar& calendar = Calendar();
@@ -64,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     const TypedPartLocation stepped = calendar.StepTypedPart(text, caret, delta);
-    if (stepped.start != caret) {
-        CheckInside(stepped.text, stepped.start, stepped.length);
-    }
+    CheckInside(stepped.text, stepped.start, stepped.length);
     const TypedPartLocation picked = calendar.ApplyPickedDate(text, caret, 2019, (delta & 15) - 1, delta >> 2);
     Check(picked.length == 0);
     const TypedPartLocation next = calendar.LocateNextTypedPart(text, caret);

@@ -94,6 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     OVDocumentError error;
+
+    // Any bytes as a value: what the writer writes reads back, as the file can hold it.
+    {
+        auto built = XmlElement::Create("Root");
+        built->AddChild("Text", text)->AddAttribute("a", text);
+        const std::string markup = XmlDocument(std::move(built)).ToString();
+        OVDocumentError builtError;
+        std::unique_ptr<XmlDocument> read = XmlDocument::Parse(markup, builtError);
+        Check(read != nullptr);
+        Check(read->GetRoot()->FindChild("Text")->GetText() == ToXmlText(text));
+    }
+
     std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);
     if (!document) {
         Check(error.code == 1 || error.code == 5);

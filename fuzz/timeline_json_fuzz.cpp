@@ -5,7 +5,6 @@
 // UTF-8 input: the JSON library writes a member name of broken bytes with U+FFFD in their place,
 // which may move the member when the file is read back (a name that was never text).
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -16,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
 #include "timeline/OVTimeline.h"
@@ -39,11 +39,10 @@ std::string Text(const Json::Value& value)
 
 bool Parse(const std::string& text, Json::Value& value)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;  // as the program reads its files
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    JsonTextReader::Options options;
+    options.collectComments = false;  // as the program reads its files
+    JsonTextReader reader(options);
+    return reader.Parse(text, value);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "host/BridgeArguments.h"
 
-#include <json/reader.h>
+#include <json/value.h>
 
-#include <exception>
 #include <limits>
-#include <memory>
+
+#include "foundation/JsonText.h"
 
 namespace {
 
@@ -25,17 +25,17 @@ bool ReadTaggedNumber(const Json::Value& value, double& number)
     return true;
 }
 
-Json::CharReader& Reader()
+JsonTextReader& Reader()
 {
     // One reader for the thread: building one per call costs more than parsing a typical call.
-    thread_local std::unique_ptr<Json::CharReader> reader = [] {
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        builder["stackLimit"] = kBridgeArgumentDepthLimit;
-        builder["failIfExtra"] = true;
-        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-    }();
-    return *reader;
+    thread_local JsonTextReader reader([] {
+        JsonTextReader::Options options;
+        options.collectComments = false;
+        options.depthLimit = kBridgeArgumentDepthLimit;
+        options.failIfExtra = true;
+        return options;
+    }());
+    return reader;
 }
 
 }  // namespace
@@ -68,14 +68,8 @@ bool DecodeBridgeArguments(std::string_view text, ListValue& list)
 {
     list.Clear();
     Json::Value root;
-    std::string errors;
-    try {
-        if (!Reader().parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray())
-            return false;
-    } catch (const std::exception&) {
-        // The reader throws, rather than fails, past its depth limit.
+    if (!Reader().Parse(text, root) || !root.isArray())
         return false;
-    }
     for (Json::ArrayIndex i = 0; i < root.size(); ++i)
         ConvertV8ArgumentsToList(list, i, root[i]);
     return true;

@@ -34,9 +34,15 @@ std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromJson(const Json::Value& va
         TemplateReading::Fail(error, TemplateReading::kJsonError, "date range span is not an object");
         return nullptr;
     }
+    // A unit too large for 64 bits (1e300) fails the span here rather than throwing out of
+    // every reader above it.
+    OVTimeSpan span;
+    if (!OVTimeSpan::FromJson(value, span, error)) {
+        return nullptr;
+    }
     std::unique_ptr<OVDateRangeSpan> made(new OVDateRangeSpan());
     made->recordUndo = false;
-    made->SetValue(OVTimeSpan::FromJson(value));
+    made->SetValue(span);
     made->recordUndo = true;
     return made;
 }

@@ -20,13 +20,42 @@ const char* const kNewerVersionMessage =
     "This file was created with a newer version of Orvel Timeline. Please update to the latest version.";
 const char* const kMissingTemplate = "timeline is missing template";
 const char* const kInvalidTemplate = "timeline has invalid template";
+const char* const kInvalidCollection = "timeline has invalid ";
 
-// The elements of an array member; anything else has none.
+// The elements of an array member; an absent or null member has none (the reader refuses any
+// other type first).
 const Json::Value& ArrayMember(const Json::Value& object, const char* key)
 {
     static const Json::Value kNone(Json::arrayValue);
     const Json::Value* member = object.find(key, key + std::char_traits<char>::length(key));
     return member && member->isArray() ? *member : kNone;
+}
+
+// The top-level collections and the JSON type each must have. A collection of another type would
+// otherwise read as empty and the next save would write it so: the open fails instead. A null
+// member holds nothing and reads as an absent one.
+struct Collection {
+    const char* key;
+    Json::ValueType type;
+};
+constexpr Collection kCollections[] = {
+    {"entities", Json::arrayValue},     {"tags", Json::arrayValue},      {"events", Json::arrayValue},
+    {"dependencies", Json::arrayValue}, {"bookmarks", Json::arrayValue}, {"savedFilters", Json::arrayValue},
+    {"syncData", Json::arrayValue},     {"todos", Json::arrayValue},     {"suggestions", Json::arrayValue},
+    {"uiState", Json::objectValue},
+};
+
+// The first collection of the wrong type, or null.
+const char* CollectionOfWrongType(const Json::Value& object)
+{
+    for (const Collection& collection : kCollections) {
+        const char* key = collection.key;
+        const Json::Value* member = object.find(key, key + std::char_traits<char>::length(key));
+        if (member && !member->isNull() && member->type() != collection.type) {
+            return key;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -123,6 +152,11 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
             TemplateReading::Fail(error, kNewerVersionCode, kNewerVersionMessage);
             return nullptr;
         }
+    }
+
+    if (const char* member = CollectionOfWrongType(object)) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, kInvalidCollection + std::string(member));
+        return nullptr;
     }
 
     if (!object.isMember("template")) {

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <utility>
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
+#include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
@@ -274,12 +274,12 @@ std::string WriteJsonText(const Json::Value& value)
 
 bool ParseJsonText(const std::string& text, Json::Value& value, std::string& message)
 {
-    Json::CharReaderBuilder builder;
+    JsonTextReader::Options options;
     // A comment kept on a value would be written back, and the compact writer puts a "//" line
     // comment on the same line as what follows it: the save would not be JSON.
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &value, &message);
+    options.collectComments = false;
+    JsonTextReader reader(options);
+    return reader.Parse(text, value, &message);
 }
 
 bool ReadFileText(const std::string& path, std::string& text)

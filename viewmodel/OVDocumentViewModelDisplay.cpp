@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
+#include "foundation/JsonText.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
 #include "template/OVProperty.h"
@@ -180,10 +180,7 @@ void OVDocumentViewModel::LoadDisplaySettings()
 void OVDocumentViewModel::SetDisplaySettings(const std::string& json)
 {
     Json::Value object;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string message;
-    if (!reader->parse(json.data(), json.data() + json.size(), &object, &message) || !object.isObject()) {
+    if (!ParseJsonText(json, object) || !object.isObject()) {
         return;
     }
     displaySettings.FromJson(object);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -315,6 +316,49 @@ TEST_F(TypedDates, LongTextsAndHugeNumbersAreNotRecognised)
             calendar->ApplyPickedDate(text, caret, 2019, 13, 40);
         }
     }
+}
+
+// A caret far past the end made the weekday correction's shift of the selection overflow
+// (2^31 - 1 plus one more letter); every call takes the caret as lying within the text.
+TEST_F(TypedDates, CaretsOutsideTheTextAreClamped)
+{
+    const auto calendar = Calendar(Json::Value());
+    // 12 February 2019 is a Tuesday: the typed Monday becomes one letter longer.
+    const std::string text = "Monday 12 February 2019";
+    const std::string corrected = "Tuesday 12 February 2019";
+    struct Case {
+        int32_t caret;
+        int32_t selection;
+    };
+    const Case cases[] = {
+        {INT32_MAX, 24}, {INT32_MAX - 1, 24}, {1000, 24}, {23, 24}, {3, 4}, {0, 0}, {-1, 0}, {INT32_MIN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caret);
+        const TypedDateParse parse = calendar->ParseTypedDate(text, c.caret, true);
+        EXPECT_TRUE(parse.success);
+        EXPECT_EQ(parse.text, corrected);
+        EXPECT_EQ(parse.selectionStart, c.selection);
+
+        // Past the end is at the end, where the year lies; before the start is on the weekday.
+        const TypedPartLocation stepped = calendar->StepTypedPart(text, c.caret, 1);
+        if (c.caret >= 23) {
+            EXPECT_EQ(stepped.text, "Wednesday 12 February 2020");
+        }
+        if (c.caret <= 0) {
+            EXPECT_EQ(stepped.text, "Wednesday 13 February 2019");
+        }
+        EXPECT_GE(stepped.start, 0);
+        EXPECT_LE(stepped.start + stepped.length, static_cast<int32_t>(stepped.text.size()));
+        const TypedPartLocation next = calendar->LocateNextTypedPart(text, c.caret);
+        EXPECT_LE(next.start + next.length, static_cast<int32_t>(next.text.size()));
+        const TypedPartLocation before = calendar->LocateTypedPart(text, c.caret);
+        EXPECT_LE(before.start + before.length, static_cast<int32_t>(before.text.size()));
+        EXPECT_EQ(calendar->ApplyPickedDate(text, c.caret, 2020, 3, 1).text, "Sunday 1 March 2020");
+    }
+    const TypedPartLocation unchanged = calendar->StepTypedPart("no date", INT32_MAX, 1);
+    EXPECT_EQ(unchanged.text, "no date");
+    EXPECT_EQ(unchanged.start, 7);
 }
 
 // The extremes each display type reads still make dates, within the calendar, without overflow.

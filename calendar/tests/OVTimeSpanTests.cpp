@@ -126,6 +126,40 @@ TEST(OVTimeSpan, JsonForm)
     EXPECT_THROW(OVTimeSpan::FromJson(ParseJson(R"({"weeks":"two"})")), Json::LogicError);
 }
 
+// The reporting reader: a unit that would throw from the library's conversion (1e300 used to
+// throw out of every reader above the span) fails with code 3 and names the unit.
+TEST(OVTimeSpan, JsonFormReportsUnitsOutside64Bits)
+{
+    struct Case {
+        const char* json;
+        bool read;
+        OVTimeSpan span;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"seconds":1e300})", false, {}, "TimeSpan has invalid seconds"},
+        {R"({"days":-1e19})", false, {}, "TimeSpan has invalid days"},
+        {R"({"years":18446744073709551615})", false, {}, "TimeSpan has invalid years"},
+        {R"({"weeks":"two"})", false, {}, "TimeSpan has invalid weeks"},
+        {R"({"hours":[1]})", false, {}, "TimeSpan has invalid hours"},
+        {R"({"minutes":9223372036854775808.0})", false, {}, "TimeSpan has invalid minutes"},
+        {"[]", false, {}, "TimeSpan is not an object"},
+        {R"({"days":3,"seconds":-9223372036854775808})", true, OVTimeSpan(0, 0, 0, 3, 0, 0, INT64_MIN), ""},
+        {R"({"weeks":1.9,"hours":2.0})", true, OVTimeSpan(0, 0, 1, 0, 2, 0, 0), ""},
+        {R"({"months":null,"minutes":true})", true, OVTimeSpan(0, 0, 0, 0, 0, 1, 0), ""},
+        {"{}", true, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        OVDocumentError error;
+        OVTimeSpan span(9, 9, 9, 9, 9, 9, 9);
+        EXPECT_EQ(OVTimeSpan::FromJson(ParseJson(c.json), span, error), c.read);
+        EXPECT_EQ(span, c.read ? c.span : OVTimeSpan(9, 9, 9, 9, 9, 9, 9));
+        EXPECT_EQ(error.code, c.read ? 0 : 3);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
 TEST(OVTimeSpan, XmlForm)
 {
     const OVTimeSpan span(0, 0, 2, 0, 0, 0, -1);

@@ -360,6 +360,10 @@ TEST(DocumentSetters, TextsThatDoNotReadChangeNothing)
          }},
         {"display settings",
          [](RecordingDocument& d, const std::string&) { d.UpdateDisplaySettings("{\"skin\": \"light\""); }},
+        {"display settings nested 100,000 deep",
+         [](RecordingDocument& d, const std::string&) {
+             d.UpdateDisplaySettings("{\"skin\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

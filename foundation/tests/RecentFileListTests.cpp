@@ -63,11 +63,17 @@ TEST(RecentFileList, SavesItsPathsInOrderAsRecentFileElements)
     const struct {
         const char* name;
         std::vector<std::string> paths;
+        std::vector<std::string> saved;  // as the file holds them, when not the paths themselves
     } kCases[] = {
-        {"new list", {}},
-        {"three paths", {"/home/u/one.orvelzip", "/home/u/two.orvelzip", "/home/u/three.orvelzip"}},
+        {"new list", {}, {}},
+        {"three paths", {"/home/u/one.orvelzip", "/home/u/two.orvelzip", "/home/u/three.orvelzip"}, {}},
         {"markup characters and non-ASCII",
-         {"/home/u/Tom & Jerry <draft> \"final\".orvelzip", "/srv/Zürich/日程 's.orvelzip"}},
+         {"/home/u/Tom & Jerry <draft> \"final\".orvelzip", "/srv/Zürich/日程 's.orvelzip"},
+         {}},
+        // XML cannot hold them: written as they were, they made the whole list unreadable.
+        {"control characters",
+         {std::string("/home/u/zero\0byte.orvelzip", 26), "/home/u/bell\a.orvelzip", "/home/u/plain.orvelzip"},
+         {"/home/u/zero?byte.orvelzip", "/home/u/bell?.orvelzip", "/home/u/plain.orvelzip"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -75,13 +81,14 @@ TEST(RecentFileList, SavesItsPathsInOrderAsRecentFileElements)
         FilledList list(c.paths);
         list.SaveToFile(file.string());
 
+        const std::vector<std::string>& saved = c.saved.empty() ? c.paths : c.saved;
         const Json::Value python = ReadWithPython(file);
         EXPECT_EQ(python["root"].asString(), "RecentFileList");
         EXPECT_EQ(python["attributes"].asInt(), 0);
         ASSERT_EQ(python["children"].size(), c.paths.size());
         for (Json::ArrayIndex i = 0; i < python["children"].size(); ++i) {
             EXPECT_EQ(python["children"][i][0].asString(), "RecentFile");
-            EXPECT_EQ(python["children"][i][1].asString(), c.paths[i]);
+            EXPECT_EQ(python["children"][i][1].asString(), saved[i]);
             EXPECT_EQ(python["children"][i][2].asInt(), 0);
         }
 
@@ -91,7 +98,7 @@ TEST(RecentFileList, SavesItsPathsInOrderAsRecentFileElements)
         std::vector<std::string> read;
         for (const XmlElement* child : document->GetRoot()->FindChildren("RecentFile"))
             read.push_back(child->GetText());
-        EXPECT_EQ(read, c.paths);
+        EXPECT_EQ(read, saved);
     }
 }
 

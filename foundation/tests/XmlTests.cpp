@@ -439,6 +439,50 @@ TEST(XmlRoundTrip, ValuesSurviveWriteAndRead)
     EXPECT_EQ(back->GetRoot()->FindChild("N")->GetText(), "\n");
 }
 
+// A zero byte or another control byte written as it is makes a file that no XML reader opens
+// again; the writer puts "?" in its place, as the reader does with what it cannot take. xmllint
+// is the independent judge of the written file.
+TEST(XmlWriter, BytesXmlCannotHoldAreWrittenAsQuestionMarks)
+{
+    TempFolder folder;
+    for (int byte = 0; byte <= 0x7F; byte = byte == 0x1F ? 0x7F : byte + 1) {
+        const char c = static_cast<char>(byte);
+        const bool kept = c == '\t' || c == '\n' || c == '\r';
+        SCOPED_TRACE(byte);
+        const std::string value = std::string("a") + c + "b";
+        const std::string expected = kept ? value : "a?b";
+        auto root = XmlElement::Create("Root");
+        XmlElement* text = root->AddChild("T", value);
+        text->AddAttribute("a", value);
+        root->AddChild("Only", std::string(1, c));
+        XmlElement* raw = root->AddChild("Raw", "<M>" + value + "</M>");
+        raw->SetRaw(true);
+        const XmlDocument document(std::move(root));
+        const std::string path = folder / "control.xml";
+        OVDocumentError error;
+        ASSERT_TRUE(document.WriteFile(path, error)) << error.message;
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()), 0);
+
+        auto reread = XmlDocument::ReadFile(path, error);
+        ASSERT_NE(reread, nullptr) << error.message;
+        const XmlElement* back = reread->GetRoot();
+        EXPECT_EQ(back->FindChild("T")->GetText(), expected);
+        if (!kept) {
+            EXPECT_EQ(back->FindChild("T")->FindAttribute("a")->GetValue(), expected);
+        }
+        EXPECT_EQ(back->FindChild("Only")->GetText(), kept ? std::string(1, c) : "?");
+        ASSERT_NE(back->FindChild("Raw")->FindChild("M"), nullptr);
+        EXPECT_EQ(back->FindChild("Raw")->FindChild("M")->GetText(), kept && c == '\r' ? "a\nb" : expected);
+    }
+    // Damaged UTF-8 reads back as one "?" per byte; written so, the file stays UTF-8.
+    auto root = XmlElement::Create("Root");
+    root->AddChild("T", "x\xC3(\xFF\xED\xA0\x80y")->AddAttribute("a", "\xF0\x9F");
+    const XmlDocument damaged(std::move(root));
+    const std::string written = damaged.ToString();
+    EXPECT_NE(written.find("<T a=\"??\">x?(????y</T>"), std::string::npos) << written;
+    EXPECT_TRUE(IsValidUtf8(written));
+}
+
 // ---- Typed getters ----
 
 TEST(XmlGetters, NumbersAndFlags)

@@ -148,6 +148,44 @@ TEST(OVTimelineJsonReader, TopLevelFailuresAndVersions)
     }
 }
 
+// A collection of another type used to read as empty, so the open succeeded and the next save
+// wrote the collection away.
+TEST(OVTimelineJsonReader, CollectionsOfTheWrongTypeFailTheOpen)
+{
+    const std::string tmpl = TemplateMember();
+    const std::string events = "[" + EventText("E0000000-0000-4000-8000-000000000001", "A") + "]";
+    struct Case {
+        const char* member;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"events", "\"E1\""},   {"events", "{}"},      {"entities", "7"},       {"tags", "\"Clue\""},
+        {"dependencies", "{}"}, {"bookmarks", "true"}, {"savedFilters", "1.5"}, {"syncData", "\"x\""},
+        {"todos", "{}"},        {"suggestions", "0"},  {"uiState", "[]"},       {"uiState", "\"dark\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + ": " + c.value);
+        // The member replaces the one given before it, so "events" may be the one of the wrong type.
+        const std::string text = "{\"fileVersion\": 2, \"template\": " + tmpl + ", \"events\": " + events + ", \"" +
+                                 c.member + "\": " + c.value + "}";
+        OVDocumentError error;
+        EXPECT_EQ(LoadText(text, error), nullptr);
+        EXPECT_EQ(error.code, 3);
+        EXPECT_EQ(error.message, std::string("timeline has invalid ") + c.member);
+    }
+    // A null member holds nothing, as an absent one.
+    for (const char* member : {"entities", "tags", "dependencies", "bookmarks", "savedFilters", "syncData", "todos",
+                               "suggestions", "uiState"}) {
+        SCOPED_TRACE(member);
+        OVDocumentError error;
+        const std::string text = "{\"template\": " + tmpl + ", \"events\": " + events + ", \"" + member + "\": null}";
+        std::unique_ptr<OVTimeline> timeline = LoadText(text, error);
+        ASSERT_NE(timeline, nullptr) << error.message;
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(timeline->GetEvents().size(), 1u);
+    }
+}
+
 // The document catches the JSON library's exception; nothing the reader built may leak (the
 // suite runs with leak detection).
 TEST(OVTimelineJsonReader, MembersOfTheWrongTypeThrow)

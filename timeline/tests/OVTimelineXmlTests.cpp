@@ -11,6 +11,9 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "model/OVRelationship.h"
 #include "model/tests/ModelTestSupport.h"
 #include "timeline/OVTimeline.h"
 
@@ -276,6 +279,52 @@ TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
         SCOPED_TRACE(q.expression);
         EXPECT_EQ(XPath(path, q.expression), q.expected);
     }
+}
+
+// A title, an entity name or a tag holding a control character used to save as a file that no
+// XML reader opens again, the whole timeline with it. Such characters are saved as "?"; tab,
+// line feed and carriage return stay.
+TEST(OVTimelineXmlWriter, ControlCharactersSaveAsAFileThatReopens)
+{
+    char folder[] = "/tmp/orvel_controlXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/control.orvel2";
+    const Guid kAnna("D0000000-0000-4000-8000-000000000001");
+    for (int byte = 0; byte < 0x20; ++byte) {
+        SCOPED_TRACE(byte);
+        const char c = static_cast<char>(byte);
+        const bool kept = c == '\t' || c == '\n' || c == '\r';
+        const auto typed = [c](const char* front, const char* back) { return front + std::string(1, c) + back; };
+        const auto saved = [&](const char* front, const char* back) {
+            return kept ? typed(front, back) : front + std::string("?") + back;
+        };
+        std::unique_ptr<XmlDocument> golden = Golden();
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Read(*golden, error);
+        ASSERT_TRUE(timeline) << error.message;
+        timeline->GetEvent(kChild)->SetTitle(typed("Ti", "tle"));
+        timeline->GetEntity(kAnna)->SetName(typed("An", "na"));
+        timeline->GetEvent(kParent)->AddTag(typed("Cl", "ue"));
+        timeline->AddTag(typed("Cl", "ue"));
+        ASSERT_TRUE(timeline->ToXmlDocument(path)->WriteFile(path, error)) << error.message;
+
+        const std::string lint = "xmllint --noout '" + path + "' 2>&1";
+        EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
+        std::unique_ptr<XmlDocument> written = XmlDocument::ReadFile(path, error);
+        ASSERT_TRUE(written) << error.message;
+        std::unique_ptr<OVTimeline> reopened = Read(*written, error);
+        ASSERT_TRUE(reopened) << error.message;
+        EXPECT_EQ(error.code, 0) << error.message;
+        EXPECT_EQ(reopened->GetEvent(kChild)->GetTitle(), saved("Ti", "tle"));
+        EXPECT_EQ(reopened->GetEntity(kAnna)->GetName(), saved("An", "na"));
+        const auto& relationships = reopened->GetEvent(kChild)->GetRelationships();
+        ASSERT_EQ(relationships.size(), 1u);
+        EXPECT_EQ(relationships.begin()->second->GetEntity(), reopened->GetEntity(kAnna));
+        EXPECT_EQ(reopened->GetEvent(kParent)->GetTags(), std::vector<std::string>{saved("Cl", "ue")});
+        EXPECT_EQ(reopened->GetTags(), (std::vector<std::string>{saved("Cl", "ue"), "Clue"}));
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

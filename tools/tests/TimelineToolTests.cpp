@@ -134,6 +134,55 @@ TEST(TimelineTool, FailuresExitWithTheRecordsCode)
     EXPECT_EQ(Tool("convert '" + folder.File("x.json") + "' '" + folder.File("x.txt") + "'", said), 1);
 }
 
+// Files that used to abort the tool (deep nesting, exit 134), or to open as an empty timeline
+// with success (a collection of the wrong type), or to throw out of the reader (a span unit
+// beyond 64 bits): each fails the open with a code and writes nothing.
+TEST(TimelineTool, DamagedFilesFailTheOpen)
+{
+    TempFolder folder;
+    std::string said;
+    std::unique_ptr<XmlDocument> document = Fiction();
+    ASSERT_TRUE(document);
+    TimelineGeneratorOptions options;
+    options.shape = {2};
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = TimelineGenerator::Generate(*document->GetRoot(), options, error);
+    ASSERT_TRUE(timeline) << error.message;
+    Json::Value good = timeline->ToJson("");
+    ASSERT_EQ(good["events"].size(), 2u);
+    ASSERT_TRUE(good["events"][0]["rangeValues"][0]["span"].isObject());
+
+    Json::Value eventsText = good;
+    eventsText["events"] = "E1";
+    Json::Value tagsObject = good;
+    tagsObject["tags"] = Json::Value(Json::objectValue);
+    Json::Value hugeSpan = good;
+    hugeSpan["events"][0]["rangeValues"][0]["span"]["seconds"] = 1e300;
+    struct Case {
+        const char* name;
+        std::string content;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"deep.json", std::string(100000, '['), 2, "Not a JSON file"},
+        {"deep_member.json", "{\"events\": " + std::string(100000, '[') + std::string(100000, ']') + "}", 2,
+         "Not a JSON file"},
+        {"events_text.json", TimelineGenerator::WriteJsonText(eventsText), 3, "timeline has invalid events"},
+        {"tags_object.json", TimelineGenerator::WriteJsonText(tagsObject), 3, "timeline has invalid tags"},
+        {"huge_span.json", TimelineGenerator::WriteJsonText(hugeSpan), 3, "Event has an invalid range value"},
+        {"good.json", TimelineGenerator::WriteJsonText(good), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TimelineGenerator::WriteFileText(folder.File(c.name), c.content));
+        const std::string out = folder.File(std::string("out_") + c.name);
+        EXPECT_EQ(Tool("roundtrip '" + folder.File(c.name) + "' '" + out + "'", said), c.exitCode) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(access(out.c_str(), F_OK), c.exitCode == 0 ? 0 : -1);
+    }
+}
+
 TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
 {
     TempFolder folder;

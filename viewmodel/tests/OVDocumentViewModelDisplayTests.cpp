@@ -239,8 +239,10 @@ TEST(OVDocumentViewModelDisplay, SettingsFromThePageAreStoredAndSent)
 // Text that is no settings object changes nothing and sends nothing.
 TEST(OVDocumentViewModelDisplay, UnreadableSettingsStoreNothing)
 {
-    for (const char* text : {"{\"skin\": \"light\"", "", "[1, 2]", "\"light\""}) {
-        SCOPED_TRACE(text);
+    const std::string deep = "{\"skin\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text :
+         {std::string("{\"skin\": \"light\""), std::string(), std::string("[1, 2]"), std::string("\"light\""), deep}) {
+        SCOPED_TRACE(text.substr(0, 20));
         std::unique_ptr<OVTimeline> timeline = Plain();
         ASSERT_TRUE(timeline);
         OVDocumentViewModel viewModel(timeline.get());
