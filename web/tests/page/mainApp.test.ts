@@ -51,7 +51,7 @@ describe("start-up", () => {
     mock.timers.tick(0);
     assert.ok(body.classList.contains("loaded"));
     assert.equal(app.firstDataLoad, false);
-    assert.equal(page.appToolbar, undefined, "no toolbar until its module lands");
+    assert.ok(page.appToolbar, "the document sequence makes the toolbar");
   });
 
   test("building the app replaces the welcome screen", () => {
@@ -322,6 +322,9 @@ describe("bookmarks, keys and the toolbar before it exists", () => {
 
   test("toolbar entry points log their failure until the toolbar exists", () => {
     const app = documentSequence();
+    const toolbar = page.appToolbar;
+    delete page.appToolbar;
+    try {
     app.enableToolbarItem("undo");
     app.disableToolbarItem("undo");
     app.setToolbarItemState("filter", 1);
@@ -332,6 +335,9 @@ describe("bookmarks, keys and the toolbar before it exists", () => {
       "setToolbarItemState FAILED because toolbar does not exist yet",
       "setToolbarItemState FAILED because toolbar does not exist yet",
     ]);
+    } finally {
+      page.appToolbar = toolbar;
+    }
   });
 
   test("export set-up reports the timeline height in physical pixels", () => {
@@ -370,7 +376,8 @@ describe("search results and the toolbar once it exists", () => {
   });
 
   test("zoom keys move the slider, the view switch sets its items, option lists follow the data", () => {
-    const toolbar = { calls: [] as unknown[][] } as any;
+    const toolbar = { calls: [] as unknown[][], toolbarCommands: [], menuCommands: [] } as any;
+    const real = page.appToolbar;
     for (const name of ["setDisabled", "setSelectionCount", "setState", "focusTextItem", "markErrorTextItem", "setItemSliderValue", "adjustItemSliderValue", "setSliderPositionRange", "updateOptionsForIdentifier"]) {
       toolbar[name] = (...args: unknown[]) => toolbar.calls.push([name, ...args]);
     }
@@ -396,7 +403,7 @@ describe("search results and the toolbar once it exists", () => {
       ]);
       assert.deepEqual(app.inspectorModel.get("template"), { types: [{ id: 7, name: "Arc" }] });
     } finally {
-      delete page.appToolbar;
+      page.appToolbar = real;
     }
   });
 });
