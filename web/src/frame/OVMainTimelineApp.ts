@@ -268,7 +268,8 @@ export class OVMainTimelineApp {
     if (!toolbar) return;
     const template = this.inspectorModel.get("template") ?? {};
     const types: Record_[] = template.types ?? [];
-    const addOptions = types.map((type) => ({ identifier: "addEntity" + type.id, text: "Add " + type.name }));
+    // The template data names an entity type's id "typeId".
+    const addOptions = types.map((type) => ({ identifier: "addEntity" + type.typeId, text: "Add " + type.name }));
     toolbar.updateOptionsForIdentifier("addEntity", addOptions);
     toolbar.updateOptionsForIdentifier("addEntityMenu", addOptions);
     const laneOptions = [

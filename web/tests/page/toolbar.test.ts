@@ -355,9 +355,9 @@ describe("the zoom slider", () => {
 
 describe("option lists filled at run time", () => {
   const types = [
-    { id: 11, name: "Arc" },
-    { id: 12, name: "Character" },
-    { id: 13, name: "Place" },
+    { typeId: "11", name: "Arc" },
+    { typeId: "12", name: "Character" },
+    { typeId: "13", name: "Place" },
   ];
 
   test("a template of three types gives the group-by and add-entity options with their keys", () => {
@@ -405,7 +405,7 @@ describe("option lists filled at run time", () => {
   test("names that look like markup stay text in the menus and lists", () => {
     const { app, toolbar } = mainApp();
     const evil = "<img src=x onerror=window.__ran=1>";
-    app.setInspectorTemplate(base64({ types: [{ id: 1, name: evil }] }));
+    app.setInspectorTemplate(base64({ types: [{ typeId: "1", name: evil }] }));
     app.setRecentFiles(base64([{ name: evil, url: evil }]));
     toolbar.item("lane")!.element.click();
     const lanePopup = doc.querySelector(".ovMenuPopup") as HTMLElement;
