@@ -389,7 +389,7 @@ describe("search results and the toolbar once it exists", () => {
       app.zoomOut();
       app.switchToRelationshipView();
       app.setRecentFiles(base64([{ name: "<b>Plot</b>.orvelzip", url: "/x", icon: "" }]));
-      app.setInspectorTemplate(base64({ types: [{ id: 7, name: "Arc" }] }));
+      app.setInspectorTemplate(base64({ types: [{ typeId: 7, name: "Arc" }] }));
       assert.deepEqual(toolbar.calls, [
         ["adjustItemSliderValue", "zoom", 10],
         ["adjustItemSliderValue", "zoom", -10],
@@ -401,7 +401,7 @@ describe("search results and the toolbar once it exists", () => {
         ["updateOptionsForIdentifier", "addEntityMenu", [{ identifier: "addEntity7", text: "Add Arc" }]],
         ["updateOptionsForIdentifier", "lane", [{ identifier: "laneNone", text: "None", shortcut: "Ctrl+0" }, { identifier: "-" }, { identifier: "laneArc", text: "Group by Arc", shortcut: "Ctrl+1" }]],
       ]);
-      assert.deepEqual(app.inspectorModel.get("template"), { types: [{ id: 7, name: "Arc" }] });
+      assert.deepEqual(app.inspectorModel.get("template"), { types: [{ typeId: 7, name: "Arc" }] });
     } finally {
       page.appToolbar = real;
     }
@@ -445,7 +445,7 @@ describe("the main window layout", () => {
 
   test("the filter bar takes the control's height plus 9 and pushes both contents down", () => {
     const app = documentSequence();
-    app.filterBarView.controlHeight = 30;
+    app.filterBarView.controlOuterHeight = () => 30;
     app.showFilterBar(0);
     assert.equal(byId("filterBarDiv").style.height, "0px", "sized 100 ms later");
     mock.timers.tick(100);
