@@ -14,13 +14,17 @@ import sys
 
 from selenium.webdriver.common.by import By
 
-from program_session import ProgramSession
+from program_session import SOURCE_DIR, ProgramSession
 
 # Two frames, so what the page drew is on the screen.
 SETTLE = (
     "const done = arguments[arguments.length - 1];"
     "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
 )
+
+
+def b64(value):
+    return base64.b64encode(json.dumps(value).encode("utf-8")).decode("ascii")
 
 
 def shoot(session, path):
@@ -39,15 +43,17 @@ def main():
         session.driver.set_window_size(1280, 800)
         session.wait_for_welcome()
         # Native code sends no welcome lists yet: the page is given them as native code will.
+        with open(os.path.join(SOURCE_DIR, "web", "Templates.json"), encoding="utf-8") as text:
+            standard = text.read()
         session.run(
+            "window.welcomeScreen.setStandardTemplates(arguments[3]);"
             "window.welcomeScreen.setCustomTemplates(arguments[0]);"
             "window.welcomeScreen.setExampleFiles(arguments[1]);"
             "window.welcomeScreen.setRecentFiles(arguments[2]);",
             json.dumps([{"name": "My Novel Plan", "icon": "fa-book"}]),
             json.dumps([{"name": "World Inventions", "url": "World Inventions.orvel2"}]),
-            base64.b64encode(
-                json.dumps([{"name": "Plot.orvelzip", "url": "/home/user/Plot.orvelzip", "icon": ""}]).encode("utf-8")
-            ).decode("ascii"),
+            b64([{"name": "Plot.orvelzip", "url": "/home/user/Plot.orvelzip", "icon": ""}]),
+            standard,
         )
         shoot(session, os.path.join(out, "welcome.png"))
 
@@ -57,12 +63,13 @@ def main():
         shoot(session, os.path.join(out, "file-menu.png"))
         session.driver.find_element(By.CSS_SELECTOR, "#bounds").click()
 
-        for field, value in (("Title", "Launch"), ("Color", "Blue")):
-            session.run(
-                "ApplicationInterface.addFilterItem(window.timelineDocumentId, arguments[0], arguments[1], 'AND');",
-                field,
-                value,
-            )
+        # The document's filter commands arrive with their own work; the page is given the update
+        # native code will send for a filter of two conditions.
+        filters = [
+            {"uniqueId": "f1", "logic": "", "negate": "", "scope": "Title", "value": "Launch"},
+            {"uniqueId": "f2", "logic": "OR", "negate": "NOT", "scope": "Color", "value": "Blue"},
+        ]
+        session.run("window.mainApp.loadNewData(arguments[0]);", b64({"filters": filters}))
         session.run("window.mainApp.showFilterBar(0);")
         session.wait_for(
             "document.querySelectorAll('#filterBarDiv .filterBarItem').length === 2 && "

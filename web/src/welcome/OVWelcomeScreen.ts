@@ -100,6 +100,8 @@ export class OVWelcomeScreen {
     const appIcon = document.createElement("img");
     appIcon.src = "images/orvelIcon.png";
     appIcon.alt = "";
+    // No broken-image frame while the resources lack the icon.
+    appIcon.addEventListener("error", () => (appIcon.style.visibility = "hidden"));
     this.navItemRecent = this.navItem("navItemRecent", "clock", "Recent", OVNavigationMode.RECENT);
     this.navItemExamples = this.navItem("navItemExamples", "folder", "Examples", OVNavigationMode.EXAMPLES);
     this.navItemRecent.classList.add("selected");
