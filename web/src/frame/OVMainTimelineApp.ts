@@ -141,6 +141,9 @@ export class OVMainTimelineApp {
     OVEventDisplay.isIos = this.isIos;
     timeline.isIos = this.isIos;
 
+    // Menus and toolbar follow the selection, wherever it changes.
+    timeline.on("selectionChanged", () => this.enableToolbarItemsForSelection());
+
     document.body.classList.remove("welcomeScreen", "loaded");
     document.body.classList.add("mainApp");
     this.switchToTimelineView();

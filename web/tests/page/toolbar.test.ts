@@ -274,12 +274,13 @@ describe("enabling by selection", () => {
     });
   }
 
-  test("the main app applies the page model's selection", () => {
+  test("the main app applies the page model's selection whenever it changes", () => {
     const { app, toolbar } = mainApp();
     assert.equal(toolbar.isIdentifierEnabled("delete"), false);
-    app.timeline.selectEventsWithIDs(["e1"]);
-    app.enableToolbarItemsForSelection();
+    app.loadNewData(base64({ selectedEvents: ["e1"] }));
     assert.equal(toolbar.isIdentifierEnabled("delete"), true);
+    app.timeline.clearSelection();
+    assert.equal(toolbar.isIdentifierEnabled("delete"), false);
   });
 });
 
