@@ -234,6 +234,19 @@ describe("shortcuts", () => {
     assert.deepEqual(sentTo("toolbarItemClick"), [[3, "makeConsecutive", false]]);
   });
 
+  test("Delete and Ctrl with Backspace both delete once an event is selected", () => {
+    const { toolbar } = mainApp();
+    toolbar.setSelectionCount(1);
+    press(46);
+    press(8, { ctrl: true });
+    press(8);
+    mock.timers.tick(10);
+    assert.deepEqual(sentTo("toolbarItemClick"), [
+      [3, "delete", false],
+      [3, "delete", false],
+    ]);
+  });
+
   test("Home, End, Page Up and Page Down are bound again after every change of commands", () => {
     const { app, toolbar } = mainApp();
     const changes: [string, () => void][] = [
