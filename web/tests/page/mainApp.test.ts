@@ -325,16 +325,16 @@ describe("bookmarks, keys and the toolbar before it exists", () => {
     const toolbar = page.appToolbar;
     delete page.appToolbar;
     try {
-    app.enableToolbarItem("undo");
-    app.disableToolbarItem("undo");
-    app.setToolbarItemState("filter", 1);
-    app.bulkSetToolbarItemsEnabledState('{"undo":true}');
-    assert.deepEqual(logged, [
-      "enableToolbarItem FAILED because toolbar does not exist yet",
-      "disableToolbarItem FAILED because toolbar does not exist yet",
-      "setToolbarItemState FAILED because toolbar does not exist yet",
-      "setToolbarItemState FAILED because toolbar does not exist yet",
-    ]);
+      app.enableToolbarItem("undo");
+      app.disableToolbarItem("undo");
+      app.setToolbarItemState("filter", 1);
+      app.bulkSetToolbarItemsEnabledState('{"undo":true}');
+      assert.deepEqual(logged, [
+        "enableToolbarItem FAILED because toolbar does not exist yet",
+        "disableToolbarItem FAILED because toolbar does not exist yet",
+        "setToolbarItemState FAILED because toolbar does not exist yet",
+        "setToolbarItemState FAILED because toolbar does not exist yet",
+      ]);
     } finally {
       page.appToolbar = toolbar;
     }
