@@ -155,7 +155,7 @@ TEST(MainLayout, DocumentSequenceLaysOutPanelsAroundTheCanvas)
     // The engine keeps the prefixed calc() spelling the desktop page writes.
     EXPECT_EQ(layout["canvas"][0].asDouble(), bounds[0].asDouble() + 200);
     EXPECT_EQ(layout["canvas"][2].asDouble(), width - 550) << layout["canvasWidth"].asString();
-    // The filter control stands in at 31 pixels; the bar adds 9 and the contents move below it.
+    // The filter control is 31 pixels high; the bar adds 9 and the contents move below it.
     EXPECT_EQ(layout["filter"][3].asDouble(), 40);
     EXPECT_EQ(layout["content"][1].asDouble(), layout["canvas"][1].asDouble() + 40);
     EXPECT_EQ(layout["bookmarks"][3].asDouble(), 22);

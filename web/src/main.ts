@@ -4,6 +4,7 @@ import $ from "jquery";
 import "jstree";
 import { OVTooltip } from "./utilities/OVTooltip";
 import { installMainAppEntryPoints } from "./frame/OVMainAppEntry";
+import { mainMenuCommands, mainToolbarCommands, webToolbarCommands } from "./toolbar/OVToolbarCommands";
 
 // The bridge native code binds in every page; absent when the page is shown outside the program.
 interface ApplicationInterface {
@@ -15,9 +16,9 @@ type PageWindow = Window &
     ApplicationInterface?: ApplicationInterface;
     timelineDocumentId: number;
     isOrvelWebExport: boolean;
-    toolbarCommands: Record<string, unknown>;
-    menuCommands: Record<string, unknown>;
-    webToolbarCommands: Record<string, unknown>;
+    toolbarCommands: unknown[];
+    menuCommands: unknown[];
+    webToolbarCommands: unknown[];
     mainApp: unknown;
     welcomeScreen: unknown;
     appToolbar?: unknown;
@@ -40,10 +41,9 @@ function bridge(name: string): ((...args: unknown[]) => void) | null {
 
 page.timelineDocumentId = 0;
 page.isOrvelWebExport = false;
-// The toolbar and menu module fills these command tables; until then they are empty.
-page.toolbarCommands = {};
-page.menuCommands = {};
-page.webToolbarCommands = {};
+page.toolbarCommands = mainToolbarCommands();
+page.menuCommands = mainMenuCommands();
+page.webToolbarCommands = webToolbarCommands();
 page.mainApp = null;
 page.welcomeScreen = null;
 // One instance of the DOM library for the whole page, the model library's included.

@@ -36,6 +36,7 @@ import type { OVTimelineView } from "../timeline/view/OVTimelineView";
 import type { OVNodeRef, OVTimelineViewModel } from "../timeline/view/OVTimelineViewModel";
 import { OVEmptyGuidString } from "../utilities/OVIds";
 import { decodeBase64Json, versionNumberCompare } from "../utilities/OVUtilities";
+import { ensureToolbar, toolbarCommandIdentifiers } from "../toolbar/OVToolbarEntry";
 import { animateNumber } from "./OVAnimate";
 import type { OVCanvasManager_Mac } from "./OVCanvasManager_Mac";
 import { OVModalDialog } from "./OVModalDialog";
@@ -139,6 +140,9 @@ export class OVMainTimelineApp {
     OVEventDisplay.moreTemplate = (event) => this.timelineView.moreTemplate(event);
     OVEventDisplay.isIos = this.isIos;
     timeline.isIos = this.isIos;
+
+    // Menus and toolbar follow the selection, wherever it changes.
+    timeline.on("selectionChanged", () => this.enableToolbarItemsForSelection());
 
     document.body.classList.remove("welcomeScreen", "loaded");
     document.body.classList.add("mainApp");
@@ -267,7 +271,8 @@ export class OVMainTimelineApp {
     if (!toolbar) return;
     const template = this.inspectorModel.get("template") ?? {};
     const types: Record_[] = template.types ?? [];
-    const addOptions = types.map((type) => ({ identifier: "addEntity" + type.id, text: "Add " + type.name }));
+    // The template data names an entity type's id "typeId".
+    const addOptions = types.map((type) => ({ identifier: "addEntity" + type.typeId, text: "Add " + type.name }));
     toolbar.updateOptionsForIdentifier("addEntity", addOptions);
     toolbar.updateOptionsForIdentifier("addEntityMenu", addOptions);
     const laneOptions = [
@@ -890,10 +895,26 @@ export class OVMainTimelineApp {
 
   // Toolbar.
 
-  // The toolbar arrives with its own module; until then the page has none.
-  createToolbar(): void {}
+  // The toolbar is made once per page; a welcome screen before may have made it already.
+  createToolbar(): void {
+    const toolbar = ensureToolbar(false);
+    document.getElementById("bounds")?.classList.add("underToolbar");
+    toolbar.setDisabled(toolbarCommandIdentifiers(toolbar.toolbarCommands), false);
+    toolbar.setDisabled(toolbarCommandIdentifiers(toolbar.toolbarCommands[0]?.options ?? []), false);
+    toolbar.setDisabled(toolbar.menuCommands.flatMap((menu) => toolbarCommandIdentifiers(menu.options ?? [])), false);
+    toolbar.setDisabled(["findPrevious", "findNext", "syncClose"], true);
+    this.enableToolbarItemsForSelection();
+  }
 
-  createWebToolbar(): void {}
+  createWebToolbar(): void {
+    ensureToolbar(true);
+    document.getElementById("bounds")?.classList.add("webUnderToolbar");
+    this.enableToolbarItemsForSelection();
+    if (page().isOrvelWebExport && navigator.appVersion.includes("Mac")) {
+      document.body.classList.remove("windows");
+      document.body.classList.add("mac");
+    }
+  }
 
   // The views add what the web copy lacks when they land; the frame itself shows nothing extra.
   disableNonWebElements(): void {}
@@ -1027,7 +1048,8 @@ export class OVMainTimelineApp {
 
   // Keys: each handler returns false so the browser does nothing more.
 
-  private bindKeys(): void {
+  // Public: the toolbar binds these again after it has reset every key binding.
+  bindKeys(): void {
     Mousetrap.bind("home", () => this.homeKey());
     Mousetrap.bind("end", () => this.endKey());
     Mousetrap.bind("pageup", () => this.pageUpKey());

@@ -159,6 +159,11 @@ export class OVTimelineView extends OVCallRecorder {
     this.record("findNext");
   }
 
+  // The web copy opens the maker's pages through the view.
+  openURL(url: string): void {
+    this.record("openURL", url);
+  }
+
   findPrevious(): void {
     this.record("findPrevious");
   }
