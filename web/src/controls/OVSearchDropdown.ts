@@ -227,6 +227,10 @@ export class OVSearchDropdown extends OVSearchList<OVSearchOption> {
     this.renderLabel();
   }
 
+  optionLabels(): string[] {
+    return this.options.map((o) => o.label);
+  }
+
   getValue(): string | null {
     return this.value;
   }
