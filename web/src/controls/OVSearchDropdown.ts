@@ -10,22 +10,35 @@ export interface OVSearchOption {
 }
 
 export const kSearchFocusLossMilliseconds = 100;
+const kFallbackRowHeight = 24;
+// Rows drawn while the list has no height yet, and rows drawn beyond each edge of the view.
+const kUnmeasuredRows = 40;
+const kOverscanRows = 10;
 
 // Word-by-word ranking: for each option, the number of (query word, label word) pairs whose label
 // word begins with the query word. Options without a pair are left out; more pairs rank first and
-// ties keep the options' own order, so a list reads the same every time.
-export function wordByWordMatches<T extends { label: string }>(options: T[], query: string): T[] {
+// ties keep the options' own order, so a list reads the same every time. labelWords, when given,
+// holds each option's lower-cased label split at spaces, made once for many searches.
+export function wordByWordMatches<T extends { label: string }>(options: T[], query: string, labelWords?: string[][]): T[] {
   const words = query.toLowerCase().split(" ").filter((w) => w.length > 0);
   if (words.length === 0) return options.slice();
-  const scored: { option: T; count: number; index: number }[] = [];
-  options.forEach((option, index) => {
-    const labelWords = option.label.toLowerCase().split(" ");
+  // Counts are small whole numbers: one bucket each, filled in the options' order.
+  const buckets: number[][] = [];
+  for (let i = 0; i < options.length; i++) {
+    const label = labelWords ? labelWords[i] : options[i].label.toLowerCase().split(" ");
     let count = 0;
-    for (const word of words) for (const labelWord of labelWords) if (labelWord.startsWith(word)) count++;
-    if (count > 0) scored.push({ option, count, index });
-  });
-  scored.sort((a, b) => b.count - a.count || a.index - b.index);
-  return scored.map((s) => s.option);
+    for (let w = 0; w < words.length; w++) {
+      const word = words[w];
+      for (let l = 0; l < label.length; l++) if (label[l].startsWith(word)) count++;
+    }
+    if (count > 0) (buckets[count] ??= []).push(i);
+  }
+  const result: T[] = [];
+  for (let count = buckets.length - 1; count > 0; count--) {
+    const bucket = buckets[count];
+    if (bucket) for (const i of bucket) result.push(options[i]);
+  }
+  return result;
 }
 
 // Shared by the searchable drop-down and the searchable context menu: the search field, the
@@ -38,6 +51,7 @@ export abstract class OVSearchList<T extends { label: string }> extends OVEventS
   protected highlightIndex = -1;
   protected focusTimer: ReturnType<typeof setTimeout> | null = null;
   protected slideTimer: ReturnType<typeof setTimeout> | null = null;
+  private rowHeight = 0;
   isOpen = false;
 
   constructor(className: string) {
@@ -53,7 +67,10 @@ export abstract class OVSearchList<T extends { label: string }> extends OVEventS
     this.search.addEventListener("keydown", (event) => this.searchKeyDown(event));
     // A click in the list or scrolling it counts as the focus coming back.
     this.list.addEventListener("mousedown", () => this.cancelFocusLoss());
-    this.list.addEventListener("scroll", () => this.cancelFocusLoss());
+    this.list.addEventListener("scroll", () => {
+      this.cancelFocusLoss();
+      this.renderList();
+    });
     this.search.addEventListener("focus", () => this.cancelFocusLoss());
     this.list.addEventListener("click", (event) => {
       const item = (event.target as HTMLElement).closest("li");
@@ -72,33 +89,65 @@ export abstract class OVSearchList<T extends { label: string }> extends OVEventS
   protected filter(): void {
     this.shown = this.matches(this.search.value);
     this.highlightIndex = this.shown.length > 0 ? 0 : -1;
+    this.list.scrollTop = 0;
     this.renderList();
   }
 
+  // Only the rows in view (and a few around them) are in the document; spacers stand for the
+  // rest, so ten thousand options open and filter as fast as a few.
   protected renderList(): void {
+    const total = this.shown.length;
+    const rowHeight = this.rowHeight || kFallbackRowHeight;
+    const viewHeight = this.list.clientHeight;
+    const rows = viewHeight > 0 ? Math.ceil(viewHeight / rowHeight) : kUnmeasuredRows;
+    const first = Math.min(Math.max(0, Math.floor(this.list.scrollTop / rowHeight) - kOverscanRows), Math.max(0, total - rows));
+    const last = Math.min(total, first + rows + 2 * kOverscanRows);
     const fragment = document.createDocumentFragment();
-    this.shown.forEach((option, index) => {
+    if (first > 0) fragment.append(this.spacer(first * rowHeight));
+    for (let index = first; index < last; index++) {
       const item = document.createElement("li");
-      item.textContent = this.itemText(option);
+      item.textContent = this.itemText(this.shown[index]);
       item.dataset.index = String(index);
       if (index === this.highlightIndex) item.className = "highlight";
       fragment.append(item);
-    });
+    }
+    if (last < total) fragment.append(this.spacer((total - last) * rowHeight));
     this.list.replaceChildren(fragment);
+    if (!this.rowHeight) {
+      const item = this.list.querySelector("li[data-index]") as HTMLElement | null;
+      if (item && item.offsetHeight > 0) this.rowHeight = item.offsetHeight;
+    }
   }
 
-  protected renderHighlight(): void {
-    const items = this.list.children;
-    for (let i = 0; i < items.length; i++) items[i].classList.toggle("highlight", i === this.highlightIndex);
-    (items[this.highlightIndex] as HTMLElement | undefined)?.scrollIntoView?.({ block: "nearest" });
+  private spacer(height: number): HTMLElement {
+    const spacer = document.createElement("li");
+    spacer.className = "bselect-spacer";
+    spacer.style.height = height + "px";
+    spacer.style.padding = "0";
+    return spacer;
   }
 
+  // Brings the highlighted row into view (to the middle when centre is set) and redraws.
+  protected renderHighlight(centre = false): void {
+    const rowHeight = this.rowHeight || kFallbackRowHeight;
+    const viewHeight = this.list.clientHeight;
+    if (this.highlightIndex >= 0 && viewHeight > 0) {
+      const top = this.highlightIndex * rowHeight;
+      if (centre && (top < this.list.scrollTop || top + rowHeight > this.list.scrollTop + viewHeight)) this.list.scrollTop = Math.max(0, top - (viewHeight - rowHeight) / 2);
+      else if (top < this.list.scrollTop) this.list.scrollTop = top;
+      else if (top + rowHeight > this.list.scrollTop + viewHeight) this.list.scrollTop = top + rowHeight - viewHeight;
+    }
+    this.renderList();
+  }
+
+  // The labels the list holds now, in order (rows out of view included).
   visibleLabels(): string[] {
-    return Array.from(this.list.children).map((item) => item.textContent ?? "");
+    return this.shown.map((option) => this.itemText(option));
   }
 
   highlightedLabel(): string | null {
-    return this.list.children[this.highlightIndex]?.textContent ?? null;
+    const option = this.shown[this.highlightIndex];
+    return option === undefined ? null : this.itemText(option);
   }
 
   protected pickShown(index: number): void {
@@ -165,6 +214,7 @@ export class OVSearchDropdown extends OVSearchList<OVSearchOption> {
   protected chevron: HTMLElement;
   protected panel: HTMLElement;
   protected options: OVSearchOption[] = [];
+  private labelWords: string[][] = [];
   protected value: string | null = null;
   protected placeholder = "\u00a0";
   protected disabled = false;
@@ -210,13 +260,14 @@ export class OVSearchDropdown extends OVSearchList<OVSearchOption> {
   }
 
   protected matches(query: string): OVSearchOption[] {
-    if (this.wordByWord) return wordByWordMatches(this.options, query);
+    if (this.wordByWord) return wordByWordMatches(this.options, query, this.labelWords);
     const text = query.toLowerCase();
     return text === "" ? this.options.slice() : this.options.filter((o) => o.label.toLowerCase().includes(text));
   }
 
   setOptions(options: OVSearchOption[]): void {
     this.options = options.slice();
+    this.labelWords = this.options.map((o) => o.label.toLowerCase().split(" "));
     if (this.value !== null && !this.options.some((o) => o.value === this.value)) this.value = null;
     this.renderLabel();
     if (this.isOpen) this.filter();
@@ -263,7 +314,9 @@ export class OVSearchDropdown extends OVSearchList<OVSearchOption> {
     this.search.value = "";
     this.shown = this.options.slice();
     this.highlightIndex = this.shown.findIndex((o) => o.value === this.value);
+    this.list.scrollTop = 0;
     this.renderList();
+    this.renderHighlight(true);
     this.search.focus();
   }
 
