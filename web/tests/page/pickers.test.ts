@@ -143,8 +143,11 @@ describe("date picker", () => {
     const end = datePicker();
     end.setAsEndPickerOf(start);
     start.setDate(day(2013, 5, 1));
+    const june = calendar.dateWithComponents(1, 2013, 6, 1, 0, 0, 0, OVTimeUnit.MONTH);
     const cases: [OVDate, [number, number]][] = [
       [day(2013, 5, 4), [5, 3]],
+      // At month precision the previous month, not the last second of it.
+      [june, [5, 1]],
       [day(2013, 5, 4, 12), [5, 4]],
       [day(2013, 5, 1), [5, 1]],
     ];

@@ -194,6 +194,7 @@ describe("Tag Manager", () => {
     const { view } = open(OVTagManagerView);
     view.setTags(["alpha", "<beta>", "gamma"]);
     assert.deepEqual(view.tokenTexts(), ["alpha", "<beta>", "gamma"]);
+    assert.equal(view.element.querySelector("beta"), null, "tags are text");
     for (const close of Array.from(view.element.querySelectorAll(".token .close")).slice(0, 2)) {
       // A click moves the focus off the typing field first, as a pointer does.
       (doc.activeElement as HTMLElement | null)?.blur();
