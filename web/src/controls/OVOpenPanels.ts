@@ -3,6 +3,7 @@
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
   timelineDocumentId?: number;
+  mainApp?: { modalStack?: unknown[] } | null;
 }
 
 function send(name: string): void {
@@ -19,12 +20,18 @@ export class OVOpenPanels {
     send("modalOpened");
   }
 
-  // A close without a matching open never drives the count below 0.
+  // A close without a matching open never drives the count below 0. A panel over one of the
+  // main app's dialogs (a calendar in a dialog) leaves the announcement to that dialog.
   static closed(): void {
     OVOpenPanels.count--;
     if (OVOpenPanels.count <= 0) {
       OVOpenPanels.count = 0;
-      send("lastModalClosed");
+      if (!OVOpenPanels.dialogOpen()) send("lastModalClosed");
     }
+  }
+
+  static dialogOpen(): boolean {
+    const stack = (window as unknown as PageGlobals).mainApp?.modalStack;
+    return Array.isArray(stack) && stack.length > 0;
   }
 }

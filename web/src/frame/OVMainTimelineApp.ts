@@ -3,6 +3,7 @@
 import $ from "jquery";
 import Mousetrap from "mousetrap";
 import { OVAddEntityView } from "../dialogs/OVAddEntityView";
+import { OVOpenPanels } from "../controls/OVOpenPanels";
 import { OVAddEventView } from "../dialogs/OVAddEventView";
 import type { OVDialogView } from "../dialogs/OVDialogView";
 import { OVDisplaySettingsView } from "../dialogs/OVDisplaySettingsView";
@@ -758,7 +759,8 @@ export class OVMainTimelineApp {
 
   modalClosed(modal: OVModalDialog): void {
     this.modalStack = this.modalStack.filter((open) => open !== modal);
-    if (this.modalStack.length === 0) send("lastModalClosed");
+    // A panel still open (a popover over the page) announces the last close itself.
+    if (this.modalStack.length === 0 && OVOpenPanels.count === 0) send("lastModalClosed");
   }
 
   removeExistingModal(): void {

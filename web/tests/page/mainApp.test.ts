@@ -5,6 +5,7 @@ import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
 import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
+import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
 import type { OVEnterDurationView } from "../../src/dialogs/OVEnterDurationView";
 import type { OVEnterNameView } from "../../src/dialogs/OVEnterNameView";
 import type { OVNewParentView } from "../../src/dialogs/OVNewParentView";
@@ -218,6 +219,17 @@ describe("the modal stack", () => {
     mock.timers.tick(0);
     assert.deepEqual(sentTo("lastModalClosed"), [[3]]);
     assert.deepEqual(app.modalStack, []);
+  });
+
+  test("a dialog closing under an open panel leaves the last close to the panel", () => {
+    const app = documentSequence();
+    app.showFindReplaceModal();
+    OVOpenPanels.opened();
+    app.modalFor("findReplaceModal")!.hide();
+    mock.timers.tick(0);
+    assert.deepEqual(sentTo("lastModalClosed"), []);
+    OVOpenPanels.closed();
+    assert.deepEqual(sentTo("lastModalClosed"), [[3]]);
   });
 
   test("dialogs get their view's settings before showing", () => {

@@ -78,6 +78,20 @@ describe("open-panel accounting", () => {
     assert.equal(OVOpenPanels.count, 0, "a second hide changes nothing");
   });
 
+  test("a popover over one of the main app's dialogs leaves the last close to the dialog", () => {
+    const target = doc.createElement("button");
+    doc.body.append(target);
+    const popover = new OVPopover();
+    page.mainApp = { modalStack: [{}] };
+    try {
+      popover.showAtElement(target);
+      popover.hide();
+      assert.deepEqual(panelCalls(), [["modalOpened", 4]]);
+    } finally {
+      page.mainApp = null;
+    }
+  });
+
   test("a close without an open resets the count to 0 and announces", () => {
     OVOpenPanels.closed();
     assert.equal(OVOpenPanels.count, 0);
