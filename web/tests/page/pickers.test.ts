@@ -173,6 +173,42 @@ describe("date picker", () => {
   });
 });
 
+describe("calendar popover", () => {
+  test("below when it fits, else above, else left with room, else right; scaled by the view", () => {
+    const height = dom.window.innerHeight;
+    const cases: [number, number, number, string][] = [
+      // top, left, scale, placement; the calendar needs 312 px x scale + 50 px.
+      [height - 362 - 20, 200, 1, "bottom"],
+      [height - 361 - 20, 200, 1, "top"],
+      [300, 200, 2, "left"],
+      [300, 50, 2, "right"],
+    ];
+    for (const [top, left, scale, expected] of cases) {
+      const picker = datePicker();
+      picker.physicalScaleFactor = scale;
+      (picker.field as any).getBoundingClientRect = () => ({ top, left, bottom: top + 20, right: left + 100, width: 100, height: 20 });
+      assert.equal(picker.calendarPlacement(), expected, `${top} ${left} ${scale}`);
+    }
+  });
+
+  test("a typed year: a date sets year and era, a whole number the year, anything else nothing", () => {
+    const picker = new OVCalendarPicker(calendar);
+    const picked: unknown[] = [];
+    picker.onChange = (c) => picked.push([c.era, c.year, c.precision]);
+    picker.setComponents({ era: 1, year: 2013, month: 5, day: 3, precision: OVTimeUnit.MONTH });
+    picker.typedYear("44 BC");
+    picker.typedYear("5");
+    picker.typedYear("soon");
+    // The calendar reads a bare "5" as a date too: the year 5 of the current era.
+    assert.deepEqual(picked, [[0, 44, OVTimeUnit.DAY], [1, 5, OVTimeUnit.DAY]]);
+    picker.stepYear(-1);
+    assert.equal(picker.headerText(), "0004 AD");
+    picker.setComponents({ era: 0, year: 1 });
+    picker.stepYear(1);
+    assert.equal(picker.headerText(), "0001 AD", "the year after 1 BC is 1 AD");
+  });
+});
+
 describe("calendar picker", () => {
   test("header, month rows, weekday columns and the first weekday of the month", () => {
     const picker = new OVCalendarPicker(calendar);
