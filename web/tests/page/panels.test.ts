@@ -256,7 +256,7 @@ describe("row control", () => {
   }
 
   test("an invalid edit is reverted when the row loses focus and row:edit carries the old text", () => {
-    const control = rowControl([{ id: "r", text: "Good", editable: true }], {
+    const control = rowControl([{ id: "r", text: "Good", editable: true }, { id: "plain", title: "Plain" }], {
       validate: (_row: OVRow, text: string) => (text.length > 2 ? { valid: true } : { valid: false, errorMsg: "Too short" }),
     });
     const seen: unknown[][] = [];
@@ -274,9 +274,15 @@ describe("row control", () => {
 
     control.rowElement(0)!.click();
     const again = control.el.querySelector("input") as HTMLInputElement;
+    type(again, "X");
+    let clicks = 0;
+    control.on("row:click", () => clicks++);
+    control.rowElement(1)?.click();
+    assert.equal(control.currentInputValid(), false, "no click is taken while the input is invalid");
     type(again, "Better");
     again.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     assert.deepEqual(seen.at(-1), ["edit", "Better"]);
+    assert.equal(clicks, 0);
   });
 
   test("numeric rows take digits and one point, integer-only rows no point", () => {

@@ -162,6 +162,30 @@ describe("date picker", () => {
     assert.equal(end.calendarDate()!.day, 3);
   });
 
+  test("typing completes the month; after Backspace it does not; Enter leaves and submits the form", () => {
+    const form = doc.createElement("form");
+    doc.body.append(form);
+    const picker = new OVDatePicker();
+    form.append(picker.element);
+    picker.setRangeConversion(dates);
+    typeInto(picker.field, "3 ma");
+    assert.equal(picker.field.value, "3 March");
+    assert.deepEqual(selection(picker.field), [4, 7]);
+    key(picker.field, "Backspace");
+    typeInto(picker.field, "3 m");
+    assert.equal(picker.field.value, "3 m");
+    let submitted = 0;
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      submitted++;
+    });
+    typeInto(picker.field, "3 May 2013");
+    key(picker.field, "Enter");
+    assert.equal(submitted, 1);
+    assert.notEqual(doc.activeElement, picker.field);
+    assert.equal(picker.text(), "3 May 2013");
+  });
+
   test("disabling ends the edit as leaving does", () => {
     const picker = datePicker();
     const seen: unknown[] = [];
