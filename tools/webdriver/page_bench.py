@@ -7,7 +7,9 @@
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
 - the first update of the generated 10,000-event timeline until the body has the class "loaded",
   then the 100 single-title deltas the view model made for it, one after the other;
-- the same first update of the 100,000-event timeline, with its script size.
+- the same first update of the 100,000-event timeline, with its script size;
+- the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
+  keystroke of a two-word search (word by word), layout included.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -41,6 +43,8 @@ LIMITS = {
     "title edit, bridge call to page model, worst of 20 (ms)": 50,
     "natural texts of 100,000 dates (ms)": 300,
     "natural texts of 100,000 ranges (ms)": 300,
+    "searchable drop-down of 10k labels, open (ms)": 100,
+    "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
 }
 
 LOAD_FIRST = """
@@ -145,6 +149,40 @@ return { datesMs, rangesMs, sample: [calendar.naturalStringFromDate(dates[0], fa
 """
 
 
+# The parent drop-down of Add New Parent Event lists every event when nothing is selected. The
+# dialog focuses its title 500 ms after opening, so the timing starts after that. Each step reads
+# the layout, so the time includes laying out the list.
+SEARCH_DROPDOWN = """
+const done = arguments[arguments.length - 1];
+window.mainApp.timeline.clearSelection(true);
+window.mainApp.showEmbedInNewParentModal();
+const dropdown = window.mainApp.dialogView("embedInNewParentModal").parentDropdown;
+const labels = dropdown.optionLabels();
+setTimeout(() => {
+  let start = performance.now();
+  dropdown.open();
+  void dropdown.element.offsetHeight;
+  const openMs = performance.now() - start;
+  const shownAtOpen = dropdown.visibleLabels().length;
+  const words = labels[Math.floor(labels.length / 2)].split(" ").slice(1, 3);
+  const query = words.map((w) => w.slice(0, 3)).join(" ");
+  const search = dropdown.element.querySelector(".bselect-search");
+  const times = [];
+  for (let i = 1; i <= query.length; i++) {
+    search.value = query.slice(0, i);
+    start = performance.now();
+    search.dispatchEvent(new Event("input", { bubbles: true }));
+    void dropdown.element.offsetHeight;
+    times.push(performance.now() - start);
+  }
+  const shown = dropdown.visibleLabels().length;
+  dropdown.close();
+  window.mainApp.removeExistingModal();
+  done({ labels: labels.length, shownAtOpen, openMs, times, query, shown });
+}, 600);
+"""
+
+
 def make_updates(tool, folder, name, deltas):
     out = os.path.join(folder, name)
     os.makedirs(out, exist_ok=True)
@@ -226,6 +264,16 @@ def main():
         notes.append(
             f"10k deltas: {len(times)}, worst {max(times):.1f} ms, "
             f"mean script {sum(len(d) for d in deltas10k) / len(deltas10k) / 1e3:.1f} KB"
+        )
+
+        search = session.run_async(SEARCH_DROPDOWN)
+        figures["searchable drop-down of 10k labels, open (ms)"] = search["openMs"]
+        figures["searchable drop-down of 10k labels, worst keystroke (ms)"] = max(search["times"])
+        notes.append(
+            f"searchable drop-down: {search['labels']} labels, {search['shownAtOpen']} shown at opening; "
+            f"{search['query']!r} typed, {search['shown']} shown, keystrokes "
+            + ", ".join(f"{t:.1f}" for t in search["times"])
+            + " ms"
         )
     finally:
         session.close()

@@ -3,7 +3,9 @@
 import $ from "jquery";
 import Mousetrap from "mousetrap";
 import { OVAddEntityView } from "../dialogs/OVAddEntityView";
+import { OVOpenPanels } from "../controls/OVOpenPanels";
 import { OVAddEventView } from "../dialogs/OVAddEventView";
+import type { OVDialogView } from "../dialogs/OVDialogView";
 import { OVDisplaySettingsView } from "../dialogs/OVDisplaySettingsView";
 import { OVEditCalendarView } from "../dialogs/OVEditCalendarView";
 import { OVEditTemplateView } from "../dialogs/OVEditTemplateView";
@@ -26,7 +28,6 @@ import type { OVInspectorModel } from "../inspector/OVInspectorModel";
 import type { OVInspectorView } from "../inspector/OVInspectorView";
 import type { OVSyncBinderView } from "../inspector/OVSyncBinderView";
 import { OVNotificationManager } from "../notifications/OVNotificationManager";
-import { OVDialogStandIn } from "../standin/OVDialogStandIn";
 import { OVTimeUnit } from "../timeline/model/OVCalendarParts";
 import { OVEvent, OVEventDisplay } from "../timeline/model/OVEvent";
 import type { OVTimeline } from "../timeline/model/OVTimeline";
@@ -118,7 +119,7 @@ export class OVMainTimelineApp {
   isRelationshipView = false;
   notificationManager: OVNotificationManager | null = null;
 
-  private dialogs = new Map<string, OVDialog<OVDialogStandIn>>();
+  private dialogs = new Map<string, OVDialog<OVDialogView>>();
   private unitScaleTimer: ReturnType<typeof setTimeout> | null = null;
   private scrollTimer: ReturnType<typeof setTimeout> | null = null;
   private scrollPoint = { x: 0, y: 0 };
@@ -529,7 +530,7 @@ export class OVMainTimelineApp {
   // Dialogs.
 
   // The dialog on an element, created with its view on first use.
-  private dialog<V extends OVDialogStandIn>(id: string, View: new (element: HTMLElement) => V, created?: (view: V) => void): OVDialog<V> {
+  private dialog<V extends OVDialogView>(id: string, View: new (element: HTMLElement) => V, created?: (view: V) => void): OVDialog<V> {
     let dialog = this.dialogs.get(id) as OVDialog<V> | undefined;
     if (!dialog) {
       const element = document.getElementById(id);
@@ -541,15 +542,15 @@ export class OVMainTimelineApp {
     return dialog;
   }
 
-  dialogView(id: string): OVDialogStandIn | null {
-    return this.dialogs.get(id)?.view ?? null;
+  dialogView<V extends OVDialogView = OVDialogView>(id: string): V | null {
+    return (this.dialogs.get(id)?.view as V | undefined) ?? null;
   }
 
   modalFor(id: string): OVModalDialog | null {
     return this.dialogs.get(id)?.modal ?? null;
   }
 
-  private open<V extends OVDialogStandIn>(id: string, View: new (element: HTMLElement) => V, prepare: (view: V) => void, over = false, created?: (view: V) => void): V {
+  private open<V extends OVDialogView>(id: string, View: new (element: HTMLElement) => V, prepare: (view: V) => void, over = false, created?: (view: V) => void): V {
     const dialog = this.dialog(id, View, created);
     prepare(dialog.view);
     this.showModal(dialog.modal, over);
@@ -614,7 +615,7 @@ export class OVMainTimelineApp {
   }
 
   updateSyncManagerModal(data: string): void {
-    this.dialogView("syncManagerModal")?.setProjects(decodeBase64Json(data));
+    this.dialogView<OVSyncManagerView>("syncManagerModal")?.setProjects(decodeBase64Json(data));
   }
 
   showSyncItemStatusModal(data: string): void {
@@ -663,7 +664,7 @@ export class OVMainTimelineApp {
 
   showImportCsvSecondModal(data: string): void {
     if (!data) return;
-    const view = this.dialogView("importCsvModal");
+    const view = this.dialogView<OVImportCsvView>("importCsvModal");
     if (!view) {
       log("attempting to show Csv Second page when first page was never shown");
       return;
@@ -763,7 +764,8 @@ export class OVMainTimelineApp {
 
   modalClosed(modal: OVModalDialog): void {
     this.modalStack = this.modalStack.filter((open) => open !== modal);
-    if (this.modalStack.length === 0) send("lastModalClosed");
+    // A panel still open (a popover over the page) announces the last close itself.
+    if (this.modalStack.length === 0 && OVOpenPanels.count === 0) send("lastModalClosed");
   }
 
   removeExistingModal(): void {

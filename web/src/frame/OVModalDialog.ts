@@ -7,9 +7,20 @@ export class OVModalDialog {
   element: HTMLElement;
   isShown = false;
   private backdrop: HTMLElement | null = null;
+  private static byElement = new WeakMap<HTMLElement, OVModalDialog>();
+
+  // The dialog on an element, so a dialog view can close itself.
+  static forElement(element: HTMLElement): OVModalDialog | null {
+    return OVModalDialog.byElement.get(element) ?? null;
+  }
 
   constructor(element: HTMLElement) {
     this.element = element;
+    OVModalDialog.byElement.set(element, this);
+    // A close button of the dialog's own markup.
+    element.addEventListener("click", (event) => {
+      if ((event.target as HTMLElement).closest?.('[data-dismiss="modal"]')) this.hide();
+    });
     element.classList.add("modal");
     element.setAttribute("data-backdrop", "static");
     element.setAttribute("tabindex", "-1");

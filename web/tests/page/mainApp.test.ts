@@ -4,6 +4,11 @@ import assert from "node:assert/strict";
 import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
+import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
+import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
+import type { OVEnterDurationView } from "../../src/dialogs/OVEnterDurationView";
+import type { OVEnterNameView } from "../../src/dialogs/OVEnterNameView";
+import type { OVNewParentView } from "../../src/dialogs/OVNewParentView";
 
 const page = dom.window as any;
 const body = dom.window.document.body;
@@ -216,22 +221,33 @@ describe("the modal stack", () => {
     assert.deepEqual(app.modalStack, []);
   });
 
+  test("a dialog closing under an open panel leaves the last close to the panel", () => {
+    const app = documentSequence();
+    app.showFindReplaceModal();
+    OVOpenPanels.opened();
+    app.modalFor("findReplaceModal")!.hide();
+    mock.timers.tick(0);
+    assert.deepEqual(sentTo("lastModalClosed"), []);
+    OVOpenPanels.closed();
+    assert.deepEqual(sentTo("lastModalClosed"), [[3]]);
+  });
+
   test("dialogs get their view's settings before showing", () => {
     const app = documentSequence();
     app.showShiftEventsModal();
-    const view = app.dialogView("enterDurationModal")!;
-    assert.equal(view.windowTitle, "Shift Events By...");
+    const view = app.dialogView<OVEnterDurationView>("enterDurationModal")!;
+    assert.equal(view.windowTitle(), "Shift Events By...");
     view.callback!("2d");
     assert.deepEqual(sentTo("moveSelectedEventsByDuration"), [[3, "2d"]]);
     app.showManageEntitiesModal();
-    const manage = app.dialogView("manageEntitiesModal")!;
+    const manage = app.dialogView<OVDialogStandIn>("manageEntitiesModal")!;
     mock.timers.tick(249);
     assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), []);
     mock.timers.tick(1);
     assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), [[]]);
     app.showExportImage();
     app.showExportImage();
-    const image = app.dialogView("exportImageModal")!;
+    const image = app.dialogView<OVDialogStandIn>("exportImageModal")!;
     assert.deepEqual([image.callsTo("setRangeConversion").length, image.callsTo("calculateRangeOnShow").length], [1, 2]);
   });
 
@@ -251,7 +267,7 @@ describe("the modal stack", () => {
   test("Add Entity refuses reserved, existing and empty names", () => {
     const app = documentSequence({ ...firstUpdate, entityUpdates: [{ id: "n1", name: "Mary" }] });
     app.showAddEntityModal("type-1");
-    const view = app.dialogView("addEntityModal")!;
+    const view = app.dialogView<OVDialogStandIn>("addEntityModal")!;
     assert.deepEqual(view.callsTo("setTypeId"), [["type-1"]]);
     assert.equal(view.windowTitle, "Add Entity");
     const cases: [string, boolean][] = [
@@ -273,7 +289,7 @@ describe("the modal stack", () => {
     assert.deepEqual(logged, ["attempting to show Csv Second page when first page was never shown"]);
     app.showImportCsvFirstModal();
     app.showImportCsvSecondModal(base64(["a", "b"]));
-    assert.deepEqual(app.dialogView("importCsvModal")!.callsTo("configureAsPage2"), [["a", "b"]]);
+    assert.deepEqual(app.dialogView<OVDialogStandIn>("importCsvModal")!.callsTo("configureAsPage2"), [["a", "b"]]);
   });
 
   test("the new parent prompt answers false at once for an event with children or none", () => {
@@ -283,7 +299,7 @@ describe("the modal stack", () => {
     app.showNewParentPromptIfNeeded("missing", (a) => answers.push(a));
     assert.deepEqual(answers, [false, false]);
     app.showNewParentPromptIfNeeded("c", (a) => answers.push(a));
-    assert.deepEqual(app.dialogView("newParentModal")!.callsTo("setParentEventTitle"), [["C"]]);
+    assert.equal(app.dialogView<OVNewParentView>("newParentModal")!.windowTitle(), "Convert 'C' to Parent");
   });
 });
 
@@ -292,8 +308,8 @@ describe("bookmarks, keys and the toolbar before it exists", () => {
     const app = documentSequence({ ...firstUpdate, unitScale: 4 });
     app.timelineView.origin = { x: 100, y: 0 };
     app.showAddBookmarkModal();
-    const view = app.dialogView("enterNameModal")!;
-    assert.equal(view.windowTitle, "Add Bookmark");
+    const view = app.dialogView<OVEnterNameView>("enterNameModal")!;
+    assert.equal(view.windowTitle(), "Add Bookmark");
     view.callback!("Here");
     assert.deepEqual(sentTo("addBookmark"), [[3, "Here", (100 + 400) * 4, 4]]);
 
