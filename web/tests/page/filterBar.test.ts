@@ -5,6 +5,7 @@ import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import type { OVFilterBarView } from "../../src/filterbar/OVFilterBarView";
 import type { OVAutoSuggestField } from "../../src/filterbar/OVAutoSuggestField";
+import type { OVEnterNameView } from "../../src/dialogs/OVEnterNameView";
 import { closeOpenMenus } from "../../src/toolbar/OVMenuWidget";
 
 const page = dom.window as any;
@@ -294,7 +295,7 @@ describe("saved filters", () => {
       ["deleteSavedFilter", 3, "First"],
     ]);
     (openManageMenu(bar).querySelector('[data-id="save"]') as HTMLElement).click();
-    assert.equal(app.dialogView("enterNameModal")!.windowTitle, "Save Filter As...");
+    assert.equal(app.dialogView<OVEnterNameView>("enterNameModal")!.windowTitle(), "Save Filter As...");
     assert.equal(page.__ran, undefined);
   });
 });
