@@ -154,6 +154,18 @@ public:
     static void BeginChildReactionHold();
     static void EndChildReactionHold();
 
+    // While a suspension lives, scheduling does nothing and the reactions to changes of
+    // children, values and dependency lists do not run, nor are they noted for later: no event
+    // moves and no value is recalculated. Readers suspend them, as a file holds the state its
+    // last edit left, which opening it must not change.
+    class ReactionSuspension {
+    public:
+        ReactionSuspension();
+        ~ReactionSuspension();
+        ReactionSuspension(const ReactionSuspension&) = delete;
+        ReactionSuspension& operator=(const ReactionSuspension&) = delete;
+    };
+
 private:
     friend class OVEvent_Auto;
     OVEvent();

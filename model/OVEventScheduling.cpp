@@ -28,6 +28,9 @@ const std::vector<OVEventDependency*>& ListOf(const std::map<Guid, std::vector<O
     return found == lists.end() ? kNoDependencies : found->second;
 }
 
+// Scheduling and the reactions are dropped while a suspension lives.
+thread_local int suspensionDepth = 0;
+
 // The scheduling operations call each other depth first: a move reschedules successors and the
 // parent, which move their own children and successors before the caller goes on. Chains of
 // dependencies or parents can be as long as a file makes them, so the calls are frames on a
@@ -71,7 +74,7 @@ public:
 
     static void Run(Frame first)
     {
-        if (!first.event || !first.rangeProperty) {
+        if (!first.event || !first.rangeProperty || suspensionDepth > 0) {
             return;
         }
         std::vector<Frame> stack;
@@ -602,6 +605,16 @@ void OVEvent::EndChildReactionHold()
     }
 }
 
+OVEvent::ReactionSuspension::ReactionSuspension()
+{
+    ++suspensionDepth;
+}
+
+OVEvent::ReactionSuspension::~ReactionSuspension()
+{
+    --suspensionDepth;
+}
+
 void OVEvent::ForgetHeld(const OVEvent* event)
 {
     if (heldSet.erase(event)) {
@@ -622,6 +635,9 @@ void OVEvent::SelfWatch::ObjectDestroyed(void* /*destroyed*/) {}
 
 void OVEvent::OnChildrenChanged()
 {
+    if (suspensionDepth > 0) {
+        return;
+    }
     if (holdDepth > 0) {
         if (heldSet.insert(this).second) {
             heldEvents.push_back(this);
@@ -655,6 +671,9 @@ void OVEvent::OnChildrenChanged()
 
 void OVEvent::OnValuesChanged()
 {
+    if (suspensionDepth > 0) {
+        return;
+    }
     pendingValueReactions.push_back(this);
     if (drainingValues) {
         return;

@@ -7,6 +7,7 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/PathExistenceScope.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
 #include "template/OVProperty.h"
 #include "template/TemplateReading.h"
@@ -137,6 +138,10 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
 {
     // Links look their files up as they are read: once per distinct file for the whole load.
     PathExistenceScope existence;
+    // Parents, dependencies and values are joined as the file names them; the places and
+    // calculated values it holds are what the last edit left, and reacting to the joins would
+    // move events (again at every open).
+    OVEvent::ReactionSuspension suspension;
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
     // Members the writer always rewrites are read below and not kept a second time; a part that
@@ -272,9 +277,9 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
 void OVTimeline::ResolveParents(OVDocumentError& error)
 {
     // Parents are joined only once every event exists, so a child may come before its parent.
-    // Once parents react to new children (scheduling, calculated values), that reaction is held
-    // while they attach here and run once per parent, so reading stays linear.
-    OVEvent::ChildReactionHold hold;
+    // A parent does not react to the children it gets here (scheduling, calculated values): the
+    // file already holds the places and values they gave it.
+    OVEvent::ReactionSuspension suspension;
     for (const auto& [id, event] : events.items) {
         event->ResolveParent(*this, error);
     }

@@ -11,6 +11,7 @@
 #include "foundation/XmlElement.h"
 #include "model/OVBookmark.h"
 #include "model/OVEntity.h"
+#include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
 #include "model/OVFilter.h"
 #include "template/TemplateReading.h"
@@ -105,6 +106,9 @@ std::unique_ptr<OVTimeline> OVTimeline::FromXmlDocument(const XmlDocument& docum
 std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const std::string& documentPath,
                                                 const std::string& workingFolder, OVDocumentError& error)
 {
+    // Opening never moves an event: the joins of parents, dependencies and values below do not
+    // react, as the file holds the places and calculated values its last edit left.
+    OVEvent::ReactionSuspension suspension;
     auto timeline = std::make_unique<OVTimeline>();
     timeline->recordUndo = false;
 

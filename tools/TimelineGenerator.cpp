@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <unordered_set>
 #include <utility>
 
 #include <json/writer.h>
@@ -14,6 +15,7 @@
 #include "foundation/OVDocumentError.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
 #include "model/OVExternalLink.h"
 #include "model/OVRelationship.h"
 #include "model/OVValue.h"
@@ -87,6 +89,45 @@ FLLibrary::FLData ValueFor(const OVProperty& property, Random& random, int64_t i
             return FLLibrary::FLData("Generated note " + std::to_string(index) + " #" +
                                      std::to_string(random.Below(1000000)));
     }
+}
+
+// True when a move of `from` could reach `target` or one of its descendants: through successors
+// on the range property, children and parents (a moved child refits its parent, whose successors
+// follow). Wider than the timeline's own loop test, which does not follow a child up to its
+// parent: some nested links it lets through make scheduling run without end.
+bool MayReach(const OVEvent& from, const OVEvent& target, const Guid& rangeId)
+{
+    std::unordered_set<const OVEvent*> subtree;
+    std::vector<const OVEvent*> pending{&target};
+    while (!pending.empty()) {
+        const OVEvent* event = pending.back();
+        pending.pop_back();
+        if (subtree.insert(event).second) {
+            for (const auto& [childId, child] : event->GetChildren()) {
+                pending.push_back(child);
+            }
+        }
+    }
+    std::unordered_set<const OVEvent*> reached;
+    pending.push_back(&from);
+    while (!pending.empty()) {
+        const OVEvent* event = pending.back();
+        pending.pop_back();
+        if (!event || !reached.insert(event).second) {
+            continue;
+        }
+        if (subtree.count(event)) {
+            return true;
+        }
+        for (const OVEventDependency* dependency : event->SuccessorList(rangeId)) {
+            pending.push_back(dependency->GetSuccessor());
+        }
+        for (const auto& [childId, child] : event->GetChildren()) {
+            pending.push_back(child);
+        }
+        pending.push_back(event->GetParent());
+    }
+    return false;
 }
 
 }  // namespace
@@ -226,11 +267,11 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
     }
     timeline->RenumberEntitySortOrders();
     // Dependency chains (each event follows the one before) and ladders (rungs of two events,
-    // each following both of the rung before), on childless events drawn from the seed, each
-    // event used once; the draw stops when too few events are left.
+    // each following both of the rung before), on childless events (or any, when nested) drawn
+    // from the seed, each event used once; the draw stops when too few events are left.
     std::vector<OVEvent*> leaves;
     for (OVEvent* event : allEvents) {
-        if (event->GetChildren().empty()) {
+        if (options.nestedDependencies || event->GetChildren().empty()) {
             leaves.push_back(event);
         }
     }
@@ -240,6 +281,9 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
     size_t nextLeaf = 0;
     const Guid rangeId = range->GetId();
     auto depend = [&](OVEvent* predecessor, OVEvent* successor) {
+        if (options.nestedDependencies && MayReach(*successor, *predecessor, rangeId)) {
+            return;
+        }
         timeline->AddDependency(successor->GetId(), rangeId, predecessor->GetId(), "0", false);
     };
     const size_t length = static_cast<size_t>(std::max(options.chainLength, 2));

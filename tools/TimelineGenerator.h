@@ -39,6 +39,10 @@ struct TimelineGeneratorOptions {
     int32_t dependencyChains = 0;
     int32_t chainLength = 10;
     int32_t dependencyLadders = 0;
+    // Chains and ladders drawn from every event, parents too: a tied parent carries its children
+    // and keeps them from starting before it, while a child may follow an event elsewhere. A
+    // link that could close a loop, also through a parent that spans a moved child, is left out.
+    bool nestedDependencies = false;
     // File links, each on an event drawn from the seed.
     int32_t fileLinks = 0;
 };

@@ -7,7 +7,8 @@
 //   timeline-tool bench-load <in.json>
 //   timeline-tool generate [--seed N] [--shape 100,10,100] [--values 5] [--tags 1000]
 //                          [--tags-per-event 2] [--entities N] [--chains N] [--chain-length N]
-//                          [--ladders N] [--links N] [--relationships N] [--parents a,b]
+//                          [--ladders N] [--nested-dependencies] [--links N] [--relationships N]
+//                          [--parents a,b]
 //                          <template name or file> <out.json>
 //   timeline-tool page-updates [--deltas N] <in.json> <out folder>
 //
@@ -49,8 +50,9 @@ int Usage()
                  "       timeline-tool bench-load <in.json>\n"
                  "       timeline-tool generate [--seed N] [--shape a,b,c] [--values N] [--tags N]\n"
                  "                              [--tags-per-event N] [--entities N] [--chains N]\n"
-                 "                              [--chain-length N] [--ladders N] [--links N]\n"
-                 "                              [--relationships N] [--parents a,b] <template> <out.json>\n"
+                 "                              [--chain-length N] [--ladders N] [--nested-dependencies]\n"
+                 "                              [--links N] [--relationships N] [--parents a,b]\n"
+                 "                              <template> <out.json>\n"
                  "       timeline-tool page-updates [--deltas N] <in.json> <out folder>\n");
     return kUsage;
 }
@@ -311,6 +313,8 @@ int Generate(int argc, char** argv)
             ok = number(options.chainLength);
         } else if (arg == "--ladders") {
             ok = number(options.dependencyLadders);
+        } else if (arg == "--nested-dependencies") {
+            options.nestedDependencies = true;
         } else if (arg == "--links") {
             ok = number(options.fileLinks);
         } else if (arg == "--relationships") {

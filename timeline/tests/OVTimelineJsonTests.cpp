@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,7 +19,17 @@
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
+#include "foundation/UndoManager.h"
+#include "foundation/XmlDocument.h"
+#include "model/OVEvent.h"
+#include "model/OVValue.h"
 #include "model/tests/ModelTestSupport.h"
+#include "template/OVProperty.h"
+#include "template/OVPropertyType.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
+#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -507,6 +519,154 @@ TEST(OVTimelineJsonWriter, EditsAfterLoadingAreWritten)
     EXPECT_EQ(saved["dependencies"], Json::Value(Json::arrayValue));
     EXPECT_EQ(saved["tags"], ParseJson(R"(["Clue", "Extra"])"));
     EXPECT_EQ(saved["futureTop"], ParseJson(ReadFile(Fixture("unknown_members.json")))["futureTop"]);
+}
+
+// Nested events whose parents and children follow dependencies of their own, as the user
+// builds them, one undo group a line.
+struct NestedDependencies {
+    NestedDependencies()
+    {
+        OVDocumentError error;
+        std::unique_ptr<XmlDocument> document =
+            XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Number Line.xml", error);
+        EXPECT_TRUE(document) << error.message;
+        timeline = OVTimeline::CreateFromTemplateXml(*document, error);
+        EXPECT_TRUE(timeline) << error.message;
+        timeline->SetRecordUndo(true);
+        undo.EnableRecording();
+        timeline->SetUndoManager(&undo);
+        axis = timeline->GetMetaTemplate()->GetDefaultRangeProperty();
+        p1 = Add("P1", 100, 1);
+        p2 = Add("P2", 0, 1);
+        x = Add("X", 50, 10);
+        m = Add("M", 50, 10, x);
+        y = Add("Y", 52, 2, m);
+        z = Add("Z", 60, 5, m);
+        n = Add("N", 70, 3, x);
+        w = Add("W", 71, 1, n);
+        Depend(y, p2);
+        Depend(x, p1);
+    }
+    Guid Add(const std::string& title, int64_t start, int64_t span, const Guid& parent = Guid())
+    {
+        undo.BeginGroup("Add");
+        const Guid id = timeline
+                            ->CreateEvent(title, "", parent, false, axis->PositionFromValue(start, 0),
+                                          axis->SpanFromValue(span), Json::Value(Json::objectValue), axis, false)
+                            ->GetId();
+        undo.EndGroup();
+        return id;
+    }
+    void Depend(const Guid& successor, const Guid& predecessor)
+    {
+        undo.BeginGroup("Depend");
+        timeline->AddDependency(successor, axis->GetId(), predecessor, "0", false);
+        undo.EndGroup();
+    }
+    UndoManager undo;
+    std::unique_ptr<OVTimeline> timeline;
+    OVRangeProperty* axis = nullptr;
+    Guid p1, p2, x, m, y, z, n, w;
+};
+
+// Start and end of each event on the timeline's default range property, by title.
+std::map<std::string, std::pair<int64_t, int64_t>> Extents(const OVTimeline& timeline)
+{
+    std::map<std::string, std::pair<int64_t, int64_t>> extents;
+    const Guid axis = timeline.GetMetaTemplate()->GetDefaultRangeProperty()->GetId();
+    for (const auto& [id, event] : timeline.GetEvents()) {
+        const OVRangeValue* value = event->GetRangeValue(axis);
+        extents[event->GetTitle()] = {value->GetPosition()->GetValue(), value->GetEndPosition()->GetValue()};
+    }
+    return extents;
+}
+
+// The two formats a timeline is saved in, each as save and open.
+struct Format {
+    const char* name;
+    std::function<std::string(const OVTimeline&)> save;
+    std::function<std::unique_ptr<OVTimeline>(const std::string&, OVDocumentError&)> open;
+};
+
+std::vector<Format> Formats()
+{
+    return {
+        {"JSON", [](const OVTimeline& timeline) { return Text(timeline.ToJson("/tmp/doc.orvelzip")); },
+         [](const std::string& text, OVDocumentError& error) { return LoadText(text, error); }},
+        {"version-2 XML",
+         [](const OVTimeline& timeline) { return timeline.ToXmlDocument("/tmp/doc.orvel2")->ToString(); },
+         [](const std::string& text, OVDocumentError& error) -> std::unique_ptr<OVTimeline> {
+             std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);
+             return document ? OVTimeline::FromXmlDocument(*document, "/tmp/doc.orvel2", "/tmp/work", error) : nullptr;
+         }},
+    };
+}
+
+// Saved, opened and saved again, in either format, three times over: the same bytes each time and
+// every event where the edits put it. By hand: Y follows P2's end (1), which pulls M and X to 1;
+// X then follows P1's end (101) and carries M, Z, N and W by 100, while Y stays tied to P2 and
+// M, under a tied parent, starts no earlier than X.
+TEST(OVTimelineReopen, NestedDependenciesStayWhereTheLastEditLeftThem)
+{
+    using Extent = std::pair<int64_t, int64_t>;
+    const std::map<std::string, Extent> expected = {
+        {"P1", {100, 101}}, {"P2", {0, 1}},    {"X", {101, 172}}, {"M", {101, 165}},
+        {"Y", {1, 3}},      {"Z", {160, 165}}, {"N", {171, 172}}, {"W", {171, 172}},
+    };
+    for (const Format& format : Formats()) {
+        SCOPED_TRACE(format.name);
+        NestedDependencies built;
+        ASSERT_TRUE(built.timeline);
+        ASSERT_EQ(Extents(*built.timeline), expected);
+        const std::string first = format.save(*built.timeline);
+        std::string saved = first;
+        for (int open = 1; open <= 3; ++open) {
+            SCOPED_TRACE(open);
+            OVDocumentError error;
+            std::unique_ptr<OVTimeline> reopened = format.open(saved, error);
+            ASSERT_TRUE(reopened) << error.message;
+            EXPECT_EQ(Extents(*reopened), expected);
+            saved = format.save(*reopened);
+            EXPECT_TRUE(saved == first) << "the save differs from the first";
+        }
+    }
+}
+
+// A parent's value calculated from its children, then set by hand, is saved and opened as set:
+// joining the children on opening does not calculate it again.
+TEST(OVTimelineReopen, CalculatedValuesStayAsSaved)
+{
+    const Guid progressId("B0000000-0000-4000-8000-0000000000F1");
+    for (const Format& format : Formats()) {
+        SCOPED_TRACE(format.name);
+        std::shared_ptr<OVTemplate> metaTemplate(ModelTest::LoadTemplate());
+        OVProperty* progress = OVProperty_Auto::Create(false, true, false, 9, progressId, "Progress",
+                                                       *OVPropertyType::Find("percentage"), "avg", "", {})
+                                   .release();
+        metaTemplate->AddProperty(progress);
+        OVTimeline timeline;
+        timeline.SetMetaTemplate(metaTemplate);
+        OVRangeProperty* chapter = metaTemplate->GetRangeProperty(ModelTest::kChapter);
+        auto add = [&](const std::string& title, const Guid& parent, const char* value) {
+            OVEvent* event =
+                timeline.CreateEvent(title, "Red", parent, false, chapter->PositionFromValue(1, 0),
+                                     chapter->SpanFromValue(1), Json::Value(Json::objectValue), chapter, false);
+            event->AddValueOwned(OVValue::Create(progress, FLLibrary::FLData(value)).release());
+            return event;
+        };
+        OVEvent* parent = add("Parent", Guid(), "0");
+        add("A", parent->GetId(), "20");
+        add("B", parent->GetId(), "60");
+        ASSERT_EQ(parent->GetValue(progressId)->GetValue().GetValue(), "40.000000");
+        parent->AddValueOwned(OVValue::Create(progress, FLLibrary::FLData("75")).release());
+
+        const std::string saved = format.save(timeline);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> reopened = format.open(saved, error);
+        ASSERT_TRUE(reopened) << error.message;
+        EXPECT_EQ(reopened->GetEvent(parent->GetId())->GetValue(progressId)->GetValue().GetInt(), 75);
+        EXPECT_TRUE(format.save(*reopened) == saved);
+    }
 }
 
 }  // namespace

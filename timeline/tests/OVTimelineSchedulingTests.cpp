@@ -219,6 +219,39 @@ TEST(OVEventScheduling, ChildExtentReachesParentsWeightedPercentage)
     EXPECT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "75.000000");
 }
 
+// Under a suspension, new children, new and removed predecessors and changed values leave every
+// place and value as it is, then and when the suspension ends (nothing was noted for later), even
+// inside a hold; afterwards the same changes react again.
+TEST(OVEventScheduling, SuspendedReactionsNeitherRunNorWait)
+{
+    Fixture f;
+    OVEvent* head = f.Add("Head", 1, 2);
+    OVEvent* parent = f.Add("Parent", 10, 1);
+    OVEvent* a = f.Add("A", 10, 1, parent->GetId());
+    OVEvent* b = f.Add("B", 30, 4);
+    a->AddValueOwned(OVValue::Create(f.Progress(), FLLibrary::FLData("50")).release());
+    ASSERT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "50.000000");
+    {
+        OVEvent::ChildReactionHold hold;
+        OVEvent::ReactionSuspension suspension;
+        b->SetParent(parent);
+        parent->AddChild(b);
+        f.Depend(head, a, false, "0");
+        a->AddValueOwned(OVValue::Create(f.Progress(), FLLibrary::FLData("100")).release());
+        a->Reschedule(f.Chapter());
+        EXPECT_EQ(f.Extent(a), std::make_pair(int64_t{10}, int64_t{11}));
+    }
+    EXPECT_EQ(f.Extent(parent), std::make_pair(int64_t{10}, int64_t{11}));
+    EXPECT_EQ(f.Extent(a), std::make_pair(int64_t{10}, int64_t{11}));
+    EXPECT_EQ(f.Extent(b), std::make_pair(int64_t{30}, int64_t{34}));
+    EXPECT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "50.000000");
+
+    // The dependency is there and places A at the next reaction: Head's end.
+    a->Reschedule(f.Chapter());
+    EXPECT_EQ(f.Extent(a), std::make_pair(int64_t{3}, int64_t{4}));
+    EXPECT_EQ(f.Extent(parent), std::make_pair(int64_t{3}, int64_t{34}));
+}
+
 // Operations that place and move events by text, number and duration. Two events on the date
 // range "When": A from day 10 (precision day) lasting a day, B from day 20 (precision hour)
 // lasting two; B may be A's child.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -418,6 +419,100 @@ TEST(TimelineGenerator, DependencyChainsAndLadders)
     }
     EXPECT_EQ(chainSuccessors, 3 * 3);
     EXPECT_EQ(ladderSuccessors, 2 * 6);
+}
+
+// Every standard template (as the index lists them) gives a generated timeline with entities,
+// nesting, and dependency chains and ladders through parents and children, whose save, opened and saved again, is the
+// same bytes, in JSON and in version-2 XML, and stays so over a second open.
+TEST(TimelineGenerator, EveryTemplateReopensUnchanged)
+{
+    Json::Value index;
+    std::string message;
+    ASSERT_TRUE(
+        TimelineGenerator::ParseJsonText(Read(std::string(ORVEL_SOURCE_DIR) + "/web/Templates.json"), index, message))
+        << message;
+    ASSERT_EQ(index.size(), 9u);
+    struct Format {
+        const char* name;
+        std::function<std::string(const OVTimeline&)> save;
+        std::function<std::unique_ptr<OVTimeline>(const std::string&, OVDocumentError&)> open;
+    };
+    const Format formats[] = {
+        {"JSON", [](const OVTimeline& timeline) { return TimelineGenerator::WriteJsonText(timeline.ToJson("")); },
+         [](const std::string& text, OVDocumentError& error) -> std::unique_ptr<OVTimeline> {
+             Json::Value object;
+             std::string said;
+             EXPECT_TRUE(TimelineGenerator::ParseJsonText(text, object, said)) << said;
+             return OVTimeline::FromJson(object, "", "", error);
+         }},
+        {"version-2 XML", [](const OVTimeline& timeline) { return timeline.ToXmlDocument("")->ToString(); },
+         [](const std::string& text, OVDocumentError& error) -> std::unique_ptr<OVTimeline> {
+             std::unique_ptr<XmlDocument> document = XmlDocument::Parse(text, error);
+             return document ? OVTimeline::FromXmlDocument(*document, "", "", error) : nullptr;
+         }},
+    };
+    TimelineGeneratorOptions options;
+    options.seed = 35;
+    options.shape = {6, 4, 3};
+    options.distinctTags = 10;
+    options.entities = 4;
+    options.relationshipsPerEntity = 5;
+    options.dependencyChains = 3;
+    options.chainLength = 4;
+    options.dependencyLadders = 2;
+    options.nestedDependencies = true;
+    for (const Json::Value& entry : index) {
+        const std::string name = entry["name"].asString();
+        SCOPED_TRACE(name);
+        OVDocumentError error;
+        std::unique_ptr<XmlDocument> document =
+            XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/" + name + ".xml", error);
+        ASSERT_TRUE(document) << error.message;
+        std::unique_ptr<OVTimeline> generated = TimelineGenerator::Generate(*document->GetRoot(), options, error);
+        ASSERT_TRUE(generated) << error.message;
+        // Links that could close a loop are left out; most are made.
+        EXPECT_LE(generated->GetEventDependencies().size(), 3u * 3u + 2u * 3u * 4u);
+        EXPECT_GE(generated->GetEventDependencies().size(), 10u);
+        for (const Format& format : formats) {
+            SCOPED_TRACE(format.name);
+            const std::string first = format.save(*generated);
+            std::string saved = first;
+            for (int open = 1; open <= 2; ++open) {
+                OVDocumentError openError;
+                std::unique_ptr<OVTimeline> reopened = format.open(saved, openError);
+                ASSERT_TRUE(reopened) << openError.message;
+                saved = format.save(*reopened);
+                EXPECT_TRUE(saved == first) << "open " << open << " changed the save";
+            }
+        }
+    }
+
+    // The tool's form, on the template where the moves were largest: links through parents,
+    // and a round trip to the same bytes.
+    TempFolder folder;
+    std::string said;
+    ASSERT_EQ(Tool("generate --seed 35 --shape 6,4,3 --chains 3 --chain-length 4 --ladders 2 --nested-dependencies "
+                   "'Project Management' '" +
+                       folder.File("nested.json") + "'",
+                   said),
+              0)
+        << said;
+    ASSERT_EQ(Tool("roundtrip '" + folder.File("nested.json") + "' '" + folder.File("again.json") + "'", said), 0)
+        << said;
+    EXPECT_TRUE(Read(folder.File("nested.json")) == Read(folder.File("again.json")));
+    Json::Value saved;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("nested.json")), saved, message)) << message;
+    std::set<std::string> parents;
+    for (const Json::Value& event : saved["events"]) {
+        if (event.isMember("parent")) {
+            parents.insert(event["parent"].asString());
+        }
+    }
+    size_t tiedParents = 0;
+    for (const Json::Value& dependency : saved["dependencies"]) {
+        tiedParents += parents.count(dependency["successor"].asString());
+    }
+    EXPECT_GT(tiedParents, 0u);
 }
 
 // The ids and titles of the event records of an update, children included.
