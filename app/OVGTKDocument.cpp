@@ -11,6 +11,19 @@ OVGTKDocument::OVGTKDocument(int32_t id, std::shared_ptr<OVTimelineWindow> windo
     AttachToWindow();
 }
 
+OVGTKDocument::OVGTKDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window, const std::string& path,
+                             OVDocumentError& error)
+    : OVDocument(path, error)
+{
+    // A document that could not be read gets no window; the caller discards it.
+    if (error.code != 0)
+        return;
+    documentId = id;
+    loaded = true;
+    this->window = std::move(window);
+    AttachToWindow();
+}
+
 OVGTKDocument::~OVGTKDocument()
 {
     // The window may outlive its document while its close finishes.
@@ -123,15 +136,6 @@ void OVGTKDocument::DocumentLoaded()
     SendTemplate();
     SendEntityDetails();
     SendLaneTypes();
-}
-
-// STAND-IN: kept on the Linux document until saving arrives in the document layer, which then
-// holds it for every document.
-int32_t OVGTKDocument::AutosaveIfNeeded(OVDocumentError& error)
-{
-    if (!NeedsAutosave())
-        return 1;
-    return FLDocument::Autosave(error);
 }
 
 void OVGTKDocument::SendInspectorLists()

@@ -14,6 +14,10 @@ class OVGTKDocument : public OVDocument {
 public:
     // A new, empty document (the window shows the welcome screen until content arrives).
     OVGTKDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window);
+    // A document read from a file, shown in the window when it could be read; otherwise it has
+    // no window and the record says why.
+    OVGTKDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window, const std::string& path,
+                  OVDocumentError& error);
     ~OVGTKDocument() override;
 
     // Removes the autosave pair, then asks the window to close (which may ask to save); true
@@ -42,9 +46,6 @@ public:
     void DocumentLoaded();
     // Template, entity details, inspector data, then tags.
     void SendInspectorLists();
-    // The autosave timer's tick: autosaves when there are changes since the last autosave;
-    // 1 when there was nothing to do, else the autosave's result.
-    int32_t AutosaveIfNeeded(OVDocumentError& error);
 
     OVTimelineWindow* GetWindow() const { return window.get(); }
     bool IsLoaded() const { return loaded; }

@@ -22,8 +22,6 @@ namespace {
 const char* const kPreferredDateOrderKey = "PreferredDateOrder";
 const char* const kWorkingFoldersName = "OpenDocuments/";
 const char* const kTimelineJsonName = "/timeline.json";
-const char* const kSavingUnavailable = "Saving is not available yet";
-constexpr int32_t kSavingUnavailableCode = 2;
 
 // Change codes each observed set is registered for, in registration order.
 const std::vector<int32_t> kTemplateKinds = {OVTemplate_Auto::kColors, OVTemplate_Auto::kProperties,
@@ -188,12 +186,29 @@ void OVDocument::PreferenceListener::ObjectDestroyed(void*) {}
 
 OVDocument::OVDocument() : workingFolderId(Guid::NewGuid())
 {
+    BeginConstruction();
+    FinishConstruction();
+}
+
+OVDocument::OVDocument(const std::string& path, OVDocumentError& error) : workingFolderId(Guid::NewGuid())
+{
+    BeginConstruction();
+    Open(path, error);
+    FinishConstruction();
+}
+
+void OVDocument::BeginConstruction()
+{
     jsonWriter["indentation"] = "";
     if (gPlatformServices != nullptr) {
         // The page may load the document's attachments and images from here while it lives.
         allowedFolder = GetWorkingDirectory();
         LocalFileAllowList::Shared().AddFolder(allowedFolder);
     }
+}
+
+void OVDocument::FinishConstruction()
+{
     ready = true;
     if (gPreferences != nullptr)
         gPreferences->AddListener(&preferenceListener, kPreferredDateOrderKey);
@@ -201,6 +216,9 @@ OVDocument::OVDocument() : workingFolderId(Guid::NewGuid())
 
 OVDocument::~OVDocument()
 {
+    // The job reads the working folder's files and writes the autosave pair: it ends before
+    // either goes.
+    EndAutosaveJob();
     StopObservingTemplate();
     if (syncManager)
         syncManager->CloseProject();
@@ -264,38 +282,6 @@ std::string OVDocument::GetBackupPath()
 void OVDocument::EventGroupEnded()
 {
     FlushPendingUpdates();
-}
-
-// STAND-IN writers until saving arrives: every write fails and the files stay as they are.
-int32_t OVDocument::SaveToPathImpl(const std::string&, OVDocumentError& error)
-{
-    error.code = kSavingUnavailableCode;
-    error.message = kSavingUnavailable;
-    return kSavingUnavailableCode;
-}
-
-int32_t OVDocument::SaveImpl(OVDocumentError& error)
-{
-    return SaveToPathImpl(GetPath(), error);
-}
-
-int32_t OVDocument::AutosaveImpl(OVDocumentError& error)
-{
-    return SaveToPathImpl(GetPath(), error);
-}
-
-int32_t OVDocument::AutomaticBackup(OVDocumentError& error)
-{
-    return SaveToPathImpl(GetPath(), error);
-}
-
-// STAND-IN until autosave arrives: there is no autosave pair to remove.
-void OVDocument::RemoveAutosaveFiles() {}
-
-// STAND-IN until automatic backups arrive: no backup path.
-std::string OVDocument::GetAutoBackupPath()
-{
-    return std::string();
 }
 
 // STAND-IN until the template editor's data arrives: an empty object.

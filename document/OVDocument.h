@@ -29,6 +29,11 @@ class OVTemplate;
 class OVTimeline;
 struct OVFindState;
 
+// Document file types by the path's extension, compared without regard to case: "orvel2" is 1
+// (version-2 XML), "orvelxml" 2 (version-1 XML, or version 2 under that name), anything else 0
+// (a package: a zip archive of "timeline.json" and the document's files).
+int32_t GetDocumentTypeFromPath(const std::string& path);
+
 // One open timeline document: owns its timeline, the view model that mirrors it for the page and
 // the sync manager, keeps a working folder in the cache folder for unpacked packages and
 // attachments, carries out the editing commands, and at the end of every outermost event group
@@ -150,6 +155,9 @@ public:
 
     // A new, empty document: no timeline until one is created or read.
     OVDocument();
+    // A document read from a file (Open); on failure the record says why, the document has no
+    // timeline and the caller discards it.
+    OVDocument(const std::string& path, OVDocumentError& error);
     OVDocument(const OVDocument&) = delete;
     OVDocument& operator=(const OVDocument&) = delete;
     ~OVDocument() override;
@@ -207,9 +215,34 @@ public:
     OVDocumentViewModel* GetViewModel() const { return viewModel.get(); }
     OVSyncManager* GetSyncManager() const { return syncManager.get(); }
 
-    // The autosave pair and the automatic backups. STAND-IN until saving arrives: nothing to
-    // remove and no backup path.
+    // ---- Opening document files (OVDocumentFiles.cpp) ----
+
+    // Fills the document from a package, a version-2 XML file or an older XML file. False, with
+    // the timeline null and the record filled, when the file cannot be read.
+    bool Open(const std::string& path, OVDocumentError& error);
+    // Reads an unpacked "timeline.json"; attachments resolve against the working folder and
+    // relative links against the document path.
+    bool ReadTimelineJson(const std::string& jsonPath, const std::string& documentPath, OVDocumentError& error);
+    bool OpenVersion2File(const std::string& path, OVDocumentError& error);
+    // A version-1 file, or a version-2 one under the older extension.
+    bool OpenXmlFile(const std::string& path, OVDocumentError& error);
+
+    // ---- Saving, autosave and automatic backups (OVDocumentFiles.cpp, OVDocumentAutosave.cpp) ----
+
+    // Writes the document in the format the target's extension asks for: 0, or 2 with the record
+    // filled. The target is replaced only by a complete file.
+    int32_t WriteToPath(const std::string& path, OVDocumentError& error);
+    // The autosave timer's tick: 1 when nothing needs saving or a copy is being written, else the
+    // result of starting one (0 once the background job runs).
+    int32_t AutosaveIfNeeded(OVDocumentError& error);
+    // A background autosave job has started and not yet reported back.
+    bool IsAutosaveRunning() const { return autosaveJob != nullptr; }
+    // Stops a running autosave job and waits for it; its unfinished output is removed and it
+    // writes nothing afterwards.
+    void EndAutosaveJob();
+    // Removes the autosave pair (after ending a running job).
     virtual void RemoveAutosaveFiles();
+    // The next numbered backup in the backup folder; when ten are there, the lowest is removed.
     std::string GetAutoBackupPath();
 
     // Base64 of the template data for the page's inspector and dialogues. STAND-IN until the
@@ -353,6 +386,17 @@ protected:
     void ReplaceTimeline(std::unique_ptr<OVTimeline> value);
 
 private:
+    struct AutosaveJob;
+    // "timeline.json" as the package holds it: three-space indentation, a final line feed.
+    static std::string StyledTimelineText(const Json::Value& value);
+    // The attachment and image files the package carries beside "timeline.json".
+    std::vector<std::string> PackageFiles() const;
+    // Takes over the outcome of a background autosave on the UI thread.
+    void AutosaveJobEnded(bool ok, const std::string& message);
+
+    // The steps every constructor shares, before and after the content is read.
+    void BeginConstruction();
+    void FinishConstruction();
     // Every template listener leaves the objects it is registered on.
     void StopObservingTemplate();
 
@@ -390,4 +434,6 @@ private:
     // The working folder as registered on the local-file allow-list, so the same text is taken
     // off it again.
     std::string allowedFolder;
+    // The one running autosave job, shared with the worker that writes it.
+    std::shared_ptr<AutosaveJob> autosaveJob;
 };

@@ -81,6 +81,11 @@ public:
     void SetDocumentId(const std::string& value) { documentId = value; }
     UndoManager* GetUndoManager() const { return undoManager.get(); }
 
+protected:
+    // For an autosave written in the background that failed after the counters were reset: the
+    // next tick tries again. Unlike SetModified, a saved document stays unmodified.
+    void SetNeedsAutosave() { needsAutosave = true; }
+
 private:
     static constexpr int32_t kNoPathCode = 2;
     static int32_t NoPath(OVDocumentError& error);

@@ -5,8 +5,10 @@
 
 namespace {
 
-uint32_t g_writerLastResult = kZipOk;
-uint32_t g_readerLastResult = kZipOk;
+// Per thread, like errno: the background autosave writes an archive while the UI thread may be
+// reading or writing another.
+thread_local uint32_t g_writerLastResult = kZipOk;
+thread_local uint32_t g_readerLastResult = kZipOk;
 
 struct ZipMessage {
     uint32_t code;

@@ -38,7 +38,7 @@ struct ZipHandle {
 // size - 1 bytes of it followed by a zero byte.
 size_t FormatZipResult(uint32_t code, char* buffer, size_t size);
 
-// The process-wide last results (single UI thread).
+// The last results of the calling thread.
 uint32_t GetZipWriterLastResult();
 uint32_t GetZipReaderLastResult();
 void SetZipWriterLastResult(uint32_t code);

@@ -44,6 +44,8 @@ public:
         std::string text;
     };
 
+    using OVDocument::OVDocument;
+
     void ShowSyncError(const std::string& message, bool flag) override;
     void SendUpdates(const std::string& updates) override;
     void EntitiesDidChange() override;

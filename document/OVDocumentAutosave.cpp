@@ -1,0 +1,251 @@
+// Autosave: a private copy of the document every few seconds while it has unsaved changes.
+//
+// Writing the text and compressing the archive touch no model object, so they run as one job in
+// GLib's worker pool and the window does not freeze on a large document; the JSON value is built
+// on the UI thread, where the model lives. The job writes only its snapshot's files and reports
+// back on the UI thread.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gio/gio.h>
+#include <json/value.h>
+
+#include "document/OVDocument.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Guid.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/SystemInfo.h"
+#include "foundation/TextUtils.h"
+#include "foundation/ZipHandle.h"
+#include "foundation/ZipWriter.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+const char* const kAutosaveFolderName = "Autosave";
+const char* const kArchiveExtension = ".orvelzip";
+const char* const kPathExtension = ".path";
+const char* const kStagingName = "/.autosave-timeline.json";
+const char16_t* const kTimelineJsonItem = u"timeline.json";
+
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ZipMessage(uint32_t code)
+{
+    char text[200] = {};
+    FormatZipResult(code, text, sizeof(text));
+    return text;
+}
+
+}  // namespace
+
+struct OVDocument::AutosaveJob {
+    // The snapshot, taken on the UI thread; the worker reads nothing of the document else.
+    Json::Value json;
+    std::vector<std::string> files;
+    std::string documentPath;
+    std::string stagingPath;
+    std::string archivePath;
+    std::string temporaryArchivePath;
+    std::string pathFilePath;
+
+    // Shared with the worker.
+    std::mutex mutex;
+    std::condition_variable finishedSignal;
+    bool cancelled = false;
+    bool finished = false;
+    // Written by the worker before it finishes, read on the UI thread after.
+    bool ok = false;
+    std::string message;
+
+    // UI thread only: the document waiting for the report, null once it ended the job.
+    OVDocument* owner = nullptr;
+
+    bool Cancelled()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
+
+    void Run()
+    {
+        ok = Write();
+        // Whatever did not become the autosave pair goes.
+        ::unlink(stagingPath.c_str());
+        if (!ok)
+            ::unlink(temporaryArchivePath.c_str());
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        finishedSignal.notify_all();
+    }
+
+    bool Write()
+    {
+        if (Cancelled())
+            return Fail("cancelled");
+        const std::string text = StyledTimelineText(json);
+        json = Json::Value();
+        if (Cancelled())
+            return Fail("cancelled");
+        const AtomicWriteResult staged = WriteFileAtomically(stagingPath, text);
+        if (!staged)
+            return Fail("Could not write " + stagingPath + ": " + staged.Describe());
+        if (!WriteArchive())
+            return false;
+        if (Cancelled())
+            return Fail("cancelled");
+        if (!SyncFile(temporaryArchivePath) || ::rename(temporaryArchivePath.c_str(), archivePath.c_str()) != 0)
+            return Fail("Could not replace " + archivePath);
+        const AtomicWriteResult pathWritten = WriteFileAtomically(pathFilePath, documentPath);
+        if (!pathWritten)
+            return Fail("Could not write " + pathFilePath + ": " + pathWritten.Describe());
+        return true;
+    }
+
+    bool WriteArchive()
+    {
+        ZipHandle* handle = nullptr;
+        try {
+            handle = CreateZipArchive(Utf8ToWide(temporaryArchivePath));
+        } catch (const std::range_error&) {
+            return Fail("Could not create " + temporaryArchivePath);
+        }
+        if (handle == nullptr)
+            return Fail("Could not create " + temporaryArchivePath + ": " + ZipMessage(GetZipWriterLastResult()));
+        bool written = true;
+        uint32_t code = AddToZipArchive(handle, kTimelineJsonItem, Utf8ToWide(stagingPath));
+        if (code != 0) {
+            written = Fail("Could not add timeline.json: " + ZipMessage(code));
+        }
+        for (const std::string& file : files) {
+            if (!written || Cancelled())
+                break;
+            // A named pipe would block the job and a link could bring in a file from elsewhere.
+            if (!IsRegularFile(file))
+                continue;
+            try {
+                code = AddToZipArchive(handle, Utf8ToWide(GetFileName(file)), Utf8ToWide(file));
+            } catch (const std::range_error&) {
+                code = kZipBadArguments;
+            }
+            if (code != 0)
+                written = Fail("Could not add " + file + ": " + ZipMessage(code));
+        }
+        code = CloseZipWriter(handle);
+        if (written && code != 0)
+            written = Fail("Could not write " + temporaryArchivePath + ": " + ZipMessage(code));
+        if (written && Cancelled())
+            written = Fail("cancelled");
+        return written;
+    }
+
+    bool Fail(const std::string& text)
+    {
+        message = text;
+        return false;
+    }
+};
+
+int32_t OVDocument::AutosaveIfNeeded(OVDocumentError& error)
+{
+    if (IsAutosaveRunning() || !NeedsAutosave())
+        return 1;
+    return FLDocument::Autosave(error);
+}
+
+int32_t OVDocument::AutosaveImpl(OVDocumentError&)
+{
+    // One job per document; a document without content has nothing to save.
+    if (IsAutosaveRunning() || !timeline)
+        return 1;
+    const std::string folder = gPlatformServices->GetAppDataPath(kAutosaveFolderName);
+    const std::string id = GetDocumentId();
+
+    auto job = std::make_shared<AutosaveJob>();
+    job->json = timeline->ToJson(GetPath());
+    job->files = PackageFiles();
+    job->documentPath = GetPath();
+    job->stagingPath = GetWorkingDirectory() + kStagingName;
+    job->archivePath = folder + "/" + id + kArchiveExtension;
+    job->temporaryArchivePath = folder + "/." + id + "." + Guid::NewGuidString() + ".tmp";
+    job->pathFilePath = folder + "/" + id + kPathExtension;
+    job->owner = this;
+    autosaveJob = job;
+
+    // The report comes back through the main context of this (the UI) thread.
+    auto reported = [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* held = static_cast<std::shared_ptr<AutosaveJob>*>(data);
+        std::shared_ptr<AutosaveJob> ended = std::move(*held);
+        delete held;
+        (void)result;
+        if (ended->owner != nullptr)
+            ended->owner->AutosaveJobEnded(ended->ok, ended->message);
+    };
+    GTask* task = g_task_new(nullptr, nullptr, reported, new std::shared_ptr<AutosaveJob>(job));
+    g_task_set_task_data(task, new std::shared_ptr<AutosaveJob>(job),
+                         [](gpointer data) { delete static_cast<std::shared_ptr<AutosaveJob>*>(data); });
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+        (*static_cast<std::shared_ptr<AutosaveJob>*>(data))->Run();
+        g_task_return_boolean(running, TRUE);
+    });
+    g_object_unref(task);
+    return 0;
+}
+
+void OVDocument::AutosaveJobEnded(bool ok, const std::string& message)
+{
+    autosaveJob.reset();
+    if (ok)
+        return;
+    LogTimestamped("Autosave failed: " + message);
+    // The counters were reset when the job started; the next tick tries again.
+    SetNeedsAutosave();
+}
+
+void OVDocument::EndAutosaveJob()
+{
+    if (!autosaveJob)
+        return;
+    std::shared_ptr<AutosaveJob> job = std::move(autosaveJob);
+    job->owner = nullptr;
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->cancelled = true;
+    job->finishedSignal.wait(lock, [&job] { return job->finished; });
+    // An unsaved change stays unsaved: the next autosave writes it.
+    if (!job->ok)
+        SetNeedsAutosave();
+}
+
+void OVDocument::RemoveAutosaveFiles()
+{
+    EndAutosaveJob();
+    if (gPlatformServices == nullptr)
+        return;
+    const std::string folder = gPlatformServices->GetAppDataPath(kAutosaveFolderName);
+    const std::string id = GetDocumentId();
+    gPlatformServices->Remove(folder + "/" + id + kArchiveExtension);
+    gPlatformServices->Remove(folder + "/" + id + kPathExtension);
+}

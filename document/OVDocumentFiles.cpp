@@ -1,0 +1,323 @@
+// Opening and saving document files: packages (a zip archive of "timeline.json" and the
+// document's files), version-2 XML files and the older XML files, and the numbered automatic
+// backups.
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "document/OVDocument.h"
+#include "foundation/OVPreferences.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/TextUtils.h"
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlElement.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+constexpr int32_t kPackageType = 0;
+constexpr int32_t kVersion2Type = 1;
+constexpr int32_t kOlderXmlType = 2;
+
+constexpr int32_t kJsonNotValidCode = 2;
+const char* const kJsonNotValid = "Json file not valid";
+constexpr int32_t kCouldNotReadCode = 7;
+const char* const kCouldNotRead = "Could not read contents of file";
+constexpr int32_t kCouldNotCompressCode = 8;
+const char* const kCouldNotCompress = "Could not compress temporary directory";
+constexpr int32_t kCouldNotDecompressCode = 9;
+const char* const kCouldNotDecompress = "Could not decompress file to temporary directory";
+constexpr int32_t kCouldNotInterpretCode = 11;
+const char* const kCouldNotInterpret = "Could not interpret Json file correctly";
+
+constexpr int32_t kWriteFailed = 2;
+
+const char* const kTimelineJsonFileName = "timeline.json";
+const char* const kBackupDirectoryKey = "BackupDirectory";
+const char* const kBackupFolderName = "Backup";
+const char* const kBackupInfix = "_AutoBackup";
+constexpr size_t kMaximumBackups = 10;
+
+void SetError(OVDocumentError& error, int32_t code, const char* message)
+{
+    error.code = code;
+    error.message = message;
+}
+
+// Deeper nesting than any timeline has is refused as not JSON rather than exhausting the stack.
+bool ParseTimelineText(const std::string& text, Json::Value& out)
+{
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 500;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
+// The number of a backup's name: exactly prefix, decimal digits, extension. Compared literally,
+// so a name holding characters a pattern would read specially finds its own backups and no
+// other name's. Saturates at the 64-bit limit.
+bool BackupNumber(const std::string& name, const std::string& prefix, const std::string& extension, int64_t& number)
+{
+    if (name.size() <= prefix.size() + extension.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    const size_t end = name.size() - extension.size();
+    number = 0;
+    for (size_t index = prefix.size(); index < end; ++index) {
+        const char c = name[index];
+        if (c < '0' || c > '9')
+            return false;
+        const int64_t digit = c - '0';
+        if (number > (std::numeric_limits<int64_t>::max() - digit) / 10) {
+            number = std::numeric_limits<int64_t>::max();
+        } else {
+            number = number * 10 + digit;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t GetDocumentTypeFromPath(const std::string& path)
+{
+    const std::string extension = GetFileExtension(path);
+    if (EqualsIgnoreCase(extension, "orvel2"))
+        return kVersion2Type;
+    if (EqualsIgnoreCase(extension, "orvelxml"))
+        return kOlderXmlType;
+    return kPackageType;
+}
+
+std::string OVDocument::StyledTimelineText(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "   ";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value) + "\n";
+}
+
+std::vector<std::string> OVDocument::PackageFiles() const
+{
+    // Every item of the archive has its own name; the document's "timeline.json" is the one the
+    // package is read from, so a file of that name is never added twice.
+    std::vector<std::string> files;
+    std::set<std::string> names = {kTimelineJsonFileName};
+    for (const std::string& file : timeline->CollectDocumentFiles()) {
+        if (names.insert(GetFileName(file)).second)
+            files.push_back(file);
+    }
+    return files;
+}
+
+// ---- Opening ----
+
+bool OVDocument::Open(const std::string& path, OVDocumentError& error)
+{
+    const int32_t type = GetDocumentTypeFromPath(path);
+    bool ok = false;
+    if (type == kVersion2Type || type == kOlderXmlType) {
+        ok = type == kOlderXmlType ? OpenXmlFile(path, error) : OpenVersion2File(path, error);
+        openedFromOldFormat = true;
+    } else {
+        if (!gPlatformServices->UnzipToDirectory(path, GetWorkingDirectory())) {
+            SetError(error, kCouldNotDecompressCode, kCouldNotDecompress);
+        } else {
+            ok = ReadTimelineJson(GetTimelineJsonPath(), path, error);
+            SetFilePath(path);
+        }
+        openedFromOldFormat = false;
+    }
+    if (!ok || error.code != 0) {
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    EnableUndo();
+    return true;
+}
+
+bool OVDocument::ReadTimelineJson(const std::string& jsonPath, const std::string& documentPath, OVDocumentError& error)
+{
+    bool readOk = false;
+    std::string text = gPlatformServices->ReadFile(jsonPath, readOk);
+    if (!readOk) {
+        SetError(error, kCouldNotReadCode, kCouldNotRead);
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    Json::Value object;
+    const bool parsed = ParseTimelineText(text, object);
+    // The text and the model it becomes are never both held whole.
+    std::string().swap(text);
+    if (!parsed) {
+        SetError(error, kJsonNotValidCode, kJsonNotValid);
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    try {
+        ReplaceTimeline(OVTimeline::FromJson(std::move(object), documentPath, GetWorkingDirectory(), error));
+    } catch (const Json::Exception&) {
+        // A member of the wrong JSON type.
+        SetError(error, kCouldNotInterpretCode, kCouldNotInterpret);
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    SetFilePath(documentPath);
+    if (error.code != 0 || !timeline) {
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool OVDocument::OpenVersion2File(const std::string& path, OVDocumentError& error)
+{
+    std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, error);
+    if (document && document->GetRoot() != nullptr && error.code == 0) {
+        ReplaceTimeline(OVTimeline::FromXml(*document->GetRoot(), path, GetWorkingDirectory(), error));
+        SetFilePath(path);
+        if (error.code == 0 && timeline)
+            return true;
+    }
+    ReplaceTimeline(nullptr);
+    return false;
+}
+
+bool OVDocument::OpenXmlFile(const std::string& path, OVDocumentError& error)
+{
+    std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, error);
+    if (!document || document->GetRoot() == nullptr || error.code != 0) {
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    ReplaceTimeline(OVTimeline::FromVersion1Xml(*document->GetRoot(), path, error));
+    document.reset();
+    if (error.code != 0) {
+        // A version-2 file kept under the older extension.
+        OVDocumentError second;
+        if (OpenVersion2File(path, second)) {
+            error.code = second.code;
+            error.message.clear();
+            // The first reader's notes are about a format the file is not in.
+            error.details = second.details;
+        }
+    }
+    if (error.code != 0 || !timeline) {
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    SetFilePath(path);
+    return true;
+}
+
+// ---- Saving ----
+
+int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
+{
+    if (!timeline) {
+        SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+        return kWriteFailed;
+    }
+    const int32_t type = GetDocumentTypeFromPath(path);
+    if (type == kVersion2Type || type == kOlderXmlType) {
+        timeline->ToXmlDocument(GetPath())->WriteFile(path, error);
+    } else {
+        const std::string jsonPath = GetTimelineJsonPath();
+        errno = 0;
+        if (!gPlatformServices->WriteFile(jsonPath, StyledTimelineText(timeline->ToJson(GetPath())))) {
+            // The archive would otherwise carry the previous "timeline.json" and the save would
+            // report success for content it never wrote.
+            const int number = errno;
+            SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+            error.details.push_back(jsonPath);
+            error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
+            return kWriteFailed;
+        }
+        std::vector<std::string> files = PackageFiles();
+        files.push_back(jsonPath);
+        if (!gPlatformServices->ZipFiles(files, path)) {
+            SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+            return kWriteFailed;
+        }
+    }
+    return error.code != 0 ? kWriteFailed : 0;
+}
+
+int32_t OVDocument::SaveToPathImpl(const std::string& path, OVDocumentError& error)
+{
+    return WriteToPath(path, error);
+}
+
+int32_t OVDocument::SaveImpl(OVDocumentError& error)
+{
+    return WriteToPath(GetPath(), error);
+}
+
+// ---- Automatic backups ----
+
+int32_t OVDocument::AutomaticBackup(OVDocumentError& error)
+{
+    UndoManager* undo = GetUndoManager();
+    if (undo->GetChangesSinceBackup() == 0 && !undo->GetPrunedSinceBackup())
+        return 1;
+    const std::string path = GetAutoBackupPath();
+    std::string accessPath = path;
+    gPlatformServices->BeginPathAccess(path, accessPath);
+    const int32_t result = WriteToPath(accessPath, error);
+    gPlatformServices->EndPathAccess(path);
+    return result;
+}
+
+std::string OVDocument::GetAutoBackupPath()
+{
+    std::string folder;
+    if (gPreferences != nullptr) {
+        const FLLibrary::FLData stored = gPreferences->Get(kBackupDirectoryKey);
+        if (stored.HasValue())
+            folder = stored.GetValue();
+    }
+    if (folder.empty())
+        folder = gPlatformServices->GetAppDataPath(kBackupFolderName);
+    const std::string extension = "." + GetFileExtension(GetPath());
+    const std::string prefix = GetDisplayName() + kBackupInfix;
+
+    // Only the folder itself: a backup is removed from where it is found, and a file in a
+    // sub-folder is the user's.
+    size_t count = 0;
+    int64_t highest = 0;
+    int64_t lowest = std::numeric_limits<int64_t>::max();
+    std::string lowestName;
+    for (const std::string& entry : gPlatformServices->ListDirectory(folder, {}, false)) {
+        const std::string name = GetFileName(entry);
+        int64_t number = 0;
+        if (gPlatformServices->IsDirectory(entry) || !BackupNumber(name, prefix, extension, number))
+            continue;
+        ++count;
+        if (number > highest)
+            highest = number;
+        if (number < lowest || lowestName.empty()) {
+            lowest = number;
+            lowestName = name;
+        }
+    }
+    if (count >= kMaximumBackups)
+        gPlatformServices->Remove(folder + "/" + lowestName);
+    const int64_t next = highest == std::numeric_limits<int64_t>::max() ? highest : highest + 1;
+    return folder + "/" + prefix + std::to_string(next) + extension;
+}
