@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,7 +47,7 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 }
 
 // Runs a shell command; its exit status, with what it printed in `output`.
-int Run(const std::string& command, std::string* output = nullptr)
+int RunCommand(const std::string& command, std::string* output = nullptr)
 {
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr)
@@ -80,7 +82,7 @@ int RunPython(const std::string& script, const std::vector<std::string>& argumen
     std::string command = "/usr/bin/python3 -c " + Quote(script);
     for (const std::string& argument : arguments)
         command += " " + Quote(argument);
-    return Run(command, output);
+    return RunCommand(command, output);
 }
 
 // A zip archive written by Python's zipfile, each item under exactly the given name (no
@@ -135,6 +137,10 @@ class DocumentFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { InstallTestPlatform(); }
 
+public:
+    Json::Value BasicTimelineJsonForSave() { return BasicTimelineJson(); }
+
+protected:
     // The "timeline.json" of a Basic timeline with one event titled "Alpha".
     Json::Value BasicTimelineJson()
     {
@@ -284,6 +290,263 @@ TEST_F(DocumentFilesTest, OpenReadsAClimbingAttachmentNameAsItsFileName)
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], document.GetWorkingDirectory() + "/x.txt");
     EXPECT_EQ(ReadBytes(files[0]), "attached");
+}
+
+// What Python's zipfile and Info-ZIP make of a saved package: its item names (sorted, repeated
+// ones kept), whether "timeline.json" is indented by three spaces, and the event titles in it.
+std::string InspectPackage(const std::string& path)
+{
+    std::string said;
+    const int status = RunPython(
+        "import sys, json, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "names = sorted(i.filename for i in z.infolist())\n"
+        "text = z.read('timeline.json').decode('utf-8')\n"
+        "lines = text.split('\\n')\n"
+        "depths = {len(l) - len(l.lstrip(' ')) for l in lines if l.strip()}\n"
+        "three = text.endswith('}\\n') and lines[1].startswith('   \"') and "
+        "all(d % 3 == 0 for d in depths)\n"
+        "titles = sorted(e['title'] for e in json.loads(text)['events'])\n"
+        "print(','.join(names), three, ','.join(titles))\n",
+        {path}, &said);
+    std::string tested;
+    const int unzip = RunCommand("unzip -t " + Quote(path), &tested);
+    return std::to_string(status) + " " + std::to_string(unzip) + " " + said;
+}
+
+std::string PackageTimelineJson(const std::string& path)
+{
+    std::string said;
+    RunPython("import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('timeline.json').decode())\n",
+              {path}, &said);
+    return said;
+}
+
+// A package whose event carries the attachment "a.txt" and one named "timeline.json".
+std::string WriteAttachedPackage(DocumentFilesTest& test, const std::string& path)
+{
+    Json::Value json = test.BasicTimelineJsonForSave();
+    Json::Value first;
+    first["guid"] = "A1000000-0000-4000-8000-000000000001";
+    first["filename"] = "a.txt";
+    Json::Value second;
+    second["guid"] = "A1000000-0000-4000-8000-000000000002";
+    second["filename"] = "timeline.json";
+    for (Json::Value& event : json["events"]) {
+        event["attachments"].append(first);
+        event["attachments"].append(second);
+    }
+    WriteZip(path, {{"timeline.json", JsonText(json)}, {"a.txt", "attached"}});
+    return path;
+}
+
+// Every target type, written by the document and read back by independent readers.
+TEST_F(DocumentFilesTest, SaveWritesTheFormatTheTargetNameAsksFor)
+{
+    Folder folder;
+    const std::string source = WriteAttachedPackage(*this, folder.File("source.orvelzip"));
+    OVDocumentError error;
+    RecordingDocument document(source, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+
+    struct Case {
+        const char* name;
+        bool package;
+    };
+    const Case cases[] = {
+        {"saved.orvelzip", true}, {"SAVED.ORVELZIP", true},  {"saved.zip", true},
+        {"saved.orvel2", false},  {"saved.orvelxml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder.File(c.name);
+        OVDocumentError saved;
+        ASSERT_EQ(document.SaveToPath(target, saved), 0) << saved.message;
+        EXPECT_EQ(saved.code, 0);
+        if (c.package) {
+            // One "timeline.json" only, though an attachment carries that name.
+            EXPECT_EQ(InspectPackage(target), "0 0 a.txt,timeline.json True Alpha\n");
+        } else {
+            std::string said;
+            EXPECT_EQ(RunCommand("xmllint --noout " + Quote(target), &said), 0) << said;
+            EXPECT_EQ(RunCommand("xmllint --xpath 'string(/Timeline/@FileVersion)' " + Quote(target), &said), 0);
+            EXPECT_EQ(said, "2\n");
+        }
+    }
+}
+
+// A document read from the older XML extension is written back under it as version-2 XML, and
+// a package saved, reopened and saved again holds the same "timeline.json".
+TEST_F(DocumentFilesTest, SaveKeepsTheOlderExtensionAndAPackageSavesTheSameTwice)
+{
+    Folder folder;
+    const std::string older = folder.File("older.orvelxml");
+    WriteBytes(older, ReadBytes(Fixture("timeline", "version1.orvelxml")));
+    {
+        OVDocumentError error;
+        RecordingDocument document(older, error);
+        ASSERT_EQ(error.code, 0) << error.message;
+        ASSERT_EQ(document.Save(error), 0) << error.message;
+        std::string said;
+        EXPECT_EQ(RunCommand("xmllint --xpath 'string(/Timeline/@FileVersion)' " + Quote(older), &said), 0);
+        EXPECT_EQ(said, "2\n");
+        const size_t events = document.GetTimeline()->GetEvents().size();
+        RecordingDocument reopened(older, error);
+        ASSERT_EQ(error.code, 0) << error.message;
+        EXPECT_EQ(reopened.GetTimeline()->GetEvents().size(), events);
+    }
+
+    const std::string first = folder.File("first.orvelzip");
+    const std::string second = folder.File("second.orvelzip");
+    OVDocumentError error;
+    RecordingDocument original(WriteAttachedPackage(*this, folder.File("source.orvelzip")), error);
+    ASSERT_EQ(original.SaveToPath(first, error), 0) << error.message;
+    RecordingDocument reopened(first, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+    ASSERT_EQ(reopened.Save(error), 0) << error.message;
+    ASSERT_EQ(reopened.SaveToPath(second, error), 0) << error.message;
+    const std::string text = PackageTimelineJson(first);
+    EXPECT_NE(text.find("\"Alpha\""), std::string::npos);
+    EXPECT_EQ(PackageTimelineJson(second), text);
+}
+
+// Platform services whose whole-file writes of "timeline.json" fail as on a full disk.
+class FullDiskPlatform : public OVGTKPlatformServices {
+public:
+    bool WriteFile(const std::string& path, const std::string& text) override
+    {
+        if (path.size() >= 14 && path.compare(path.size() - 14, 14, "/timeline.json") == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        return OVGTKPlatformServices::WriteFile(path, text);
+    }
+};
+
+// A "timeline.json" that cannot be written fails the save; the package on disk and the
+// document's modified state stay as they were.
+TEST_F(DocumentFilesTest, SaveFailsWhenTimelineJsonCannotBeWritten)
+{
+    Folder folder;
+    const std::string path = WriteAttachedPackage(*this, folder.File("plot.orvelzip"));
+    OVDocumentError error;
+    RecordingDocument document(path, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+    ASSERT_NE(document.AddEvent("Beta", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_TRUE(document.IsModified());
+    const std::string before = ReadBytes(path);
+
+    FullDiskPlatform full;
+    PlatformServices* installed = gPlatformServices;
+    gPlatformServices = &full;
+    OVDocumentError failed;
+    const int32_t result = document.Save(failed);
+    gPlatformServices = installed;
+
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(failed.code, 8);
+    EXPECT_EQ(failed.message, "Could not compress temporary directory");
+    EXPECT_EQ(failed.details, (std::vector<std::string>{document.GetTimelineJsonPath(), std::strerror(ENOSPC)}));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(document.NeedsAutosave());
+}
+
+// Where the next numbered backup goes and which old one makes room, by the files already in
+// the backup folder.
+TEST_F(DocumentFilesTest, BackupPathNumbersEachNameAndExtensionApart)
+{
+    auto numbered = [](const std::string& stem, int from, int to, const std::string& extension) {
+        std::vector<std::string> names;
+        for (int n = from; n <= to; ++n)
+            names.push_back(stem + "_AutoBackup" + std::to_string(n) + extension);
+        return names;
+    };
+    auto plus = [](std::vector<std::string> names, const std::vector<std::string>& more) {
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    struct Case {
+        const char* document;
+        std::vector<std::string> present;  // "sub/..." lies in a sub-folder
+        std::string expected;
+        std::vector<std::string> removed;
+    };
+    const std::vector<Case> cases = {
+        {"Plot.orvelzip", {}, "Plot_AutoBackup1.orvelzip", {}},
+        {"Plot.orvelzip",
+         numbered("Plot", 1, 10, ".orvelzip"),
+         "Plot_AutoBackup11.orvelzip",
+         {"Plot_AutoBackup1.orvelzip"}},
+        {"Plot.orvel2", numbered("Plot", 1, 10, ".orvelzip"), "Plot_AutoBackup1.orvel2", {}},
+        {"Plot.orvelzip", numbered("Plot", 3, 4, ".orvel2"), "Plot_AutoBackup1.orvelzip", {}},
+        {"Notes (old).orvelzip",
+         plus(numbered("Notes (old)", 1, 10, ".orvelzip"), {"Notes old_AutoBackup0.orvelzip"}),
+         "Notes (old)_AutoBackup11.orvelzip",
+         {"Notes (old)_AutoBackup1.orvelzip"}},
+        {"Notes old.orvelzip", numbered("Notes (old)", 1, 3, ".orvelzip"), "Notes old_AutoBackup1.orvelzip", {}},
+        {"Plot [v2.orvelzip", numbered("Plot [v2", 1, 2, ".orvelzip"), "Plot [v2_AutoBackup3.orvelzip", {}},
+        {"Plot (draft.orvelzip", numbered("Plot (draft", 1, 1, ".orvelzip"), "Plot (draft_AutoBackup2.orvelzip", {}},
+        {"a+b.orvelzip", numbered("a+b", 1, 2, ".orvelzip"), "a+b_AutoBackup3.orvelzip", {}},
+        {"Plot.orvelzip",
+         plus(numbered("Plot", 1, 10, ".orvelzip"), {"Plot_AutoBackup copy.orvelzip", "Plot.orvelzip"}),
+         "Plot_AutoBackup11.orvelzip",
+         {"Plot_AutoBackup1.orvelzip"}},
+        {"Plot.orvelzip", {"Plot_AutoBackup copy.orvelzip"}, "Plot_AutoBackup1.orvelzip", {}},
+        {"Plot.orvelzip",
+         plus(numbered("Plot", 1, 9, ".orvelzip"), {"sub/Plot_AutoBackup0.orvelzip"}),
+         "Plot_AutoBackup10.orvelzip",
+         {}},
+        {"Plot.orvelzip",
+         {"Plot_AutoBackup99999999999999999999.orvelzip"},
+         "Plot_AutoBackup9223372036854775807.orvelzip",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " with " + std::to_string(c.present.size()) + " files");
+        Folder backups;
+        preferences.values["BackupDirectory"] = FLLibrary::FLData(backups.path);
+        fs::create_directory(backups.File("sub"));
+        for (const std::string& name : c.present)
+            WriteBytes(backups.File(name), "x");
+        RecordingDocument document;
+        document.SetFilePath("/documents/" + std::string(c.document));
+        EXPECT_EQ(document.GetAutoBackupPath(), backups.File(c.expected));
+        for (const std::string& name : c.present) {
+            const bool gone = std::find(c.removed.begin(), c.removed.end(), name) != c.removed.end();
+            EXPECT_EQ(fs::exists(backups.File(name)), !gone) << name;
+        }
+    }
+}
+
+// A backup is written only when something changed since the last one, as a package read by
+// zipfile; the folder of the preference is used when set, else the application's own.
+TEST_F(DocumentFilesTest, AutomaticBackupWritesOnlyAfterChanges)
+{
+    Folder folder;
+    const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
+    OVDocumentError error;
+    RecordingDocument document(path, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+    const std::string ownFolder = gPlatformServices->GetAppDataPath("Backup");
+    preferences.values.erase("BackupDirectory");
+    EXPECT_EQ(document.GetAutoBackupPath(), ownFolder + "/Plot_AutoBackup1.orvelzip");
+
+    Folder backups;
+    preferences.values["BackupDirectory"] = FLLibrary::FLData(backups.path);
+    EXPECT_EQ(document.AutomaticBackup(error), 1);
+    ASSERT_NE(document.AddEvent("Beta", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+    document.Undo();
+    EXPECT_EQ(document.AutomaticBackup(error), 1);
+    EXPECT_TRUE(fs::is_empty(backups.path));
+
+    ASSERT_NE(document.AddEvent("Gamma", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_EQ(document.AutomaticBackup(error), 0) << error.message;
+    EXPECT_EQ(InspectPackage(backups.File("Plot_AutoBackup1.orvelzip")), "0 0 a.txt,timeline.json True Alpha,Gamma\n");
+    ASSERT_EQ(document.AutomaticBackup(error), 0) << error.message;
+    EXPECT_TRUE(fs::exists(backups.File("Plot_AutoBackup2.orvelzip")));
+    EXPECT_FALSE(fs::exists(ownFolder + "/Plot_AutoBackup1.orvelzip"));
 }
 
 }  // namespace
