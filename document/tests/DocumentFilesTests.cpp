@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <glib.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -547,6 +548,162 @@ TEST_F(DocumentFilesTest, AutomaticBackupWritesOnlyAfterChanges)
     ASSERT_EQ(document.AutomaticBackup(error), 0) << error.message;
     EXPECT_TRUE(fs::exists(backups.File("Plot_AutoBackup2.orvelzip")));
     EXPECT_FALSE(fs::exists(ownFolder + "/Plot_AutoBackup1.orvelzip"));
+}
+
+// ---- Autosave ----
+
+void WaitForAutosave(OVDocument& document)
+{
+    while (document.IsAutosaveRunning())
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+// Runs whatever reports are still queued, so a job that outlived its document reports into
+// nothing.
+void DrainReports()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+std::string AutosaveFile(const OVDocument& document, const std::string& extension)
+{
+    return gPlatformServices->GetAppDataPath("Autosave") + "/" + document.GetDocumentId() + extension;
+}
+
+// The titles of the events in an autosave copy, as Python's zipfile and json read them.
+std::string AutosavedTitles(const OVDocument& document)
+{
+    std::string said;
+    RunPython(
+        "import sys, json, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "print(','.join(sorted(e['title'] for e in json.loads(z.read('timeline.json'))['events'])))\n",
+        {AutosaveFile(document, ".orvelzip")}, &said);
+    return said;
+}
+
+// An untitled document's copy: written in the background, one job at a time, with an empty
+// ".path"; the working folder's "timeline.json" is not touched.
+TEST_F(DocumentFilesTest, AutosaveWritesThePairInTheBackground)
+{
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    document.FlushEventGroup();
+    WriteBytes(document.GetTimelineJsonPath(), "left alone");
+    EXPECT_EQ(document.AutosaveIfNeeded(error), 1);
+
+    ASSERT_NE(document.AddEvent("Alpha", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0) << error.message;
+    EXPECT_TRUE(document.IsAutosaveRunning());
+    EXPECT_FALSE(document.NeedsAutosave());
+    // A tick while the job runs starts none, and an edit meanwhile waits for the next tick.
+    ASSERT_NE(document.AddEvent("Late", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+    EXPECT_EQ(document.AutosaveIfNeeded(error), 1);
+    WaitForAutosave(document);
+    EXPECT_EQ(AutosavedTitles(document), "Alpha\n");
+    EXPECT_TRUE(fs::exists(AutosaveFile(document, ".path")));
+    EXPECT_EQ(ReadBytes(AutosaveFile(document, ".path")), "");
+
+    EXPECT_TRUE(document.NeedsAutosave());
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
+    WaitForAutosave(document);
+    EXPECT_EQ(AutosavedTitles(document), "Alpha,Late\n");
+    EXPECT_FALSE(document.NeedsAutosave());
+    EXPECT_EQ(document.AutosaveIfNeeded(error), 1);
+    EXPECT_EQ(ReadBytes(document.GetTimelineJsonPath()), "left alone");
+
+    document.RemoveAutosaveFiles();
+    EXPECT_FALSE(fs::exists(AutosaveFile(document, ".orvelzip")));
+    EXPECT_FALSE(fs::exists(AutosaveFile(document, ".path")));
+}
+
+// A job that cannot write marks the document for another try, and the next tick writes it.
+TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
+{
+    Folder folder;
+    const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
+    OVDocumentError error;
+    RecordingDocument document(path, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+    ASSERT_NE(document.AddEvent("Beta", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+
+    // A file where the autosave folder should be.
+    const std::string autosaveFolder = gPlatformServices->GetAppDataPath("Autosave");
+    fs::rename(autosaveFolder, autosaveFolder + ".aside");
+    WriteBytes(autosaveFolder, "not a folder");
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
+    WaitForAutosave(document);
+    EXPECT_TRUE(document.NeedsAutosave());
+    EXPECT_TRUE(document.IsModified());
+    fs::remove(autosaveFolder);
+    fs::rename(autosaveFolder + ".aside", autosaveFolder);
+
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
+    WaitForAutosave(document);
+    EXPECT_FALSE(document.NeedsAutosave());
+    EXPECT_EQ(AutosavedTitles(document), "Alpha,Beta\n");
+    EXPECT_EQ(ReadBytes(AutosaveFile(document, ".path")), path);
+    // The copy carries the document's files.
+    std::string said;
+    RunPython("import sys, zipfile\nprint(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))\n",
+              {AutosaveFile(document, ".orvelzip")}, &said);
+    EXPECT_EQ(said, "['a.txt', 'timeline.json']\n");
+}
+
+// Closing or removing the pair while a job runs ends the job first: no pair is left behind,
+// whatever the job had reached.
+TEST_F(DocumentFilesTest, EndingADocumentDuringAnAutosaveLeavesNoPair)
+{
+    Folder folder;
+    const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
+    for (bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "pair removed");
+        OVDocumentError error;
+        auto document = std::make_unique<RecordingDocument>(path, error);
+        ASSERT_EQ(error.code, 0) << error.message;
+        ASSERT_NE(document->AddEvent("Beta", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+        const std::string archive = AutosaveFile(*document, ".orvelzip");
+        const std::string pathFile = AutosaveFile(*document, ".path");
+        ASSERT_EQ(document->AutosaveIfNeeded(error), 0);
+        if (destroy) {
+            document.reset();
+        } else {
+            document->RemoveAutosaveFiles();
+            EXPECT_FALSE(document->IsAutosaveRunning());
+            EXPECT_TRUE(document->NeedsAutosave());
+        }
+        DrainReports();
+        EXPECT_FALSE(fs::exists(archive));
+        EXPECT_FALSE(fs::exists(pathFile));
+        // No temporary output either.
+        for (const auto& entry : fs::directory_iterator(gPlatformServices->GetAppDataPath("Autosave")))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// Two windows on one file are two documents, each with its own pair.
+TEST_F(DocumentFilesTest, TwoDocumentsOnOneFileKeepTwoPairs)
+{
+    Folder folder;
+    const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
+    OVDocumentError error;
+    RecordingDocument first(path, error);
+    RecordingDocument second(path, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+    ASSERT_NE(first.AddEvent("First", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_NE(second.AddEvent("Second", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_EQ(first.AutosaveIfNeeded(error), 0);
+    ASSERT_EQ(second.AutosaveIfNeeded(error), 0);
+    WaitForAutosave(first);
+    WaitForAutosave(second);
+    EXPECT_NE(first.GetDocumentId(), second.GetDocumentId());
+    EXPECT_EQ(AutosavedTitles(first), "Alpha,First\n");
+    EXPECT_EQ(AutosavedTitles(second), "Alpha,Second\n");
+    EXPECT_EQ(ReadBytes(AutosaveFile(first, ".path")), path);
+    EXPECT_EQ(ReadBytes(AutosaveFile(second, ".path")), path);
 }
 
 }  // namespace
