@@ -1,5 +1,6 @@
 // timeline-tool: a developer's tool over the timeline JSON document (not installed). convert
-// also reads and writes ".orvel2" and imports ".orvelxml".
+// also reads and writes the document files (".orvelzip", ".orvel2", ".orvelxml") as the program
+// does, through the document.
 //
 //   timeline-tool new <template name or file> <out.json>
 //   timeline-tool roundtrip <in.json> <out.json>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,7 +31,11 @@
 
 #include <json/value.h>
 
+#include "document/OVDocument.h"
 #include "foundation/OVDocumentError.h"
+#include "foundation/OVGTKPlatformServices.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "timeline/OVTimeline.h"
 #include "tools/PageUpdates.h"
@@ -156,44 +162,114 @@ int RoundTrip(const std::string& in, const std::string& out)
     return 0;
 }
 
-// Reads an older XML timeline as the document would: ".orvel2" by the version-2 reader,
-// ".orvelxml" by the version-1 import; a non-zero code in the record is a failed open.
-std::unique_ptr<OVTimeline> LoadXml(const std::string& path, bool version1, OVDocumentError& error)
-{
-    std::unique_ptr<XmlDocument> document = XmlDocument::ReadFile(path, error);
-    if (!document) {
-        return nullptr;
+// A document without a window: convert reads and writes document files through it.
+class ToolDocument : public OVDocument {
+public:
+    using OVDocument::OVDocument;
+    void ShowSyncError(const std::string&, bool) override {}
+    void SendUpdates(const std::string&) override {}
+    void EntitiesDidChange() override {}
+    void SendLaneTypes() override {}
+    void SendTags() override {}
+    void SendTemplate() override {}
+    void SendInspectorData() override {}
+    void SendEntityDetails() override {}
+    void TemplateDidChange() override {}
+    void SendSyncBinderData() override {}
+    void SyncProjectDidUpdate() override {}
+    void ShowSyncBinderLoading() override {}
+    void EditSyncItemInBinder(const std::string&) override {}
+
+    // Takes a timeline read from timeline JSON, as a reader would hand it over.
+    void Adopt(std::unique_ptr<OVTimeline> read)
+    {
+        ReplaceTimeline(std::move(read));
+        EnableUndo();
     }
-    std::unique_ptr<OVTimeline> timeline = version1
-                                               ? OVTimeline::FromVersion1Document(*document, path, error)
-                                               : OVTimeline::FromXmlDocument(*document, path, std::string(), error);
-    return error.code != 0 ? nullptr : std::move(timeline);
+};
+
+// The document's working folder lies in the cache folder and its destruction touches the data
+// folder: both are private to this run, so the user's own are never touched and nothing is left.
+class ToolPlatform {
+public:
+    ToolPlatform()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "timeline-tool-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        root = pattern;
+        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        gPlatformServices = &services;
+    }
+    ~ToolPlatform()
+    {
+        gPlatformServices = nullptr;
+        std::error_code ignored;
+        if (!root.empty()) {
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+    bool Ready() const { return !root.empty(); }
+
+private:
+    std::string root;
+    OVGTKPlatformServices services;
+};
+
+bool IsJsonPath(const std::string& path)
+{
+    return EndsWith(path, ".json");
+}
+
+bool IsDocumentPath(const std::string& path)
+{
+    const std::string extension = GetFileExtension(path);
+    return EqualsIgnoreCase(extension, "orvelzip") || EqualsIgnoreCase(extension, "orvel2") ||
+           EqualsIgnoreCase(extension, "orvelxml");
 }
 
 int Convert(const std::string& in, const std::string& out)
 {
-    const bool toJson = EndsWith(out, ".json");
-    if (!toJson && !EndsWith(out, ".orvel2")) {
+    if (!IsJsonPath(out) && !IsDocumentPath(out)) {
         std::fprintf(stderr, "Unknown output type: %s\n", out.c_str());
         return kUsage;
     }
-    OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline;
-    if (EndsWith(in, ".json")) {
-        timeline = LoadJson(in, error);
-    } else if (EndsWith(in, ".orvel2") || EndsWith(in, ".orvelxml")) {
-        timeline = LoadXml(in, EndsWith(in, ".orvelxml"), error);
-    } else {
+    if (!IsJsonPath(in) && !IsDocumentPath(in)) {
         std::fprintf(stderr, "Unknown input type: %s\n", in.c_str());
         return kUsage;
     }
-    if (!timeline) {
-        return Fail(error);
+    OVDocumentError error;
+    if (IsJsonPath(in) && IsJsonPath(out)) {
+        std::unique_ptr<OVTimeline> timeline = LoadJson(in, error);
+        return timeline ? Save(*timeline, out) : Fail(error);
     }
-    if (toJson) {
-        return Save(*timeline, out);
+    ToolPlatform platform;
+    if (!platform.Ready()) {
+        std::fprintf(stderr, "Could not make a temporary folder\n");
+        return kFileError;
     }
-    if (!timeline->ToXmlDocument(out)->WriteFile(out, error)) {
+    std::unique_ptr<ToolDocument> document;
+    if (IsJsonPath(in)) {
+        std::unique_ptr<OVTimeline> timeline = LoadJson(in, error);
+        if (!timeline) {
+            return Fail(error);
+        }
+        document = std::make_unique<ToolDocument>();
+        document->Adopt(std::move(timeline));
+    } else {
+        document = std::make_unique<ToolDocument>(in, error);
+        if (error.code != 0 || document->GetTimeline() == nullptr) {
+            return Fail(error);
+        }
+    }
+    if (IsJsonPath(out)) {
+        return Save(*document->GetTimeline(), out);
+    }
+    // Relative links are written as seen from the new file.
+    document->SetFilePath(out);
+    if (document->WriteToPath(out, error) != 0) {
         return Fail(error);
     }
     return 0;

@@ -184,6 +184,48 @@ TEST(TimelineTool, DamagedFilesFailTheOpen)
     }
 }
 
+// Packages are read and written as the program reads and writes them: a package zipfile can
+// read, through version-2 XML and back, and a file that is no archive fails with the document's
+// code.
+TEST(TimelineTool, ConvertReadsAndWritesPackages)
+{
+    TempFolder folder;
+    const std::string in = std::string(ORVEL_SOURCE_DIR) + "/timeline/tests/fixtures/unknown_members.json";
+    std::string said;
+    ASSERT_EQ(Tool("convert '" + in + "' '" + folder.File("a.orvelzip") + "'", said), 0) << said;
+    FILE* pipe = popen(("/usr/bin/python3 -c 'import sys, json, zipfile\n"
+                        "z = zipfile.ZipFile(sys.argv[1])\n"
+                        "print(z.namelist(), len(json.loads(z.read(\"timeline.json\"))[\"events\"]))' '" +
+                        folder.File("a.orvelzip") + "' 2>&1")
+                           .c_str(),
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    std::string listed;
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        listed += buffer;
+    }
+    pclose(pipe);
+    Json::Value direct;
+    std::string message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(in), direct, message)) << message;
+    EXPECT_EQ(listed, "['timeline.json'] " + std::to_string(direct["events"].size()) + "\n");
+
+    ASSERT_EQ(Tool("convert '" + folder.File("a.orvelzip") + "' '" + folder.File("b.orvel2") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("convert '" + folder.File("b.orvel2") + "' '" + folder.File("c.ORVELZIP") + "'", said), 0) << said;
+    ASSERT_EQ(Tool("convert '" + folder.File("c.ORVELZIP") + "' '" + folder.File("d.json") + "'", said), 0) << said;
+    Json::Value through;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("d.json")), through, message)) << message;
+    ASSERT_EQ(through["events"].size(), direct["events"].size());
+    for (Json::ArrayIndex i = 0; i < direct["events"].size(); ++i) {
+        EXPECT_EQ(through["events"][i]["title"], direct["events"][i]["title"]) << i;
+    }
+
+    ASSERT_TRUE(TimelineGenerator::WriteFileText(folder.File("no.orvelzip"), "not an archive"));
+    EXPECT_EQ(Tool("convert '" + folder.File("no.orvelzip") + "' '" + folder.File("e.json") + "'", said), 9);
+    EXPECT_NE(said.find("Could not decompress file to temporary directory"), std::string::npos) << said;
+}
+
 TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
 {
     TempFolder folder;
