@@ -105,13 +105,18 @@ int32_t GetDocumentTypeFromPath(const std::string& path)
     return kPackageType;
 }
 
+// The styled writer (three spaces, short arrays on one line up to a margin of 74, a final line
+// feed) is the format "timeline.json" has always had; jsoncpp 1.9 marks the class deprecated in
+// favour of its stream writer, which lays objects out differently and is several times slower
+// on a large document.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 std::string OVDocument::StyledTimelineText(const Json::Value& value)
 {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "   ";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value) + "\n";
+    Json::StyledWriter writer;
+    return writer.write(value);
 }
+#pragma GCC diagnostic pop
 
 std::vector<std::string> OVDocument::PackageFiles() const
 {
