@@ -13,6 +13,7 @@
 #include "foundation/Guid.h"
 #include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
+#include "model/OVAttachment.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
@@ -302,6 +303,31 @@ std::unique_ptr<OVTimeline> Generate(const XmlElement& templateElement, const Ti
             }
         }
         nextLeaf += 2 * length;
+    }
+    // Attachments last, so the draws above stay what they were for every seed.
+    for (int32_t k = 0; k < options.attachments && !allEvents.empty(); ++k) {
+        OVEvent* event = allEvents[static_cast<size_t>(random.Below(static_cast<int64_t>(allEvents.size())))];
+        const std::string name = "photo-" + std::to_string(k + 1) + ".jpg";
+        std::string bytes(static_cast<size_t>(options.attachmentBytes), '\0');
+        for (size_t i = 0; i < bytes.size(); i += 8) {
+            const uint64_t value = random.Next();
+            for (size_t b = 0; b < 8 && i + b < bytes.size(); ++b) {
+                bytes[i + b] = static_cast<char>(value >> (8 * b));
+            }
+        }
+        if (!WriteFileText(options.attachmentFolder + "/" + name, bytes)) {
+            error.code = 7;
+            error.message = "Could not write " + options.attachmentFolder + "/" + name;
+            return nullptr;
+        }
+        Json::Value stored;
+        stored["guid"] = random.NextGuid().ToString();
+        stored["filename"] = name;
+        std::unique_ptr<OVAttachment> attachment =
+            OVAttachment::FromJson(stored, *timeline, "", options.attachmentFolder, 2, error, false);
+        if (attachment) {
+            event->AddAttachment(std::shared_ptr<OVAttachment>(std::move(attachment)));
+        }
     }
     timeline->CollectTags();
     timeline->SetRecordUndo(true);

@@ -45,6 +45,12 @@ struct TimelineGeneratorOptions {
     bool nestedDependencies = false;
     // File links, each on an event drawn from the seed.
     int32_t fileLinks = 0;
+    // Attachments "photo-N.jpg" of `attachmentBytes` seeded random (incompressible) bytes each,
+    // written into `attachmentFolder` (which must exist; the document's working folder) and
+    // each attached to an event drawn from the seed.
+    int32_t attachments = 0;
+    int64_t attachmentBytes = 256000;
+    std::string attachmentFolder;
 };
 
 // A first-version timeline file of the generator (tests and benchmarks only). Arcs, entities

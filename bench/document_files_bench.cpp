@@ -1,0 +1,272 @@
+// Document files on large generated timelines: opening a package up to the first update the
+// window receives, saving, and the autosave tick with its background job.
+//
+// Timelines (seed 26, Fiction template, as the view model's benchmark): 10,000 and 100,000
+// events, 90% of them top events; 60 entities, about three relationships an event, 20 tags, five
+// property values an event, 2,000 dependencies. "media": 1,000 top events and 200 attachments of
+// 250 KB of random (incompressible) bytes, named ".jpg".
+//
+// Goals: open under 1 s (10k) and 8 s (100k), aiming within 1.5x of UnzipAndParse (unpacking the
+// same package and a bare parse of its "timeline.json"); save of 100k under 3 s; after one title
+// edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms (100k), and the
+// job reports back within 1 s (10k, media) and 8 s (100k). Counters: job_seconds, the tick's
+// start to the job's report; package_MB, the file's size.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "document/OVDocument.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/OVGTKPlatformServices.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/XmlDocument.h"
+#include "timeline/OVTimeline.h"
+#include "tools/TimelineGenerator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A document whose window takes the pushes and keeps only their size, so the texts are built
+// as the real window would have them built.
+class SinkDocument : public OVDocument {
+public:
+    using OVDocument::OVDocument;
+    void ShowSyncError(const std::string&, bool) override {}
+    void SendUpdates(const std::string& updates) override { bytes += updates.size(); }
+    void EntitiesDidChange() override { SendEntityDetails(); }
+    void SendLaneTypes() override {}
+    void SendTags() override { bytes += GetTagsJson().size(); }
+    void SendTemplate() override { bytes += GetTemplateViewModelJson().size(); }
+    void SendInspectorData() override { bytes += GetInspectorDataJson().size(); }
+    void SendEntityDetails() override { bytes += GetEntityDetailsJson().size(); }
+    void TemplateDidChange() override {}
+    void SendSyncBinderData() override {}
+    void SyncProjectDidUpdate() override {}
+    void ShowSyncBinderLoading() override {}
+    void EditSyncItemInBinder(const std::string&) override {}
+
+    bool Adopt(std::unique_ptr<OVTimeline> generated)
+    {
+        if (!generated)
+            return false;
+        ReplaceTimeline(std::move(generated));
+        EnableUndo();
+        FlushEventGroup();
+        return true;
+    }
+
+    size_t bytes = 0;
+};
+
+std::string gRoot;
+
+void InstallPlatform()
+{
+    static std::unique_ptr<OVGTKPlatformServices> platform;
+    if (platform)
+        return;
+    std::string pattern = (fs::temp_directory_path() / "orvel-files-bench-XXXXXX").string();
+    gRoot = ::mkdtemp(pattern.data());
+    ::setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
+    platform = std::make_unique<OVGTKPlatformServices>();
+    gPlatformServices = platform.get();
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(gRoot, ignored);
+    });
+}
+
+struct Workload {
+    const char* name;
+    int64_t events;
+    std::vector<int32_t> shape;
+    std::vector<int32_t> parentsPerLevel;
+    int32_t attachments;
+};
+
+const Workload kWorkloads[] = {
+    {"10k", 10000, {9000, 10, 10}, {90, 10}, 0},
+    {"100k", 100000, {90000, 10, 10}, {900, 100}, 0},
+    {"media", 1000, {1000}, {}, 200},
+};
+
+// The package of each workload, generated and saved once per process.
+std::string PackageOf(int index)
+{
+    static std::map<int, std::string> packages;
+    auto found = packages.find(index);
+    if (found != packages.end())
+        return found->second;
+    InstallPlatform();
+    const Workload& workload = kWorkloads[index];
+    OVDocumentError error;
+    std::unique_ptr<XmlDocument> templateDocument =
+        XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Fiction.xml", error);
+    if (!templateDocument)
+        return std::string();
+    SinkDocument made;
+    TimelineGeneratorOptions options;
+    options.seed = 26;
+    options.shape = workload.shape;
+    options.parentsPerLevel = workload.parentsPerLevel;
+    options.valuesPerEvent = 5;
+    options.distinctTags = 20;
+    options.tagsPerEvent = 2;
+    options.entities = 60;
+    options.relationshipsPerEntity = static_cast<int32_t>(3 * workload.events / 60);
+    options.dependencyChains = workload.attachments > 0 ? 0 : 200;
+    options.chainLength = 11;
+    options.attachments = workload.attachments;
+    options.attachmentBytes = 250 * 1024;
+    options.attachmentFolder = made.GetWorkingDirectory();
+    if (!made.Adopt(TimelineGenerator::Generate(*templateDocument->GetRoot(), options, error)))
+        return std::string();
+    const std::string path = gRoot + "/" + workload.name + ".orvelzip";
+    made.SetFilePath(path);
+    if (made.Save(error) != 0)
+        return std::string();
+    packages[index] = path;
+    return path;
+}
+
+double Megabytes(const std::string& path)
+{
+    std::error_code ignored;
+    return static_cast<double>(fs::file_size(path, ignored)) / (1 << 20);
+}
+
+// Opening a package up to the first update the window receives.
+void BM_Open(benchmark::State& state)
+{
+    const std::string path = PackageOf(static_cast<int>(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("package not made");
+        return;
+    }
+    for (auto _ : state) {
+        OVDocumentError error;
+        auto document = std::make_unique<SinkDocument>(path, error);
+        document->FlushEventGroup();
+        if (error.code != 0 || document->bytes == 0) {
+            state.SkipWithError(error.message.c_str());
+            return;
+        }
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["package_MB"] = Megabytes(path);
+    state.SetLabel(kWorkloads[state.range(0)].name);
+}
+
+// The floor under an open: unpacking the package and a bare parse of its "timeline.json".
+void BM_UnzipAndParse(benchmark::State& state)
+{
+    const std::string path = PackageOf(static_cast<int>(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("package not made");
+        return;
+    }
+    const std::string folder = gRoot + "/unzipped";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        state.ResumeTiming();
+        if (!gPlatformServices->UnzipToDirectory(path, folder)) {
+            state.SkipWithError("unzip failed");
+            return;
+        }
+        bool ok = false;
+        const std::string text = gPlatformServices->ReadFile(folder + "/timeline.json", ok);
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        Json::Value value;
+        std::string errors;
+        if (!ok || !reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetLabel(kWorkloads[state.range(0)].name);
+}
+
+void BM_Save(benchmark::State& state)
+{
+    const std::string path = PackageOf(static_cast<int>(state.range(0)));
+    OVDocumentError error;
+    SinkDocument document(path, error);
+    if (path.empty() || error.code != 0) {
+        state.SkipWithError("package not opened");
+        return;
+    }
+    const std::string target = gRoot + "/saved.orvelzip";
+    for (auto _ : state) {
+        if (document.SaveToPath(target, error) != 0) {
+            state.SkipWithError(error.message.c_str());
+            return;
+        }
+    }
+    state.counters["package_MB"] = Megabytes(target);
+    state.SetLabel(kWorkloads[state.range(0)].name);
+}
+
+// One title edit, then the timer's tick: the time the tick holds the UI thread is the
+// iteration's; the job's time to its report is a counter.
+void BM_AutosaveTick(benchmark::State& state)
+{
+    const std::string path = PackageOf(static_cast<int>(state.range(0)));
+    OVDocumentError error;
+    SinkDocument document(path, error);
+    if (path.empty() || error.code != 0 || document.GetTimeline()->GetEvents().empty()) {
+        state.SkipWithError("package not opened");
+        return;
+    }
+    document.FlushEventGroup();
+    const std::string eventId = document.GetTimeline()->GetEvents().begin()->first.ToString();
+    double jobSeconds = 0;
+    int64_t edit = 0;
+    for (auto _ : state) {
+        document.SetSelectedEventsTitle(eventId, "Title " + std::to_string(++edit));
+        const Clock::time_point start = Clock::now();
+        const int32_t result = document.AutosaveIfNeeded(error);
+        const Clock::time_point ticked = Clock::now();
+        if (result != 0) {
+            state.SkipWithError("no autosave started");
+            return;
+        }
+        while (document.IsAutosaveRunning())
+            g_main_context_iteration(nullptr, TRUE);
+        jobSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(ticked - start).count());
+    }
+    state.counters["job_seconds"] = benchmark::Counter(jobSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["package_MB"] =
+        Megabytes(gPlatformServices->GetAppDataPath("Autosave") + "/" + document.GetDocumentId() + ".orvelzip");
+    state.SetLabel(kWorkloads[state.range(0)].name);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Open)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnzipAndParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutosaveTick)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
