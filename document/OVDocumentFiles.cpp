@@ -13,11 +13,11 @@
 
 #include <json/reader.h>
 #include <json/value.h>
-#include <json/writer.h>
 
 #include "document/OVDocument.h"
 #include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
@@ -105,18 +105,12 @@ int32_t GetDocumentTypeFromPath(const std::string& path)
     return kPackageType;
 }
 
-// The styled writer (three spaces, short arrays on one line up to a margin of 74, a final line
-// feed) is the format "timeline.json" has always had; jsoncpp 1.9 marks the class deprecated in
-// favour of its stream writer, which lays objects out differently and is several times slower
-// on a large document.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// The styled writer's layout (three spaces, short arrays on one line, a final line feed) is the
+// one "timeline.json" has always had.
 std::string OVDocument::StyledTimelineText(const Json::Value& value)
 {
-    Json::StyledWriter writer;
-    return writer.write(value);
+    return WriteStyledJson(value);
 }
-#pragma GCC diagnostic pop
 
 std::vector<std::string> OVDocument::PackageFiles() const
 {

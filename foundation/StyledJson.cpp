@@ -1,0 +1,229 @@
+#include "foundation/StyledJson.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <json/writer.h>
+
+namespace {
+
+constexpr unsigned kRightMargin = 74;
+constexpr std::string_view kIndent = "   ";
+
+// The library's layout, step for step (jsoncpp 1.9's StyledWriter); scalars are formatted by the
+// library's own functions so that numbers and escapes come out as it writes them.
+class StyledText {
+public:
+    std::string out;
+    // A text with a zero byte, which the library's key and fast string paths cut short: the
+    // caller then lets the library write the whole value.
+    bool exact = true;
+
+    void Write(const Json::Value& value)
+    {
+        switch (value.type()) {
+            case Json::nullValue:
+                Push("null");
+                break;
+            case Json::intValue:
+                Push(Json::valueToString(value.asLargestInt()));
+                break;
+            case Json::uintValue:
+                Push(Json::valueToString(value.asLargestUInt()));
+                break;
+            case Json::realValue:
+                Push(Json::valueToString(value.asDouble()));
+                break;
+            case Json::stringValue: {
+                const char* begin = nullptr;
+                const char* end = nullptr;
+                if (value.getString(&begin, &end)) {
+                    PushQuoted(std::string_view(begin, static_cast<size_t>(end - begin)));
+                } else {
+                    Push("");
+                }
+                break;
+            }
+            case Json::booleanValue:
+                Push(value.asBool() ? "true" : "false");
+                break;
+            case Json::arrayValue:
+                WriteArray(value);
+                break;
+            case Json::objectValue:
+                WriteObject(value);
+                break;
+        }
+    }
+
+private:
+    void Push(std::string_view text)
+    {
+        if (addChildValues) {
+            childValues.emplace_back(text);
+        } else {
+            out.append(text);
+        }
+    }
+
+    void PushQuoted(std::string_view text)
+    {
+        if (text.find('\0') != std::string_view::npos) {
+            exact = false;
+            Push("\"\"");
+            return;
+        }
+        bool plain = true;
+        for (unsigned char c : text) {
+            if (c == '\\' || c == '"' || c < 0x20 || c > 0x7F) {
+                plain = false;
+                break;
+            }
+        }
+        if (!plain) {
+            Push(Json::valueToQuotedString(std::string(text).c_str()));
+            return;
+        }
+        if (addChildValues) {
+            std::string quoted;
+            quoted.reserve(text.size() + 2);
+            quoted += '"';
+            quoted.append(text);
+            quoted += '"';
+            childValues.push_back(std::move(quoted));
+        } else {
+            out += '"';
+            out.append(text);
+            out += '"';
+        }
+    }
+
+    void WriteIndent()
+    {
+        if (!out.empty()) {
+            const char last = out.back();
+            if (last == ' ')
+                return;  // already indented
+            if (last != '\n')
+                out += '\n';
+        }
+        out.append(indent);
+    }
+
+    void WriteWithIndent(std::string_view text)
+    {
+        WriteIndent();
+        out.append(text);
+    }
+
+    void WriteObject(const Json::Value& value)
+    {
+        if (value.empty()) {
+            Push("{}");
+            return;
+        }
+        WriteWithIndent("{");
+        indent.append(kIndent);
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            const std::string_view key(name, static_cast<size_t>(nameEnd - name));
+            if (key.find('\0') != std::string_view::npos)
+                exact = false;
+            WriteIndent();
+            const bool wasAdding = addChildValues;
+            addChildValues = false;
+            PushQuoted(key);
+            addChildValues = wasAdding;
+            out += " : ";
+            Write(*it);
+        }
+        indent.resize(indent.size() - kIndent.size());
+        WriteWithIndent("}");
+    }
+
+    void WriteArray(const Json::Value& value)
+    {
+        const unsigned size = value.size();
+        if (size == 0) {
+            Push("[]");
+            return;
+        }
+        if (IsMultilineArray(value)) {
+            WriteWithIndent("[");
+            indent.append(kIndent);
+            const bool hasChildValue = !childValues.empty();
+            for (unsigned index = 0; index < size; ++index) {
+                if (index > 0)
+                    out += ',';
+                if (hasChildValue) {
+                    WriteWithIndent(childValues[index]);
+                } else {
+                    WriteIndent();
+                    Write(value[index]);
+                }
+            }
+            indent.resize(indent.size() - kIndent.size());
+            WriteWithIndent("]");
+        } else {
+            out += "[ ";
+            for (unsigned index = 0; index < size; ++index) {
+                if (index > 0)
+                    out += ", ";
+                out += childValues[index];
+            }
+            out += " ]";
+        }
+    }
+
+    bool IsMultilineArray(const Json::Value& value)
+    {
+        const unsigned size = value.size();
+        bool multiline = size * 3 >= kRightMargin;
+        childValues.clear();
+        for (unsigned index = 0; index < size && !multiline; ++index) {
+            const Json::Value& child = value[index];
+            multiline = (child.isArray() || child.isObject()) && !child.empty();
+        }
+        if (!multiline) {
+            childValues.reserve(size);
+            addChildValues = true;
+            unsigned lineLength = 4 + (size - 1) * 2;
+            for (unsigned index = 0; index < size; ++index) {
+                Write(value[index]);
+                lineLength += static_cast<unsigned>(childValues[index].length());
+            }
+            addChildValues = false;
+            multiline = lineLength >= kRightMargin;
+        }
+        return multiline;
+    }
+
+    std::string indent;
+    std::vector<std::string> childValues;
+    bool addChildValues = false;
+};
+
+}  // namespace
+
+// The library's writer is used only for a value holding a zero byte, which the layout above does
+// not reproduce; jsoncpp 1.9 marks the class deprecated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::string WriteStyledJson(const Json::Value& value)
+{
+    StyledText text;
+    text.Write(value);
+    if (!text.exact) {
+        Json::StyledWriter writer;
+        return writer.write(value);
+    }
+    text.out += '\n';
+    return std::move(text.out);
+}
+#pragma GCC diagnostic pop
