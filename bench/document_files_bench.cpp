@@ -27,11 +27,13 @@
 #include <glib.h>
 #include <json/reader.h>
 #include <json/value.h>
+#include <json/writer.h>
 
 #include "document/OVDocument.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlDocument.h"
 #include "timeline/OVTimeline.h"
 #include "tools/TimelineGenerator.h"
@@ -146,6 +148,15 @@ std::string PackageOf(int index)
     return path;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::string LibraryStyledText(const Json::Value& value)
+{
+    Json::StyledWriter writer;
+    return writer.write(value);
+}
+#pragma GCC diagnostic pop
+
 double Megabytes(const std::string& path)
 {
     std::error_code ignored;
@@ -229,6 +240,25 @@ void BM_Save(benchmark::State& state)
     state.SetLabel(kWorkloads[state.range(0)].name);
 }
 
+// The text of "timeline.json" alone, against the library's styled writer it reproduces.
+void BM_StyledText(benchmark::State& state)
+{
+    const std::string path = PackageOf(static_cast<int>(state.range(0) / 2));
+    OVDocumentError error;
+    SinkDocument document(path, error);
+    if (path.empty() || error.code != 0) {
+        state.SkipWithError("package not opened");
+        return;
+    }
+    const Json::Value value = document.GetTimeline()->ToJson(path);
+    const bool library = state.range(0) % 2 == 1;
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = library ? LibraryStyledText(value).size() : WriteStyledJson(value).size();
+    state.counters["text_MB"] = static_cast<double>(bytes) / (1 << 20);
+    state.SetLabel(std::string(kWorkloads[state.range(0) / 2].name) + (library ? " library" : ""));
+}
+
 // One title edit, then the timer's tick: the time the tick holds the UI thread is the
 // iteration's; the job's time to its report is a counter.
 void BM_AutosaveTick(benchmark::State& state)
@@ -269,4 +299,5 @@ void BM_AutosaveTick(benchmark::State& state)
 BENCHMARK(BM_Open)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnzipAndParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StyledText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AutosaveTick)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

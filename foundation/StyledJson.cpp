@@ -1,5 +1,6 @@
 #include "foundation/StyledJson.h"
 
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,10 @@ public:
                 Push("null");
                 break;
             case Json::intValue:
-                Push(Json::valueToString(value.asLargestInt()));
+                PushNumber(value.asLargestInt());
                 break;
             case Json::uintValue:
-                Push(Json::valueToString(value.asLargestUInt()));
+                PushNumber(value.asLargestUInt());
                 break;
             case Json::realValue:
                 Push(Json::valueToString(value.asDouble()));
@@ -58,6 +59,15 @@ public:
     }
 
 private:
+    // Integers in decimal, as the library writes them.
+    template <class Integer>
+    void PushNumber(Integer number)
+    {
+        char buffer[24];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), number);
+        Push(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer)));
+    }
+
     void Push(std::string_view text)
     {
         if (addChildValues) {
@@ -158,14 +168,15 @@ private:
             WriteWithIndent("[");
             indent.append(kIndent);
             const bool hasChildValue = !childValues.empty();
-            for (unsigned index = 0; index < size; ++index) {
+            unsigned index = 0;
+            for (auto it = value.begin(); it != value.end(); ++it, ++index) {
                 if (index > 0)
                     out += ',';
                 if (hasChildValue) {
                     WriteWithIndent(childValues[index]);
                 } else {
                     WriteIndent();
-                    Write(value[index]);
+                    Write(*it);
                 }
             }
             indent.resize(indent.size() - kIndent.size());
@@ -186,17 +197,15 @@ private:
         const unsigned size = value.size();
         bool multiline = size * 3 >= kRightMargin;
         childValues.clear();
-        for (unsigned index = 0; index < size && !multiline; ++index) {
-            const Json::Value& child = value[index];
-            multiline = (child.isArray() || child.isObject()) && !child.empty();
-        }
+        for (auto it = value.begin(); it != value.end() && !multiline; ++it)
+            multiline = (it->isArray() || it->isObject()) && !it->empty();
         if (!multiline) {
             childValues.reserve(size);
             addChildValues = true;
             unsigned lineLength = 4 + (size - 1) * 2;
-            for (unsigned index = 0; index < size; ++index) {
-                Write(value[index]);
-                lineLength += static_cast<unsigned>(childValues[index].length());
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                Write(*it);
+                lineLength += static_cast<unsigned>(childValues.back().length());
             }
             addChildValues = false;
             multiline = lineLength >= kRightMargin;
