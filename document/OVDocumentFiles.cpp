@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "document/OVDocument.h"
+#include "foundation/JsonText.h"
 #include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/StyledJson.h"
@@ -54,19 +54,14 @@ void SetError(OVDocumentError& error, int32_t code, const char* message)
     error.message = message;
 }
 
-// Deeper nesting than any timeline has is refused as not JSON rather than exhausting the stack.
+// Text nested deeper than any timeline, or refused, is not JSON; comments are not kept, as the
+// writer would put them back into the save.
 bool ParseTimelineText(const std::string& text, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 500;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    } catch (const Json::Exception&) {
-        return false;
-    }
+    JsonTextReader::Options options;
+    options.collectComments = false;
+    JsonTextReader reader(options);
+    return reader.Parse(text, out);
 }
 
 // The number of a backup's name: exactly prefix, decimal digits, extension. Compared literally,
