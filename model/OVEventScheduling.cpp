@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/UndoManager.h"
 #include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
 #include "template/OVProperty.h"
@@ -542,8 +543,17 @@ int64_t OVEvent::GetRescheduleCount()
     return Scheduler::rescheduleCount;
 }
 
+bool OVEvent::IsReplayingUndo() const
+{
+    const UndoManager* manager = GetUndoManager();
+    return manager && (manager->IsUndoing() || manager->IsRedoing());
+}
+
 void OVEvent::Reschedule(OVRangeProperty* rangeProperty)
 {
+    if (IsReplayingUndo()) {
+        return;
+    }
     Scheduler::Run(Scheduler::Make(Scheduler::Op::Reschedule, this, rangeProperty));
 }
 
@@ -622,6 +632,9 @@ void OVEvent::SelfWatch::ObjectDestroyed(void* /*destroyed*/) {}
 
 void OVEvent::OnChildrenChanged()
 {
+    if (IsReplayingUndo()) {
+        return;
+    }
     if (holdDepth > 0) {
         if (heldSet.insert(this).second) {
             heldEvents.push_back(this);
@@ -655,6 +668,9 @@ void OVEvent::OnChildrenChanged()
 
 void OVEvent::OnValuesChanged()
 {
+    if (IsReplayingUndo()) {
+        return;
+    }
     pendingValueReactions.push_back(this);
     if (drainingValues) {
         return;
