@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/writer.h>
 
@@ -129,6 +130,41 @@ TEST(OVTimelineUndo, UndoingAChildLeavingKeepsTheParentsSpan)
         f.undo.Undo();
         EXPECT_EQ(f.Start(parent), 2);
         EXPECT_EQ(f.End(parent), 2);
+    }
+}
+
+// A removed link or attachment comes back at the place it had, not at the end of the list.
+TEST(OVTimelineUndo, UndoingALinkOrAttachmentRemovalPutsItBackInPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&, const Guid& event, const Guid& item, int number)> add;
+        std::function<void(Fixture&, const Guid& event, const Guid& item)> remove;
+    };
+    const Case cases[] = {
+        {"link",
+         [](Fixture& f, const Guid& event, const Guid& item, int number) {
+             const std::string name = "https://example.invalid/" + std::to_string(number);
+             f.timeline.AddEventLink(event, item, name, "", name);
+         },
+         [](Fixture& f, const Guid& event, const Guid& item) { f.timeline.RemoveEventLink(event, item); }},
+        {"attachment",
+         [](Fixture& f, const Guid& event, const Guid& item, int number) {
+             const std::string name = "file" + std::to_string(number) + ".txt";
+             f.timeline.AddEventAttachment(event, item, "/work/" + name, name, "/work");
+         },
+         [](Fixture& f, const Guid& event, const Guid& item) { f.timeline.RemoveEventAttachment(event, item); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        OVEvent* event = f.Add("E", 1, 1);
+        std::vector<Guid> items;
+        for (int i = 0; i < 3; ++i) {
+            items.push_back(Guid::NewGuid());
+            f.Step([&] { c.add(f, event->GetId(), items.back(), i); });
+        }
+        f.ExpectUndoRedoExact([&] { c.remove(f, event->GetId(), items[0]); });
     }
 }
 
