@@ -38,6 +38,10 @@ public:
     // opposite item. Nothing happens on an empty stack.
     void Undo();
     void Redo();
+    // True only while Undo (Redo) executes an item. Objects that react to their own changes stay
+    // quiet then: the item's actions restore every field the command and its reactions changed.
+    bool IsUndoing() const { return undoing; }
+    bool IsRedoing() const { return redoing; }
     bool CanUndo() const { return !undoStack.empty(); }
     bool CanRedo() const { return !redoStack.empty(); }
     // The name of the item Undo (Redo) would execute: its outermost group's; empty when none.

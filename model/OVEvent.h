@@ -109,7 +109,10 @@ public:
 
     // Scheduling on one range property. The calls cascade depth first through successors,
     // children and parents; they run on an explicit work stack, so chains of any length are
-    // safe. Events without a range value on the property stay out of comparisons.
+    // safe. Events without a range value on the property stay out of comparisons. While undo or
+    // redo replays a command, Reschedule and the reactions to children and values do nothing:
+    // the replayed actions put back every field those reactions changed, and reacting again
+    // would undo what the user had set by hand (a typed start, a parent's own span).
     void Reschedule(OVRangeProperty* rangeProperty);
     void MoveStartTo(std::unique_ptr<OVRangePosition> newStart, OVRangeProperty* rangeProperty, bool moveChildren);
     void SetEndPosition(std::unique_ptr<OVRangePosition> newEnd, OVRangeProperty* rangeProperty);
@@ -206,6 +209,8 @@ private:
     };
     void OnChildrenChanged();
     void OnValuesChanged();
+    // Undo or redo is executing a command's recorded actions.
+    bool IsReplayingUndo() const;
     // A destroyed event leaves the held reactions.
     static void ForgetHeld(const OVEvent* event);
     // Undoing a removal from a dependency list: back at its old position.

@@ -256,13 +256,17 @@ bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& succe
         }
     }
     // Everything the successor moves: its successors on the range property and its children,
-    // each visited once (walking every path is exponential on dense graphs).
-    std::unordered_set<const OVEvent*> reached;
-    pending.push_back(&successor);
-    while (!pending.empty()) {
-        const OVEvent* event = pending.back();
-        pending.pop_back();
-        if (!reached.insert(event).second) {
+    // and the parents that refit around a moved child (which move their own successors and
+    // parents, but not their other children). Each event is visited once for each way of being
+    // reached (walking every path is exponential on dense graphs).
+    auto parentOf = [&](const OVEvent* event) { return event == extraChild ? extraParent : event->GetParent(); };
+    std::unordered_set<const OVEvent*> moved;
+    std::unordered_set<const OVEvent*> refitted;
+    std::vector<std::pair<const OVEvent*, bool>> reach{{&successor, true}};
+    while (!reach.empty()) {
+        const auto [event, carried] = reach.back();
+        reach.pop_back();
+        if (moved.count(event) || !(carried ? moved : refitted).insert(event).second) {
             continue;
         }
         if (subtree.count(event)) {
@@ -270,14 +274,19 @@ bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& succe
         }
         for (const OVEventDependency* dependency : event->SuccessorList(rangePropertyId)) {
             if (dependency->GetSuccessor()) {
-                pending.push_back(dependency->GetSuccessor());
+                reach.emplace_back(dependency->GetSuccessor(), true);
             }
         }
-        for (const auto& [childId, child] : event->GetChildren()) {
-            pending.push_back(child);
+        if (carried) {
+            for (const auto& [childId, child] : event->GetChildren()) {
+                reach.emplace_back(child, true);
+            }
+            if (event == extraParent && extraChild) {
+                reach.emplace_back(extraChild, true);
+            }
         }
-        if (event == extraParent && extraChild) {
-            pending.push_back(extraChild);
+        if (const OVEvent* parent = parentOf(event)) {
+            reach.emplace_back(parent, false);
         }
     }
     return true;

@@ -35,8 +35,9 @@ public:
 
     // The loop test behind the timeline's CanAddDependency, on events: false when the successor
     // reaches the predecessor or one of its descendants through successor links on the range
-    // property or through children (a move carries children along, so either closes a loop).
-    // Walks each event once.
+    // property, through children (a move carries children along) or through parents (a moved
+    // child makes its parent refit, which moves the parent's successors); any of them closes a
+    // loop. Walks each event at most twice.
     // `extraParent` and `extraChild`, when given, count as parent and child already (a move
     // under a new parent is checked before the child joins it).
     static bool CanLink(const OVEvent& predecessor, const OVEvent& successor, const Guid& rangePropertyId,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/UndoManager.h"
 #include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
 #include "template/OVProperty.h"
@@ -545,8 +546,17 @@ int64_t OVEvent::GetRescheduleCount()
     return Scheduler::rescheduleCount;
 }
 
+bool OVEvent::IsReplayingUndo() const
+{
+    const UndoManager* manager = GetUndoManager();
+    return manager && (manager->IsUndoing() || manager->IsRedoing());
+}
+
 void OVEvent::Reschedule(OVRangeProperty* rangeProperty)
 {
+    if (IsReplayingUndo()) {
+        return;
+    }
     Scheduler::Run(Scheduler::Make(Scheduler::Op::Reschedule, this, rangeProperty));
 }
 
@@ -635,7 +645,7 @@ void OVEvent::SelfWatch::ObjectDestroyed(void* /*destroyed*/) {}
 
 void OVEvent::OnChildrenChanged()
 {
-    if (suspensionDepth > 0) {
+    if (suspensionDepth > 0 || IsReplayingUndo()) {
         return;
     }
     if (holdDepth > 0) {
@@ -671,7 +681,7 @@ void OVEvent::OnChildrenChanged()
 
 void OVEvent::OnValuesChanged()
 {
-    if (suspensionDepth > 0) {
+    if (suspensionDepth > 0 || IsReplayingUndo()) {
         return;
     }
     pendingValueReactions.push_back(this);

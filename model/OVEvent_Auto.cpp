@@ -261,8 +261,14 @@ void OVEvent_Auto::AddExternalLinkOwned(OVExternalLink* link)
 
 void OVEvent_Auto::RemoveExternalLink(OVExternalLink* link)
 {
-    ModelKit::RemoveOrdered<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVExternalLink>)>(
-        &OVEvent_Auto::AddExternalLink)>(this, recordUndo, externalLinks, link, "Remove ExternalLink", kExternalLinks);
+    ModelKit::RemoveOrderedInPlace<&OVEvent_Auto::InsertExternalLink>(this, recordUndo, externalLinks, link,
+                                                                      "Remove ExternalLink", kExternalLinks);
+}
+
+void OVEvent_Auto::InsertExternalLink(std::shared_ptr<OVExternalLink> link, size_t position)
+{
+    ModelKit::InsertOrdered<&OVEvent_Auto::RemoveExternalLink>(this, recordUndo, externalLinks, std::move(link),
+                                                               position, "Remove ExternalLink", kExternalLinks);
 }
 
 void OVEvent_Auto::AddAttachment(std::shared_ptr<OVAttachment> attachment)
@@ -278,8 +284,14 @@ void OVEvent_Auto::AddAttachmentOwned(OVAttachment* attachment)
 
 void OVEvent_Auto::RemoveAttachment(OVAttachment* attachment)
 {
-    ModelKit::RemoveOrdered<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVAttachment>)>(
-        &OVEvent_Auto::AddAttachment)>(this, recordUndo, attachments, attachment, "Remove Attachment", kAttachments);
+    ModelKit::RemoveOrderedInPlace<&OVEvent_Auto::InsertAttachment>(this, recordUndo, attachments, attachment,
+                                                                    "Remove Attachment", kAttachments);
+}
+
+void OVEvent_Auto::InsertAttachment(std::shared_ptr<OVAttachment> attachment, size_t position)
+{
+    ModelKit::InsertOrdered<&OVEvent_Auto::RemoveAttachment>(this, recordUndo, attachments, std::move(attachment),
+                                                             position, "Remove Attachment", kAttachments);
 }
 
 void OVEvent_Auto::SetExternalLinks(std::vector<std::unique_ptr<OVExternalLink>> value)

@@ -108,6 +108,9 @@ public:
     void AddAttachment(std::shared_ptr<OVAttachment> attachment);
     void AddAttachmentOwned(OVAttachment* attachment);
     void RemoveAttachment(OVAttachment* attachment);
+    // Undoing a removal: back at its old position.
+    void InsertExternalLink(std::shared_ptr<OVExternalLink> link, size_t position);
+    void InsertAttachment(std::shared_ptr<OVAttachment> attachment, size_t position);
     void SetExternalLinks(std::vector<std::unique_ptr<OVExternalLink>> value);
     void SetAttachments(std::vector<std::unique_ptr<OVAttachment>> value);
 

@@ -163,6 +163,43 @@ void RemoveOrdered(Owner* owner, bool record, OrderedCollection<Item>& collectio
     owner->Notify(kind);
 }
 
+// Ordered insert at `position` (past the end: appended); undo removes it again.
+template <auto Remove, class Owner, class Item>
+void InsertOrdered(Owner* owner, bool record, OrderedCollection<Item>& collection, std::shared_ptr<Item> item,
+                   size_t position, std::string_view removeLabel, int32_t kind)
+{
+    position = std::min(position, collection.items.size());
+    if (record) {
+        owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
+    }
+    Item* plain = item.get();
+    collection.owned.insert(collection.owned.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
+    collection.items.insert(collection.items.begin() + static_cast<std::ptrdiff_t>(position), plain);
+    plain->SetUndoManager(owner->GetUndoManager());
+    owner->Notify(kind);
+}
+
+// Ordered remove whose undo puts the item back where it was, through `Insert` (item, position):
+// for lists whose order the user sees and saves.
+template <auto Insert, class Owner, class Item>
+void RemoveOrderedInPlace(Owner* owner, bool record, OrderedCollection<Item>& collection, Item* item,
+                          std::string_view removeLabel, int32_t kind)
+{
+    auto found = std::find(collection.items.begin(), collection.items.end(), item);
+    if (found == collection.items.end()) {
+        return;
+    }
+    const auto position = found - collection.items.begin();
+    std::shared_ptr<Item> removed = collection.owned[static_cast<size_t>(position)];
+    if (record) {
+        owner->RecordUndo([owner, removed, at = static_cast<size_t>(position)] { (owner->*Insert)(removed, at); },
+                          removeLabel);
+    }
+    collection.items.erase(found);
+    collection.owned.erase(collection.owned.begin() + position);
+    owner->Notify(kind);
+}
+
 template <auto Remove, class Owner>
 void AddText(Owner* owner, bool record, std::vector<std::string>& collection, const std::string& text,
              std::string_view removeLabel, int32_t kind)

@@ -142,9 +142,9 @@ TEST(OVEventFiles, EditsAreUndoneAndTheManagerReachesEveryFile)
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         undo.Undo();
     }
-    // A removed attachment comes back at the end of the list.
-    EXPECT_EQ(Titles(*event), (std::vector<std::string>{"link a", "file b.txt", "file a.txt", "image i.png"}));
-    EXPECT_NE(before, Titles(*event));
+    // A removed attachment comes back at its place in the list.
+    EXPECT_EQ(Titles(*event), (std::vector<std::string>{"link a", "file a.txt", "file b.txt", "image i.png"}));
+    EXPECT_EQ(before, Titles(*event));
 }
 
 }  // namespace

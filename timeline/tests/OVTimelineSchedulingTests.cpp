@@ -420,4 +420,34 @@ TEST(OVTimelineDependencies, AddUpdateRefuseAndRemove)
     EXPECT_TRUE(a->GetSuccessorDependencies(ModelTest::kChapter).empty());
 }
 
+// A moved child makes its parent refit, and the parent's successors follow: a dependency whose
+// successor leads through such a parent back to its predecessor would reschedule without end.
+TEST(OVTimelineDependencies, LoopsThroughAParentThatRefitsAreRefused)
+{
+    Fixture f;
+    OVEvent* parent = f.Add("Q", 0, 1);
+    OVEvent* child = f.Add("S", 2, 2, parent->GetId());
+    OVEvent* follower = f.Add("P", 10, 1);
+    OVEvent* loose = f.Add("F", 30, 1);
+    f.Depend(parent, follower, false, "0");
+    ASSERT_EQ(f.Extent(follower).first, 4);
+    // P -> S: S moves, Q refits around it, P follows Q, S follows P...
+    ASSERT_FALSE(f.timeline.CanAddDependency(follower->GetId(), child->GetId(), ModelTest::kChapter));
+    // ...the same with F about to join Q, as a move under a new parent asks.
+    ASSERT_FALSE(OVEventDependency::CanLink(*follower, *loose, ModelTest::kChapter, parent, loose));
+    // Without the parent's tie nothing loops.
+    EXPECT_TRUE(OVEventDependency::CanLink(*follower, *loose, ModelTest::kChapter));
+    f.Depend(follower, loose, false, "0");
+    EXPECT_TRUE(f.timeline.CanAddDependency(loose->GetId(), f.Add("G", 40, 1)->GetId(), ModelTest::kChapter));
+    // Siblings may still follow each other.
+    OVEvent* sibling = f.Add("T", 6, 1, parent->GetId());
+    EXPECT_TRUE(f.timeline.CanAddDependency(child->GetId(), sibling->GetId(), ModelTest::kChapter));
+    // Joining Q now drops F's tie to P instead of looping, and everything stays where it was.
+    const auto before = f.Extent(follower);
+    f.Nest(loose, parent);
+    EXPECT_TRUE(loose->GetPredecessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_EQ(f.Extent(follower).first, f.Extent(parent).second);
+    EXPECT_GE(f.Extent(follower).first, before.first);
+}
+
 }  // namespace
