@@ -34,6 +34,8 @@ OVWKSmallWindow::OVWKSmallWindow(OVGTKApplicationController& controller, std::un
         ScaleSmallWindowSize(style.width, style.height, gdk_screen_get_resolution(screen), gdkScale);
     gtk_window_set_title(GTK_WINDOW(window), style.title);
     gtk_window_set_resizable(GTK_WINDOW(window), style.resizable ? TRUE : FALSE);
+    if (!style.minimizable)
+        gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
     if (style.resizable)
         gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
     else

@@ -24,7 +24,8 @@ struct SmallWindowStyle {
     int width;
     int height;
     bool resizable;
-    bool visible;  // shown at once, else only when asked
+    bool visible;      // shown at once, else only when asked
+    bool minimizable;  // false: a dialog's frame, with no minimise or maximise button
 };
 
 struct SmallWindowSize {

@@ -186,6 +186,14 @@ TEST(WindowFactoryTest, SmallWindowsShowTheirPages)
     EXPECT_TRUE(gtk_widget_get_visible(aboutWindow));
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(aboutWindow)), "About Orvel Timeline 2");
     EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(aboutWindow)));
+    EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(aboutWindow)), GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (gdk_screen_get_resolution(gdk_screen_get_default()) == 96.0) {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(aboutWindow), &width, &height);
+        EXPECT_EQ(width, 285);
+        EXPECT_EQ(height, 350);
+    }
     ExpectRightClickOpensNoMenu(aboutView);
     cairo_surface_destroy(Screenshot(aboutView, "about.png"));
 
@@ -224,6 +232,8 @@ TEST(WindowFactoryTest, SmallWindowsShowTheirPages)
                             "[defaultSkin.value, defaultFontSize.value, backupLocation.value].join('|')",
                             "Ocean|130|/home/u/it's \\ here"));
     EXPECT_TRUE(gtk_widget_get_visible(preferencesWindow->GetWindowHandle()));
+    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(preferencesWindow->GetWindowHandle())));
+    EXPECT_TRUE(gtk_window_get_resizable(GTK_WINDOW(tips->GetWindowHandle())));
     ExpectRightClickOpensNoMenu(preferencesView);
     cairo_surface_destroy(Screenshot(preferencesView, "preferences.png"));
 
