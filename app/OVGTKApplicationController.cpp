@@ -5,6 +5,7 @@
 #include "app/OVTimelineWindow.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/SystemInfo.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 
@@ -15,8 +16,11 @@ OVGTKApplicationController::OVGTKApplicationController()
 
 OVGTKApplicationController::~OVGTKApplicationController()
 {
-    // Documents go before the factory that made their windows.
+    // Documents and windows go before the factory that made them.
     documents.clear();
+    aboutWindow.reset();
+    preferencesWindow.reset();
+    tipsWindow.reset();
     if (gApplicationController == this)
         gApplicationController = nullptr;
 }
@@ -181,4 +185,49 @@ int32_t OVGTKApplicationController::ReopenDocuments()
 OVUpdateWindow* OVGTKApplicationController::GetUpdateWindow()
 {
     return nullptr;
+}
+
+// ---- Small windows ----
+
+void OVGTKApplicationController::EnsureAboutWindow()
+{
+    if (!aboutWindow)
+        aboutWindow = windowFactory->CreateAboutWindow();
+}
+
+void OVGTKApplicationController::EnsurePreferencesWindow()
+{
+    if (!preferencesWindow)
+        preferencesWindow = windowFactory->CreatePreferencesWindow();
+}
+
+void OVGTKApplicationController::EnsureTipsWindow()
+{
+    if (!tipsWindow)
+        tipsWindow = windowFactory->CreateTipsWindow();
+}
+
+void OVGTKApplicationController::CloseAboutWindow()
+{
+    // Moved out first: the window's Close may report back here.
+    if (auto window = std::move(aboutWindow))
+        window->Close();
+}
+
+void OVGTKApplicationController::ClosePreferencesWindow()
+{
+    if (auto window = std::move(preferencesWindow))
+        window->Close();
+}
+
+void OVGTKApplicationController::CloseTipsWindow()
+{
+    if (auto window = std::move(tipsWindow))
+        window->Close();
+}
+
+void OVGTKApplicationController::UpdateAboutWindowVersion()
+{
+    if (aboutWindow && gSystemInfo)
+        aboutWindow->SetCurrentVersion(gSystemInfo->GetAppVersion());
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/OVAboutWindow.h"
 #include "app/OVGTKDocument.h"
+#include "app/OVPreferencesWindow.h"
+#include "app/OVTipsWindow.h"
 #include "app/OVWindowFactory.h"
 #include "host/ApplicationController.h"
 
@@ -59,6 +62,22 @@ public:
     void SaveReopenList();
     static std::string GetReopenListPath();
 
+    // ---- Small windows: at most one of each, made on demand, forgotten once gone ----
+
+    // Make the window through the factory unless it exists.
+    void EnsureAboutWindow();
+    void EnsurePreferencesWindow();
+    void EnsureTipsWindow();
+    OVAboutWindow* GetAboutWindow() const { return aboutWindow.get(); }
+    OVPreferencesWindow* GetPreferencesWindow() const { return preferencesWindow.get(); }
+    OVTipsWindow* GetTipsWindow() const { return tipsWindow.get(); }
+    // Close the window and forget it; each window calls its own once it has gone.
+    void CloseAboutWindow();
+    void ClosePreferencesWindow();
+    void CloseTipsWindow();
+    // Gives the About window, when there is one, the program's version.
+    void UpdateAboutWindowVersion();
+
 protected:
     // The new-document constructor; tests put documents of their own in the map through it.
     virtual std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window);
@@ -68,6 +87,10 @@ private:
     int32_t nextDocumentId = 1;
     std::unique_ptr<OVWindowFactory> windowFactory;
     std::string startupCommandLine;
+    // Shared with the windows themselves, which keep themselves until they have gone.
+    std::shared_ptr<OVAboutWindow> aboutWindow;
+    std::shared_ptr<OVPreferencesWindow> preferencesWindow;
+    std::shared_ptr<OVTipsWindow> tipsWindow;
 };
 
 // The program's application controller; the document windows' timers find their documents

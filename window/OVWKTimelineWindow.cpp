@@ -395,9 +395,13 @@ void OVWKTimelineWindow::RequestQuit()
         controller.CloseAllDocuments(nullptr);
 }
 
-void OVWKTimelineWindow::ShowTips(const std::string&, int, const std::string&)
+void OVWKTimelineWindow::ShowTips(const std::string& folder, int pageCount, const std::string& title)
 {
-    // STAND-IN until the tips window arrives: nothing is shown.
+    controller.EnsureTipsWindow();
+    if (OVTipsWindow* tips = controller.GetTipsWindow()) {
+        tips->Show(true);
+        tips->ShowTips(folder, pageCount, title);
+    }
 }
 
 void OVWKTimelineWindow::RecreateToolbar()

@@ -1,5 +1,9 @@
 #include "window/OVWKWindowFactory.h"
 
+#include "app/OVWKAboutWindow.h"
+#include "app/OVWKPreferencesWindow.h"
+#include "app/OVWKTipsWindow.h"
+
 #include "host/OVGTKPrompts.h"
 #include "host/OVGTKTimer.h"
 #include "host/OVGTKWindowShell.h"
@@ -15,4 +19,30 @@ std::shared_ptr<OVTimelineWindow> OVWKWindowFactory::CreateTimelineWindow()
         [](BrowserViewClient& client, WindowShell& windowShell) -> std::unique_ptr<BrowserView> {
             return std::make_unique<OVWKBrowserView>(client, windowShell.GetContainer());
         });
+}
+
+namespace {
+
+std::unique_ptr<BrowserView> MakeSmallWindowView(BrowserViewClient& client)
+{
+    return std::make_unique<OVWKBrowserView>(client);
+}
+
+}  // namespace
+
+std::shared_ptr<OVAboutWindow> OVWKWindowFactory::CreateAboutWindow()
+{
+    return std::make_shared<OVWKAboutWindow>(controller, std::make_unique<OVGTKTimer>(), MakeSmallWindowView);
+}
+
+std::shared_ptr<OVPreferencesWindow> OVWKWindowFactory::CreatePreferencesWindow()
+{
+    return std::make_shared<OVWKPreferencesWindow>(controller, std::make_unique<OVGTKTimer>(), MakeSmallWindowView,
+                                                   OVWKPreferencesWindow::PickFolderWithDialog,
+                                                   OVWKPreferencesWindow::OpenFolderInFileManager);
+}
+
+std::shared_ptr<OVTipsWindow> OVWKWindowFactory::CreateTipsWindow()
+{
+    return std::make_shared<OVWKTipsWindow>(controller, std::make_unique<OVGTKTimer>(), MakeSmallWindowView);
 }

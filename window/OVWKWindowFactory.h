@@ -4,12 +4,15 @@
 
 class OVGTKApplicationController;
 
-// Makes document windows for the program: a GtkWindow shell, message boxes over it, GLib timers
-// and a WebKit view inside it.
+// Makes the program's windows: document windows (a GtkWindow shell, message boxes over it, GLib
+// timers and a WebKit view inside it) and the small windows (a WebKit view in its own window).
 class OVWKWindowFactory : public OVWindowFactory {
 public:
     explicit OVWKWindowFactory(OVGTKApplicationController& controller) : controller(controller) {}
     std::shared_ptr<OVTimelineWindow> CreateTimelineWindow() override;
+    std::shared_ptr<OVAboutWindow> CreateAboutWindow() override;
+    std::shared_ptr<OVPreferencesWindow> CreatePreferencesWindow() override;
+    std::shared_ptr<OVTipsWindow> CreateTipsWindow() override;
 
 private:
     OVGTKApplicationController& controller;

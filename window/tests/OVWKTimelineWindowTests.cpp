@@ -719,3 +719,26 @@ TEST_F(WindowUpgradeTest, FailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(parts.prompts->shown[0].caption, "Error Saving File: ");
     EXPECT_EQ(parts.prompts->shown[0].text, "Could not write " + dir + "/Plan.orvelzip");
 }
+
+// A help command opens the one Tips window on the chosen tutorial; a second one reuses it.
+TEST_F(WindowGateTest, TipsCommandsShareOneTipsWindow)
+{
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    parts.window->ShowTips("GettingStarted", 44, "Getting Started Tutorial");
+    OVTipsWindow* tips = controller.GetTipsWindow();
+    ASSERT_NE(tips, nullptr);
+    FakeBrowserView* view = controller.tipsView;
+    EXPECT_TRUE(view->loadedUrls.empty());
+    view->InjectCreated();
+    EXPECT_EQ(view->loadedUrls,
+              std::vector<std::string>{"orvel-app://app/Teardown.html?folder=GettingStarted&pages=44"});
+    EXPECT_EQ(view->title, "Orvel Timeline - Getting Started Tutorial");
+    view->InjectLoadFinished(view->loadedUrls.back());
+
+    parts.window->ShowTips("Syncing", 49, "Syncing Tutorial");
+    EXPECT_EQ(controller.GetTipsWindow(), tips);
+    EXPECT_EQ(view->loadedUrls.back(), "orvel-app://app/Teardown.html?folder=Syncing&pages=49");
+    EXPECT_EQ(view->title, "Orvel Timeline - Syncing Tutorial");
+    EXPECT_TRUE(view->visible);
+    controller.CloseTipsWindow();
+}

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKDocument.h"
+#include "app/OVWKAboutWindow.h"
+#include "app/OVWKPreferencesWindow.h"
+#include "app/OVWKTipsWindow.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "foundation/SystemInfo.h"
+#include "host/OVWKBrowserView.h"
 #include "host/tests/HostTestSupport.h"
 #include "window/OVWKTimelineWindow.h"
 #include "window/OVWKWindowFactory.h"
@@ -12,6 +22,111 @@
 namespace {
 
 constexpr int kTimeout = 20000;
+
+WebKitWebView* WebViewOf(BrowserView* view)
+{
+    auto* webKitView = dynamic_cast<OVWKBrowserView*>(view);
+    return webKitView ? webKitView->GetWebView() : nullptr;
+}
+
+// The script's value as text, "" when it failed.
+std::string Evaluate(WebKitWebView* view, const std::string& script)
+{
+    struct Answer {
+        bool done = false;
+        std::string text;
+    } answer;
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* answer = static_cast<Answer*>(data);
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                answer->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            answer->done = true;
+        },
+        &answer);
+    RunMainLoopUntil([&] { return answer.done; }, kTimeout);
+    return answer.text;
+}
+
+bool WaitForText(WebKitWebView* view, const std::string& script, const std::string& expected)
+{
+    for (int waited = 0; waited <= kTimeout; waited += 100) {
+        if (Evaluate(view, script) == expected)
+            return true;
+        RunMainLoopUntil([] { return false; }, 100);
+    }
+    return false;
+}
+
+// A picture of the page, also written into $ORVEL_SCREENSHOT_DIR when it is set; the caller
+// destroys it.
+cairo_surface_t* Screenshot(WebKitWebView* view, const std::string& name)
+{
+    const char* folder = std::getenv("ORVEL_SCREENSHOT_DIR");
+    struct Request {
+        bool done = false;
+        std::string path;
+        cairo_surface_t* surface = nullptr;
+    } request{false, folder ? std::string(folder) + "/" + name : std::string()};
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* request = static_cast<Request*>(data);
+            request->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (request->surface && !request->path.empty())
+                cairo_surface_write_to_png(request->surface, request->path.c_str());
+            request->done = true;
+        },
+        &request);
+    RunMainLoopUntil([&] { return request.done; }, kTimeout);
+    return request.surface;
+}
+
+// A right click in the window reaches the page (its "contextmenu" event is counted) but opens no
+// menu window.
+void ExpectRightClickOpensNoMenu(WebKitWebView* view)
+{
+    Evaluate(view,
+             "window.rightClicks = 0; document.addEventListener('contextmenu', function () { "
+             "window.rightClicks++; }, true); 0");
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(target));
+        event->button.button = 3;
+        event->button.x = 60;
+        event->button.y = 60;
+        event->button.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    EXPECT_TRUE(WaitForText(view, "String(window.rightClicks)", "1")) << "the right click never reached the page";
+    GList* toplevels = gtk_window_list_toplevels();
+    int menus = 0;
+    for (GList* each = toplevels; each; each = each->next) {
+        GtkWidget* window = GTK_WIDGET(each->data);
+        menus += gtk_widget_get_visible(window) && gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP;
+    }
+    g_list_free(toplevels);
+    EXPECT_EQ(menus, 0);
+}
+
+// The colour of the picture's pixel, as 0xRRGGBB.
+uint32_t PixelAt(cairo_surface_t* surface, int x, int y)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, row + 4 * x, 4);
+    return pixel & 0xFFFFFF;
+}
 
 }  // namespace
 
@@ -43,4 +158,88 @@ TEST(WindowFactoryTest, WindowLivesFromCreationToTheEndOfItsClose)
 
     EXPECT_TRUE(timelineWindow->Close());
     ASSERT_TRUE(RunMainLoopUntil([&] { return controller.GetDocumentCount() == 0 && window.expired(); }, kTimeout));
+}
+
+// The small windows on screen: About shows the version and comes up by itself, Tips shows the
+// first slide of the tutorial, Preferences shows the stored values once shown; none opens a
+// context menu. With ORVEL_SCREENSHOT_DIR set, each leaves a picture there.
+TEST(WindowFactoryTest, SmallWindowsShowTheirPages)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display; these tests run under xvfb-run";
+    InstallTestPlatform();
+    UseTestPages();
+    TestPreferences preferences;
+    preferences.values["DefaultSkin"] = FLLibrary::FLData("Ocean");
+    preferences.values["DefaultFontSize"] = FLLibrary::FLData(130);
+    preferences.values["BackupDirectory"] = FLLibrary::FLData("/home/u/it's \\ here");
+    OVGTKApplicationController controller;
+    controller.SetWindowFactory(std::make_unique<OVWKWindowFactory>(controller));
+
+    controller.EnsureAboutWindow();
+    controller.UpdateAboutWindowVersion();
+    auto* about = static_cast<OVWKAboutWindow*>(controller.GetAboutWindow());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return about->IsPageReady(); }, kTimeout));
+    WebKitWebView* aboutView = WebViewOf(about->GetBrowser());
+    ASSERT_TRUE(WaitForText(aboutView, "document.getElementById('currentVersion').textContent", "2.3.16"));
+    GtkWidget* aboutWindow = about->GetWindowHandle();
+    EXPECT_TRUE(gtk_widget_get_visible(aboutWindow));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(aboutWindow)), "About Orvel Timeline 2");
+    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(aboutWindow)));
+    EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(aboutWindow)), GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (gdk_screen_get_resolution(gdk_screen_get_default()) == 96.0) {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(aboutWindow), &width, &height);
+        EXPECT_EQ(width, 285);
+        EXPECT_EQ(height, 350);
+    }
+    ExpectRightClickOpensNoMenu(aboutView);
+    cairo_surface_destroy(Screenshot(aboutView, "about.png"));
+
+    controller.EnsureTipsWindow();
+    controller.GetTipsWindow()->Show(true);
+    controller.GetTipsWindow()->ShowTips("GettingStarted", 44, "Getting Started Tutorial");
+    auto* tips = static_cast<OVWKTipsWindow*>(controller.GetTipsWindow());
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return tips->GetWindowHandle() && gtk_widget_get_visible(tips->GetWindowHandle()); }, kTimeout));
+    WebKitWebView* tipsView = WebViewOf(tips->GetBrowser());
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(tips->GetWindowHandle())),
+                 "Orvel Timeline - Getting Started Tutorial");
+    EXPECT_TRUE(WaitForText(tipsView,
+                            "document.getElementById('pageNum').value + ' / ' + "
+                            "document.getElementById('pageCount').textContent",
+                            "1 / 44"));
+    ExpectRightClickOpensNoMenu(tipsView);
+    // The fixture slide's orange frame, drawn below the navigation bar.
+    bool slideShown = false;
+    for (int waited = 0; waited <= kTimeout && !slideShown; waited += 200) {
+        cairo_surface_t* picture = Screenshot(tipsView, "tips.png");
+        ASSERT_NE(picture, nullptr);
+        slideShown = PixelAt(picture, cairo_image_surface_get_width(picture) / 2, 60) == 0xFFAA00;
+        cairo_surface_destroy(picture);
+        if (!slideShown)
+            RunMainLoopUntil([] { return false; }, 200);
+    }
+    EXPECT_TRUE(slideShown) << "the slide is not shown";
+
+    controller.EnsurePreferencesWindow();
+    controller.GetPreferencesWindow()->Show(true);
+    auto* preferencesWindow = static_cast<OVWKPreferencesWindow*>(controller.GetPreferencesWindow());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return preferencesWindow->IsPageReady(); }, kTimeout));
+    WebKitWebView* preferencesView = WebViewOf(preferencesWindow->GetBrowser());
+    ASSERT_TRUE(WaitForText(preferencesView,
+                            "[defaultSkin.value, defaultFontSize.value, backupLocation.value].join('|')",
+                            "Ocean|130|/home/u/it's \\ here"));
+    EXPECT_TRUE(gtk_widget_get_visible(preferencesWindow->GetWindowHandle()));
+    EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(preferencesWindow->GetWindowHandle())));
+    EXPECT_TRUE(gtk_window_get_resizable(GTK_WINDOW(tips->GetWindowHandle())));
+    ExpectRightClickOpensNoMenu(preferencesView);
+    cairo_surface_destroy(Screenshot(preferencesView, "preferences.png"));
+
+    std::weak_ptr<OVWKSmallWindow> gone = about->shared_from_this();
+    controller.CloseAboutWindow();
+    controller.CloseTipsWindow();
+    controller.ClosePreferencesWindow();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return gone.expired(); }, kTimeout));
 }

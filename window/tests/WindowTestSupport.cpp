@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/OVWKAboutWindow.h"
+#include "app/OVWKPreferencesWindow.h"
+#include "app/OVWKTipsWindow.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/PlatformServices.h"
 
@@ -77,7 +80,34 @@ public:
         return window;
     }
 
+    std::shared_ptr<OVAboutWindow> CreateAboutWindow() override
+    {
+        return std::make_shared<OVWKAboutWindow>(controller, std::make_unique<FakeTimer>(),
+                                                 MakeView(controller.aboutView));
+    }
+
+    std::shared_ptr<OVPreferencesWindow> CreatePreferencesWindow() override
+    {
+        return std::make_shared<OVWKPreferencesWindow>(controller, std::make_unique<FakeTimer>(),
+                                                       MakeView(controller.preferencesView), nullptr, nullptr);
+    }
+
+    std::shared_ptr<OVTipsWindow> CreateTipsWindow() override
+    {
+        return std::make_shared<OVWKTipsWindow>(controller, std::make_unique<FakeTimer>(),
+                                                MakeView(controller.tipsView));
+    }
+
 private:
+    static SmallBrowserViewMaker MakeView(FakeBrowserView*& made)
+    {
+        return [&made](BrowserViewClient& client) {
+            auto view = std::make_unique<FakeBrowserView>(client);
+            made = view.get();
+            return view;
+        };
+    }
+
     TestController& controller;
 };
 

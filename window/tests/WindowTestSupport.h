@@ -62,6 +62,10 @@ public:
     std::deque<WindowParts> windows;
     std::vector<int32_t> closeRequests;
     std::vector<int32_t> backups;
+    // The view of the small window made last, of each kind.
+    FakeBrowserView* aboutView = nullptr;
+    FakeBrowserView* preferencesView = nullptr;
+    FakeBrowserView* tipsView = nullptr;
 
 protected:
     std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window) override;
