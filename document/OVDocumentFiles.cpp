@@ -260,7 +260,8 @@ int32_t OVDocument::SaveToPathImpl(const std::string& path, OVDocumentError& err
 
 int32_t OVDocument::SaveImpl(OVDocumentError& error)
 {
-    return WriteToPath(GetPath(), error);
+    // Through the path save, so a document type that changes how a path is written saves alike.
+    return SaveToPathImpl(GetPath(), error);
 }
 
 // ---- Automatic backups ----
