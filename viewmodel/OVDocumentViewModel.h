@@ -242,6 +242,10 @@ private:
     bool eventChangesFollowed = false;
     // Renumbers only what the changes heard since the last renumbering can have moved.
     IncrementalRenumbering renumbering;
+    // Set by the full state while it rebuilds the entities right after filling every event
+    // record whole: the events' relationship ages are already those of the entities now, and
+    // refilling them once per related entity would cost seconds on a large timeline.
+    bool eventRecordsJustFilled = false;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);

@@ -157,7 +157,9 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
     RefreshScrollPosition(rangeProperty);
     SetLaneEntityType(laneEntityType, true);
     RebuildEvents();
+    eventRecordsJustFilled = holdCount < 1;
     RebuildEntities();
+    eventRecordsJustFilled = false;
     updates.showMoreNodes = GetShowMoreNodes();
     updates.expandedParents = GetExpandedParents();
     if (rangeProperty) {
@@ -193,17 +195,28 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
         extras["omittedLanes"] = omitted;
     }
 
-    std::string text;
-    updates.AppendJson(text, extras);
-    if (replacePaths) {
-        ReplaceFolderForms(text, fromText, toText);
-        ReplaceAll(text, ModelPlatform().GetLocalFileBaseUrl(), std::string());
-    }
     // The record stays as filled: the next update of the document's own page resends it whole,
     // with the stored display settings.
     updatesPending = true;
     displayTemplateChanged = true;
-    return Base64Encode(text);
+    std::string text;
+    if (replacePaths) {
+        updates.AppendJson(text, extras);
+        ReplaceFolderForms(text, fromText, toText);
+        ReplaceAll(text, ModelPlatform().GetLocalFileBaseUrl(), std::string());
+        return Base64Encode(text);
+    }
+    // Encoded as it is written, in whole groups of three bytes, as the ordinary update is: the
+    // text of a large timeline is never held whole beside its base64.
+    std::string encoded;
+    bool encodedWhole = true;
+    updates.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& pending) {
+        const size_t whole = pending.size() / 3 * 3;
+        encodedWhole = encodedWhole && Base64EncodeAppend(encoded, pending.data(), whole);
+        pending.erase(0, whole);
+    });
+    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), text.size());
+    return encodedWhole ? encoded : std::string();
 }
 
 std::string OVDocumentViewModel::BuildWebExportScript(const std::string& templateBase64, bool relationshipView,
