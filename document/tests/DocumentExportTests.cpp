@@ -20,6 +20,7 @@
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "template/OVEntityType.h"
+#include "template/OVRole.h"
 #include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
@@ -191,6 +192,33 @@ TEST_F(DocumentExportTest, FullStateLanesOverridesAndTheNextUpdate)
         "console.log(u._class + ' ' + u.omittedLanes.join());",
         DecodeBase64(document->GetExportUpdateData("", 0, true)));
     EXPECT_EQ(nodeOut, "OVTimelineUpdates " + laneA + "\n");
+}
+
+// The full state's relationship records carry the ages the ordinary update gave them.
+TEST_F(DocumentExportTest, FullStateKeepsRelationshipAges)
+{
+    OVEvent* event = document->AddEvent("Meeting", "Blue", "", false, "1 Jan 2000", "1 day", "{}");
+    ASSERT_NE(event, nullptr);
+    document->FlushEventGroup();
+    const OVEntityType* person = Timeline().GetMetaTemplate()->GetEntityTypeByName("Person");
+    const std::string roleId = person->GetRoles().begin()->second->GetId().ToString();
+    document->AddEntity("Ann", person->GetId().ToString(), false, "", "", "", false, "3 Feb 1990");
+    const std::string annId = Timeline().FindEntityByName("Ann")->GetId().ToString();
+    document->calls.clear();
+    document->AddRelationship(event->GetId().ToString(), annId, roleId, 100);
+    Json::Value delta;
+    for (const RecordingDocument::Call& call : document->calls) {
+        if (call.name == "SendUpdates")
+            delta = Decode(call.text);
+    }
+    ASSERT_EQ(delta["eventUpdates"].size(), 1u);
+    const Json::Value relationships = delta["eventUpdates"][0]["relationships"];
+    ASSERT_EQ(relationships.size(), 1u);
+    ASSERT_NE(relationships[0]["age"].asString(), "");
+
+    const Json::Value whole = Decode(document->GetExportUpdateData("", 0, false));
+    ASSERT_EQ(whole["eventUpdates"].size(), 1u);
+    EXPECT_EQ(whole["eventUpdates"][0]["relationships"], relationships);
 }
 
 // The data script is three fixed pieces around the update, with the relationship view's four
