@@ -189,7 +189,7 @@ TEST_F(DocumentAttachmentsTest, SizeLimitAndSourcesThatCannotBeCopied)
         const char* what;
         std::string source;
     };
-    const Case cases[] = {{"missing", missing}, {"folder", directory}, {"pipe", pipe}};
+    const Case cases[] = {{"missing", missing}, {"folder", directory}, {"pipe", pipe}, {"device", "/dev/zero"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.lines.clear();
@@ -201,7 +201,8 @@ TEST_F(DocumentAttachmentsTest, SizeLimitAndSourcesThatCannotBeCopied)
         EXPECT_EQ(log.lines[0].substr(0, attachmentStart.size()), attachmentStart);
         EXPECT_EQ(log.lines[1].substr(0, imageStart.size()), imageStart);
         // The target named is a Guid name with the source's extension.
-        EXPECT_EQ(log.lines[0].size(), attachmentStart.size() + Guid::kTextLength + 4);
+        EXPECT_EQ(log.lines[0].size(),
+                  attachmentStart.size() + Guid::kTextLength + (c.source.ends_with(".png") ? 4 : 0));
     }
     EXPECT_TRUE(events[1]->GetAttachments().empty());
     EXPECT_EQ(events[1]->GetImage(), nullptr);
