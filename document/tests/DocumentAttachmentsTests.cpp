@@ -207,6 +207,12 @@ TEST_F(DocumentAttachmentsTest, SizeLimitAndSourcesThatCannotBeCopied)
     EXPECT_TRUE(events[1]->GetAttachments().empty());
     EXPECT_EQ(events[1]->GetImage(), nullptr);
     EXPECT_EQ(FolderEntries(folder), before);
+
+    // Images have no size limit.
+    log.lines.clear();
+    ASSERT_TRUE(document->SetEventImage(Id(2), over, "over"));
+    EXPECT_EQ(fs::file_size(events[2]->GetImage()->GetFilePath()), 52428801u);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 // One file attached to three events is one copy; each event has its own attachment of it, all
