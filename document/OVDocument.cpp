@@ -284,7 +284,7 @@ void OVDocument::EventGroupEnded()
     FlushPendingUpdates();
 }
 
-// STAND-IN until the template editor's data arrives: an empty object.
+// STAND-IN until "Template settings" arrives with the template view model: an empty object.
 std::string OVDocument::GetTemplateViewModelJson()
 {
     return Base64Encode("{}");

@@ -15,6 +15,7 @@
 #include "foundation/FLDocument.h"
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
+#include "foundation/PlatformServices.h"
 
 class OVDocumentViewModel;
 class OVEntity;
@@ -245,8 +246,8 @@ public:
     // The next numbered backup in the backup folder; when ten are there, the lowest is removed.
     std::string GetAutoBackupPath();
 
-    // Base64 of the template data for the page's inspector and dialogues. STAND-IN until the
-    // template editor's data arrives: the base64 of "{}".
+    // Base64 of the template data for the page's inspector and dialogues. STAND-IN until
+    // "Template settings" (the template and calendar for the page) arrives: the base64 of "{}".
     std::string GetTemplateViewModelJson();
 
     // ---- Creation from a template, onboarding steps ----
@@ -378,6 +379,44 @@ public:
     void SetSyncProjectUpdated() { syncProjectUpdated = true; }
     // Whether a sync project is open (defined with the document object).
     bool IsSyncProjectOpen() const;
+
+    // ---- Attachments, event images and downloaded images (OVDocumentAttachments.cpp) ----
+
+    // Copies the file into the working folder and gives every listed event an attachment of it,
+    // all with one id and one stored file. False, with a log line, when the file is larger than
+    // the maximum attachment size or cannot be copied.
+    bool AddAttachment(const std::string& ids, const std::string& source, const std::string& title);
+    // Copies the image into the working folder and makes it every listed event's image. False,
+    // with a log line, when it cannot be copied; images have no size limit.
+    bool SetEventImage(const std::string& ids, const std::string& source, const std::string& title);
+    // Each event's first link to a local image becomes its image; the link goes once the copy
+    // is made, and a link whose file cannot be copied stays.
+    bool AttachLocalImages();
+    // Downloads each event's first link to a web image into the download folder; the
+    // completion embeds what arrived (AttachDownloadedLinks).
+    void AttachRemoteImages();
+    // The links present now that match a requested URL and whose download exists become the
+    // event's image, or an attachment when it has one already; the links then go.
+    void AttachDownloadedLinks(const std::vector<OVDownloadableLinkData>& requested);
+    // The working folder's files the package holds: every attachment and image, with thumbnails.
+    std::vector<std::string> GetAttachmentFiles() const;
+    // Removes the link of that id from every listed event.
+    void RemoveExternalLink(const std::string& ids, const std::string& linkId);
+    // The name a copy or a download is stored under: the Guid text and, when the source's last
+    // path step (for an address, without query and fragment) ends in 1 to 10 ASCII letters or
+    // digits after a ".", that extension.
+    static std::string StoredFileName(const Guid& id, const std::string& source);
+    // The request ids of downloads still to be cancelled when the document goes.
+    const std::vector<std::string>& GetPendingDownloadIds() const { return pendingDownloadIds; }
+
+    // ---- Export data (OVDocumentExport.cpp) ----
+
+    // Base64 of the full update for a hidden page (print, image and PDF export); an empty skin
+    // and a size of 0 keep the document's own display settings.
+    std::string GetExportUpdateData(const std::string& skinOverride, double sizeOverride, bool omitCollapsedLanes);
+    // The web export's data script, whose paths of copied files point into its "attachments"
+    // folder.
+    std::string GetExportDataScript();
 
 protected:
     // The new timeline replaces the old one; the undo history, the view model, the sync manager

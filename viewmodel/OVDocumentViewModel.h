@@ -37,7 +37,8 @@ class OVTimeline;
 // lanes, bookmarks and filters (OVDocumentViewModelRebuilds.cpp); lane and node view states
 // (OVDocumentViewModelLanes.cpp); inspector data (OVDocumentViewModelInspector.cpp); display
 // settings and UI state (OVDocumentViewModelDisplay.cpp); view range and calendar
-// (OVDocumentViewModelViewRange.cpp); search and selection (OVDocumentViewModelSearch.cpp).
+// (OVDocumentViewModelViewRange.cpp); search and selection (OVDocumentViewModelSearch.cpp); the
+// full state for export (OVDocumentViewModelFullState.cpp).
 class OVDocumentViewModel : public OVEventObserver, public OVEntityObserver, public OVTimelineObserver {
 public:
     // Observes the timeline (not owned) and fills the entities, lanes, bookmarks and filters;
@@ -164,6 +165,20 @@ public:
     void RefreshBookmarks();
     void RefreshFilters();
 
+    // ---- Full state for export and the web-export data script
+    // (OVDocumentViewModelFullState.cpp) ----
+    // Base64 of the whole state as one update: every event and entity record refilled, the
+    // display settings with the overrides (an empty skin and a size of 0 keep the stored ones),
+    // the suggestions and to-dos, and with `omitCollapsedLanes` the collapsed lanes moved from
+    // "lanes" to "omittedLanes". With `replacePaths`, `fromText` becomes `toText` in every form
+    // the text holds it and the local-file base address goes. The records stay pending, so the
+    // next update carries the whole state again.
+    std::string BuildFullUpdate(const std::string& skinOverride, double sizeOverride, bool omitCollapsedLanes,
+                                bool replacePaths, const std::string& fromText, const std::string& toText);
+    // The one-line script the web export saves beside its page.
+    std::string BuildWebExportScript(const std::string& templateBase64, bool relationshipView, bool flattenTree,
+                                     bool showOffsets, const std::string& workingDirectory);
+
 private:
     // True when the observed event or entity at this address has been destroyed since it was
     // observed: it must not be dereferenced, nor its listener removed. The address is compared
@@ -227,6 +242,10 @@ private:
     bool eventChangesFollowed = false;
     // Renumbers only what the changes heard since the last renumbering can have moved.
     IncrementalRenumbering renumbering;
+    // Set by the full state while it rebuilds the entities right after filling every event
+    // record whole: the events' relationship ages are already those of the entities now, and
+    // refilling them once per related entity would cost seconds on a large timeline.
+    bool eventRecordsJustFilled = false;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);

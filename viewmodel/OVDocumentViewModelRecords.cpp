@@ -431,6 +431,9 @@ void OVDocumentViewModel::RefreshEntityStop(OVEntity* entity)
 
 void OVDocumentViewModel::RefreshRelatedEventAges(const OVEntity& entity)
 {
+    if (eventRecordsJustFilled) {
+        return;
+    }
     for (const auto& [eventId, relationship] : entity.GetRelationships()) {
         if (OVEvent* event = relationship->GetEvent()) {
             RefreshEventRelationships(event);

@@ -156,6 +156,6 @@ void OVWKTimelineWindow::UpgradeOldDocument(const std::string& path)
     }
     ShowWarningMessage(kUpgradedCaption, kUpgradedText);
     if (ShowOkCancelMessage(kImportImagesCaption, kImportImagesText)) {
-        // STAND-IN until attachments arrive: the local images are not imported yet.
+        document->AttachLocalImages();
     }
 }

@@ -58,7 +58,7 @@ private:
 
 }  // namespace
 
-void InstallTestPlatform()
+void InstallTestPlatform(const std::string& cacheFolderName)
 {
     static std::unique_ptr<OVGTKPlatformServices> platform;
     if (platform)
@@ -67,7 +67,7 @@ void InstallTestPlatform()
     std::string pattern = (fs::temp_directory_path() / "orvel-document-XXXXXX").string();
     const std::string root = ::mkdtemp(pattern.data());
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/" + cacheFolderName).c_str(), 1);
     ::testing::AddGlobalTestEnvironment(new RemoveUserFolders(root));
     platform = std::make_unique<OVGTKPlatformServices>();
     gPlatformServices = platform.get();

@@ -27,8 +27,8 @@ private:
 
 // Installs the platform services once per test program, with the user's cache and data folders
 // in a private temporary folder that is removed when the program ends. Call before the first
-// document is made.
-void InstallTestPlatform();
+// document is made. The cache folder's name inside it may be chosen (the first call decides).
+void InstallTestPlatform(const std::string& cacheFolderName = "cache");
 
 // The text of a standard template file ("Basic", "Fiction", ...); empty when it cannot be read.
 std::string StandardTemplateXml(const std::string& name);

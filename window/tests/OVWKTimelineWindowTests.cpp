@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "foundation/Guid.h"
 #include "foundation/PlatformServices.h"
+#include "model/OVAttachment.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "window/tests/WindowTestSupport.h"
@@ -699,6 +702,40 @@ TEST_F(WindowUpgradeTest, NewNameAndBackupNameSkipTakenNames)
     // A later reload does not offer the upgrade again.
     parts.window->ReloadDocument();
     EXPECT_EQ(parts.prompts->shown.size(), 2u);
+}
+
+// OK to importing locally linked images makes each event's local image link its image; Cancel
+// leaves the link.
+TEST_F(WindowUpgradeTest, OkToImportingLocalImagesEmbedsThem)
+{
+    for (const char* answer : {"OK", "CANCEL"}) {
+        SCOPED_TRACE(answer);
+        const std::string dir = folder.Path() + "/" + answer;
+        std::filesystem::create_directories(dir);
+        Touch(dir + "/Plan.orvel2");
+        std::ofstream(dir + "/picture.png", std::ios::binary) << "png";
+        WindowParts& parts = LoadedWindowAwaitingPage(controller);
+        TestDocument* document = controller.Document(controller.windows.size() - 1);
+        OVEvent* event = document->AddEvent("Pictured", "Blue", "", false, "1 Jan 2000", "1 day", "{}");
+        ASSERT_NE(event, nullptr);
+        const Guid link = Guid::NewGuid();
+        document->GetTimeline()->AddEventLink(event->GetId(), link, "file://" + dir + "/picture.png", "picture.png",
+                                              "picture.png");
+        document->SetFilePath(dir + "/Plan.orvel2");
+        document->SetOpenedFromOldFormat(true);
+        parts.prompts->answers.push_back(answer);
+        SendAll(parts);
+
+        ASSERT_EQ(parts.prompts->shown.back().caption,
+                  "Would you like to import locally linked image files into your timeline file?");
+        const bool imported = std::string(answer) == "OK";
+        ASSERT_EQ(event->GetImage() != nullptr, imported);
+        EXPECT_EQ(event->GetExternalLinks().empty(), imported);
+        if (imported) {
+            std::ifstream copy(event->GetImage()->GetFilePath(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()), "png");
+        }
+    }
 }
 
 TEST_F(WindowUpgradeTest, FailedSaveKeepsTheOldFileAndSaysSo)

@@ -14,6 +14,9 @@
 #include "host/FakePrompts.h"
 #include "host/FakeTimer.h"
 #include "host/FakeWindowShell.h"
+#include "model/OVEvent.h"
+#include "model/OVExternalLink.h"
+#include "timeline/OVTimeline.h"
 #include "window/OVWKTimelineWindow.h"
 
 namespace {
@@ -73,6 +76,28 @@ TEST_F(WindowPageCallTest, PageCallsReachTheWindowsDocument)
     arguments.SetInt(0, 1);
     EXPECT_FALSE(window->OnProcessMessageReceived("noSuchCall", arguments));
     EXPECT_TRUE(window->OnProcessMessageReceived("modalOpened", arguments));
+}
+
+// The page's call to remove a link reaches the document's command: the listed events lose the
+// link of that id, and other links stay.
+TEST_F(WindowPageCallTest, RemovingAnExternalLinkReachesTheDocument)
+{
+    view->InjectCreated();
+    OVEvent* first = document->AddEvent("First", "Blue", "", false, "1 Jan 2000", "1 day", "{}");
+    OVEvent* second = document->AddEvent("Second", "Blue", "", false, "2 Jan 2000", "1 day", "{}");
+    ASSERT_TRUE(first && second);
+    const Guid shared = Guid::NewGuid();
+    const Guid kept = Guid::NewGuid();
+    for (OVEvent* event : {first, second})
+        document->GetTimeline()->AddEventLink(event->GetId(), shared, "/home/u/a.txt", "a.txt", "a");
+    document->GetTimeline()->AddEventLink(first->GetId(), kept, "/home/u/b.txt", "b.txt", "b");
+
+    const std::string ids = first->GetId().ToString() + "," + second->GetId().ToString();
+    ASSERT_TRUE(view->InjectMessageText("selectedEventsRemoveExternalLink",
+                                        "[1,\"" + ids + "\",\"" + shared.ToString() + "\"]"));
+    ASSERT_EQ(first->GetExternalLinks().size(), 1u);
+    EXPECT_EQ(first->GetExternalLinks()[0]->GetId(), kept);
+    EXPECT_TRUE(second->GetExternalLinks().empty());
 }
 
 // The document's slots wait for the page; the window's own calls run at once.
