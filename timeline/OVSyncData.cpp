@@ -217,7 +217,7 @@ std::unique_ptr<OVSyncData> OVSyncData::FromJson(const Json::Value& value, OVTim
     made->uniqueId = value["uniqueId"].asString();
     made->lastProjectPath = value.get("lastProjectPath", "").asString();
     for (const Json::Value& element : value["ignoreEvents"]) {
-        made->ignoredEvents.insert(Guid(element.asString()));
+        made->ignoredEvents.insert(SyncRecordXml::EventGuid(element.asString()));
     }
     ReadStrings(value["ignoreItems"], made->ignoredItems);
     ReadStrings(value["ignoreSubtrees"], made->ignoredSubtrees);
@@ -289,7 +289,7 @@ std::unique_ptr<OVSyncData> OVSyncData::FromXml(const XmlElement& element, OVTim
     }
     if (const XmlElement* events = element.FindChild("IgnoreEvents")) {
         for (const XmlElement* id : events->FindChildren("EventGUID")) {
-            made->ignoredEvents.insert(id->GetGuid());
+            made->ignoredEvents.insert(SyncRecordXml::EventGuid(id->GetText()));
         }
         for (const XmlElement* number : events->FindChildren("EventID")) {
             made->ignoredEvents.insert(timeline.GetLegacyObjectGuid(number->GetInt()));

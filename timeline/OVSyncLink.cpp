@@ -114,7 +114,7 @@ std::unique_ptr<OVSyncLink> OVSyncLink::FromJson(const Json::Value& value, OVDoc
     }
     std::unique_ptr<OVSyncLink> made(new OVSyncLink());
     made->itemId = value["itemId"].asString();
-    made->eventId = Guid(value["eventId"].asString());
+    made->eventId = SyncRecordXml::EventGuid(value["eventId"].asString());
     made->lastItemName = value.get("lastItemName", "").asString();
     made->lastItemFullPath = value.get("lastItemFullPath", "").asString();
     made->lastItemQuicklookPath = value.get("lastItemQuicklookPath", "").asString();
@@ -160,7 +160,7 @@ std::unique_ptr<OVSyncLink> OVSyncLink::FromXml(const XmlElement& element, const
     }
     Guid eventId;
     if (const XmlElement* guid = element.FindChild("EventGuid")) {
-        eventId = guid->GetGuid();
+        eventId = SyncRecordXml::EventGuid(guid->GetText());
     } else if (const XmlElement* number = element.FindChild("EventId")) {
         eventId = timeline.GetLegacyObjectGuid(number->GetInt());
     } else {

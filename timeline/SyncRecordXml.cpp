@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/Guid.h"
 #include "foundation/XmlElement.h"
 
 namespace SyncRecordXml {
@@ -46,6 +47,12 @@ std::vector<std::unique_ptr<XmlElement>> CopyOthers(const XmlElement& element,
         }
     }
     return kept;
+}
+
+Guid EventGuid(std::string_view text)
+{
+    Guid id(text);
+    return id.Size() == 16 ? id : Guid();
 }
 
 void AppendCopies(XmlElement& element, const std::vector<std::unique_ptr<XmlElement>>& kept)

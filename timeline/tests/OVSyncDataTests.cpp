@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,25 @@ TEST(OVSyncDataForms, TabNamesThatAreNoNumbersAreLeftOut)
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(read->GetExpandedItemsPerTab(),
               (std::map<int32_t, std::vector<std::string>>{{-2, {"c"}}, {3, {"a", "b"}}}));
+}
+
+// A text that gives no id used to be written as "", which reads back as the null id: the file
+// changed at every save. It names no event, so it reads as the null id at once.
+TEST(OVSyncDataForms, EventIdsThatAreNoIdsReadAsTheNullId)
+{
+    OVTimeline timeline;
+    OVDocumentError error;
+    const Json::Value object =
+        ParseJson(R"({"uniqueId": "u", "ignoreEvents": ["1", "e0000000-0000-4000-8000-00000000000a"],
+        "links": [{"itemId": "7", "eventId": ""}]})");
+    std::unique_ptr<OVSyncData> read = OVSyncData::FromJson(object, timeline, error);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetIgnoredEvents(), (std::set<Guid>{Guid(), Guid("E0000000-0000-4000-8000-00000000000A")}));
+    const Json::Value written = read->ToJson("");
+    EXPECT_EQ(written["ignoreEvents"],
+              ParseJson(R"(["00000000-0000-0000-0000-000000000000", "E0000000-0000-4000-8000-00000000000A"])"));
+    EXPECT_EQ(written["links"][0]["eventId"], "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(OVSyncData::FromJson(written, timeline, error)->ToJson(""), written);
 }
 
 TEST(OVSyncDataLinks, FirstLinkOfAnItemIsFoundAndRemoved)
