@@ -117,74 +117,67 @@ public:
 
     static void CleanupMerge(List& diffs)
     {
-        // A placeholder equality closes the last run.
-        diffs.push_back(Entry{Operation::Equal, Text()});
-        size_t pointer = 0;
+        // One pass that writes a new list: editing the list in place moved its tail at every run.
+        List merged;
+        merged.reserve(diffs.size() + 1);
+        std::vector<Entry*> pending;
         size_t deletes = 0;
         size_t inserts = 0;
         Text deleted;
         Text inserted;
-        while (pointer < diffs.size()) {
-            switch (diffs[pointer].operation) {
-                case Operation::Insert:
-                    ++inserts;
-                    inserted += diffs[pointer].text;
-                    ++pointer;
-                    break;
-                case Operation::Delete:
-                    ++deletes;
-                    deleted += diffs[pointer].text;
-                    ++pointer;
-                    break;
-                case Operation::Equal:
-                    if (deletes + inserts > 1) {
-                        if (deletes != 0 && inserts != 0) {
-                            size_t common = CommonPrefix<Text>(inserted, deleted);
-                            if (common != 0) {
-                                const size_t before = pointer - deletes - inserts;
-                                if (before > 0 && diffs[before - 1].operation == Operation::Equal) {
-                                    diffs[before - 1].text += inserted.substr(0, common);
-                                } else {
-                                    diffs.insert(diffs.begin(), Entry{Operation::Equal, inserted.substr(0, common)});
-                                    ++pointer;
-                                }
-                                inserted.erase(0, common);
-                                deleted.erase(0, common);
-                            }
-                            common = CommonSuffix<Text>(inserted, deleted);
-                            if (common != 0) {
-                                diffs[pointer].text = inserted.substr(inserted.size() - common) + diffs[pointer].text;
-                                inserted.resize(inserted.size() - common);
-                                deleted.resize(deleted.size() - common);
-                            }
-                        }
-                        pointer -= deletes + inserts;
-                        diffs.erase(diffs.begin() + static_cast<ptrdiff_t>(pointer),
-                                    diffs.begin() + static_cast<ptrdiff_t>(pointer + deletes + inserts));
-                        if (!deleted.empty()) {
-                            diffs.insert(diffs.begin() + static_cast<ptrdiff_t>(pointer),
-                                         Entry{Operation::Delete, deleted});
-                            ++pointer;
-                        }
-                        if (!inserted.empty()) {
-                            diffs.insert(diffs.begin() + static_cast<ptrdiff_t>(pointer),
-                                         Entry{Operation::Insert, inserted});
-                            ++pointer;
-                        }
-                        ++pointer;
-                    } else if (pointer != 0 && diffs[pointer - 1].operation == Operation::Equal) {
-                        diffs[pointer - 1].text += diffs[pointer].text;
-                        diffs.erase(diffs.begin() + static_cast<ptrdiff_t>(pointer));
-                    } else {
-                        ++pointer;
-                    }
-                    inserts = 0;
-                    deletes = 0;
-                    deleted.clear();
-                    inserted.clear();
-                    break;
+        // A placeholder equality closes the last run.
+        diffs.push_back(Entry{Operation::Equal, Text()});
+        for (Entry& entry : diffs) {
+            if (entry.operation != Operation::Equal) {
+                ++(entry.operation == Operation::Insert ? inserts : deletes);
+                (entry.operation == Operation::Insert ? inserted : deleted) += entry.text;
+                pending.push_back(&entry);
+                continue;
             }
+            if (deletes + inserts > 1) {
+                if (deletes != 0 && inserts != 0) {
+                    size_t common = CommonPrefix<Text>(inserted, deleted);
+                    if (common != 0) {
+                        if (!merged.empty() && merged.back().operation == Operation::Equal) {
+                            merged.back().text += inserted.substr(0, common);
+                        } else {
+                            merged.push_back(Entry{Operation::Equal, inserted.substr(0, common)});
+                        }
+                        inserted.erase(0, common);
+                        deleted.erase(0, common);
+                    }
+                    common = CommonSuffix<Text>(inserted, deleted);
+                    if (common != 0) {
+                        entry.text = inserted.substr(inserted.size() - common) + entry.text;
+                        inserted.resize(inserted.size() - common);
+                        deleted.resize(deleted.size() - common);
+                    }
+                }
+                if (!deleted.empty()) {
+                    merged.push_back(Entry{Operation::Delete, std::move(deleted)});
+                }
+                if (!inserted.empty()) {
+                    merged.push_back(Entry{Operation::Insert, std::move(inserted)});
+                }
+                // The equality after a merged run stays separate in this pass.
+                merged.push_back(std::move(entry));
+            } else {
+                for (Entry* edit : pending) {
+                    merged.push_back(std::move(*edit));
+                }
+                if (pending.empty() && !merged.empty() && merged.back().operation == Operation::Equal) {
+                    merged.back().text += entry.text;
+                } else {
+                    merged.push_back(std::move(entry));
+                }
+            }
+            pending.clear();
+            inserts = 0;
+            deletes = 0;
+            deleted = Text();
+            inserted = Text();
         }
+        diffs = std::move(merged);
         if (diffs.back().text.empty()) {
             diffs.pop_back();
         }
@@ -192,7 +185,7 @@ public:
         // A single edit between equalities that can slide over one of them removes that equality:
         // A<ins>BA</ins>C becomes <ins>AB</ins>AC.
         bool changes = false;
-        pointer = 1;
+        size_t pointer = 1;
         while (pointer + 1 < diffs.size()) {
             Entry& before = diffs[pointer - 1];
             Entry& edit = diffs[pointer];
@@ -340,42 +333,37 @@ private:
 
         // Each run of deletions and insertions between equalities, diffed again by bytes.
         diffs.push_back(Entry{Operation::Equal, std::string()});
-        size_t pointer = 0;
+        List out;
+        out.reserve(diffs.size());
+        std::vector<Entry*> pending;
         size_t deletes = 0;
         size_t inserts = 0;
         std::string deleted;
         std::string inserted;
-        while (pointer < diffs.size()) {
-            switch (diffs[pointer].operation) {
-                case Operation::Insert:
-                    ++inserts;
-                    inserted += diffs[pointer].text;
-                    break;
-                case Operation::Delete:
-                    ++deletes;
-                    deleted += diffs[pointer].text;
-                    break;
-                case Operation::Equal:
-                    if (deletes >= 1 && inserts >= 1) {
-                        const size_t start = pointer - deletes - inserts;
-                        diffs.erase(diffs.begin() + static_cast<ptrdiff_t>(start),
-                                    diffs.begin() + static_cast<ptrdiff_t>(pointer));
-                        pointer = start;
-                        List sub = Main(deleted, inserted, false);
-                        diffs.insert(diffs.begin() + static_cast<ptrdiff_t>(pointer),
-                                     std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
-                        pointer += sub.size();
-                    }
-                    deletes = 0;
-                    inserts = 0;
-                    deleted.clear();
-                    inserted.clear();
-                    break;
+        for (Entry& entry : diffs) {
+            if (entry.operation != Operation::Equal) {
+                ++(entry.operation == Operation::Insert ? inserts : deletes);
+                (entry.operation == Operation::Insert ? inserted : deleted) += entry.text;
+                pending.push_back(&entry);
+                continue;
             }
-            ++pointer;
+            if (deletes >= 1 && inserts >= 1) {
+                List sub = Main(deleted, inserted, false);
+                out.insert(out.end(), std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
+            } else {
+                for (Entry* edit : pending) {
+                    out.push_back(std::move(*edit));
+                }
+            }
+            out.push_back(std::move(entry));
+            pending.clear();
+            deletes = 0;
+            inserts = 0;
+            deleted.clear();
+            inserted.clear();
         }
-        diffs.pop_back();
-        return diffs;
+        out.pop_back();
+        return out;
     }
 
     // Every distinct line (with its "\n") gets its own code; code 0 stays unused.
