@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sync/tests/FakeSyncProject.h"
+#include "timeline/OVSyncData.h"
 
 namespace {
 
@@ -72,6 +73,24 @@ TEST(OVSyncItemBase, ChildrenByIdAndHandedBackWhole)
     EXPECT_EQ(taken[0].get(), first);
     EXPECT_EQ(taken[1].get(), second);
     EXPECT_TRUE(root->GetChildren().empty());
+}
+
+// A connector that wires two items as each other's parent must not hang the engine: walks up the
+// parents stop after a bound.
+TEST(OVSyncItemBase, ParentCyclesEndTheWalks)
+{
+    FakeSyncItem a("a", "A", "document");
+    FakeSyncItem b("b", "B", "document");
+    a.SetParent(&b);
+    b.SetParent(&a);
+    const std::string path = a.GetPath();
+    EXPECT_EQ(path.size(), static_cast<size_t>(OVSyncItem::kMaxDepth) * 4 - 3);
+    EXPECT_EQ(path.substr(path.size() - 5), "B > A");
+    std::unique_ptr<OVSyncData> data = OVSyncData::Create("u");
+    data->SetSubtreeIgnored("elsewhere", true);
+    EXPECT_FALSE(data->IsItemIgnored(a));
+    data->SetSubtreeIgnored("b", true);
+    EXPECT_TRUE(data->IsItemIgnored(a));
 }
 
 // The inbox used to be kept as a pointer, which a re-read of the project left dangling.
