@@ -237,7 +237,9 @@ TEST(OVTimelineSyncAndLegacy, SyncRecordsByProjectAndThreeIdMaps)
     timeline->ForgetSyncData("scriv-1");
     timeline->ForgetSyncData("none");
     EXPECT_EQ(timeline->GetOrCreateSyncData("scriv-1", false), nullptr);
-    EXPECT_EQ(timeline->ToJson("/tmp/work/story.orvelzip")["syncData"], ParseJson(R"([{"uniqueId": "ulysses"}])"));
+    EXPECT_EQ(timeline->ToJson("/tmp/work/story.orvelzip")["syncData"],
+              ParseJson(R"([{"uniqueId": "ulysses", "lastProjectPath": "", "ignoreEvents": [], "ignoreSubtrees": [],
+                            "ignoreItems": [], "links": [], "expandedItemsPerTab": {}}])"));
 
     const Guid importId = Guid::NewGuid();
     const Guid objectId = Guid::NewGuid();

@@ -501,8 +501,10 @@ TEST(OVTimelineJsonWriter, SyncRecordsByIdLaterReplacesEarlier)
     EXPECT_EQ(error.message, "Sync Data missing uniqueId");
     const Json::Value saved = timeline->ToJson("")["syncData"];
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0], ParseJson(R"({"uniqueId": "a", "n": 2})"));
-    EXPECT_EQ(saved[1], ParseJson(R"({"uniqueId": "b", "n": 4})"));
+    EXPECT_EQ(saved[0]["uniqueId"], "a");
+    EXPECT_EQ(saved[0]["n"], 2);
+    EXPECT_EQ(saved[1]["uniqueId"], "b");
+    EXPECT_EQ(saved[1]["n"], 4);
 }
 
 TEST(OVTimelineJsonWriter, EditsAfterLoadingAreWritten)

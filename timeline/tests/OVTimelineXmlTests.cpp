@@ -257,6 +257,10 @@ TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
     EXPECT_EQ(error.code, 0);
     ASSERT_TRUE(timeline->GetEvent(kChild));
     EXPECT_EQ(timeline->GetEvent(kChild)->GetParent(), timeline->GetEvent(kParent));
+    const OVSyncData* syncData = timeline->GetOrCreateSyncData("/home/me/Novel.scriv", false);
+    ASSERT_TRUE(syncData);
+    ASSERT_TRUE(syncData->FindLinkByEventId(kParent));
+    EXPECT_EQ(syncData->FindLinkByEventId(kParent)->GetSyncValue("Title"), "Parent");
     EXPECT_EQ(timeline->ToXmlDocument(path)->ToString(), ReadFile(path));
 
     // The file itself, read by xmllint rather than by our reader.
@@ -274,6 +278,7 @@ TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
         {"count(/Timeline/CurrentFilter)", "1"},
         {"string(/Timeline/Tags/Tag)", "Clue"},
         {"count(/Timeline/*)", "10"},
+        {"string(/Timeline/SyncData/Project/EventItemLinks/Link/SyncValues/Property[@Name=\"Title\"])", "Parent"},
     };
     for (const Query& q : kQueries) {
         SCOPED_TRACE(q.expression);

@@ -242,9 +242,12 @@ TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
     for (const char* key : {"tags", "uiState", "fileVersion"}) {
         EXPECT_EQ(through[key], direct[key]) << key;
     }
-    // The sync record's stand-in keeps a record's JSON members only in JSON; its project stays.
+    // A sync record keeps its links and values through version 2; members it does not read stay
+    // only in JSON.
     ASSERT_EQ(through["syncData"].size(), 1u);
     EXPECT_EQ(through["syncData"][0]["uniqueId"], direct["syncData"][0]["uniqueId"]);
+    EXPECT_EQ(through["syncData"][0]["links"][0]["syncValues"], direct["syncData"][0]["links"][0]["syncValues"]);
+    EXPECT_FALSE(through["syncData"][0].isMember("futureSync"));
     ASSERT_EQ(through["events"].size(), direct["events"].size());
     ASSERT_FALSE(direct["events"].empty());
     for (Json::ArrayIndex i = 0; i < direct["events"].size(); ++i) {
