@@ -236,7 +236,7 @@ PageCallDispatcher<Window>::Rows()
         {"showMessageDialog", [](Window& w, const ListValue& a) { w.ShowWarningMessage("", a.GetString(1)); }},
         {"chooseTemplate",
          [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.ChooseTemplate(a.GetInt(1), a.GetString(2), a.GetBool(3)))
+             w.ChooseTemplate(a.GetInt(1), a.GetString(2), a.GetBool(3));
          }},
         {"chooseFile",
          [](Window& w, const ListValue& a) {
@@ -250,7 +250,7 @@ PageCallDispatcher<Window>::Rows()
          [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.DeleteCustomTemplate(a.GetString(1))) }},
         {"openFile", [](Window& w, const ListValue&) { ORVEL_IF_ABLE(w.OpenDocumentDialog()) }},
         {"toolbarItemClick",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.DispatchCommand(a.GetString(1), a.GetBool(2))) }},
+         [](Window& w, const ListValue& a) { w.DispatchCommand(a.GetString(1), a.GetBool(2)); }},
         {"toolbarItemStateChange",
          [](Window& w, const ListValue& a) {
              ORVEL_IF_ABLE(w.HandleToolbarStateChange(a.GetString(1), a.GetBool(2)))
@@ -546,7 +546,7 @@ PageCallDispatcher<Window>::Rows()
         {"selectedEventsRemoveExternalLink",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveExternalLink(a.GetString(1), a.GetString(2)))
+                 d->RemoveExternalLink(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsRenameAttachment",
          [](Window& w, const ListValue& a) {
