@@ -153,15 +153,15 @@ void OVGTKApplicationController::SaveReopenList()
 
 // ---- Start-up: recovery, command line, reopen list ----
 
-// STAND-IN: no autosaved document is offered until opening document files arrives (a recovered
-// document is opened from its autosave file).
+// STAND-IN until the application controller's recovery arrives: no autosaved document is offered
+// (the document can open its autosave file; nothing here asks it to yet).
 bool OVGTKApplicationController::HasAutosavedDocuments()
 {
     return false;
 }
 
-// STAND-IN: nothing is recovered until opening document files arrives; never asked meanwhile,
-// since HasAutosavedDocuments offers nothing.
+// STAND-IN until the application controller's recovery arrives; never asked meanwhile, since
+// HasAutosavedDocuments offers nothing.
 void OVGTKApplicationController::RecoverAutosavedDocuments() {}
 
 void OVGTKApplicationController::DeleteAutosavedDocuments()
@@ -175,13 +175,14 @@ void OVGTKApplicationController::DeleteAutosavedDocuments()
 // handling (opening a document file, the case-management import) arrives.
 void OVGTKApplicationController::ProcessStartupCommandLine() {}
 
-// STAND-IN: opens nothing until opening document files arrives; the list file stays for then.
+// STAND-IN until the application controller's reopen list arrives: opens nothing; the list file
+// stays for then.
 int32_t OVGTKApplicationController::ReopenDocuments()
 {
     return 0;
 }
 
-// STAND-IN: there is no update window until the small windows and the update check arrive.
+// STAND-IN until the update check and its window arrive: there is no update window.
 OVUpdateWindow* OVGTKApplicationController::GetUpdateWindow()
 {
     return nullptr;

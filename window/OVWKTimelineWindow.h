@@ -205,7 +205,7 @@ public:
     // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
-    // ---- File commands (STAND-INs until saving and the file dialogs arrive) ----
+    // ---- File commands (STAND-INs until the window's file commands and dialogs arrive) ----
 
     // False: nothing is saved yet, so a close that needs a save keeps the window.
     bool Save();

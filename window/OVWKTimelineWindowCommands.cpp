@@ -138,8 +138,8 @@ void OVWKTimelineWindow::SetWelcomeLists()
 
 bool OVWKTimelineWindow::Save()
 {
-    // STAND-IN until saving arrives: nothing is written, so a close that needs a save keeps
-    // the window.
+    // STAND-IN until the window's file commands arrive (the document can save; the window does
+    // not ask it yet): nothing is written, so a close that needs a save keeps the window.
     return false;
 }
 
