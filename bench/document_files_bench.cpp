@@ -29,6 +29,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVGTKPlatformServices.h"
@@ -44,37 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A document whose window takes the pushes and keeps only their size, so the texts are built
-// as the real window would have them built.
-class SinkDocument : public OVDocument {
-public:
-    using OVDocument::OVDocument;
-    void ShowSyncError(const std::string&, bool) override {}
-    void SendUpdates(const std::string& updates) override { bytes += updates.size(); }
-    void EntitiesDidChange() override { SendEntityDetails(); }
-    void SendLaneTypes() override {}
-    void SendTags() override { bytes += GetTagsJson().size(); }
-    void SendTemplate() override { bytes += GetTemplateViewModelJson().size(); }
-    void SendInspectorData() override { bytes += GetInspectorDataJson().size(); }
-    void SendEntityDetails() override { bytes += GetEntityDetailsJson().size(); }
-    void TemplateDidChange() override {}
-    void SendSyncBinderData() override {}
-    void SyncProjectDidUpdate() override {}
-    void ShowSyncBinderLoading() override {}
-    void EditSyncItemInBinder(const std::string&) override {}
-
-    bool Adopt(std::unique_ptr<OVTimeline> generated)
-    {
-        if (!generated)
-            return false;
-        ReplaceTimeline(std::move(generated));
-        EnableUndo();
-        FlushEventGroup();
-        return true;
-    }
-
-    size_t bytes = 0;
-};
+using bench::SinkDocument;
 
 std::string gRoot;
 

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
@@ -32,38 +33,7 @@
 
 namespace {
 
-// A document whose window takes the pushes and keeps only their size, so the texts are built
-// as the real window would have them built.
-class SinkDocument : public OVDocument {
-public:
-    void ShowSyncError(const std::string&, bool) override {}
-    void SendUpdates(const std::string& updates) override { bytes += updates.size(); }
-    void EntitiesDidChange() override { SendEntityDetails(); }
-    void SendLaneTypes() override {}
-    void SendTags() override { bytes += GetTagsJson().size(); }
-    void SendTemplate() override { bytes += GetTemplateViewModelJson().size(); }
-    void SendInspectorData() override { bytes += GetInspectorDataJson().size(); }
-    void SendEntityDetails() override { bytes += GetEntityDetailsJson().size(); }
-    void TemplateDidChange() override {}
-    void SendSyncBinderData() override {}
-    void SyncProjectDidUpdate() override {}
-    void ShowSyncBinderLoading() override {}
-    void EditSyncItemInBinder(const std::string&) override {}
-
-    // Takes a generated timeline as a reader would hand it over, then sets the view up.
-    bool Load(std::unique_ptr<OVTimeline> generated)
-    {
-        if (!generated)
-            return false;
-        ReplaceTimeline(std::move(generated));
-        EnableUndo();
-        FlushEventGroup();
-        bytes = 0;
-        return true;
-    }
-
-    size_t bytes = 0;
-};
+using bench::SinkDocument;
 
 void InstallPlatform()
 {
@@ -96,10 +66,11 @@ std::unique_ptr<SinkDocument> MakeDocument(const std::vector<int32_t>& shape, be
     options.entities = 50;
     options.relationshipsPerEntity = 20;
     auto document = std::make_unique<SinkDocument>();
-    if (!document->Load(TimelineGenerator::Generate(*templateDocument->GetRoot(), options, error))) {
+    if (!document->Adopt(TimelineGenerator::Generate(*templateDocument->GetRoot(), options, error))) {
         state.SkipWithError(error.message.c_str());
         return nullptr;
     }
+    document->bytes = 0;
     return document;
 }
 

@@ -28,56 +28,12 @@
 #include "tools/TimelineGenerator.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include "bench/ViewModelWorkloads.h"
+
 namespace {
 
-struct Workload {
-    const char* name;
-    int64_t events;
-    std::vector<int32_t> shape;
-    std::vector<int32_t> parentsPerLevel;
-};
-
-const Workload kWorkloads[] = {
-    {"10k", 10000, {9000, 10, 10}, {90, 10}},
-    {"100k", 100000, {90000, 10, 10}, {900, 100}},
-};
-
-std::unique_ptr<OVTimeline> Generate(const Workload& workload)
-{
-    OVDocumentError error;
-    std::unique_ptr<XmlDocument> document =
-        XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Fiction.xml", error);
-    if (!document) {
-        return nullptr;
-    }
-    TimelineGeneratorOptions options;
-    options.seed = 26;
-    options.shape = workload.shape;
-    options.parentsPerLevel = workload.parentsPerLevel;
-    options.valuesPerEvent = 5;
-    options.distinctTags = 20;
-    options.tagsPerEvent = 2;
-    options.entities = 60;
-    options.relationshipsPerEntity = static_cast<int32_t>(3 * workload.events / 60);
-    options.dependencyChains = 200;
-    options.chainLength = 11;
-    return TimelineGenerator::Generate(*document->GetRoot(), options, error);
-}
-
-OVTimeline* TimelineOf(int index)
-{
-    static std::map<int, std::unique_ptr<OVTimeline>> timelines;
-    std::unique_ptr<OVTimeline>& timeline = timelines[index];
-    if (!timeline) {
-        timeline = Generate(kWorkloads[index]);
-    }
-    return timeline.get();
-}
-
-OVRangeProperty* DefaultRange(OVTimeline& timeline)
-{
-    return timeline.GetMetaTemplate()->GetDefaultRangeProperty();
-}
+using bench::DefaultRange;
+using bench::TimelineOf;
 
 // The document after opening: the view range filled every record and the first update went.
 std::unique_ptr<OVDocumentViewModel> OpenViewModel(OVTimeline& timeline)
