@@ -778,4 +778,6 @@ TEST_F(WindowGateTest, TipsCommandsShareOneTipsWindow)
     EXPECT_EQ(view->title, "Orvel Timeline - Syncing Tutorial");
     EXPECT_TRUE(view->visible);
     controller.CloseTipsWindow();
+    // The closed window lets itself go in a posted task; run it, whichever test comes next.
+    FakeTimer::RunPosted();
 }
