@@ -323,6 +323,50 @@ public:
     void AddRelationship(const std::string& ids, const std::string& entityId, const std::string& roleId,
                          double percent);
 
+    // ---- Relationships, dependencies, links, tags and attachments (OVDocumentRelations.cpp) ----
+    // "Ids" are comma-separated event ids; ids that name nothing are passed over.
+
+    // Relates the events to the entity of that name, made in the role's type when there is none;
+    // nothing when the name belongs to an entity of another type.
+    void AddRelationshipToNewEntity(const std::string& ids, const std::string& name, const std::string& roleId,
+                                    double percent);
+    void RemoveRelationship(const std::string& ids, const std::string& entityId);
+    void RemoveRoleFromEvents(const std::string& ids, const std::string& roleId);
+    // All or nothing: when one listed event would close a loop, none gets the dependency.
+    void AddPredecessor(const std::string& ids, const std::string& predecessorId, const std::string& offset,
+                        bool fromStart, const std::string& rangePropertyId);
+    void AddSuccessor(const std::string& ids, const std::string& successorId, const std::string& offset, bool fromStart,
+                      const std::string& rangePropertyId);
+    // The removal stays when the add is refused.
+    void EditPredecessor(const std::string& ids, const std::string& oldPredecessorId,
+                         const std::string& newPredecessorId, const std::string& offset, bool fromStart,
+                         const std::string& rangePropertyId);
+    void EditSuccessor(const std::string& ids, const std::string& oldSuccessorId, const std::string& newSuccessorId,
+                       const std::string& offset, bool fromStart, const std::string& rangePropertyId);
+    void RemovePredecessor(const std::string& ids, const std::string& predecessorId,
+                           const std::string& rangePropertyId);
+    void RemoveSuccessor(const std::string& ids, const std::string& successorId, const std::string& rangePropertyId);
+    // Chains the selected events in start order, each offset by the gap there is, so none moves;
+    // nothing when one of them is a parent or a link would close a loop.
+    void MakeDependent();
+    // The selected events lose their predecessors and keep their starts.
+    void RemoveAllDependencies();
+    // One new link id for every listed event.
+    void AddExternalLink(const std::string& ids, const std::string& path, const std::string& title);
+    // The edited link comes back with a new id.
+    void EditExternalLink(const std::string& ids, const std::string& linkId, const std::string& path,
+                          const std::string& title);
+    // Every link to a local file becomes an attachment; a link whose file cannot be copied stays.
+    bool AttachLocalLinks();
+    // Tags separated by ",", trimmed of spaces and tabs.
+    void AddTags(const std::string& ids, const std::string& tags);
+    void RemoveTag(const std::string& ids, const std::string& tag);
+    void EditTagInAllEvents(const std::string& newTag, const std::string& oldTag);
+    void RemoveTagFromAllEvents(const std::string& tag);
+    void RenameAttachment(const std::string& ids, const std::string& attachmentId, const std::string& title);
+    void RemoveAttachment(const std::string& ids, const std::string& attachmentId);
+    bool RemoveImage(const std::string& ids);
+
     // ---- Setters for events, entities and view state (OVDocumentSetters.cpp) ----
 
     void SetSelectedEventsTitle(const std::string& ids, const std::string& title);
