@@ -27,6 +27,7 @@ class OVRangeProperty;
 class OVRole;
 class OVSyncManager;
 class OVTemplate;
+class OVTimeSpan;
 class OVTimeline;
 struct OVFindState;
 
@@ -366,6 +367,32 @@ public:
     void RenameAttachment(const std::string& ids, const std::string& attachmentId, const std::string& title);
     void RemoveAttachment(const std::string& ids, const std::string& attachmentId);
     bool RemoveImage(const std::string& ids);
+
+    // ---- Moves, resizes, lanes and ordering (OVDocumentMoves.cpp) ----
+    // On the view's range property.
+
+    void MoveEventWithIdToTimestamp(const std::string& eventId, int64_t timestamp, int32_t precision);
+    void ResizeEventWithIdToEndTimestamp(const std::string& eventId, int64_t timestamp, int32_t precision);
+    // Date range properties only.
+    void MoveEventsWithIdsBySpan(const std::string& ids, const OVTimeSpan& span);
+    void ResizeEventsWithIdsBySpan(const std::string& ids, const OVTimeSpan& span);
+    // A number that is not finite changes nothing.
+    void MoveEventsWithIdsByValue(const std::string& ids, double units);
+    void ResizeEventsWithIdsByValue(const std::string& ids, double units);
+    // A duration of the calendar on a date range property; else a number read at the start of
+    // the text (never by the locale), nothing when there is none or it lies outside 64 bits.
+    void MoveSelectedEventsByDuration(const std::string& duration);
+    // The empty-Guid lane takes the events out of every lane of the grouped type.
+    void MoveEventsWithIdsToLane(const std::string& ids, const std::string& laneId);
+    void CopyEventsWithIdsToLane(const std::string& ids, const std::string& laneId);
+    void MoveEventsToEmptyLane(const std::string& ids);
+    void MoveEventsWithIdsToParent(const std::string& ids, const std::string& parentId, bool makeStartAndEndChildren);
+    void MoveEntityToPositionOfEntity(const std::string& entityId, const std::string& targetId);
+    void MoveEntityTypeToPositionOfEntityType(const std::string& typeName, const std::string& targetName);
+    // A name no entity type has ("None") groups by nothing.
+    void GroupLanesByType(const std::string& typeName);
+    // Each selected event, in start order, starts where the one before now ends.
+    void MakeConsecutive();
 
     // ---- Setters for events, entities and view state (OVDocumentSetters.cpp) ----
 

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar/OVTimeSpan.h"
+#include "document/OVDocument.h"
+#include "document/tests/EditingTestDocument.h"
+#include "foundation/Guid.h"
+#include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "model/OVRelationship.h"
+#include "template/OVEntityType.h"
+
+namespace {
+
+using EditingTest::EditingDocument;
+using EditingTest::kChapter;
+using EditingTest::kDate;
+
+constexpr int64_t kDay = 86400;
+const std::string kNoLane = "00000000-0000-0000-0000-000000000000";
+
+std::set<std::string> CompleteSuggestions(const OVTimeline& timeline)
+{
+    std::set<std::string> ids;
+    for (const SuggestionItem& item : timeline.GetSuggestions()) {
+        if (item.complete) {
+            ids.insert(item.id);
+        }
+    }
+    return ids;
+}
+
+// Sets LC_ALL for the scope and puts the one before back.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : previous(std::setlocale(LC_ALL, nullptr))
+    {
+        active = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous.c_str()); }
+    bool active = false;
+
+private:
+    std::string previous;
+};
+
+TEST(MoveCommands, MakeConsecutiveChainsTheSelectionInStartOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<int64_t> starts;
+        std::vector<int64_t> expected;
+    };
+    const Case cases[] = {
+        {"three events two units long", {10, 1, 4}, {5, 1, 3}},
+        {"one selected", {10}, {10}},
+        {"a tie keeps the selection's order", {2, 0, 2}, {2, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingDocument s;
+        std::vector<const OVEvent*> events;
+        for (const int64_t start : c.starts) {
+            events.push_back(s.Add("E" + std::to_string(start), start, 2));
+        }
+        s.Select(events);
+        s.Settle();
+        s.document.MakeConsecutive();
+        std::vector<int64_t> starts;
+        for (const OVEvent* event : events) {
+            starts.push_back(s.Start(event));
+            EXPECT_EQ(s.End(event) - s.Start(event), 2);
+        }
+        EXPECT_EQ(starts, c.expected);
+        EXPECT_EQ(s.UndoSteps(), starts == c.starts ? 0 : 1);
+    }
+}
+
+TEST(MoveCommands, SpanMovesWorkOnDatesOnly)
+{
+    EditingDocument s;
+    OVEvent* event = nullptr;
+    {
+        auto group = s.document.MakeEventGroup();
+        event = s.Timeline().AddEvent("E", "Red", Guid(), false, "12 March 2019", "2 days",
+                                      Json::Value(Json::objectValue), s.Date(), true);
+    }
+    ASSERT_NE(event, nullptr);
+    s.Settle();
+    const int64_t dateStart = s.Start(event, kDate);
+    const OVTimeSpan oneDay(0, 0, 0, 1, 0, 0, 0);
+
+    // The view is on the chapter axis: nothing moves.
+    s.document.MoveEventsWithIdsBySpan(s.Ids({event}), oneDay);
+    s.document.ResizeEventsWithIdsBySpan(s.Ids({event}), oneDay);
+    EXPECT_EQ(s.Start(event, kDate), dateStart);
+    EXPECT_EQ(s.End(event, kDate), dateStart + 2 * kDay);
+    EXPECT_FALSE(s.document.CanUndo());
+
+    s.document.GetViewModel()->RefreshScrollPosition(s.Date());
+    s.document.MoveEventsWithIdsBySpan(s.Ids({event}), oneDay);
+    EXPECT_EQ(s.Start(event, kDate), dateStart + kDay);
+    s.document.ResizeEventsWithIdsBySpan(s.Ids({event}), oneDay);
+    EXPECT_EQ(s.End(event, kDate) - s.Start(event, kDate), 3 * kDay);
+    // A duration text on a date axis is the calendar's.
+    s.Select({event});
+    s.document.MoveSelectedEventsByDuration("2 days");
+    EXPECT_EQ(s.Start(event, kDate), dateStart + 3 * kDay);
+}
+
+TEST(MoveCommands, DurationTextsOnAnIntegerAxisReadTheLeadingNumberOnly)
+{
+    struct Case {
+        const char* text;
+        int64_t shift;
+    };
+    const Case cases[] = {
+        {"2.7", 2}, {" 3x", 3}, {"-1", -1},  {"+4", 4},  {"2,5", 2},   {"abc", 0},
+        {"", 0},    {"inf", 0}, {"-inf", 0}, {"nan", 0}, {"1e400", 0}, {"1e19", 0},
+    };
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        ScopedLocale scoped(locale);
+        if (!scoped.active) {
+            ADD_FAILURE() << "locale " << locale << " is not installed";
+            continue;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " \"" + c.text + "\"");
+            EditingDocument s;
+            OVEvent* event = s.Add("E", 10, 2);
+            s.Select({event});
+            s.Settle();
+            s.document.MoveSelectedEventsByDuration(c.text);
+            EXPECT_EQ(s.Start(event), 10 + c.shift);
+            EXPECT_EQ(s.End(event), 12 + c.shift);
+            EXPECT_EQ(s.document.CanUndo(), c.shift != 0);
+        }
+    }
+}
+
+TEST(MoveCommands, ValueMovesAndResizesIgnoreNumbersThatAreNotFinite)
+{
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double units;
+        int64_t shift;
+    };
+    const Case cases[] = {{3.0, 3}, {-2.5, -2}, {kNaN, 0}, {kInfinity, 0}, {-kInfinity, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        EditingDocument s;
+        OVEvent* event = s.Add("E", 10, 2);
+        s.Settle();
+        s.document.MoveEventsWithIdsByValue(s.Ids({event}), c.units);
+        EXPECT_EQ(s.Start(event), 10 + c.shift);
+        EXPECT_EQ(s.End(event), 12 + c.shift);
+        s.document.ResizeEventsWithIdsByValue(s.Ids({event}), c.units);
+        EXPECT_EQ(s.Start(event), 10 + c.shift);
+        EXPECT_EQ(s.End(event), 12 + 2 * c.shift);
+    }
+}
+
+TEST(MoveCommands, SingleEventsMoveAndResizeToATimestamp)
+{
+    EditingDocument s;
+    OVEvent* event = s.Add("E", 10, 2);
+    s.Settle();
+    s.document.MoveEventWithIdToTimestamp(event->GetId().ToString(), 40, 0);
+    EXPECT_EQ(s.Start(event), 40);
+    EXPECT_EQ(s.End(event), 42);
+    s.document.ResizeEventWithIdToEndTimestamp(event->GetId().ToString(), 50, 0);
+    EXPECT_EQ(s.Start(event), 40);
+    EXPECT_EQ(s.End(event), 50);
+    OVEvent* parent = s.Add("Parent", 0, 1);
+    s.Settle();
+    s.document.MoveEventsWithIdsToParent(s.Ids({event}), parent->GetId().ToString(), false);
+    EXPECT_EQ(event->GetParent(), parent);
+    s.document.MoveEventsWithIdsToParent(s.Ids({event}), kNoLane, false);
+    EXPECT_EQ(event->GetParent(), nullptr);
+}
+
+// One event in Ada's lane (people group the lanes) and in the category "Home".
+struct Lanes : EditingDocument {
+    Lanes()
+    {
+        event = Add("E", 1, 1);
+        {
+            auto group = document.MakeEventGroup();
+            ada = Timeline().CreateEntity("Ada", EditingTest::kPerson);
+            bob = Timeline().CreateEntity("Bob", EditingTest::kPerson);
+            home = Timeline().CreateEntity("Home", EditingTest::kCategory);
+            Timeline().AddRelationship(event->GetId(), ada->GetId(), EditingTest::kPersonRole, 1.0);
+            Timeline().AddRelationship(event->GetId(), home->GetId(), EditingTest::kCategoryRole, 1.0);
+        }
+        document.GroupLanesByType("Person");
+        Settle();
+    }
+    std::set<std::string> Related()
+    {
+        std::set<std::string> names;
+        for (const auto& [id, relationship] : event->GetRelationships()) {
+            names.insert(Timeline().GetEntity(id)->GetName());
+        }
+        return names;
+    }
+    OVEvent* event = nullptr;
+    OVEntity* ada = nullptr;
+    OVEntity* bob = nullptr;
+    OVEntity* home = nullptr;
+};
+
+TEST(LaneCommands, MovingAndCopyingBetweenLanes)
+{
+    {
+        SCOPED_TRACE("copy to another person keeps the first, people being many per event");
+        Lanes s;
+        s.document.CopyEventsWithIdsToLane(s.Ids({s.event}), s.bob->GetId().ToString());
+        EXPECT_EQ(s.Related(), (std::set<std::string>{"Ada", "Bob", "Home"}));
+    }
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy to the empty lane" : "move to the empty lane");
+        Lanes s;
+        if (copy) {
+            s.document.CopyEventsWithIdsToLane(s.Ids({s.event}), kNoLane);
+        } else {
+            s.document.MoveEventsWithIdsToLane(s.Ids({s.event}), kNoLane);
+        }
+        EXPECT_EQ(s.Related(), (std::set<std::string>{"Home"}));
+        EXPECT_EQ(s.UndoSteps(), 1);
+        EXPECT_EQ(s.Related(), (std::set<std::string>{"Ada", "Home"}));
+    }
+    {
+        SCOPED_TRACE("without grouping the empty lane changes nothing");
+        Lanes s;
+        s.document.GroupLanesByType("None");
+        s.Settle();
+        s.document.MoveEventsWithIdsToLane(s.Ids({s.event}), kNoLane);
+        EXPECT_EQ(s.Related(), (std::set<std::string>{"Ada", "Home"}));
+    }
+}
+
+TEST(LaneCommands, GroupingStoresTheTypeAndTellsThePage)
+{
+    struct Case {
+        const char* name;
+        bool known;
+        const char* laneTypeName;
+        std::set<std::string> marked;
+    };
+    const Case cases[] = {
+        {"Character", true, "Character", {"fiction_group_by_character", "screenplay_group_by_character"}},
+        {"Employee", true, "Employee", {"pm_view_employee_tasks"}},
+        {"Category", true, "Category", {}},
+        {"None", false, "None", {}},
+        {"Nobody", false, "None", {}},
+    };
+    const char* const kAll[] = {"fiction_group_by_character", "screenplay_group_by_character", "pm_view_employee_tasks",
+                                "generic_group_by_person"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingDocument s;
+        for (const char* id : kAll) {
+            s.Timeline().AddSuggestion(id);
+        }
+        s.Settle();
+        const std::set<std::string> before = CompleteSuggestions(s.Timeline());
+        s.document.GroupLanesByType(c.name);
+        const OVEntityType* type = s.Timeline().GetMetaTemplate()->GetEntityTypeByName(c.name);
+        EXPECT_EQ(type != nullptr, c.known);
+        EXPECT_EQ(s.Timeline().GetUIStateValue("GroupByTypeGUID").GetValue(),
+                  type ? type->GetId().ToString() : std::string());
+        EXPECT_EQ(s.document.GetViewModel()->GetLaneEntityType(), type);
+        const Json::Value update = CommandTest::JsonOf(CommandTest::LastText(s.document, "SendUpdates"));
+        EXPECT_EQ(update["laneTypeName"].asString(), c.laneTypeName);
+        std::set<std::string> marked;
+        for (const std::string& id : CompleteSuggestions(s.Timeline())) {
+            if (before.count(id) == 0) {
+                marked.insert(id);
+            }
+        }
+        EXPECT_EQ(marked, c.marked);
+    }
+}
+
+TEST(OrderCommands, AnEntityTypeReorderSendsTheTemplateDetailsAndLaneTypesOnce)
+{
+    EditingDocument s;
+    OVEntityType* location = s.Timeline().GetMetaTemplate()->GetEntityTypeByName("Location");
+    OVEntityType* person = s.Timeline().GetMetaTemplate()->GetEntityTypeByName("Person");
+    ASSERT_GT(location->GetSortOrder(), person->GetSortOrder());
+    s.Settle();
+    s.document.MoveEntityTypeToPositionOfEntityType("Location", "Person");
+    EXPECT_LT(location->GetSortOrder(), person->GetSortOrder());
+    EXPECT_EQ(CommandTest::CountCalls(s.document, "SendTemplate"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(s.document, "SendEntityDetails"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(s.document, "SendLaneTypes"), 1);
+    EXPECT_EQ(s.UndoSteps(), 1);
+    EXPECT_GT(location->GetSortOrder(), person->GetSortOrder());
+
+    OVEntity* ada = nullptr;
+    OVEntity* bob = nullptr;
+    {
+        auto group = s.document.MakeEventGroup();
+        ada = s.Timeline().CreateEntity("Ada", EditingTest::kPerson);
+        bob = s.Timeline().CreateEntity("Bob", EditingTest::kPerson);
+    }
+    ASSERT_LT(ada->GetSortOrder(), bob->GetSortOrder());
+    s.document.MoveEntityToPositionOfEntity(bob->GetId().ToString(), ada->GetId().ToString());
+    EXPECT_LT(bob->GetSortOrder(), ada->GetSortOrder());
+}
+
+}  // namespace
