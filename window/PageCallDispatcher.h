@@ -151,11 +151,11 @@ public:
                     document->Paste();
             }
         } else if (item == "Make Events Consecutive") {
-            ORVEL_IF_ABLE(document->MakeConsecutive())
+            document->MakeConsecutive();
         } else if (item == "Make Events Dependent") {
-            ORVEL_IF_ABLE(document->MakeDependent())
+            document->MakeDependent();
         } else if (item == "Remove Event Dependencies") {
-            ORVEL_IF_ABLE(document->RemoveAllDependencies())
+            document->RemoveAllDependencies();
         }
     }
 
@@ -376,55 +376,55 @@ PageCallDispatcher<Window>::Rows()
          [](Window& w, const ListValue& a) {
              const auto timestamp = ReadNumberTextAsInt64(a.GetString(2));
              if (auto* d = Doc(w); d != nullptr && timestamp)
-                 ORVEL_IF_ABLE(d->MoveEventWithIdToTimestamp(a.GetString(1), *timestamp, a.GetInt(3)))
+                 d->MoveEventWithIdToTimestamp(a.GetString(1), *timestamp, a.GetInt(3));
          }},
         {"resizeEventWithIdToEndTimestamp",
          [](Window& w, const ListValue& a) {
              const auto timestamp = ReadNumberTextAsInt64(a.GetString(2));
              if (auto* d = Doc(w); d != nullptr && timestamp)
-                 ORVEL_IF_ABLE(d->ResizeEventWithIdToEndTimestamp(a.GetString(1), *timestamp, a.GetInt(3)))
+                 d->ResizeEventWithIdToEndTimestamp(a.GetString(1), *timestamp, a.GetInt(3));
          }},
         {"moveEventsWithIdsBySpan",
          [](Window& w, const ListValue& a) {
              const auto span = ReadSpan(a);
              if (auto* d = Doc(w); d != nullptr && span)
-                 ORVEL_IF_ABLE(d->MoveEventsWithIdsBySpan(a.GetString(1), *span))
+                 d->MoveEventsWithIdsBySpan(a.GetString(1), *span);
          }},
         {"resizeEventsWithIdsBySpan",
          [](Window& w, const ListValue& a) {
              const auto span = ReadSpan(a);
              if (auto* d = Doc(w); d != nullptr && span)
-                 ORVEL_IF_ABLE(d->ResizeEventsWithIdsBySpan(a.GetString(1), *span))
+                 d->ResizeEventsWithIdsBySpan(a.GetString(1), *span);
          }},
         {"moveSelectedEventsByDuration",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveSelectedEventsByDuration(a.GetString(1)))
+                 d->MoveSelectedEventsByDuration(a.GetString(1));
          }},
         {"moveEventsWithIdsByValue",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveEventsWithIdsByValue(a.GetString(1), a.GetDouble(2)))
+                 d->MoveEventsWithIdsByValue(a.GetString(1), a.GetDouble(2));
          }},
         {"resizeEventsWithIdsByValue",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->ResizeEventsWithIdsByValue(a.GetString(1), a.GetDouble(2)))
+                 d->ResizeEventsWithIdsByValue(a.GetString(1), a.GetDouble(2));
          }},
         {"moveEventsWithIdsToLane",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveEventsWithIdsToLane(a.GetString(1), a.GetString(2)))
+                 d->MoveEventsWithIdsToLane(a.GetString(1), a.GetString(2));
          }},
         {"copyEventsWithIdsToLane",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->CopyEventsWithIdsToLane(a.GetString(1), a.GetString(2)))
+                 d->CopyEventsWithIdsToLane(a.GetString(1), a.GetString(2));
          }},
         {"moveEventsWithIdsToParent",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveEventsWithIdsToParent(a.GetString(1), a.GetString(2), a.GetBool(3)))
+                 d->MoveEventsWithIdsToParent(a.GetString(1), a.GetString(2), a.GetBool(3));
          }},
         {"setSelectedEventsTitle",
          [](Window& w, const ListValue& a) {
@@ -467,36 +467,34 @@ PageCallDispatcher<Window>::Rows()
         {"selectedEventsAddPredecessor",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(
-                     d->AddPredecessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetBool(4), a.GetString(5)))
+                 d->AddPredecessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetBool(4), a.GetString(5));
          }},
         {"selectedEventsAddSuccessor",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(
-                     d->AddSuccessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetBool(4), a.GetString(5)))
+                 d->AddSuccessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetBool(4), a.GetString(5));
          }},
         {"selectedEventsEditPredecessor",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->EditPredecessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetString(4),
-                                                  a.GetBool(5), a.GetString(6)))
+                 d->EditPredecessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetString(4),
+                                    a.GetBool(5), a.GetString(6));
          }},
         {"selectedEventsEditSuccessor",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->EditSuccessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetString(4),
-                                                a.GetBool(5), a.GetString(6)))
+                 d->EditSuccessor(a.GetString(1), a.GetString(2), a.GetString(3), a.GetString(4),
+                                  a.GetBool(5), a.GetString(6));
          }},
         {"selectedEventsRemovePredecessor",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemovePredecessor(a.GetString(1), a.GetString(2), a.GetString(3)))
+                 d->RemovePredecessor(a.GetString(1), a.GetString(2), a.GetString(3));
          }},
         {"selectedEventsRemoveSuccessor",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveSuccessor(a.GetString(1), a.GetString(2), a.GetString(3)))
+                 d->RemoveSuccessor(a.GetString(1), a.GetString(2), a.GetString(3));
          }},
         {"selectedEventsAddRelationship",
          [](Window& w, const ListValue& a) {
@@ -508,40 +506,34 @@ PageCallDispatcher<Window>::Rows()
              auto* d = Doc(w);
              if (d == nullptr)
                  return;
-             if constexpr (requires {
-                               d->AddRelationshipToNewEntity(a.GetString(1), a.GetString(2), a.GetString(3),
-                                                             a.GetDouble(4));
-                           }) {
-                 if (w.ShowOkCancelMessage("Add New Entity?", "Are you sure you want to add a new entity called '" +
-                                                                  a.GetString(2) + "'?"))
-                     d->AddRelationshipToNewEntity(a.GetString(1), a.GetString(2), a.GetString(3), a.GetDouble(4));
-             }
+             if (w.ShowOkCancelMessage("Add New Entity?",
+                                       "Are you sure you want to add a new entity called '" + a.GetString(2) + "'?"))
+                 d->AddRelationshipToNewEntity(a.GetString(1), a.GetString(2), a.GetString(3), a.GetDouble(4));
          }},
         {"selectedEventsRemoveRelationship",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveRelationship(a.GetString(1), a.GetString(2)))
+                 d->RemoveRelationship(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsAddTags",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->AddTags(a.GetString(1), a.GetString(2)))
+                 d->AddTags(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsRemoveTag",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveTag(a.GetString(1), a.GetString(2)))
+                 d->RemoveTag(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsAddExternalLink",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->AddExternalLink(a.GetString(1), LinkPath(a.GetString(2)), a.GetString(3)))
+                 d->AddExternalLink(a.GetString(1), LinkPath(a.GetString(2)), a.GetString(3));
          }},
         {"selectedEventsEditExternalLink",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->EditExternalLink(a.GetString(1), a.GetString(2), LinkPath(a.GetString(3)),
-                                                   a.GetString(4)))
+                 d->EditExternalLink(a.GetString(1), a.GetString(2), LinkPath(a.GetString(3)), a.GetString(4));
          }},
         {"selectedEventsRemoveExternalLink",
          [](Window& w, const ListValue& a) {
@@ -551,17 +543,17 @@ PageCallDispatcher<Window>::Rows()
         {"selectedEventsRenameAttachment",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RenameAttachment(a.GetString(1), a.GetString(2), a.GetString(3)))
+                 d->RenameAttachment(a.GetString(1), a.GetString(2), a.GetString(3));
          }},
         {"selectedEventsRemoveAttachment",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveAttachment(a.GetString(1), a.GetString(2)))
+                 d->RemoveAttachment(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsRemoveImage",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveImage(a.GetString(1)))
+                 d->RemoveImage(a.GetString(1));
          }},
         {"selectedEventsRemoveSyncLinkForProject",
          [](Window& w, const ListValue& a) {
@@ -656,12 +648,12 @@ PageCallDispatcher<Window>::Rows()
         {"moveEntityToPositionOfEntity",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveEntityToPositionOfEntity(a.GetString(1), a.GetString(2)))
+                 d->MoveEntityToPositionOfEntity(a.GetString(1), a.GetString(2));
          }},
         {"moveEntityTypeToPositionOfEntityType",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveEntityTypeToPositionOfEntityType(a.GetString(1), a.GetString(2)))
+                 d->MoveEntityTypeToPositionOfEntityType(a.GetString(1), a.GetString(2));
          }},
 
         // Bookmarks, filters and tags.
@@ -715,12 +707,12 @@ PageCallDispatcher<Window>::Rows()
         {"editTagInAllEvents",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->EditTagInAllEvents(a.GetString(1), a.GetString(2)))
+                 d->EditTagInAllEvents(a.GetString(1), a.GetString(2));
          }},
         {"removeTagFromAllEvents",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveTagFromAllEvents(a.GetString(1)))
+                 d->RemoveTagFromAllEvents(a.GetString(1));
          }},
 
         // Import, export and printing.
