@@ -122,7 +122,7 @@ TEST(MoveCommands, DurationTextsOnAnIntegerAxisReadTheLeadingNumberOnly)
         int64_t shift;
     };
     const Case cases[] = {
-        {"2.7", 2}, {" 3x", 3}, {"-1", -1},  {"+4", 4},  {"2,5", 2},   {"abc", 0},
+        {"2.7", 2}, {" 3x", 3}, {"-1", -1},  {"+4", 4},  {"2,5", 2},   {"0,5e1", 0}, {"abc", 0},
         {"", 0},    {"inf", 0}, {"-inf", 0}, {"nan", 0}, {"1e400", 0}, {"1e19", 0},
     };
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
