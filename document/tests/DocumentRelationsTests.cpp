@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/OVDocument.h"
@@ -130,6 +131,38 @@ TEST(DependencyCommands, MakeDependentChainsByStartWithoutMovingAnything)
     EXPECT_EQ(std::vector<int64_t>({s.Start(a), s.End(a), s.Start(b), s.End(b)}), std::vector<int64_t>({1, 3, 2, 5}));
     EXPECT_EQ(s.UndoSteps(), 1);
     EXPECT_TRUE(s.Predecessors(b).empty());
+}
+
+// On a date axis the offset goes through the calendar's duration text and back.
+TEST(DependencyCommands, MakeDependentOnDatesKeepsOverlapsAndGapsWhereTheyAre)
+{
+    EditingDocument s;
+    s.document.GetViewModel()->RefreshScrollPosition(s.Date());
+    std::vector<const OVEvent*> events;
+    {
+        auto group = s.document.MakeEventGroup();
+        for (const auto& [start, length] :
+             {std::pair{"12 March 2019", "3 days"}, {"13 March 2019", "2 days"}, {"20 March 2019 10:30", "1 hour"}}) {
+            events.push_back(s.Timeline().AddEvent(start, "Red", Guid(), false, start, length,
+                                                   Json::Value(Json::objectValue), s.Date(), true));
+        }
+    }
+    std::vector<int64_t> before;
+    for (const OVEvent* event : events) {
+        before.push_back(s.Start(event, EditingTest::kDate));
+        before.push_back(s.End(event, EditingTest::kDate));
+    }
+    s.Select(events);
+    s.Settle();
+    s.document.MakeDependent();
+    EXPECT_EQ(s.Predecessors(events[1], EditingTest::kDate), (std::set<std::string>{"12 March 2019"}));
+    EXPECT_EQ(s.Predecessors(events[2], EditingTest::kDate), (std::set<std::string>{"13 March 2019"}));
+    std::vector<int64_t> after;
+    for (const OVEvent* event : events) {
+        after.push_back(s.Start(event, EditingTest::kDate));
+        after.push_back(s.End(event, EditingTest::kDate));
+    }
+    EXPECT_EQ(after, before);
 }
 
 TEST(DependencyCommands, MakeDependentRefusesParentsAndLoops)
