@@ -342,6 +342,8 @@ TEST(RelationshipCommands, ANewEntityByNameIsMadeInTheRolesTypeOrNotAtAll)
     EXPECT_EQ(a->GetRelationship(ada->GetId()), nullptr);
     EXPECT_EQ(b->GetRelationship(ada->GetId()), nullptr);
     EXPECT_NE(a->GetRelationship(home->GetId()), nullptr);
+    s.document.RemoveRoleFromEvents(s.Ids({a, b}), EditingTest::kCategoryRole.ToString());
+    EXPECT_TRUE(a->GetRelationships().empty());
 }
 
 // ---- Tags ----
@@ -364,6 +366,12 @@ TEST(TagCommands, PiecesAreTrimmedAndTakeTheTimelinesSpelling)
     s.document.RemoveTag(s.Ids({a, b}), "Clue");
     EXPECT_TRUE(Tags(a).empty());
     EXPECT_TRUE(Tags(b).empty());
+
+    s.document.AddTags(s.Ids({a, b}), "x, y");
+    s.document.EditTagInAllEvents("z", "x");
+    EXPECT_EQ(Tags(a), (std::set<std::string>{"y", "z"}));
+    s.document.RemoveTagFromAllEvents("y");
+    EXPECT_EQ(Tags(b), (std::set<std::string>{"z"}));
 }
 
 // ---- Links and attachments ----
@@ -433,6 +441,10 @@ TEST(LinkCommands, AttachingLocalLinksCopiesExistingFilesAndKeepsTheRest)
     EXPECT_EQ(event->GetAttachments()[0]->GetTitle(), "Renamed");
     s.document.RemoveAttachment(s.Ids({event}), id);
     EXPECT_TRUE(event->GetAttachments().empty());
+    ASSERT_TRUE(s.document.SetEventImage(s.Ids({event}), present.string(), "Picture"));
+    ASSERT_NE(event->GetImage(), nullptr);
+    EXPECT_TRUE(s.document.RemoveImage(s.Ids({event})));
+    EXPECT_EQ(event->GetImage(), nullptr);
     fs::remove_all(folder);
 }
 
