@@ -10,6 +10,7 @@
 #include "app/OVGTKDocument.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
 #include "window/OVWKTimelineWindow.h"
 
@@ -64,6 +65,33 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool)
             document->Redo();
         UpdateUndoRedoItems();
         return;
+    }
+    if (document && StartsWithIgnoreCase(identifier, "lane")) {
+        // "laneNone" names the type "None", which groups by nothing.
+        document->GroupLanesByType(identifier.substr(4));
+        if (!document->GetGroupByTypeGuid().empty())
+            CallEnableToolbarItem("sortEntities");
+        else
+            CallDisableToolbarItem("sortEntities");
+        return;
+    }
+    if (document) {
+        if (identifier == "attachLocalLinks") {
+            document->AttachLocalLinks();
+            return;
+        }
+        if (identifier == "makeConsecutive") {
+            document->MakeConsecutive();
+            return;
+        }
+        if (identifier == "makeDependent") {
+            document->MakeDependent();
+            return;
+        }
+        if (identifier == "removeAllDependencies") {
+            document->RemoveAllDependencies();
+            return;
+        }
     }
     std::cout << "Unhandled Toolbar Item: " << identifier << std::endl;
 }

@@ -17,7 +17,12 @@
 #include "foundation/PlatformServices.h"
 #include "model/OVAttachment.h"
 #include "model/OVEvent.h"
+#include "model/OVEventDependency.h"
+#include "template/OVRangePosition.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
 #include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
 #include "window/tests/WindowTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -398,6 +403,49 @@ TEST_F(WindowGateTest, UndoAndRedoActOnTheDocumentAndSetTheItems)
     ::testing::internal::CaptureStdout();
     parts.window->DispatchCommand("cut", false);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unhandled Toolbar Item: cut\n");
+}
+
+TEST_F(WindowGateTest, ArrangeAndGroupingItemsReachTheDocument)
+{
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    SendAll(parts);
+    parts.window->ChooseTemplate(0, "Basic", false);
+    TestDocument* document = controller.Document(0);
+    OVEvent* first = document->AddEvent("First", "", "", false, "1 March 2001", "2 days", "{}");
+    OVEvent* second = document->AddEvent("Second", "", "", false, "10 March 2001", "1 day", "{}");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    document->SelectionChanged(first->GetId().ToString() + "," + second->GetId().ToString());
+    document->FlushEventGroup();
+    const OVRangeProperty* date = document->GetViewModel()->GetRangeProperty();
+    auto start = [&](const OVEvent* event) { return event->GetRangeValue(date->GetId())->GetPosition()->GetValue(); };
+    auto end = [&](const OVEvent* event) { return event->GetRangeValue(date->GetId())->GetEndPosition()->GetValue(); };
+
+    ::testing::internal::CaptureStdout();
+    parts.window->DispatchCommand("makeConsecutive", false);
+    EXPECT_EQ(start(second), end(first));
+    parts.window->DispatchCommand("makeDependent", false);
+    EXPECT_EQ(second->GetPredecessorDependencies(date->GetId()).size(), 1u);
+    parts.window->DispatchCommand("removeAllDependencies", false);
+    EXPECT_TRUE(second->GetPredecessorDependencies(date->GetId()).empty());
+    parts.window->DispatchCommand("attachLocalLinks", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+    struct Step {
+        const char* command;
+        bool grouped;
+    };
+    for (const Step& step : {Step{"lanePerson", true}, Step{"laneNone", false}, Step{"LANECategory", true}}) {
+        SCOPED_TRACE(step.command);
+        parts.view->scripts.clear();
+        parts.window->DispatchCommand(step.command, false);
+        EXPECT_EQ(!document->GetGroupByTypeGuid().empty(), step.grouped);
+        const int item = FindScript(*parts.view, "sortEntities");
+        ASSERT_GE(item, 0);
+        EXPECT_NE(parts.view->scripts[item].find(step.grouped ? "enableToolbarItem" : "disableToolbarItem"),
+                  std::string::npos)
+            << parts.view->scripts[item];
+    }
 }
 
 class WindowCloseTest : public WindowGateTest {
