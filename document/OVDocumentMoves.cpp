@@ -3,7 +3,6 @@
 // a type, and making the selected events consecutive. Each runs in one event group.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "document/OVDocument.h"
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
+#include "foundation/NumberText.h"
 #include "model/OVEvent.h"
 #include "template/OVEntityType.h"
 #include "template/OVRangePosition.h"
@@ -41,25 +41,12 @@ const char* GroupingSuggestions(const std::string& typeName)
     return nullptr;
 }
 
-// The number at the start of a typed shift as the standard text-to-double conversion reads it
-// (white space skipped, the number ends where it cannot go on), but never by the locale: "2,5"
-// is 2 under every locale. None without a number, and for one the timeline cannot take as a
-// 64-bit count of units ("inf", "nan", "1e400", 1e19).
+// The number at the start of a typed shift, never read by the locale; none for one the timeline
+// cannot take as a 64-bit count of units ("inf", "nan", "1e400", 1e19).
 std::optional<double> ReadShiftUnits(const std::string& text)
 {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
-        ++p;
-    }
-    // from_chars takes no plus sign; the standard conversion does.
-    if (p < end && *p == '+' && end - p > 1 && p[1] != '-' && p[1] != '+') {
-        ++p;
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(p, end, value, std::chars_format::general);
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (result.ec != std::errc() || !std::isfinite(value) || value >= kLimit || value < -kLimit) {
+    const std::optional<double> value = ReadNumberText(text);
+    if (!value || !TruncateToInt64(*value)) {
         return std::nullopt;
     }
     return value;

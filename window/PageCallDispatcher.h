@@ -27,11 +27,11 @@
 #include <json/writer.h>
 
 #include "calendar/OVTimeSpan.h"
+#include "foundation/NumberText.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "host/ListValue.h"
-#include "window/PageCallNumbers.h"
 #include "window/PageScripts.h"
 
 // Runs the statement only when it compiles for the types at hand (see above).

@@ -1,6 +1,6 @@
 #pragma once
 
-// Numbers the page sends as text (`String(n)`), read the way the standard text-to-double
+// Numbers typed or sent as text (the page sends `String(n)`), read the way the standard text-to-double
 // conversion reads them (leading white space skipped, the number ends at the first character that
 // cannot continue it) but never by the locale: "2,5" is 2 under every locale.
 

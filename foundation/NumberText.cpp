@@ -1,4 +1,4 @@
-#include "window/PageCallNumbers.h"
+#include "foundation/NumberText.h"
 
 #include <charconv>
 #include <cmath>
