@@ -271,7 +271,7 @@ void OVGTKApplicationController::ShowUpdateMessage(bool warning, const char* tex
 
 void OVGTKApplicationController::ShowUpdateWindow()
 {
-    if (updateWindow)
+    if (updateWindow || !windowFactory)
         return;
     updateWindow = windowFactory->CreateUpdateWindow();
     if (!updateWindow)

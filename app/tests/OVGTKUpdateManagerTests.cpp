@@ -1,13 +1,10 @@
 #include "app/OVGTKUpdateManager.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 
 #include "app/OVGTKHttpManager.h"
 #include "app/tests/ShellTestFiles.h"
@@ -19,6 +16,7 @@ using update_test::FakeHttpManager;
 using update_test::Feed;
 using update_test::FolderPlatform;
 using update_test::Names;
+using update_test::RunUntil;
 using update_test::Signer;
 
 namespace {
@@ -349,89 +347,12 @@ TEST(UpdateManagerConstants, TheProgramAsksTheMakersLinuxFeed)
 
 // ---- the real request manager against a loopback server ----
 
-namespace {
-
-// Serves the feed, the notes, a 2 MB package and nothing else (404).
-class UpdateServer {
-public:
-    explicit UpdateServer(const Signer& signer) : package(2 * 1024 * 1024, '\0')
-    {
-        for (size_t i = 0; i < package.size(); ++i)
-            package[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
-        signature = signer.Sign(package);
-        server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, nullptr, Handle, this, nullptr);
-        GError* error = nullptr;
-        if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-            ADD_FAILURE() << error->message;
-            g_error_free(error);
-            return;
-        }
-        GSList* uris = soup_server_get_uris(server);
-        port = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-    ~UpdateServer()
-    {
-        soup_server_disconnect(server);
-        g_object_unref(server);
-    }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-
-    std::string package;
-    std::string signature;
-    std::string packagePath = "/package.deb";
-
-private:
-    static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data)
-    {
-        auto* self = static_cast<UpdateServer*>(data);
-        const std::string route = path;
-        std::string body;
-        const char* type = "text/html";
-        if (route == "/release/OrvelTimeline2_linux_appcast.xml") {
-            body = Feed("2.4.0", self->Url("/notes.html"), self->Url(self->packagePath), self->signature);
-            type = "application/xml";
-        } else if (route == "/notes.html") {
-            body = kNotes;
-        } else if (route == "/package.deb") {
-            body = self->package;
-            type = "application/vnd.debian.binary-package";
-        } else {
-            soup_server_message_set_status(message, 404, nullptr);
-            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, "missing", 7);
-            return;
-        }
-        soup_server_message_set_status(message, 200, nullptr);
-        soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
-    }
-
-    SoupServer* server = nullptr;
-    int port = 0;
-};
-
-template <typename Condition>
-bool RunUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-}  // namespace
-
 TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTheDownload)
 {
     TempFolder data;
     FolderPlatform platform(data.Path());
     Signer signer;
-    UpdateServer server(signer);
+    update_test::UpdateServer server(signer, kNotes);
     OVGTKHttpManager http;
     OVHttpManager* previous = gHttpManager;
     gHttpManager = &http;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/OVGTKHttpManager.h"
 #include "app/PendingInstall.h"
 #include "app/tests/ShellTestFiles.h"
 #include "app/tests/UpdateTestSupport.h"
@@ -500,4 +501,68 @@ TEST_F(UpdateReactionTest, RemindLaterKeepsTheOfferForTheNextCheck)
     EXPECT_EQ(http.cancelled.size(), 1u);
     EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::Idle);
     EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+}
+
+// Closing the window while the package downloads closes it: the download goes on, and when the
+// package is ready a new window comes up in the ready presentation.
+TEST_F(UpdateReactionTest, ClosingDuringTheDownloadClosesAndReadyOpensANewWindow)
+{
+    Offer();
+    Click("installNow");
+    const std::string download = http.Last().id;
+    controller.GetUpdateWindow()->Close();
+    EXPECT_TRUE(controller.updateView->closed);
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_TRUE(http.cancelled.empty()) << "the download goes on";
+    EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::Downloading);
+    FakeTimer::RunPosted();
+    http.Progress(download, 50);
+    EXPECT_EQ(controller.updateWindowsMade, 2);
+    Give(Answer::Package);
+    ASSERT_NE(controller.GetUpdateWindow(), nullptr);
+    PageReady();
+    EXPECT_EQ(EntryPoints(*controller.updateView).back(), "setStateReady");
+    EXPECT_TRUE(controller.updateView->visible);
+}
+
+// The real request manager against a loopback server: a silent start-up check with the automatic
+// download reaches the ready window; a package that answers 404 ends in the warning.
+TEST(UpdateLoopbackTest, SilentCheckDownloadsThePackageOrWarnsWhenItFails)
+{
+    update_test::Signer signer;
+    update_test::UpdateServer server(signer, "<p>Notes</p>");
+    OVGTKHttpManager http;
+    OVHttpManager* previous = gHttpManager;
+    gHttpManager = &http;
+    TestPreferences preferences;
+    preferences.values["AutoUpdateDownload"] = true;
+    for (const char* packagePath : {"/package.deb", "/gone.deb"}) {
+        SCOPED_TRACE(packagePath);
+        server.packagePath = packagePath;
+        TestController controller(signer.PublicKey(), server.Url("/release/OrvelTimeline2_linux_appcast.xml"));
+        auto made = std::make_unique<FakePrompts>();
+        FakePrompts& prompts = *made;
+        controller.SetPrompts(std::move(made));
+        controller.CheckForUpdates(true);
+        ASSERT_TRUE(update_test::RunUntil([&] {
+            const OVUpdateState state = controller.GetUpdateManager().GetState();
+            return state == OVUpdateState::ReadyToInstall || state == OVUpdateState::DownloadFailed;
+        }));
+        if (std::string(packagePath) == "/package.deb") {
+            EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::ReadyToInstall);
+            ASSERT_NE(controller.GetUpdateWindow(), nullptr);
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(shell_test::ReadBytes(controller.GetUpdateManager().GetInstallerPath()), server.package);
+            controller.GetUpdateManager().CancelDownload();
+        } else {
+            EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::DownloadFailed);
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_EQ(prompts.shown[0].kind, "warning");
+            EXPECT_EQ(prompts.shown[0].caption, "Automatic Update");
+            EXPECT_EQ(prompts.shown[0].text, kUnableToDownload);
+            EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+        }
+        FakeTimer::RunPosted();
+    }
+    gHttpManager = previous;
 }

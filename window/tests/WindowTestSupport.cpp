@@ -121,8 +121,8 @@ private:
 
 }  // namespace
 
-TestController::TestController(const std::string& updateKey)
-    : OVGTKApplicationController(OVGTKUpdateManager::kAppcastUrl, updateKey)
+TestController::TestController(const std::string& updateKey, const std::string& feedUrl)
+    : OVGTKApplicationController(feedUrl, updateKey)
 {
     InstallTestPlatform();
     SetWindowFactory(std::make_unique<TestWindowFactory>(*this));

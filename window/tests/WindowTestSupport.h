@@ -51,7 +51,9 @@ struct WindowParts {
 class TestController : public OVGTKApplicationController {
 public:
     // The update manager checks downloads with `updateKey` (base64 of an Ed25519 public key).
-    explicit TestController(const std::string& updateKey = OVGTKUpdateManager::kPublicKey);
+    // The update manager asks `feedUrl`.
+    explicit TestController(const std::string& updateKey = OVGTKUpdateManager::kPublicKey,
+                            const std::string& feedUrl = OVGTKUpdateManager::kAppcastUrl);
 
     // The parts of the window of the n-th document made (from 0).
     WindowParts& Parts(size_t index) { return windows.at(index); }
