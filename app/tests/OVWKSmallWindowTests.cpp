@@ -14,10 +14,12 @@
 #include "app/OVWKTipsWindow.h"
 #include "app/OVWKUpdateWindow.h"
 #include "app/tests/ShellTestFiles.h"
+#include "app/tests/UpdateTestSupport.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVGTKSystemInfo.h"
 #include "foundation/OVPreferences.h"
 #include "host/FakeBrowserView.h"
+#include "host/FakePrompts.h"
 #include "host/FakeTimer.h"
 
 using shell_test::TempFolder;
@@ -484,4 +486,20 @@ TEST_F(SmallWindowTest, UpdateWindowCloseForgetsItAndTellsTheListeners)
     EXPECT_NE(controller.GetUpdateWindow(), nullptr);
     EXPECT_EQ(factory->made, 2);
     controller.RemoveListener(&counter);
+}
+
+// "Check Now" starts the user's own check: its failure is reported.
+TEST_F(PreferencesWindowTest, CheckNowStartsAUsersUpdateCheck)
+{
+    update_test::FakeHttpManager http;
+    auto made = std::make_unique<FakePrompts>();
+    FakePrompts& prompts = *made;
+    controller.SetPrompts(std::move(made));
+    ASSERT_TRUE(view->InjectMessageText("checkUpdatesNow", "[]"));
+    ASSERT_EQ(http.requests.size(), 1u);
+    EXPECT_EQ(http.Last().url, OVGTKUpdateManager::kAppcastUrl);
+    http.Complete(http.Last().id, 404, "");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text,
+              "Orvel Timeline 2 is unable to check for updates at this time. Please try again later.");
 }
