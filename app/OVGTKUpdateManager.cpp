@@ -34,6 +34,17 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+std::string Trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 // Standard base64 with padding, nothing else: GLib's decoder skips characters it does not know,
 // which would let a damaged text decode to something.
 bool DecodeBase64Strict(const std::string& text, std::string& bytes)
@@ -102,6 +113,10 @@ void OVGTKUpdateManager::CheckForUpdate(bool downloadWhenFound, StateCallback ca
     stateChanged = std::move(callback);
     if (state >= OVUpdateState::Checking)
         return;
+    if (!gHttpManager) {
+        Enter(OVUpdateState::CheckFailed);
+        return;
+    }
     this->downloadWhenFound = downloadWhenFound;
     state = OVUpdateState::Checking;
     requestId = gHttpManager->SendRequest(
@@ -110,6 +125,10 @@ void OVGTKUpdateManager::CheckForUpdate(bool downloadWhenFound, StateCallback ca
 
 void OVGTKUpdateManager::StartDownload()
 {
+    if (!gHttpManager) {
+        Enter(OVUpdateState::DownloadFailed);
+        return;
+    }
     installerPath = gPlatformServices->GetAppDataPath("Updates") + "/" + Guid::NewGuidString() + ".deb";
     state = OVUpdateState::Downloading;
     requestId = gHttpManager->DownloadFile(
@@ -122,7 +141,8 @@ void OVGTKUpdateManager::CancelDownload()
 {
     if (requestId.empty())
         return;
-    gHttpManager->Cancel(requestId);
+    if (gHttpManager)
+        gHttpManager->Cancel(requestId);
     requestId.clear();
     if (!installerPath.empty())
         gPlatformServices->Remove(installerPath);
@@ -137,20 +157,16 @@ std::string OVGTKUpdateManager::GetInstallerPath() const
 
 bool OVGTKUpdateManager::ParseVersion(const std::string& text, std::vector<int32_t>& parts)
 {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsSpace(text[end - 1]))
-        --end;
+    const std::string version = Trimmed(text);
+    const size_t end = version.size();
     std::vector<int32_t> read;
-    size_t start = begin;
+    size_t start = 0;
     while (true) {
-        size_t dot = text.find('.', start);
-        if (dot == std::string::npos || dot > end)
+        size_t dot = version.find('.', start);
+        if (dot == std::string::npos)
             dot = end;
-        const char* first = text.data() + start;
-        const char* last = text.data() + dot;
+        const char* first = version.data() + start;
+        const char* last = version.data() + dot;
         int32_t value = 0;
         // Digits only: no sign, no white space inside, nothing after the number.
         if (first == last || *first == '-' || *first == '+')
@@ -174,7 +190,8 @@ bool OVGTKUpdateManager::VerifySignature(const std::string& path, const std::str
 {
     std::string signatureBytes;
     std::string keyBytes;
-    if (!DecodeBase64Strict(signature, signatureBytes) || signatureBytes.size() != kEd25519SignatureSize)
+    // A feed written by hand may put the signature on a line of its own.
+    if (!DecodeBase64Strict(Trimmed(signature), signatureBytes) || signatureBytes.size() != kEd25519SignatureSize)
         return false;
     if (!DecodeBase64Strict(publicKey, keyBytes) || keyBytes.size() != kEd25519KeySize)
         return false;
@@ -209,13 +226,16 @@ void OVGTKUpdateManager::OnAppcastReceived(bool success, const std::string& body
         return;
     }
     std::vector<int32_t> own;
-    ParseVersion(gSystemInfo->GetAppVersion(), own);
+    if (gSystemInfo)
+        ParseVersion(gSystemInfo->GetAppVersion(), own);
     // Lexicographic over the three numbers: only a greater one is newer.
     if (upgradeVersionParts <= own) {
         Enter(OVUpdateState::UpToDate);
         return;
     }
-    if (downloadWhenFound) {
+    if (!gHttpManager) {
+        Enter(OVUpdateState::CheckFailed);
+    } else if (downloadWhenFound) {
         requestId = gHttpManager->SendRequest(
             releaseNotesUrl, [this](bool, const std::string& notes) { OnReleaseNotesForDownload(notes); });
     } else {

@@ -87,6 +87,8 @@ TEST_F(UpdateManagerTest, FeedVersionDecidesTheOutcome)
         {"2.2.99", OVUpdateState::UpToDate},
         {"1.9.30", OVUpdateState::UpToDate},
         {"2.3.100", OVUpdateState::UpdateAvailable},
+        {"\n  2.3.17\n", OVUpdateState::UpdateAvailable},
+        {"2.3 .17", OVUpdateState::FeedInvalid},
         {"2.3", OVUpdateState::FeedInvalid},
         {"2.3.16.1", OVUpdateState::FeedInvalid},
         {"2.x.1", OVUpdateState::FeedInvalid},
@@ -282,6 +284,8 @@ TEST_F(UpdateManagerTest, OnlyTheMakersSignatureKeepsThePackage)
     };
     const Case cases[] = {
         {"the maker's", Fixture("package.deb.sig"), key, OVUpdateState::ReadyToInstall},
+        {"the maker's on a line of its own", "\n    " + Fixture("package.deb.sig") + "\n  ", key,
+         OVUpdateState::ReadyToInstall},
         {"a flipped byte", flipped, key, OVUpdateState::DownloadFailed},
         {"another file's", Fixture("other.deb.sig"), key, OVUpdateState::DownloadFailed},
         {"another key's", Fixture("package.deb.otherkey.sig"), key, OVUpdateState::DownloadFailed},
