@@ -279,6 +279,16 @@ TEST(WindowFactoryTest, UpdateWindowShowsItsThreePresentations)
                             "Grüße: dates in every language"));
     EXPECT_TRUE(WaitForText(view, "document.getElementById('progressBar').textContent", "Downloading: 0%"));
     ExpectRightClickOpensNoMenu(view);
+    // A link of the notes goes nowhere: the page keeps the click, and the window's guard refuses
+    // the address even when it is followed.
+    Evaluate(view,
+             "window.clicked = document.querySelector('#releaseNotes a').dispatchEvent(new MouseEvent('click', "
+             "{bubbles: true, cancelable: true})); 0");
+    EXPECT_EQ(Evaluate(view, "String(window.clicked)"), "false") << "the click was not cancelled";
+    Evaluate(view, "location.assign(document.querySelector('#releaseNotes a').href); 0");
+    RunMainLoopUntil([] { return false; }, 500);
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(view)), "orvel-app://app/update.html");
+    EXPECT_EQ(Evaluate(view, "document.getElementById('updateVersion').textContent"), "2.3.17");
     cairo_surface_destroy(Screenshot(view, "update-prompt.png"));
 
     update->SetStateDownloading();
