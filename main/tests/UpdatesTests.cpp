@@ -1,6 +1,6 @@
 // The program's update duties at start and exit: the silent start-up check, the launcher's
 // arguments, the launcher started from the program's folder, and the launcher script itself with
-// stand-ins for pkexec and apt-get first on PATH.
+// fake pkexec and apt-get first on PATH.
 #include "main/Updates.h"
 
 #include <glib.h>
@@ -152,7 +152,7 @@ TEST(UpdatesTest, ArmedInstallerStartsTheLauncherBesideTheProgram)
               InstallLauncherArguments(install, programFolder + "/OrvelTimeline2", programFolder));
 }
 
-// The launcher script with pkexec and apt-get stand-ins first on PATH: apt gets the package, the
+// The launcher script with fake pkexec and apt-get first on PATH: apt gets the package, the
 // program starts again after apt when asked to, also when the password was refused, and not
 // without -relaunch.
 TEST(UpdatesTest, LauncherScriptInstallsThenRelaunches)
