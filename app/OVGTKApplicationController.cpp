@@ -3,13 +3,21 @@
 #include <utility>
 
 #include "app/OVTimelineWindow.h"
+#include "app/PendingInstall.h"
 #include "foundation/OVDocumentError.h"
+#include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 
 OVGTKApplicationController::OVGTKApplicationController()
+    : OVGTKApplicationController(OVGTKUpdateManager::kAppcastUrl, OVGTKUpdateManager::kPublicKey)
+{
+}
+
+OVGTKApplicationController::OVGTKApplicationController(const std::string& appcastUrl, const std::string& publicKey)
+    : updateManager(appcastUrl, publicKey)
 {
     gApplicationController = this;
 }
@@ -21,6 +29,7 @@ OVGTKApplicationController::~OVGTKApplicationController()
     aboutWindow.reset();
     preferencesWindow.reset();
     tipsWindow.reset();
+    updateWindow.reset();
     if (gApplicationController == this)
         gApplicationController = nullptr;
 }
@@ -182,10 +191,9 @@ int32_t OVGTKApplicationController::ReopenDocuments()
     return 0;
 }
 
-// STAND-IN until the update check and its window arrive: there is no update window.
 OVUpdateWindow* OVGTKApplicationController::GetUpdateWindow()
 {
-    return nullptr;
+    return updateWindow.get();
 }
 
 // ---- Small windows ----
@@ -231,4 +239,182 @@ void OVGTKApplicationController::UpdateAboutWindowVersion()
 {
     if (aboutWindow && gSystemInfo)
         aboutWindow->SetCurrentVersion(gSystemInfo->GetAppVersion());
+}
+
+// ---- Updates ----
+
+namespace {
+
+constexpr const char* kUpdateCaption = "Automatic Update";
+constexpr const char* kUpToDateText = "Orvel Timeline 2 is up to date!";
+constexpr const char* kCheckFailedText =
+    "Orvel Timeline 2 is unable to check for updates at this time. Please try again later.";
+constexpr const char* kDownloadFailedText =
+    "Orvel Timeline 2 was unable to download the update. Please try again later.";
+
+}  // namespace
+
+void OVGTKApplicationController::SetPrompts(std::unique_ptr<Prompts> value)
+{
+    prompts = std::move(value);
+}
+
+void OVGTKApplicationController::ShowUpdateMessage(bool warning, const char* text)
+{
+    if (!prompts)
+        return;
+    if (warning)
+        prompts->ShowWarning(kUpdateCaption, text);
+    else
+        prompts->ShowInformation(kUpdateCaption, text);
+}
+
+void OVGTKApplicationController::ShowUpdateWindow()
+{
+    if (updateWindow || !windowFactory)
+        return;
+    updateWindow = windowFactory->CreateUpdateWindow();
+    if (!updateWindow)
+        return;
+    updateWindow->SetInstallNowHandler([this] { OnUpdateInstallNow(); });
+    updateWindow->SetInstallOnExitHandler([this] { OnUpdateInstallOnExit(); });
+    updateWindow->SetRemindLaterHandler([this] { OnUpdateRemindLater(); });
+    updateWindow->SetCancelHandler([this] { OnUpdateCancel(); });
+}
+
+void OVGTKApplicationController::CloseUpdateWindow()
+{
+    if (auto window = std::move(updateWindow))
+        window->Close();
+    Notify(kUpdateWindowForgotten);
+}
+
+void OVGTKApplicationController::FillUpdateWindow()
+{
+    updateWindow->SetReleaseNotes(updateManager.GetReleaseNotes());
+    if (gSystemInfo)
+        updateWindow->SetCurrentVersion(gSystemInfo->GetAppVersion());
+    updateWindow->SetUpgradeVersion(updateManager.GetUpgradeVersion());
+}
+
+void OVGTKApplicationController::CheckForUpdates(bool silent)
+{
+    silentUpdateCheck = silent;
+    const OVUpdateState state = updateManager.GetState();
+    if (!silent && state >= OVUpdateState::UpdateAvailable) {
+        ShowUpdateWindow();
+        if (!updateWindow)
+            return;
+        if (state == OVUpdateState::UpdateAvailable) {
+            updateWindow->SetStatePrompt();
+            FillUpdateWindow();
+        }
+        updateWindow->Show(true);
+        return;
+    }
+    const bool autoDownload = gPreferences && gPreferences->Get("AutoUpdateDownload").GetBool();
+    updateManager.CheckForUpdate(autoDownload, [this] { OnUpdateStateChanged(); });
+}
+
+void OVGTKApplicationController::OnUpdateStateChanged()
+{
+    switch (updateManager.GetState()) {
+        case OVUpdateState::UpToDate:
+            if (!silentUpdateCheck)
+                ShowUpdateMessage(false, kUpToDateText);
+            break;
+        case OVUpdateState::CheckFailed:
+        case OVUpdateState::FeedInvalid:
+            if (!silentUpdateCheck)
+                ShowUpdateMessage(false, kCheckFailedText);
+            break;
+        case OVUpdateState::UpdateAvailable: {
+            ShowUpdateWindow();
+            if (!updateWindow)
+                break;
+            updateWindow->SetStatePrompt();
+            FillUpdateWindow();
+            const bool autoDownload = gPreferences && gPreferences->Get("AutoUpdateDownload").GetBool();
+            if (!(silentUpdateCheck && autoDownload))
+                updateWindow->Show(true);
+            break;
+        }
+        case OVUpdateState::Downloading:
+            ShowUpdateWindow();
+            if (!updateWindow)
+                break;
+            updateWindow->SetStateDownloading();
+            FillUpdateWindow();
+            updateWindow->SetDownloadProgress(updateManager.GetDownloadProgress());
+            break;
+        case OVUpdateState::DownloadFailed:
+            ShowUpdateMessage(true, kDownloadFailedText);
+            if (updateWindow)
+                updateWindow->Close();
+            break;
+        case OVUpdateState::ReadyToInstall:
+            if (installOnExitChosen) {
+                OnUpdateInstallOnExit();
+                break;
+            }
+            ShowUpdateWindow();
+            if (!updateWindow)
+                break;
+            updateWindow->SetStateReady();
+            updateWindow->Show(true);
+            break;
+        case OVUpdateState::Idle:
+        case OVUpdateState::Checking:
+            break;
+    }
+}
+
+void OVGTKApplicationController::ArmInstaller(bool relaunch)
+{
+    gPendingInstall.installOnExit = true;
+    gPendingInstall.relaunch = relaunch;
+    gPendingInstall.installerPath = updateManager.GetInstallerPath();
+}
+
+void OVGTKApplicationController::OnUpdateInstallNow()
+{
+    const OVUpdateState state = updateManager.GetState();
+    if (state == OVUpdateState::UpdateAvailable) {
+        updateManager.StartDownload();
+    } else if (state == OVUpdateState::ReadyToInstall) {
+        ArmInstaller(true);
+        if (updateWindow)
+            updateWindow->Close();
+        // The program quits once the last window has gone; a refused save keeps it running, armed.
+        std::vector<std::string> paths;
+        CloseAllDocuments(&paths);
+    }
+}
+
+void OVGTKApplicationController::OnUpdateInstallOnExit()
+{
+    installOnExitChosen = true;
+    const OVUpdateState state = updateManager.GetState();
+    if (state == OVUpdateState::UpdateAvailable) {
+        updateManager.StartDownload();
+        if (updateWindow)
+            updateWindow->Hide();
+    } else if (state == OVUpdateState::ReadyToInstall) {
+        ArmInstaller(false);
+        if (updateWindow)
+            updateWindow->Close();
+    }
+}
+
+void OVGTKApplicationController::OnUpdateRemindLater()
+{
+    if (updateWindow)
+        updateWindow->Close();
+}
+
+void OVGTKApplicationController::OnUpdateCancel()
+{
+    updateManager.CancelDownload();
+    if (updateWindow)
+        updateWindow->Close();
 }

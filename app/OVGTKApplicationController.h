@@ -8,21 +8,28 @@
 
 #include "app/OVAboutWindow.h"
 #include "app/OVGTKDocument.h"
+#include "app/OVGTKUpdateManager.h"
 #include "app/OVPreferencesWindow.h"
 #include "app/OVTipsWindow.h"
 #include "app/OVWindowFactory.h"
 #include "host/ApplicationController.h"
+#include "host/OVUpdateWindow.h"
+#include "host/Prompts.h"
 
 typedef struct _GtkWidget GtkWidget;
 
 // The one object that owns the open documents: each with its window, in a map by id, found
 // again by window, browser or path; listeners hear kind 0 whenever the set changes. Also keeps
 // the reopen list, clears the cache folder at start-up, and answers the application object's
-// start-up questions (autosaved documents, command line, reopen list).
+// start-up questions (autosaved documents, command line, reopen list). Owns the update manager
+// and turns its states into messages, the update window and the installer armed for the exit.
 class OVGTKApplicationController : public ApplicationController {
 public:
     // Publishes itself through gApplicationController (the last one made), and clears it again.
+    // The update manager asks the program's feed and checks with the maker's key.
     OVGTKApplicationController();
+    // The update manager asks this feed and checks signatures with this key (tests).
+    OVGTKApplicationController(const std::string& appcastUrl, const std::string& publicKey);
     ~OVGTKApplicationController() override;
     OVGTKApplicationController(const OVGTKApplicationController&) = delete;
     OVGTKApplicationController& operator=(const OVGTKApplicationController&) = delete;
@@ -78,6 +85,29 @@ public:
     // Gives the About window, when there is one, the program's version.
     void UpdateAboutWindowVersion();
 
+    // ---- Updates ----
+
+    // The message boxes without an owner window ("Automatic Update").
+    void SetPrompts(std::unique_ptr<Prompts> value);
+    // Makes the update window unless it exists and binds its four handlers; does not show it.
+    void ShowUpdateWindow();
+    // Close the update window, forget it, and tell the listeners (kind 1); the window calls this
+    // once it has gone.
+    void CloseUpdateWindow();
+    // A user's check (`silent` false) reports its outcome and shows an update already known
+    // without asking the feed again; a silent one speaks only of a failed download and, unless
+    // the update downloads by itself, of an offer.
+    void CheckForUpdates(bool silent);
+    void OnUpdateStateChanged();
+    void OnUpdateInstallNow();
+    void OnUpdateInstallOnExit();
+    void OnUpdateRemindLater();
+    void OnUpdateCancel();
+    // Never true: closing the update window always closes it. A download goes on without it,
+    // and its end opens a new one.
+    bool IsUpdateDownloading() const { return false; }
+    OVGTKUpdateManager& GetUpdateManager() { return updateManager; }
+
 protected:
     // The new-document constructor; tests put documents of their own in the map through it.
     virtual std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window);
@@ -91,6 +121,15 @@ private:
     std::shared_ptr<OVAboutWindow> aboutWindow;
     std::shared_ptr<OVPreferencesWindow> preferencesWindow;
     std::shared_ptr<OVTipsWindow> tipsWindow;
+    std::shared_ptr<OVUpdateWindow> updateWindow;
+    std::unique_ptr<Prompts> prompts;
+    OVGTKUpdateManager updateManager;
+    bool silentUpdateCheck = false;
+    bool installOnExitChosen = false;
+
+    void FillUpdateWindow();
+    void ShowUpdateMessage(bool warning, const char* text);
+    void ArmInstaller(bool relaunch);
 };
 
 // The program's application controller; the document windows' timers find their documents

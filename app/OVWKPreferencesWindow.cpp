@@ -101,6 +101,8 @@ bool OVWKPreferencesWindow::OnPageMessage(const std::string& name, const ListVal
         Store("OpenLastUsedFileOnStartup", arguments.GetBool(0));
     } else if (name == "pasteIncludesDependencies") {
         Store("PasteIncludesDependencies", arguments.GetBool(0));
+    } else if (name == "checkUpdatesNow") {
+        controller.CheckForUpdates(false);
     } else {
         return false;
     }

@@ -88,7 +88,9 @@ void OVWKSmallWindow::ShowWhenReady(bool whenReady)
 
 void OVWKSmallWindow::ShowNow()
 {
-    if (closed)
+    // A window on its way out stays hidden (the program shows the update window when the last
+    // document has gone, which may be while that window closes).
+    if (closing || closed)
         return;
     view->Show();
     if (GtkWidget* window = view->GetNativeWindow())

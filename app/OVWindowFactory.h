@@ -6,6 +6,7 @@ class OVAboutWindow;
 class OVPreferencesWindow;
 class OVTimelineWindow;
 class OVTipsWindow;
+class OVUpdateWindow;
 
 // Makes the windows of the program: a new document's window and the small windows; the program
 // installs the browser-based factory, tests their own.
@@ -16,4 +17,5 @@ public:
     virtual std::shared_ptr<OVAboutWindow> CreateAboutWindow() = 0;
     virtual std::shared_ptr<OVPreferencesWindow> CreatePreferencesWindow() = 0;
     virtual std::shared_ptr<OVTipsWindow> CreateTipsWindow() = 0;
+    virtual std::shared_ptr<OVUpdateWindow> CreateUpdateWindow() = 0;
 };

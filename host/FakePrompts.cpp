@@ -25,6 +25,12 @@ void FakePrompts::ShowWarning(const std::string& caption, const std::string& tex
     shown.push_back({"warning", caption, text});
 }
 
+void FakePrompts::ShowInformation(const std::string& caption, const std::string& text)
+{
+    OpenGuard open;
+    shown.push_back({"information", caption, text});
+}
+
 bool FakePrompts::ShowOkCancel(const std::string& caption, const std::string& text)
 {
     return Answer("okCancel", caption, text, "OK") == "OK";

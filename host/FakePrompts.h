@@ -14,12 +14,13 @@
 class FakePrompts : public Prompts {
 public:
     struct Shown {
-        std::string kind;  // "warning", "okCancel", "yesNoCancel", "yesNo"
+        std::string kind;  // "warning", "information", "okCancel", "yesNoCancel", "yesNo"
         std::string caption;
         std::string text;
     };
 
     void ShowWarning(const std::string& caption, const std::string& text) override;
+    void ShowInformation(const std::string& caption, const std::string& text) override;
     bool ShowOkCancel(const std::string& caption, const std::string& text) override;
     std::string ShowYesNoCancel(const std::string& caption, const std::string& text) override;
     bool ShowYesNo(const std::string& caption, const std::string& text) override;

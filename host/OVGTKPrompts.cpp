@@ -5,10 +5,11 @@
 namespace {
 
 // Runs one dialog to its answer; the caption is the dialog's title and its bold first line.
-int RunDialog(GtkWidget* owner, GtkButtonsType buttons, const std::string& caption, const std::string& text)
+int RunDialog(GtkWidget* owner, GtkButtonsType buttons, const std::string& caption, const std::string& text,
+              GtkMessageType icon = GTK_MESSAGE_WARNING)
 {
-    GtkWidget* dialog = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr, GTK_DIALOG_MODAL,
-                                               GTK_MESSAGE_WARNING, buttons, "%s", caption.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(owner ? GTK_WINDOW(owner) : nullptr, GTK_DIALOG_MODAL, icon, buttons,
+                                               "%s", caption.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -22,6 +23,12 @@ void OVGTKPrompts::ShowWarning(const std::string& caption, const std::string& te
 {
     OpenGuard open;
     RunDialog(owner, GTK_BUTTONS_OK, caption, text);
+}
+
+void OVGTKPrompts::ShowInformation(const std::string& caption, const std::string& text)
+{
+    OpenGuard open;
+    RunDialog(owner, GTK_BUTTONS_OK, caption, text, GTK_MESSAGE_INFO);
 }
 
 bool OVGTKPrompts::ShowOkCancel(const std::string& caption, const std::string& text)

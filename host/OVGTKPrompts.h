@@ -4,7 +4,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 
-// The message boxes as modal GtkMessageDialogs with a warning icon, over the window `owner`
+// The message boxes as modal GtkMessageDialogs with a warning icon (a notice: information), over the window `owner`
 // (null: no parent).
 class OVGTKPrompts : public Prompts {
 public:
@@ -12,6 +12,7 @@ public:
     void SetOwner(GtkWidget* value) { owner = value; }
 
     void ShowWarning(const std::string& caption, const std::string& text) override;
+    void ShowInformation(const std::string& caption, const std::string& text) override;
     bool ShowOkCancel(const std::string& caption, const std::string& text) override;
     std::string ShowYesNoCancel(const std::string& caption, const std::string& text) override;
     bool ShowYesNo(const std::string& caption, const std::string& text) override;

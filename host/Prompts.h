@@ -1,6 +1,6 @@
 #pragma once
 
-// The message boxes of a document window: a warning with a caption and a text, an OK/Cancel
+// The message boxes of a document window: a warning or a notice with a caption and a text, an OK/Cancel
 // question and a Yes/No/Cancel question; and the program's Yes/No question. OVGTKPrompts shows them as
 // GtkMessageDialogs; FakePrompts answers from a script for tests.
 //
@@ -15,6 +15,8 @@ public:
     virtual ~Prompts() = default;
 
     virtual void ShowWarning(const std::string& caption, const std::string& text) = 0;
+    // The same with an information icon.
+    virtual void ShowInformation(const std::string& caption, const std::string& text) = 0;
     // True for OK.
     virtual bool ShowOkCancel(const std::string& caption, const std::string& text) = 0;
     // "YES", "NO" or "CANCEL" (closing the dialog any other way).

@@ -8,11 +8,13 @@
 
 #include "app/OVGTKApplicationController.h"
 #include "app/OVTimelineWindow.h"
+#include "foundation/PlatformServices.h"
 #include "host/OVGTKPrompts.h"
 #include "host/OVWKApplication.h"
 #include "host/OVWKBrowserView.h"
 #include "host/SchemeRouter.h"
 #include "main/GlobalObjects.h"
+#include "main/Updates.h"
 #include "window/OVWKWindowFactory.h"
 
 namespace {
@@ -99,6 +101,9 @@ void Program::Startup(GApplication* application, Program* self)
     ReportMissingDataFolder(*self->prompts);
     self->browserApplication = std::make_unique<OVWKApplication>(*gApplicationController, *self->prompts,
                                                                  [application] { g_application_quit(application); });
+    // The update messages have no owner window.
+    gApplicationController->SetPrompts(std::make_unique<OVGTKPrompts>());
+    StartAutomaticUpdateCheck(*gApplicationController);
 }
 
 int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Program* self)
@@ -140,6 +145,10 @@ WebKitWebView* Program::CreateWebView(WebKitAutomationSession*, Program*)
 
 void Program::Shutdown()
 {
+    // An installer armed by the update window starts as the program ends; the program does not
+    // wait for it.
+    LaunchPendingInstaller(gPendingInstall, gPlatformServices->GetExecutablePath(),
+                           gPlatformServices->GetExecutableDirectory());
     DestroyGlobalObjects();
     // From here on the internal scheme answers nothing.
     SchemeRouter::Shared().SetShuttingDown(true);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Pictures of the About, Tips and Preferences windows as the window tests open them under Xvfb
-# (the Tips window on the test pages' stand-in slide): about.png, tips.png and preferences.png
-# in the folder given (default: build/asan/screenshots).
+# Pictures of the About, Tips, Preferences and Update windows as the window tests open them under
+# Xvfb (the Tips window on the test pages' stand-in slide): about.png, tips.png, preferences.png
+# and the update window's three presentations, update-prompt.png, update-downloading.png and
+# update-ready.png, in the folder given (default: build/asan/screenshots).
 #   bash scripts/small-window-screenshots.sh [folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,5 +15,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 ORVEL_SCREENSHOT_DIR="$out" xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-  "$build/window/window_OVWKWindowFactoryTests" --gtest_filter='WindowFactoryTest.SmallWindowsShowTheirPages'
+  "$build/window/window_OVWKWindowFactoryTests" --gtest_filter='WindowFactoryTest.SmallWindowsShowTheirPages:WindowFactoryTest.UpdateWindowShowsItsThreePresentations'
 echo "Pictures in $out"

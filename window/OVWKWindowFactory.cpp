@@ -3,6 +3,7 @@
 #include "app/OVWKAboutWindow.h"
 #include "app/OVWKPreferencesWindow.h"
 #include "app/OVWKTipsWindow.h"
+#include "app/OVWKUpdateWindow.h"
 
 #include "host/OVGTKPrompts.h"
 #include "host/OVGTKTimer.h"
@@ -45,4 +46,9 @@ std::shared_ptr<OVPreferencesWindow> OVWKWindowFactory::CreatePreferencesWindow(
 std::shared_ptr<OVTipsWindow> OVWKWindowFactory::CreateTipsWindow()
 {
     return std::make_shared<OVWKTipsWindow>(controller, std::make_unique<OVGTKTimer>(), MakeSmallWindowView);
+}
+
+std::shared_ptr<OVUpdateWindow> OVWKWindowFactory::CreateUpdateWindow()
+{
+    return std::make_shared<OVWKUpdateWindow>(controller, std::make_unique<OVGTKTimer>(), MakeSmallWindowView);
 }

@@ -13,6 +13,7 @@ public:
     std::shared_ptr<OVAboutWindow> CreateAboutWindow() override;
     std::shared_ptr<OVPreferencesWindow> CreatePreferencesWindow() override;
     std::shared_ptr<OVTipsWindow> CreateTipsWindow() override;
+    std::shared_ptr<OVUpdateWindow> CreateUpdateWindow() override;
 
 private:
     OVGTKApplicationController& controller;

@@ -12,11 +12,14 @@
 #include "app/OVWKAboutWindow.h"
 #include "app/OVWKPreferencesWindow.h"
 #include "app/OVWKTipsWindow.h"
+#include "app/OVWKUpdateWindow.h"
 #include "app/tests/ShellTestFiles.h"
+#include "app/tests/UpdateTestSupport.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVGTKSystemInfo.h"
 #include "foundation/OVPreferences.h"
 #include "host/FakeBrowserView.h"
+#include "host/FakePrompts.h"
 #include "host/FakeTimer.h"
 
 using shell_test::TempFolder;
@@ -63,6 +66,11 @@ public:
     {
         ++made;
         return std::make_shared<OVWKTipsWindow>(controller, std::make_unique<FakeTimer>(), Maker());
+    }
+    std::shared_ptr<OVUpdateWindow> CreateUpdateWindow() override
+    {
+        ++made;
+        return std::make_shared<OVWKUpdateWindow>(controller, std::make_unique<FakeTimer>(), Maker());
     }
 
     FakeBrowserView* view = nullptr;  // of the window made last
@@ -375,4 +383,123 @@ TEST_F(PreferencesWindowTest, PickedFolderIsStoredAndReachesThePageIntact)
     expected["isOpenLastUsedFile"] = false;
     expected["pasteIncludesDependencies"] = false;
     EXPECT_EQ(parsed, expected);
+}
+
+// ---- Update ----
+
+namespace {
+
+class UpdateKindCounter : public ChangeListener {
+public:
+    void DidChange(void*, int32_t kind) override { kinds.push_back(kind); }
+    void ObjectDestroyed(void*) override {}
+    std::vector<int32_t> kinds;
+};
+
+}  // namespace
+
+// Every call the controller makes before the page is ready waits and then runs in order; a show
+// asked for meanwhile happens once the page is ready. The notes travel as base64 of their UTF-8
+// bytes, the versions as escaped text.
+TEST_F(SmallWindowTest, UpdateCallsWaitForThePageThenRunInOrderAndShow)
+{
+    auto window = std::static_pointer_cast<OVWKUpdateWindow>(factory->CreateUpdateWindow());
+    FakeBrowserView& view = View();
+    window->SetStatePrompt();
+    window->SetReleaseNotes("<p>Grüße</p>");
+    window->SetCurrentVersion("2.3.16");
+    window->SetUpgradeVersion("2.3.17');alert(1);//");
+    window->SetDownloadProgress(37);
+    window->SetStateDownloading();
+    window->SetStateReady();
+    window->Show(true);
+    view.InjectCreated();
+    EXPECT_EQ(view.loadedUrls, std::vector<std::string>{"orvel-app://app/update.html"});
+    EXPECT_FALSE(view.visible) << "created hidden";
+    view.InjectMessageText("readyForData", "[]");
+    EXPECT_TRUE(view.scripts.empty());
+    EXPECT_FALSE(view.visible);
+    view.InjectMessageText("JavascriptReady", "[]");
+    const std::vector<std::string> expected = {
+        "window.updateScreen.setStatePrompt();",
+        // base64 of the UTF-8 bytes 3c 70 3e 47 72 c3 bc c3 9f 65 3c 2f 70 3e
+        "window.updateScreen.setReleaseNotes('PHA+R3LDvMOfZTwvcD4=');",
+        "window.updateScreen.setCurrentVersion('2.3.16');",
+        "window.updateScreen.setUpgradeVersion('2.3.17\\');alert(1);//');",
+        "window.updateScreen.setDownloadProgress(37);",
+        "window.updateScreen.setStateDownloading();",
+        "window.updateScreen.setStateReady();",
+    };
+    EXPECT_EQ(view.scripts, expected);
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(window->GetReleaseNotes(), "<p>Grüße</p>");
+    EXPECT_EQ(window->GetUpgradeVersion(), "2.3.17');alert(1);//");
+    EXPECT_EQ(window->GetCurrentVersion(), "2.3.16");
+    window->Close();
+    FakeTimer::RunPosted();
+}
+
+// A button clicked before its handler is bound does nothing; once bound, each message runs its
+// own handler, whatever arguments come with it.
+TEST_F(SmallWindowTest, UpdateButtonsRunOnlyTheirBoundHandlers)
+{
+    auto window = std::static_pointer_cast<OVWKUpdateWindow>(factory->CreateUpdateWindow());
+    FakeBrowserView& view = View();
+    view.InjectCreated();
+    const char* const names[] = {"installNow", "installOnExit", "remindLater", "cancelUpdate"};
+    for (const char* name : names)
+        view.InjectMessageText(name, "[]");
+    std::vector<std::string> ran;
+    window->SetInstallNowHandler([&] { ran.push_back("installNow"); });
+    window->SetInstallOnExitHandler([&] { ran.push_back("installOnExit"); });
+    window->SetRemindLaterHandler([&] { ran.push_back("remindLater"); });
+    window->SetCancelHandler([&] { ran.push_back("cancelUpdate"); });
+    EXPECT_TRUE(ran.empty());
+    for (const char* name : names)
+        view.InjectMessageText(name, "[1,\"x\"]");
+    view.InjectMessageText("checkUpdatesNow", "[]");
+    EXPECT_EQ(ran, std::vector<std::string>(std::begin(names), std::end(names)));
+    window->Close();
+    FakeTimer::RunPosted();
+}
+
+// Closing always closes (no download keeps it open): the controller forgets the window, tells
+// its listeners, and makes a new one when asked again.
+TEST_F(SmallWindowTest, UpdateWindowCloseForgetsItAndTellsTheListeners)
+{
+    UpdateKindCounter counter;
+    controller.AddListener(&counter, OVGTKApplicationController::kUpdateWindowForgotten);
+    controller.ShowUpdateWindow();
+    OVUpdateWindow* first = controller.GetUpdateWindow();
+    ASSERT_NE(first, nullptr);
+    controller.ShowUpdateWindow();
+    EXPECT_EQ(controller.GetUpdateWindow(), first) << "one window at a time";
+    FakeBrowserView& view = View();
+    view.InjectCreated();
+    EXPECT_FALSE(controller.IsUpdateDownloading());
+    first->Close();
+    EXPECT_TRUE(view.closed);
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_EQ(counter.kinds, std::vector<int32_t>{1});
+    FakeTimer::RunPosted();
+    controller.ShowUpdateWindow();
+    EXPECT_NE(controller.GetUpdateWindow(), nullptr);
+    EXPECT_EQ(factory->made, 2);
+    controller.RemoveListener(&counter);
+}
+
+// "Check Now" starts the user's own check: its failure is reported.
+TEST_F(PreferencesWindowTest, CheckNowStartsAUsersUpdateCheck)
+{
+    update_test::FakeHttpManager http;
+    auto made = std::make_unique<FakePrompts>();
+    FakePrompts& prompts = *made;
+    controller.SetPrompts(std::move(made));
+    ASSERT_TRUE(view->InjectMessageText("checkUpdatesNow", "[]"));
+    ASSERT_EQ(http.requests.size(), 1u);
+    EXPECT_EQ(http.Last().url, OVGTKUpdateManager::kAppcastUrl);
+    http.Complete(http.Last().id, 404, "");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text,
+              "Orvel Timeline 2 is unable to check for updates at this time. Please try again later.");
 }

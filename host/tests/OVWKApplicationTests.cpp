@@ -14,6 +14,17 @@ namespace {
 class FakeUpdateWindow : public OVUpdateWindow {
 public:
     void Show(bool whenReady) override { shown.push_back(whenReady); }
+    void Hide() override {}
+    void Close() override {}
+    int GetBrowserIdentifier() override { return 0; }
+    GtkWidget* GetWindowHandle() override { return nullptr; }
+    void SetReleaseNotes(const std::string&) override {}
+    void SetCurrentVersion(const std::string&) override {}
+    void SetUpgradeVersion(const std::string&) override {}
+    void SetDownloadProgress(int) override {}
+    void SetStatePrompt() override {}
+    void SetStateDownloading() override {}
+    void SetStateReady() override {}
     std::vector<bool> shown;
 };
 

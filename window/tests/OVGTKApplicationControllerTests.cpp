@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/OVGTKHttpManager.h"
+#include "app/PendingInstall.h"
+#include "app/tests/ShellTestFiles.h"
+#include "app/tests/UpdateTestSupport.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
@@ -196,4 +200,369 @@ TEST_F(ControllerTest, DeletingAutosavedDocumentsRemovesOnlyThePairs)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"D4.orvelzip.bak", "nested", "nested/E5.orvelzip", "notes.txt"}));
     fs::remove_all(autosave);
+}
+
+// ---- Update reactions ----
+
+namespace {
+
+const std::string kPackage = "Package: orvel-timeline-2\nVersion: 2.3.17\n";
+constexpr const char* kNotesUrl = "http://127.0.0.1:9/notes.html";
+constexpr const char* kPackageUrl = "http://127.0.0.1:9/package.deb";
+constexpr const char* kUpToDate = "Orvel Timeline 2 is up to date!";
+constexpr const char* kUnableToCheck =
+    "Orvel Timeline 2 is unable to check for updates at this time. Please try again later.";
+constexpr const char* kUnableToDownload = "Orvel Timeline 2 was unable to download the update. Please try again later.";
+
+// What the update manager's answers are made of.
+enum class Answer { Feed404, FeedInvalid, FeedSame, FeedNewer, Notes, Package404, Package };
+
+// The entry points a window's scripts called, in order ("setStatePrompt", ...).
+std::vector<std::string> EntryPoints(const FakeBrowserView& view)
+{
+    std::vector<std::string> names;
+    const std::string prefix = "window.updateScreen.";
+    for (const std::string& script : view.scripts) {
+        if (script.rfind(prefix, 0) == 0)
+            names.push_back(script.substr(prefix.size(), script.find('(') - prefix.size()));
+    }
+    return names;
+}
+
+class UpdateReactionTest : public ::testing::Test {
+protected:
+    UpdateReactionTest()
+    {
+        auto made = std::make_unique<FakePrompts>();
+        prompts = made.get();
+        controller.SetPrompts(std::move(made));
+        controller.AddListener(&forgotten, OVGTKApplicationController::kUpdateWindowForgotten);
+        gPendingInstall = PendingInstall();
+    }
+    ~UpdateReactionTest() override
+    {
+        controller.RemoveListener(&forgotten);
+        gPendingInstall = PendingInstall();
+    }
+    void TearDown() override { FakeTimer::RunPosted(); }
+
+    void Give(Answer answer)
+    {
+        const std::string& id = http.Last().id;
+        switch (answer) {
+            case Answer::Feed404:
+                http.Complete(id, 404, "missing");
+                break;
+            case Answer::FeedInvalid:
+                http.Complete(id, 200, "<html>maintenance</html>");
+                break;
+            case Answer::FeedSame:
+                http.Complete(id, 200, update_test::Feed("2.3.16", kNotesUrl, kPackageUrl, signer.Sign(kPackage)));
+                break;
+            case Answer::FeedNewer:
+                http.Complete(id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signer.Sign(kPackage)));
+                break;
+            case Answer::Notes:
+                http.Complete(id, 200, "<p>Notes</p>");
+                break;
+            case Answer::Package404:
+                http.Complete(id, 404, "missing");
+                break;
+            case Answer::Package:
+                http.Complete(id, 200, kPackage);
+                break;
+        }
+    }
+
+    // The update window's page announces itself, so its queued scripts run and a deferred show
+    // takes effect.
+    void PageReady()
+    {
+        controller.updateView->InjectCreated();
+        controller.updateView->InjectMessageText("JavascriptReady", "[]");
+        controller.updateView->InjectMessageText("readyForData", "[]");
+    }
+
+    // A user's check that reaches the offer, with the window's page ready.
+    void Offer()
+    {
+        controller.CheckForUpdates(false);
+        Give(Answer::FeedNewer);
+        Give(Answer::Notes);
+        PageReady();
+    }
+
+    void Click(const std::string& button) { controller.updateView->InjectMessageText(button, "[]"); }
+
+    update_test::FakeHttpManager http;
+    update_test::Signer signer;
+    TestPreferences preferences;
+    TestController controller{signer.PublicKey()};
+    FakePrompts* prompts = nullptr;
+    KindCounter forgotten;
+};
+
+}  // namespace
+
+// Each state the manager reaches, after a user's or a silent check and with or without the
+// automatic download: the message boxes, the window's presentation and whether it comes up.
+TEST_F(UpdateReactionTest, StatesBecomeMessagesAndWindowContents)
+{
+    struct Case {
+        const char* name;
+        bool silent;
+        bool autoDownload;
+        std::vector<Answer> answers;
+        std::vector<FakePrompts::Shown> messages;
+        std::vector<std::string> entryPoints;  // empty: no window
+        bool shown;
+    };
+    const std::vector<std::string> prompt = {"setStatePrompt", "setReleaseNotes", "setCurrentVersion",
+                                             "setUpgradeVersion"};
+    const std::vector<std::string> downloading = {"setStateDownloading", "setReleaseNotes", "setCurrentVersion",
+                                                  "setUpgradeVersion", "setDownloadProgress"};
+    std::vector<std::string> ready = downloading;
+    ready.push_back("setStateReady");
+    const std::vector<Case> cases = {
+        {"user, up to date",
+         false,
+         false,
+         {Answer::FeedSame},
+         {{"information", "Automatic Update", kUpToDate}},
+         {},
+         false},
+        {"silent, up to date", true, false, {Answer::FeedSame}, {}, {}, false},
+        {"user, feed 404",
+         false,
+         false,
+         {Answer::Feed404},
+         {{"information", "Automatic Update", kUnableToCheck}},
+         {},
+         false},
+        {"user, feed invalid",
+         false,
+         true,
+         {Answer::FeedInvalid},
+         {{"information", "Automatic Update", kUnableToCheck}},
+         {},
+         false},
+        {"silent, feed 404", true, false, {Answer::Feed404}, {}, {}, false},
+        {"silent, feed invalid", true, true, {Answer::FeedInvalid}, {}, {}, false},
+        {"user, offer", false, false, {Answer::FeedNewer, Answer::Notes}, {}, prompt, true},
+        {"silent, offer", true, false, {Answer::FeedNewer, Answer::Notes}, {}, prompt, true},
+        {"user, downloading by itself", false, true, {Answer::FeedNewer, Answer::Notes}, {}, downloading, false},
+        {"silent, downloading by itself", true, true, {Answer::FeedNewer, Answer::Notes}, {}, downloading, false},
+        {"silent, download fails",
+         true,
+         true,
+         {Answer::FeedNewer, Answer::Notes, Answer::Package404},
+         {{"warning", "Automatic Update", kUnableToDownload}},
+         {},
+         false},
+        {"silent, ready", true, true, {Answer::FeedNewer, Answer::Notes, Answer::Package}, {}, ready, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestController fresh(signer.PublicKey());
+        auto made = std::make_unique<FakePrompts>();
+        FakePrompts& boxes = *made;
+        fresh.SetPrompts(std::move(made));
+        preferences.values["AutoUpdateDownload"] = c.autoDownload;
+        fresh.CheckForUpdates(c.silent);
+        for (Answer answer : c.answers)
+            Give(answer);
+        ASSERT_EQ(boxes.shown.size(), c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(boxes.shown[i].kind, c.messages[i].kind);
+            EXPECT_EQ(boxes.shown[i].caption, c.messages[i].caption);
+            EXPECT_EQ(boxes.shown[i].text, c.messages[i].text);
+        }
+        if (c.entryPoints.empty()) {
+            EXPECT_EQ(fresh.GetUpdateWindow(), nullptr);
+            FakeTimer::RunPosted();
+            continue;
+        }
+        ASSERT_NE(fresh.GetUpdateWindow(), nullptr);
+        EXPECT_EQ(fresh.updateWindowsMade, 1);
+        fresh.updateView->InjectCreated();
+        fresh.updateView->InjectMessageText("JavascriptReady", "[]");
+        fresh.updateView->InjectMessageText("readyForData", "[]");
+        std::vector<std::string> called = EntryPoints(*fresh.updateView);
+        // Progress reports repeat the downloading presentation; the sequence is what counts.
+        called.erase(std::unique(called.begin(), called.end()), called.end());
+        EXPECT_EQ(called, c.entryPoints);
+        EXPECT_EQ(fresh.updateView->visible, c.shown);
+        fresh.GetUpdateWindow()->Close();
+        FakeTimer::RunPosted();
+    }
+}
+
+// A failed download also closes a window that was open.
+TEST_F(UpdateReactionTest, FailedDownloadClosesTheWindow)
+{
+    Offer();
+    Click("installNow");
+    EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::Downloading);
+    EXPECT_EQ(EntryPoints(*controller.updateView).back(), "setDownloadProgress");
+    Give(Answer::Package404);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text, kUnableToDownload);
+    EXPECT_TRUE(controller.updateView->closed);
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_EQ(forgotten.kinds, std::vector<int32_t>{1});
+}
+
+// Install now on the ready package arms the installer with relaunch and asks every document to
+// close; one that refuses keeps the program running, still armed.
+TEST_F(UpdateReactionTest, InstallNowWhenReadyArmsWithRelaunchAndClosesEveryDocument)
+{
+    controller.NewWindowWithBrowser();
+    controller.NewWindowWithBrowser();
+    controller.Document(1)->refuseClose = true;
+    Offer();
+    Click("installNow");
+    Give(Answer::Package);
+    ASSERT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::ReadyToInstall);
+    EXPECT_FALSE(gPendingInstall.installOnExit) << "nothing is armed before the user chooses";
+    EXPECT_EQ(EntryPoints(*controller.updateView).back(), "setStateReady");
+    EXPECT_TRUE(controller.updateView->visible);
+
+    Click("installNow");
+    EXPECT_TRUE(gPendingInstall.installOnExit);
+    EXPECT_TRUE(gPendingInstall.relaunch);
+    const std::string ready = gPlatformServices->GetAppDataPath("Updates") + "/updateReady.deb";
+    EXPECT_EQ(gPendingInstall.installerPath, ready);
+    EXPECT_EQ(shell_test::ReadBytes(ready), kPackage);
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_EQ(controller.closeRequests, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(controller.GetDocumentCount(), 1) << "the refusing document stays open";
+    EXPECT_TRUE(gPendingInstall.installOnExit) << "still armed";
+
+    // Closing the rest later leaves the program free to quit and launch.
+    controller.Document(1)->refuseClose = false;
+    EXPECT_TRUE(controller.CloseAllDocuments(nullptr));
+    EXPECT_TRUE(gPendingInstall.relaunch);
+}
+
+// Install on exit while offered: the download starts and the window hides; once ready, the
+// installer is armed without relaunch and the window closes, without the user doing more.
+TEST_F(UpdateReactionTest, InstallOnExitDownloadsHiddenThenArmsWithoutRelaunch)
+{
+    controller.NewWindowWithBrowser();
+    Offer();
+    ASSERT_TRUE(controller.updateView->visible);
+    Click("installOnExit");
+    EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::Downloading);
+    EXPECT_FALSE(controller.updateView->visible);
+    EXPECT_NE(controller.GetUpdateWindow(), nullptr);
+    http.Progress(http.Last().id, 40);
+    EXPECT_FALSE(controller.updateView->visible) << "progress does not bring it back";
+    Give(Answer::Package);
+    EXPECT_TRUE(gPendingInstall.installOnExit);
+    EXPECT_FALSE(gPendingInstall.relaunch);
+    EXPECT_EQ(gPendingInstall.installerPath, gPlatformServices->GetAppDataPath("Updates") + "/updateReady.deb");
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_EQ(forgotten.kinds, std::vector<int32_t>{1});
+    EXPECT_EQ(controller.GetDocumentCount(), 1) << "documents stay open until the user quits";
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+// Remind later closes the window and keeps the offer: the next user's check shows it again at
+// once without asking the feed; a download under way or finished is shown as it stands.
+TEST_F(UpdateReactionTest, RemindLaterKeepsTheOfferForTheNextCheck)
+{
+    Offer();
+    const size_t requests = http.requests.size();
+    Click("remindLater");
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::UpdateAvailable);
+
+    controller.CheckForUpdates(false);
+    EXPECT_EQ(http.requests.size(), requests) << "no request";
+    EXPECT_EQ(controller.updateWindowsMade, 2);
+    PageReady();
+    EXPECT_EQ(
+        EntryPoints(*controller.updateView),
+        (std::vector<std::string>{"setStatePrompt", "setReleaseNotes", "setCurrentVersion", "setUpgradeVersion"}));
+    EXPECT_TRUE(controller.updateView->visible);
+    EXPECT_EQ(controller.updateView->scripts[2], "window.updateScreen.setCurrentVersion('2.3.16');");
+
+    // Downloading, hidden: a user's check brings the window up as it is.
+    Click("installOnExit");
+    ASSERT_FALSE(controller.updateView->visible);
+    const size_t scripts = controller.updateView->scripts.size();
+    controller.CheckForUpdates(false);
+    EXPECT_TRUE(controller.updateView->visible);
+    EXPECT_EQ(controller.updateView->scripts.size(), scripts) << "shown in its current state";
+    EXPECT_EQ(http.requests.size(), requests + 1) << "only the download";
+
+    // Cancel stops the download and closes the window.
+    Click("cancelUpdate");
+    EXPECT_EQ(http.cancelled.size(), 1u);
+    EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::Idle);
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+}
+
+// Closing the window while the package downloads closes it: the download goes on, and when the
+// package is ready a new window comes up in the ready presentation.
+TEST_F(UpdateReactionTest, ClosingDuringTheDownloadClosesAndReadyOpensANewWindow)
+{
+    Offer();
+    Click("installNow");
+    const std::string download = http.Last().id;
+    controller.GetUpdateWindow()->Close();
+    EXPECT_TRUE(controller.updateView->closed);
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+    EXPECT_TRUE(http.cancelled.empty()) << "the download goes on";
+    EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::Downloading);
+    FakeTimer::RunPosted();
+    http.Progress(download, 50);
+    EXPECT_EQ(controller.updateWindowsMade, 2);
+    Give(Answer::Package);
+    ASSERT_NE(controller.GetUpdateWindow(), nullptr);
+    PageReady();
+    EXPECT_EQ(EntryPoints(*controller.updateView).back(), "setStateReady");
+    EXPECT_TRUE(controller.updateView->visible);
+}
+
+// The real request manager against a loopback server: a silent start-up check with the automatic
+// download reaches the ready window; a package that answers 404 ends in the warning.
+TEST(UpdateLoopbackTest, SilentCheckDownloadsThePackageOrWarnsWhenItFails)
+{
+    update_test::Signer signer;
+    update_test::UpdateServer server(signer, "<p>Notes</p>");
+    OVGTKHttpManager http;
+    OVHttpManager* previous = gHttpManager;
+    gHttpManager = &http;
+    TestPreferences preferences;
+    preferences.values["AutoUpdateDownload"] = true;
+    for (const char* packagePath : {"/package.deb", "/gone.deb"}) {
+        SCOPED_TRACE(packagePath);
+        server.packagePath = packagePath;
+        TestController controller(signer.PublicKey(), server.Url("/release/OrvelTimeline2_linux_appcast.xml"));
+        auto made = std::make_unique<FakePrompts>();
+        FakePrompts& prompts = *made;
+        controller.SetPrompts(std::move(made));
+        controller.CheckForUpdates(true);
+        ASSERT_TRUE(update_test::RunUntil([&] {
+            const OVUpdateState state = controller.GetUpdateManager().GetState();
+            return state == OVUpdateState::ReadyToInstall || state == OVUpdateState::DownloadFailed;
+        }));
+        if (std::string(packagePath) == "/package.deb") {
+            EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::ReadyToInstall);
+            ASSERT_NE(controller.GetUpdateWindow(), nullptr);
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(shell_test::ReadBytes(controller.GetUpdateManager().GetInstallerPath()), server.package);
+            controller.GetUpdateManager().CancelDownload();
+        } else {
+            EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::DownloadFailed);
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            EXPECT_EQ(prompts.shown[0].kind, "warning");
+            EXPECT_EQ(prompts.shown[0].caption, "Automatic Update");
+            EXPECT_EQ(prompts.shown[0].text, kUnableToDownload);
+            EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
+        }
+        FakeTimer::RunPosted();
+    }
+    gHttpManager = previous;
 }

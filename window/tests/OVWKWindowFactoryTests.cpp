@@ -12,6 +12,7 @@
 #include "app/OVWKAboutWindow.h"
 #include "app/OVWKPreferencesWindow.h"
 #include "app/OVWKTipsWindow.h"
+#include "app/OVWKUpdateWindow.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/SystemInfo.h"
 #include "host/OVWKBrowserView.h"
@@ -241,5 +242,68 @@ TEST(WindowFactoryTest, SmallWindowsShowTheirPages)
     controller.CloseAboutWindow();
     controller.CloseTipsWindow();
     controller.ClosePreferencesWindow();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return gone.expired(); }, kTimeout));
+}
+
+// The update window on screen in its three presentations, as the controller fills it: it comes up
+// only when shown, keeps a sizing frame, and the page follows each state call. With
+// ORVEL_SCREENSHOT_DIR set, each presentation leaves a picture there.
+TEST(WindowFactoryTest, UpdateWindowShowsItsThreePresentations)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display; these tests run under xvfb-run";
+    InstallTestPlatform();
+    TestPreferences preferences;
+    OVGTKApplicationController controller;
+    controller.SetWindowFactory(std::make_unique<OVWKWindowFactory>(controller));
+
+    controller.ShowUpdateWindow();
+    auto* update = static_cast<OVWKUpdateWindow*>(controller.GetUpdateWindow());
+    ASSERT_NE(update, nullptr);
+    update->SetStatePrompt();
+    update->SetReleaseNotes(
+        "<h3>Orvel Timeline 2.3.17</h3><ul><li>Timelines open faster.</li><li>Grüße: dates in every "
+        "language</li><li>Fixes for printing.</li></ul><p><a href=\"https://example.invalid/\">Read more</a></p>");
+    update->SetCurrentVersion("2.3.16");
+    update->SetUpgradeVersion("2.3.17");
+    ASSERT_TRUE(RunMainLoopUntil([&] { return update->IsPageReady(); }, kTimeout));
+    EXPECT_FALSE(gtk_widget_get_visible(update->GetWindowHandle())) << "created hidden";
+    update->Show(true);
+    GtkWidget* window = update->GetWindowHandle();
+    EXPECT_TRUE(gtk_widget_get_visible(window));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Check for Updates...");
+    EXPECT_TRUE(gtk_window_get_resizable(GTK_WINDOW(window)));
+    WebKitWebView* view = WebViewOf(update->GetBrowser());
+    ASSERT_TRUE(WaitForText(view, "document.getElementById('updateVersion').textContent", "2.3.17"));
+    EXPECT_TRUE(WaitForText(view, "document.querySelector('#releaseNotes li:nth-child(2)').textContent",
+                            "Grüße: dates in every language"));
+    EXPECT_TRUE(WaitForText(view, "document.getElementById('progressBar').textContent", "Downloading: 0%"));
+    ExpectRightClickOpensNoMenu(view);
+    // A link of the notes goes nowhere: the page keeps the click, and the window's guard refuses
+    // the address even when it is followed.
+    Evaluate(view,
+             "window.clicked = document.querySelector('#releaseNotes a').dispatchEvent(new MouseEvent('click', "
+             "{bubbles: true, cancelable: true})); 0");
+    EXPECT_EQ(Evaluate(view, "String(window.clicked)"), "false") << "the click was not cancelled";
+    Evaluate(view, "location.assign(document.querySelector('#releaseNotes a').href); 0");
+    RunMainLoopUntil([] { return false; }, 500);
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(view)), "orvel-app://app/update.html");
+    EXPECT_EQ(Evaluate(view, "document.getElementById('updateVersion').textContent"), "2.3.17");
+    cairo_surface_destroy(Screenshot(view, "update-prompt.png"));
+
+    update->SetStateDownloading();
+    update->SetDownloadProgress(37);
+    EXPECT_TRUE(WaitForText(view, "document.getElementById('progressBar').style.width", "37%"));
+    EXPECT_TRUE(WaitForText(view, "String(document.getElementById('installNowBtn').disabled)", "true"));
+    cairo_surface_destroy(Screenshot(view, "update-downloading.png"));
+
+    update->SetStateReady();
+    EXPECT_TRUE(WaitForText(view, "document.getElementById('progressBar').textContent", "Downloading: 100%"));
+    EXPECT_TRUE(WaitForText(view, "document.getElementById('installNowBtn').textContent", "Update and relaunch"));
+    cairo_surface_destroy(Screenshot(view, "update-ready.png"));
+
+    std::weak_ptr<OVWKSmallWindow> gone = update->shared_from_this();
+    controller.CloseUpdateWindow();
+    EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
     EXPECT_TRUE(RunMainLoopUntil([&] { return gone.expired(); }, kTimeout));
 }

@@ -6,6 +6,7 @@
 #include "app/OVWKAboutWindow.h"
 #include "app/OVWKPreferencesWindow.h"
 #include "app/OVWKTipsWindow.h"
+#include "app/OVWKUpdateWindow.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/PlatformServices.h"
 
@@ -98,6 +99,13 @@ public:
                                                 MakeView(controller.tipsView));
     }
 
+    std::shared_ptr<OVUpdateWindow> CreateUpdateWindow() override
+    {
+        ++controller.updateWindowsMade;
+        return std::make_shared<OVWKUpdateWindow>(controller, std::make_unique<FakeTimer>(),
+                                                  MakeView(controller.updateView));
+    }
+
 private:
     static SmallBrowserViewMaker MakeView(FakeBrowserView*& made)
     {
@@ -113,7 +121,8 @@ private:
 
 }  // namespace
 
-TestController::TestController()
+TestController::TestController(const std::string& updateKey, const std::string& feedUrl)
+    : OVGTKApplicationController(feedUrl, updateKey)
 {
     InstallTestPlatform();
     SetWindowFactory(std::make_unique<TestWindowFactory>(*this));

@@ -50,7 +50,10 @@ struct WindowParts {
 
 class TestController : public OVGTKApplicationController {
 public:
-    TestController();
+    // The update manager checks downloads with `updateKey` (base64 of an Ed25519 public key).
+    // The update manager asks `feedUrl`.
+    explicit TestController(const std::string& updateKey = OVGTKUpdateManager::kPublicKey,
+                            const std::string& feedUrl = OVGTKUpdateManager::kAppcastUrl);
 
     // The parts of the window of the n-th document made (from 0).
     WindowParts& Parts(size_t index) { return windows.at(index); }
@@ -66,6 +69,8 @@ public:
     FakeBrowserView* aboutView = nullptr;
     FakeBrowserView* preferencesView = nullptr;
     FakeBrowserView* tipsView = nullptr;
+    FakeBrowserView* updateView = nullptr;
+    int updateWindowsMade = 0;
 
 protected:
     std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window) override;

@@ -37,6 +37,7 @@ export class OVPreferenceScreen {
     this.bindNumberSelection("preferredDateOrder", "setPreferredDateOrder");
     this.bindButton("changeBackupButton", "changeBackupFolder");
     this.bindButton("openBackupButton", "openBackupFolder");
+    this.bindButton("checkUpdatesNow", "checkUpdatesNow");
   }
 
   // Shows the stored values; setting them raises no change events, so nothing is sent back.

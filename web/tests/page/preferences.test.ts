@@ -57,6 +57,7 @@ describe("the Preferences page", () => {
     assert.equal(byId(page, "autoDownload").checked, false, "unchecking auto-check unchecks auto-download");
     click(page, "changeBackupButton");
     click(page, "openBackupButton");
+    click(page, "checkUpdatesNow");
     assert.deepEqual(page.calls, [
       ["setDefaultFontSize", 150],
       ["setDefaultSkin", "Borealis"],
@@ -68,6 +69,7 @@ describe("the Preferences page", () => {
       ["setAutoUpdateCheck", false],
       ["changeBackupFolder"],
       ["openBackupFolder"],
+      ["checkUpdatesNow"],
     ]);
   });
 

@@ -1,0 +1,390 @@
+#include "app/OVGTKUpdateManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/OVGTKHttpManager.h"
+#include "app/tests/ShellTestFiles.h"
+#include "app/tests/UpdateTestSupport.h"
+
+using shell_test::ReadBytes;
+using shell_test::TempFolder;
+using update_test::FakeHttpManager;
+using update_test::Feed;
+using update_test::FolderPlatform;
+using update_test::Names;
+using update_test::RunUntil;
+using update_test::Signer;
+
+namespace {
+
+constexpr const char* kFeedUrl = "http://127.0.0.1:9/release/OrvelTimeline2_linux_appcast.xml";
+constexpr const char* kNotesUrl = "http://127.0.0.1:9/notes.html";
+constexpr const char* kPackageUrl = "http://127.0.0.1:9/package.deb";
+const std::string kPackage = "Package: orvel-timeline-2\nVersion: 2.3.17\n";
+const std::string kNotes = "<h1>2.3.17</h1><p>Fixes.</p>";
+
+// The files made with OpenSSL (fixtures/update): a package, its signature and another file's,
+// a signature of the same package by another key, and the signing key's public half:
+//   openssl genpkey -algorithm ed25519 -out k.pem
+//   openssl dgst -sha256 -binary package.deb > d.bin
+//   openssl pkeyutl -sign -inkey k.pem -rawin -in d.bin | base64 -w0 > package.deb.sig
+//   openssl pkey -in k.pem -pubout -outform DER | tail -c 32 | base64 -w0 > maker.pub
+std::string Fixture(const std::string& name)
+{
+    return ReadBytes(std::string(ORVEL_FIXTURES) + "/update/" + name);
+}
+
+class UpdateManagerTest : public ::testing::Test {
+protected:
+    // A manager whose checks and downloads the test answers; states seen by its callback.
+    std::unique_ptr<OVGTKUpdateManager> Make(const std::string& key)
+    {
+        return std::make_unique<OVGTKUpdateManager>(kFeedUrl, key);
+    }
+
+    void Check(OVGTKUpdateManager& manager, bool downloadWhenFound)
+    {
+        manager.CheckForUpdate(downloadWhenFound, [this, &manager] { seen.push_back(manager.GetState()); });
+    }
+
+    // Checks, answers the feed and the notes: the manager offers the version.
+    void Offer(OVGTKUpdateManager& manager, const std::string& signature, bool downloadWhenFound = false)
+    {
+        Check(manager, downloadWhenFound);
+        http.Complete(http.Last().id, 200, Feed("2.3.17", kNotesUrl, kPackageUrl, signature));
+        ASSERT_EQ(http.Last().url, kNotesUrl);
+        http.Complete(http.Last().id, 200, kNotes);
+    }
+
+    std::string Updates() const { return data.Path() + "/Updates"; }
+
+    TempFolder data;
+    FolderPlatform platform{data.Path()};
+    FakeHttpManager http;
+    Signer signer;
+    std::vector<OVUpdateState> seen;
+};
+
+}  // namespace
+
+// The feed's version against the program's 2.3.16: only a greater one is offered; one that is
+// not three decimal numbers within 32 bits makes the feed unreadable.
+TEST_F(UpdateManagerTest, FeedVersionDecidesTheOutcome)
+{
+    struct Case {
+        const char* version;
+        OVUpdateState expected;
+    };
+    const Case cases[] = {
+        {"2.3.16", OVUpdateState::UpToDate},
+        {"2.3.17", OVUpdateState::UpdateAvailable},
+        {"2.4.0", OVUpdateState::UpdateAvailable},
+        {"3.0.0", OVUpdateState::UpdateAvailable},
+        {"2.2.99", OVUpdateState::UpToDate},
+        {"1.9.30", OVUpdateState::UpToDate},
+        {"2.3.100", OVUpdateState::UpdateAvailable},
+        {"\n  2.3.17\n", OVUpdateState::UpdateAvailable},
+        {"2.3 .17", OVUpdateState::FeedInvalid},
+        {"2.3", OVUpdateState::FeedInvalid},
+        {"2.3.16.1", OVUpdateState::FeedInvalid},
+        {"2.x.1", OVUpdateState::FeedInvalid},
+        {"2.3.99999999999", OVUpdateState::FeedInvalid},
+        {"2.3.2147483648", OVUpdateState::FeedInvalid},
+        {"2.3.17');alert(1);//", OVUpdateState::FeedInvalid},
+        {"2.3.-17", OVUpdateState::FeedInvalid},
+        {"2..17", OVUpdateState::FeedInvalid},
+        {"", OVUpdateState::FeedInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto manager = Make(signer.PublicKey());
+        seen.clear();
+        Check(*manager, false);
+        EXPECT_EQ(manager->GetState(), OVUpdateState::Checking);
+        EXPECT_TRUE(seen.empty()) << "entering Checking runs no callback";
+        EXPECT_EQ(http.Last().url, kFeedUrl);
+        const size_t before = http.requests.size();
+        http.Complete(http.Last().id, 200, Feed(c.version, kNotesUrl, kPackageUrl, "c2ln"));
+        if (c.expected == OVUpdateState::UpdateAvailable) {
+            // Newer: the notes are asked for and nothing is reported until they arrive.
+            ASSERT_EQ(http.requests.size(), before + 1);
+            EXPECT_EQ(http.Last().url, kNotesUrl);
+            EXPECT_EQ(manager->GetState(), OVUpdateState::Checking);
+            EXPECT_TRUE(seen.empty());
+            http.Complete(http.Last().id, 200, kNotes);
+            EXPECT_EQ(manager->GetReleaseNotes(), kNotes);
+            EXPECT_EQ(manager->GetUpgradeVersion(), c.version);
+        } else {
+            EXPECT_EQ(http.requests.size(), before) << "nothing more is fetched";
+        }
+        EXPECT_EQ(manager->GetState(), c.expected);
+        EXPECT_EQ(seen, std::vector<OVUpdateState>{c.expected});
+    }
+}
+
+TEST_F(UpdateManagerTest, UnreadableOrFailedFeedsEndTheCheck)
+{
+    const std::string good = Feed("2.3.17", kNotesUrl, kPackageUrl, "c2ln");
+    std::string noSignature = good;
+    noSignature.replace(noSignature.find("  <DownloadSignature>"),
+                        std::string("  <DownloadSignature>c2ln</DownloadSignature>\n").size(), "");
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        OVUpdateState expected;
+    };
+    const Case cases[] = {
+        {"404", 404, good, OVUpdateState::CheckFailed},
+        {"no DownloadSignature", 200, noSignature, OVUpdateState::FeedInvalid},
+        {"no XML declaration", 200, good.substr(good.find("<Appcast>")), OVUpdateState::FeedInvalid},
+        {"not XML", 200, "<html>maintenance</html>", OVUpdateState::FeedInvalid},
+        {"empty", 200, "", OVUpdateState::FeedInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = Make(signer.PublicKey());
+        seen.clear();
+        Check(*manager, false);
+        http.Complete(http.Last().id, c.status, c.body);
+        EXPECT_EQ(manager->GetState(), c.expected);
+        EXPECT_EQ(seen, std::vector<OVUpdateState>{c.expected});
+    }
+}
+
+// Check, offer, download with progress, ready: the states and callbacks the controller sees,
+// and the folder at the end holding only the ready package.
+TEST_F(UpdateManagerTest, DownloadGoesFromOfferToReadyLeavingOnlyTheReadyPackage)
+{
+    auto manager = Make(signer.PublicKey());
+    Offer(*manager, signer.Sign(kPackage));
+    EXPECT_EQ(seen, std::vector<OVUpdateState>{OVUpdateState::UpdateAvailable});
+    EXPECT_EQ(manager->GetInstallerPath(), "");
+
+    manager->StartDownload();
+    EXPECT_EQ(manager->GetState(), OVUpdateState::Downloading);
+    const FakeHttpManager::Request download = http.Last();
+    EXPECT_EQ(download.url, kPackageUrl);
+    EXPECT_EQ(download.filePath.rfind(Updates() + "/", 0), 0u) << download.filePath;
+    EXPECT_EQ(download.filePath.substr(download.filePath.size() - 4), ".deb");
+    EXPECT_EQ(manager->GetInstallerPath(), "") << "no path before the package is ready";
+
+    // Only a changed percentage is reported.
+    seen.clear();
+    for (int percent : {10, 10, 11})
+        http.Progress(download.id, percent);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(manager->GetDownloadProgress(), 11);
+
+    // A check meanwhile starts nothing and only replaces the callback.
+    int replaced = 0;
+    const size_t requests = http.requests.size();
+    manager->CheckForUpdate(false, [&replaced] { ++replaced; });
+    EXPECT_EQ(http.requests.size(), requests);
+    EXPECT_EQ(manager->GetState(), OVUpdateState::Downloading);
+    http.Progress(download.id, 50);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(seen.size(), 2u) << "the old callback no longer runs";
+
+    http.Complete(download.id, 200, kPackage);
+    EXPECT_EQ(manager->GetState(), OVUpdateState::ReadyToInstall);
+    EXPECT_EQ(replaced, 2);
+    EXPECT_EQ(manager->GetInstallerPath(), Updates() + "/updateReady.deb");
+    EXPECT_EQ(Names(Updates()), std::vector<std::string>{"updateReady.deb"});
+    EXPECT_EQ(ReadBytes(Updates() + "/updateReady.deb"), kPackage);
+
+    // Cancelling now throws the package away and goes back to Idle.
+    manager->CancelDownload();
+    EXPECT_EQ(manager->GetState(), OVUpdateState::Idle);
+    EXPECT_EQ(replaced, 3);
+    EXPECT_TRUE(Names(Updates()).empty());
+}
+
+TEST_F(UpdateManagerTest, AutomaticDownloadGoesFromCheckingStraightToDownloading)
+{
+    auto manager = Make(signer.PublicKey());
+    Offer(*manager, signer.Sign(kPackage), true);
+    EXPECT_EQ(seen, std::vector<OVUpdateState>{OVUpdateState::Downloading});
+    EXPECT_EQ(manager->GetReleaseNotes(), kNotes);
+    EXPECT_EQ(http.Last().url, kPackageUrl);
+    http.Complete(http.Last().id, 200, kPackage);
+    EXPECT_EQ(seen.back(), OVUpdateState::ReadyToInstall);
+}
+
+// Notes that fail still lead on: their body (an error page) becomes the notes.
+TEST_F(UpdateManagerTest, FailedNotesStillOfferTheUpdate)
+{
+    auto manager = Make(signer.PublicKey());
+    Check(*manager, false);
+    http.Complete(http.Last().id, 200, Feed("2.4.0", kNotesUrl, kPackageUrl, "c2ln"));
+    http.Complete(http.Last().id, 404, "Not Found");
+    EXPECT_EQ(manager->GetState(), OVUpdateState::UpdateAvailable);
+    EXPECT_EQ(manager->GetReleaseNotes(), "Not Found");
+}
+
+TEST_F(UpdateManagerTest, CancelAndDestructionStopTheRunningRequest)
+{
+    {
+        auto manager = Make(signer.PublicKey());
+        Offer(*manager, signer.Sign(kPackage));
+        manager->StartDownload();
+        const FakeHttpManager::Request download = http.Last();
+        manager->CancelDownload();
+        EXPECT_EQ(http.cancelled, std::vector<std::string>{download.id});
+        EXPECT_EQ(manager->GetState(), OVUpdateState::Idle);
+        EXPECT_TRUE(Names(Updates()).empty()) << "the partial file is removed";
+        // Nothing more to cancel.
+        manager->CancelDownload();
+        EXPECT_EQ(http.cancelled.size(), 1u);
+    }
+    http.cancelled.clear();
+    {
+        auto manager = Make(signer.PublicKey());
+        Offer(*manager, signer.Sign(kPackage));
+        manager->StartDownload();
+        const FakeHttpManager::Request download = http.Last();
+        seen.clear();
+        manager.reset();
+        EXPECT_EQ(http.cancelled, std::vector<std::string>{download.id});
+        EXPECT_TRUE(seen.empty()) << "a manager going away calls nobody back";
+        EXPECT_TRUE(Names(Updates()).empty());
+    }
+    http.cancelled.clear();
+    {
+        // While checking, too; once idle or offered, nothing runs to cancel.
+        auto manager = Make(signer.PublicKey());
+        Check(*manager, false);
+        const std::string feed = http.Last().id;
+        manager.reset();
+        EXPECT_EQ(http.cancelled, std::vector<std::string>{feed});
+        auto offered = Make(signer.PublicKey());
+        Offer(*offered, "c2ln");
+        offered.reset();
+        EXPECT_EQ(http.cancelled.size(), 1u);
+    }
+}
+
+// The package runs with administrator rights: only the maker's signature over its digest lets it
+// through; anything else removes the file and fails the download.
+TEST_F(UpdateManagerTest, OnlyTheMakersSignatureKeepsThePackage)
+{
+    const std::string package = Fixture("package.deb");
+    const std::string key = Fixture("maker.pub");
+    std::string flipped = Fixture("package.deb.sig");
+    flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* name;
+        std::string signature;
+        std::string key;
+        OVUpdateState expected;
+    };
+    const Case cases[] = {
+        {"the maker's", Fixture("package.deb.sig"), key, OVUpdateState::ReadyToInstall},
+        {"the maker's on a line of its own", "\n    " + Fixture("package.deb.sig") + "\n  ", key,
+         OVUpdateState::ReadyToInstall},
+        {"a flipped byte", flipped, key, OVUpdateState::DownloadFailed},
+        {"another file's", Fixture("other.deb.sig"), key, OVUpdateState::DownloadFailed},
+        {"another key's", Fixture("package.deb.otherkey.sig"), key, OVUpdateState::DownloadFailed},
+        {"checked with another key", Fixture("package.deb.sig"), signer.PublicKey(), OVUpdateState::DownloadFailed},
+        {"empty", "", key, OVUpdateState::DownloadFailed},
+        {"not base64", "!!!!" + Fixture("package.deb.sig").substr(4), key, OVUpdateState::DownloadFailed},
+        {"short", Fixture("package.deb.sig").substr(0, 44), key, OVUpdateState::DownloadFailed},
+        {"a key that is no key", Fixture("package.deb.sig"), "c2ln", OVUpdateState::DownloadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = Make(c.key);
+        seen.clear();
+        Offer(*manager, c.signature);
+        manager->StartDownload();
+        http.Complete(http.Last().id, 200, package);
+        EXPECT_EQ(manager->GetState(), c.expected);
+        EXPECT_EQ(seen.back(), c.expected);
+        if (c.expected == OVUpdateState::ReadyToInstall) {
+            EXPECT_EQ(Names(Updates()), std::vector<std::string>{"updateReady.deb"});
+            manager->CancelDownload();
+        } else {
+            EXPECT_TRUE(Names(Updates()).empty()) << "no file is left";
+            EXPECT_EQ(manager->GetInstallerPath(), "");
+        }
+    }
+}
+
+// A package that cannot take its ready name (a folder with content stands there) is not kept
+// under its download name either.
+TEST_F(UpdateManagerTest, FailedMoveToTheReadyNameFailsTheDownload)
+{
+    auto manager = Make(signer.PublicKey());
+    Offer(*manager, signer.Sign(kPackage));
+    ASSERT_TRUE(platform.CreateDirectories(Updates() + "/updateReady.deb"));
+    shell_test::WriteBytes(Updates() + "/updateReady.deb/keep", "x");
+    manager->StartDownload();
+    http.Complete(http.Last().id, 200, kPackage);
+    EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
+    EXPECT_EQ(manager->GetInstallerPath(), "");
+    EXPECT_EQ(Names(Updates()), std::vector<std::string>{"updateReady.deb"}) << "only the folder that was there";
+}
+
+TEST_F(UpdateManagerTest, FailedDownloadRemovesThePartialFile)
+{
+    auto manager = Make(signer.PublicKey());
+    Offer(*manager, signer.Sign(kPackage));
+    manager->StartDownload();
+    http.Complete(http.Last().id, 404, "<html>Not Found</html>");
+    EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
+    EXPECT_TRUE(Names(Updates()).empty());
+    // A new check after a failure starts afresh.
+    Check(*manager, false);
+    EXPECT_EQ(manager->GetState(), OVUpdateState::Checking);
+    EXPECT_EQ(http.Last().url, kFeedUrl);
+}
+
+TEST(UpdateManagerConstants, TheProgramAsksTheMakersLinuxFeed)
+{
+    EXPECT_EQ(std::string(OVGTKUpdateManager::kAppcastUrl),
+              "https://www.fernwicklabs.invalid/release/OrvelTimeline2_linux_appcast.xml");
+}
+
+// ---- the real request manager against a loopback server ----
+
+TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTheDownload)
+{
+    TempFolder data;
+    FolderPlatform platform(data.Path());
+    Signer signer;
+    update_test::UpdateServer server(signer, kNotes);
+    OVGTKHttpManager http;
+    OVHttpManager* previous = gHttpManager;
+    gHttpManager = &http;
+    {
+        OVGTKUpdateManager manager(server.Url("/release/OrvelTimeline2_linux_appcast.xml"), signer.PublicKey());
+        std::vector<OVUpdateState> seen;
+        manager.CheckForUpdate(false, [&] { seen.push_back(manager.GetState()); });
+        ASSERT_TRUE(RunUntil([&] { return manager.GetState() != OVUpdateState::Checking; }));
+        EXPECT_EQ(manager.GetState(), OVUpdateState::UpdateAvailable);
+        EXPECT_EQ(manager.GetUpgradeVersion(), "2.4.0");
+        EXPECT_EQ(manager.GetReleaseNotes(), kNotes);
+        manager.StartDownload();
+        ASSERT_TRUE(RunUntil([&] { return manager.GetState() != OVUpdateState::Downloading; }));
+        EXPECT_EQ(manager.GetState(), OVUpdateState::ReadyToInstall);
+        EXPECT_EQ(ReadBytes(data.Path() + "/Updates/updateReady.deb"), server.package);
+        EXPECT_EQ(Names(data.Path() + "/Updates"), std::vector<std::string>{"updateReady.deb"});
+        EXPECT_EQ(manager.GetDownloadProgress(), 100);
+        manager.CancelDownload();
+    }
+    {
+        server.packagePath = "/gone.deb";
+        OVGTKUpdateManager manager(server.Url("/release/OrvelTimeline2_linux_appcast.xml"), signer.PublicKey());
+        manager.CheckForUpdate(true, [] {});
+        ASSERT_TRUE(RunUntil([&] {
+            return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
+        }));
+        EXPECT_EQ(manager.GetState(), OVUpdateState::DownloadFailed);
+        EXPECT_TRUE(Names(data.Path() + "/Updates").empty());
+    }
+    gHttpManager = previous;
+}
