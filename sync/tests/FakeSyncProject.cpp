@@ -173,13 +173,21 @@ void FakeSyncProject::MoveItem(const std::string& id, const std::string& parentI
 void FakeSyncProject::TrashItem(const std::string& id)
 {
     calls.push_back("TrashItem " + id);
-    DeleteItem(id);
-    calls.pop_back();
+    if (OVSyncItem* item = FindItem(id)) {
+        const std::string key = item->GetId();
+        trash[key] = Detach(item);
+    }
 }
 
 void FakeSyncProject::RestoreItem(const std::string& id, const std::string& parentId, int32_t index)
 {
     calls.push_back("RestoreItem " + id + " " + parentId + " " + std::to_string(index));
+    auto found = trash.find(ResolveItemId(id));
+    if (found != trash.end()) {
+        std::unique_ptr<OVSyncItem> item = std::move(found->second);
+        trash.erase(found);
+        Insert(std::move(item), parentId, index);
+    }
 }
 
 void FakeSyncProject::DeleteItem(const std::string& id)
@@ -223,6 +231,12 @@ Color FakeSyncProject::ColorForLabelName(const std::string& labelName)
 {
     auto found = labelColors.find(labelName);
     return found == labelColors.end() ? Color() : found->second;
+}
+
+int32_t FakeSyncProject::MaxFieldLength(const std::string& fieldId) const
+{
+    auto found = maxLengths.find(fieldId);
+    return found == maxLengths.end() ? -1 : found->second;
 }
 
 int32_t FakeSyncProject::FieldType(const std::string& fieldId)
