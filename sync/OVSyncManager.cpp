@@ -1365,9 +1365,14 @@ void OVSyncManager::SetLinkValue(OVSyncLink* link, const std::string& fieldId, c
     }
     const std::string id = link->GetItemId();
     const std::string previous = link->GetSyncValue(fieldId);
-    RecordUndo("Link Value: " + fieldId, [id, fieldId, previous](OVSyncManager& manager) {
+    // A field never synced before has no value, which Undo restores rather than an empty one.
+    const bool stored = link->GetSyncValues().count(fieldId) > 0;
+    RecordUndo("Link Value: " + fieldId, [id, fieldId, previous, stored](OVSyncManager& manager) {
         if (OVSyncLink* found = manager.FindLinkForItem(id)) {
             manager.SetLinkValue(found, fieldId, previous);
+            if (!stored) {
+                found->RemoveSyncValue(fieldId);
+            }
         }
         manager.needsRefresh = true;
     });

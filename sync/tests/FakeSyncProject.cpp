@@ -165,8 +165,19 @@ void FakeSyncProject::CreateFolder(const Properties& properties, const std::stri
 void FakeSyncProject::MoveItem(const std::string& id, const std::string& parentId, int32_t index)
 {
     calls.push_back("MoveItem " + id + " " + parentId + " " + std::to_string(index));
+    // As a connector does: the new parent is found first, then the item is taken out and put
+    // under it. A parent inside the item's own subtree would leave it hanging off itself.
+    OVSyncItem* parent = Parent(parentId);
     if (OVSyncItem* item = FindItem(id)) {
-        Insert(Detach(item), parentId, index);
+        std::unique_ptr<OVSyncItem> taken = Detach(item);
+        if (parent) {
+            parent->InsertChild(std::move(taken), index);
+            if (FindItem(parentId)) {
+                Register(item);
+            }
+        } else {
+            Insert(std::move(taken), std::string(), index);
+        }
     }
 }
 
@@ -215,7 +226,7 @@ std::unique_ptr<OVSyncSettings> FakeSyncProject::SettingsFromFieldsJson(const Js
     OVSyncSettings::Mapping mapping;
     for (const Json::Value& field : fields["fields"]) {
         const std::string value = field["value"].asString();
-        if (value != "None" && value != "New Custom Field") {
+        if (!value.empty() && value != "None" && value != "New Custom Field") {
             mapping[value] = field["name"].asString();
         }
     }
