@@ -308,6 +308,20 @@ TEST(SyncCommands, CreatingAnEventFromAnItemInALane)
     EXPECT_EQ(scene.sync.Link("B"), nullptr);
 }
 
+TEST(SyncCommands, ANewFolderIsOfferedForEditingAndUndoDeletesIt)
+{
+    Scene scene;
+    scene.sync.document.CreateSyncFolder("Part One", "F");
+    const std::vector<OVSyncItem*> children = scene.sync.Item("F")->GetChildren();
+    ASSERT_EQ(children.size(), 3u);
+    const std::string id = children[2]->GetId();
+    EXPECT_EQ(children[2]->GetType(), "folder");
+    EXPECT_EQ(children[2]->GetState().status, OVSyncStatusNewItem);
+    ASSERT_EQ(CommandTest::CountCalls(scene.sync.document, "EditSyncItemInBinder"), 1);
+    scene.sync.Undo();
+    EXPECT_EQ(scene.sync.Item(id), nullptr);
+}
+
 TEST(SyncCommands, OpeningTheLastProject)
 {
     {

@@ -145,6 +145,38 @@ TEST(SyncProjectSelection, SettingsFromTheDialogApplyAndUndo)
     EXPECT_EQ(sync.Manager().GetFieldMap(), (OVSyncManager::FieldMap{{"Keywords", "tags"}}));
 }
 
+TEST(SyncProjectSelection, AUlyssesLibraryBindsWhenItsAnswersArrive)
+{
+    SyncDocument sync;
+    sync.refuseUlysses = true;
+    sync.fill = [](FakeSyncProject& project) { project.AddItem("", "U1", "Waiting"); };
+    OVDocumentError error;
+    EXPECT_FALSE(sync.document.SetSyncProject("Ulysses", error));
+    sync.document.FlushEventGroup();
+    EXPECT_EQ(sync.document.GetSyncSettingsData(), "");
+
+    // Still waiting: the message and the waiting flag reach the window.
+    sync.document.calls.clear();
+    sync.Manager().ReloadUlyssesProject();
+    ASSERT_EQ(CommandTest::CountCalls(sync.document, "ShowSyncError"), 1);
+    EXPECT_EQ(sync.document.calls.back().text, "Waiting for authorisation 1");
+
+    sync.project->refuseOpen = false;
+    sync.Manager().ReloadUlyssesProject();
+    EXPECT_TRUE(sync.document.IsSyncProjectOpen());
+    EXPECT_FALSE(sync.Manager().IsProjectLinked());
+    EXPECT_EQ(sync.Data().GetLastProjectPath(), "Ulysses");
+    EXPECT_EQ(sync.State("U1").status, OVSyncStatusNewItem);
+
+    // The application answers a creation with the item's real id: the link follows.
+    const Guid event = sync.AddEvent("Event");
+    sync.Manager().LinkItem(event, "U1", false, false);
+    sync.Manager().ChangeItemId("U1", "real-1");
+    ASSERT_NE(sync.Link("real-1"), nullptr);
+    EXPECT_EQ(sync.Link("real-1")->GetEventId(), event);
+    EXPECT_TRUE(sync.Manager().IsItemLinked("U1"));
+}
+
 // ---- Field map ----
 
 TEST(SyncFieldMap, KeepsOnlyKeysTheTemplateAndTheProjectKnow)
