@@ -366,13 +366,12 @@ TEST(SyncStatuses, StatusesAtTheMomentOfLinking)
     }
 }
 
-TEST(SyncStatuses, DatesEmptyOnBothSidesAtLinkingKeepTheEvent)
+TEST(SyncStatuses, AnUnreadableItemDateAtLinkingCountsAsEmpty)
 {
     SyncDocument sync;
     sync.fill = [](FakeSyncProject& project) { project.AddItem("", "A", "Alpha")->SetProperty("Start", "garbage"); };
     ASSERT_TRUE(sync.Open({{"Start", kStartKey}}));
     const Guid event = sync.AddEvent("Event");
-    sync.Manager().InitialLinkStatus(nullptr, true);
     sync.Manager().LinkItem(event, "A", false, true);
     const OVSyncFieldState& dates = sync.State("A").fields.at(kDateId);
     EXPECT_EQ(dates.status, OVSyncStatusChangedEvent);
