@@ -14,7 +14,9 @@
 #include "document/tests/SyncTestDocument.h"
 #include "foundation/FLData.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEntity.h"
 #include "template/OVTemplate.h"
+#include "viewmodel/OVDocumentViewModel.h"
 
 using namespace SyncTest;
 
@@ -290,22 +292,34 @@ TEST(SyncCommands, CreatingInTheInboxAppendsAndIgnoresTheInbox)
     EXPECT_EQ(scene.sync.Data().GetIgnoredItems().count("inbox"), 1u);
 }
 
-TEST(SyncCommands, CreatingAnEventFromAnItemInALane)
+TEST(SyncCommands, CreatingEventsFromItemsInAndOutsideALane)
 {
     Scene scene;
-    const Guid lane = scene.sync.AddEvent("unused");
-    static_cast<void>(lane);
+    // Outside a lane the page sends the all-zero id: no relationship.
     scene.sync.document.CreateEventsFromSyncItems("A,B", "2005-06-07", "00000000-0000-0000-0000-000000000000");
     ASSERT_NE(scene.sync.Link("B"), nullptr);
     OVEvent* made = scene.sync.Event(scene.sync.Link("B")->GetEventId());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetTitle(), "Unlinked");
     EXPECT_TRUE(made->GetRelationships().empty());
-    // A was linked elsewhere: it is unlinked, then linked to its new event.
+    // A was linked elsewhere: it is unlinked, then linked to its new event, all in one step.
     EXPECT_NE(scene.sync.Link("A")->GetEventId(), scene.linked);
     scene.sync.Undo();
     EXPECT_EQ(scene.sync.Link("A")->GetEventId(), scene.linked);
     EXPECT_EQ(scene.sync.Link("B"), nullptr);
+
+    // Dropped into the lane of a person while the lanes show people.
+    scene.sync.document.AddEntity("Ann", kPersonTypeId, false, "", "", "", true, "");
+    OVEntity* ann = scene.sync.Timeline().FindEntityByName("Ann");
+    ASSERT_NE(ann, nullptr);
+    scene.sync.document.GetViewModel()->SetLaneEntityType(
+        scene.sync.Timeline().GetMetaTemplate()->GetType(Guid(kPersonTypeId)), true);
+    scene.sync.document.CreateEventsFromSyncItems("B", "2005-06-07", ann->GetId().ToString());
+    ASSERT_NE(scene.sync.Link("B"), nullptr);
+    made = scene.sync.Event(scene.sync.Link("B")->GetEventId());
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->GetRelationships().size(), 1u);
+    EXPECT_EQ(made->GetRelationships().begin()->first, ann->GetId());
 }
 
 TEST(SyncCommands, ANewFolderIsOfferedForEditingAndUndoDeletesIt)

@@ -729,3 +729,19 @@ TEST(SyncTransfer, UpdateItemsAppliesResolutionsAndLeavesConflicts)
     EXPECT_EQ(sync.Item("A")->GetProperty("Keywords"), "a\nb\nc");
     EXPECT_EQ(sync.Link("A")->GetSyncValue("Keywords"), "a\nb");
 }
+
+TEST(SyncTransfer, AnUnreadableItemDateIsOverwrittenFromTheEvent)
+{
+    SyncDocument sync;
+    sync.fill = [](FakeSyncProject& project) { project.AddItem("", "A", "Alpha")->SetProperty("Start", "soon"); };
+    ASSERT_TRUE(sync.Open({{"Start", kStartKey}}));
+    const Guid event = sync.AddEvent("Event", "2001-02-03");
+    sync.Manager().LinkItem(event, "A", false, false);
+    sync.Link("A")->SetSyncValue("Start", "2001-02-03");
+    sync.Manager().RefreshAllStatuses();
+    ASSERT_EQ(sync.State("A").status, OVSyncStatusChangedEvent);
+    sync.document.UpdateSyncItems({"A"});
+    EXPECT_EQ(sync.Item("A")->GetProperty("Start"), "2001-02-03");
+    EXPECT_EQ(sync.Manager().GetEventValueText(sync.Event(event), kStartKey, 1, false, -1), "2001-02-03");
+    EXPECT_EQ(sync.State("A").status, OVSyncStatusUnchanged);
+}
