@@ -101,8 +101,7 @@ void OVGTKDocument::TemplateDidChange() {}
 
 void OVGTKDocument::SendSyncBinderData()
 {
-    // Nothing to send until the sync engine builds the binder's data; the document never asks
-    // before a project is open, which only the sync engine can open.
+    window->UpdateSyncData(GetSyncBinderData());
 }
 
 void OVGTKDocument::SyncProjectDidUpdate() {}

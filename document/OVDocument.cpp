@@ -7,6 +7,7 @@
 #include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
+#include "sync/OVSyncDocument.h"
 #include "sync/OVSyncManager.h"
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
@@ -301,8 +302,10 @@ void OVDocument::InitAfterLoad()
 
     viewModel.reset();
     viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+    if (syncManager)
+        syncManager->CloseProject();
     syncManager.reset();
-    syncManager = std::make_unique<OVSyncManager>(timeline.get());
+    syncManager = std::make_unique<OVSyncManager>(SyncDocument(), timeline.get());
 
     OVTemplate* metaTemplate = timeline->GetMetaTemplate();
     OVRangeProperty* rangeProperty = metaTemplate->GetRangePropertyByName("Date");

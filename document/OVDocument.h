@@ -25,6 +25,7 @@ class OVNamedColor;
 class OVProperty;
 class OVRangeProperty;
 class OVRole;
+class OVSyncDocument;
 class OVSyncManager;
 class OVTemplate;
 class OVTimeSpan;
@@ -451,6 +452,50 @@ public:
     // Whether a sync project is open (defined with the document object).
     bool IsSyncProjectOpen() const;
 
+    // ---- Sync commands of the page (OVDocumentSync.cpp) ----
+    // Each command but the getters runs in one event group, so one page call is one undo step and
+    // one update. Item id lists are comma-separated item ids, event id lists comma-separated Guid
+    // texts; each is handled one id at a time in the page's order.
+
+    // False with code 13 when the timeline remembers no project; false with the record untouched
+    // while a project is open.
+    bool OpenLastSyncProject(OVDocumentError& error);
+    bool SetSyncProject(const std::string& path, OVDocumentError& error);
+    void KeepProjectValues(const std::string& itemIds);
+    void KeepTimelineValues(const std::string& itemIds);
+    void ChooseSyncItemResolution(const std::string& itemId, const std::string& fieldKey,
+                                  const std::string& resolution);
+    void CreateEventsFromSyncItems(const std::string& itemIds, const std::string& start, const std::string& laneId);
+    void CreateSyncFolder(const std::string& title, const std::string& parentId);
+    void CreateSyncDocument(const std::string& title, const std::string& parentId);
+    void CreateSyncItemsFromEvents(const std::string& eventIds, const std::string& parentId, int32_t position);
+    void CreateSyncItemsInInbox(const std::string& eventIds);
+    std::vector<Guid> GetLinkedEventIds(const std::vector<std::string>& itemIds);
+    void ExpandedSyncItemsChanged(const std::string& ids, int32_t tab);
+    void IgnoreSyncEvents(const std::string& eventIds);
+    void IgnoreSyncItemSubtrees(const std::string& itemIds);
+    void IgnoreSyncItems(const std::string& itemIds);
+    bool SyncItemsIncludeProtected(const std::vector<std::string>& itemIds);
+    void LinkEventAndSyncItem(const std::string& eventId, const std::string& itemId);
+    void MoveSyncItemsToParent(const std::string& itemIds, const std::string& parentId, int32_t position);
+    void TrashSyncItems(const std::string& itemIds);
+    void RenameSyncItem(const std::string& itemId, const std::string& title);
+    void UnignoreSyncItemSubtrees(const std::string& itemIds);
+    void UnlinkSyncEvents(const std::string& eventIds);
+    void UnlinkSyncItems(const std::string& itemIds);
+    void SyncUpdateAll();
+    void UpdateSyncItems(const std::vector<std::string>& itemIds);
+    // A text that is not JSON changes nothing.
+    void UpdateSyncSettings(const std::string& settings);
+    // Base64 of the compact JSON the page reads.
+    std::string GetSyncBinderData();
+    // Empty without an open project or while it has no sync data bound.
+    std::string GetSyncSettingsData();
+    std::string GetSyncItemStatusData(const std::string& itemId);
+    std::string GetSyncProjectsData();
+    // The document as its sync manager reaches it, made on first use.
+    OVSyncDocument* SyncDocument();
+
     // ---- Attachments, event images and downloaded images (OVDocumentAttachments.cpp) ----
 
     // Copies the file into the working folder and gives every listed event an attachment of it,
@@ -522,6 +567,8 @@ private:
     bool openedFromOldFormat = false;
     std::unique_ptr<OVTimeline> timeline;
     std::unique_ptr<OVDocumentViewModel> viewModel;
+    // What the sync manager reaches of the document; outlives the manager.
+    std::unique_ptr<OVSyncDocument> syncDocument;
     std::unique_ptr<OVSyncManager> syncManager;
     OVTemplate* observedTemplate = nullptr;
     // By object identity; none is owned (the template and the undo actions keep them alive).

@@ -205,7 +205,7 @@ std::string OVDocument::GetSyncProjectKey()
 
 bool OVDocument::IsSyncProjectLinked()
 {
-    return syncManager && syncManager->IsLinked();
+    return syncManager && syncManager->IsProjectLinked();
 }
 
 void OVDocument::CloseSyncBinder()

@@ -64,6 +64,8 @@ public:
 
     // The value without surrounding "\r\n\t "; "" when the item has no such property.
     std::string GetProperty(const std::string& name) const;
+    // Every stored property as stored, "Title" among them.
+    const std::map<std::string, std::string>& GetProperties() const { return properties; }
     // Sets the title and then the "Title" property through the connector's SetProperty.
     void SetTitle(const std::string& text);
     // Only the "Title" property (the title) stays.

@@ -29,6 +29,8 @@ public:
     // The value without surrounding "\r\n\t "; "" when none is stored.
     std::string GetSyncValue(const std::string& fieldId) const;
     void SetSyncValue(const std::string& fieldId, const std::string& value);
+    // Forgets the field's value, as if none had been stored.
+    void RemoveSyncValue(const std::string& fieldId) { syncValues.erase(fieldId); }
     const std::map<std::string, std::string>& GetSyncValues() const { return syncValues; }
 
     const std::string& GetLastItemName() const { return lastItemName; }

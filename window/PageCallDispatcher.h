@@ -757,67 +757,67 @@ PageCallDispatcher<Window>::Rows()
         {"createEventsFromSyncItems",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->CreateEventsFromSyncItems(a.GetString(1), a.GetString(2), a.GetString(3)))
+                 d->CreateEventsFromSyncItems(a.GetString(1), a.GetString(2), a.GetString(3));
          }},
         {"createSyncItemsFromEvents",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->CreateSyncItemsFromEvents(a.GetString(1), a.GetString(2), a.GetInt(3)))
+                 d->CreateSyncItemsFromEvents(a.GetString(1), a.GetString(2), a.GetInt(3));
          }},
         {"moveSyncItemsToParent",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveSyncItemsToParent(a.GetString(1), a.GetString(2), a.GetInt(3)))
+                 d->MoveSyncItemsToParent(a.GetString(1), a.GetString(2), a.GetInt(3));
          }},
         {"linkEventAndSyncItem",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->LinkEventAndSyncItem(a.GetString(1), a.GetString(2)))
+                 d->LinkEventAndSyncItem(a.GetString(1), a.GetString(2));
          }},
         {"unlinkSyncItems",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->UnlinkSyncItems(a.GetString(1)))
+                 d->UnlinkSyncItems(a.GetString(1));
          }},
         {"renameSyncItem",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RenameSyncItem(a.GetString(1), a.GetString(2)))
+                 d->RenameSyncItem(a.GetString(1), a.GetString(2));
          }},
         {"ignoreSyncItems",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->IgnoreSyncItems(a.GetString(1)))
+                 d->IgnoreSyncItems(a.GetString(1));
          }},
         {"ignoreSyncItemSubtrees",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->IgnoreSyncItemSubtrees(a.GetString(1)))
+                 d->IgnoreSyncItemSubtrees(a.GetString(1));
          }},
         {"updateSyncItems",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->UpdateSyncItems(SplitString(a.GetString(1), ",")))
+                 d->UpdateSyncItems(SplitString(a.GetString(1), ","));
          }},
         {"trashSyncItems",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->TrashSyncItems(a.GetString(1)))
+                 d->TrashSyncItems(a.GetString(1));
          }},
         {"ignoreSyncEvents",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->IgnoreSyncEvents(a.GetString(1)))
+                 d->IgnoreSyncEvents(a.GetString(1));
          }},
         {"unlinkSyncEvents",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->UnlinkSyncEvents(a.GetString(1)))
+                 d->UnlinkSyncEvents(a.GetString(1));
          }},
         {"chooseSyncItemResolution",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->ChooseSyncItemResolution(a.GetString(3), a.GetString(2), a.GetString(1)))
+                 d->ChooseSyncItemResolution(a.GetString(3), a.GetString(2), a.GetString(1));
          }},
         {"removeSyncLinkForProject",
          [](Window& w, const ListValue& a) {
@@ -827,7 +827,7 @@ PageCallDispatcher<Window>::Rows()
         {"expandedSyncItemsChanged",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->ExpandedSyncItemsChanged(a.GetString(1), a.GetInt(2)))
+                 d->ExpandedSyncItemsChanged(a.GetString(1), a.GetInt(2));
          }},
         {"forgetSyncProject",
          [](Window& w, const ListValue& a) {
@@ -846,28 +846,28 @@ PageCallDispatcher<Window>::Rows()
                                         "deleted.\nAre you sure you want to forget about this project"))
                  return;
              d->ForgetSyncProject(key);
-             ORVEL_IF_ABLE(w.ExecuteJavaScript(PageScripts::CallUpdateSyncManagerModal(d->GetSyncProjectsData())))
+             w.ExecuteJavaScript(PageScripts::CallUpdateSyncManagerModal(d->GetSyncProjectsData()));
          }},
         {"showSyncItemStatus",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(w.ExecuteJavaScript(
-                     PageScripts::CallShowSyncItemStatusModal(d->GetSyncItemStatusData(a.GetString(1)))))
+                 w.ExecuteJavaScript(
+                     PageScripts::CallShowSyncItemStatusModal(d->GetSyncItemStatusData(a.GetString(1))));
          }},
         {"syncUpdateAll",
          [](Window& w, const ListValue&) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->SyncUpdateAll())
+                 d->SyncUpdateAll();
          }},
         {"showSyncSettings",
          [](Window& w, const ListValue&) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(w.ExecuteJavaScript(PageScripts::CallShowSyncSettingsModal(d->GetSyncSettingsData())))
+                 w.ExecuteJavaScript(PageScripts::CallShowSyncSettingsModal(d->GetSyncSettingsData()));
          }},
         {"updateSyncSettings",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->UpdateSyncSettings(a.GetString(1)))
+                 d->UpdateSyncSettings(a.GetString(1));
          }},
         {"changeSyncItemSelection",
          [](Window& w, const ListValue& a) {

@@ -165,21 +165,40 @@ void FakeSyncProject::CreateFolder(const Properties& properties, const std::stri
 void FakeSyncProject::MoveItem(const std::string& id, const std::string& parentId, int32_t index)
 {
     calls.push_back("MoveItem " + id + " " + parentId + " " + std::to_string(index));
+    // As a connector does: the new parent is found first, then the item is taken out and put
+    // under it. A parent inside the item's own subtree would leave it hanging off itself.
+    OVSyncItem* parent = Parent(parentId);
     if (OVSyncItem* item = FindItem(id)) {
-        Insert(Detach(item), parentId, index);
+        std::unique_ptr<OVSyncItem> taken = Detach(item);
+        if (parent) {
+            parent->InsertChild(std::move(taken), index);
+            if (FindItem(parentId)) {
+                Register(item);
+            }
+        } else {
+            Insert(std::move(taken), std::string(), index);
+        }
     }
 }
 
 void FakeSyncProject::TrashItem(const std::string& id)
 {
     calls.push_back("TrashItem " + id);
-    DeleteItem(id);
-    calls.pop_back();
+    if (OVSyncItem* item = FindItem(id)) {
+        const std::string key = item->GetId();
+        trash[key] = Detach(item);
+    }
 }
 
 void FakeSyncProject::RestoreItem(const std::string& id, const std::string& parentId, int32_t index)
 {
     calls.push_back("RestoreItem " + id + " " + parentId + " " + std::to_string(index));
+    auto found = trash.find(ResolveItemId(id));
+    if (found != trash.end()) {
+        std::unique_ptr<OVSyncItem> item = std::move(found->second);
+        trash.erase(found);
+        Insert(std::move(item), parentId, index);
+    }
 }
 
 void FakeSyncProject::DeleteItem(const std::string& id)
@@ -207,7 +226,7 @@ std::unique_ptr<OVSyncSettings> FakeSyncProject::SettingsFromFieldsJson(const Js
     OVSyncSettings::Mapping mapping;
     for (const Json::Value& field : fields["fields"]) {
         const std::string value = field["value"].asString();
-        if (value != "None" && value != "New Custom Field") {
+        if (!value.empty() && value != "None" && value != "New Custom Field") {
             mapping[value] = field["name"].asString();
         }
     }
@@ -223,6 +242,12 @@ Color FakeSyncProject::ColorForLabelName(const std::string& labelName)
 {
     auto found = labelColors.find(labelName);
     return found == labelColors.end() ? Color() : found->second;
+}
+
+int32_t FakeSyncProject::MaxFieldLength(const std::string& fieldId) const
+{
+    auto found = maxLengths.find(fieldId);
+    return found == maxLengths.end() ? -1 : found->second;
 }
 
 int32_t FakeSyncProject::FieldType(const std::string& fieldId)

@@ -81,6 +81,7 @@ public:
     Color ColorForLabelName(const std::string& labelName) override;
     bool IsKnownField(const std::string& fieldId) override { return fieldTypes.count(fieldId) > 0; }
     int32_t FieldType(const std::string& fieldId) override;
+    int32_t MaxFieldLength(const std::string& fieldId) const override;
     std::string GetItemFileUrl(OVSyncItem* item) override;
     std::string GetItemLink(OVSyncItem* item) override;
     OVSyncItem* GetInbox() override;
@@ -90,6 +91,8 @@ public:
     std::map<std::string, int32_t> fieldTypes;
     std::map<std::string, Color> labelColors;
     std::set<std::string> protectedIds;
+    // The longest value per field id; fields not listed have no limit.
+    std::map<std::string, int32_t> maxLengths;
     bool hasInbox = true;
     // What was asked, one line per call.
     std::vector<std::string> calls;
@@ -102,4 +105,6 @@ private:
     void Register(OVSyncItem* item);
     void Unregister(OVSyncItem* item);
     int nextId = 1000;
+    // Trashed items by id, kept so that RestoreItem can put them back.
+    std::map<std::string, std::unique_ptr<OVSyncItem>> trash;
 };

@@ -1,0 +1,7 @@
+#include "sync/OVSyncProjectFactories.h"
+
+OVSyncProjectFactories& SyncProjectFactories()
+{
+    static OVSyncProjectFactories factories;
+    return factories;
+}
