@@ -184,6 +184,30 @@ describe("derived event texts", () => {
       Object.assign(OVEventDisplay, saved);
     }
   });
+
+  test("an event reacts to its own changes before anyone listening hears of them", () => {
+    const saved = { ...OVEventDisplay };
+    try {
+      Object.assign(OVEventDisplay, { isIos: false, showEventId: true, textMeasurer: null, moreTemplate: (e: any) => `${e.get("title")}: ${JSON.stringify(e.get("values"))}` });
+      const timeline = loaded({ eventUpdates: [event("a", { title: "Dig", displayId: "3", relationships: [{ entityId: "e1" }] })] });
+      const a = timeline.findEvent("a")!;
+      const seen: unknown[][] = [];
+      a.on("change:title", () => seen.push(["title", a.get("displayTitle")]));
+      a.on("change:values", () => seen.push(["values", a.get("contentHTML")]));
+      a.on("change:relationships", () => seen.push(["relationships", a.get("relationships").map((r: any) => typeof r.fastEntityId)]));
+      a.set({ title: "Fill", values: { k: 1 }, relationships: [{ entityId: "e2" }] });
+      a.trigger("change:title change:values");
+      assert.deepEqual(seen, [
+        ["title", "3. Fill"],
+        ["values", 'Fill: {"k":1}'],
+        ["relationships", ["number"]],
+        ["title", "3. Fill"],
+        ["values", 'Fill: {"k":1}'],
+      ]);
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
+  });
 });
 
 describe("selection", () => {

@@ -51,13 +51,24 @@ export const OVEventDisplay = {
 
 const kTitleInputs = ["title", "displayId", "startTS", "endTS", "durationString"];
 const kContentInputs = ["values", "relationships", "dateString", "tags", "links", "imagePath", "fullImagePath", "attachments"];
-// The change events each input list listens to, joined once for every event built.
-const kTitleChanges = kTitleInputs.map((name) => "change:" + name).join(" ");
-const kContentChanges = kContentInputs.map((name) => "change:" + name).join(" ");
+// What an event redoes when one of its attributes changes, by change notice: the display title,
+// the small entity ids (relationships), the details.
+const kTitle = 1;
+const kEntityIds = 2;
+const kContent = 4;
+const kReactions = new Map<string, number>();
+for (const name of kTitleInputs) kReactions.set("change:" + name, kTitle);
+for (const name of kContentInputs) kReactions.set("change:" + name, kContent);
+kReactions.set("change:relationships", kEntityIds | kContent);
+const kSpace = /\s/;
+const kSpaces = /\s+/;
+const kMostNames = 1000;
 
 export class OVEvent extends Model {
   declare children: OVEventList;
   declare fastId: number;
+  // Set once the event is built; until then a change is part of building it.
+  declare private built: boolean;
 
   override defaults(): OVRecord {
     return {
@@ -100,9 +111,31 @@ export class OVEvent extends Model {
       this.displayTitleSettingsChanged();
     }
     this.contentChanged();
-    this.on(kTitleChanges, () => this.displayTitleSettingsChanged());
-    this.on("change:relationships", () => this.fastEntityIds());
-    this.on(kContentChanges, () => this.contentChanged());
+    this.built = true;
+  }
+
+  // The event's own reactions run first, before any listener hears of the change, as listeners
+  // registered while building it would; reacting here rather than listening spares every event
+  // a table of handlers.
+  override trigger(name: string, ...args: unknown[]): this {
+    if (this.built) {
+      let reactions = kReactions.get(name);
+      if (reactions === undefined && typeof name === "string") {
+        if (kSpace.test(name)) {
+          for (const one of name.split(kSpaces)) this.trigger(one, ...args);
+          return this;
+        }
+        // Names are few ("add", "change", "change:selected"...): each is looked at once.
+        reactions = 0;
+        if (kReactions.size < kMostNames) kReactions.set(name, 0);
+      }
+      if (reactions) {
+        if (reactions & kTitle) this.displayTitleSettingsChanged();
+        if (reactions & kEntityIds) this.fastEntityIds();
+        if (reactions & kContent) this.contentChanged();
+      }
+    }
+    return super.trigger(name, ...args);
   }
 
   // Applies the parts of an event record that reach beyond the attributes.
