@@ -7,7 +7,10 @@
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
 - the first update of the generated 10,000-event timeline until the body has the class "loaded",
   then the 100 single-title deltas the view model made for it, one after the other;
-- the same first update of the 100,000-event timeline, with its script size;
+- the same first update of the 100,000-event timeline, with its script size, and the resident
+  memory of the web process that serves the page once it has loaded;
+- beside each first update its floor, JSON.parse(atob(...)) of the same text in the same page
+  right after it (sent again once the memory is read), and the ratio of the two;
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
   keystroke of a two-word search (word by word), layout included.
 
@@ -39,6 +42,9 @@ CHUNK = 4 << 20
 LIMITS = {
     "first update 10k until loaded (ms)": 2000,
     "first update 100k until loaded (ms)": 15000,
+    "first update 10k, times its floor": 2,
+    "first update 100k, times its floor": 2,
+    "web process resident after the 100k update (MB)": 1200,
     "title delta 10k, mean of 100 (ms)": 16,
     "title edit, bridge call to page model, worst of 20 (ms)": 50,
     "natural texts of 100,000 dates (ms)": 300,
@@ -47,14 +53,28 @@ LIMITS = {
     "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
 }
 
+# The floor: decoding the same text as the update carries it, nothing kept. It runs after the
+# update, so that neither the update's time nor the memory read after it carries the floor's
+# garbage.
+FLOOR = """
+const text = window.benchText.join("");
+const start = performance.now();
+const value = JSON.parse(atob(text));
+const ms = performance.now() - start;
+return { ms, kind: typeof value };
+"""
+
 LOAD_FIRST = """
 const done = arguments[arguments.length - 1];
-const script = "window.mainApp.loadNewData('" + window.benchText.join("") + "');";
+// One copy of the text in the script, the pieces let go at once.
+const pieces = window.benchText;
 window.benchText = [];
+const script = ["window.mainApp.loadNewData('", ...pieces, "');"].join("");
+pieces.length = 0;
 window.buildApp();
-const result = { scriptBytes: script.length, parts: { model: 0, render: 0 } };
-// Where the time goes: the page model's update and the view's drawing, the rest being the
-// script's parse and the decoding.
+const result = { scriptBytes: script.length, parts: { model: 0, render: 0, atob: 0, parse: 0 } };
+// Where the time goes: the page model's update, the view's drawing and the decoding (base64,
+// then JSON), the rest being the script's own parse and what else the update does.
 const timed = (object, name, part) => {
   const call = object[name];
   object[name] = function (...args) {
@@ -69,9 +89,18 @@ const timed = (object, name, part) => {
 timed(window.mainApp.timeline, "update", "model");
 timed(window.mainApp.timelineView, "renderIfRequired", "render");
 timed(window.mainApp.timelineView, "releaseRendering", "render");
+const atob = window.atob;
+const parse = JSON.parse;
+timed(window, "atob", "atob");
+timed(JSON, "parse", "parse");
+const unwrap = () => {
+  window.atob = atob;
+  JSON.parse = parse;
+};
 const observer = new MutationObserver(() => {
   if (document.body.classList.contains("loaded")) {
     observer.disconnect();
+    unwrap();
     result.loaded = performance.now() - result.start;
     result.events = window.mainApp.timeline.flattenedEventList().length;
     done(result);
@@ -83,6 +112,7 @@ try {
   (0, eval)(script);
 } catch (error) {
   observer.disconnect();
+  unwrap();
   done({ error: String(error) + " " + error.stack });
   return;
 }
@@ -205,20 +235,98 @@ def send_text(session, text):
 
 def describe(name, loaded):
     parts = loaded["parts"]
-    rest = loaded["returned"] - parts["model"] - parts["render"]
+    rest = loaded["returned"] - parts["model"] - parts["render"] - parts["atob"] - parts["parse"]
     return (
         f"{name}: {loaded['events']} events, script {loaded['scriptBytes'] / 1e6:.1f} MB "
         f"({loaded['scriptBytes']} bytes); loadNewData returned after {loaded['returned']:.0f} ms: "
-        f"page model {parts['model']:.0f} ms, drawing {parts['render']:.0f} ms, parse and decoding {rest:.0f} ms"
+        f"page model {parts['model']:.0f} ms, drawing {parts['render']:.0f} ms, decoding {parts['atob']:.0f} ms "
+        f"base64 and {parts['parse']:.0f} ms JSON, the rest {rest:.0f} ms; "
+        f"until loaded {loaded['loaded']:.0f} ms, floor {loaded['floor']:.0f} ms"
     )
 
 
-def load_first(session, text):
+def load_first(session, text, after=None):
+    """The first update until "loaded", then `after` (the memory read) if given, then its floor."""
+    started = time.monotonic()
     send_text(session, text)
     result = session.run_async(LOAD_FIRST)
     if "error" in result:
         sys.exit("the page failed on the first update: " + result["error"])
+    result["wall"] = time.monotonic() - started
+    if after:
+        result["after"] = after(session)
+    send_text(session, text)
+    result["floor"] = session.run(FLOOR)["ms"]
+    session.run("window.benchText = [];")
     return result
+
+
+def children_of(pid):
+    """Every process below pid, from the parent ids in /proc."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as stat:
+                # The name may hold spaces and parentheses: the fields after its last ")".
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents.setdefault(int(fields[1]), []).append(int(entry))
+    found, pending = [], [pid]
+    while pending:
+        for child in parents.get(pending.pop(), []):
+            found.append(child)
+            pending.append(child)
+    return found
+
+
+def web_process_memory(session):
+    """Resident and high-water memory (MB) of the web process that serves the page: of the web
+    processes the program started, the one holding the most (the page holds the timeline), with
+    its id."""
+    best = None
+    for pid in children_of(session.program_pid()):
+        try:
+            # The command line, not "comm", which the kernel cuts to 15 characters.
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if os.path.basename(cmdline.read().split(b"\0")[0]) != b"WebKitWebProcess":
+                    continue
+            with open(f"/proc/{pid}/status", encoding="ascii") as status:
+                values = dict(line.split(":", 1) for line in status.read().splitlines() if ":" in line)
+        except OSError:
+            continue
+        rss = int(values["VmRSS"].split()[0]) / 1024
+        hwm = int(values["VmHWM"].split()[0]) / 1024
+        if best is None or rss > best[0]:
+            best = (rss, hwm, pid)
+    if best is None:
+        sys.exit("no web process found below the program")
+    return best
+
+
+# The engine collects the decoding's garbage and hands freed memory back some time after the
+# update, on its own timers: resident memory is read once it has stopped falling.
+SETTLE_STEP = 0.5
+SETTLE_QUIET = 4.0
+SETTLE_LIMIT = 60.0
+
+
+def settled_memory(session):
+    """The web process's memory once it has not fallen for SETTLE_QUIET seconds: (resident,
+    high-water, id, resident right after the update, seconds waited)."""
+    first = web_process_memory(session)
+    lowest, quiet, waited = first, 0.0, 0.0
+    while quiet < SETTLE_QUIET and waited < SETTLE_LIMIT:
+        time.sleep(SETTLE_STEP)
+        waited += SETTLE_STEP
+        now = web_process_memory(session)
+        if now[0] < lowest[0] - 1:
+            lowest, quiet = now, 0.0
+        else:
+            quiet += SETTLE_STEP
+    return lowest[0], max(lowest[1], first[1]), lowest[2], first[0], waited
 
 
 def basic_session(program):
@@ -257,6 +365,7 @@ def main():
 
         loaded = load_first(session, first10k)
         figures["first update 10k until loaded (ms)"] = loaded["loaded"]
+        figures["first update 10k, times its floor"] = loaded["loaded"] / loaded["floor"]
         notes.append(describe("10k", loaded))
         session.run("window.benchDeltas = arguments[0];", deltas10k)
         times = session.run_async(APPLY_DELTAS)
@@ -280,10 +389,16 @@ def main():
 
     session = basic_session(program)
     try:
-        started = time.monotonic()
-        loaded = load_first(session, first100k)
+        loaded = load_first(session, first100k, settled_memory)
+        rss, hwm, pid, at_once, waited = loaded["after"]
         figures["first update 100k until loaded (ms)"] = loaded["loaded"]
-        notes.append(describe("100k", loaded) + f"; {time.monotonic() - started:.0f} s with the transfer")
+        figures["first update 100k, times its floor"] = loaded["loaded"] / loaded["floor"]
+        figures["web process resident after the 100k update (MB)"] = rss
+        notes.append(describe("100k", loaded) + f"; {loaded['wall']:.0f} s with the transfer")
+        notes.append(
+            f"web process {pid} after the 100k update: resident {rss:.0f} MB after {waited:.0f} s "
+            f"({at_once:.0f} MB at once), high-water {hwm:.0f} MB, {rss * 1024 / loaded['events']:.1f} KB an event"
+        )
     finally:
         session.close()
 

@@ -1,6 +1,6 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { OVEventDisplay } from "../../src/timeline/model/OVEvent";
+import { OVEvent, OVEventDisplay, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -184,6 +184,106 @@ describe("derived event texts", () => {
       Object.assign(OVEventDisplay, saved);
     }
   });
+
+  test("an event reacts to its own changes before anyone listening hears of them", () => {
+    const saved = { ...OVEventDisplay };
+    try {
+      Object.assign(OVEventDisplay, { isIos: false, showEventId: true, textMeasurer: null, moreTemplate: (e: any) => `${e.get("title")}: ${JSON.stringify(e.get("values"))}` });
+      const timeline = loaded({ eventUpdates: [event("a", { title: "Dig", displayId: "3", relationships: [{ entityId: "e1" }] })] });
+      const a = timeline.findEvent("a")!;
+      const seen: unknown[][] = [];
+      a.on("change:title", () => seen.push(["title", a.get("displayTitle")]));
+      a.on("change:values", () => seen.push(["values", a.get("contentHTML")]));
+      a.on("change:relationships", () => seen.push(["relationships", a.get("relationships").map((r: any) => typeof r.fastEntityId)]));
+      a.set({ title: "Fill", values: { k: 1 }, relationships: [{ entityId: "e2" }] });
+      a.trigger("change:title change:values");
+      assert.deepEqual(seen, [
+        ["title", "3. Fill"],
+        ["values", 'Fill: {"k":1}'],
+        ["relationships", ["number"]],
+        ["title", "3. Fill"],
+        ["values", 'Fill: {"k":1}'],
+      ]);
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
+  });
+});
+
+describe("events built from their first records", () => {
+  // The model library's own way to a new event: the record's known fields over the defaults,
+  // then the values and the level they bring set one after the other.
+  function builtByTheLibrary(record: Record<string, any>, parentId: unknown): OVEvent {
+    const fields = pickFields(record, kEventRecordFields);
+    fields.parentId = parentId;
+    const built = new OVEvent(fields);
+    if (record.valueUpdates) {
+      built.set("values", { ...built.get("values"), ...record.valueUpdates });
+      built.set("nestingLevel", String(built.get("displayId")).split(".").length - 1);
+    }
+    return built;
+  }
+
+  test("hold what the library makes of the record, in the same order", () => {
+    const saved = { ...OVEventDisplay };
+    const records: [string, Record<string, any>][] = [
+      ["every field and values", event("a", { displayId: "1.2.3", maxScale: 4, color: "red", tags: ["t"], links: [{ url: "u" }], relationships: [{ entityId: "e1" }], dependencies: { b: 1 }, successors: ["b"], isFaded: true, valueUpdates: { k: "v", n: "1" } })],
+      ["no values", event("a", { priority: 100 })],
+      ["empty values", event("a", { displayId: "2.1", valueUpdates: {} })],
+      ["only an id", { id: "a" }],
+      ["fields left undefined", { id: "a", title: undefined, maxScale: undefined, startTS: 3 }],
+      ["unknown fields", event("a", { unknownField: 1, selected: true, nestingLevel: 9 })],
+    ];
+    try {
+      for (const moreTemplate of [null, (e: any) => `more ${e.get("title")} ${Object.keys(e.get("values")).join()}`]) {
+        Object.assign(OVEventDisplay, { isIos: false, moreTemplate, showEventId: true, textMeasurer: null });
+        for (const [name, record] of records) {
+          const label = `${name}, template ${Boolean(moreTemplate)}`;
+          const timeline = loaded({ eventUpdates: [{ ...record, childUpdates: [event("c", { valueUpdates: { k: "w" } })] }] });
+          const built = timeline.findEvent("a")!;
+          const expected = builtByTheLibrary(record, OVEmptyGuidString);
+          assert.deepEqual(Object.entries(built.attributes), Object.entries(expected.attributes), label);
+          assert.equal(built.id, expected.id, label);
+          assert.equal(built.collection, timeline.events(), label);
+          const child = timeline.findEvent("c")!;
+          assert.deepEqual(Object.entries(child.attributes), Object.entries(builtByTheLibrary(event("c", { valueUpdates: { k: "w" } }), "a").attributes), label);
+          assert.equal(child.collection, built.children, label);
+        }
+      }
+      // Defaults that are lists or maps are each event's own.
+      const two = loaded({ eventUpdates: [{ id: "a" }, { id: "b" }] });
+      const [a, b] = ["a", "b"].map((id) => two.findEvent(id)!.attributes);
+      for (const key of ["values", "links", "attachments", "tags", "relationships", "dependencies", "successors"]) assert.notEqual(a[key], b[key], key);
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
+  });
+
+  test("join their list whole, in record order, after the events already there", () => {
+    const timeline = loaded({ eventUpdates: [event("a"), event("b")] });
+    const heard: string[] = [];
+    const list = timeline.events();
+    list.on("add", (added: OVEvent) => heard.push(`add ${added.id}: ${added.get("title")}, ${added.get("values").k}, ${added.children.map((c) => c.id)}`));
+    list.on("update", () => heard.push("update"));
+    list.on("change:title", (changed: OVEvent) => heard.push(`title ${changed.id}`));
+    timeline.update({
+      eventUpdates: [
+        event("n1", { title: "first", valueUpdates: { k: "1" } }),
+        { id: "a", title: "A" },
+        event("n2", { childUpdates: [event("n2c")] }),
+        // A second record for an event this update brings: it lands on that event.
+        { id: "n1", title: "second", childUpdates: [event("n1c")] },
+      ],
+      eventDeletes: ["b"],
+    });
+    assert.deepEqual(
+      list.map((e) => e.id),
+      ["a", "n1", "n2"],
+    );
+    assert.deepEqual(heard, ["title a", "update", "add n1: second, 1, n1c", "add n2: n2, undefined, n2c", "update", "update"]);
+    assert.equal(timeline.findEvent("n1c")!.get("parentId"), "n1");
+  });
+
 });
 
 describe("selection", () => {

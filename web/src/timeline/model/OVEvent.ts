@@ -51,15 +51,32 @@ export const OVEventDisplay = {
 
 const kTitleInputs = ["title", "displayId", "startTS", "endTS", "durationString"];
 const kContentInputs = ["values", "relationships", "dateString", "tags", "links", "imagePath", "fullImagePath", "attachments"];
-// The change events each input list listens to, joined once for every event built.
-const kTitleChanges = kTitleInputs.map((name) => "change:" + name).join(" ");
-const kContentChanges = kContentInputs.map((name) => "change:" + name).join(" ");
+// What an event redoes when one of its attributes changes, by change notice: the display title,
+// the small entity ids (relationships), the details.
+const kTitle = 1;
+const kEntityIds = 2;
+const kContent = 4;
+const kReactions = new Map<string, number>();
+for (const name of kTitleInputs) kReactions.set("change:" + name, kTitle);
+for (const name of kContentInputs) kReactions.set("change:" + name, kContent);
+kReactions.set("change:relationships", kEntityIds | kContent);
+const kSpace = /\s/;
+const kSpaces = /\s+/;
+const kMostNames = 1000;
+
+// The attributes fromRecord has made whole, defaults included, for the event being built; the
+// model library's constructor would copy them twice and record each as a change nobody can hear.
+let prebuilt: OVRecord | null = null;
+const kNoDefaults: OVRecord = Object.freeze({});
 
 export class OVEvent extends Model {
   declare children: OVEventList;
   declare fastId: number;
+  // Set once the event is built; until then a change is part of building it.
+  declare private built: boolean;
 
   override defaults(): OVRecord {
+    if (prebuilt) return kNoDefaults;
     return {
       title: null,
       displayId: null,
@@ -88,21 +105,79 @@ export class OVEvent extends Model {
   }
 
   override initialize(): void {
+    if (prebuilt) {
+      // What the library's set would have left: these attributes, and the id among them.
+      this.attributes = prebuilt;
+      if ("id" in prebuilt) this.id = prebuilt.id;
+      prebuilt = null;
+    }
     this.children = new OVEventList();
     this.fastId = OVUuidIntMap.intForUuid(String(this.id));
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
-      // Nothing listens to an event while it is built, and the content's set just below leaves
-      // the same record of changes either way; so the title goes in without a set of its own.
+      // Nothing listens to an event while it is built, so title and details go in without a set
+      // of their own (a set would also keep a copy of every attribute as the previous ones).
       this.attributes.displayTitle = this.displayTitleText();
       OVEventDisplay.textMeasurer?.(this);
+      this.attributes.contentHTML = OVEventDisplay.moreTemplate(this);
     } else {
       this.displayTitleSettingsChanged();
     }
-    this.contentChanged();
-    this.on(kTitleChanges, () => this.displayTitleSettingsChanged());
-    this.on("change:relationships", () => this.fastEntityIds());
-    this.on(kContentChanges, () => this.contentChanged());
+    this.built = true;
+  }
+
+  // The event's own reactions run first, before any listener hears of the change, as listeners
+  // registered while building it would; reacting here rather than listening spares every event
+  // a table of handlers.
+  override trigger(name: string, ...args: unknown[]): this {
+    if (this.built) {
+      let reactions = kReactions.get(name);
+      if (reactions === undefined && typeof name === "string") {
+        if (kSpace.test(name)) {
+          for (const one of name.split(kSpaces)) this.trigger(one, ...args);
+          return this;
+        }
+        // Names are few ("add", "change", "change:selected"...): each is looked at once.
+        reactions = 0;
+        if (kReactions.size < kMostNames) kReactions.set(name, 0);
+      }
+      if (reactions) {
+        if (reactions & kTitle) this.displayTitleSettingsChanged();
+        if (reactions & kEntityIds) this.fastEntityIds();
+        if (reactions & kContent) this.contentChanged();
+      }
+    }
+    return super.trigger(name, ...args);
+  }
+
+  // An event made from its first record: the record's fields and values go in as it is built, so
+  // nothing is set twice and no change is announced before anyone can listen. The attributes
+  // are what the library would make of the record's fields over the defaults, in the same order.
+  static fromRecord(record: OVRecord, parentId: unknown, list: OVEventList): OVEvent {
+    const attributes = OVEvent.prototype.defaults();
+    for (const field of kEventRecordFields) {
+      if (!Object.prototype.hasOwnProperty.call(record, field)) continue;
+      const value = record[field];
+      // An undefined field leaves its default, as the library's defaulting does.
+      if (value !== undefined || !(field in attributes)) attributes[field] = value;
+    }
+    if (parentId !== undefined) attributes.parentId = parentId;
+    // The update's own values object, which nothing else keeps once the update is applied.
+    if (record.valueUpdates) attributes.values = record.valueUpdates;
+    prebuilt = attributes;
+    let event: OVEvent;
+    try {
+      event = new OVEvent(undefined, { collection: list });
+    } finally {
+      prebuilt = null;
+    }
+    // The details above were made at the level the event had before its values arrived.
+    if (record.valueUpdates) attributes.nestingLevel = countDots(attributes.displayId);
+    mergeRecords(event.children, record.childUpdates, event.id);
+    // Records carry an empty list of deletes; removing nothing from a new event is skipped.
+    const deletes = record.childDeletes;
+    if (deletes && !(Array.isArray(deletes) && deletes.length === 0)) event.children.remove(deletes);
+    return event;
   }
 
   // Applies the parts of an event record that reach beyond the attributes.
@@ -112,12 +187,7 @@ export class OVEvent extends Model {
       this.set("values", values);
       this.set("nestingLevel", countDots(this.get("displayId")));
     }
-    for (const child of record.childUpdates ?? []) {
-      const fields = pickFields(child, kEventRecordFields);
-      fields.parentId = this.id;
-      const event = this.children.add(fields, { merge: true });
-      event.update(child);
-    }
+    mergeRecords(this.children, record.childUpdates, this.id);
     if (record.childDeletes) this.children.remove(record.childDeletes);
   }
 
@@ -180,6 +250,34 @@ export class OVEvent extends Model {
 
 function countDots(text: unknown): number {
   return typeof text === "string" ? text.split(".").length - 1 : 0;
+}
+
+// Merges event records into a list in their order: a known event takes its record at once; new
+// events are built whole and join the list together at the end, in record order (where one by
+// one they would have been appended), with one "add" each and one "update" for them all.
+export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined, parentId: unknown): void {
+  if (!records?.length) return;
+  const fresh: OVEvent[] = [];
+  let freshById: Map<string, OVEvent> | null = null;
+  for (const record of records) {
+    const pending = record.id != null && freshById ? freshById.get(String(record.id)) : undefined;
+    if (pending) {
+      // A second record for an event new in this update.
+      const fields = pickFields(record, kEventRecordFields);
+      fields.parentId = parentId;
+      pending.set(fields);
+      pending.update(record);
+    } else if (record.id != null && list.get(record.id)) {
+      const fields = pickFields(record, kEventRecordFields);
+      fields.parentId = parentId;
+      list.add(fields, { merge: true }).update(record);
+    } else {
+      const event = OVEvent.fromRecord(record, parentId, list);
+      fresh.push(event);
+      if (record.id != null) (freshById ??= new Map()).set(String(record.id), event);
+    }
+  }
+  if (fresh.length) list.add(fresh);
 }
 
 export class OVEventList extends Collection<OVEvent> {

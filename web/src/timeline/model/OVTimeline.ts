@@ -8,7 +8,7 @@ import { OVRangeConversion } from "../OVRangeConversion";
 import { OVCalendar } from "./OVCalendar";
 import { OVEra, OVMonth, OVWeekday } from "./OVCalendarParts";
 import { OVEntity, OVEntityList, kEntityRecordFields } from "./OVEntity";
-import { OVEvent, OVEventDisplay, OVEventList, OVRecord, kEventRecordFields, pickFields } from "./OVEvent";
+import { OVEvent, OVEventDisplay, OVEventList, OVRecord, mergeRecords, pickFields } from "./OVEvent";
 
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
@@ -106,12 +106,7 @@ export class OVTimeline extends Model {
     if (u.entityUpdates?.length) this.entities().sort();
     if (u.entityDeletes) this.entities().remove(u.entityDeletes);
 
-    for (const record of u.eventUpdates ?? []) {
-      const fields = pickFields(record, kEventRecordFields);
-      fields.parentId = OVEmptyGuidString;
-      const event = this.events().add(fields, { merge: true });
-      event.update(record);
-    }
+    mergeRecords(this.events(), u.eventUpdates, OVEmptyGuidString);
     if (u.eventDeletes) this.events().remove(u.eventDeletes);
 
     const changes: OVRecord = {};
