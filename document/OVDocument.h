@@ -434,6 +434,16 @@ public:
     void RemoveEntityCreateEvent(const std::string& entityId);
     void RemoveEntityDestroyEvent(const std::string& entityId);
 
+    // ---- Find, search and replace (OVDocumentFind.cpp) ----
+
+    // Each returns the find-state text: empty when nothing was found.
+    std::string Search(const std::string& text);
+    std::string FindNext(const std::string& text);
+    std::string FindPrevious(const std::string& text);
+    // Case-sensitive replacement in the chosen kinds of text; an empty find text changes nothing.
+    void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
+                        bool tags, bool entityNames, bool bookmarks);
+
     // ---- Export data (OVDocumentExport.cpp) ----
 
     // Base64 of the full update for a hidden page (print, image and PDF export); an empty skin
