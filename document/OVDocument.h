@@ -444,6 +444,21 @@ public:
     void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
                         bool tags, bool entityNames, bool bookmarks);
 
+    // ---- To-dos, suggestions and filters (OVDocumentTodos.cpp) ----
+
+    void AddTodo(const std::string& text);
+    void EditTodo(const std::string& todoId, const std::string& text);
+    void MarkTodo(const std::string& todoId, bool complete);
+    void MoveTodo(const std::string& todoId, int32_t index);
+    // Comma-separated to-do ids.
+    void DeleteTodo(const std::string& todoIds);
+    // Comma-separated suggestion ids; marks the document modified only when one was removed.
+    void DeleteSuggestions(const std::string& ids);
+    void AddFilterItem(const std::string& logic, const std::string& scope, const std::string& value);
+    void RemoveFilterItemWithId(const std::string& itemId);
+    void SaveFilterWithName(const std::string& name);
+    void DeleteSavedFilter(const std::string& name);
+
     // ---- Export data (OVDocumentExport.cpp) ----
 
     // Base64 of the full update for a hidden page (print, image and PDF export); an empty skin
