@@ -434,4 +434,48 @@ TEST(DocumentClipboard, DeletingRebuildsTheViewOnceAndUndoesInOneStep)
     EXPECT_FALSE(source.document.CanUndo());
 }
 
+TEST(DocumentClipboard, RemovalsAreOneStepEachAndRefreshTheEntityLists)
+{
+    struct Case {
+        const char* name;
+        void (*run)(Source&, const std::string& entityId, const std::string& bookmarkId);
+        bool (*present)(Source&);
+        bool sendsEntityDetails;
+    };
+    const Case cases[] = {
+        {"entity", [](Source& s, const std::string& id, const std::string&) { s.document.RemoveEntity(id); },
+         [](Source& s) { return s.Timeline().FindEntityByName("Ann") != nullptr; }, true},
+        {"bookmark", [](Source& s, const std::string&, const std::string& id) { s.document.RemoveBookmark(id); },
+         [](Source& s) { return !s.Timeline().GetBookmarks().empty(); }, false},
+        {"creation tie",
+         [](Source& s, const std::string& id, const std::string&) { s.document.RemoveEntityCreateEvent(id); },
+         [](Source& s) { return s.Timeline().FindEntityByName("Ann")->GetCreateEvent() != nullptr; }, true},
+        {"destruction tie",
+         [](Source& s, const std::string& id, const std::string&) { s.document.RemoveEntityDestroyEvent(id); },
+         [](Source& s) { return s.Timeline().FindEntityByName("Ann")->GetDestroyEvent() != nullptr; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source;
+        source.Fill();
+        const Guid ann = source.Timeline().FindEntityByName("Ann")->GetId();
+        {
+            auto group = source.document.MakeEventGroup();
+            source.Timeline().SetEntityCreateEvent(ann, source.q->GetId(), "0", true);
+            source.Timeline().SetEntityDestroyEvent(ann, source.parent->GetId(), "1 day", false);
+            source.Timeline().CreateBookmark("Mark", 0, 1.0);
+        }
+        source.Settle();
+        ASSERT_TRUE(c.present(source));
+        c.run(source, ann.ToString(), source.Timeline().GetBookmarks().begin()->first.ToString());
+        source.document.FlushEventGroup();
+        EXPECT_FALSE(c.present(source));
+        EXPECT_EQ(CommandTest::CountCalls(source.document, "SendEntityDetails") > 0, c.sendsEntityDetails);
+        source.document.Undo();
+        source.document.FlushEventGroup();
+        EXPECT_TRUE(c.present(source));
+        EXPECT_FALSE(source.document.CanUndo());
+    }
+}
+
 }  // namespace
