@@ -230,6 +230,8 @@ private:
     int32_t holdCount = 0;
     bool eventsRebuildDeferred = false;
     uint64_t eventsRebuildCount = 0;
+    // Entities whose relationships changed while held; read at the release.
+    std::set<Guid> heldRelationshipEntities;
     bool entitiesRebuildDeferred = false;
     CompactJsonWriter writer;
     // Addresses of observed objects destroyed while observed. A rebuild that passes a removed
