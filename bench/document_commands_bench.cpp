@@ -12,6 +12,11 @@
 // events rebuild.
 // Each iteration is undone outside the timing. Counter: rebuilds, the view model's events
 // rebuilds an iteration ran.
+//
+// Measured (release build, cores 2-7 of a shared eight-core machine, load about 11): Paste
+// 644 ms, one rebuild (5.0 s before the view model read held relationship changes once);
+// FindAndReplace 728 ms (1.35 s at load 16); DeleteParent 4 ms, one rebuild (without the hold
+// 101 rebuilds, each now comparing only the changed ids, in 3.4 ms).
 
 #include <benchmark/benchmark.h>
 
