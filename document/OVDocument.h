@@ -525,6 +525,56 @@ public:
     // The request ids of downloads still to be cancelled when the document goes.
     const std::vector<std::string>& GetPendingDownloadIds() const { return pendingDownloadIds; }
 
+    // ---- Clipboard, paste and deletion (OVDocumentClipboard.cpp) ----
+
+    // Copy and cut put the selected events, with their children, on the program's clipboard; the
+    // files of their attachments and images are linked (else copied) into "Clipboard/" in the
+    // cache folder first, so a paste still finds them after this document has closed.
+    void Copy();
+    void Cut();
+    void Paste();
+    // Whether the clipboard holds text of the program's own format.
+    bool CanPaste();
+    // The clipboard text of the selection: styled JSON of "source", "type" and "data".
+    std::string GetSelectedEventsClipboardJson();
+    // Nothing for a text that is not JSON (or nested past the reader's limit) or of another
+    // type. The view model rebuilds once; the pasted top-level events become the selection.
+    void AddEventsFromClipboardJson(const std::string& text);
+    // Null when the object has no readable start or span on the current range property; its
+    // children then go too.
+    OVEvent* AddEventFromJson(const Json::Value& object, bool sameDocument, const Guid& parentId);
+    // The selected events with their subtrees; the view model rebuilds once.
+    void DeleteSelectedEvents();
+    void RemoveEntity(const std::string& entityId);
+    void RemoveBookmark(const std::string& bookmarkId);
+    void RemoveEntityCreateEvent(const std::string& entityId);
+    void RemoveEntityDestroyEvent(const std::string& entityId);
+
+    // ---- Find, search and replace (OVDocumentFind.cpp) ----
+
+    // Each returns the find-state text: empty when nothing was found.
+    std::string Search(const std::string& text);
+    std::string FindNext(const std::string& text);
+    std::string FindPrevious(const std::string& text);
+    // Case-sensitive replacement in the chosen kinds of text; an empty find text changes nothing.
+    void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
+                        bool tags, bool entityNames, bool bookmarks);
+
+    // ---- To-dos, suggestions and filters (OVDocumentTodos.cpp) ----
+
+    void AddTodo(const std::string& text);
+    void EditTodo(const std::string& todoId, const std::string& text);
+    void MarkTodo(const std::string& todoId, bool complete);
+    void MoveTodo(const std::string& todoId, int32_t index);
+    // Comma-separated to-do ids.
+    void DeleteTodo(const std::string& todoIds);
+    // Comma-separated suggestion ids; marks the document modified only when one was removed.
+    void DeleteSuggestions(const std::string& ids);
+    void AddFilterItem(const std::string& logic, const std::string& scope, const std::string& value);
+    void RemoveFilterItemWithId(const std::string& itemId);
+    void SaveFilterWithName(const std::string& name);
+    void DeleteSavedFilter(const std::string& name);
+
     // ---- Export data (OVDocumentExport.cpp) ----
 
     // Base64 of the full update for a hidden page (print, image and PDF export); an empty skin

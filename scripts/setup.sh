@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin fonts-dejavu-core
   libgnutls28-dev glib-networking
-  xvfb xauth dbus locales-all webkit2gtk-driver python3-selenium
+  xvfb xauth dbus locales-all webkit2gtk-driver python3-selenium python3-gi gir1.2-gtk-3.0
   zip unzip libxml2-utils python3 nodejs coreutils
 )
 

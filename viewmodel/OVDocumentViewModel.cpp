@@ -280,7 +280,13 @@ void OVDocumentViewModel::DidChange(OVEntity* entity, int32_t kind)
             RefreshEntityStop(entity);
             break;
         case OVEntity_Auto::kRelationships:
-            RefreshEntityRelationships(entity);
+            // Each look reads all of the entity's relationships: while held (a paste relating
+            // thousands of events to a few entities), each entity is looked at once, at the release.
+            if (holdCount >= 1) {
+                heldRelationshipEntities.insert(entity->GetId());
+            } else {
+                RefreshEntityRelationships(entity);
+            }
             break;
         default:
             break;
@@ -409,6 +415,14 @@ void OVDocumentViewModel::Release()
     if (entitiesRebuildDeferred) {
         entitiesRebuildDeferred = false;
         RebuildEntities();
+    }
+    const std::set<Guid> held = std::move(heldRelationshipEntities);
+    heldRelationshipEntities.clear();
+    for (const Guid& id : held) {
+        const auto observed = observedEntities.find(id);
+        if (observed != observedEntities.end() && !IsGone(observed->second)) {
+            RefreshEntityRelationships(observed->second);
+        }
     }
 }
 

@@ -157,6 +157,9 @@ public:
 
     // ---- Full rebuilds, lanes, bookmark and filter lists ----
     void RebuildEvents();
+    // How many events rebuilds ran (deferred ones not counted): a command over many events
+    // that holds the view model runs one.
+    uint64_t GetEventsRebuildCount() const { return eventsRebuildCount; }
     void RebuildEntities();
     void SetLaneEntityType(OVEntityType* type, bool force);
     // The object must still exist (see IsGone).
@@ -226,6 +229,9 @@ private:
     bool tagsChanged = true;
     int32_t holdCount = 0;
     bool eventsRebuildDeferred = false;
+    uint64_t eventsRebuildCount = 0;
+    // Entities whose relationships changed while held; read at the release.
+    std::set<Guid> heldRelationshipEntities;
     bool entitiesRebuildDeferred = false;
     CompactJsonWriter writer;
     // Addresses of observed objects destroyed while observed. A rebuild that passes a removed

@@ -68,6 +68,7 @@ void OVDocumentViewModel::RebuildEvents()
         eventsRebuildDeferred = true;
         return;
     }
+    ++eventsRebuildCount;
     const std::map<Guid, OVEvent*>& current = timeline->GetEvents();
 
     std::vector<std::pair<Guid, OVEvent*>> removed;

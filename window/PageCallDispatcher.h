@@ -87,9 +87,8 @@ public:
     {
         auto* document = window.GetDocument();
         bool canPaste = false;
-        if (document != nullptr) {
-            ORVEL_IF_ABLE(canPaste = document->CanPaste())
-        }
+        if (document != nullptr)
+            canPaste = document->CanPaste();
         const bool none = selectedCount == 0;
         const bool fewerThanTwo = selectedCount <= 1;
         const struct {
@@ -142,14 +141,12 @@ public:
         else if (document == nullptr)
             return;
         else if (item == "Cut") {
-            ORVEL_IF_ABLE(document->Cut())
+            document->Cut();
         } else if (item == "Copy") {
-            ORVEL_IF_ABLE(document->Copy())
+            document->Copy();
         } else if (item == "Paste") {
-            if constexpr (requires { document->CanPaste() && (document->Paste(), true); }) {
-                if (document->CanPaste())
-                    document->Paste();
-            }
+            if (document->CanPaste())
+                document->Paste();
         } else if (item == "Make Events Consecutive") {
             document->MakeConsecutive();
         } else if (item == "Make Events Dependent") {
@@ -364,8 +361,8 @@ PageCallDispatcher<Window>::Rows()
         {"findAndReplace",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->FindAndReplace(a.GetString(1), a.GetString(2), a.GetBool(3), a.GetBool(4),
-                                                 a.GetBool(5), a.GetBool(6), a.GetBool(7)))
+                 d->FindAndReplace(a.GetString(1), a.GetString(2), a.GetBool(3), a.GetBool(4), a.GetBool(5),
+                                   a.GetBool(6), a.GetBool(7));
          }},
         {"embedSelectedEventsInNewParentEvent",
          [](Window& w, const ListValue& a) {
@@ -618,12 +615,12 @@ PageCallDispatcher<Window>::Rows()
         {"removeEntityCreateEvent",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveEntityCreateEvent(a.GetString(1)))
+                 d->RemoveEntityCreateEvent(a.GetString(1));
          }},
         {"removeEntityDestroyEvent",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveEntityDestroyEvent(a.GetString(1)))
+                 d->RemoveEntityDestroyEvent(a.GetString(1));
          }},
         {"setEntityCreatePosition",
          [](Window& w, const ListValue& a) {
@@ -640,10 +637,8 @@ PageCallDispatcher<Window>::Rows()
              auto* d = Doc(w);
              if (d == nullptr)
                  return;
-             if constexpr (requires { d->RemoveEntity(a.GetString(1)); }) {
-                 if (w.ShowOkCancelMessage("Delete Entity?", "Are you sure you want to delete this entity?"))
-                     d->RemoveEntity(a.GetString(1));
-             }
+             if (w.ShowOkCancelMessage("Delete Entity?", "Are you sure you want to delete this entity?"))
+                 d->RemoveEntity(a.GetString(1));
          }},
         {"moveEntityToPositionOfEntity",
          [](Window& w, const ListValue& a) {
@@ -668,25 +663,23 @@ PageCallDispatcher<Window>::Rows()
              auto* d = Doc(w);
              if (d == nullptr)
                  return;
-             if constexpr (requires { d->RemoveBookmark(a.GetString(1)); }) {
-                 if (w.ShowOkCancelMessage("Delete Bookmark?", "Are you sure you want to remove the bookmark?"))
-                     d->RemoveBookmark(a.GetString(1));
-             }
+             if (w.ShowOkCancelMessage("Delete Bookmark?", "Are you sure you want to remove the bookmark?"))
+                 d->RemoveBookmark(a.GetString(1));
          }},
         {"addFilterItem",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->AddFilterItem(a.GetString(3), a.GetString(1), a.GetString(2)))
+                 d->AddFilterItem(a.GetString(3), a.GetString(1), a.GetString(2));
          }},
         {"removeFilterItemWithId",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->RemoveFilterItemWithId(a.GetString(1)))
+                 d->RemoveFilterItemWithId(a.GetString(1));
          }},
         {"saveFilterWithName",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w)) {
-                 ORVEL_IF_ABLE(d->SaveFilterWithName(a.GetString(1)))
+                 d->SaveFilterWithName(a.GetString(1));
                  ConfigureManageFilterMenu(w);
              }
          }},
@@ -700,7 +693,7 @@ PageCallDispatcher<Window>::Rows()
         {"deleteSavedFilter",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w)) {
-                 ORVEL_IF_ABLE(d->DeleteSavedFilter(a.GetString(1)))
+                 d->DeleteSavedFilter(a.GetString(1));
                  ConfigureManageFilterMenu(w);
              }
          }},
@@ -893,38 +886,38 @@ PageCallDispatcher<Window>::Rows()
         {"deleteSuggestions",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->DeleteSuggestions(a.GetString(1)))
+                 d->DeleteSuggestions(a.GetString(1));
          }},
         {"addTodo",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->AddTodo(a.GetString(1)))
+                 d->AddTodo(a.GetString(1));
          }},
         {"editTodo",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->EditTodo(a.GetString(1), a.GetString(2)))
+                 d->EditTodo(a.GetString(1), a.GetString(2));
          }},
         {"deleteTodo",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->DeleteTodo(a.GetString(1)))
+                 d->DeleteTodo(a.GetString(1));
          }},
         // The delete command takes the comma-joined ids whole.
         {"deleteTodos",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->DeleteTodo(a.GetString(1)))
+                 d->DeleteTodo(a.GetString(1));
          }},
         {"markTodo",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MarkTodo(a.GetString(1), a.GetBool(2)))
+                 d->MarkTodo(a.GetString(1), a.GetBool(2));
          }},
         {"moveTodo",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->MoveTodo(a.GetString(1), a.GetInt(2)))
+                 d->MoveTodo(a.GetString(1), a.GetInt(2));
          }},
     };
     return rows;

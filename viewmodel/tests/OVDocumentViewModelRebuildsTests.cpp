@@ -155,6 +155,27 @@ TEST(OVDocumentViewModelRebuilds, EventsAddedWhileHeldAreFilledOnceAtTheRelease)
     EXPECT_TRUE(harness.viewModel->GetUpdates().eventUpdates.empty());
 }
 
+TEST(OVDocumentViewModelRebuilds, RelationshipsChangedWhileHeldReachTheEntityAtTheRelease)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    harness.viewModel->Hold();
+    harness.Group([&] {
+        // Event 6 joins entity 3; event 2 leaves entity 1.
+        harness.timeline->AddRelationship(EventId(6), EntityId(3), RecordsTest::kWitness, 1.0);
+        harness.timeline->RemoveRelationship(EventId(2), EntityId(1));
+    });
+    harness.viewModel->Release();
+    const Json::Value update = harness.Take();
+    const Json::Value* joined = FindEntity(update, EntityId(3));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ((*joined)["relUpdates"][EventId(6).ToString()].asString(), "Witness");
+    const Json::Value* left = FindEntity(update, EntityId(1));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(Ids((*left)["relDeletes"]), std::vector<Guid>{EventId(2)});
+    EXPECT_FALSE((*left)["relUpdates"].isMember(EventId(2).ToString()));
+}
+
 TEST(OVDocumentViewModelRebuilds, DeletingASelectedEventShrinksTheSelection)
 {
     Harness harness;
