@@ -5,15 +5,17 @@
 //
 // Timelines: bench/ViewModelWorkloads.h, 10,000 and 100,000 events.
 //
-// Counters: median_ms is the middle iteration of a short step; floor_ms is the compact write and base64 of the same
-// text, timed right after the view model in the same iteration, and ratio the view model's time over it; json_KB is the
-// update's JSON text.
+// Counters: median_ms is the middle iteration of a short step; floor_ms is the compact write
+// and base64 of the same text, timed right after the view model in the same iteration, and
+// ratio the view model's time over it; cpu_ms, floor_cpu_ms and cpu_ratio the same in the time
+// the thread ran; json_KB is the update's JSON text.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,15 @@ using bench::TimelineOf;
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time this thread ran, page faults included: on a machine shared with other work it
+// tells the two halves of a pair apart better than the clock on the wall.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The middle of the iterations' times: the machines running these are shared, and one run
@@ -130,11 +141,15 @@ void BM_FirstUpdateVsFloor(benchmark::State& state)
     builder["indentation"] = "";
     double viewModelSeconds = 0;
     double floorSeconds = 0;
+    double viewModelCpu = 0;
+    double floorCpu = 0;
     size_t jsonBytes = 0;
     for (auto _ : state) {
         std::string update;
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = ThreadSeconds();
         std::unique_ptr<OVDocumentViewModel> viewModel = OpenViewModel(*timeline, update);
+        viewModelCpu += ThreadSeconds() - cpuStart;
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         viewModelSeconds += seconds;
@@ -152,7 +167,9 @@ void BM_FirstUpdateVsFloor(benchmark::State& state)
             return;
         }
         start = std::chrono::steady_clock::now();
+        cpuStart = ThreadSeconds();
         const std::string encoded = Base64Encode(Json::writeString(builder, value));
+        floorCpu += ThreadSeconds() - cpuStart;
         floorSeconds += Seconds(start);
         benchmark::DoNotOptimize(encoded.data());
     }
@@ -160,6 +177,9 @@ void BM_FirstUpdateVsFloor(benchmark::State& state)
     const double iterations = static_cast<double>(state.iterations());
     state.counters["floor_ms"] = floorSeconds * 1000.0 / iterations;
     state.counters["ratio"] = floorSeconds > 0 ? viewModelSeconds / floorSeconds : 0.0;
+    state.counters["cpu_ms"] = viewModelCpu * 1000.0 / iterations;
+    state.counters["floor_cpu_ms"] = floorCpu * 1000.0 / iterations;
+    state.counters["cpu_ratio"] = floorCpu > 0 ? viewModelCpu / floorCpu : 0.0;
     state.counters["json_KB"] = static_cast<double>(jsonBytes) / 1024.0;
 }
 
