@@ -6,11 +6,13 @@
 // Timelines (seed 26, Fiction template) as in viewmodel_update_bench: 90% top events and 10%
 // below them over three levels, 60 entities, about three relationships and two tags an event.
 //
-// Counters: base64_KB is the text handed over, json_KB the JSON text inside it.
+// Counters: base64_KB is the text handed over, json_KB the JSON text inside it, cpu_ms the time
+// the thread ran.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +71,15 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The time this thread ran, page faults included, which other work on a shared machine
+// stretches less than the clock on the wall.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The print and image export's call: no overrides, no path rewrite.
 void BM_BuildFullUpdate100k(benchmark::State& state)
 {
@@ -79,13 +90,17 @@ void BM_BuildFullUpdate100k(benchmark::State& state)
     }
     std::unique_ptr<OVDocumentViewModel> viewModel = OpenViewModel(*timeline);
     std::string update;
+    double cpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadSeconds();
         update = viewModel->BuildFullUpdate(std::string(), 0.0, false, false, std::string(), std::string());
+        cpu += ThreadSeconds() - cpuStart;
         state.SetIterationTime(Seconds(start));
         // The flush belongs to the next benchmark.
         Flush(*viewModel);
     }
+    state.counters["cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.counters["events"] = static_cast<double>(timeline->GetEvents().size());
     SizeCounters(state, update);
 }
@@ -100,12 +115,16 @@ void BM_FlushAfterFullUpdate100k(benchmark::State& state)
     }
     std::unique_ptr<OVDocumentViewModel> viewModel = OpenViewModel(*timeline);
     std::string update;
+    double cpu = 0;
     for (auto _ : state) {
         viewModel->BuildFullUpdate(std::string(), 0.0, false, false, std::string(), std::string());
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadSeconds();
         update = Flush(*viewModel);
+        cpu += ThreadSeconds() - cpuStart;
         state.SetIterationTime(Seconds(start));
     }
+    state.counters["cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     SizeCounters(state, update);
 }
 

@@ -112,6 +112,34 @@ bool IncrementalRenumbering::Before(const Entry& a, const Entry& b)
     return a.id < b.id;
 }
 
+bool IncrementalRenumbering::StoredBefore(const Entry& a, const Entry& b)
+{
+    // The leading keys of CompareSiblings, so `tops` is sorted by them too.
+    if (a.placed != b.placed) {
+        return a.placed;
+    }
+    if (a.placed) {
+        if (a.start != b.start) {
+            return a.start < b.start;
+        }
+        if (a.end != b.end) {
+            return a.end < b.end;
+        }
+    }
+    return a.titleHead < b.titleHead;
+}
+
+size_t IncrementalRenumbering::PlaceOf(const Entry& entry) const
+{
+    const auto [from, to] = std::equal_range(tops.begin(), tops.end(), entry, StoredBefore);
+    for (auto at = from; at != to; ++at) {
+        if (at->event == entry.event) {
+            return static_cast<size_t>(at - tops.begin());
+        }
+    }
+    return tops.size();
+}
+
 void IncrementalRenumbering::Renumber(OVTimeline& timeline, bool canFollow)
 {
     RenumberingScope scope(renumbering);
@@ -123,10 +151,8 @@ void IncrementalRenumbering::Renumber(OVTimeline& timeline, bool canFollow)
         ClearNotes();
         return;
     }
-    if (!followed || !canFollow || rangeProperty->GetId() != rangePropertyId) {
+    if (!followed || !canFollow || rangeProperty->GetId() != rangePropertyId || !Follow(timeline)) {
         RenumberAll(timeline, rangeProperty->GetId(), canFollow);
-    } else {
-        Follow(timeline);
     }
     ClearNotes();
 }
@@ -136,6 +162,7 @@ void IncrementalRenumbering::RenumberAll(OVTimeline& timeline, const Guid& range
     timeline.RenumberDisplayIds();
     rangePropertyId = rangeId;
     tops.clear();
+    placedEntries.clear();
     followed = false;
     if (!canFollow) {
         return;
@@ -146,81 +173,140 @@ void IncrementalRenumbering::RenumberAll(OVTimeline& timeline, const Guid& range
         }
     }
     std::sort(tops.begin(), tops.end(), Before);
+    placedEntries.reserve(tops.size());
+    for (const Entry& entry : tops) {
+        placedEntries.emplace(entry.event, entry);
+    }
     followed = true;
 }
 
-void IncrementalRenumbering::Follow(OVTimeline& timeline)
+void IncrementalRenumbering::Replace(std::vector<size_t>& oldPlaces, std::vector<Entry>& fresh,
+                                     std::vector<size_t>& freshPlaces, size_t& lo, size_t& hi)
+{
+    const size_t sizeBefore = tops.size();
+    if (oldPlaces.size() == 1 && fresh.size() == 1 && tops[oldPlaces[0]].event == fresh[0].event) {
+        // One top re-placed (a title or date edit): it moves to its new place and only the tops
+        // between shift, so an edit costs the same on any number of events.
+        const size_t place = oldPlaces[0];
+        tops[place] = fresh[0];
+        size_t target = place;
+        if (place > 0 && Before(tops[place], tops[place - 1])) {
+            target = static_cast<size_t>(
+                std::lower_bound(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(place), tops[place], Before) -
+                tops.begin());
+            std::rotate(tops.begin() + static_cast<std::ptrdiff_t>(target),
+                        tops.begin() + static_cast<std::ptrdiff_t>(place),
+                        tops.begin() + static_cast<std::ptrdiff_t>(place + 1));
+        } else if (place + 1 < tops.size() && Before(tops[place + 1], tops[place])) {
+            const size_t after =
+                static_cast<size_t>(std::lower_bound(tops.begin() + static_cast<std::ptrdiff_t>(place + 1), tops.end(),
+                                                     tops[place], Before) -
+                                    tops.begin());
+            std::rotate(tops.begin() + static_cast<std::ptrdiff_t>(place),
+                        tops.begin() + static_cast<std::ptrdiff_t>(place + 1),
+                        tops.begin() + static_cast<std::ptrdiff_t>(after));
+            target = after - 1;
+        }
+        freshPlaces.push_back(target);
+        lo = std::min(place, target);
+        hi = std::max(place, target) + 1;
+        return;
+    }
+
+    // Every noted top leaves the order (its keys may be stale, it may be gone): one pass from the
+    // first of them closes the gaps.
+    std::sort(oldPlaces.begin(), oldPlaces.end());
+    if (!oldPlaces.empty()) {
+        size_t write = oldPlaces.front();
+        size_t next = 0;
+        for (size_t read = oldPlaces.front(); read < tops.size(); ++read) {
+            if (next < oldPlaces.size() && oldPlaces[next] == read) {
+                ++next;
+                continue;
+            }
+            tops[write++] = tops[read];
+        }
+        tops.resize(write);
+        lo = oldPlaces.front();
+        hi = oldPlaces.back() + 1;
+    }
+
+    std::sort(fresh.begin(), fresh.end(), Before);
+    freshPlaces.reserve(fresh.size());
+    if (fresh.size() <= kFewPlaced) {
+        // A few: each goes in where it belongs, moving the order's tail in place.
+        for (const Entry& entry : fresh) {
+            auto place = std::lower_bound(tops.begin(), tops.end(), entry, Before);
+            const size_t index = static_cast<size_t>(place - tops.begin());
+            for (size_t& earlier : freshPlaces) {
+                earlier += earlier >= index ? 1 : 0;
+            }
+            tops.insert(place, entry);
+            freshPlaces.push_back(index);
+        }
+    } else {
+        merged.clear();
+        merged.reserve(tops.size() + fresh.size());
+        size_t kept = 0;
+        for (const Entry& entry : fresh) {
+            while (kept < tops.size() && Before(tops[kept], entry)) {
+                merged.push_back(tops[kept++]);
+            }
+            freshPlaces.push_back(merged.size());
+            merged.push_back(entry);
+        }
+        merged.insert(merged.end(), tops.begin() + static_cast<std::ptrdiff_t>(kept), tops.end());
+        tops.swap(merged);
+    }
+    for (size_t place : freshPlaces) {
+        lo = std::min(lo, place);
+        hi = std::max(hi, place + 1);
+    }
+    // With as many tops as before, every top past the last change keeps its place; otherwise all
+    // past the first change shift.
+    if (tops.size() != sizeBefore) {
+        hi = tops.size();
+    }
+}
+
+bool IncrementalRenumbering::Follow(OVTimeline& timeline)
 {
     OVDisplayIdNumbering numbering(rangePropertyId);
     // Events whose whole subtree was numbered in this pass.
     std::unordered_set<const OVEvent*> numbered;
 
     if (!changedTops.empty()) {
-        before.clear();
-        before.reserve(tops.size());
-        for (const Entry& entry : tops) {
-            before.push_back(entry.event);
-        }
-        // Every noted event leaves the order (its keys may be stale, it may be gone); those
-        // still at the top come back placed by their keys of now.
-        std::vector<const OVEvent*> noted;
-        noted.reserve(changedTops.size());
+        // Where each noted top stands, found by the keys it was placed with; those still at the
+        // top come back placed by their keys of now.
+        std::vector<size_t> oldPlaces;
         std::vector<Entry> fresh;
         for (const auto& [event, id] : changedTops) {
-            noted.push_back(event);
+            auto known = placedEntries.find(event);
+            if (known != placedEntries.end()) {
+                const size_t place = PlaceOf(known->second);
+                if (place == tops.size()) {
+                    return false;
+                }
+                oldPlaces.push_back(place);
+            }
             OVEvent* alive = timeline.GetEvent(id);
             if (alive == event && !alive->GetParent()) {
                 fresh.push_back(EntryOf(*alive));
             }
         }
-        std::sort(noted.begin(), noted.end());
-        tops.erase(std::remove_if(tops.begin(), tops.end(),
-                                  [&noted](const Entry& entry) {
-                                      return std::binary_search(noted.begin(), noted.end(), entry.event);
-                                  }),
-                   tops.end());
-        std::sort(fresh.begin(), fresh.end(), Before);
+        for (const auto& [event, id] : changedTops) {
+            placedEntries.erase(event);
+        }
+        for (const Entry& entry : fresh) {
+            placedEntries.insert_or_assign(entry.event, entry);
+        }
         std::vector<size_t> freshPlaces;
-        freshPlaces.reserve(fresh.size());
-        if (fresh.size() <= kFewPlaced) {
-            // A few: each goes in where it belongs, moving the order's tail in place.
-            for (const Entry& entry : fresh) {
-                auto place = std::lower_bound(tops.begin(), tops.end(), entry, Before);
-                const size_t index = static_cast<size_t>(place - tops.begin());
-                for (size_t& earlier : freshPlaces) {
-                    earlier += earlier >= index ? 1 : 0;
-                }
-                tops.insert(place, entry);
-                freshPlaces.push_back(index);
-            }
-        } else {
-            merged.clear();
-            merged.reserve(tops.size() + fresh.size());
-            size_t kept = 0;
-            for (const Entry& entry : fresh) {
-                while (kept < tops.size() && Before(tops[kept], entry)) {
-                    merged.push_back(tops[kept++]);
-                }
-                freshPlaces.push_back(merged.size());
-                merged.push_back(entry);
-            }
-            merged.insert(merged.end(), tops.begin() + static_cast<std::ptrdiff_t>(kept), tops.end());
-            tops.swap(merged);
-        }
+        size_t lo = tops.size();
+        size_t hi = 0;
+        Replace(oldPlaces, fresh, freshPlaces, lo, hi);
 
-        // Tops whose place differs from before have new numbers; so may the re-placed ones
-        // (their ids were possibly set by someone else).
-        size_t first = 0;
-        const size_t common = std::min(before.size(), tops.size());
-        while (first < common && before[first] == tops[first].event) {
-            ++first;
-        }
-        size_t last = tops.size();
-        if (before.size() == tops.size()) {
-            while (last > first && before[last - 1] == tops[last - 1].event) {
-                --last;
-            }
-        }
+        // Tops whose place may have moved get new numbers; so may the re-placed ones (their ids
+        // were possibly set by someone else).
         std::string text;
         auto check = [&](size_t place) {
             OVEvent* event = tops[place].event;
@@ -236,7 +322,7 @@ void IncrementalRenumbering::Follow(OVTimeline& timeline)
                 numbered.insert(event);
             }
         };
-        for (size_t place = first; place < last; ++place) {
+        for (size_t place = lo; place < hi; ++place) {
             check(place);
         }
         for (size_t place : freshPlaces) {
@@ -271,4 +357,5 @@ void IncrementalRenumbering::Follow(OVTimeline& timeline)
             numbered.insert(parent);
         }
     }
+    return true;
 }

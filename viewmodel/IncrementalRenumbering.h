@@ -54,8 +54,18 @@ private:
     Entry EntryOf(OVEvent& event) const;
     // Numbering order: placed first, then start, end, title bytes and Guid.
     static bool Before(const Entry& a, const Entry& b);
+    // The order by the keys stored in the entries alone, which never reads an event: a noted
+    // event's title has changed, and a removed one is gone.
+    static bool StoredBefore(const Entry& a, const Entry& b);
     void RenumberAll(OVTimeline& timeline, const Guid& rangeId, bool canFollow);
-    void Follow(OVTimeline& timeline);
+    // False when a noted top cannot be found in the order (the caller then numbers afresh).
+    bool Follow(OVTimeline& timeline);
+    // Where the top entry stands in `tops`, or tops.size() when it is not there.
+    size_t PlaceOf(const Entry& entry) const;
+    // Takes the noted tops out and puts the fresh ones in; the ids from `lo` up to `hi` (and at
+    // `freshPlaces`) may have moved.
+    void Replace(std::vector<size_t>& oldPlaces, std::vector<Entry>& fresh, std::vector<size_t>& freshPlaces,
+                 size_t& lo, size_t& hi);
     void ClearNotes();
 
     bool followed = false;
@@ -63,11 +73,13 @@ private:
     Guid rangePropertyId;
     // The top events in numbering order, each with the keys it was placed by.
     std::vector<Entry> tops;
+    // Each top event's entry as placed, so a noted one is found in `tops` by a binary search
+    // rather than a walk over every top.
+    std::unordered_map<const OVEvent*, Entry> placedEntries;
     // Events whose place at the top must be looked at again, with the Id each had when noted.
     std::unordered_map<const OVEvent*, Guid> changedTops;
     // Events whose children must be numbered again.
     GuidHashSet changedParents;
-    // Scratch lists kept between renumberings (large on a large timeline).
-    std::vector<const OVEvent*> before;
+    // Scratch list kept between renumberings (large on a large timeline).
     std::vector<Entry> merged;
 };

@@ -350,22 +350,50 @@ std::string OVDocumentViewModel::TakeUpdates()
     }
     WriteNotificationLists(extras);
     updates.selectedEvents = selection;
-    // Encoded as it is written, in whole groups of three bytes: a large first update is never
-    // held as text and as base64 at once.
-    std::string encoded;
-    std::string pending;
-    bool encodedWhole = true;
-    updates.AppendJson(pending, extras, [&encoded, &encodedWhole](std::string& text) {
-        const size_t whole = text.size() / 3 * 3;
-        encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), whole);
-        text.erase(0, whole);
-    });
-    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, pending.data(), pending.size());
+    std::string encoded = EncodeUpdates(updates, extras);
     updates.Clear();
     updatesPending = false;
     displayTemplateChanged = false;
+    return encoded;
+}
+
+std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras)
+{
+    // Written in chunks and encoded as it is written, in whole groups of three bytes: a large
+    // update is never held as text and as base64 at once. A text longer than one chunk is first
+    // written without being kept, to learn its length, so its base64 is allocated once: grown
+    // step by step it was copied at every step, and first touching that much memory took most
+    // of a large update's time. Writing the text again costs far less.
+    std::string text;
+    size_t length = 0;
+    bool chunked = false;
+    record.AppendJson(text, extras, [&length, &chunked](std::string& chunk) {
+        chunked = true;
+        length += chunk.size();
+        chunk.clear();
+    });
+    std::string encoded;
+    bool encodedWhole = true;
+    if (chunked) {
+        length += text.size();
+        text.clear();
+        // Only a hint: when it cannot be had, the encoder's own allocation fails and says so.
+        try {
+            encoded.reserve(length / 3 * 4 + 4);
+        } catch (const std::exception&) {
+        }
+        record.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& chunk) {
+            const size_t whole = chunk.size() / 3 * 3;
+            encodedWhole = encodedWhole && Base64EncodeAppend(encoded, chunk.data(), whole);
+            chunk.erase(0, whole);
+        });
+    }
+    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), text.size());
     // As the one-piece encoder does when its output cannot be allocated: the empty text.
-    return encodedWhole ? encoded : std::string();
+    if (!encodedWhole) {
+        return std::string();
+    }
+    return encoded;
 }
 
 void OVDocumentViewModel::WriteNotificationLists(Json::Value& json) const

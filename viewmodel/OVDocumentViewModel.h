@@ -195,6 +195,10 @@ private:
     // went (or the reverse) never keeps an arrow the page would draw to nothing.
     void RefreshChangedDependencies();
 
+    // Base64 of the record's compact JSON text with the extras in their places; the empty text
+    // when the output cannot be allocated.
+    static std::string EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras);
+
     // True when a change of this kind to an event cannot move any display id.
     static bool ChangeKeepsDisplayIds(int32_t kind);
 

@@ -206,17 +206,7 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
         ReplaceAll(text, ModelPlatform().GetLocalFileBaseUrl(), std::string());
         return Base64Encode(text);
     }
-    // Encoded as it is written, in whole groups of three bytes, as the ordinary update is: the
-    // text of a large timeline is never held whole beside its base64.
-    std::string encoded;
-    bool encodedWhole = true;
-    updates.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& pending) {
-        const size_t whole = pending.size() / 3 * 3;
-        encodedWhole = encodedWhole && Base64EncodeAppend(encoded, pending.data(), whole);
-        pending.erase(0, whole);
-    });
-    encodedWhole = encodedWhole && Base64EncodeAppend(encoded, text.data(), text.size());
-    return encodedWhole ? encoded : std::string();
+    return EncodeUpdates(updates, extras);
 }
 
 std::string OVDocumentViewModel::BuildWebExportScript(const std::string& templateBase64, bool relationshipView,

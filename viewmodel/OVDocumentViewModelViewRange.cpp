@@ -58,6 +58,43 @@ const OVRangePosition* StartOn(const OVEvent& event, const OVRangeProperty& rang
     return value ? value->GetPosition() : nullptr;
 }
 
+// An event's place in OVEvent::CompareByStart's order: placed (both ends on the range property)
+// before unplaced, then start, end and title.
+struct StartKey {
+    bool placed = false;
+    int64_t start = 0;
+    int64_t end = 0;
+    const std::string* title = nullptr;
+};
+
+StartKey StartKeyOf(const OVEvent& event, const Guid& rangePropertyId)
+{
+    StartKey key;
+    key.title = &event.GetTitle();
+    const OVRangeValue* value = event.GetRangeValue(rangePropertyId);
+    if (value && value->GetPosition() && value->GetEndPosition()) {
+        key.placed = true;
+        key.start = value->GetPosition()->GetValue();
+        key.end = value->GetEndPosition()->GetValue();
+    }
+    return key;
+}
+
+bool StartsBefore(const StartKey& a, const StartKey& b)
+{
+    if (a.placed && b.placed) {
+        if (a.start != b.start) {
+            return a.start < b.start;
+        }
+        if (a.end != b.end) {
+            return a.end < b.end;
+        }
+    } else if (a.placed || b.placed) {
+        return a.placed;
+    }
+    return *a.title < *b.title;
+}
+
 // 1 year-month-day, 2 day-month-year, 3 for every other order.
 int32_t PageDateOrder()
 {
@@ -120,15 +157,31 @@ void OVDocumentViewModel::RefreshScrollPosition(OVRangeProperty* rp)
     if (!rp) {
         return;
     }
-    // The events by start on the template's default range property; the first and last that
-    // have a value on the view's range property bound the scroll position.
-    const std::vector<OVEvent*> ordered = timeline->GetEventsByStart();
+    // Of the events that have a value on the view's range property, the first and last in
+    // OVTimeline::GetEventsByStart's order bound the scroll position. Found in one pass rather
+    // than by sorting every event for two of them: ties in that stable order go to the earlier
+    // event in Guid order, so the first changes only on a strictly earlier key and the last on
+    // any key not earlier.
+    const OVRangeProperty* defaultRange =
+        timeline->GetMetaTemplate() ? timeline->GetMetaTemplate()->GetDefaultRangeProperty() : nullptr;
+    const Guid defaultRangeId = defaultRange ? defaultRange->GetId() : Guid();
     const OVRangePosition* first = nullptr;
     const OVRangePosition* last = nullptr;
-    for (const OVEvent* event : ordered) {
-        if (const OVRangePosition* start = StartOn(*event, *rp)) {
-            first = first ? first : start;
+    StartKey firstKey;
+    StartKey lastKey;
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        const OVRangePosition* start = StartOn(*event, *rp);
+        if (!start) {
+            continue;
+        }
+        const StartKey key = defaultRange ? StartKeyOf(*event, defaultRangeId) : StartKey();
+        if (!first || (defaultRange && StartsBefore(key, firstKey))) {
+            first = start;
+            firstKey = key;
+        }
+        if (!last || !defaultRange || !StartsBefore(key, lastKey)) {
             last = start;
+            lastKey = key;
         }
     }
 

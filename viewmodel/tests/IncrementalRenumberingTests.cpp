@@ -97,6 +97,7 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
     Guid parent;
     Guid single;
     std::vector<Guid> children;
+    std::vector<Guid> chapters;
     harness.Group([&] {
         twinA = AddEvent(harness, "Twin B", Guid(), kY2000, kDay)->GetId();
         twinB = AddEvent(harness, "Twin A", Guid(), kY2000, kDay)->GetId();
@@ -105,6 +106,10 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
             children.push_back(AddEvent(harness, title, parent, kY2000 + 6 * kDay, kDay)->GetId());
         }
         single = AddEvent(harness, "Single", Guid(), kY2000 + 20 * kDay, kDay)->GetId();
+        // Tops on one day whose titles share their first eight bytes.
+        for (const char* title : {"Chapter one c", "Chapter one a", "Chapter one e"}) {
+            chapters.push_back(AddEvent(harness, title, Guid(), kY2000 + 40 * kDay, kDay)->GetId());
+        }
         harness.viewModel->RenumberEvents();
     });
     harness.Take();
@@ -150,6 +155,19 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
              AddEvent(harness, "Pasted child", pasted, kY2000 + 2 * kDay, kDay);
              AddEvent(harness, "Twin A", Guid(), kY2000, kDay);
              harness.viewModel->Release();
+         }},
+        {"a title changed past its eighth byte, from first to last of tops sharing day and head",
+         [&] { timeline.SetEventTitle(chapters[1], "Chapter one f"); }},
+        {"a title changed past its eighth byte, from last to first",
+         [&] { timeline.SetEventTitle(chapters[1], "Chapter one 0"); }},
+        {"a top moved back across every other",
+         [&] { timeline.MoveEventsByValue(chapters[2].ToString(), -400.0 * kDay, date); }},
+        {"a top moved forward across every other",
+         [&] { timeline.MoveEventsByValue(chapters[2].ToString(), 800.0 * kDay, date); }},
+        {"two tops retitled in one edit, each past the other",
+         [&] {
+             timeline.SetEventTitle(chapters[0], "Chapter one z");
+             timeline.SetEventTitle(chapters[1], "Chapter one b");
          }},
         {"a removal and an add in one edit",
          [&] {

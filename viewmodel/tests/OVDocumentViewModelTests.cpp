@@ -8,10 +8,13 @@
 
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
+#include "template/OVRangeProperty.h"
+#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/OVDocumentViewModel.h"
 #include "viewmodel/tests/ViewModelTestSupport.h"
+#include "viewmodel/tests/ViewSettingsSupport.h"
 
 namespace {
 
@@ -580,3 +583,52 @@ TEST(OVDocumentViewModel, EventsDestroyedWhileObserved)
 }
 
 }  // namespace
+
+// An update longer than the writer's one-megabyte chunk is written in chunks and encoded as it
+// goes. It must be the text the one-piece writer gives (the full state with an empty path
+// rewrite takes that path) and decode, by Python's own base64, to one JSON text with every event.
+TEST(OVDocumentViewModel, UpdateLongerThanOneChunkIsWholeAndUnchanged)
+{
+    Opened harness;
+    ASSERT_TRUE(harness.viewModel);
+    OVTimeline& timeline = *harness.timeline;
+    OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+    ASSERT_TRUE(range);
+    constexpr int kAdded = 1500;
+    for (int k = 0; k < kAdded; ++k) {
+        // About a kilobyte a title, each different, so no chunk repeats another.
+        const std::string title =
+            "Event " + std::to_string(k) + " " + std::string(1000, static_cast<char>('a' + k % 26));
+        timeline.CreateEvent(title, "", Guid(), false, range->PositionFromValue(86400LL * k, 5),
+                             range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false);
+    }
+    const size_t events = timeline.GetEvents().size();
+
+    const std::string onePiece = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
+    const std::string chunked = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
+    // The full state leaves every record pending with the stored settings: the next update is the same.
+    const std::string taken = harness.viewModel->TakeUpdates();
+    EXPECT_EQ(chunked, onePiece);
+    EXPECT_EQ(taken, onePiece);
+
+    const std::string text = ViewSettingsSupport::RunWithInput(
+        "python3 -c 'import base64,sys; sys.stdout.buffer.write(base64.b64decode(sys.stdin.read(), validate=True))'",
+        taken);
+    ASSERT_GT(text.size(), size_t{1} << 20);
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    const Json::Value update = ViewModelTest::ParseJson(text);
+    size_t records = 0;
+    std::vector<const Json::Value*> pending;
+    for (const Json::Value& record : update["eventUpdates"]) {
+        pending.push_back(&record);
+    }
+    while (!pending.empty()) {
+        const Json::Value* record = pending.back();
+        pending.pop_back();
+        ++records;
+        for (const Json::Value& child : (*record)["childUpdates"]) {
+            pending.push_back(&child);
+        }
+    }
+    EXPECT_EQ(records, events);
+}

@@ -134,6 +134,45 @@ TEST(OVDocumentViewModelViewRange, StoredScrollPositionIsHeldWithinTheEvents)
     }
 }
 
+// viewrange_two_axes.json: the view on "Page" while events are ordered by the default range
+// "Chapter" (start, end, title, then Guid), so the bounds are the Page values of the first and
+// last events in that order that have one. First: the two "Alpha" events tie on Chapter 100,
+// and the lower Guid's Page (650) counts; the two earlier by title ("Aaa", "Zed") have no Page.
+// Last: the events without a Chapter come after every other by title, and of the two tying
+// "Omega" events the higher Guid's Page (500) counts. The first bound lies after the last here.
+TEST(OVDocumentViewModelViewRange, ScrollBoundsFollowTheDefaultRangesOrder)
+{
+    struct Case {
+        const char* what;
+        bool stored;
+        int64_t value;
+        int64_t expected;
+    };
+    const Case kCases[] = {
+        {"nothing stored: the first event's Page", false, 0, 650},
+        {"left of the first bound", true, 10, 650},
+        {"right of the last bound", true, 2000, 500},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<OVTimeline> timeline = ViewSettingsSupport::LoadFixture("viewrange_two_axes.json");
+        ASSERT_TRUE(timeline);
+        OVRangeProperty* page =
+            timeline->GetMetaTemplate()->GetRangeProperty(Guid("A0000000-0000-4000-8000-000000000002"));
+        ASSERT_TRUE(page);
+        ASSERT_NE(page, DefaultRange(*timeline));
+        page->SetUnitScale(1.0);
+        if (c.stored) {
+            timeline->SetUIStateValue("ScrollPosition", FLLibrary::FLData(static_cast<long long>(c.value)));
+        }
+        OVDocumentViewModel viewModel(timeline.get());
+        viewModel.RefreshScrollPosition(page);
+        const Json::Value update = DecodeUpdate(viewModel.TakeUpdates());
+        ASSERT_TRUE(update["startPixel"].isInt64());
+        EXPECT_EQ(update["startPixel"].asInt64(), c.expected);
+    }
+}
+
 // Without events there is nothing to scroll to: the present on an absolute calendar, the zero
 // date on a relative one, 1 on an integer range.
 TEST(OVDocumentViewModelViewRange, EmptyTimelineStartsAtNowTheZeroDateOrOne)
