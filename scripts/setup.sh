@@ -13,6 +13,8 @@ packages=(
   libgnutls28-dev glib-networking
   xvfb xauth dbus locales-all webkit2gtk-driver python3-selenium
   zip unzip libxml2-utils python3 nodejs coreutils
+  fonts-roboto-unhinted python3-fonttools librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils
+  x11-utils
 )
 
 missing=()
