@@ -455,7 +455,7 @@ bool MakeImages(const std::filesystem::path& out, const std::string& fontPath)
 // its file name below it.
 bool MakeContactSheet(const std::filesystem::path& outputPath, const std::vector<std::string>& inputs)
 {
-    constexpr int kSheetWidth = 1200;
+    constexpr int kSheetWidth = 1500;
     constexpr int kMargin = 16;
     constexpr int kLabelHeight = 16;
     constexpr int kMaxCell = 280;  // larger images are drawn scaled down to this
@@ -481,7 +481,7 @@ bool MakeContactSheet(const std::filesystem::path& outputPath, const std::vector
         const int width = cairo_image_surface_get_width(image);
         const int height = cairo_image_surface_get_height(image);
         const double scale = std::min(1.0, static_cast<double>(kMaxCell) / std::max(width, height));
-        const int cellWidth = std::max(static_cast<int>(std::ceil(width * scale)), 120);
+        const int cellWidth = std::max(static_cast<int>(std::ceil(width * scale)), 200);
         const int cellHeight = static_cast<int>(std::ceil(height * scale)) + kLabelHeight;
         if (x + cellWidth > kSheetWidth - kMargin && x > kMargin) {
             x = kMargin;
