@@ -5,6 +5,8 @@
 //       and the placeholder picture, under the paths the resource table gives them
 //   artwork-tool contact-sheet <output PNG> <image>...
 //       one sheet showing every given PNG at its own size, with its file name
+//   artwork-tool palette <input PNG> <output PNG>
+//       the picture as an 8-bit palette PNG (the tips slides are kept so, to stay small)
 //
 // The icon sizes come from one drawing through rsvg-convert (tools/CMakeLists.txt).
 #include <cairo-ft.h>
@@ -12,6 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +22,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -526,10 +531,102 @@ bool MakeContactSheet(const std::filesystem::path& outputPath, const std::vector
     return ok;
 }
 
+// Screenshots of the program hold few colours beyond the edges of text and shapes: the 256 most
+// frequent colours become the palette and every other colour takes its nearest palette entry.
+bool MakePalettePng(const std::string& inputPath, const std::filesystem::path& outputPath)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(inputPath.c_str());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        std::cerr << "artwork-tool: cannot read " << inputPath << "\n";
+        cairo_surface_destroy(image);
+        return false;
+    }
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    auto rgb = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x] & 0xffffffu;
+    };
+    std::unordered_map<uint32_t, size_t> counts;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            ++counts[rgb(x, y)];
+    }
+    std::vector<std::pair<size_t, uint32_t>> byCount;
+    for (const auto& [color, count] : counts)
+        byCount.emplace_back(count, color);
+    // Most frequent first; equal counts in colour order, so the palette does not depend on the
+    // hash map's order.
+    std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<uint32_t> palette;
+    for (size_t i = 0; i < byCount.size() && i < 256; ++i)
+        palette.push_back(byCount[i].second);
+    std::unordered_map<uint32_t, uint8_t> index;
+    auto nearest = [&](uint32_t color) {
+        auto found = index.find(color);
+        if (found != index.end())
+            return found->second;
+        long best = -1;
+        uint8_t bestIndex = 0;
+        for (size_t i = 0; i < palette.size(); ++i) {
+            const long dr = static_cast<long>((color >> 16) & 0xff) - static_cast<long>((palette[i] >> 16) & 0xff);
+            const long dg = static_cast<long>((color >> 8) & 0xff) - static_cast<long>((palette[i] >> 8) & 0xff);
+            const long db = static_cast<long>(color & 0xff) - static_cast<long>(palette[i] & 0xff);
+            const long distance = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+            if (best < 0 || distance < best) {
+                best = distance;
+                bestIndex = static_cast<uint8_t>(i);
+            }
+        }
+        index.emplace(color, bestIndex);
+        return bestIndex;
+    };
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = nearest(rgb(x, y));
+    }
+    cairo_surface_destroy(image);
+
+    std::filesystem::create_directories(outputPath.parent_path());
+    FILE* file = std::fopen(outputPath.c_str(), "wb");
+    if (file == nullptr) {
+        std::cerr << "artwork-tool: cannot write " << outputPath << "\n";
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::cerr << "artwork-tool: cannot write " << outputPath << "\n";
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> entries;
+    for (uint32_t color : palette)
+        entries.push_back({static_cast<png_byte>((color >> 16) & 0xff), static_cast<png_byte>((color >> 8) & 0xff),
+                           static_cast<png_byte>(color & 0xff)});
+    png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, pixels.data() + static_cast<size_t>(y) * width);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
 int Usage()
 {
     std::cerr << "usage: artwork-tool images <output folder> <icon font>\n"
-                 "       artwork-tool contact-sheet <output PNG> <image>...\n";
+                 "       artwork-tool contact-sheet <output PNG> <image>...\n"
+                 "       artwork-tool palette <input PNG> <output PNG>\n";
     return 2;
 }
 
@@ -545,5 +642,7 @@ int main(int argc, char** argv)
     if (command == "contact-sheet" && argc >= 4) {
         return MakeContactSheet(argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
     }
+    if (command == "palette" && argc == 4)
+        return MakePalettePng(argv[2], argv[3]) ? 0 : 1;
     return Usage();
 }

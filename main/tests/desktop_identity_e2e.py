@@ -92,6 +92,16 @@ class DesktopIdentity(unittest.TestCase):
                 loaded = session.run_async(LOAD_FONTS, FONT_ROWS)
                 self.assertEqual(dict(zip(FONT_ROWS, loaded)), {row: "drawn" for row in FONT_ROWS})
 
+                # The tips viewer's first slide comes from the resources as a PNG.
+                slide = session.run_async(
+                    "const done = arguments[arguments.length - 1];"
+                    "fetch('GettingStarted/Teardown.001.png').then((r) => r.arrayBuffer())"
+                    ".then((a) => createImageBitmap(new Blob([a])).then((i) => done("
+                    "[Array.from(new Uint8Array(a, 1, 3), (c) => String.fromCharCode(c)).join(''), i.width, i.height])))"
+                    ".catch((e) => done([String(e)]));")
+                self.assertEqual(slide[0], "PNG", slide)
+                self.assertGreater(slide[1], 0)
+
                 session.choose_template("Basic")
                 images = wait_until(
                     lambda: (lambda found: found if found and all(w >= 0 for _, w, _ in found) else None)(
