@@ -36,6 +36,19 @@ title.click();
 return true;
 """
 
+# A frame around the toolbar item with the given title; none for null.
+HIGHLIGHT = """
+document.querySelectorAll("[data-tips-highlight]").forEach((e) => { e.style.outline = ""; delete e.dataset.tipsHighlight; });
+if (arguments[0] === null) return true;
+const target = document.querySelector('[title="' + arguments[0] + '"]') ||
+  Array.from(document.querySelectorAll("input")).find((e) => e.placeholder && e.closest("[id^=toolbarText]"));
+if (!target) return false;
+target.dataset.tipsHighlight = "1";
+target.style.outline = "3px solid #e5576b";
+target.style.outlineOffset = "1px";
+return true;
+"""
+
 TWO_FRAMES = (
     "const done = arguments[arguments.length - 1];"
     "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
@@ -48,6 +61,11 @@ def run_step(session, step):
     elif "menu" in step:
         if not session.run(CLICK_MENU, step["menu"]):
             raise RuntimeError(f'no menu "{step["menu"]}" in the page')
+    elif "wait" in step:
+        session.wait_for(step["wait"], step["wait"])
+    elif "highlight" in step:
+        if not session.run(HIGHLIGHT, step["highlight"]):
+            raise RuntimeError(f'nothing titled "{step["highlight"]}" in the page')
     elif "script" in step:
         session.run(step["script"], *step.get("args", []))
     else:
