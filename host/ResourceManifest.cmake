@@ -1,13 +1,29 @@
 # Writes the GResource manifest of the program's bundle from the resource list: one entry per
 # id (rows sharing an id share the first row's file), for every file found in the source
-# folders, stored uncompressed so it is served in place. Rows without a file yet are listed;
-# that is not an error until every page and image has been added.
-#   cmake -DLIST=<resources.list> -DOUTPUT=<manifest> -DSOURCE_DIRS=<dir;dir> [-DSTRICT=ON] -P ResourceManifest.cmake
-# With STRICT on, a row without a file fails the build.
+# folders, stored uncompressed so it is served in place.
+#   cmake -DLIST=<resources.list> -DPENDING=<resources-pending.list> -DOUTPUT=<manifest>
+#         -DSOURCE_DIRS=<dir;dir> [-DSTRICT=ON] -P ResourceManifest.cmake
+# With STRICT on, every row needs a non-empty file, except the rows of the pending list; a
+# pending row that has its file fails too, so the pending list only shrinks. Without STRICT the
+# rows without a file are only listed.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${LIST} rows REGEX "^[0-9]")
+set(pending_ids "")
+if(PENDING)
+  file(STRINGS ${PENDING} pending_rows REGEX "^[0-9]")
+  foreach(row IN LISTS pending_rows)
+    string(REGEX MATCH "^([0-9]+) (.+)$" matched "${row}")
+    if(NOT "${row}" IN_LIST rows)
+      message(FATAL_ERROR "Resources: the pending row \"${row}\" is no row of ${LIST}")
+    endif()
+    list(APPEND pending_ids ${CMAKE_MATCH_1})
+  endforeach()
+endif()
+set(empty "")
+set(arrived "")
 set(entries "")
 set(missing "")
+set(unexpected "")
 set(seen_ids "")
 set(found 0)
 foreach(row IN LISTS rows)
@@ -20,18 +36,37 @@ foreach(row IN LISTS rows)
   list(APPEND seen_ids ${id})
   set(present FALSE)
   foreach(dir IN LISTS SOURCE_DIRS)
-    if(EXISTS "${dir}/${path}" AND NOT IS_DIRECTORY "${dir}/${path}")
+    if(NOT present AND EXISTS "${dir}/${path}" AND NOT IS_DIRECTORY "${dir}/${path}")
       set(present TRUE)
+      file(SIZE "${dir}/${path}" size)
+      if(size EQUAL 0)
+        string(APPEND empty "  ${id} ${path}\n")
+      endif()
     endif()
   endforeach()
+  if(present AND id IN_LIST pending_ids)
+    string(APPEND arrived "  ${id} ${path}\n")
+  endif()
   if(present)
     string(REPLACE "&" "&amp;" escaped "${path}")
     string(APPEND entries "    <file compressed=\"false\">${escaped}</file>\n")
     math(EXPR found "${found} + 1")
   else()
     string(APPEND missing "  ${id} ${path}\n")
+    if(NOT id IN_LIST pending_ids)
+      string(APPEND unexpected "  ${id} ${path}\n")
+    endif()
   endif()
 endforeach()
+if(STRICT AND empty)
+  message(FATAL_ERROR "Resources: these rows' files are empty:\n${empty}")
+endif()
+if(STRICT AND arrived)
+  message(FATAL_ERROR "Resources: these rows have their files now; remove them from ${PENDING}:\n${arrived}")
+endif()
+if(STRICT AND unexpected)
+  message(FATAL_ERROR "Resources: these rows have no file and are not pending:\n${unexpected}")
+endif()
 file(CONFIGURE OUTPUT ${OUTPUT} CONTENT
 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <gresources>
@@ -46,8 +81,5 @@ if(missing)
   list(LENGTH seen_ids total)
   math(EXPR absent "${total} - ${found}")
   set(summary "Resources: ${found} of ${total} resource ids have a file; the ${absent} without one are listed in ${missing_file}")
-  if(STRICT)
-    message(FATAL_ERROR "${summary}")
-  endif()
   message(STATUS "${summary}")
 endif()

@@ -12,6 +12,7 @@
 #include "host/OVGTKPrompts.h"
 #include "host/OVWKApplication.h"
 #include "host/OVWKBrowserView.h"
+#include "host/ResourceStore.h"
 #include "host/SchemeRouter.h"
 #include "main/GlobalObjects.h"
 #include "main/Updates.h"
@@ -36,6 +37,25 @@ WebKitWebView* FindWebView(GtkWidget* widget)
     return found;
 }
 
+// Every window's icon (the title bar, the task switcher) is the program's icon from the
+// compiled-in resources.
+void SetWindowIcon()
+{
+    const void* data = nullptr;
+    size_t size = 0;
+    if (!LoadResourceData(FindResourceIdForPath(Program::kWindowIconPath), data, size))
+        return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr)
+        return;
+    const bool written = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, nullptr);
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
+            gtk_window_set_default_icon(icon);
+    }
+    g_object_unref(loader);
+}
+
 }  // namespace
 
 Program::Program(int argc, char** argv) : argc(argc), argv(argv)
@@ -57,6 +77,9 @@ int Program::Run()
     // The process-wide services exist before anything else runs, as the later ones rely on the
     // earlier ones while they are built.
     CreateGlobalObjects();
+    // The windows' class (WM_CLASS) is the program's name, which the desktop entry's
+    // StartupWMClass names; it has to be set before GTK starts.
+    g_set_prgname(kProgramName);
 
     // Under the WebDriver every run stands alone: parallel tests under one session bus must not
     // hand their command lines to each other.
@@ -82,6 +105,7 @@ void Program::Startup(GApplication* application, Program* self)
     // GTK has set the whole locale from the environment; numbers in files and script text must
     // not follow it.
     std::setlocale(LC_NUMERIC, "C");
+    SetWindowIcon();
     // Working folders that an earlier run left behind go before anything can use the cache.
     gApplicationController->ClearCacheFolder();
 

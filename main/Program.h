@@ -25,6 +25,10 @@ class Program {
 public:
     static constexpr const char* kApplicationId = "com.fernwicklabs.orveltimeline2";
     static constexpr const char* kAutomationSwitch = "--automation";
+    // The program's name: the windows' class, and the desktop entry's StartupWMClass.
+    static constexpr const char* kProgramName = "OrvelTimeline2";
+    // The window icon, a row of the resource table.
+    static constexpr const char* kWindowIconPath = "images/orvelIcon.png";
     // Exit code of a second instance.
     static constexpr int kSecondInstanceExitCode = 1;
     // Turns of the main context after the global objects are gone, so pending tasks are delivered.

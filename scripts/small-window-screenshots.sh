@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of the About, Tips, Preferences and Update windows as the window tests open them under
-# Xvfb (the Tips window on the test pages' stand-in slide): about.png, tips.png, preferences.png
+# Xvfb (the Tips window on the first Getting Started slide): about.png, tips.png, preferences.png
 # and the update window's three presentations, update-prompt.png, update-downloading.png and
 # update-ready.png, in the folder given (default: build/asan/screenshots).
 #   bash scripts/small-window-screenshots.sh [folder]

@@ -117,7 +117,7 @@ TEST_F(ResourceFiles, MissingResourcesAndFailedSavesReportFalse)
 {
     std::string text = "kept";
     EXPECT_FALSE(LoadResourceString("no/such/file.png", text));
-    EXPECT_FALSE(LoadResourceString("Syncing/Teardown.049.png", text));  // a row without a file yet
+    EXPECT_FALSE(LoadResourceString("orveltimeline.html", text));  // a row without a file yet
     EXPECT_EQ(text, "kept");
     EXPECT_FALSE(CreateStreamForResource("images/Nothing.png"));
 

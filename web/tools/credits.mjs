@@ -53,6 +53,13 @@ function debianCredits() {
     const license = copyrightFile ? debianLicense(readFileSync(copyrightFile, "utf8")) : "see its copyright file";
     packages.set(owner, { name: owner, module, library: name, version, license });
   }
+  // Debian packages whose files the program carries (web/CMakeLists.txt copies Roboto's fonts).
+  for (const owner of ["fonts-roboto-unhinted"]) {
+    const version = run("dpkg-query", ["-W", "-f=${Version}", owner]);
+    const copyrightFile = "/usr/share/doc/" + owner + "/copyright";
+    const license = existsSync(copyrightFile) ? debianLicense(readFileSync(copyrightFile, "utf8")) : "see its copyright file";
+    packages.set(owner, { name: owner, module: "", library: owner, version, license });
+  }
   return [...packages.values()].sort((a, b) => a.name.localeCompare(b.name));
 }
 

@@ -212,12 +212,22 @@ TEST(WindowFactoryTest, SmallWindowsShowTheirPages)
                             "document.getElementById('pageCount').textContent",
                             "1 / 44"));
     ExpectRightClickOpensNoMenu(tipsView);
-    // The fixture slide's orange frame, drawn below the navigation bar.
+    // The program's own first slide, a PNG from the resources, and its dark caption bar drawn
+    // below the navigation bar (the page itself has nothing dark there).
+    EXPECT_TRUE(WaitForText(tipsView,
+                            "(window.slideProbe || (window.slideProbe = Object.assign(new Image(), "
+                            "{src: 'GettingStarted/Teardown.001.png'}))).naturalWidth + ''",
+                            "1024"));
     bool slideShown = false;
     for (int waited = 0; waited <= kTimeout && !slideShown; waited += 200) {
         cairo_surface_t* picture = Screenshot(tipsView, "tips.png");
         ASSERT_NE(picture, nullptr);
-        slideShown = PixelAt(picture, cairo_image_surface_get_width(picture) / 2, 60) == 0xFFAA00;
+        const int x = cairo_image_surface_get_width(picture) / 2;
+        for (int y = 45; y < cairo_image_surface_get_height(picture) && !slideShown; ++y) {
+            const uint32_t pixel = PixelAt(picture, x, y);
+            slideShown = ((pixel >> 16) & 0xff) < 80 && ((pixel >> 8) & 0xff) < 90 && (pixel & 0xff) < 110 &&
+                         (pixel & 0xff) > ((pixel >> 16) & 0xff);
+        }
         cairo_surface_destroy(picture);
         if (!slideShown)
             RunMainLoopUntil([] { return false; }, 200);
