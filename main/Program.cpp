@@ -2,6 +2,9 @@
 
 #include <clocale>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -36,6 +39,35 @@ WebKitWebView* FindWebView(GtkWidget* widget)
     return found;
 }
 
+// The command line as one text: the arguments after the program's name joined by single
+// spaces, "--automation" left out, and each file argument made absolute against the folder the
+// invoking process ran in (a second instance may run anywhere).
+std::string CommandLineText(GApplicationCommandLine* commandLine)
+{
+    int count = 0;
+    gchar** arguments = g_application_command_line_get_arguments(commandLine, &count);
+    std::string text;
+    for (int i = 1; i < count; ++i) {
+        const char* argument = arguments[i];
+        if (std::strcmp(argument, Program::kAutomationSwitch) == 0)
+            continue;
+        std::string part = argument;
+        if (argument[0] != '-' && argument[0] != '\0') {
+            GFile* file = g_application_command_line_create_file_for_arg(commandLine, argument);
+            if (gchar* path = g_file_get_path(file)) {
+                part = path;
+                g_free(path);
+            }
+            g_object_unref(file);
+        }
+        if (!text.empty())
+            text += ' ';
+        text += part;
+    }
+    g_strfreev(arguments);
+    return text;
+}
+
 }  // namespace
 
 Program::Program(int argc, char** argv) : argc(argc), argv(argv)
@@ -48,6 +80,8 @@ Program::Program(int argc, char** argv) : argc(argc), argv(argv)
 
 Program::~Program()
 {
+    for (const PendingCommandLine& pending : pendingCommandLines)
+        g_object_unref(pending.invocation);
     if (application)
         g_object_unref(application);
 }
@@ -108,19 +142,49 @@ void Program::Startup(GApplication* application, Program* self)
 
 int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Program* self)
 {
+    const std::string text = CommandLineText(commandLine);
     if (g_application_command_line_get_is_remote(commandLine)) {
-        // Another start while this one runs: its window comes forward, and the other process
-        // ends with the second instance's code.
-        if (OVGTKDocument* first = gApplicationController->GetFirstDocument()) {
-            if (first->GetWindow())
-                first->GetWindow()->BringToFront();
+        // Another start while this one runs: ends with the second instance's code once its text
+        // has been handled here.
+        g_application_command_line_set_exit_status(commandLine, kSecondInstanceExitCode);
+        if (!self->firstWindowsOpened) {
+            // A dialog of the start-up (a missing data folder, the recovery question) runs the
+            // loop before the first windows exist: the text waits for them, and the other process
+            // waits for the text, as it holds the invocation until it is let go.
+            self->pendingCommandLines.push_back({G_APPLICATION_COMMAND_LINE(g_object_ref(commandLine)), text});
+            return kSecondInstanceExitCode;
         }
+        HandleRemoteCommandLine(text);
         return kSecondInstanceExitCode;
     }
     // The first instance's own command line, once: the web context exists, so the first windows
-    // open.
+    // open, then whatever other starts handed over meanwhile.
+    if (!text.empty())
+        gApplicationController->SetStartupCommandLine(text);
     self->browserApplication->OnContextInitialized();
+    self->firstWindowsOpened = true;
+    std::vector<PendingCommandLine> pending = std::move(self->pendingCommandLines);
+    self->pendingCommandLines.clear();
+    for (const PendingCommandLine& waiting : pending) {
+        HandleRemoteCommandLine(waiting.text);
+        g_object_unref(waiting.invocation);
+    }
     return 0;
+}
+
+void Program::HandleRemoteCommandLine(const std::string& text)
+{
+    if (!gApplicationController)
+        return;
+    if (!text.empty()) {
+        gApplicationController->HandleCommandLine(text);
+        return;
+    }
+    // Without arguments the first window comes forward.
+    if (OVGTKDocument* first = gApplicationController->GetFirstDocument()) {
+        if (first->GetWindow())
+            first->GetWindow()->BringToFront();
+    }
 }
 
 void Program::AutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, Program* self)

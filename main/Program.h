@@ -2,14 +2,17 @@
 
 // The program's run: one GtkApplication. The first instance builds the global objects, clears
 // the cache folder (unless another instance holds it: without a session bus every start is a
-// first instance), makes the one web context with the internal scheme, opens its first window
+// first instance), makes the one web context with the internal scheme, opens its first windows
 // on its first command line and runs until the browser application object quits; a second
-// instance hands its command line to the first, which brings its first window forward, and
-// exits with 1. With "--automation" (the WebDriver starts the program so) the web context is
-// open to the WebDriver session and the application is not unique, so tests may run side by
-// side under one session bus.
+// instance hands its command line to the first, which opens what it names (or brings its first
+// window forward when it names nothing, and after the first windows when it came before them),
+// and exits with 1 once it is handled. With "--automation" (the WebDriver starts the program so)
+// the web context is open to the WebDriver session and the application is not unique, so tests
+// may run side by side under one session bus.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 typedef struct _GApplication GApplication;
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
@@ -44,13 +47,23 @@ private:
     static void AutomationStarted(WebKitWebContext* context, WebKitAutomationSession* session, Program* self);
     static WebKitWebView* CreateWebView(WebKitAutomationSession* session, Program* self);
 
+    // A second instance's text: opened or imported; without one, the first window comes forward.
+    static void HandleRemoteCommandLine(const std::string& text);
     void Shutdown();
+
+    // A second start's command line that came before the first windows, with its invocation held.
+    struct PendingCommandLine {
+        GApplicationCommandLine* invocation;
+        std::string text;
+    };
 
     int argc;
     char** argv;
     bool automation = false;
     GtkApplication* application = nullptr;
     bool started = false;
+    bool firstWindowsOpened = false;
+    std::vector<PendingCommandLine> pendingCommandLines;
     std::unique_ptr<OVGTKPrompts> prompts;
     std::unique_ptr<OVWKApplication> browserApplication;
 };

@@ -55,7 +55,9 @@ void DieWithParent(gpointer)
 // nowhere: the web engine's helper processes inherit it and could outlive the program.
 class Process {
 public:
-    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    // Runs in `workingFolder` when one is given, else in the test's own.
+    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const std::string& workingFolder = "")
     {
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
@@ -66,7 +68,7 @@ public:
             envp.push_back(const_cast<char*>(variable.c_str()));
         envp.push_back(nullptr);
         GError* error = nullptr;
-        if (!g_spawn_async(nullptr, argv.data(), envp.data(),
+        if (!g_spawn_async(workingFolder.empty() ? nullptr : workingFolder.c_str(), argv.data(), envp.data(),
                            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
                                                     G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
                            DieWithParent, nullptr, &pid, &error)) {
@@ -194,11 +196,31 @@ std::vector<std::string> WindowTitlesOf(Display* display, pid_t pid)
     return titles;
 }
 
-// Asks the process's first shown window to close, as the window's close button does.
-void CloseWindowOf(Display* display, pid_t pid)
+std::string TitleOf(Display* display, Window window)
+{
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &items, &remaining,
+                           &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return title;
+}
+
+// Asks the process's first shown window (with `title`, when one is given) to close, as the
+// window's close button does.
+void CloseWindowOf(Display* display, pid_t pid, const std::string& title = "")
 {
     for (const auto& [window, owner] : StackedWindows(display)) {
-        if (owner != pid)
+        if (owner != pid || (!title.empty() && TitleOf(display, window) != title))
             continue;
         XEvent event = {};
         event.xclient.type = ClientMessage;
@@ -225,6 +247,10 @@ std::vector<std::string> EntriesOf(const fs::path& folder, const std::string& pr
     }
     return names;
 }
+
+constexpr const char* kUpgradedTitle = "Your timeline file has been upgraded.";
+constexpr const char* kFileTitle = "Orvel Timeline 2 - Relative Plan";
+constexpr const char* kWelcomeTitle = "Orvel Timeline 2 - Select Template";
 
 class SecondInstanceTest : public testing::Test {
 protected:
@@ -280,6 +306,25 @@ protected:
         }
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
+    }
+
+    // Opening the version-2 file tells of its upgrade; once that is closed, the file's window and the
+    // untitled first window are the process's windows.
+    void ExpectFileWindowBesideTheFirst(pid_t pid)
+    {
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
+            const std::vector<std::string> titles = WindowTitlesOf(display, pid);
+            return std::find(titles.begin(), titles.end(), kUpgradedTitle) != titles.end();
+        })) << "the file was not opened";
+        CloseWindowOf(display, pid, kUpgradedTitle);
+        std::vector<std::string> titles;
+        EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
+                            [&] {
+                                titles = WindowTitlesOf(display, pid);
+                                std::sort(titles.begin(), titles.end());
+                                return titles == std::vector<std::string>{kFileTitle, kWelcomeTitle};
+                            }))
+            << "the windows are " << testing::PrintToString(titles);
     }
 
     Display* display = nullptr;
@@ -360,6 +405,69 @@ TEST_F(SecondInstanceTest, AnUncreatableDataFolderIsShownInAMessageBox)
         const std::vector<std::string> titles = WindowTitlesOf(display, program.GetPid());
         return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
     })) << "no message box";
+}
+
+// A second start in another folder names a file by a relative path: the first instance opens
+// that file (the path made absolute against the second start's folder) and the second ends with 1.
+TEST_F(SecondInstanceTest, TheSecondStartsFileOpensInTheFirst)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(fs::path(ORVEL_SOURCE_DIR) / "timeline/tests/fixtures/golden.orvel2",
+                  elsewhere / "Relative Plan.orvel2");
+
+    Process first({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
+        << "the first instance shows no window";
+    Process second({ORVEL_PROGRAM, "Relative Plan.orvel2"}, Environment({}), elsewhere.string());
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+    EXPECT_EQ(second.GetExitCode(), 1);
+    // Opening the version-2 file tells of its upgrade, beside the first window.
+    std::vector<std::string> titles;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
+                        [&] {
+                            titles = WindowTitlesOf(display, first.GetPid());
+                            std::sort(titles.begin(), titles.end());
+                            return titles.size() == 2;
+                        }))
+        << "the first instance shows " << titles.size() << " windows";
+    EXPECT_EQ(titles, (std::vector<std::string>{"Orvel Timeline 2 - Select Template", kUpgradedTitle}));
+}
+
+// A second start whose text arrives while the first one still shows a message box of its start-up
+// is held until the first windows are open, then handled: the untitled window comes first and the
+// file opens after it (handled at once, it would have been the only window).
+TEST_F(SecondInstanceTest, AFileHandedOverDuringStartUpOpensAfterTheFirstWindows)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(fs::path(ORVEL_SOURCE_DIR) / "timeline/tests/fixtures/golden.orvel2",
+                  elsewhere / "Relative Plan.orvel2");
+    // The data folder cannot be made, so the start-up stops at its message box.
+    std::ofstream(folder / "data") << "a file where the folder should be";
+
+    Process first({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] {
+        const std::vector<std::string> titles = WindowTitlesOf(display, first.GetPid());
+        return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
+    })) << "no message box";
+    Process second({ORVEL_PROGRAM, "Relative Plan.orvel2"}, Environment({}), elsewhere.string());
+    // The hand-over reaches the first instance while its message box is open; its end is the
+    // first instance's to decide, so closing the box comes only once the second has called.
+    g_usleep(5000000);
+    CloseWindowOf(display, first.GetPid());
+
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+    EXPECT_EQ(second.GetExitCode(), 1);
+    std::vector<std::string> titles;
+    EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
+                        [&] {
+                            titles = WindowTitlesOf(display, first.GetPid());
+                            std::sort(titles.begin(), titles.end());
+                            return titles.size() == 2;
+                        }))
+        << "the first instance shows " << titles.size() << " windows";
+    EXPECT_EQ(titles, (std::vector<std::string>{"Orvel Timeline 2 - Select Template", kUpgradedTitle}));
 }
 
 }  // namespace
