@@ -12,10 +12,12 @@
 #include "app/OVGTKApplicationController.h"
 #include "app/OVTimelineWindow.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/SystemInfo.h"
 #include "host/OVGTKPrompts.h"
 #include "host/OVWKApplication.h"
 #include "host/OVWKBrowserView.h"
 #include "host/SchemeRouter.h"
+#include "main/CrashReporter.h"
 #include "main/GlobalObjects.h"
 #include "main/Updates.h"
 #include "window/OVWKWindowFactory.h"
@@ -91,6 +93,12 @@ int Program::Run()
     // The process-wide services exist before anything else runs, as the later ones rely on the
     // earlier ones while they are built.
     CreateGlobalObjects();
+    // Before anything else can crash. A reporter that cannot be installed ends the start with 1,
+    // showing nothing.
+    if (!InstallCrashReporter()) {
+        DestroyGlobalObjects();
+        return kCrashReporterFailedExitCode;
+    }
 
     // Under the WebDriver every run stands alone: parallel tests under one session bus must not
     // hand their command lines to each other.
@@ -108,6 +116,24 @@ int Program::Run()
     }
     Shutdown();
     return 0;
+}
+
+bool Program::InstallCrashReporter()
+{
+    crashReporter = CrashReporter::Create();
+    CrashReporter::InstallInfo info;
+    info.applicationName = kCrashApplicationName;
+    info.applicationVersion = gSystemInfo->GetAppVersion();
+    info.subject = kCrashReportSubject;
+    info.platformVersion = gSystemInfo->GetPlatformVersionString();
+    // Reports are kept on disk and sent nowhere.
+    info.reportAddress = "";
+    info.dataFolder = gPlatformServices->GetAppDataDirectory();
+    std::string lastError;
+    if (!crashReporter->Install(info, lastError))
+        return false;
+    crashReporter->SetCrashCallback(CrashReportCallback, nullptr);
+    return true;
 }
 
 void Program::Startup(GApplication* application, Program* self)

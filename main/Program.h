@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's run: one GtkApplication. The first instance builds the global objects, clears
+// The program's run: one GtkApplication. Every start builds the global objects and installs the
+// crash reporter (reports in "CrashReports" of the data folder). The first instance clears
 // the cache folder (unless another instance holds it: without a session bus every start is a
 // first instance), makes the one web context with the internal scheme, opens its first windows
 // on its first command line and runs until the browser application object quits; a second
@@ -21,6 +22,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitAutomationSession WebKitAutomationSession;
 typedef struct _WebKitWebView WebKitWebView;
 
+class CrashReporter;
 class OVGTKPrompts;
 class OVWKApplication;
 
@@ -28,6 +30,9 @@ class Program {
 public:
     static constexpr const char* kApplicationId = "com.fernwicklabs.orveltimeline2";
     static constexpr const char* kAutomationSwitch = "--automation";
+    static constexpr const char* kCrashApplicationName = "Orvel Timeline 2";
+    static constexpr const char* kCrashReportSubject = "Orvel Timeline 2.0 Error Report";
+    static constexpr int kCrashReporterFailedExitCode = 1;
     // Exit code of a second instance.
     static constexpr int kSecondInstanceExitCode = 1;
     // Turns of the main context after the global objects are gone, so pending tasks are delivered.
@@ -44,6 +49,7 @@ public:
 private:
     static void Startup(GApplication* application, Program* self);
     static int CommandLine(GApplication* application, GApplicationCommandLine* commandLine, Program* self);
+    bool InstallCrashReporter();
     static void AutomationStarted(WebKitWebContext* context, WebKitAutomationSession* session, Program* self);
     static WebKitWebView* CreateWebView(WebKitAutomationSession* session, Program* self);
 
@@ -64,6 +70,7 @@ private:
     bool started = false;
     bool firstWindowsOpened = false;
     std::vector<PendingCommandLine> pendingCommandLines;
+    std::unique_ptr<CrashReporter> crashReporter;
     std::unique_ptr<OVGTKPrompts> prompts;
     std::unique_ptr<OVWKApplication> browserApplication;
 };
