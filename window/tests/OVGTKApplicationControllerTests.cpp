@@ -285,6 +285,16 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
     }
 }
 
+TEST_F(OpeningTest, TheStartupCommandLineIsHandledWhenThereIsOne)
+{
+    controller.ProcessStartupCommandLine();
+    EXPECT_TRUE(controller.windows.empty());
+    controller.SetStartupCommandLine("\"" + plan + "\"");
+    controller.ProcessStartupCommandLine();
+    ASSERT_NE(controller.FindDocumentByPath(plan), nullptr);
+    EXPECT_EQ(controller.GetDocumentCount(), 1);
+}
+
 TEST_F(OpeningTest, OpeningOnePathTwiceGivesTwoWindows)
 {
     controller.HandleCommandLine(plan);
