@@ -15,6 +15,8 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+
+#include "document/tests/DocumentTestSupport.h"
 // After GoogleTest: Xlib defines macros (None, Bool) that collide with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -196,31 +198,11 @@ std::vector<std::string> WindowTitlesOf(Display* display, pid_t pid)
     return titles;
 }
 
-std::string TitleOf(Display* display, Window window)
-{
-    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &items, &remaining,
-                           &data) == Success &&
-        data != nullptr) {
-        title.assign(reinterpret_cast<char*>(data), items);
-        XFree(data);
-    }
-    return title;
-}
-
-// Asks the process's first shown window (with `title`, when one is given) to close, as the
-// window's close button does.
-void CloseWindowOf(Display* display, pid_t pid, const std::string& title = "")
+// Asks the process's first shown window to close, as the window's close button does.
+void CloseWindowOf(Display* display, pid_t pid)
 {
     for (const auto& [window, owner] : StackedWindows(display)) {
-        if (owner != pid || (!title.empty() && TitleOf(display, window) != title))
+        if (owner != pid)
             continue;
         XEvent event = {};
         event.xclient.type = ClientMessage;
@@ -248,9 +230,19 @@ std::vector<std::string> EntriesOf(const fs::path& folder, const std::string& pr
     return names;
 }
 
-constexpr const char* kUpgradedTitle = "Your timeline file has been upgraded.";
 constexpr const char* kFileTitle = "Orvel Timeline 2 - Relative Plan";
 constexpr const char* kWelcomeTitle = "Orvel Timeline 2 - Select Template";
+
+// A timeline file (the "Basic" template) at `path`, as the program saves one.
+void WriteTimelineFile(const fs::path& path)
+{
+    InstallTestPlatform();
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    document.SetFilePath(path.string());
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+}
 
 class SecondInstanceTest : public testing::Test {
 protected:
@@ -308,15 +300,9 @@ protected:
         return all;
     }
 
-    // Opening the version-2 file tells of its upgrade; once that is closed, the file's window and the
-    // untitled first window are the process's windows.
+    // The file's window and the untitled first window are the process's windows.
     void ExpectFileWindowBesideTheFirst(pid_t pid)
     {
-        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] {
-            const std::vector<std::string> titles = WindowTitlesOf(display, pid);
-            return std::find(titles.begin(), titles.end(), kUpgradedTitle) != titles.end();
-        })) << "the file was not opened";
-        CloseWindowOf(display, pid, kUpgradedTitle);
         std::vector<std::string> titles;
         EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
                             [&] {
@@ -413,25 +399,15 @@ TEST_F(SecondInstanceTest, TheSecondStartsFileOpensInTheFirst)
 {
     const fs::path elsewhere = folder / "elsewhere";
     fs::create_directories(elsewhere);
-    fs::copy_file(fs::path(ORVEL_SOURCE_DIR) / "timeline/tests/fixtures/golden.orvel2",
-                  elsewhere / "Relative Plan.orvel2");
+    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
 
     Process first({ORVEL_PROGRAM}, Environment({}));
     ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
         << "the first instance shows no window";
-    Process second({ORVEL_PROGRAM, "Relative Plan.orvel2"}, Environment({}), elsewhere.string());
+    Process second({ORVEL_PROGRAM, "Relative Plan.orvelzip"}, Environment({}), elsewhere.string());
     ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
     EXPECT_EQ(second.GetExitCode(), 1);
-    // Opening the version-2 file tells of its upgrade, beside the first window.
-    std::vector<std::string> titles;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
-                        [&] {
-                            titles = WindowTitlesOf(display, first.GetPid());
-                            std::sort(titles.begin(), titles.end());
-                            return titles.size() == 2;
-                        }))
-        << "the first instance shows " << titles.size() << " windows";
-    EXPECT_EQ(titles, (std::vector<std::string>{"Orvel Timeline 2 - Select Template", kUpgradedTitle}));
+    ExpectFileWindowBesideTheFirst(first.GetPid());
 }
 
 // A second start whose text arrives while the first one still shows a message box of its start-up
@@ -441,8 +417,7 @@ TEST_F(SecondInstanceTest, AFileHandedOverDuringStartUpOpensAfterTheFirstWindows
 {
     const fs::path elsewhere = folder / "elsewhere";
     fs::create_directories(elsewhere);
-    fs::copy_file(fs::path(ORVEL_SOURCE_DIR) / "timeline/tests/fixtures/golden.orvel2",
-                  elsewhere / "Relative Plan.orvel2");
+    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
     // The data folder cannot be made, so the start-up stops at its message box.
     std::ofstream(folder / "data") << "a file where the folder should be";
 
@@ -451,7 +426,7 @@ TEST_F(SecondInstanceTest, AFileHandedOverDuringStartUpOpensAfterTheFirstWindows
         const std::vector<std::string> titles = WindowTitlesOf(display, first.GetPid());
         return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
     })) << "no message box";
-    Process second({ORVEL_PROGRAM, "Relative Plan.orvel2"}, Environment({}), elsewhere.string());
+    Process second({ORVEL_PROGRAM, "Relative Plan.orvelzip"}, Environment({}), elsewhere.string());
     // The hand-over reaches the first instance while its message box is open; its end is the
     // first instance's to decide, so closing the box comes only once the second has called.
     g_usleep(5000000);
@@ -459,15 +434,7 @@ TEST_F(SecondInstanceTest, AFileHandedOverDuringStartUpOpensAfterTheFirstWindows
 
     ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
     EXPECT_EQ(second.GetExitCode(), 1);
-    std::vector<std::string> titles;
-    EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
-                        [&] {
-                            titles = WindowTitlesOf(display, first.GetPid());
-                            std::sort(titles.begin(), titles.end());
-                            return titles.size() == 2;
-                        }))
-        << "the first instance shows " << titles.size() << " windows";
-    EXPECT_EQ(titles, (std::vector<std::string>{"Orvel Timeline 2 - Select Template", kUpgradedTitle}));
+    ExpectFileWindowBesideTheFirst(first.GetPid());
 }
 
 }  // namespace
