@@ -35,7 +35,6 @@ struct State {
     struct sigaction previous[kSignalCount] = {};
     CrashReporter::Callback callback = nullptr;
     void* userData = nullptr;
-    bool installed = false;
 };
 State state;
 volatile sig_atomic_t crashing = 0;
@@ -220,6 +219,5 @@ bool LinuxCrashReporter::Install(const InstallInfo& info, std::string& error)
             return false;
         }
     }
-    state.installed = true;
     return true;
 }
