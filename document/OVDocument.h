@@ -489,6 +489,15 @@ public:
     // folder.
     std::string GetExportDataScript();
 
+    // ---- Comma- and tab-separated files (OVDocumentCsv.cpp) ----
+
+    // Every event as one line of a comma- or tab-separated file (date formats 0 to 3, any other
+    // value the time alone), each with the Start Date, Duration and End Date of the range
+    // property the view is drawn on, so that every line matches the header. The file is
+    // replaced only by a complete one: false, with a log line naming the path and the error,
+    // when it cannot be written; the old file then stays as it was. Changes nothing.
+    bool ExportCsv(const std::string& path, uint32_t dateFormat, bool use24HourTime, bool commaDelimited);
+
 protected:
     // The new timeline replaces the old one; the undo history, the view model, the sync manager
     // and the template listeners of the old one go first. The readers end with EnableUndo, which
