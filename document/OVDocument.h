@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -497,6 +499,24 @@ public:
     // replaced only by a complete one: false, with a log line naming the path and the error,
     // when it cannot be written; the old file then stays as it was. Changes nothing.
     bool ExportCsv(const std::string& path, uint32_t dateFormat, bool use24HourTime, bool commaDelimited);
+    // The base64 text of [column names, template view model] for the import's second page, and
+    // the path, delimiter and header flag kept for the second step; "" (settings untouched) when
+    // the file cannot be read or is not UTF-8.
+    std::string ImportCsvFirstModal(const std::string& path, bool commaDelimited, bool hasHeaderRow);
+    void ImportCsvSecondModal(const std::string& mappingJson, bool splitAtComma, bool splitAtBar);
+    // Events from the kept file's rows through the mapping ([{"header", "option"}, ...]), as one
+    // undo step; the created events become the selection. A mapping that is not JSON changes
+    // nothing.
+    void ImportCsv(const std::string& mappingJson, bool splitAtComma, bool splitAtBar);
+    // "Column " + the name's letters: 1 "A", 26 "Z", 27 "AA" (position counted from 1).
+    static std::string CsvColumnName(size_t position);
+    // The 0-based position that a column name of that form denotes; -1 for any other text.
+    static int64_t CsvColumnPosition(const std::string& name);
+    // The source of the random swatches of colours an import creates: integers 0 to 32767.
+    void SetImportRandomSource(std::function<int32_t()> source);
+    // The template data for the page as a JSON object; GetTemplateViewModelJson encodes it.
+    // STAND-IN until "Template settings" arrives: an empty object.
+    Json::Value GetTemplateViewModel();
 
 protected:
     // The new timeline replaces the old one; the undo history, the view model, the sync manager
@@ -548,6 +568,15 @@ private:
     std::string separatedValuePath;
     bool separatedValueComma = true;
     bool separatedValueHeader = true;
+    // Import helpers (OVDocumentCsv.cpp). Entity names to ids, first in Guid order like
+    // FindEntityByName, kept current as the import adds entities.
+    using EntityNameIndex = std::unordered_map<std::string, Guid>;
+    EntityNameIndex BuildEntityNameIndex() const;
+    // Relates the event to the named entities in the role, creating missing ones in the role's
+    // type; a name of another type gets a line on the standard output stream.
+    void RelateImportedEntities(const std::string& eventId, const OVRole& role, const std::vector<std::string>& names,
+                                EntityNameIndex& index);
+    std::function<int32_t()> importRandomSource;
     std::vector<std::string> pendingDownloadIds;
     int64_t maximumAttachmentSize = 52428800;
     // The working folder as registered on the local-file allow-list, so the same text is taken
