@@ -491,7 +491,8 @@ public:
     // folder.
     std::string GetExportDataScript();
 
-    // ---- Comma- and tab-separated files (OVDocumentCsv.cpp) ----
+    // ---- Comma- and tab-separated files (OVDocumentCsv.cpp) and the legal case import
+    // (OVDocumentLegalImport.cpp) ----
 
     // Every event as one line of a comma- or tab-separated file (date formats 0 to 3, any other
     // value the time alone), each with the Start Date, Duration and End Date of the range
@@ -514,6 +515,11 @@ public:
     static int64_t CsvColumnPosition(const std::string& name);
     // The source of the random swatches of colours an import creates: integers 0 to 32767.
     void SetImportRandomSource(std::function<int32_t()> source);
+    // The template's fields, properties, entity types and roles the legal case import needs.
+    bool IsMasterFileTemplate();
+    // Rows of a legal case export become events, or update the event that holds the row's
+    // "MF_LINK" as a link; one undo step.
+    void ImportMasterFile(const std::string& path);
     // The template data for the page as a JSON object; GetTemplateViewModelJson encodes it.
     // STAND-IN until "Template settings" arrives: an empty object.
     Json::Value GetTemplateViewModel();
