@@ -579,9 +579,10 @@ private:
     using EntityNameIndex = std::unordered_map<std::string, Guid>;
     EntityNameIndex BuildEntityNameIndex() const;
     // Relates the event to the named entities in the role, creating missing ones in the role's
-    // type; a name of another type gets a line on the standard output stream.
+    // type; a name of another type gets a line on the standard output stream. With `replace`
+    // they take the place of the event's relationships in the role.
     void RelateImportedEntities(const std::string& eventId, const OVRole& role, const std::vector<std::string>& names,
-                                EntityNameIndex& index);
+                                EntityNameIndex& index, bool replace);
     std::function<int32_t()> importRandomSource;
     std::vector<std::string> pendingDownloadIds;
     int64_t maximumAttachmentSize = 52428800;

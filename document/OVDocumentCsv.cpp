@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -283,10 +284,11 @@ OVDocument::EntityNameIndex OVDocument::BuildEntityNameIndex() const
 }
 
 void OVDocument::RelateImportedEntities(const std::string& eventId, const OVRole& role,
-                                        const std::vector<std::string>& names, EntityNameIndex& index)
+                                        const std::vector<std::string>& names, EntityNameIndex& index, bool replace)
 {
     OVEntityType* type = role.GetType();
     const std::string typeName = type ? type->GetName() : std::string();
+    std::vector<Guid> related;
     for (const std::string& piece : names) {
         const std::string name = Trimmed(piece);
         if (name.empty()) {
@@ -301,10 +303,34 @@ void OVDocument::RelateImportedEntities(const std::string& eventId, const OVRole
         }
         const OVEntity* entity = found != index.end() ? timeline->GetEntity(found->second) : nullptr;
         if (entity != nullptr && type != nullptr && entity->GetEntityType() == type) {
-            AddRelationship(eventId, entity->GetId().ToString(), role.GetId().ToString(), 1.0);
+            related.push_back(entity->GetId());
         } else {
             std::cout << "Could not add entity/relationship " << name << " for type " << typeName << std::endl;
         }
+    }
+    const std::string roleId = role.GetId().ToString();
+    if (replace) {
+        // An update that leaves the role's entities as they are changes nothing: removing and
+        // adding them again would only notify every event of each entity.
+        const OVEvent* event = timeline->GetEvent(Guid(eventId));
+        const std::set<Guid> wanted(related.begin(), related.end());
+        std::set<Guid> present;
+        bool allFull = true;
+        if (event != nullptr) {
+            for (const OVRelationship* relationship : event->GetRelationshipsWithRole(&role)) {
+                if (relationship->GetEntity() != nullptr) {
+                    present.insert(relationship->GetEntity()->GetId());
+                    allFull = allFull && relationship->GetPercentAllocated() == 1.0f;
+                }
+            }
+        }
+        if (allFull && present == wanted) {
+            return;
+        }
+        RemoveRoleFromEvents(eventId, roleId);
+    }
+    for (const Guid& entityId : related) {
+        AddRelationship(eventId, entityId.ToString(), roleId, 1.0);
     }
 }
 
@@ -473,7 +499,7 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
                     const OVRole* role = metaTemplate->GetRoleByName(roleName);
                     const std::string text = field(static_cast<int64_t>(p));
                     if (role != nullptr && !text.empty()) {
-                        RelateImportedEntities(idText, *role, SplitPieces(text, separators), entityIndex);
+                        RelateImportedEntities(idText, *role, SplitPieces(text, separators), entityIndex, false);
                     }
                 }
                 const std::string links = field(fixed[kLinks]);

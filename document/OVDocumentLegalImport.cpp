@@ -212,8 +212,7 @@ void OVDocument::ImportMasterFile(const std::string& path)
                     continue;
                 }
                 // The row's entities replace those of the earlier import.
-                RemoveRoleFromEvents(id, role->GetId().ToString());
-                RelateImportedEntities(id, *role, SplitString(field(kRoleColumns[i]), ";"), entityIndex);
+                RelateImportedEntities(id, *role, SplitString(field(kRoleColumns[i]), ";"), entityIndex, true);
             }
             if (isNew) {
                 AddExternalLink(id, link, link);
