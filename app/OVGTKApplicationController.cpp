@@ -227,24 +227,6 @@ std::string RemoveQuotes(std::string text)
     return text;
 }
 
-// The document's case-management members arrive with the document's comma-separated import;
-// until then no timeline counts as made for it and nothing is imported into one.
-template <class Document>
-bool DocumentIsMasterFile(Document& document)
-{
-    if constexpr (requires { document.IsMasterFileTemplate(); })
-        return document.IsMasterFileTemplate();
-    else
-        return false;
-}
-
-template <class Document>
-void DocumentImportMasterFile(Document& document, const std::string& path)
-{
-    if constexpr (requires { document.ImportMasterFile(path); })
-        document.ImportMasterFile(path);
-}
-
 }  // namespace
 
 bool OVGTKApplicationController::HasAutosavedDocuments()
@@ -336,12 +318,12 @@ OVGTKDocument* OVGTKApplicationController::EnsureEmptyDocument()
 
 bool OVGTKApplicationController::IsMasterFileDocument(OVGTKDocument& document)
 {
-    return DocumentIsMasterFile(document);
+    return document.IsMasterFileTemplate();
 }
 
 void OVGTKApplicationController::ImportMasterFileInto(OVGTKDocument& document, const std::string& path)
 {
-    DocumentImportMasterFile(document, path);
+    document.ImportMasterFile(path);
 }
 
 void OVGTKApplicationController::ImportMasterFileCommandLine(const std::string& text)
