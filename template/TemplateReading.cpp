@@ -1,5 +1,7 @@
 #include "template/TemplateReading.h"
 
+#include <string_view>
+
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
@@ -88,9 +90,13 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
     }
     // Null until a member survives: most objects hold only members their reader takes, and an
     // empty object still costs a heap block per object. The writers start from an empty object.
+    // Names are compared in place: a reader calls this for every object of a file, and a copied
+    // name is a heap block per member.
     Json::Value copy;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string name = it.name();
+        const char* nameEnd = nullptr;
+        const char* nameBegin = it.memberName(&nameEnd);
+        const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
         bool dropped = false;
         for (const char* drop : names) {
             dropped = dropped || name == drop;
@@ -99,7 +105,7 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
             if (copy.isNull()) {
                 copy = Json::Value(Json::objectValue);
             }
-            copy[name] = *it;
+            copy[std::string(name)] = *it;
         }
     }
     return copy;
