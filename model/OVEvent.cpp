@@ -76,7 +76,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
         Fail(error, kJsonError, "Event does not have guid");
         return nullptr;
     }
-    const Guid id(TemplateReading::GetText(object, "guid"));
+    const Guid id = TemplateReading::GetGuid(object, "guid");
     if (id.IsNull()) {
         Fail(error, kJsonError, "Event does not have valid guid");
         return nullptr;
@@ -88,7 +88,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     OVNamedColor* color = nullptr;
     if (metaTemplate) {
         if (Has(object, "color")) {
-            color = metaTemplate->GetColor(Guid(TemplateReading::GetText(object, "color")));
+            color = metaTemplate->GetColor(TemplateReading::GetGuid(object, "color"));
         }
         if (!color) {
             color = metaTemplate->GetFirstColor();
@@ -101,7 +101,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->SetParent(nullptr);
     made->legacyParentId = -1;
     if (Has(object, "parent")) {
-        made->parentGuid = Guid(TemplateReading::GetText(object, "parent"));
+        made->parentGuid = TemplateReading::GetGuid(object, "parent");
     }
 
     std::vector<std::unique_ptr<OVRelationship>> relationships;

@@ -23,7 +23,7 @@ std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimeline
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVProperty* property = nullptr;
     if (metaTemplate && Has(object, "property")) {
-        property = metaTemplate->GetProperty(Guid(TemplateReading::GetText(object, "property")));
+        property = metaTemplate->GetProperty(TemplateReading::GetGuid(object, "property"));
     }
     if (!property) {
         Fail(error, kJsonError, "Value missing valid property");

@@ -39,6 +39,19 @@ std::string GetText(const Json::Value& object, const char* key, const std::strin
     return fallback;
 }
 
+Guid GetGuid(const Json::Value& object, const char* key)
+{
+    if (Has(object, key)) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        const Json::Value& member = object[key];
+        if (member.isString() && member.getString(&begin, &end)) {
+            return Guid(std::string_view(begin, static_cast<size_t>(end - begin)));
+        }
+    }
+    return Guid(GetText(object, key));
+}
+
 bool GetBool(const Json::Value& object, const char* key, bool fallback)
 {
     if (!Has(object, key)) {
