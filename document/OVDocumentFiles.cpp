@@ -234,7 +234,7 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
     } else {
         const std::string jsonPath = GetTimelineJsonPath();
         errno = 0;
-        if (!gPlatformServices->WriteFile(jsonPath, StyledTimelineText(timeline->ToJson(GetPath())))) {
+        if (!gPlatformServices->WriteFile(jsonPath, timeline->ToStyledJsonText(GetPath()))) {
             // The archive would otherwise carry the previous "timeline.json" and the save would
             // report success for content it never wrote.
             const int number = errno;

@@ -1,5 +1,6 @@
 #include "foundation/StyledJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,8 @@ public:
     // A text with a zero byte, which the library's key and fast string paths cut short: the
     // caller then lets the library write the whole value.
     bool exact = true;
+    // The top-level member whose elements are made as they are written, if any.
+    const StyledJsonArrayMember* lazy = nullptr;
 
     void Write(const Json::Value& value)
     {
@@ -151,7 +154,11 @@ private:
             PushQuoted(key);
             addChildValues = wasAdding;
             out += " : ";
-            Write(*it);
+            if (lazy && indent.size() == kIndent.size() && key == lazy->key) {
+                WriteLazyArray();
+            } else {
+                Write(*it);
+            }
         }
         indent.resize(indent.size() - kIndent.size());
         WriteWithIndent("}");
@@ -190,6 +197,47 @@ private:
             }
             out += " ]";
         }
+    }
+
+    // The layout WriteArray gives an array of non-empty objects: one element after another,
+    // each on its own lines. Each element is released before the next is made.
+    void WriteLazyArray()
+    {
+        const StyledJsonArrayMember& array = *lazy;
+        if (array.count == 0) {
+            Push("[]");
+            return;
+        }
+        const size_t head = out.size();
+        const size_t sample = std::max<size_t>(1, array.count / 32);
+        WriteWithIndent("[");
+        indent.append(kIndent);
+        for (size_t index = 0; index < array.count && exact; ++index) {
+            if (index == sample) {
+                ReserveForTheRest(head, index, array.count);
+            }
+            if (index > 0)
+                out += ',';
+            const Json::Value element = array.next();
+            if (!element.isObject() || element.empty()) {
+                exact = false;
+                break;
+            }
+            WriteIndent();
+            Write(element);
+        }
+        indent.resize(indent.size() - kIndent.size());
+        WriteWithIndent("]");
+    }
+
+    // Room for the rest of the text, estimated from the elements written so far, with the text
+    // before the array as room for the members after it: the text then grows once instead of
+    // doubling, and a save holds it about once rather than up to three times.
+    void ReserveForTheRest(size_t head, size_t written, size_t count)
+    {
+        const size_t perElement = (out.size() - head) / written;
+        const size_t rest = perElement * (count - written);
+        out.reserve(out.size() + rest + rest / 16 + head);
     }
 
     bool IsMultilineArray(const Json::Value& value)
@@ -236,3 +284,18 @@ std::string WriteStyledJson(const Json::Value& value)
     return std::move(text.out);
 }
 #pragma GCC diagnostic pop
+
+bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMember& array, std::string& out)
+{
+    if (!object.isObject()) {
+        return false;
+    }
+    StyledText text;
+    text.out = std::move(out);
+    text.out.clear();
+    text.lazy = &array;
+    text.Write(object);
+    text.out += '\n';
+    out = std::move(text.out);
+    return text.exact;
+}

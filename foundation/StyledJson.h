@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -10,3 +13,18 @@
 // without that writer's per-member copies and lookups, so a document of hundreds of megabytes is
 // written faster. Comments on values are not written (no reader of ours keeps them).
 std::string WriteStyledJson(const Json::Value& value);
+
+// One array member of a top-level object whose elements are made one at a time, so a document's
+// largest array is never held whole: `next` gives the elements in order, `count` of them. Every
+// element must be an object with at least one member.
+struct StyledJsonArrayMember {
+    std::string_view key;
+    size_t count = 0;
+    std::function<Json::Value()> next;
+};
+
+// The text WriteStyledJson makes of `object` with the member `array.key` holding the elements
+// `array.next` gives (`object` holds that member already, its value unused), in `out`.
+// False, with `out` in an unspecified state, when an element is not a non-empty object or a text
+// holds a zero byte: the caller then writes the whole value with WriteStyledJson.
+bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMember& array, std::string& out);

@@ -76,7 +76,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
         Fail(error, kJsonError, "Event does not have guid");
         return nullptr;
     }
-    const Guid id(TemplateReading::GetText(object, "guid"));
+    const Guid id = TemplateReading::GetGuid(object, "guid");
     if (id.IsNull()) {
         Fail(error, kJsonError, "Event does not have valid guid");
         return nullptr;
@@ -88,7 +88,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     OVNamedColor* color = nullptr;
     if (metaTemplate) {
         if (Has(object, "color")) {
-            color = metaTemplate->GetColor(Guid(TemplateReading::GetText(object, "color")));
+            color = metaTemplate->GetColor(TemplateReading::GetGuid(object, "color"));
         }
         if (!color) {
             color = metaTemplate->GetFirstColor();
@@ -101,7 +101,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->SetParent(nullptr);
     made->legacyParentId = -1;
     if (Has(object, "parent")) {
-        made->parentGuid = Guid(TemplateReading::GetText(object, "parent"));
+        made->parentGuid = TemplateReading::GetGuid(object, "parent");
     }
 
     std::vector<std::unique_ptr<OVRelationship>> relationships;
@@ -318,20 +318,21 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
 
 Json::Value OVEvent::ToJson(const std::string& documentPath) const
 {
-    // Written into a copy: the stored object keeps only what the reader did not take.
+    // Written into a copy: the stored object keeps only what the reader did not take. The keys
+    // are the literals themselves, not copies: a save writes a dozen of them for every event.
     Json::Value out = storedJson.isObject() ? storedJson : Json::Value(Json::objectValue);
-    out["guid"] = id.ToString();
-    out["title"] = title;
+    out[Json::StaticString("guid")] = id.ToString();
+    out[Json::StaticString("title")] = title;
     if (color) {
-        out["color"] = color->GetId().ToString();
+        out[Json::StaticString("color")] = color->GetId().ToString();
     } else {
         out.removeMember("color");
     }
-    out["displayId"] = displayId;
-    out["priority"] = priority;
-    out["locked"] = lockedInPlace;
+    out[Json::StaticString("displayId")] = displayId;
+    out[Json::StaticString("priority")] = priority;
+    out[Json::StaticString("locked")] = lockedInPlace;
     if (parent) {
-        out["parent"] = parent->GetId().ToString();
+        out[Json::StaticString("parent")] = parent->GetId().ToString();
     } else {
         out.removeMember("parent");
     }
@@ -339,22 +340,22 @@ Json::Value OVEvent::ToJson(const std::string& documentPath) const
     for (const auto& [entityId, relationship] : relationships.items) {
         relationshipArray.append(relationship->ToJson(documentPath));
     }
-    out["relationships"] = relationshipArray;
+    out[Json::StaticString("relationships")] = std::move(relationshipArray);
     Json::Value valueArray(Json::arrayValue);
     for (const auto& [propertyId, value] : values.items) {
         valueArray.append(value->ToJson(documentPath));
     }
-    out["values"] = valueArray;
+    out[Json::StaticString("values")] = std::move(valueArray);
     Json::Value rangeArray(Json::arrayValue);
     for (const auto& [rangePropertyId, value] : rangeValues.items) {
         rangeArray.append(value->ToJson(documentPath));
     }
-    out["rangeValues"] = rangeArray;
+    out[Json::StaticString("rangeValues")] = std::move(rangeArray);
     Json::Value tagArray(Json::arrayValue);
     for (const std::string& tag : tags) {
         tagArray.append(tag);
     }
-    out["tags"] = tagArray;
+    out[Json::StaticString("tags")] = std::move(tagArray);
     // One question per distinct linked file for the whole save when the timeline opened a
     // scope, else per event.
     PathExistenceScope existence;
@@ -362,14 +363,14 @@ Json::Value OVEvent::ToJson(const std::string& documentPath) const
     for (const OVExternalLink* link : externalLinks.items) {
         linkArray.append(link->ToJson(documentPath));
     }
-    out["links"] = linkArray;
+    out[Json::StaticString("links")] = std::move(linkArray);
     Json::Value attachmentArray(Json::arrayValue);
     for (const OVAttachment* attachment : attachments.items) {
         attachmentArray.append(attachment->ToJson(documentPath));
     }
-    out["attachments"] = attachmentArray;
+    out[Json::StaticString("attachments")] = std::move(attachmentArray);
     if (image) {
-        out["image"] = image->ToJson(documentPath);
+        out[Json::StaticString("image")] = image->ToJson(documentPath);
     } else {
         out.removeMember("image");
     }

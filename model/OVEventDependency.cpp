@@ -67,18 +67,17 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromJson(const Json::Value
     }
     const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVRangeProperty* rangeProperty =
-        metaTemplate ? metaTemplate->GetRangeProperty(Guid(TemplateReading::GetText(object, "rangeProperty")))
-                     : nullptr;
+        metaTemplate ? metaTemplate->GetRangeProperty(TemplateReading::GetGuid(object, "rangeProperty")) : nullptr;
     if (!rangeProperty) {
         Fail(error, kJsonError, "EventDependency has an invalid rangeProperty");
         return nullptr;
     }
-    OVEvent* predecessor = timeline.GetEvent(Guid(TemplateReading::GetText(object, "predecessor")));
+    OVEvent* predecessor = timeline.GetEvent(TemplateReading::GetGuid(object, "predecessor"));
     if (!predecessor) {
         Fail(error, kJsonError, "EventDependency has an invalid predecessor");
         return nullptr;
     }
-    OVEvent* successor = timeline.GetEvent(Guid(TemplateReading::GetText(object, "successor")));
+    OVEvent* successor = timeline.GetEvent(TemplateReading::GetGuid(object, "successor"));
     if (!successor) {
         Fail(error, kJsonError, "EventDependency has an invalid successor");
         return nullptr;

@@ -38,14 +38,14 @@ std::unique_ptr<OVRelationship> OVRelationship::FromJson(const Json::Value& obje
         Fail(error, kJsonError, "relationship is missing entity");
         return nullptr;
     }
-    OVEntity* entity = timeline.GetEntity(Guid(TemplateReading::GetText(object, "entity")));
+    OVEntity* entity = timeline.GetEntity(TemplateReading::GetGuid(object, "entity"));
     if (!entity) {
         Fail(error, kJsonError, "relationship has invalid entity");
         return nullptr;
     }
     OVRole* role = nullptr;
     if (Has(object, "role") && entity->GetEntityType()) {
-        role = entity->GetEntityType()->GetRole(Guid(TemplateReading::GetText(object, "role")));
+        role = entity->GetEntityType()->GetRole(TemplateReading::GetGuid(object, "role"));
     }
     if (!role) {
         return nullptr;

@@ -23,7 +23,7 @@ std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimeline
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVProperty* property = nullptr;
     if (metaTemplate && Has(object, "property")) {
-        property = metaTemplate->GetProperty(Guid(TemplateReading::GetText(object, "property")));
+        property = metaTemplate->GetProperty(TemplateReading::GetGuid(object, "property"));
     }
     if (!property) {
         Fail(error, kJsonError, "Value missing valid property");
@@ -80,8 +80,9 @@ Json::Value OVValue::ToJson(const std::string& /*documentPath*/) const
 {
     // Written into a copy: the stored object keeps only what the reader did not take.
     Json::Value out = storedJson.isObject() ? storedJson : Json::Value(Json::objectValue);
-    out["property"] = property ? property->GetId().ToString() : Guid().ToString();
-    out["value"] = value.GetValue();
+    // Literal keys, not copies: every event writes several values.
+    out[Json::StaticString("property")] = property ? property->GetId().ToString() : Guid().ToString();
+    out[Json::StaticString("value")] = value.GetValue();
     return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,32 @@ template <class Item>
 struct KeyedCollection {
     std::map<Guid, std::shared_ptr<Item>> owned;
     std::map<Guid, Item*> items;
+
+    KeyedCollection() = default;
+    KeyedCollection(const KeyedCollection&) = default;
+    KeyedCollection(KeyedCollection&&) = default;
+    KeyedCollection& operator=(const KeyedCollection&) = default;
+    KeyedCollection& operator=(KeyedCollection&&) = default;
+
+    // The plain map goes first, then the items in address order, which is about the order they
+    // were made: a loaded timeline's events then give their memory back front to back, instead
+    // of in Guid order scattered over the whole heap (closing 100,000 events took a second).
+    ~KeyedCollection()
+    {
+        items.clear();
+        std::vector<std::shared_ptr<Item>> released;
+        released.reserve(owned.size());
+        for (auto& entry : owned) {
+            released.push_back(std::move(entry.second));
+        }
+        owned.clear();
+        std::sort(released.begin(), released.end(), [](const std::shared_ptr<Item>& a, const std::shared_ptr<Item>& b) {
+            return std::less<const Item*>()(a.get(), b.get());
+        });
+        for (std::shared_ptr<Item>& item : released) {
+            item.reset();
+        }
+    }
 
     // Null when absent; never inserts.
     Item* Find(const Guid& id) const

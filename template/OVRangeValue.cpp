@@ -35,7 +35,7 @@ OVRangeProperty* OVRangeValue::JsonRangeProperty(const Json::Value& object,
     }
     if (TemplateReading::Has(object, "rangeProperty")) {
         if (OVRangeProperty* named =
-                rangeProperties->GetRangeProperty(Guid(TemplateReading::GetText(object, "rangeProperty")))) {
+                rangeProperties->GetRangeProperty(TemplateReading::GetGuid(object, "rangeProperty"))) {
             return named;
         }
     }

@@ -1,5 +1,7 @@
 #include "template/TemplateReading.h"
 
+#include <string_view>
+
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
@@ -35,6 +37,19 @@ std::string GetText(const Json::Value& object, const char* key, const std::strin
         return member.asString();
     }
     return fallback;
+}
+
+Guid GetGuid(const Json::Value& object, const char* key)
+{
+    if (Has(object, key)) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        const Json::Value& member = object[key];
+        if (member.isString() && member.getString(&begin, &end)) {
+            return Guid(std::string_view(begin, static_cast<size_t>(end - begin)));
+        }
+    }
+    return Guid(GetText(object, key));
 }
 
 bool GetBool(const Json::Value& object, const char* key, bool fallback)
@@ -88,9 +103,13 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
     }
     // Null until a member survives: most objects hold only members their reader takes, and an
     // empty object still costs a heap block per object. The writers start from an empty object.
+    // Names are compared in place: a reader calls this for every object of a file, and a copied
+    // name is a heap block per member.
     Json::Value copy;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string name = it.name();
+        const char* nameEnd = nullptr;
+        const char* nameBegin = it.memberName(&nameEnd);
+        const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
         bool dropped = false;
         for (const char* drop : names) {
             dropped = dropped || name == drop;
@@ -99,7 +118,7 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
             if (copy.isNull()) {
                 copy = Json::Value(Json::objectValue);
             }
-            copy[name] = *it;
+            copy[std::string(name)] = *it;
         }
     }
     return copy;

@@ -29,6 +29,9 @@ bool Has(const Json::Value& object, const char* key);
 // convert gives `fallback`. Numbers and flags read as texts give their JSON text.
 std::string GetText(const Json::Value& object, const char* key, const std::string& fallback = std::string());
 bool GetBool(const Json::Value& object, const char* key, bool fallback);
+// The Guid that GetText's text gives, read from a text member in place: readers call this for
+// every id of a file.
+Guid GetGuid(const Json::Value& object, const char* key);
 int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback);
 
 // Identity of a version-2 XML object. "GUID" gives the id. A "GUID" that reads as the null

@@ -211,6 +211,9 @@ public:
     // The document JSON ("timeline.json"). Members this version does not write are kept from
     // the object read and go back out unchanged, in the JSON library's key order.
     Json::Value ToJson(const std::string& documentPath) const override;
+    // The styled text of ToJson (WriteStyledJson), as "timeline.json" holds it, made one event
+    // at a time: a save holds the model and its text, never the whole JSON value as well.
+    std::string ToStyledJsonText(const std::string& documentPath) const;
     // Null with code 20 for a newer file version, code 3 without a usable "template". Objects
     // whose reader fails are left out with that reader's code in `error`. A member of the wrong
     // JSON type throws the JSON library's exception; nothing read so far outlives it.
@@ -334,6 +337,8 @@ public:
                         bool tags, bool entityNames, bool bookmarks);
 
 private:
+    // ToJson with "events" an empty array.
+    Json::Value ToJsonWithoutEvents(const std::string& documentPath) const;
     // Both readers; `releaseEvents` only when the object is the reader's to change.
     static std::unique_ptr<OVTimeline> ReadJson(const Json::Value& object, bool releaseEvents,
                                                 const std::string& documentPath, const std::string& workingFolder,

@@ -6,6 +6,7 @@
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/PathExistenceScope.h"
+#include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
@@ -61,7 +62,7 @@ const char* CollectionOfWrongType(const Json::Value& object)
 
 }  // namespace
 
-Json::Value OVTimeline::ToJson(const std::string& documentPath) const
+Json::Value OVTimeline::ToJsonWithoutEvents(const std::string& documentPath) const
 {
     if (!storedJson.isObject()) {
         storedJson = Json::Value(Json::objectValue);
@@ -77,10 +78,7 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
         out["template"] = metaTemplate->ToJson(documentPath);
     }
 
-    Json::Value& eventArray = out["events"] = Json::Value(Json::arrayValue);
-    for (const auto& [id, event] : events.items) {
-        eventArray.append(event->ToJson(documentPath));
-    }
+    out["events"] = Json::Value(Json::arrayValue);
     Json::Value& entityArray = out["entities"] = Json::Value(Json::arrayValue);
     for (const auto& [id, entity] : entities.items) {
         entityArray.append(entity->ToJson(documentPath));
@@ -118,6 +116,33 @@ Json::Value OVTimeline::ToJson(const std::string& documentPath) const
     SuggestionsToJson(out["suggestions"]);
     out["uiState"] = uiState.ToJson();
     return out;
+}
+
+Json::Value OVTimeline::ToJson(const std::string& documentPath) const
+{
+    PathExistenceScope existence;
+    Json::Value out = ToJsonWithoutEvents(documentPath);
+    Json::Value& eventArray = out["events"];
+    for (const auto& [id, event] : events.items) {
+        eventArray.append(event->ToJson(documentPath));
+    }
+    return out;
+}
+
+std::string OVTimeline::ToStyledJsonText(const std::string& documentPath) const
+{
+    PathExistenceScope existence;
+    const Json::Value out = ToJsonWithoutEvents(documentPath);
+    auto next = events.items.begin();
+    const StyledJsonArrayMember eventArray{"events", events.items.size(),
+                                           [&next, &documentPath] { return (next++)->second->ToJson(documentPath); }};
+    std::string text;
+    if (WriteStyledJsonWithArray(out, eventArray, text)) {
+        return text;
+    }
+    // A text with a zero byte: the library writes the whole value.
+    std::string().swap(text);
+    return WriteStyledJson(ToJson(documentPath));
 }
 
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,

@@ -84,3 +84,54 @@ TEST(StyledJson, WritesWhatTheLibrarysStyledWriterWrites)
 }
 
 }  // namespace
+
+// An array member whose elements are made one at a time gives the bytes the library writes for
+// the whole value; elements it cannot lay out alone (not a non-empty object, a zero byte) are
+// refused, so the caller can write the whole value instead.
+TEST(StyledJson, ArrayMadeElementByElementWritesTheWholeValuesText)
+{
+    auto elements = [](int count) {
+        Json::Value list(Json::arrayValue);
+        for (int i = 0; i < count; ++i) {
+            Json::Value element;
+            element["guid"] = "E" + std::to_string(i);
+            element["tags"] = Parse(i % 2 ? "[\"a\", \"b\"]" : "[]");
+            element["values"] = Parse("[{\"property\": \"P\", \"value\": \"\\u00e9\"}]");
+            list.append(element);
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        const char* object;
+        int count;
+    };
+    // 0 and 1 elements, and enough for the text's room to be estimated from the first ones.
+    const Case cases[] = {
+        {"empty", "{\"events\": [], \"fileVersion\": 2}", 0},
+        {"one", "{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}", 1},
+        {"many", "{\"dependencies\": [{\"from\": \"x\"}], \"events\": [], \"tags\": [\"t\"]}", 200},
+        {"only", "{\"events\": []}", 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value whole = Parse(c.object);
+        whole["events"] = elements(c.count);
+        const Json::Value& made = whole["events"];
+        Json::ArrayIndex next = 0;
+        const StyledJsonArrayMember array{"events", static_cast<size_t>(c.count), [&] { return made[next++]; }};
+        std::string text = "left over";
+        EXPECT_TRUE(WriteStyledJsonWithArray(Parse(c.object), array, text));
+        EXPECT_EQ(text, LibraryText(whole));
+        EXPECT_EQ(next, static_cast<Json::ArrayIndex>(c.count));
+    }
+
+    const Json::Value refused[] = {Json::Value(Json::objectValue), Json::Value(3),
+                                   Parse("{\"title\": \"before\\u0000after\"}")};
+    for (const Json::Value& element : refused) {
+        SCOPED_TRACE(element.toStyledString());
+        const StyledJsonArrayMember array{"events", 1, [&] { return element; }};
+        std::string text;
+        EXPECT_FALSE(WriteStyledJsonWithArray(Parse("{\"events\": []}"), array, text));
+    }
+}

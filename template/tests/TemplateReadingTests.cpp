@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include "TemplateTestSupport.h"
+#include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "template/OVEntityType.h"
 #include "template/OVNamedColor.h"
@@ -103,6 +104,34 @@ TEST(TemplateReading, JsonMembersOfTheWrongTypeFallBack)
         OVNamedColor::FromJson(ParseJson(R"({"guid": ["5a0c7e0d"], "name": "N", "swatchColor": "red"})"), error);
     EXPECT_EQ(color, nullptr);
     EXPECT_EQ(error.message, "Color does not have valid guid");
+}
+
+// Ids read in place, in either case, as the Guid of GetText's text: a short text gives its
+// bytes, a number the digits of its text, a trailing zero byte an unpaired digit that is
+// dropped; an object, null or nothing the null Guid.
+TEST(TemplateReading, GuidMembers)
+{
+    struct Case {
+        const char* object;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"id": "5a0c7e0d-1111-4000-8000-00000000000a"})", "5A0C7E0D-1111-4000-8000-00000000000A"},
+        {R"({"id": "5A0C7E0D-1111-4000-8000-00000000000A"})", "5A0C7E0D-1111-4000-8000-00000000000A"},
+        {R"({"id": "5a0c7e0d-1111-4000-8000-00000000000a\u0000"})", "5A0C7E0D-1111-4000-8000-00000000000A"},
+        {R"({"id": "5a0c7e0d"})", "5A0C7E0D"},
+        {R"({"id": 1234})", "1234"},
+        {R"({"id": {"a": 1}})", "00000000-0000-0000-0000-000000000000"},
+        {R"({"id": null})", "00000000-0000-0000-0000-000000000000"},
+        {R"({})", "00000000-0000-0000-0000-000000000000"},
+        {R"([1])", "00000000-0000-0000-0000-000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        const Json::Value object = ParseJson(c.object);
+        EXPECT_EQ(TemplateReading::GetGuid(object, "id").ToString(), c.expected);
+        EXPECT_EQ(TemplateReading::GetGuid(object, "id"), Guid(TemplateReading::GetText(object, "id")));
+    }
 }
 
 }  // namespace

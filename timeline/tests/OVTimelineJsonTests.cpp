@@ -422,6 +422,44 @@ TEST(OVTimelineJsonWriter, SavesKeepNothingOfWhatTheyWrite)
     EXPECT_LT(AllocatedBytes(), before + kLongText / 4 + first.capacity());
 }
 
+// The styled text of a save, made one event at a time, is what the library's styled writer makes
+// of the whole saved value: with no events, with unknown members at every level, with enough
+// events for the text's room to be estimated, and with a title holding a zero byte, which the
+// library writes its own way.
+TEST(OVTimelineJsonWriter, StyledTextIsTheLibrarysTextOfTheSave)
+{
+    std::string manyEvents;
+    for (int i = 0; i < 40; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof(guid), "E0000000-0000-4000-8000-%012d", i + 1);
+        manyEvents += (i ? ", " : "") + EventText(guid, "Event " + std::to_string(i), ", \"tags\": [\"t\"]");
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no events", "{\"template\": " + TemplateMember() + "}"},
+        {"unknown members", ReadFile(Fixture("unknown_members.json"))},
+        {"many events", "{\"template\": " + TemplateMember() + ", \"events\": [" + manyEvents + "]}"},
+        {"zero byte", "{\"template\": " + TemplateMember() + ", \"events\": [" +
+                          EventText("E0000000-0000-4000-8000-000000000001", "A") + ", " +
+                          EventText("E0000000-0000-4000-8000-000000000002", "before\\u0000after") + "]}"},
+    };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledWriter library;
+#pragma GCC diagnostic pop
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = LoadText(c.text, error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_EQ(timeline->ToStyledJsonText("/tmp/doc.orvelzip"),
+                  library.write(timeline->ToJson("/tmp/doc.orvelzip")));
+    }
+}
+
 // A parsed file handed over to the reader gives up each event's member once read; the timeline
 // is the one a constant object gives, and a constant object is left as it was.
 TEST(OVTimelineJsonReader, HandedOverObjectReleasesItsEvents)
