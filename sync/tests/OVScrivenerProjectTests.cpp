@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Guid.h"
+#include "foundation/OVDocumentError.h"
+#include "foundation/SystemInfo.h"
+#include "sync/OVScrivenerProject.h"
+#include "sync/tests/ScrivenerTestSupport.h"
+
+namespace {
+
+const std::string kCorrupt =
+    "The selected project appears to be corrupt and could not be opened.<br />If the problem "
+    "persists, please open and close the project in Scrivener.";
+const std::string kNotProject =
+    "The selected project does not appear to be a valid Scrivener 2.0 project.<br />If "
+    "the problem persists, please open and close the project in Scrivener.";
+const std::string kLocked =
+    "The selected project is currently open in another application.<br />If the problem "
+    "persists, please open and close the project in Scrivener.";
+
+bool IsUpperGuidText(const std::string& text)
+{
+    return text.size() == 36 && Guid(text).ToString() == text && !Guid(text).IsNull();
+}
+
+// Every way a chosen path becomes a package, and every way it fails, with the lock it leaves.
+TEST(OVScrivenerProjectOpen, ResolvesThePathOrFailsWithItsCodeAndLeavesNoLock)
+{
+    ScrivenerTestFolder folder;
+    struct Case {
+        const char* name;
+        const char* edge;    // scriv-gen's --edge; "" a plain package; "-" nothing generated
+        const char* opened;  // the path given to Open, below the package folder "P.scriv"
+        int32_t code;
+        std::string message;
+        const char* scrivx;  // expected file in use, below the package
+    };
+    const Case cases[] = {
+        {"own name", "", "", 0, "", "P.scrivx"},
+        {"one other", "otherscrivx", "", 0, "", "Other.scrivx"},
+        {"one in a sub-folder", "subscrivx", "", 0, "", "Sub/Inner.scrivx"},
+        {"the file itself", "", "/P.scrivx", 0, "", "P.scrivx"},
+        {"two", "twoscrivx", "", 16,
+         "The selected project has multiple scrivx files within.<br />Please try opening the project with Scrivener "
+         "to resolve the issue.",
+         ""},
+        {"none", "noscrivx", "", 16,
+         "The selected project does not have an internal scrivx file.<br />Please try opening the project with "
+         "Scrivener to resolve the issue.",
+         ""},
+        {"text file", "", "/notes.txt", 16, "The selected project has an invalid file extension (txt).", ""},
+        // A package folder that is gone has no ".scrivx" to list.
+        {"missing package", "-", "", 16,
+         "The selected project does not have an internal scrivx file.<br />Please try opening the project with "
+         "Scrivener to resolve the issue.",
+         ""},
+        {"missing file", "", "/Gone.scrivx", 14, "The selected project no longer exists at that location.", ""},
+        {"wrong root", "wrongroot", "", 17, kNotProject, ""},
+        {"no binder", "nobinder", "", 17, kNotProject, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = folder.Path() + "/" + std::to_string(n++) + "/P.scriv";
+        if (std::string(c.edge) != "-")
+            folder.Generate(std::to_string(n - 1) + "/P.scriv", std::string("--docs 2 --edge '") + c.edge + "'");
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        const bool opened = project.Open(package + c.opened, error);
+        EXPECT_EQ(opened, c.code == 0);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(project.IsOpen(), opened);
+        EXPECT_EQ(std::filesystem::exists(package + "/Files/user.lock"), opened);
+        if (opened) {
+            EXPECT_EQ(project.GetScrivxPath(), package + "/" + c.scrivx);
+            EXPECT_EQ(project.GetPath(), package);
+            EXPECT_EQ(project.GetName(), "P");
+            project.Close();
+            EXPECT_FALSE(std::filesystem::exists(package + "/Files/user.lock"));
+        }
+    }
+}
+
+TEST(OVScrivenerProjectOpen, UnreadableFileIsCorruptAndAnotherLockIsLeftAlone)
+{
+    ScrivenerTestFolder folder;
+    const std::string broken = folder.Generate("Broken.scriv", "--docs 1");
+    WriteBytes(broken + "/Broken.scrivx", "<?xml version=\"1.0\"?>\n<ScrivenerProject><Binder>");
+    OVDocumentError error;
+    EXPECT_EQ(OVScrivenerProject::Create(nullptr, broken, error), nullptr);
+    EXPECT_EQ(error.code, 17);
+    EXPECT_EQ(error.message, kCorrupt);
+    EXPECT_FALSE(std::filesystem::exists(broken + "/Files/user.lock"));
+
+    const std::string locked = folder.Generate("Locked.scriv", "--docs 1 --edge lock");
+    const std::string before = ReadBytes(locked + "/Files/user.lock");
+    OVDocumentError lockError;
+    EXPECT_EQ(OVScrivenerProject::Create(nullptr, locked, lockError), nullptr);
+    EXPECT_EQ(lockError.code, 15);
+    EXPECT_EQ(lockError.message, kLocked);
+    EXPECT_EQ(ReadBytes(locked + "/Files/user.lock"), before);
+    EXPECT_EQ(before, "app: Another\n");
+}
+
+TEST(OVScrivenerProjectOpen, LockHoldsItsExactBytesUntilClose)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("Novel.scriv", "--docs 1");
+    OVDocumentError error;
+    std::unique_ptr<OVSyncProject> project = OVScrivenerProject::Create(nullptr, package, error);
+    ASSERT_NE(project, nullptr) << error.message;
+    EXPECT_EQ(ReadBytes(package + "/Files/user.lock"), "app: Orvel Timeline 2\nplatform: win\n");
+    // A second opener sees the lock.
+    OVDocumentError second;
+    EXPECT_EQ(OVScrivenerProject::Create(nullptr, package, second), nullptr);
+    EXPECT_EQ(second.code, 15);
+    EXPECT_TRUE(std::filesystem::exists(package + "/Files/user.lock"));
+    project->Close();
+    EXPECT_FALSE(std::filesystem::exists(package + "/Files/user.lock"));
+    // Destroying without closing neither saves nor unlocks.
+    project = OVScrivenerProject::Create(nullptr, package, error);
+    ASSERT_NE(project, nullptr);
+    project.reset();
+    EXPECT_TRUE(std::filesystem::exists(package + "/Files/user.lock"));
+}
+
+TEST(OVScrivenerProjectVersions, LayoutFollowsTheVersionAndSaveStampsIt)
+{
+    ScrivenerTestFolder folder;
+    struct Case {
+        const char* version;
+        bool newLayout;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"none", false, "1.5"}, {"1.0", false, "1.5"}, {"1.99", false, "1.5"},
+        {"abc", false, "1.5"},  {"2.0", true, "2.0"},  {"3.1", true, "3.1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::string package =
+            folder.Generate(std::to_string(n++) + "/V.scriv", std::string("--docs 1 --version ") + c.version);
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        EXPECT_EQ(project.IsNewLayout(), c.newLayout);
+        ASSERT_TRUE(project.Save());
+        const std::vector<std::string> root = DumpLines(package + "/V.scrivx", "root ");
+        ASSERT_EQ(root.size(), 1u);
+        EXPECT_NE(root[0].find(std::string(" Version=") + c.saved), std::string::npos) << root[0];
+        project.Close();
+    }
+}
+
+TEST(OVScrivenerProjectSyncBlock, CreatedWhenMissingAndOlderNameCopied)
+{
+    ScrivenerTestFolder folder;
+    {
+        const std::string package = folder.Generate("None.scriv", "--docs 1 --edge nosync");
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error));
+        EXPECT_TRUE(IsUpperGuidText(project.GetSyncId())) << project.GetSyncId();
+        EXPECT_EQ(project.GetSyncDate().ToString(), "1900-01-01 00:00:00 +0000");
+        project.Close();
+        const std::vector<std::string> block = DumpLines(package + "/None.scrivx", "sync ");
+        ASSERT_EQ(block.size(), 3u);
+        EXPECT_EQ(block[0], "sync UniqueSyncId " + project.GetSyncId());
+        EXPECT_EQ(block[1].rfind("sync LastSyncDate 2", 0), 0u) << block[1];
+        EXPECT_EQ(block[2], "sync OrvelSyncDate ");
+    }
+    {
+        const std::string package = folder.Generate("Name.scriv", "--docs 1 --edge syncname");
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error));
+        EXPECT_EQ(project.GetSyncId(), "OLD-SYNC-NAME");
+        project.Close();
+        const std::vector<std::string> block = DumpLines(package + "/Name.scrivx", "sync UniqueSyncId");
+        EXPECT_EQ(block, std::vector<std::string>{"sync UniqueSyncId OLD-SYNC-NAME"});
+    }
+    {
+        const std::string package = folder.Generate("Kept.scriv", "--docs 1 --seed 7");
+        const std::vector<std::string> before = DumpLines(package + "/Kept.scrivx", "sync UniqueSyncId");
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error));
+        EXPECT_EQ("sync UniqueSyncId " + project.GetSyncId(), before.at(0));
+        EXPECT_EQ(project.GetSyncDate().ToString(), "2020-02-03 04:05:06 +0000");
+        project.Close();
+    }
+}
+
+// The previous file is copied first, then the new one takes its place by rename: a hard link to
+// the old file keeps the old bytes, which an in-place rewrite would have truncated.
+TEST(OVScrivenerProjectSave, BacksUpThenReplacesTheFileAndStampsIt)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("Novel.scriv", "--docs 3 --layout old --version none");
+    const std::string scrivx = package + "/Novel.scrivx";
+    const std::string original = ReadBytes(scrivx);
+    ASSERT_EQ(::link(scrivx.c_str(), (folder.Path() + "/old-link").c_str()), 0);
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error));
+    ASSERT_TRUE(project.Save());
+    EXPECT_EQ(ReadBytes(package + "/Files/binder.autosave"), original);
+    EXPECT_EQ(ReadBytes(folder.Path() + "/old-link"), original);
+    const std::string firstSave = ReadBytes(scrivx);
+    EXPECT_NE(firstSave, original);
+    ASSERT_TRUE(project.Save());
+    EXPECT_EQ(ReadBytes(package + "/Files/binder.autosave"), firstSave);
+    for (const auto& entry : std::filesystem::directory_iterator(package))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    const std::vector<std::string> root = DumpLines(scrivx, "root ");
+    ASSERT_EQ(root.size(), 1u);
+    const std::string creator = "Creator=" + gSystemInfo->GetPlatformVersionString() + " ";
+    EXPECT_NE(root[0].find(creator), std::string::npos) << root[0];
+    EXPECT_NE(root[0].find("Device=" + gSystemInfo->GetComputerName()), std::string::npos) << root[0];
+    const size_t modId = root[0].find("ModID=");
+    ASSERT_NE(modId, std::string::npos);
+    EXPECT_TRUE(IsUpperGuidText(root[0].substr(modId + 6, 36))) << root[0];
+    EXPECT_NE(root[0].find("Modified=2"), std::string::npos) << root[0];
+    project.Close();
+}
+
+// Root may write anywhere, so the package is handed to another user, who opens it and then
+// makes it read-only: the save fails, the file stays byte for byte.
+TEST(OVScrivenerProjectSave, ReadOnlyPackageKeepsTheFileAndSaveFails)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("Novel.scriv", "--docs 2");
+    const std::string scrivx = package + "/Novel.scrivx";
+    const std::string original = ReadBytes(scrivx);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(package))
+        ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(package.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        if (!project.Open(package, error))
+            ::_exit(11);
+        if (::chmod((package + "/Files").c_str(), 0555) != 0 || ::chmod(package.c_str(), 0555) != 0)
+            ::_exit(12);
+        ::_exit(project.Save() ? 13 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 11: did not open; 13: Save reported success.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(scrivx), original);
+    ::chmod(package.c_str(), 0755);
+    ::chmod((package + "/Files").c_str(), 0755);
+}
+
+// An id that is not a UUID names no file: "../" in it must not reach outside the package.
+TEST(OVScrivenerProjectFiles, IdThatIsNoUuidReadsAndWritesNoSynopsis)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("deep/Novel.scriv", "--docs 2 --edge baduuid");
+    WriteBytes(folder.Path() + "/deep/escaped/synopsis.txt", "outside");
+    const std::vector<std::string> before = ListTree(folder.Path());
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error));
+    OVSyncItem* item = project.FindItem("../../../escaped");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetProperty("Synopsis"), "");
+    EXPECT_EQ(project.GetItemFileUrl(item), "");
+    item->SetProperty("Synopsis", "written");
+    ASSERT_TRUE(project.Save());
+    project.Close();
+    std::vector<std::string> after = ListTree(folder.Path());
+    std::erase(after, package + "/Files/binder.autosave");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadBytes(folder.Path() + "/deep/escaped/synopsis.txt"), "outside");
+}
+
+TEST(OVScrivenerProjectFiles, ItemFileAddressIsAnEscapedFileUri)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("50% #1/Novel.scriv", "--docs 2");
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error));
+    OVSyncItem* scene = nullptr;
+    for (const auto& [id, item] : project.GetItemsById()) {
+        if (item->GetTitle() == "Scene 1")
+            scene = item;
+    }
+    ASSERT_NE(scene, nullptr);
+    const std::string url = project.GetItemFileUrl(scene);
+    EXPECT_EQ(url,
+              "file://" + folder.Path() + "/50%25%20%231/Novel.scriv/Files/Data/" + scene->GetId() + "/content.rtf");
+    project.Close();
+}
+
+}  // namespace
