@@ -173,6 +173,7 @@ std::unique_ptr<OVScrivenerDocument> OVScrivenerDocument::ReadFromXml(XmlElement
             }
         }
     }
+    item->valuesRead = item->properties;
     return item;
 }
 
@@ -247,19 +248,37 @@ void OVScrivenerDocument::WriteSynopsis(OVScrivenerProject& project)
 void OVScrivenerDocument::WriteMetaData(OVScrivenerProject& project, std::map<std::string, std::string>& unwritten)
 {
     XmlElement* metaData = element->GetOrAddChild("MetaData");
+    auto unchanged = [&](const std::string& name) {
+        auto now = properties.find(name);
+        auto read = valuesRead.find(name);
+        return now != properties.end() && read != valuesRead.end() && now->second == read->second;
+    };
+    // What was read and not changed since stays as the file has it. Every such property was
+    // read from an element that still exists, so nothing needs adding either.
+    std::map<std::string, std::string> changed;
+    for (const auto& [name, value] : properties) {
+        if (!unchanged(name))
+            changed[name] = value;
+    }
+    for (auto entry = unwritten.begin(); entry != unwritten.end();) {
+        if (unchanged(entry->first))
+            entry = unwritten.erase(entry);
+        else
+            ++entry;
+    }
     // An empty name is what a missing or unknown id reads as: it keeps the id as it was rather
     // than invent a nameless status or label.
-    if (auto status = properties.find("Status"); status != properties.end()) {
+    if (auto status = changed.find("Status"); status != changed.end()) {
         const int32_t statusId = project.StatusIdForName(status->second, !status->second.empty());
         if (statusId >= 0)
             metaData->GetOrAddChild("StatusID")->SetText(std::to_string(statusId));
     }
-    if (auto label = properties.find("Label"); label != properties.end()) {
+    if (auto label = changed.find("Label"); label != changed.end()) {
         const int32_t labelId = project.LabelIdForName(label->second, !label->second.empty());
         if (labelId >= 0)
             metaData->GetOrAddChild("LabelID")->SetText(std::to_string(labelId));
     }
-    if (auto keywords = properties.find("Keywords"); keywords != properties.end()) {
+    if (auto keywords = changed.find("Keywords"); keywords != changed.end()) {
         XmlElement* list = element->GetOrAddChild("Keywords");
         list->RemoveAllChildren();
         for (const std::string& line : SplitLines(keywords->second))
@@ -272,6 +291,12 @@ void OVScrivenerDocument::WriteMetaData(OVScrivenerProject& project, std::map<st
         const XmlElement* fieldId = entry->FindChild("FieldID");
         if (fieldId == nullptr)
             continue;
+        // A value without its "Value" child gets one, so the file has the form others expect.
+        if (entry->FindChild("Value") == nullptr) {
+            auto value = properties.find(fieldId->GetText());
+            if (value != properties.end())
+                entry->AddChild("Value", WrittenValue(project, value->first, value->second));
+        }
         auto found = unwritten.find(fieldId->GetText());
         if (found == unwritten.end())
             continue;

@@ -44,4 +44,7 @@ private:
     XmlElement* element = nullptr;
     // The synopsis as read: one read non-empty and emptied since empties its file on save.
     std::string synopsisRead;
+    // The values as read from the element: a value still the same is left as the file has it,
+    // so a save does not rewrite what nobody changed ("On" stays "On", a zone stays).
+    std::map<std::string, std::string> valuesRead;
 };

@@ -313,3 +313,90 @@ TEST(OVScrivenerProjectFiles, ItemFileAddressIsAnEscapedFileUri)
 }
 
 }  // namespace
+
+namespace {
+
+// A save changes what the sync engine set and what a save always adds, nothing else: Python's
+// parser compares the saved file with a model of the save applied to the original.
+TEST(OVScrivenerProjectRoundTrip, SaveChangesOnlyWhatWasSet)
+{
+    ScrivenerTestFolder folder;
+    for (const char* layout : {"old", "new"}) {
+        SCOPED_TRACE(layout);
+        const std::string package =
+            folder.Generate(std::string(layout) + "/Big.scriv", std::string("--docs 200 --seed 5 --layout ") + layout);
+        const std::string scrivx = package + "/Big.scrivx";
+        const std::string original = ReadBytes(scrivx);
+        WriteBytes(folder.Path() + "/original.scrivx", original);
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        std::map<std::string, OVSyncItem*> byTitle;
+        for (const auto& [id, item] : project.GetItemsById())
+            byTitle[item->GetTitle()] = item;
+        ASSERT_EQ(byTitle.count("Scene 200"), 1u);
+        OVSyncItem* changed[] = {byTitle.at("Scene 5"), byTitle.at("Scene 117"), byTitle.at("Chapter 2")};
+        for (int i = 0; i < 3; ++i)
+            project.SetItemTitle(changed[i], "Renamed " + std::to_string(i));
+        OVSyncItem* scene = changed[0];
+        project.SetItemProperty(scene, "mood", "Tense");
+        project.SetItemProperty(scene, "when", "2019-01-02 03:04:05");
+        project.SetItemProperty(scene, "Keywords", "anna\nBrand New");
+        project.SetItemProperty(scene, "Label", "Green");
+        ASSERT_TRUE(project.Save());
+
+        EXPECT_EQ(ReadBytes(package + "/Files/binder.autosave"), original);
+        std::string skip;
+        for (OVSyncItem* item : changed)
+            skip += " '" + item->GetId() + "'";
+        EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/original.scrivx' --compare '" + scrivx + "' --skip" + skip +
+                             " --ignore Keywords LabelSettings"),
+                  std::vector<std::string>{});
+
+        const std::string id = scene->GetId();
+        const std::string numeric = std::string(layout) == "new" ? "-1" : std::to_string(scene->GetNumericId());
+        // Old-layout fields have no types: their values are text, written as they are.
+        const std::string mood = std::string(layout) == "new" ? "1" : "Tense";
+        std::vector<std::string> sceneLine;
+        for (const std::string& line : DumpLines(scrivx, "item " + id))
+            sceneLine.push_back(line.substr(0, line.find(" custom=")));
+        EXPECT_EQ(sceneLine, std::vector<std::string>{
+                                 "item " + id + " " + numeric + " Text [Renamed 0] status=" +
+                                 std::to_string(project.StatusIdForName(scene->GetProperty("Status"), false)) +
+                                 " label=10 keywords=2,4"});
+        const std::vector<std::string> custom = DumpLines(scrivx, "item " + id);
+        ASSERT_EQ(custom.size(), 1u);
+        EXPECT_NE(custom[0].find("when=2019-01-02 03:04:05;"), std::string::npos) << custom[0];
+        EXPECT_NE(custom[0].find(";mood=" + mood + " "), std::string::npos) << custom[0];
+        EXPECT_EQ(DumpLines(scrivx, "label "),
+                  (std::vector<std::string>{"label 1 1.0 0.0 0.0 Red", "label 5 0.0 0.5 1.0 Blue",
+                                            "label 9 red green Odd", "label 10 0.500000 0.500000 0.500000 Green"}));
+        EXPECT_EQ(DumpLines(scrivx, "keyword 4"), std::vector<std::string>{"keyword 4 Brand New"});
+
+        // A second open reads the same items with the same values.
+        std::map<std::string, std::map<std::string, std::string>> saved;
+        for (const auto& [itemId, item] : project.GetItemsById())
+            saved[itemId] = item->GetProperties();
+        // Keyword names come back as the vocabulary spells them.
+        saved[scene->GetId()]["Keywords"] = "Anna\nBrand New";
+        // Items saved without "MetaData" gained an empty one, which reads as no status and label.
+        for (auto& [itemId, values] : saved) {
+            if (values.count("Status") == 0)
+                values.insert({{"Status", ""}, {"Label", ""}});
+        }
+        project.Close();
+        OVScrivenerProject again(nullptr);
+        ASSERT_TRUE(again.Open(package, error));
+        std::map<std::string, std::map<std::string, std::string>> reread;
+        for (const auto& [itemId, item] : again.GetItemsById())
+            reread[itemId] = item->GetProperties();
+        EXPECT_EQ(reread.size(), saved.size());
+        for (const auto& [itemId, values] : saved) {
+            SCOPED_TRACE(itemId);
+            EXPECT_EQ(reread[itemId], values);
+        }
+        again.Close();
+    }
+}
+
+}  // namespace
