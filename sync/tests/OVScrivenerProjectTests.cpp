@@ -400,3 +400,159 @@ TEST(OVScrivenerProjectRoundTrip, SaveChangesOnlyWhatWasSet)
 }
 
 }  // namespace
+
+namespace {
+
+// Labels, statuses, keywords and custom fields as generated: labels 1, 5 and 9 (9 with a colour
+// that does not parse), statuses 1 and 2, keywords 1 to 3 in a tree, and one field of each kind.
+TEST(OVScrivenerProjectVocabulary, IdsColoursAndMatching)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("Novel.scriv", "--docs 1");
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error));
+    EXPECT_EQ(project.LabelName(5), "Blue");
+    EXPECT_EQ(project.KeywordName(3), "Young Anna");
+    EXPECT_EQ(project.ColorForLabelId(1), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(project.ColorForLabelId(9), Color(0.5f, 0.5f, 0.5f, 1.0f));
+    EXPECT_EQ(project.ColorForLabelId(4), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(project.ColorForLabelName("Blue"), Color(0.0f, 0.5f, 1.0f, 1.0f));
+    EXPECT_EQ(project.ColorForLabelName("blue"), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(project.LabelIdForName("New", false), -1);
+    EXPECT_EQ(project.LabelIdForName("New", true), 10);
+    // Keywords match ignoring case, statuses and labels exactly.
+    EXPECT_EQ(project.KeywordIdForName("young ANNA", true), 3);
+    EXPECT_EQ(project.StatusIdForName("done", true), 3);
+    EXPECT_EQ(project.StatusIdForName("Done", true), 2);
+    EXPECT_EQ(project.KeywordIdForName("Nobody", true), 4);
+    project.Close();
+
+    const std::string bare = folder.Generate("Bare.scriv", "--docs 1 --edge bare");
+    OVScrivenerProject empty(nullptr);
+    ASSERT_TRUE(empty.Open(bare, error));
+    EXPECT_EQ(empty.LabelIdForName("First", true), 1);
+    EXPECT_EQ(empty.StatusIdForName("First", true), 1);
+    EXPECT_EQ(empty.KeywordIdForName("First", true), 1);
+    EXPECT_EQ(empty.GetFieldTitle("Label"), "Label");
+    EXPECT_EQ(empty.GetFieldTitle("Status"), "Status");
+    empty.Close();
+    EXPECT_EQ(DumpLines(bare + "/Bare.scrivx", "label "),
+              std::vector<std::string>{"label 1 0.500000 0.500000 0.500000 First"});
+    EXPECT_EQ(DumpLines(bare + "/Bare.scrivx", "status "), std::vector<std::string>{"status 1 First"});
+}
+
+// What a date field needs to be kept, and when it has a time.
+TEST(OVScrivenerProjectVocabulary, DateFieldsByTypeAndAbsolute)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Path() + "/Dates.scriv";
+    struct Case {
+        const char* attributes;
+        const char* format;
+        bool known;
+        bool hasTime;
+    };
+    const Case cases[] = {
+        {"DateType=\"Long+Time\" Absolute=\"Yes\"", "", true, true},
+        {"DateType=\"Long+Time\" Absolute=\"yes\"", "", true, true},
+        {"DateType=\"Long+Time\" Absolute=\"No\"", "", false, false},
+        {"DateType=\"Long+Time\"", "", false, false},
+        {"DateType=\"Short\" Absolute=\"Yes\"", "", true, false},
+        {"DateType=\"Custom\" Absolute=\"Yes\"", "<DateFormat>yyyy HH:mm</DateFormat>", true, true},
+        {"DateType=\"Custom\" Absolute=\"Yes\"", "<DateFormat>yyyy-MM-dd</DateFormat>", true, false},
+        {"DateType=\"Custom\" Absolute=\"Yes\"", "", true, false},
+    };
+    std::string fields;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        fields += "<MetaDataField ID=\"d" + std::to_string(i) + "\" Type=\"Date\" " + cases[i].attributes +
+                  "><Title>D" + std::to_string(i) + "</Title>" + cases[i].format + "</MetaDataField>";
+    }
+    WriteBytes(package + "/Dates.scrivx",
+               "<?xml version=\"1.0\"?>\n<ScrivenerProject Version=\"2.0\"><Binder/><CustomMetaDataSettings>" + fields +
+                   "<MetaDataField Type=\"Text\"><Title>No id</Title></MetaDataField>"
+                   "</CustomMetaDataSettings></ScrivenerProject>\n");
+    std::filesystem::create_directories(package + "/Files");
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error)) << error.message;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].attributes + std::string(" ") + cases[i].format);
+        const std::string id = "d" + std::to_string(i);
+        EXPECT_EQ(project.IsKnownField(id), cases[i].known);
+        EXPECT_EQ(project.FieldType(id), cases[i].known ? 1 : 0);
+        EXPECT_EQ(project.DateFieldHasTime(id), cases[i].hasTime);
+    }
+    // "None", "New Custom Field" and the six kept date fields; the field without "ID" is skipped.
+    EXPECT_EQ(project.GetDateFieldChoices().size(), 2u + 6u);
+    project.Close();
+}
+
+TEST(OVScrivenerProjectVocabulary, NewCustomFieldsAndTheChoicesOffered)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Generate("Novel.scriv", "--docs 1");
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error));
+    EXPECT_EQ(project.CreateCustomField("New Place", 4), "orvelNewPlace");
+    EXPECT_EQ(project.CreateCustomField("New Place", 4), "orvelNewPlace1");
+    EXPECT_EQ(project.CreateCustomField("Start", 2), "orvelStart");
+    EXPECT_TRUE(project.DateFieldHasTime("orvelStart"));
+    EXPECT_EQ(project.GetFieldTitle("orvelNewPlace"), "Event New Place");
+
+    using Choices = OVSyncProject::FieldChoices;
+    const std::pair<std::string, std::string> none = {"None", "None"}, add = {"New Custom Field", "New Custom Field"},
+                                              place = {"place", "Place"},
+                                              newPlace = {"orvelNewPlace", "Event New Place"},
+                                              newPlace1 = {"orvelNewPlace1", "Event New Place"},
+                                              notes = {"notes", "Notes"};
+    const Choices text = {place, newPlace, newPlace1};
+    auto join = [](std::initializer_list<Choices> parts) {
+        Choices all;
+        for (const Choices& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    EXPECT_EQ(project.GetTitleFieldChoices(), join({{none, add, {"Title", "Title"}}, text}));
+    EXPECT_EQ(project.GetColorFieldChoices(), join({{none, add, {"Label", "Label"}}, text}));
+    EXPECT_EQ(project.GetOtherFieldChoices(),
+              join({{none, add, {"Title", "Title"}, {"Label", "Label"}, {"Status", "Status"}}, text}));
+    EXPECT_EQ(project.GetTextFieldChoices(), join({{none, add}, text}));
+    EXPECT_EQ(project.GetNumberFieldChoices(), join({{none, add, {"done", "Done"}}, text}));
+    EXPECT_EQ(project.GetYesNoFieldChoices(), join({{none, add, {"mood", "Mood"}}, text}));
+    EXPECT_EQ(project.GetDecimalFieldChoices(), (Choices{none, add, {"Synopsis", "Synopsis"}, notes}));
+    EXPECT_EQ(project.GetTagsFieldChoices(), (Choices{none, {"Keywords", "Keywords"}}));
+    EXPECT_EQ(project.GetLinksFieldChoices(), (Choices{none, {"External Links", "External Links"}}));
+    EXPECT_EQ(project.GetDateFieldChoices(),
+              join({{none, add, {"when", "When"}, {"orvelStart", "Event Start"}}, text}));
+    EXPECT_EQ(project.GetMultiEntityFieldChoices(), (Choices{none, add, notes}));
+    EXPECT_EQ(project.GetSingleEntityFieldChoices(), join({{none, add}, text, {notes, {"mood", "Mood"}}}));
+
+    Json::Value fields;
+    fields["autoIgnoreNonText"] = false;
+    for (const char* key : {"title", "color", "place"}) {
+        Json::Value field;
+        field["name"] = key;
+        field["displayName"] = key;
+        field["type"] = 0;
+        field["value"] = "None";
+        fields["fields"].append(field);
+    }
+    std::unique_ptr<OVSyncSettings> settings = project.SettingsFromFieldsJson(fields);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->GetMappedProperties().empty());
+    EXPECT_EQ(settings->GetDateFormat(), "%d %b %Y");
+    fields["fields"][0]["value"] = "Place";
+    fields["fields"][1]["value"] = "New Custom Field";
+    fields["fields"][1]["displayName"] = "Tint";
+    settings = project.SettingsFromFieldsJson(fields);
+    EXPECT_EQ(settings->GetMappedProperties(), (OVSyncSettings::Mapping{{"place", "title"}, {"orvelTint", "color"}}));
+    project.Close();
+    const std::vector<std::string> saved = DumpLines(package + "/Novel.scrivx", "field orvel");
+    EXPECT_EQ(saved, (std::vector<std::string>{
+                         "field orvelNewPlace Text Event New Place ", "field orvelNewPlace1 Text Event New Place ",
+                         "field orvelStart Date Event Start ", "field orvelTint Text Event Tint "}));
+}
+
+}  // namespace
