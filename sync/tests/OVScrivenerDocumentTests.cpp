@@ -282,3 +282,75 @@ TEST(OVScrivenerDocumentSynopsis, EmptiedSynopsisEmptiesItsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// Children and their elements move together, in the same places.
+TEST(OVScrivenerDocumentChildren, InsertAndRemoveKeepItemsAndElementsInStep)
+{
+    const std::string binder =
+        "<BinderItem UUID=\"F\" Type=\"Folder\"><Title>F</Title><Children>"
+        "<BinderItem UUID=\"c0\"><Title>c0</Title></BinderItem>"
+        "<BinderItem UUID=\"c1\"><Title>c1</Title></BinderItem>"
+        "<BinderItem UUID=\"c2\"><Title>c2</Title></BinderItem>"
+        "</Children></BinderItem>\n";
+    OpenedProject opened(Project(" Version=\"2.0\"", binder));
+    auto* folder = static_cast<OVScrivenerDocument*>(opened.project.FindItem("F"));
+    ASSERT_NE(folder, nullptr);
+    auto order = [&] {
+        std::string items;
+        for (OVSyncItem* child : folder->GetChildren())
+            items += child->GetId() + " ";
+        std::string elements;
+        for (const auto& element : folder->GetElement()->FindChild("Children")->GetChildren())
+            elements += element->FindAttribute("UUID")->GetValue() + " ";
+        EXPECT_EQ(items, elements);
+        return items;
+    };
+    struct Case {
+        const char* id;
+        int32_t index;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"n3", 3, "c0 c1 c2 n3 "},
+        {"n0", 0, "n0 c0 c1 c2 n3 "},
+        {"n99", 99, "n0 c0 c1 c2 n3 n99 "},
+        {"nm", -1, "n0 c0 c1 c2 n3 n99 nm "},
+        {"n2", 2, "n0 c0 n2 c1 c2 n3 n99 nm "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::unique_ptr<XmlElement> element = XmlElement::Create("BinderItem");
+        element->AddAttribute("UUID", c.id);
+        XmlElement* raw = element.get();
+        folder->InsertChild(OVScrivenerDocument::Create(c.id, 7, {}, raw), std::move(element), c.index);
+        EXPECT_EQ(order(), c.expected);
+    }
+    OVSyncItem* c1 = nullptr;
+    for (OVSyncItem* child : folder->GetChildren()) {
+        if (child->GetId() == "c1")
+            c1 = child;
+    }
+    ASSERT_NE(c1, nullptr);
+    auto [element, item] = folder->RemoveChild(c1);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(item.get(), c1);
+    EXPECT_EQ(element->FindAttribute("UUID")->GetValue(), "c1");
+    EXPECT_EQ(order(), "n0 c0 n2 c2 n3 n99 nm ");
+    auto [noElement, noItem] = folder->RemoveChild(c1);
+    EXPECT_EQ(noElement, nullptr);
+    EXPECT_EQ(noItem, nullptr);
+
+    // A created item writes its element in the fixed order of a new element.
+    auto created = OVScrivenerDocument::Create("n", 7, {{"Status", "Done"}}, nullptr);
+    EXPECT_EQ(created->GetTitle(), "");
+    EXPECT_EQ(created->GetState().status, OVSyncStatusUnchanged);
+    EXPECT_EQ(created->GetState().itemId, "n");
+    ASSERT_TRUE(opened.project.Save());
+    const std::vector<std::string> items = opened.Items();
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[1], "item n0 7 Text [] status= label= keywords= custom= children=yes");
+}
+
+}  // namespace
