@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -553,6 +555,68 @@ TEST(OVScrivenerProjectVocabulary, NewCustomFieldsAndTheChoicesOffered)
     EXPECT_EQ(saved, (std::vector<std::string>{
                          "field orvelNewPlace Text Event New Place ", "field orvelNewPlace1 Text Event New Place ",
                          "field orvelStart Date Event Start ", "field orvelTint Text Event Tint "}));
+}
+
+}  // namespace
+
+namespace {
+
+// Open, read and save without changes: the file changes only as every save changes it, and a
+// second open reads the same. Runs over the packages in the folder ORVEL_SCRIV_PROJECTS (real
+// projects, checked apart from CI; each is copied first) or, without it, over generated ones.
+TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
+{
+    ScrivenerTestFolder folder;
+    std::vector<std::string> packages;
+    if (const char* given = std::getenv("ORVEL_SCRIV_PROJECTS")) {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(given)) {
+            if (entry.path().extension() != ".scriv")
+                continue;
+            const std::string copy = folder.Path() + "/" + std::to_string(n++) + "/" + entry.path().filename().string();
+            std::filesystem::create_directories(copy);
+            std::filesystem::copy(entry.path(), copy, std::filesystem::copy_options::recursive);
+            packages.push_back(copy);
+        }
+    } else {
+        packages = {folder.Generate("old/Old.scriv", "--docs 10 --layout old --seed 3"),
+                    folder.Generate("none/None.scriv", "--docs 10 --layout old --version none --seed 4"),
+                    folder.Generate("new/New.scriv", "--docs 10 --layout new --seed 5"),
+                    folder.Generate("two/Two.scriv", "--docs 10 --layout new --version 2.0 --seed 6"),
+                    folder.Generate("bare/Bare.scriv", "--docs 10 --edge bare --seed 7")};
+    }
+    ASSERT_FALSE(packages.empty());
+    for (const std::string& package : packages) {
+        SCOPED_TRACE(package);
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        const std::string scrivx = project.GetScrivxPath();
+        WriteBytes(folder.Path() + "/before.scrivx", ReadBytes(scrivx));
+        std::map<std::string, std::map<std::string, std::string>> read;
+        for (const auto& [id, item] : project.GetItemsById())
+            read[id] = item->GetProperties();
+        project.Close();
+        // Vocabularies and the sync block may be created on open; they are checked elsewhere.
+        EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/before.scrivx' --compare '" + scrivx +
+                             "' --ignore UserProjectData LabelSettings StatusSettings Keywords CustomMetaDataSettings"),
+                  std::vector<std::string>{});
+        OVScrivenerProject again(nullptr);
+        ASSERT_TRUE(again.Open(package, error)) << error.message;
+        for (auto& [id, values] : read) {
+            if (values.count("Status") == 0)
+                values.insert({{"Status", ""}, {"Label", ""}});
+        }
+        std::map<std::string, std::map<std::string, std::string>> reread;
+        for (const auto& [id, item] : again.GetItemsById())
+            reread[id] = item->GetProperties();
+        EXPECT_EQ(reread.size(), read.size());
+        for (const auto& [id, values] : read) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(reread[id], values);
+        }
+        again.Close();
+    }
 }
 
 }  // namespace
