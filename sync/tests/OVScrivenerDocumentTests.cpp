@@ -354,3 +354,35 @@ TEST(OVScrivenerDocumentChildren, InsertAndRemoveKeepItemsAndElementsInStep)
 }
 
 }  // namespace
+
+namespace {
+
+// A custom value without "Value" reads as empty and gains one on save; one without "FieldID"
+// belongs to no field and is left as it is.
+TEST(OVScrivenerDocumentWrite, IncompleteCustomValues)
+{
+    const std::string binder =
+        "<BinderItem UUID=\"A\"><Title>A</Title><MetaData><CustomMetaData>"
+        "<MetaDataItem><FieldID>free</FieldID></MetaDataItem>"
+        "<MetaDataItem><Value>orphan</Value></MetaDataItem>"
+        "<MetaDataItem><FieldID>mood</FieldID></MetaDataItem>"
+        "</CustomMetaData></MetaData></BinderItem>\n";
+    OpenedProject opened(Project(" Version=\"2.0\"", binder));
+    OVSyncItem* item = opened.project.FindItem("A");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetProperties(),
+              (std::map<std::string, std::string>{
+                  {"Title", "A"}, {"Synopsis", ""}, {"Status", ""}, {"Label", ""}, {"free", ""}, {"mood", ""}}));
+    ASSERT_TRUE(opened.project.Save());
+    EXPECT_EQ(opened.Items(),
+              std::vector<std::string>{"item A -1 Text [A] status= label= keywords= custom=free=;=orphan;mood=-1 "
+                                       "children=yes"});
+    // Every one of the three now has its "Value" element.
+    const std::string saved = ReadBytes(opened.package + "/Novel.scrivx");
+    size_t values = 0;
+    for (size_t at = saved.find("<Value>"); at != std::string::npos; at = saved.find("<Value>", at + 1))
+        ++values;
+    EXPECT_EQ(values, 3u);
+}
+
+}  // namespace
