@@ -1,6 +1,11 @@
 #include "app/OVGTKApplicationController.h"
 
+#include <algorithm>
 #include <utility>
+
+#include <glib.h>
+
+#include "app/OVRecentFileList.h"
 
 #include "app/OVTimelineWindow.h"
 #include "app/PendingInstall.h"
@@ -47,6 +52,33 @@ std::unique_ptr<OVGTKDocument> OVGTKApplicationController::CreateDocument(int32_
                                                                           std::shared_ptr<OVTimelineWindow> window)
 {
     return std::make_unique<OVGTKDocument>(id, std::move(window));
+}
+
+std::unique_ptr<OVGTKDocument> OVGTKApplicationController::CreateDocument(int32_t id,
+                                                                          std::shared_ptr<OVTimelineWindow> window,
+                                                                          const std::string& path,
+                                                                          OVDocumentError& error)
+{
+    return std::make_unique<OVGTKDocument>(id, std::move(window), path, error);
+}
+
+bool OVGTKApplicationController::OpenDocument(const std::string& path, OVDocumentError& error)
+{
+    std::shared_ptr<OVTimelineWindow> window = windowFactory->CreateTimelineWindow();
+    const int32_t id = nextDocumentId++;
+    std::unique_ptr<OVGTKDocument> document = CreateDocument(id, window, path, error);
+    if (error.code != 0) {
+        // The document never took the window, so closing it asks nothing.
+        window->Close();
+        return false;
+    }
+    if (gRecentFileList) {
+        gRecentFileList->AddPath(path);
+        gRecentFileList->Save();
+    }
+    documents[document->GetDocumentId()] = std::move(document);
+    Notify(kDocumentsChanged);
+    return true;
 }
 
 void OVGTKApplicationController::RemoveDocument(OVGTKDocument* document)
@@ -162,33 +194,197 @@ void OVGTKApplicationController::SaveReopenList()
 
 // ---- Start-up: recovery, command line, reopen list ----
 
-// STAND-IN until the application controller's recovery arrives: no autosaved document is offered
-// (the document can open its autosave file; nothing here asks it to yet).
+namespace {
+
+constexpr const char* kAutosaveFolder = "Autosave";
+constexpr const char* kOpenErrorCaption = "Error Opening File: ";
+constexpr const char* kMasterFileSwitch = "-mf";
+constexpr const char* kImportCaption = "Import into Timeline";
+constexpr const char* kImportText =
+    "Do you want to automatically update this timeline with exported MasterFile data?\n\n"
+    "Click YES to add to this timeline.\n"
+    "Click NO to skip to the next open timeline.\n"
+    "Click CANCEL to abort.";
+constexpr const char* kCreateCaption = "Create new timeline instead?";
+constexpr const char* kCreateText = "Do you want to create a new timeline with the exported MasterFile data?";
+
+// The autosave files that have their ".path" companion, as listed.
+std::vector<std::pair<std::string, std::string>> AutosavePairs()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const std::string folder = gPlatformServices->GetAppDataPath(kAutosaveFolder);
+    for (const std::string& file : gPlatformServices->ListDirectory(folder, {"orvelzip"}, false)) {
+        const std::string companion = folder + "/" + gPlatformServices->GetFileStem(file) + ".path";
+        if (gPlatformServices->Exists(companion))
+            pairs.emplace_back(file, companion);
+    }
+    return pairs;
+}
+
+std::string RemoveQuotes(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
+}
+
+}  // namespace
+
 bool OVGTKApplicationController::HasAutosavedDocuments()
 {
+    if (!AutosavePairs().empty())
+        return true;
+    // Halves only: nothing to offer, and nothing a later start should find.
+    DeleteAutosavedDocuments();
     return false;
 }
 
-// STAND-IN until the application controller's recovery arrives; never asked meanwhile, since
-// HasAutosavedDocuments offers nothing.
-void OVGTKApplicationController::RecoverAutosavedDocuments() {}
+int32_t OVGTKApplicationController::RecoverAutosavedDocuments()
+{
+    int32_t count = 0;
+    for (const auto& [file, companion] : AutosavePairs()) {
+        bool ok = false;
+        std::string realPath = gPlatformServices->ReadFile(companion, ok);
+        if (!ok)
+            realPath.clear();
+        OpenAutosavedDocument(file, realPath);
+        ++count;
+    }
+    return count;
+}
+
+bool OVGTKApplicationController::OpenAutosavedDocument(const std::string& autosavePath, const std::string& realPath)
+{
+    std::shared_ptr<OVTimelineWindow> window = windowFactory->CreateTimelineWindow();
+    const int32_t id = nextDocumentId++;
+    OVDocumentError error;
+    std::unique_ptr<OVGTKDocument> document = CreateDocument(id, window, autosavePath, error);
+    if (error.code != 0) {
+        // An empty window with nothing in it would only puzzle the user.
+        window->Close();
+        return false;
+    }
+    // It keeps writing the same pair, so a second crash offers it again.
+    document->SetDocumentId(gPlatformServices->GetFileStem(autosavePath));
+    document->SetPath(realPath);
+    document->SetModified();
+    document->DidBecomeModified();
+    documents[document->GetDocumentId()] = std::move(document);
+    Notify(kDocumentsChanged);
+    return true;
+}
 
 void OVGTKApplicationController::DeleteAutosavedDocuments()
 {
-    const std::string folder = gPlatformServices->GetAppDataPath("Autosave");
+    const std::string folder = gPlatformServices->GetAppDataPath(kAutosaveFolder);
     for (const std::string& path : gPlatformServices->ListDirectory(folder, {"orvelzip", "path"}, false))
         gPlatformServices->Remove(path);
 }
 
-// STAND-IN: the start-up command line is stored but not acted on until the command line's
-// handling (opening a document file, the case-management import) arrives.
-void OVGTKApplicationController::ProcessStartupCommandLine() {}
+void OVGTKApplicationController::ProcessStartupCommandLine()
+{
+    if (!startupCommandLine.empty())
+        HandleCommandLine(startupCommandLine);
+}
 
-// STAND-IN until the application controller's reopen list arrives: opens nothing; the list file
-// stays for then.
+OVTimelineWindow* OVGTKApplicationController::MessageWindow() const
+{
+    OVGTKDocument* owner = FindEmptyDocument();
+    if (!owner)
+        owner = GetFirstDocument();
+    return owner ? owner->GetWindow() : nullptr;
+}
+
+void OVGTKApplicationController::HandleCommandLine(const std::string& text)
+{
+    if (text.size() >= 3 && g_ascii_strncasecmp(text.c_str(), kMasterFileSwitch, 3) == 0) {
+        ImportMasterFileCommandLine(text);
+        return;
+    }
+    // A Linux name may hold '"': a text that names a file as it stands is that file.
+    const std::string path = gPlatformServices->Exists(text) ? text : RemoveQuotes(text);
+    OVTimelineWindow* owner = MessageWindow();
+    OVDocumentError error;
+    if (!OpenDocument(path, error) && owner)
+        owner->ShowWarningMessage(kOpenErrorCaption, error.message);
+}
+
+OVGTKDocument* OVGTKApplicationController::EnsureEmptyDocument()
+{
+    if (OVGTKDocument* empty = FindEmptyDocument())
+        return empty;
+    NewDocument();
+    return FindEmptyDocument();
+}
+
+bool OVGTKApplicationController::IsMasterFileDocument(OVGTKDocument& document)
+{
+    return document.IsMasterFileTemplate();
+}
+
+void OVGTKApplicationController::ImportMasterFileInto(OVGTKDocument& document, const std::string& path)
+{
+    document.ImportMasterFile(path);
+}
+
+void OVGTKApplicationController::ImportMasterFileCommandLine(const std::string& text)
+{
+    std::string path = text.substr(3);
+    const size_t first = path.find_first_not_of(" \t");
+    const size_t last = path.find_last_not_of(" \t");
+    path = first == std::string::npos ? std::string() : path.substr(first, last - first + 1);
+    path = RemoveQuotes(path);
+
+    std::vector<OVGTKDocument*> targets;
+    for (const auto& [id, document] : documents) {
+        if (document->IsLoaded() && IsMasterFileDocument(*document))
+            targets.push_back(document.get());
+    }
+    if (targets.empty()) {
+        OVGTKDocument* empty = EnsureEmptyDocument();
+        if (empty && empty->GetWindow())
+            empty->GetWindow()->ImportMasterFile(path);
+        return;
+    }
+    if (targets.size() == 1) {
+        ImportMasterFileInto(*targets.front(), path);
+        return;
+    }
+    // Round the timelines until one is chosen or the user gives up.
+    for (size_t i = 0;; i = (i + 1) % targets.size()) {
+        OVTimelineWindow* window = targets[i]->GetWindow();
+        const std::string answer = window ? window->ShowYesNoCancelMessage(kImportCaption, kImportText) : "CANCEL";
+        if (answer == "YES") {
+            ImportMasterFileInto(*targets[i], path);
+            return;
+        }
+        if (answer != "NO")
+            break;
+    }
+    OVTimelineWindow* owner = MessageWindow();
+    if (!owner || !owner->ShowOkCancelMessage(kCreateCaption, kCreateText))
+        return;
+    OVGTKDocument* empty = EnsureEmptyDocument();
+    if (empty && empty->GetWindow())
+        empty->GetWindow()->ImportMasterFile(path);
+}
+
 int32_t OVGTKApplicationController::ReopenDocuments()
 {
-    return 0;
+    if (!gPreferences || !gPreferences->Get("OpenLastUsedFileOnStartup").GetBool())
+        return 0;
+    const std::string listPath = GetReopenListPath();
+    OVDocumentError readError;
+    std::unique_ptr<XmlDocument> list = XmlDocument::ReadFile(listPath, readError);
+    gPlatformServices->Remove(listPath);
+    if (!list || !list->GetRoot())
+        return 0;
+    int32_t count = 0;
+    for (const XmlElement* file : std::as_const(*list->GetRoot()).FindChildren("File")) {
+        OVDocumentError error;
+        if (OpenDocument(file->GetText(), error))
+            ++count;
+    }
+    return count;
 }
 
 OVUpdateWindow* OVGTKApplicationController::GetUpdateWindow()

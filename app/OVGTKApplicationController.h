@@ -36,6 +36,10 @@ public:
 
     // A new window with a new untitled document under the next id.
     void NewDocument() override;
+    // The file in a new window under the next id (used up also when opening fails). A failure
+    // closes that window and leaves the record filled; a success puts the path first in the
+    // recent files list.
+    bool OpenDocument(const std::string& path, OVDocumentError& error);
     // Deletes the document (its window was closed).
     void RemoveDocument(OVGTKDocument* document);
     // Asks every document to close, in id order; false at once when one refuses, else whether
@@ -56,13 +60,23 @@ public:
 
     // ---- Start-up: recovery, command line, reopen list ----
 
+    // Whether an ".orvelzip" of the "Autosave" folder has its ".path" companion; when none has,
+    // the folder's pairs and halves are removed.
     bool HasAutosavedDocuments() override;
-    void RecoverAutosavedDocuments() override;
+    // Opens every autosave file that has its companion; how many were tried.
+    int32_t RecoverAutosavedDocuments() override;
+    // The autosave file in a new window, modified, still autosaving under the file's stem, with
+    // `realPath` as its path (empty: untitled). A file that cannot be opened closes that window.
+    bool OpenAutosavedDocument(const std::string& autosavePath, const std::string& realPath);
     // Removes every ".orvelzip" and ".path" file of the "Autosave" folder; failures are ignored.
     void DeleteAutosavedDocuments() override;
     // The command line the program was started with (UTF-8), for ProcessStartupCommandLine.
     void SetStartupCommandLine(const std::string& text) { startupCommandLine = text; }
     void ProcessStartupCommandLine() override;
+    // A command line: "-mf" (any case) and a file imports a case-management export; any other
+    // text is a document path (double quotes removed, unless the text names an existing file as
+    // it stands). A failed open is shown over the empty or the first window, if there is one.
+    void HandleCommandLine(const std::string& text);
     int32_t ReopenDocuments() override;
     OVUpdateWindow* GetUpdateWindow() override;
     // "ReopenDocuments.xml": the paths of the open documents, in id order, untitled ones left out.
@@ -111,6 +125,13 @@ public:
 protected:
     // The new-document constructor; tests put documents of their own in the map through it.
     virtual std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window);
+    // The opening constructor, likewise.
+    virtual std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window,
+                                                          const std::string& path, OVDocumentError& error);
+    // Whether the document's timeline was made for case-management imports, and the import
+    // into it: the document's own checks and import.
+    virtual bool IsMasterFileDocument(OVGTKDocument& document);
+    virtual void ImportMasterFileInto(OVGTKDocument& document, const std::string& path);
 
 private:
     std::map<int32_t, std::unique_ptr<OVGTKDocument>> documents;
@@ -126,6 +147,11 @@ private:
     OVGTKUpdateManager updateManager;
     bool silentUpdateCheck = false;
     bool installOnExitChosen = false;
+
+    void ImportMasterFileCommandLine(const std::string& text);
+    // The empty document, made first when there is none.
+    OVGTKDocument* EnsureEmptyDocument();
+    OVTimelineWindow* MessageWindow() const;
 
     void FillUpdateWindow();
     void ShowUpdateMessage(bool warning, const char* text);

@@ -286,9 +286,14 @@ void OVDocument::EventGroupEnded()
 }
 
 // STAND-IN until "Template settings" arrives with the template view model: an empty object.
+Json::Value OVDocument::GetTemplateViewModel()
+{
+    return Json::Value(Json::objectValue);
+}
+
 std::string OVDocument::GetTemplateViewModelJson()
 {
-    return Base64Encode("{}");
+    return Base64Encode(Json::writeString(jsonWriter, GetTemplateViewModel()));
 }
 
 // ---- After loading ----

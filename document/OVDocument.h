@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -584,6 +586,39 @@ public:
     // folder.
     std::string GetExportDataScript();
 
+    // ---- Comma- and tab-separated files (OVDocumentCsv.cpp) and the legal case import
+    // (OVDocumentLegalImport.cpp) ----
+
+    // Every event as one line of a comma- or tab-separated file (date formats 0 to 3, any other
+    // value the time alone), each with the Start Date, Duration and End Date of the range
+    // property the view is drawn on, so that every line matches the header. The file is
+    // replaced only by a complete one: false, with a log line naming the path and the error,
+    // when it cannot be written; the old file then stays as it was. Changes nothing.
+    bool ExportCsv(const std::string& path, uint32_t dateFormat, bool use24HourTime, bool commaDelimited);
+    // The base64 text of [column names, template view model] for the import's second page, and
+    // the path, delimiter and header flag kept for the second step; "" (settings untouched) when
+    // the file cannot be read or is not UTF-8.
+    std::string ImportCsvFirstModal(const std::string& path, bool commaDelimited, bool hasHeaderRow);
+    void ImportCsvSecondModal(const std::string& mappingJson, bool splitAtComma, bool splitAtBar);
+    // Events from the kept file's rows through the mapping ([{"header", "option"}, ...]), as one
+    // undo step; the created events become the selection. A mapping that is not JSON changes
+    // nothing.
+    void ImportCsv(const std::string& mappingJson, bool splitAtComma, bool splitAtBar);
+    // "Column " + the name's letters: 1 "A", 26 "Z", 27 "AA" (position counted from 1).
+    static std::string CsvColumnName(size_t position);
+    // The 0-based position that a column name of that form denotes; -1 for any other text.
+    static int64_t CsvColumnPosition(const std::string& name);
+    // The source of the random swatches of colours an import creates: integers 0 to 32767.
+    void SetImportRandomSource(std::function<int32_t()> source);
+    // The template's fields, properties, entity types and roles the legal case import needs.
+    bool IsMasterFileTemplate();
+    // Rows of a legal case export become events, or update the event that holds the row's
+    // "MF_LINK" as a link; one undo step.
+    void ImportMasterFile(const std::string& path);
+    // The template data for the page as a JSON object; GetTemplateViewModelJson encodes it.
+    // STAND-IN until "Template settings" arrives: an empty object.
+    Json::Value GetTemplateViewModel();
+
 protected:
     // The new timeline replaces the old one; the undo history, the view model, the sync manager
     // and the template listeners of the old one go first. The readers end with EnableUndo, which
@@ -636,6 +671,16 @@ private:
     std::string separatedValuePath;
     bool separatedValueComma = true;
     bool separatedValueHeader = true;
+    // Import helpers (OVDocumentCsv.cpp). Entity names to ids, first in Guid order like
+    // FindEntityByName, kept current as the import adds entities.
+    using EntityNameIndex = std::unordered_map<std::string, Guid>;
+    EntityNameIndex BuildEntityNameIndex() const;
+    // Relates the event to the named entities in the role, creating missing ones in the role's
+    // type; a name of another type gets a line on the standard output stream. With `replace`
+    // they take the place of the event's relationships in the role.
+    void RelateImportedEntities(const std::string& eventId, const OVRole& role, const std::vector<std::string>& names,
+                                EntityNameIndex& index, bool replace);
+    std::function<int32_t()> importRandomSource;
     std::vector<std::string> pendingDownloadIds;
     int64_t maximumAttachmentSize = 52428800;
     // The working folder as registered on the local-file allow-list, so the same text is taken

@@ -20,7 +20,8 @@ public:
     ~ApplicationController() override = default;
 
     virtual bool HasAutosavedDocuments() = 0;
-    virtual void RecoverAutosavedDocuments() = 0;
+    // How many autosaved documents were tried.
+    virtual int32_t RecoverAutosavedDocuments() = 0;
     virtual void DeleteAutosavedDocuments() = 0;
     virtual void ProcessStartupCommandLine() = 0;
     // Opens the documents of the reopen list when the preference allows it; how many opened.

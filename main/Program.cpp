@@ -2,6 +2,9 @@
 
 #include <clocale>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,11 +12,13 @@
 #include "app/OVGTKApplicationController.h"
 #include "app/OVTimelineWindow.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/SystemInfo.h"
 #include "host/OVGTKPrompts.h"
 #include "host/OVWKApplication.h"
 #include "host/OVWKBrowserView.h"
 #include "host/ResourceStore.h"
 #include "host/SchemeRouter.h"
+#include "main/CrashReporter.h"
 #include "main/GlobalObjects.h"
 #include "main/Updates.h"
 #include "window/OVWKWindowFactory.h"
@@ -56,6 +61,35 @@ void SetWindowIcon()
     g_object_unref(loader);
 }
 
+// The command line as one text: the arguments after the program's name joined by single
+// spaces, "--automation" left out, and each file argument made absolute against the folder the
+// invoking process ran in (a second instance may run anywhere).
+std::string CommandLineText(GApplicationCommandLine* commandLine)
+{
+    int count = 0;
+    gchar** arguments = g_application_command_line_get_arguments(commandLine, &count);
+    std::string text;
+    for (int i = 1; i < count; ++i) {
+        const char* argument = arguments[i];
+        if (std::strcmp(argument, Program::kAutomationSwitch) == 0)
+            continue;
+        std::string part = argument;
+        if (argument[0] != '-' && argument[0] != '\0') {
+            GFile* file = g_application_command_line_create_file_for_arg(commandLine, argument);
+            if (gchar* path = g_file_get_path(file)) {
+                part = path;
+                g_free(path);
+            }
+            g_object_unref(file);
+        }
+        if (!text.empty())
+            text += ' ';
+        text += part;
+    }
+    g_strfreev(arguments);
+    return text;
+}
+
 }  // namespace
 
 Program::Program(int argc, char** argv) : argc(argc), argv(argv)
@@ -68,6 +102,8 @@ Program::Program(int argc, char** argv) : argc(argc), argv(argv)
 
 Program::~Program()
 {
+    for (const PendingCommandLine& pending : pendingCommandLines)
+        g_object_unref(pending.invocation);
     if (application)
         g_object_unref(application);
 }
@@ -77,6 +113,13 @@ int Program::Run()
     // The process-wide services exist before anything else runs, as the later ones rely on the
     // earlier ones while they are built.
     CreateGlobalObjects();
+    // Before anything else can crash. A reporter that cannot be installed ends the start with 1,
+    // showing nothing.
+    if (!InstallCrashReporter()) {
+        DestroyGlobalObjects();
+        return kCrashReporterFailedExitCode;
+    }
+
     // The windows' class (WM_CLASS) is the program's name, which the desktop entry's
     // StartupWMClass names; it has to be set before GTK starts.
     g_set_prgname(kProgramName);
@@ -97,6 +140,24 @@ int Program::Run()
     }
     Shutdown();
     return 0;
+}
+
+bool Program::InstallCrashReporter()
+{
+    crashReporter = CrashReporter::Create();
+    CrashReporter::InstallInfo info;
+    info.applicationName = kCrashApplicationName;
+    info.applicationVersion = gSystemInfo->GetAppVersion();
+    info.subject = kCrashReportSubject;
+    info.platformVersion = gSystemInfo->GetPlatformVersionString();
+    // Reports are kept on disk and sent nowhere.
+    info.reportAddress = "";
+    info.dataFolder = gPlatformServices->GetAppDataDirectory();
+    std::string lastError;
+    if (!crashReporter->Install(info, lastError))
+        return false;
+    crashReporter->SetCrashCallback(CrashReportCallback, nullptr);
+    return true;
 }
 
 void Program::Startup(GApplication* application, Program* self)
@@ -132,19 +193,49 @@ void Program::Startup(GApplication* application, Program* self)
 
 int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Program* self)
 {
+    const std::string text = CommandLineText(commandLine);
     if (g_application_command_line_get_is_remote(commandLine)) {
-        // Another start while this one runs: its window comes forward, and the other process
-        // ends with the second instance's code.
-        if (OVGTKDocument* first = gApplicationController->GetFirstDocument()) {
-            if (first->GetWindow())
-                first->GetWindow()->BringToFront();
+        // Another start while this one runs: ends with the second instance's code once its text
+        // has been handled here.
+        g_application_command_line_set_exit_status(commandLine, kSecondInstanceExitCode);
+        if (!self->firstWindowsOpened) {
+            // A dialog of the start-up (a missing data folder, the recovery question) runs the
+            // loop before the first windows exist: the text waits for them, and the other process
+            // waits for the text, as it holds the invocation until it is let go.
+            self->pendingCommandLines.push_back({G_APPLICATION_COMMAND_LINE(g_object_ref(commandLine)), text});
+            return kSecondInstanceExitCode;
         }
+        HandleRemoteCommandLine(text);
         return kSecondInstanceExitCode;
     }
     // The first instance's own command line, once: the web context exists, so the first windows
-    // open.
+    // open, then whatever other starts handed over meanwhile.
+    if (!text.empty())
+        gApplicationController->SetStartupCommandLine(text);
     self->browserApplication->OnContextInitialized();
+    self->firstWindowsOpened = true;
+    std::vector<PendingCommandLine> pending = std::move(self->pendingCommandLines);
+    self->pendingCommandLines.clear();
+    for (const PendingCommandLine& waiting : pending) {
+        HandleRemoteCommandLine(waiting.text);
+        g_object_unref(waiting.invocation);
+    }
     return 0;
+}
+
+void Program::HandleRemoteCommandLine(const std::string& text)
+{
+    if (!gApplicationController)
+        return;
+    if (!text.empty()) {
+        gApplicationController->HandleCommandLine(text);
+        return;
+    }
+    // Without arguments the first window comes forward.
+    if (OVGTKDocument* first = gApplicationController->GetFirstDocument()) {
+        if (first->GetWindow())
+            first->GetWindow()->BringToFront();
+    }
 }
 
 void Program::AutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, Program* self)

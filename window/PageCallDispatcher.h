@@ -712,16 +712,14 @@ PageCallDispatcher<Window>::Rows()
         {"importCsvFirstModal",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w)) {
-                 if constexpr (requires { d->ImportCsvFirstModal(w.csvImportPath, a.GetBool(1), a.GetBool(2)); }) {
-                     const std::string data = d->ImportCsvFirstModal(w.csvImportPath, a.GetBool(1), a.GetBool(2));
-                     w.ExecuteJavaScript(PageScripts::CallShowImportCsvSecondModal(data));
-                 }
+                 const std::string data = d->ImportCsvFirstModal(w.csvImportPath, a.GetBool(1), a.GetBool(2));
+                 w.ExecuteJavaScript(PageScripts::CallShowImportCsvSecondModal(data));
              }
          }},
         {"importCsvSecondModal",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->ImportCsvSecondModal(a.GetString(1), a.GetBool(2), a.GetBool(3)))
+                 d->ImportCsvSecondModal(a.GetString(1), a.GetBool(2), a.GetBool(3));
          }},
         // The flag of argument 3 is the 24-hour flag of the CSV export.
         {"exportCsv",

@@ -37,10 +37,11 @@ public:
         log.push_back("hasAutosaved");
         return autosaved > 0;
     }
-    void RecoverAutosavedDocuments() override
+    int32_t RecoverAutosavedDocuments() override
     {
         log.push_back("recover");
         Open(autosaved);
+        return autosaved;
     }
     void DeleteAutosavedDocuments() override
     {

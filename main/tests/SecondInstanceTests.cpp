@@ -15,6 +15,8 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+
+#include "document/tests/DocumentTestSupport.h"
 // After GoogleTest: Xlib defines macros (None, Bool) that collide with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,7 +57,9 @@ void DieWithParent(gpointer)
 // nowhere: the web engine's helper processes inherit it and could outlive the program.
 class Process {
 public:
-    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    // Runs in `workingFolder` when one is given, else in the test's own.
+    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const std::string& workingFolder = "")
     {
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
@@ -66,7 +70,7 @@ public:
             envp.push_back(const_cast<char*>(variable.c_str()));
         envp.push_back(nullptr);
         GError* error = nullptr;
-        if (!g_spawn_async(nullptr, argv.data(), envp.data(),
+        if (!g_spawn_async(workingFolder.empty() ? nullptr : workingFolder.c_str(), argv.data(), envp.data(),
                            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
                                                     G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
                            DieWithParent, nullptr, &pid, &error)) {
@@ -226,6 +230,20 @@ std::vector<std::string> EntriesOf(const fs::path& folder, const std::string& pr
     return names;
 }
 
+constexpr const char* kFileTitle = "Orvel Timeline 2 - Relative Plan";
+constexpr const char* kWelcomeTitle = "Orvel Timeline 2 - Select Template";
+
+// A timeline file (the "Basic" template) at `path`, as the program saves one.
+void WriteTimelineFile(const fs::path& path)
+{
+    InstallTestPlatform();
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    document.SetFilePath(path.string());
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+}
+
 class SecondInstanceTest : public testing::Test {
 protected:
     void SetUp() override
@@ -280,6 +298,19 @@ protected:
         }
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
+    }
+
+    // The file's window and the untitled first window are the process's windows.
+    void ExpectFileWindowBesideTheFirst(pid_t pid)
+    {
+        std::vector<std::string> titles;
+        EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
+                            [&] {
+                                titles = WindowTitlesOf(display, pid);
+                                std::sort(titles.begin(), titles.end());
+                                return titles == std::vector<std::string>{kFileTitle, kWelcomeTitle};
+                            }))
+            << "the windows are " << testing::PrintToString(titles);
     }
 
     Display* display = nullptr;
@@ -360,6 +391,50 @@ TEST_F(SecondInstanceTest, AnUncreatableDataFolderIsShownInAMessageBox)
         const std::vector<std::string> titles = WindowTitlesOf(display, program.GetPid());
         return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
     })) << "no message box";
+}
+
+// A second start in another folder names a file by a relative path: the first instance opens
+// that file (the path made absolute against the second start's folder) and the second ends with 1.
+TEST_F(SecondInstanceTest, TheSecondStartsFileOpensInTheFirst)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
+
+    Process first({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
+        << "the first instance shows no window";
+    Process second({ORVEL_PROGRAM, "Relative Plan.orvelzip"}, Environment({}), elsewhere.string());
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+    EXPECT_EQ(second.GetExitCode(), 1);
+    ExpectFileWindowBesideTheFirst(first.GetPid());
+}
+
+// A second start whose text arrives while the first one still shows a message box of its start-up
+// is held until the first windows are open, then handled: the untitled window comes first and the
+// file opens after it (handled at once, it would have been the only window).
+TEST_F(SecondInstanceTest, AFileHandedOverDuringStartUpOpensAfterTheFirstWindows)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
+    // The data folder cannot be made, so the start-up stops at its message box.
+    std::ofstream(folder / "data") << "a file where the folder should be";
+
+    Process first({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] {
+        const std::vector<std::string> titles = WindowTitlesOf(display, first.GetPid());
+        return std::find(titles.begin(), titles.end(), "Data Folder Unavailable") != titles.end();
+    })) << "no message box";
+    Process second({ORVEL_PROGRAM, "Relative Plan.orvelzip"}, Environment({}), elsewhere.string());
+    // The hand-over reaches the first instance while its message box is open; its end is the
+    // first instance's to decide, so closing the box comes only once the second has called.
+    g_usleep(5000000);
+    CloseWindowOf(display, first.GetPid());
+
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+    EXPECT_EQ(second.GetExitCode(), 1);
+    ExpectFileWindowBesideTheFirst(first.GetPid());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/OVGTKHttpManager.h"
+#include "app/OVRecentFileList.h"
 #include "app/PendingInstall.h"
 #include "app/tests/ShellTestFiles.h"
 #include "app/tests/UpdateTestSupport.h"
@@ -200,6 +202,383 @@ TEST_F(ControllerTest, DeletingAutosavedDocumentsRemovesOnlyThePairs)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"D4.orvelzip.bak", "nested", "nested/E5.orvelzip", "notes.txt"}));
     fs::remove_all(autosave);
+}
+
+// ---- Opening, the command line, recovery and the reopen list ----
+
+namespace {
+
+// A real timeline file (the "Basic" template, one event-free timeline) at `path`.
+void WriteTimelineFile(const std::string& path)
+{
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    document.SetFilePath(path);
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+}
+
+}  // namespace
+
+class OpeningTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        plan = folder.Path() + "/Plan.orvelzip";
+        quoted = folder.Path() + "/The \"Quiet\" Plan.orvelzip";
+        WriteTimelineFile(plan);
+        WriteTimelineFile(quoted);
+    }
+
+    std::string plan;
+    std::string quoted;
+};
+
+TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool emptyWindow;    // an empty window is open before
+        std::string opened;  // the path opened; empty: the open fails
+    };
+    const std::vector<Case> cases = {
+        {"quoted path", "\"" + plan + "\"", true, plan},
+        {"bare path", plan, false, plan},
+        {"space after the closing quote", "\"" + plan + "\" ", true, ""},
+        {"failure without a window", "\"" + plan + "\" ", false, ""},
+        {"name holding quotes", quoted, false, quoted},
+        {"missing file", folder.Path() + "/Missing.orvelzip", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestController local;
+        if (c.emptyWindow)
+            local.NewWindowWithBrowser();
+        const size_t before = local.windows.size();
+        local.HandleCommandLine(c.text);
+        ASSERT_EQ(local.windows.size(), before + 1);
+        WindowParts& made = local.windows.back();
+        if (!c.opened.empty()) {
+            ASSERT_NE(local.FindDocumentByPath(c.opened), nullptr);
+            EXPECT_EQ(local.FindDocumentByPath(c.opened)->GetWindow(), made.window);
+            EXPECT_EQ(local.GetDocumentCount(), static_cast<int32_t>(before + 1));
+            if (c.emptyWindow) {
+                EXPECT_TRUE(local.Parts(0).prompts->shown.empty());
+            }
+            continue;
+        }
+        EXPECT_EQ(local.GetDocumentCount(), static_cast<int32_t>(before));
+        EXPECT_EQ(local.windowCloses, std::vector<size_t>{before});
+        if (!c.emptyWindow)
+            continue;  // no window to show the failure over: nothing is shown
+        // The same failure, as the document reports it.
+        OVDocumentError expected;
+        const std::string path = c.text.front() == '"' ? plan + " " : c.text;
+        EXPECT_FALSE(local.OpenDocument(path, expected));
+        ASSERT_FALSE(expected.message.empty());
+        const std::vector<FakePrompts::Shown>& shown = local.Parts(0).prompts->shown;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, "warning");
+        EXPECT_EQ(shown[0].caption, "Error Opening File: ");
+        EXPECT_EQ(shown[0].text, expected.message);
+    }
+}
+
+TEST_F(OpeningTest, TheStartupCommandLineIsHandledWhenThereIsOne)
+{
+    controller.ProcessStartupCommandLine();
+    EXPECT_TRUE(controller.windows.empty());
+    controller.SetStartupCommandLine("\"" + plan + "\"");
+    controller.ProcessStartupCommandLine();
+    ASSERT_NE(controller.FindDocumentByPath(plan), nullptr);
+    EXPECT_EQ(controller.GetDocumentCount(), 1);
+}
+
+TEST_F(OpeningTest, OpeningOnePathTwiceGivesTwoWindows)
+{
+    controller.HandleCommandLine(plan);
+    controller.HandleCommandLine(plan);
+    ASSERT_EQ(controller.GetDocumentCount(), 2);
+    EXPECT_EQ(controller.Parts(0).window->GetDocument()->GetPath(), plan);
+    EXPECT_EQ(controller.Parts(1).window->GetDocument()->GetPath(), plan);
+}
+
+// "-mf" in any case, with or without quotes and blanks around the file, names the same file;
+// with no timeline made for the import it goes into an empty window, made when there is none.
+TEST_F(OpeningTest, CaseImportSwitchNamesTheSameFileHoweverWritten)
+{
+    const std::string csv = folder.Path() + "/facts.csv";
+    for (const std::string& text :
+         {"-mf " + csv, "-MF \"" + csv + "\"", "-Mf \t " + csv + " \t", "-mf\"" + csv + "\""}) {
+        SCOPED_TRACE(text);
+        TestController local;
+        local.HandleCommandLine(text);
+        ASSERT_EQ(local.windows.size(), 1u);
+        EXPECT_EQ(local.windowImports, (std::vector<std::pair<size_t, std::string>>{{0, csv}}));
+        EXPECT_EQ(local.GetDocumentCount(), 1);
+    }
+}
+
+TEST_F(OpeningTest, CaseImportChoosesAmongTheTimelinesMadeForIt)
+{
+    constexpr int kNone = -1;
+    constexpr int kNewWindow = -2;
+    struct Case {
+        const char* name;
+        int legal;                            // timelines made for the import, opened first
+        int other;                            // other timelines, opened next
+        bool emptyWindow;                     // an empty window, made last
+        std::vector<std::string> answers[2];  // the legal timelines' windows' answers
+        std::string createAnswer;             // "OK"/"CANCEL" to "Create new timeline instead?"
+        int importedWindow;                   // index of the window asked to import, kNone, kNewWindow
+        int importedDocument;                 // which legal timeline imports directly, or kNone
+        int questions[2];                     // import questions each legal window was asked
+    };
+    const std::vector<Case> cases = {
+        {"none, no window", 0, 0, false, {}, "", kNewWindow, kNone, {0, 0}},
+        {"none, an empty window beside another timeline", 0, 1, true, {}, "", 1, kNone, {0, 0}},
+        {"one, without asking", 1, 1, true, {}, "", kNone, 0, {0, 0}},
+        {"two, yes to the first", 2, 0, false, {{"YES"}, {}}, "", kNone, 0, {1, 0}},
+        {"two, no, no, then yes to the first again", 2, 0, false, {{"NO", "YES"}, {"NO"}}, "", kNone, 0, {2, 1}},
+        {"two, no then yes", 2, 0, false, {{"NO"}, {"YES"}}, "", kNone, 1, {1, 1}},
+        {"two, cancel, then OK into the empty window", 2, 0, true, {{"CANCEL"}, {}}, "OK", 2, kNone, {1, 0}},
+        {"two, cancel, then OK into a new window", 2, 0, false, {{"NO"}, {"CANCEL"}}, "OK", kNewWindow, kNone, {1, 1}},
+        {"two, cancel twice", 2, 0, true, {{"CANCEL"}, {}}, "CANCEL", kNone, kNone, {1, 0}},
+    };
+    const std::string csv = folder.Path() + "/facts.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestController local;
+        OVDocumentError error;
+        for (int i = 0; i < c.legal + c.other; ++i)
+            ASSERT_TRUE(local.OpenDocument(plan, error)) << error.message;
+        for (int i = 0; i < c.legal; ++i) {
+            local.masterFileDocuments.push_back(local.Parts(i).window->GetDocumentId());
+            for (const std::string& answer : c.answers[i])
+                local.Parts(i).prompts->answers.push_back(answer);
+        }
+        if (c.emptyWindow)
+            local.NewWindowWithBrowser();
+        // The last question is asked over the empty window, else over the first timeline.
+        FakePrompts* owner =
+            local.windows.empty() ? nullptr : (c.emptyWindow ? local.windows.back() : local.Parts(0)).prompts;
+        if (!c.createAnswer.empty())
+            owner->answers.push_back(c.createAnswer);
+        const size_t before = local.windows.size();
+
+        local.HandleCommandLine("-mf " + csv);
+
+        std::vector<std::pair<size_t, std::string>> windowImports;
+        if (c.importedWindow == kNewWindow)
+            windowImports.emplace_back(before, csv);
+        else if (c.importedWindow != kNone)
+            windowImports.emplace_back(static_cast<size_t>(c.importedWindow), csv);
+        EXPECT_EQ(local.windowImports, windowImports);
+        EXPECT_EQ(local.windows.size(), before + (c.importedWindow == kNewWindow ? 1 : 0));
+        std::vector<std::pair<int32_t, std::string>> documentImports;
+        if (c.importedDocument != kNone)
+            documentImports.emplace_back(local.Parts(c.importedDocument).window->GetDocumentId(), csv);
+        EXPECT_EQ(local.documentImports, documentImports);
+        for (int i = 0; i < c.legal; ++i) {
+            int asked = 0;
+            for (const FakePrompts::Shown& shown : local.Parts(i).prompts->shown) {
+                if (shown.kind != "yesNoCancel")
+                    continue;
+                ++asked;
+                EXPECT_EQ(shown.caption, "Import into Timeline");
+                EXPECT_EQ(shown.text,
+                          "Do you want to automatically update this timeline with exported MasterFile data?\n\n"
+                          "Click YES to add to this timeline.\nClick NO to skip to the next open timeline.\n"
+                          "Click CANCEL to abort.");
+            }
+            EXPECT_EQ(asked, c.questions[i]) << "timeline " << i;
+        }
+        const bool offered = !c.createAnswer.empty();
+        ASSERT_EQ(owner && !owner->shown.empty() && owner->shown.back().kind == "okCancel", offered);
+        if (offered) {
+            EXPECT_EQ(owner->shown.back().caption, "Create new timeline instead?");
+            EXPECT_EQ(owner->shown.back().text,
+                      "Do you want to create a new timeline with the exported MasterFile data?");
+        }
+    }
+}
+
+TEST_F(OpeningTest, AFailedOpenClosesItsWindowAndUsesUpAnId)
+{
+    OVDocumentError error;
+    EXPECT_FALSE(controller.OpenDocument(folder.Path() + "/Missing.orvelzip", error));
+    EXPECT_NE(error.code, 0);
+    EXPECT_EQ(controller.GetDocumentCount(), 0);
+    EXPECT_EQ(controller.windowCloses, std::vector<size_t>{0});
+    controller.NewDocument();
+    EXPECT_EQ(controller.GetFirstDocument()->GetDocumentId(), 2);
+}
+
+TEST_F(OpeningTest, AnOpenedFileGoesFirstInTheRecentFilesList)
+{
+    const std::string listPath = gPlatformServices->GetAppDataDirectory() + "/RecentFiles.xml";
+    fs::remove(listPath);
+    OVRecentFileList recent(listPath, "orvelzip");
+    OVRecentFileList* const previous = gRecentFileList;
+    gRecentFileList = &recent;
+    recent.AddPath(folder.Path() + "/Older.orvelzip");
+    OVDocumentError error;
+    EXPECT_TRUE(controller.OpenDocument(plan, error)) << error.message;
+    EXPECT_FALSE(controller.OpenDocument(folder.Path() + "/Missing.orvelzip", error));
+    gRecentFileList = previous;
+
+    // Read by a reader of its own, not by the list that wrote it.
+    const std::string script =
+        "import sys, xml.etree.ElementTree as t\n"
+        "for e in t.parse(sys.argv[1]).getroot().iter(\"RecentFile\"): print(e.text)\n";
+    std::string printed;
+    {
+        const std::string line = "/usr/bin/python3 -c '" + script + "' '" + listPath + "'";
+        FILE* pipe = popen(line.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        while (fgets(buffer, sizeof buffer, pipe))
+            printed += buffer;
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    EXPECT_EQ(printed, plan + "\n" + folder.Path() + "/Older.orvelzip\n");
+}
+
+class RecoveryTest : public OpeningTest {
+protected:
+    void SetUp() override
+    {
+        OpeningTest::SetUp();
+        autosave = gPlatformServices->GetAppDataPath("Autosave");
+        fs::remove_all(autosave);
+        fs::create_directories(autosave);
+    }
+    void TearDown() override
+    {
+        OpeningTest::TearDown();
+        fs::remove_all(autosave);
+    }
+    void Put(const std::string& name, const std::string& text) { std::ofstream(autosave + "/" + name) << text; }
+    std::vector<std::string> Left() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(autosave))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string autosave;
+};
+
+TEST_F(RecoveryTest, AFileWithoutItsPathIsDeletedAndNothingOffered)
+{
+    fs::copy_file(plan, autosave + "/A1.orvelzip");
+    Put("B2.path", folder.Path() + "/B2.orvelzip");
+    EXPECT_FALSE(controller.HasAutosavedDocuments());
+    EXPECT_EQ(Left(), std::vector<std::string>{});
+}
+
+TEST_F(RecoveryTest, APairComesBackModifiedUnderItsAutosaveNameAndSavesToItsRealPath)
+{
+    const std::string real = folder.Path() + "/Real.orvelzip";
+    fs::copy_file(plan, autosave + "/C3.orvelzip");
+    Put("C3.path", real);
+    // A half pair beside it stays where it is.
+    fs::copy_file(plan, autosave + "/D4.orvelzip");
+    ASSERT_TRUE(controller.HasAutosavedDocuments());
+    EXPECT_EQ(controller.RecoverAutosavedDocuments(), 1);
+    ASSERT_EQ(controller.GetDocumentCount(), 1);
+    OVGTKDocument* document = controller.GetFirstDocument();
+    EXPECT_EQ(document->GetPath(), real);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->IsLoaded());
+    EXPECT_EQ(static_cast<FLDocument*>(document)->GetDocumentId(), "C3");
+    EXPECT_EQ(Left(), (std::vector<std::string>{"C3.orvelzip", "C3.path", "D4.orvelzip"}));
+
+    // It autosaves into the same pair, so a second crash offers it again under that name.
+    OVDocumentError error;
+    document->OVDocument::AutosaveImpl(error);
+    while (document->IsAutosaveRunning())
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(error.code, 0) << error.message;
+    EXPECT_EQ(Left(), (std::vector<std::string>{"C3.orvelzip", "C3.path", "D4.orvelzip"}));
+    EXPECT_EQ(ReadText(autosave + "/C3.path"), real);
+    {
+        TestController again;
+        EXPECT_EQ(again.RecoverAutosavedDocuments(), 1);
+        ASSERT_EQ(again.GetDocumentCount(), 1);
+        EXPECT_EQ(static_cast<FLDocument*>(again.GetFirstDocument())->GetDocumentId(), "C3");
+        EXPECT_EQ(again.GetFirstDocument()->GetPath(), real);
+        static_cast<FLDocument*>(again.GetFirstDocument())->SetDocumentId("gone-with-the-test");
+    }
+
+    ASSERT_EQ(document->Save(error), 0) << error.message;
+    EXPECT_EQ(ReadText(real), "saved");
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(RecoveryTest, AnUnreadablePathGivesAnUntitledDocumentAndADamagedFileIsSkipped)
+{
+    fs::copy_file(plan, autosave + "/E5.orvelzip");
+    fs::create_directories(autosave + "/E5.path");
+    Put("F6.orvelzip", "not an archive");
+    Put("F6.path", folder.Path() + "/F6.orvelzip");
+    EXPECT_EQ(controller.RecoverAutosavedDocuments(), 2);
+    ASSERT_EQ(controller.GetDocumentCount(), 1);
+    EXPECT_EQ(controller.GetFirstDocument()->GetPath(), "");
+    EXPECT_TRUE(controller.GetFirstDocument()->IsModified());
+    // Two windows were made; the damaged file's was closed again.
+    ASSERT_EQ(controller.windows.size(), 2u);
+    const size_t damaged = controller.GetFirstDocument()->GetWindow() == controller.Parts(0).window ? 1 : 0;
+    EXPECT_EQ(controller.windowCloses, std::vector<size_t>{damaged});
+    EXPECT_TRUE(controller.Parts(1 - damaged).prompts->shown.empty());
+}
+
+TEST_F(RecoveryTest, ReopenListOpensWhatItCanAndGoes)
+{
+    const std::string list = OVGTKApplicationController::GetReopenListPath();
+    const std::string missing = folder.Path() + "/Missing.orvelzip";
+    struct Case {
+        const char* name;
+        bool preference;
+        std::string text;
+        int32_t opened;
+        std::vector<std::string> paths;
+        bool listLeft;
+    };
+    const std::vector<Case> cases = {
+        {"two files and a missing one",
+         true,
+         "<FilesToReopen><File>" + plan + "</File><File>" + missing + "</File><File>" + quoted +
+             "</File></FilesToReopen>",
+         2,
+         {plan, quoted},
+         false},
+        {"the root's name is not looked at", true, "<Other><File>" + plan + "</File></Other>", 1, {plan}, false},
+        {"not XML", true, "<FilesToReopen><File>", 0, {}, false},
+        {"preference off", false, "<FilesToReopen><File>" + plan + "</File></FilesToReopen>", 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestController local;
+        preferences.Set("OpenLastUsedFileOnStartup", FLLibrary::FLData(c.preference));
+        std::ofstream(list) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << c.text;
+        EXPECT_EQ(local.ReopenDocuments(), c.opened);
+        // The windows of failed opens are gone; the others hold the files in list order and were
+        // told nothing of the failures.
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < local.windows.size(); ++i) {
+            if (std::find(local.windowCloses.begin(), local.windowCloses.end(), i) != local.windowCloses.end())
+                continue;
+            paths.push_back(local.Parts(i).window->GetDocument()->GetPath());
+            EXPECT_TRUE(local.Parts(i).prompts->shown.empty());
+        }
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(fs::exists(list), c.listLeft);
+        fs::remove(list);
+    }
 }
 
 // ---- Update reactions ----

@@ -1,5 +1,6 @@
 #include "window/tests/WindowTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,6 +55,36 @@ void TestDocument::RemoveAutosaveFiles()
 
 namespace {
 
+// A document window that records the case-management imports it is asked for, then does what
+// the window does.
+class RecordingTimelineWindow : public OVWKTimelineWindow {
+public:
+    RecordingTimelineWindow(TestController& controller, size_t index, std::unique_ptr<WindowShell> shell,
+                            std::unique_ptr<Prompts> prompts, std::unique_ptr<Timer> timer,
+                            const BrowserFactory& makeBrowser)
+        : OVWKTimelineWindow(controller, std::move(shell), std::move(prompts), std::move(timer), makeBrowser),
+          controller(controller),
+          index(index)
+    {
+    }
+
+    bool ImportMasterFile(const std::string& path) override
+    {
+        controller.windowImports.emplace_back(index, path);
+        return OVWKTimelineWindow::ImportMasterFile(path);
+    }
+
+    bool Close() override
+    {
+        controller.windowCloses.push_back(index);
+        return OVWKTimelineWindow::Close();
+    }
+
+private:
+    TestController& controller;
+    size_t index;
+};
+
 class TestWindowFactory : public OVWindowFactory {
 public:
     explicit TestWindowFactory(TestController& controller) : controller(controller) {}
@@ -68,13 +99,13 @@ public:
         parts.prompts = prompts.get();
         parts.timer = timer.get();
         FakeBrowserView* view = nullptr;
-        auto window =
-            std::make_shared<OVWKTimelineWindow>(controller, std::move(shell), std::move(prompts), std::move(timer),
-                                                 [&view](BrowserViewClient& client, WindowShell&) {
-                                                     auto made = std::make_unique<FakeBrowserView>(client);
-                                                     view = made.get();
-                                                     return made;
-                                                 });
+        auto window = std::make_shared<RecordingTimelineWindow>(
+            controller, controller.windows.size(), std::move(shell), std::move(prompts), std::move(timer),
+            [&view](BrowserViewClient& client, WindowShell&) {
+                auto made = std::make_unique<FakeBrowserView>(client);
+                view = made.get();
+                return made;
+            });
         parts.view = view;
         parts.window = window.get();
         controller.windows.push_back(parts);
@@ -134,6 +165,26 @@ std::unique_ptr<OVGTKDocument> TestController::CreateDocument(int32_t id, std::s
     document->closeRequests = &closeRequests;
     document->backups = &backups;
     return document;
+}
+
+std::unique_ptr<OVGTKDocument> TestController::CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window,
+                                                              const std::string& path, OVDocumentError& error)
+{
+    auto document = std::make_unique<TestDocument>(id, std::move(window), path, error);
+    document->closeRequests = &closeRequests;
+    document->backups = &backups;
+    return document;
+}
+
+bool TestController::IsMasterFileDocument(OVGTKDocument& document)
+{
+    return std::find(masterFileDocuments.begin(), masterFileDocuments.end(), document.GetDocumentId()) !=
+           masterFileDocuments.end();
+}
+
+void TestController::ImportMasterFileInto(OVGTKDocument& document, const std::string& path)
+{
+    documentImports.emplace_back(document.GetDocumentId(), path);
 }
 
 TestDocument* TestController::Document(size_t index)

@@ -63,6 +63,15 @@ public:
 
     // A deque, so a test may hold on to one window's parts while it opens more.
     std::deque<WindowParts> windows;
+    // The windows asked to import a case-management export: the window's index in `windows` and
+    // the path, in order.
+    std::vector<std::pair<size_t, std::string>> windowImports;
+    // The indexes of the windows asked to close, in order.
+    std::vector<size_t> windowCloses;
+    // The documents (by controller id) whose timelines count as made for case-management imports,
+    // and the imports made directly into documents: id and path.
+    std::vector<int32_t> masterFileDocuments;
+    std::vector<std::pair<int32_t, std::string>> documentImports;
     std::vector<int32_t> closeRequests;
     std::vector<int32_t> backups;
     // The view of the small window made last, of each kind.
@@ -74,6 +83,10 @@ public:
 
 protected:
     std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window) override;
+    std::unique_ptr<OVGTKDocument> CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window,
+                                                  const std::string& path, OVDocumentError& error) override;
+    bool IsMasterFileDocument(OVGTKDocument& document) override;
+    void ImportMasterFileInto(OVGTKDocument& document, const std::string& path) override;
 };
 
 // The page's three readiness events, as the fake page sends them.

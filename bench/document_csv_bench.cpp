@@ -1,0 +1,195 @@
+// Comma-separated files on large documents.
+//
+// ImportCsv: rows of 12 columns (unique id, title, start, duration, parent, colour, tags, links,
+// summary and three role columns over 200 entity names; every tenth row names an earlier row as
+// its parent) imported into a new Fiction timeline, both steps and the flush that pushes the
+// update. Goals: 10,000 rows under 2 s; 100,000 rows under 25 s, with the heap's peak reported.
+// ReimportLegalCase: a 10,000-row legal case export imported again into the 10,000 events of
+// its first import, and the flush. Goal: under 2 s.
+// ExportCsv: the view model's 100,000-event workload written out. Goal: under 2 s.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/HeapCounter.h"
+#include "bench/SinkDocument.h"
+#include "bench/ViewModelWorkloads.h"
+#include "document/OVDocument.h"
+#include "foundation/OVGTKPlatformServices.h"
+#include "foundation/PlatformServices.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/OVDocumentViewModel.h"
+
+namespace {
+
+using bench::SinkDocument;
+
+std::string gRoot;
+
+void InstallPlatform()
+{
+    static std::unique_ptr<OVGTKPlatformServices> platform;
+    if (platform)
+        return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvel-csv-bench-XXXXXX").string();
+    gRoot = ::mkdtemp(pattern.data());
+    ::setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
+    platform = std::make_unique<OVGTKPlatformServices>();
+    gPlatformServices = platform.get();
+}
+
+std::string ReadSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<SinkDocument> NewDocument(const std::string& templateText)
+{
+    auto document = std::make_unique<SinkDocument>();
+    OVDocumentError error;
+    if (!document->NewFromTemplate(templateText, error))
+        return nullptr;
+    document->FlushEventGroup();
+    return document;
+}
+
+std::string WriteFile(const std::string& name, const std::string& text)
+{
+    const std::string path = gRoot + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// A day of the 20th century as "1900-01-01".
+std::string DayText(int64_t row)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(1900 + (row / 336) % 100),
+                  static_cast<int>(1 + (row / 28) % 12), static_cast<int>(1 + row % 28));
+    return text;
+}
+
+std::string ImportRows(int64_t rows)
+{
+    static const char* const kColors[] = {"Red", "Blue", "Green", "Teal"};
+    std::string text = "ID,Title,Start,Duration,Parent,Color,Tags,Links,Summary,Participant,Observer,Location\r\n";
+    for (int64_t i = 0; i < rows; ++i) {
+        const std::string id = "u" + std::to_string(i);
+        text += id + ",Event " + std::to_string(i) + "," + DayText(i) + "," + std::to_string(1 + i % 5) + " days,";
+        // Every tenth row hangs below a row seven earlier, which is never a child itself.
+        text += (i % 10 == 0 && i >= 7) ? "u" + std::to_string(i - 7) : "";
+        text += std::string(",") + kColors[i % 4] + ",tag" + std::to_string(i % 20) + "|tag" +
+                std::to_string((i + 3) % 20) + ",https://example.org/" + id + ",\"Summary of " + id + "\",P" +
+                std::to_string(i % 100) + "|P" + std::to_string((i + 31) % 100) + ",O" + std::to_string(i % 50) + ",L" +
+                std::to_string((i * 7) % 50) + "\r\n";
+    }
+    return text;
+}
+
+const char* const kImportMapping =
+    R"([{"header":"ID","option":"Unique ID"},{"header":"Title","option":"Title"},)"
+    R"({"header":"Start","option":"Start"},{"header":"Duration","option":"Duration"},)"
+    R"({"header":"Parent","option":"Parent"},{"header":"Color","option":"Color"},)"
+    R"({"header":"Tags","option":"Tags"},{"header":"Links","option":"Links"},)"
+    R"({"header":"Summary","option":"Summary"},{"header":"Participant","option":"Participant"},)"
+    R"({"header":"Observer","option":"Observer"},{"header":"Location","option":"Location"}])";
+
+void BM_ImportCsv(benchmark::State& state)
+{
+    InstallPlatform();
+    const std::string templateText = ReadSource("web/Fiction.xml");
+    const std::string path = WriteFile("import.csv", ImportRows(state.range(0)));
+    size_t events = 0;
+    size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<SinkDocument> document = NewDocument(templateText);
+        if (!document) {
+            state.SkipWithError("template not read");
+            return;
+        }
+        const size_t base = gLiveBytes;
+        gPeakBytes = gLiveBytes;
+        state.ResumeTiming();
+        document->ImportCsvFirstModal(path, true, true);
+        document->ImportCsvSecondModal(kImportMapping, false, true);
+        document->FlushEventGroup();
+        state.PauseTiming();
+        peak = gPeakBytes - base;
+        events = document->GetTimeline()->GetEvents().size();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+}
+BENCHMARK(BM_ImportCsv)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::string LegalRows(int64_t rows)
+{
+    std::string text =
+        "MF_LINK,AF_DESCRIPTION_T,AF_FROM_DATE_D,AF_FROM_TIME_D,AF_TO_DATE_D,AF_TO_TIME_D,AF_COLOUR_T,"
+        "AF_DISPUTED_BY_K,AF_COMPLETENESS_OF_ARGUMENT_N,AF_CHRONO_DATES_EXACT_K,AF_ISSUES_K,AF_RELEVANCE_K,"
+        "AF_IMPACT_ASSESSMENT_K,AF_STATUS_K,AF_IMPACTED_PARTY_K\r\n";
+    for (int64_t i = 0; i < rows; ++i) {
+        text += "mf://case/" + std::to_string(i) + ",Fact " + std::to_string(i) + "," + DayText(i) + ",10:00," +
+                DayText(i + 1) + ",12:00,Blue,A;B,0." + std::to_string(i % 10) + ",Exact,Issue " +
+                std::to_string(i % 40) + ";Issue " + std::to_string((i + 1) % 40) + ",Rel " + std::to_string(i % 5) +
+                ",Impact " + std::to_string(i % 3) + ",Status " + std::to_string(i % 4) + ",Party " +
+                std::to_string(i % 30) + "\r\n";
+    }
+    return text;
+}
+
+void BM_ReimportLegalCase(benchmark::State& state)
+{
+    InstallPlatform();
+    std::unique_ptr<SinkDocument> document = NewDocument(ReadSource("document/tests/fixtures/legal_template.xml"));
+    if (!document || !document->IsMasterFileTemplate()) {
+        state.SkipWithError("legal template not read");
+        return;
+    }
+    const std::string path = WriteFile("case.csv", LegalRows(state.range(0)));
+    document->ImportMasterFile(path);
+    document->FlushEventGroup();
+    for (auto _ : state) {
+        document->ImportMasterFile(path);
+        document->FlushEventGroup();
+    }
+    state.counters["events"] = static_cast<double>(document->GetTimeline()->GetEvents().size());
+}
+BENCHMARK(BM_ReimportLegalCase)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportCsv(benchmark::State& state)
+{
+    InstallPlatform();
+    auto document = std::make_unique<SinkDocument>();
+    if (!document->Adopt(bench::Generate(bench::kWorkloads[1]))) {
+        state.SkipWithError("workload not generated");
+        return;
+    }
+    const std::string path = gRoot + "/export.csv";
+    for (auto _ : state) {
+        if (!document->ExportCsv(path, 0, true, true)) {
+            state.SkipWithError("export failed");
+            return;
+        }
+    }
+    state.counters["events"] = static_cast<double>(document->GetTimeline()->GetEvents().size());
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
