@@ -264,7 +264,7 @@ bool OVScrivenerProject::Open(const std::string& projectPath, OVDocumentError& e
         ownedRoots.push_back(std::move(item));
         ReadChildren(raw, element);
     }
-    // The cached inbox is found again by the base from the stored id, when an item has it.
+    // The inbox of an earlier session is found again through "SyncInbox" (GetInbox).
     open = true;
     return true;
 }
@@ -929,34 +929,203 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetSingleEntityFieldChoices()
     return choices;
 }
 
-// ---- Binder tree operations: not built yet. They change nothing, so no program path installs
-// this connector until they are. ----
+// ---- Binder tree operations. An item and its "BinderItem" element always move together, so the
+// next save writes a binder of the same shape. ----
 
-void OVScrivenerProject::RecreateItem(const std::string&, int32_t, const std::string&, int32_t, const std::string&,
-                                      const std::string&, const Properties&)
+int32_t OVScrivenerProject::NextBinderId()
 {
+    return ++maxBinderId;
 }
 
-void OVScrivenerProject::CreateDocument(const Properties&, const std::string&, CreatedCallback) {}
-
-void OVScrivenerProject::CreateDocumentAt(const Properties&, const std::string&, int32_t, CreatedCallback) {}
-
-void OVScrivenerProject::CreateFolder(const Properties&, const std::string&, CreatedCallback) {}
-
-void OVScrivenerProject::MoveItem(const std::string&, const std::string&, int32_t) {}
-
-void OVScrivenerProject::TrashItem(const std::string&) {}
-
-void OVScrivenerProject::RestoreItem(const std::string&, const std::string&, int32_t) {}
-
-void OVScrivenerProject::DeleteItem(const std::string&) {}
-
-OVSyncItem* OVScrivenerProject::FindItemLocation(const std::string&, std::string&, int32_t&)
+void OVScrivenerProject::CreateItem(const std::string& id, int32_t numericId, const std::string& type,
+                                    const Properties& properties, const std::string& parentId, int32_t index)
 {
-    return nullptr;
+    std::unique_ptr<XmlElement> element = XmlElement::Create("BinderItem");
+    std::unique_ptr<OVScrivenerDocument> item = OVScrivenerDocument::Create(id, numericId, properties, element.get());
+    item->SetType(type);
+    RegisterItem(item.get());
+    PlaceItem(std::move(item), std::move(element), parentId, index);
+}
+
+int32_t OVScrivenerProject::IndexAfterLast(const std::string& parentId) const
+{
+    if (const OVSyncItem* parent = FindItem(parentId))
+        return static_cast<int32_t>(parent->GetChildren().size());
+    // At the top level a new item goes before the last root, which keeps the Trash last.
+    return static_cast<int32_t>(roots.size()) - 1;
+}
+
+void OVScrivenerProject::RecreateItem(const std::string& id, int32_t numericId, const std::string& parentId,
+                                      int32_t index, const std::string& /*title*/, const std::string& type,
+                                      const Properties& properties)
+{
+    CreateItem(id, numericId, type, properties, parentId, index);
+}
+
+void OVScrivenerProject::CreateDocument(const Properties& properties, const std::string& parentId,
+                                        CreatedCallback onCreated)
+{
+    CreateDocumentAt(properties, parentId, IndexAfterLast(parentId), std::move(onCreated));
+}
+
+void OVScrivenerProject::CreateDocumentAt(const Properties& properties, const std::string& parentId, int32_t index,
+                                          CreatedCallback onCreated)
+{
+    const int32_t numericId = NextBinderId();
+    const std::string id = Guid::NewGuidString();
+    CreateItem(id, numericId, "document", properties, parentId, index);
+    if (onCreated)
+        onCreated(id);
+}
+
+void OVScrivenerProject::CreateFolder(const Properties& properties, const std::string& parentId,
+                                      CreatedCallback onCreated)
+{
+    const int32_t index = IndexAfterLast(parentId);
+    const int32_t numericId = NextBinderId();
+    const std::string id = Guid::NewGuidString();
+    CreateItem(id, numericId, "folder", properties, parentId, index);
+    if (onCreated)
+        onCreated(id);
+}
+
+void OVScrivenerProject::PlaceItem(std::unique_ptr<OVSyncItem> item, std::unique_ptr<XmlElement> element,
+                                   const std::string& parentId, int32_t index)
+{
+    if (OVSyncItem* parent = FindItem(parentId))
+        parent->InsertChild(std::move(item), std::move(element), index);
+    else
+        InsertRootItem(std::move(item), std::move(element), index);
+}
+
+void OVScrivenerProject::InsertRootItem(std::unique_ptr<OVSyncItem> item, std::unique_ptr<XmlElement> element,
+                                        int32_t index)
+{
+    item->SetParent(nullptr);
+    OVSyncItem* raw = item.get();
+    if (index < 0 || index >= static_cast<int32_t>(roots.size())) {
+        roots.push_back(raw);
+        ownedRoots.push_back(std::move(item));
+        binderElement->AddChild(std::move(element));
+        return;
+    }
+    // The element goes before the element of the root now at that place; "Binder" may hold
+    // other elements too, so the two positions can differ.
+    const XmlElement* before = static_cast<OVScrivenerDocument*>(roots[static_cast<size_t>(index)])->GetElement();
+    int32_t elementIndex = -1;
+    const auto& binderChildren = binderElement->GetChildren();
+    for (size_t i = 0; i < binderChildren.size(); ++i) {
+        if (binderChildren[i].get() == before)
+            elementIndex = static_cast<int32_t>(i);
+    }
+    roots.insert(roots.begin() + index, raw);
+    ownedRoots.push_back(std::move(item));
+    binderElement->InsertChild(std::move(element), elementIndex);
+}
+
+std::pair<std::unique_ptr<XmlElement>, std::unique_ptr<OVSyncItem>> OVScrivenerProject::RemoveRootItem(OVSyncItem* item)
+{
+    if (item == nullptr || item->GetParent() != nullptr)
+        return {};
+    auto place = std::find(roots.begin(), roots.end(), item);
+    auto owned = std::find_if(ownedRoots.begin(), ownedRoots.end(),
+                              [&](const std::unique_ptr<OVSyncItem>& entry) { return entry.get() == item; });
+    if (place == roots.end() || owned == ownedRoots.end())
+        return {};
+    roots.erase(place);
+    std::unique_ptr<OVSyncItem> taken = std::move(*owned);
+    ownedRoots.erase(owned);
+    std::unique_ptr<XmlElement> element =
+        binderElement->RemoveChild(static_cast<OVScrivenerDocument*>(item)->GetElement());
+    return {std::move(element), std::move(taken)};
+}
+
+std::pair<std::unique_ptr<XmlElement>, std::unique_ptr<OVSyncItem>> OVScrivenerProject::DetachItem(OVSyncItem* item)
+{
+    if (OVSyncItem* parent = item->GetParent())
+        return parent->RemoveChild(item);
+    return RemoveRootItem(item);
+}
+
+void OVScrivenerProject::MoveItem(const std::string& id, const std::string& parentId, int32_t index)
+{
+    if (IsProtectedItem(id))
+        return;
+    OVSyncItem* item = FindItem(id);
+    if (item == nullptr)
+        return;
+    // A folder moved into itself or into one of its own items would leave the tree with its
+    // whole subtree and be lost: such a move is refused.
+    for (const OVSyncItem* above = FindItem(parentId); above != nullptr; above = above->GetParent()) {
+        if (above == item)
+            return;
+    }
+    auto [element, owned] = DetachItem(item);
+    if (!owned)
+        return;
+    PlaceItem(std::move(owned), std::move(element), parentId, index);
+}
+
+void OVScrivenerProject::TrashItem(const std::string& id)
+{
+    MoveItem(id, trashFolderId, -1);
+}
+
+void OVScrivenerProject::RestoreItem(const std::string& id, const std::string& parentId, int32_t index)
+{
+    MoveItem(id, parentId, index);
+}
+
+void OVScrivenerProject::DeleteItem(const std::string& id)
+{
+    if (IsProtectedItem(id))
+        return;
+    OVSyncItem* item = FindItem(id);
+    if (item == nullptr)
+        return;
+    auto [element, owned] = DetachItem(item);
+    if (!owned)
+        return;
+    std::vector<const OVSyncItem*> pending = {owned.get()};
+    while (!pending.empty()) {
+        const OVSyncItem* next = pending.back();
+        pending.pop_back();
+        itemsById.erase(next->GetId());
+        for (const OVSyncItem* child : next->GetChildren())
+            pending.push_back(child);
+    }
+}
+
+OVSyncItem* OVScrivenerProject::FindItemLocation(const std::string& id, std::string& parentId, int32_t& index)
+{
+    OVSyncItem* item = FindItem(id);
+    if (item == nullptr)
+        return nullptr;
+    if (const OVSyncItem* parent = item->GetParent()) {
+        parentId = parent->GetId();
+        index = parent->IndexOfChild(*item);
+    } else {
+        parentId = "#";
+        index = IndexOfRootItem(item->GetId());
+    }
+    return item;
 }
 
 OVSyncItem* OVScrivenerProject::GetInbox()
 {
-    return nullptr;
+    if (rootElement == nullptr)
+        return nullptr;
+    XmlElement* block = rootElement->GetOrAddChild("UserProjectData")->GetOrAddChild("OrvelTimeline");
+    // The inbox made in an earlier session.
+    if (const XmlElement* stored = block->FindChild("SyncInbox")) {
+        const std::string storedId = stored->GetText();
+        if (OVSyncItem* known = storedId.empty() ? nullptr : FindItem(storedId))
+            return known;
+    }
+    std::string inboxId;
+    CreateFolder({{"Title", "Inbox"}}, "-1", [&](const std::string& id) {
+        block->GetOrAddChild("SyncInbox")->SetText(id);
+        inboxId = id;
+    });
+    return FindItem(inboxId);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Color.h"
@@ -92,7 +93,11 @@ public:
     bool DateFieldHasTime(const std::string& fieldId) const override;
     std::string GetItemFileUrl(OVSyncItem* item) override;
     std::string GetItemLink(OVSyncItem* item) override;
+    // Found through "SyncInbox" when that names an item; otherwise a root folder "Inbox" is made
+    // before the last root and its id stored there.
     OVSyncItem* GetInbox() override;
+    // A new numeric binder ID, one above the largest known.
+    virtual int32_t NextBinderId();
 
     // What the items need of the package.
     double GetVersion() const { return version; }
@@ -124,6 +129,18 @@ public:
     std::string CreateCustomField(const std::string& fieldName, int32_t kind);
 
 private:
+    void CreateItem(const std::string& id, int32_t numericId, const std::string& type, const Properties& properties,
+                    const std::string& parentId, int32_t index);
+    // The index that puts a new item last among the parent's children, or before the last root.
+    int32_t IndexAfterLast(const std::string& parentId) const;
+    // Under the parent with that id; at the top level when none has it.
+    void PlaceItem(std::unique_ptr<OVSyncItem> item, std::unique_ptr<XmlElement> element, const std::string& parentId,
+                   int32_t index);
+    // An index below 0 or not below the number of roots appends.
+    void InsertRootItem(std::unique_ptr<OVSyncItem> item, std::unique_ptr<XmlElement> element, int32_t index);
+    // Nothing for an item that has a parent.
+    std::pair<std::unique_ptr<XmlElement>, std::unique_ptr<OVSyncItem>> RemoveRootItem(OVSyncItem* item);
+    std::pair<std::unique_ptr<XmlElement>, std::unique_ptr<OVSyncItem>> DetachItem(OVSyncItem* item);
     void ReleaseLock();
     void ReadLabelsStatusKeywords();
     void ReadKeyword(XmlElement* keyword);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -616,6 +617,254 @@ TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
             EXPECT_EQ(reread[id], values);
         }
         again.Close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A binder of Draft (holding the folder Part with A, B and C), Research and Trash; the IDs count
+// from 1, so the largest is 6. "Version" chooses the layout.
+struct TreeProject {
+    ScrivenerTestFolder folder;
+    std::string package;
+    OVScrivenerProject project{nullptr};
+
+    explicit TreeProject(const std::string& version)
+    {
+        package = folder.Path() + "/Tree.scriv";
+        std::filesystem::create_directories(package + "/Files");
+        WriteBytes(package + "/Tree.scrivx",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScrivenerProject Version=\"" + version +
+                       "\"><Binder>"
+                       "<BinderItem UUID=\"D\" ID=\"1\" Type=\"DraftFolder\"><Title>Draft</Title><Children>"
+                       "<BinderItem UUID=\"P\" ID=\"4\" Type=\"Folder\"><Title>Part</Title><Children>"
+                       "<BinderItem UUID=\"A\" ID=\"5\" Type=\"Text\"><Title>A</Title></BinderItem>"
+                       "<BinderItem UUID=\"B\" ID=\"6\" Type=\"Text\"><Title>B</Title></BinderItem>"
+                       "<BinderItem UUID=\"C\" ID=\"2\" Type=\"Text\"><Title>C</Title></BinderItem>"
+                       "</Children></BinderItem></Children></BinderItem>"
+                       "<BinderItem UUID=\"R\" ID=\"3\" Type=\"ResearchFolder\"><Title>Research</Title></BinderItem>"
+                       "<BinderItem UUID=\"T\" ID=\"0\" Type=\"TrashFolder\"><Title>Trash</Title></BinderItem>"
+                       "</Binder></ScrivenerProject>\n");
+        OVDocumentError error;
+        EXPECT_TRUE(project.Open(package, error)) << error.message;
+    }
+    ~TreeProject() { project.Close(); }
+
+    // The binder's shape in the saved file, as Python's XML parser reads it.
+    std::string SavedTree()
+    {
+        EXPECT_TRUE(project.Save());
+        const std::vector<std::string> lines =
+            DumpScrivx(scrivener_test_detail::Quote(package + "/Tree.scrivx") + " --tree");
+        return lines.empty() ? std::string() : lines.front();
+    }
+};
+
+const std::vector<std::string> kLayouts = {"1.0", "2.0"};
+const std::string kStartTree = "Draft(Part(A,B,C)),Research,Trash";
+
+// Each way of creating an item, in both layouts: where it lands in memory and in the saved file.
+TEST(OVScrivenerProjectTree, CreatedItemsTakeTheirPlaceInTheBinderAndTheFile)
+{
+    using Create = std::function<void(OVScrivenerProject&, const OVSyncProject::CreatedCallback&)>;
+    const OVSyncProject::Properties newTitle = {{"Title", "New"}};
+    struct Case {
+        std::string name;
+        Create create;
+        std::string type;
+        std::string parentId;
+        int32_t index;
+        std::string tree;
+    };
+    const std::vector<Case> cases = {
+        {"unknown parent", [&](auto& p, const auto& done) { p.CreateDocument(newTitle, "nowhere", done); }, "document",
+         "#", 2, "Draft(Part(A,B,C)),Research,New,Trash"},
+        {"last child", [&](auto& p, const auto& done) { p.CreateDocument(newTitle, "P", done); }, "document", "P", 3,
+         "Draft(Part(A,B,C,New)),Research,Trash"},
+        {"index 0", [&](auto& p, const auto& done) { p.CreateDocumentAt(newTitle, "P", 0, done); }, "document", "P", 0,
+         "Draft(Part(New,A,B,C)),Research,Trash"},
+        {"index 99", [&](auto& p, const auto& done) { p.CreateDocumentAt(newTitle, "P", 99, done); }, "document", "P",
+         3, "Draft(Part(A,B,C,New)),Research,Trash"},
+        {"folder", [&](auto& p, const auto& done) { p.CreateFolder(newTitle, "D", done); }, "folder", "D", 1,
+         "Draft(Part(A,B,C),New),Research,Trash"},
+    };
+    for (const std::string& version : kLayouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(version + " " + c.name);
+            TreeProject tree(version);
+            std::vector<std::string> created;
+            c.create(tree.project, [&](const std::string& id) {
+                // Called once the item is in place.
+                EXPECT_NE(tree.project.FindItem(id), nullptr);
+                created.push_back(id);
+            });
+            ASSERT_EQ(created.size(), 1u);
+            EXPECT_TRUE(IsUpperGuidText(created[0])) << created[0];
+            std::string parentId;
+            int32_t index = -5;
+            OVSyncItem* item = tree.project.FindItemLocation(created[0], parentId, index);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(parentId, c.parentId);
+            EXPECT_EQ(index, c.index);
+            EXPECT_EQ(item->GetType(), c.type);
+            EXPECT_EQ(item->GetTitle(), "New");
+            // The first new ID of the new layout, where every item read has -1, is 0.
+            EXPECT_EQ(item->GetNumericId(), version == "1.0" ? 7 : 0);
+            EXPECT_EQ(tree.SavedTree(), c.tree);
+            const std::vector<std::string> lines = DumpLines(tree.package + "/Tree.scrivx", "item " + created[0]);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.type == "folder" ? " Folder [New]" : " Text [New]"), std::string::npos)
+                << lines[0];
+        }
+    }
+}
+
+TEST(OVScrivenerProjectTree, RecreatedItemKeepsItsIdsAndNewIdsCountPastIt)
+{
+    TreeProject tree("1.0");
+    tree.project.RecreateItem("0C0C0C0C-0000-4000-8000-000000000001", 40, "P", 1, "ignored", "folder",
+                              {{"Title", "Back"}});
+    std::string parentId;
+    int32_t index = -5;
+    OVSyncItem* item = tree.project.FindItemLocation("0C0C0C0C-0000-4000-8000-000000000001", parentId, index);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(parentId, "P");
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(item->GetNumericId(), 40);
+    EXPECT_EQ(item->GetType(), "folder");
+    EXPECT_EQ(tree.project.NextBinderId(), 41);
+    EXPECT_EQ(tree.SavedTree(), "Draft(Part(A,Back,B,C)),Research,Trash");
+    EXPECT_EQ(
+        DumpLines(tree.package + "/Tree.scrivx", "item 0C0C0C0C-0000-4000-8000-000000000001 40 Folder [Back]").size(),
+        1u);
+}
+
+// Moves, trashing, restoring and deleting, in both layouts; a protected folder or an unknown id
+// leaves the binder as it was.
+TEST(OVScrivenerProjectTree, MovesAndDeletesCarryWholeSubtreesAndSpareTheSpecialFolders)
+{
+    using Operation = std::function<void(OVScrivenerProject&)>;
+    struct Case {
+        std::string name;
+        Operation operation;
+        std::string tree;
+        // Ids that must still be found, and ids that must be gone.
+        std::vector<std::string> kept;
+        std::vector<std::string> gone;
+    };
+    const std::vector<Case> cases = {
+        {"trash Draft", [](auto& p) { p.TrashItem("D"); }, kStartTree, {"D", "P", "A"}, {}},
+        {"trash document", [](auto& p) { p.TrashItem("B"); }, "Draft(Part(A,C)),Research,Trash(B)", {"B"}, {}},
+        {"move folder",
+         [](auto& p) { p.MoveItem("P", "R", 0); },
+         "Draft,Research(Part(A,B,C)),Trash",
+         {"P", "A", "B", "C"},
+         {}},
+        {"move Research", [](auto& p) { p.MoveItem("R", "D", 0); }, kStartTree, {"R"}, {}},
+        {"move unknown", [](auto& p) { p.MoveItem("nothing", "D", 0); }, kStartTree, {}, {}},
+        {"move to unknown parent",
+         [](auto& p) { p.MoveItem("A", "nowhere", 1); },
+         "Draft(Part(B,C)),A,Research,Trash",
+         {"A"},
+         {}},
+        {"move within parent", [](auto& p) { p.MoveItem("C", "P", 0); }, "Draft(Part(C,A,B)),Research,Trash", {}, {}},
+        {"move folder into its own item", [](auto& p) { p.MoveItem("P", "A", 0); }, kStartTree, {"P", "A"}, {}},
+        {"move folder into itself", [](auto& p) { p.MoveItem("P", "P", 0); }, kStartTree, {"P", "A"}, {}},
+        {"restore", [](auto& p) { p.RestoreItem("A", "D", 0); }, "Draft(A,Part(B,C)),Research,Trash", {"A"}, {}},
+        {"delete folder", [](auto& p) { p.DeleteItem("P"); }, "Draft,Research,Trash", {"D"}, {"P", "A", "B", "C"}},
+        {"delete document", [](auto& p) { p.DeleteItem("B"); }, "Draft(Part(A,C)),Research,Trash", {"A"}, {"B"}},
+        {"delete Trash", [](auto& p) { p.DeleteItem("T"); }, kStartTree, {"T"}, {}},
+        {"delete unknown", [](auto& p) { p.DeleteItem("nothing"); }, kStartTree, {}, {}},
+    };
+    for (const std::string& version : kLayouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(version + " " + c.name);
+            TreeProject tree(version);
+            c.operation(tree.project);
+            for (const std::string& id : c.kept)
+                EXPECT_NE(tree.project.FindItem(id), nullptr) << id;
+            for (const std::string& id : c.gone)
+                EXPECT_EQ(tree.project.FindItem(id), nullptr) << id;
+            EXPECT_EQ(tree.SavedTree(), c.tree);
+        }
+    }
+}
+
+TEST(OVScrivenerProjectTree, LocationsOfRootsChildrenAndUnknownIds)
+{
+    TreeProject tree("2.0");
+    tree.project.TrashItem("B");
+    struct Case {
+        std::string id;
+        std::string parentId;
+        int32_t index;
+    };
+    for (const Case& c : std::vector<Case>{{"D", "#", 0}, {"T", "#", 2}, {"C", "P", 1}, {"B", "T", 0}}) {
+        SCOPED_TRACE(c.id);
+        std::string parentId;
+        int32_t index = -5;
+        OVSyncItem* item = tree.project.FindItemLocation(c.id, parentId, index);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetId(), c.id);
+        EXPECT_EQ(parentId, c.parentId);
+        EXPECT_EQ(index, c.index);
+    }
+    std::string parentId = "kept";
+    int32_t index = 7;
+    EXPECT_EQ(tree.project.FindItemLocation("nothing", parentId, index), nullptr);
+    EXPECT_EQ(parentId, "kept");
+    EXPECT_EQ(index, 7);
+}
+
+TEST(OVScrivenerProjectTree, ItemLinksNameTheBinderIdOrTheUuid)
+{
+    for (const auto& [version, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"1.0", "?id=5"}, {"2.0", "?id=A"}}) {
+        SCOPED_TRACE(version);
+        TreeProject tree(version);
+        EXPECT_EQ(tree.project.GetItemLink(tree.project.FindItem("A")),
+                  "x-scrivener-item://" + tree.package + expected);
+        EXPECT_TRUE(tree.project.CanLinkItem("A"));
+        for (const char* special : {"D", "R", "T"}) {
+            EXPECT_TRUE(tree.project.IsProtectedItem(special)) << special;
+            EXPECT_FALSE(tree.project.CanLinkItem(special)) << special;
+        }
+    }
+}
+
+TEST(OVScrivenerProjectTree, InboxIsCreatedOnceStoredAndFoundAgainOnReopen)
+{
+    for (const std::string& version : kLayouts) {
+        SCOPED_TRACE(version);
+        std::string inboxId;
+        {
+            TreeProject tree(version);
+            OVSyncItem* inbox = tree.project.GetInboxItem();
+            ASSERT_NE(inbox, nullptr);
+            inboxId = inbox->GetId();
+            EXPECT_TRUE(IsUpperGuidText(inboxId)) << inboxId;
+            EXPECT_EQ(inbox->GetType(), "folder");
+            EXPECT_EQ(tree.project.GetInboxItem(), inbox);
+            EXPECT_EQ(tree.SavedTree(), "Draft(Part(A,B,C)),Research,Inbox,Trash");
+            const std::vector<std::string> stored = DumpLines(tree.package + "/Tree.scrivx", "sync SyncInbox");
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_EQ(stored[0], "sync SyncInbox " + inboxId);
+            tree.project.Close();
+
+            // Opened again, a new project object finds the stored inbox and makes no other.
+            OVScrivenerProject again(nullptr);
+            OVDocumentError error;
+            ASSERT_TRUE(again.Open(tree.package, error));
+            OVSyncItem* found = again.GetInboxItem();
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->GetId(), inboxId);
+            ASSERT_TRUE(again.Save());
+            again.Close();
+            EXPECT_EQ(DumpScrivx(scrivener_test_detail::Quote(tree.package + "/Tree.scrivx") + " --tree"),
+                      std::vector<std::string>{"Draft(Part(A,B,C)),Research,Inbox,Trash"});
+        }
     }
 }
 
