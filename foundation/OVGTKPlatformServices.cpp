@@ -473,7 +473,8 @@ std::vector<std::string> OVGTKPlatformServices::ListDirectory(const std::string&
 }
 
 std::vector<std::string> OVGTKPlatformServices::ListDirectoryMatching(const std::string& folder,
-                                                                      const std::string& pattern, bool recursive)
+                                                                      const std::string& pattern, bool recursive,
+                                                                      bool relativePaths)
 {
     std::string expression = pattern;
     ReplaceAll(expression, "+", "\\+");
@@ -484,9 +485,18 @@ std::vector<std::string> OVGTKPlatformServices::ListDirectoryMatching(const std:
     std::vector<std::string> result;
     if (!expressionRegex.IsValid())
         return result;
-    WalkFolder(folder, recursive, [&](const std::string&, const Entry& entry) {
-        if (expressionRegex.Search(entry.name))
+    WalkFolder(folder, recursive, [&](const std::string& path, const Entry& entry) {
+        if (!expressionRegex.Search(entry.name))
+            return;
+        if (!relativePaths) {
             result.push_back(entry.name);
+            return;
+        }
+        // Every walked path begins with the folder as given and its separator.
+        std::string relative = path.substr(std::min(folder.size(), path.size()));
+        if (!relative.empty() && relative.front() == '/')
+            relative.erase(0, 1);
+        result.push_back(relative);
     });
     return result;
 }

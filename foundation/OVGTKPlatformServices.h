@@ -29,7 +29,7 @@ public:
     std::vector<std::string> ListDirectory(const std::string& folder, const std::vector<std::string>& extensions,
                                            bool recursive) override;
     std::vector<std::string> ListDirectoryMatching(const std::string& folder, const std::string& pattern,
-                                                   bool recursive) override;
+                                                   bool recursive, bool relativePaths) override;
     bool CopyFile(const std::string& source, const std::string& target) override;
     bool Rename(const std::string& source, const std::string& target) override;
     bool Copy(const std::string& source, const std::string& target) override;

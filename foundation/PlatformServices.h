@@ -32,11 +32,12 @@ public:
     // an empty list lists every entry. A folder that cannot be opened gives an empty list.
     virtual std::vector<std::string> ListDirectory(const std::string& folder,
                                                    const std::vector<std::string>& extensions, bool recursive) = 0;
-    // Names (without folder) of the entries whose whole name matches the wildcard pattern:
-    // "*" matches any text, "+" and "." only themselves; every other character keeps its
-    // meaning in a regular expression.
+    // Entries whose whole name matches the wildcard pattern: "*" matches any text, "+" and "."
+    // only themselves; every other character keeps its meaning in a regular expression. Each is
+    // given by its name alone, or with `relativePaths` by its path below `folder` ("sub/a.txt"),
+    // which a caller can join to the folder again.
     virtual std::vector<std::string> ListDirectoryMatching(const std::string& folder, const std::string& pattern,
-                                                           bool recursive) = 0;
+                                                           bool recursive, bool relativePaths) = 0;
     // Copies one file, replacing an existing target only once the copy is complete and on disk
     // (a target that is a symbolic link keeps the link; the file it points to is replaced).
     // False when the source does not exist, source and target are the same file, or the copy

@@ -12,6 +12,8 @@
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVGTKSystemInfo.h"
 #include "host/Prompts.h"
+#include "sync/OVScrivenerProject.h"
+#include "sync/OVSyncProjectFactories.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ void CreateGlobalObjects()
         gSystemInfo = new OVGTKSystemInfo();
     if (!gClipboard)
         gClipboard = new OVGTKClipboard();
+    // The sync engine opens Scrivener projects through this; it lies below the connector.
+    if (!SyncProjectFactories().scrivener)
+        SyncProjectFactories().scrivener = &OVScrivenerProject::Create;
     // Last: it writes "preferences.xml" with the defaults, and the controller must not have
     // read a preference before.
     if (!gPreferences)

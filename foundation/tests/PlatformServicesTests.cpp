@@ -319,8 +319,19 @@ TEST_F(PlatformServicesTest, ListDirectoryMatchingTakesWildcardsAndLiteralDots)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(Sorted(services.ListDirectoryMatching(dir, c.pattern, c.recursive)), c.expected);
+        EXPECT_EQ(Sorted(services.ListDirectoryMatching(dir, c.pattern, c.recursive, false)), c.expected);
     }
+}
+
+TEST_F(PlatformServicesTest, ListDirectoryMatchingGivesPathsBelowTheFolder)
+{
+    for (const char* name : {"Novel.scrivx", "sub/deeper/Other.scrivx", "sub/notes.txt"})
+        WriteText(Path(name), "x");
+    const std::vector<std::string> expected = {"Novel.scrivx", "sub/deeper/Other.scrivx"};
+    EXPECT_EQ(Sorted(services.ListDirectoryMatching(dir, "*.scrivx", true, true)), expected);
+    EXPECT_EQ(Sorted(services.ListDirectoryMatching(dir + "/", "*.scrivx", true, true)), expected);
+    for (const std::string& relative : expected)
+        EXPECT_TRUE(services.Exists(dir + "/" + relative)) << relative;
 }
 
 // ---- Copying, renaming, removing ----

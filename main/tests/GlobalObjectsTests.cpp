@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <glib.h>
@@ -14,12 +15,15 @@
 #include "app/OVRecentFileList.h"
 #include "foundation/Clipboard.h"
 #include "foundation/DateFormatService.h"
+#include "foundation/OVDocumentError.h"
 #include "foundation/OVHttpManager.h"
 #include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/SystemInfo.h"
 #include "host/FakePrompts.h"
 #include "main/GlobalObjects.h"
+#include "sync/OVSyncProject.h"
+#include "sync/OVSyncProjectFactories.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +101,32 @@ TEST_F(GlobalObjectsTest, BuildingThemWritesThePreferencesButNoRecentFiles)
     EXPECT_FALSE(fs::exists(AppData() / "RecentFiles.xml"));
     EXPECT_TRUE(gRecentFileList->GetPaths().empty());
     EXPECT_EQ(gApplicationController->GetDocumentCount(), 0);
+}
+
+// The sync engine has no project of its own kind: without the factory no Scrivener project opens.
+TEST_F(GlobalObjectsTest, TheSyncEngineOpensScrivenerProjects)
+{
+    CreateGlobalObjects();
+    ASSERT_TRUE(SyncProjectFactories().scrivener);
+
+    const fs::path package = *root / "data" / "Novel.scriv";
+    fs::create_directories(package / "Files");
+    std::ofstream(package / "Novel.scrivx") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                               "<ScrivenerProject Version=\"2.0\"><Binder>"
+                                               "<BinderItem UUID=\"D\" Type=\"DraftFolder\"><Title>Draft</Title>"
+                                               "</BinderItem></Binder></ScrivenerProject>\n";
+    OVDocumentError error;
+    std::unique_ptr<OVSyncProject> project = SyncProjectFactories().scrivener(nullptr, package.string(), error);
+    ASSERT_NE(project, nullptr) << error.message;
+    EXPECT_EQ(project->GetKindName(), "Scrivener");
+    ASSERT_EQ(project->GetRootItems().size(), 1u);
+    EXPECT_EQ(project->GetRootItems()[0]->GetTitle(), "Draft");
+    project->Close();
+    EXPECT_FALSE(fs::exists(package / "Files" / "user.lock"));
+
+    OVDocumentError wrongError;
+    EXPECT_EQ(SyncProjectFactories().scrivener(nullptr, (*root / "data" / "Notes.txt").string(), wrongError), nullptr);
+    EXPECT_EQ(wrongError.code, 16);
 }
 
 TEST_F(GlobalObjectsTest, TheRecentFilesListReadsTheListOfTheApplicationDataFolder)
