@@ -52,7 +52,11 @@ function(orvel_library folder)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
   endif()
-  add_library(orvel_${folder} STATIC ${sources})
+  # The fuzz build compiles a library only when a fuzz target links it.
+  if(ORVEL_FUZZ)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_library(orvel_${folder} STATIC ${exclude} ${sources})
   target_include_directories(orvel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(orvel_${folder} PUBLIC ${ARG_LINKS})
 
