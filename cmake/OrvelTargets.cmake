@@ -13,6 +13,28 @@ function(orvel_filter var)
   set(${var} ${${var}} PARENT_SCOPE)
 endfunction()
 
+# The checkout's paths for tests and benchmarks (cmake/TestPaths.h): the one source that names
+# the checkout is made in the build folder, so a compiler cache serves every other source to any
+# clone. FIXTURES <folder> (relative to the root) also gives the target ORVEL_FIXTURES.
+# orvel_source_paths(<target> [FIXTURES <folder>])
+function(orvel_source_paths target)
+  cmake_parse_arguments(ARG "" "FIXTURES" "" ${ARGN})
+  if(NOT TARGET orvel_test_paths)
+    string(REPLACE "\\" "\\\\" root "${CMAKE_SOURCE_DIR}")
+    string(REPLACE "\"" "\\\"" root "${root}")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvel_source_dir.cpp
+      CONTENT "extern const char kOrvelSourceDir[];\nconst char kOrvelSourceDir[] = \"${root}\";\n")
+    add_library(orvel_test_paths STATIC ${CMAKE_SOURCE_DIR}/cmake/TestPaths.cpp
+      ${CMAKE_BINARY_DIR}/orvel_source_dir.cpp)
+    target_include_directories(orvel_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
+  endif()
+  target_link_libraries(${target} PRIVATE orvel_test_paths)
+  target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/TestPaths.h")
+  if(ARG_FIXTURES)
+    target_compile_definitions(${target} PRIVATE ORVEL_FIXTURES_FOLDER="${ARG_FIXTURES}")
+  endif()
+endfunction()
+
 # Every test program starts through cmake/TestMain.cpp (the user's locale in effect, the log and
 # date-format services made), one library shared by all of them.
 function(orvel_test_main)
@@ -30,7 +52,11 @@ function(orvel_library folder)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
   endif()
-  add_library(orvel_${folder} STATIC ${sources})
+  # The fuzz build compiles a library only when a fuzz target links it.
+  if(ORVEL_FUZZ)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_library(orvel_${folder} STATIC ${exclude} ${sources})
   target_include_directories(orvel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(orvel_${folder} PUBLIC ${ARG_LINKS})
 
@@ -46,13 +72,12 @@ function(orvel_library folder)
       set(support orvel_${folder}_testsupport)
     endif()
     orvel_test_main()
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     foreach(test ${tests})
       get_filename_component(name ${test} NAME_WE)
       add_executable(${folder}_${name} ${test})
       target_link_libraries(${folder}_${name} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
-      target_compile_definitions(${folder}_${name} PRIVATE
-        ORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        ORVEL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+      orvel_source_paths(${folder}_${name} FIXTURES ${relative})
       add_test(NAME ${folder}.${name} COMMAND ${folder}_${name} --gtest_brief=1)
       set_tests_properties(${folder}.${name} PROPERTIES
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

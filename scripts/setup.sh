@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libtinyxml2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev
   clang libclang-rt-14-dev

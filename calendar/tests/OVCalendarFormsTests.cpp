@@ -248,13 +248,13 @@ TEST(OVCalendarForms, JsonWriterKeepsUnknownMembersAndRebuildsLists)
 
 TEST(OVCalendarForms, StandardCalendarXmlIsGolden)
 {
-    const std::string golden = ReadFile(ORVEL_FIXTURES "/standard_calendar.xml");
+    const std::string golden = ReadFile(std::string(ORVEL_FIXTURES) + "/standard_calendar.xml");
     ASSERT_FALSE(golden.empty());
     auto standard = OVCalendar::CreateDefault();
     EXPECT_EQ(XmlDocument(standard->ToXml("")).ToString(), golden);
 
     OVDocumentError error;
-    auto document = XmlDocument::ReadFile(ORVEL_FIXTURES "/standard_calendar.xml", error);
+    auto document = XmlDocument::ReadFile(std::string(ORVEL_FIXTURES) + "/standard_calendar.xml", error);
     ASSERT_TRUE(document);
     auto read = OVCalendar::FromXml(*document->GetRoot(), error);
     ASSERT_TRUE(read) << error.message;

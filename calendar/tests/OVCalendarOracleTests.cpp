@@ -106,8 +106,8 @@ TEST(OVCalendarOracle, ConversionsAgreeWithTheIndependentModel)
         std::ofstream out(folder + "/" + c.name + ".json");
         out << Json::writeString(builder, c.make()->ToJson(""));
     }
-    const std::string command =
-        "/usr/bin/python3 '" ORVEL_SOURCE_DIR "/calendar/tests/calendar_model.py' '" + folder + "' 2>&1";
+    const std::string command = "/usr/bin/python3 '" + std::string(ORVEL_SOURCE_DIR) +
+                                "/calendar/tests/calendar_model.py' '" + folder + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string said;

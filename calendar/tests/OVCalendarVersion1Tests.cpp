@@ -20,7 +20,7 @@ constexpr int64_t kDefaultZeroDateTS = 63460972800LL;
 // The western calendar of a version-1 timeline, with BC and AD eras, as the old layout stores it.
 std::string WesternFixture()
 {
-    std::ifstream in(ORVEL_FIXTURES "/version1/western.xml", std::ios::binary);
+    std::ifstream in(std::string(ORVEL_FIXTURES) + "/version1/western.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -229,8 +229,8 @@ DelimitedRows ReadExpectedRows(const fs::path& path)
 TEST(DelimitedTextReader, ReadsWhatPythonsCsvModuleWrites)
 {
     TempFolder folder;
-    const std::string command =
-        "/usr/bin/python3 '" ORVEL_FIXTURES "/delimited/make_delimited.py' '" + folder.path.string() + "' 10000";
+    const std::string command = "/usr/bin/python3 '" + std::string(ORVEL_FIXTURES) + "/delimited/make_delimited.py' '" +
+                                folder.path.string() + "' 10000";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const struct {

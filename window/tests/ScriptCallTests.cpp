@@ -122,7 +122,7 @@ private:
 // comma-decimal locale.
 TEST(ScriptCallTests, EveryScriptMatchesTheGoldenFileUnderAnyLocale)
 {
-    const std::vector<std::string> golden = ReadLines(ORVEL_FIXTURES "/page_scripts.golden");
+    const std::vector<std::string> golden = ReadLines(std::string(ORVEL_FIXTURES) + "/page_scripts.golden");
     ASSERT_FALSE(golden.empty());
     LocaleGuard guard;
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
