@@ -88,7 +88,7 @@ inline ScrivenerTestFolder::~ScrivenerTestFolder()
 inline std::string ScrivenerTestFolder::Generate(const std::string& relative, const std::string& arguments)
 {
     const std::string target = folder + "/" + relative;
-    scrivener_test_detail::RunCommand("/usr/bin/python3 " ORVEL_SOURCE_DIR "/tools/scriv-gen " +
+    scrivener_test_detail::RunCommand("/usr/bin/python3 " + std::string(ORVEL_SOURCE_DIR) + "/tools/scriv-gen " +
                                       scrivener_test_detail::Quote(target) + " " + arguments + " 2>&1");
     return target;
 }
@@ -118,8 +118,9 @@ inline std::vector<std::string> ListTree(const std::string& folder)
 
 inline std::vector<std::string> DumpScrivx(const std::string& arguments)
 {
-    const std::string output = scrivener_test_detail::RunCommand(
-        "/usr/bin/python3 " ORVEL_SOURCE_DIR "/sync/tests/fixtures/scrivx_dump.py " + arguments + " 2>&1");
+    const std::string output =
+        scrivener_test_detail::RunCommand("/usr/bin/python3 " + std::string(ORVEL_SOURCE_DIR) +
+                                          "/sync/tests/fixtures/scrivx_dump.py " + arguments + " 2>&1");
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {

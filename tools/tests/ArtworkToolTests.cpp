@@ -173,7 +173,7 @@ TEST(ArtworkTool, DrawingAgainGivesTheSameBytes)
     ASSERT_EQ(RunCommand(std::string("'") + ORVEL_ARTWORK_TOOL + "' images '" + temp.path.string() + "' '" +
                          ORVEL_ICON_FONT + "'"),
               0);
-    const std::string svg = ORVEL_SOURCE_DIR "/tools/artwork/orvelIcon.svg";
+    const std::string svg = std::string(ORVEL_SOURCE_DIR) + "/tools/artwork/orvelIcon.svg";
     for (const auto& [name, size] : {std::pair<const char*, int>{"orvelIcon.png", 128}, {"favicon.png", 32}}) {
         ASSERT_EQ(RunCommand("rsvg-convert --width=" + std::to_string(size) + " --height=" + std::to_string(size) +
                              " --format=png --output='" + (temp.path / "images" / name).string() + "' '" + svg + "'"),
