@@ -20,20 +20,14 @@
 #include <json/value.h>
 
 #include "bench/HeapCounter.h"
+#include "bench/JsonWorkloads.h"
 #include "foundation/OVDocumentError.h"
-#include "foundation/XmlDocument.h"
 #include "timeline/OVTimeline.h"
 #include "tools/TimelineGenerator.h"
 
 namespace {
 
-struct Workload {
-    const char* name;
-    std::vector<int32_t> shape;
-    int32_t fileLinks;
-    int32_t entities;
-    int32_t chains;
-};
+using Workload = bench::JsonWorkload;
 
 const Workload kWorkloads[] = {
     {"A", {100, 10, 100}, 500, 2000, 2000},
@@ -50,19 +44,7 @@ const std::string& DocumentText(const Workload& workload)
     if (found != texts.end()) {
         return found->second;
     }
-    OVDocumentError error;
-    std::unique_ptr<XmlDocument> document =
-        XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Fiction.xml", error);
-    TimelineGeneratorOptions options;
-    options.seed = 19;
-    options.shape = workload.shape;
-    options.fileLinks = workload.fileLinks;
-    options.entities = workload.entities;
-    options.dependencyChains = workload.chains;
-    // Ten links a chain.
-    options.chainLength = 11;
-    std::unique_ptr<OVTimeline> timeline =
-        document ? TimelineGenerator::Generate(*document->GetRoot(), options, error) : nullptr;
+    std::unique_ptr<OVTimeline> timeline = bench::GenerateJsonWorkload(workload);
     std::string text = timeline ? TimelineGenerator::WriteJsonText(timeline->ToJson("")) : std::string();
     return texts[workload.name] = std::move(text);
 }
