@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/OVGTKHttpManager.h"
+#include "app/tests/LoopbackServer.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/Guid.h"
 #include "foundation/PlatformServices.h"
@@ -32,20 +33,7 @@ constexpr const char* kErrorPage = "<html><body>No such image</body></html>";
 // the image, anything else 404 with an error page.
 class ImageServer {
 public:
-    ImageServer()
-    {
-        server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, nullptr, Handle, nullptr, nullptr);
-        GError* error = nullptr;
-        if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-            ADD_FAILURE() << "cannot listen: " << error->message;
-            g_error_free(error);
-            return;
-        }
-        GSList* uris = soup_server_get_uris(server);
-        port = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
+    ImageServer() { server = ListenOnLoopback(Handle, nullptr, port); }
     ~ImageServer()
     {
         soup_server_disconnect(server);
@@ -54,7 +42,7 @@ public:
     ImageServer(const ImageServer&) = delete;
     ImageServer& operator=(const ImageServer&) = delete;
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const { return LoopbackUrl(port, path); }
 
 private:
     static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer)

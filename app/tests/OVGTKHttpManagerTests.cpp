@@ -15,6 +15,7 @@
 #include <libsoup/soup.h>
 #include <unistd.h>
 
+#include "app/tests/LoopbackServer.h"
 #include "foundation/Guid.h"
 #include "foundation/OVGTKPlatformServices.h"
 
@@ -66,21 +67,7 @@ void Drain(std::chrono::milliseconds time = std::chrono::milliseconds(200))
 //   /stall   200, declares 1,000,000 bytes, sends 8,192 and then nothing
 class LoopbackServer {
 public:
-    LoopbackServer()
-    {
-        server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, nullptr, Handle, this, nullptr);
-        GError* error = nullptr;
-        if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-            ADD_FAILURE() << "cannot listen: " << error->message;
-            g_error_free(error);
-            return;
-        }
-        GSList* uris = soup_server_get_uris(server);
-        GUri* uri = static_cast<GUri*>(uris->data);
-        port = g_uri_get_port(uri);
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
+    LoopbackServer() { server = ListenOnLoopback(Handle, this, port); }
 
     ~LoopbackServer()
     {
@@ -94,7 +81,7 @@ public:
         g_object_unref(server);
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const { return LoopbackUrl(port, path); }
 
     const std::string fileBody = Pattern(300000);
 

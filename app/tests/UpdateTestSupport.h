@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include "app/tests/LoopbackServer.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVHttpManager.h"
 
@@ -95,17 +96,7 @@ public:
         for (size_t i = 0; i < package.size(); ++i)
             package[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
         signature = signer.Sign(package);
-        server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, nullptr, Handle, this, nullptr);
-        GError* error = nullptr;
-        if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-            ADD_FAILURE() << error->message;
-            g_error_free(error);
-            return;
-        }
-        GSList* uris = soup_server_get_uris(server);
-        port = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+        server = ListenOnLoopback(Handle, this, port);
     }
     ~UpdateServer()
     {
@@ -113,7 +104,7 @@ public:
         g_object_unref(server);
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const { return LoopbackUrl(port, path); }
 
     std::string notes;
     std::string package;
