@@ -107,7 +107,7 @@ void XCallbackUrlManager::Open(const std::string& url, const std::string& reques
 {
     inFlight[requestId] = std::move(handler);
     // Armed before the URL goes out: a transport may answer from inside OpenUrl.
-    StartReplyTimer(requestId, kReplyTimeoutMs);
+    StartReplyTimer(requestId, replyTimeoutMs);
     OpenUrl(url);
 }
 
@@ -206,6 +206,6 @@ void XCallbackUrlManager::ReplyTimedOut(const std::string& requestId)
     if (!IsInFlight(requestId))
         return;
     LogTimestamped("XCallbackUrlManager: no reply to request " + requestId + " within " +
-                   std::to_string(kReplyTimeoutMs / 1000) + " seconds; answering it with an error");
+                   std::to_string(replyTimeoutMs) + " ms; answering it with an error");
     DeliverReply(requestId, false, {});
 }

@@ -82,6 +82,9 @@ protected:
     // The request has waited kReplyTimeoutMs: it is answered with an error (no parameters).
     void ReplyTimedOut(const std::string& requestId);
 
+    // kReplyTimeoutMs; a transport's own tests shorten it to see its timer fire.
+    uint32_t replyTimeoutMs = kReplyTimeoutMs;
+
 private:
     struct WaitingRequest {
         ReplyHandler handler;
