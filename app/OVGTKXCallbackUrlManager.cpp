@@ -31,7 +31,7 @@ void OVGTKXCallbackUrlManager::OpenUrl(const std::string& url)
     GError* error = nullptr;
     if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
         return;
-    LogTimestamped("OVGTKXCallbackUrlManager: cannot open " + url + ": " +
+    LogTimestamped("OVGTKXCallbackUrlManager: cannot open " + WithoutQuery(url) + ": " +
                    (error != nullptr ? error->message : "no application takes it"));
     if (error != nullptr)
         g_error_free(error);

@@ -138,6 +138,11 @@ std::map<std::string, XCallbackUrlManager::ReplyHandler>::iterator XCallbackUrlM
     return inFlight.end();
 }
 
+std::string XCallbackUrlManager::WithoutQuery(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
+
 bool XCallbackUrlManager::IsReplyUrl(const std::string& text)
 {
     const size_t schemeLength = std::strlen(kReplyScheme);
@@ -148,7 +153,8 @@ bool XCallbackUrlManager::IsReplyUrl(const std::string& text)
 void XCallbackUrlManager::DeliverReplyUrl(const std::string& url)
 {
     if (!IsReplyUrl(url)) {
-        LogTimestamped("XCallbackUrlManager: dropped a reply that is not addressed to this program (" + url + ")");
+        LogTimestamped("XCallbackUrlManager: dropped a reply that is not addressed to this program (" +
+                       WithoutQuery(url) + ")");
         return;
     }
     std::string path = url.substr(std::strlen(kReplyPrefix));
@@ -165,7 +171,8 @@ void XCallbackUrlManager::DeliverReplyUrl(const std::string& url)
     } else if (EndsWith(path, kErrorSuffix)) {
         path.resize(path.size() - std::strlen(kErrorSuffix));
     } else {
-        LogTimestamped("XCallbackUrlManager: dropped a reply that is neither success nor error (" + url + ")");
+        LogTimestamped("XCallbackUrlManager: dropped a reply that is neither success nor error (" + WithoutQuery(url) +
+                       ")");
         return;
     }
     DeliverReply(UrlDecode(path), success, SplitQuery(query));

@@ -67,6 +67,9 @@ public:
     // The same for a reply already taken apart.
     void DeliverReply(const std::string& requestId, bool success, const ReplyParameters& parameters);
 
+    // The URL up to its query, for the log: queries carry the access token.
+    static std::string WithoutQuery(const std::string& url);
+
     // Hands a request URL to the application registered for its scheme and returns at once.
     virtual void OpenUrl(const std::string& url) = 0;
 

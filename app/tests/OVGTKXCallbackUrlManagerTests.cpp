@@ -99,7 +99,13 @@ protected:
 TEST_F(OVGTKXCallbackUrlManagerTest, WithoutAHandlerEveryRequestIsAnsweredWithAnErrorOnTheLoop)
 {
     TestManager manager;
-    const std::string first = manager.SendRequest("orvelnobody", "get-version", {}, manager.Recorder());
+    testing::internal::CaptureStdout();
+    const std::string first =
+        manager.SendRequest("orvelnobody", "get-version", {{"access-token", "secret"}}, manager.Recorder());
+    const std::string logged = testing::internal::GetCapturedStdout();
+    // The log says what could not be opened, without the query and its access token.
+    EXPECT_NE(logged.find("orvelnobody://x-callback-url/get-version"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("secret"), std::string::npos) << logged;
     const std::string second = manager.SendRequest("orvelnobody", "authorize", {{"appname", "A"}}, manager.Recorder());
     // Not from inside the sending call.
     EXPECT_TRUE(manager.replies.empty());
