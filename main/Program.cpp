@@ -227,13 +227,13 @@ int Program::CommandLine(GApplication* application, GApplicationCommandLine* com
     const CommandLineParts parts = ReadCommandLine(commandLine);
     const std::string& text = parts.text;
     DeliverReplies(parts.replies);
-    const bool onlyReplies = !parts.replies.empty() && text.empty();
+    const bool nothingButReplies = !parts.replies.empty() && text.empty();
     if (g_application_command_line_get_is_remote(commandLine)) {
         // Another start while this one runs: ends with the second instance's code once its text
         // has been handled here.
         g_application_command_line_set_exit_status(commandLine, kSecondInstanceExitCode);
         // Another application answering a request: no window comes forward for that.
-        if (onlyReplies)
+        if (nothingButReplies)
             return kSecondInstanceExitCode;
         if (!self->firstWindowsOpened) {
             // A dialog of the start-up (a missing data folder, the recovery question) runs the
