@@ -111,7 +111,9 @@ export class OVEditTemplateView extends OVGroupedEditorView {
   }
 
   protected itemIcon(group: string, item: OVRecord): string {
-    return group === "types" ? String(item.icon) : kGroups.find((g) => g.key === group)!.icon;
+    const icon = group === "types" ? String(item.icon) : kGroups.find((g) => g.key === group)!.icon;
+    // The page draws the people group's "user" with its person symbol.
+    return icon === "user" ? "person" : icon;
   }
 
   // Items without an icon take their group's, in the copy itself, so what is sent carries it.
