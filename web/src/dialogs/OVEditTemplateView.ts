@@ -52,6 +52,12 @@ const kGroups: OVEditorGroup[] = [
   { key: "colors", title: "Colors", icon: "squareSmall", singular: "Color" },
 ];
 
+// A field whose control is taller than a line keeps its label at the top.
+function tall(row: HTMLElement): HTMLElement {
+  row.classList.add("tallField");
+  return row;
+}
+
 function deepCopy<T>(value: T): T {
   return JSON.parse(JSON.stringify(value ?? {}));
 }
@@ -422,7 +428,7 @@ export class OVEditTemplateView extends OVGroupedEditorView {
     fade.box.disabled = !kFadingPropertyTypes.includes(property.type);
     box.append(fade.row);
     this.optionList = new OVEditPropertyOptionListView(property, property.type === "list");
-    box.append(field("Options", this.optionList.el));
+    box.append(tall(field("Options", this.optionList.el)));
   }
 
   private propertyTypeChanged(property: OVRecord, type: string): void {
@@ -475,7 +481,7 @@ export class OVEditTemplateView extends OVGroupedEditorView {
     input.type = "text";
     const holder = element("div", "colorPalette");
     holder.append(input);
-    box.append(field("Color", holder));
+    box.append(tall(field("Color", holder)));
     this.attachPalette(color, input, holder);
   }
 
