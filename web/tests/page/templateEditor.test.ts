@@ -186,6 +186,29 @@ describe("Timeline Settings: opening and sending", () => {
     assert.deepEqual(sentTo("updateTemplate"), []);
   });
 
+  // Every object of the page's fixture has exactly the keys the document writes, so the editor
+  // is tested on the shape it really gets.
+  test("the fixture has the keys of the document's own view model, and that view model comes back unchanged but for icons", () => {
+    const golden = readJson("document", "tests", "fixtures", "template_view_model.json");
+    const mine = fixtureTemplate();
+    const shape = (value: any): any => {
+      if (Array.isArray(value)) return value.length ? shape(value[0]) : [];
+      if (value && typeof value === "object") return Object.fromEntries(Object.keys(value).sort().map((key) => [key, shape(value[key])]));
+      return typeof value;
+    };
+    assert.deepEqual(shape(mine), shape(golden));
+    assert.deepEqual(mine.validPropertyTypes, golden.validPropertyTypes);
+    assert.deepEqual(mine.validRangeTypes, golden.validRangeTypes);
+
+    const { view } = openEditor(true, golden);
+    submit(view);
+    const back = sentTemplate();
+    const expected = readJson("document", "tests", "fixtures", "template_view_model.json");
+    for (const r of expected.rangeProperties) r.icon = "flag";
+    for (const c of expected.colors) c.icon = "squareSmall";
+    assert.deepEqual(back, expected);
+  });
+
   test("names go into the page as text", () => {
     const template = fixtureTemplate();
     template.properties[0].name = "<img src=x onerror=alert(1)>";
