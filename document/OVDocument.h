@@ -263,6 +263,9 @@ public:
     // A calendar from the page's calendar object; null for one no date conversion could use
     // (no era, month or weekday, hours in day below 1, a year of no days, ...).
     static std::unique_ptr<OVCalendar> CalendarFromJson(const Json::Value& object);
+    // Reconciles the template with the page's edited view model as one undoable step. Text
+    // that is not JSON, or a template without colours, changes nothing.
+    void UpdateTemplate(const std::string& json);
 
     // ---- Creation from a template, onboarding steps ----
 

@@ -1,5 +1,5 @@
-// The template as the page edits it: the view model sent to the page and the calendar read back
-// from it.
+// The template as the page edits it: the view model sent to the page, the calendar read back
+// from it, and the edited template applied to the timeline as one undoable step.
 
 #include <algorithm>
 #include <charconv>
@@ -250,4 +250,485 @@ std::unique_ptr<OVCalendar> OVDocument::CalendarFromJson(const Json::Value& obje
     if (calendar->UnusableReason() != nullptr)
         return nullptr;
     return calendar;
+}
+
+// ---- Applying the edited template ----
+
+namespace {
+
+// Limits of a new integer range property when the page sends no number, and the least zoom.
+constexpr double kDefaultIntegerMin = 0.025;
+constexpr double kDefaultIntegerMax = 2500000;
+constexpr double kLeastIntegerScale = 0.025;
+
+const char* const kGroupByTypeKey = "GroupByTypeGUID";
+
+bool StartsWithTemp(const std::string& text)
+{
+    static const char kTemp[] = "temp";
+    if (text.size() < 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kTemp[i])
+            return false;
+    }
+    return true;
+}
+
+// The value's text read as a double: leading white space skipped, the longest numeric prefix
+// taken, the rest ignored. False without a numeric prefix or beyond a double's range.
+bool LeadingDouble(const Json::Value& value, double& out)
+{
+    if (value.isNumeric() && !value.isBool()) {
+        out = value.asDouble();
+        return true;
+    }
+    const std::string text = Text(value);
+    size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || (text[start] >= '\t' && text[start] <= '\r')))
+        ++start;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+' && first + 1 != last && *(first + 1) != '-')
+        ++first;
+    double number = 0;
+    const auto [end, code] = std::from_chars(first, last, number, std::chars_format::general);
+    if (code != std::errc() || end == first || !std::isfinite(number))
+        return false;
+    out = number;
+    return true;
+}
+
+// Limits of a new integer range property: the page's numbers, else the defaults; in order and
+// at least the least zoom.
+void NewIntegerLimits(const Json::Value& element, double& minimum, double& maximum)
+{
+    const Json::Value& min = Member(element, "minUnitScale");
+    const Json::Value& max = Member(element, "maxUnitScale");
+    minimum = min.isNumeric() && !min.isBool() ? min.asDouble() : kDefaultIntegerMin;
+    maximum = max.isNumeric() && !max.isBool() ? max.asDouble() : kDefaultIntegerMax;
+    if (minimum > maximum)
+        std::swap(minimum, maximum);
+    minimum = std::max(minimum, kLeastIntegerScale);
+    maximum = std::max(maximum, kLeastIntegerScale);
+}
+
+// The two zoom words of a date range, the finer first by the calendar's scale factors.
+void OrderedUnitWords(const Json::Value& element, const OVCalendar& calendar, std::string& minimum,
+                      std::string& maximum)
+{
+    minimum = Text(Member(element, "minUnitScale"));
+    maximum = Text(Member(element, "maxUnitScale"));
+    if (calendar.UnitScaleFactor(minimum) > calendar.UnitScaleFactor(maximum))
+        std::swap(minimum, maximum);
+}
+
+std::unique_ptr<OVRole> NewRole(OVEntityType* type, const Json::Value& element, int32_t sortOrder)
+{
+    return OVRole_Auto::Create(type, false, false, Flag(Member(element, "multiplePerEvent")), true,
+                               Flag(Member(element, "percentAllocated")), sortOrder, Guid::NewGuid(),
+                               Text(Member(element, "name")), Text(Member(element, "icon")));
+}
+
+std::unique_ptr<OVEntityType> NewEntityType(const Json::Value& element, int32_t sortOrder)
+{
+    std::unique_ptr<OVEntityType> type = OVEntityType_Auto::Create(
+        Flag(Member(element, "persistent")), sortOrder, Guid::NewGuid(), Text(Member(element, "name")),
+        Text(Member(element, "icon")), Text(Member(element, "color")), {});
+    const Json::Value& roles = List(Member(element, "roles"));
+    std::vector<std::unique_ptr<OVRole>> made;
+    for (Json::ArrayIndex j = 0; j < roles.size(); ++j)
+        made.push_back(NewRole(type.get(), roles[j], static_cast<int32_t>(j)));
+    type->SetRoles(std::move(made));
+    return type;
+}
+
+std::unique_ptr<OVProperty> NewProperty(const Json::Value& element, const OVPropertyType& type,
+                                        const OVProperty::OptionList& options, int32_t sortOrder)
+{
+    return OVProperty_Auto::Create(false, Flag(Member(element, "calcFromChildren")),
+                                   Flag(Member(element, "useForFadingEvents")), sortOrder, Guid::NewGuid(),
+                                   Text(Member(element, "name")), type, Text(Member(element, "calculationMode")),
+                                   Text(Member(element, "icon")), options);
+}
+
+// A new range property of the element's kind ("date", or "numeric" and with `integerWord`
+// also "integer"); null for another word or a date range whose calendar is refused.
+std::unique_ptr<OVRangeProperty> NewRangeProperty(const Json::Value& element, int32_t sortOrder, bool integerWord)
+{
+    const std::string type = Text(Member(element, "type"));
+    const std::string name = Text(Member(element, "name"));
+    if (type == "date") {
+        std::unique_ptr<OVCalendar> calendar = OVDocument::CalendarFromJson(Member(element, "calendar"));
+        if (!calendar)
+            return nullptr;
+        std::string minimum;
+        std::string maximum;
+        OrderedUnitWords(element, *calendar, minimum, maximum);
+        return OVDateRangeProperty_Auto::Create(false, sortOrder, Guid::NewGuid(), name, minimum, maximum, maximum,
+                                                calendar.release());
+    }
+    if (type == "numeric" || (integerWord && type == "integer")) {
+        double minimum = 0;
+        double maximum = 0;
+        NewIntegerLimits(element, minimum, maximum);
+        return OVIntegerRangeProperty_Auto::Create(false, sortOrder, Guid::NewGuid(), name, minimum, maximum, maximum);
+    }
+    return nullptr;
+}
+
+std::string CalendarText(const OVCalendar& calendar)
+{
+    Json::Value object(Json::objectValue);
+    CalendarViewModel::FromCalendar(calendar).ToJson(object);
+    return CompactJsonWriter().Write(object);
+}
+
+}  // namespace
+
+void OVDocument::UpdateTemplate(const std::string& json)
+{
+    auto group = MakeEventGroup();
+    OVTemplate* metaTemplate = timeline ? timeline->GetMetaTemplate() : nullptr;
+    if (metaTemplate == nullptr)
+        return;
+    Json::Value root;
+    if (!ParseJsonText(json, root) || !root.isObject())
+        return;
+    // Every saved timeline must reopen with a colour: a template without colours is refused
+    // whole rather than applied in part.
+    if (List(Member(root, "colors")).empty())
+        return;
+
+    const bool empty = timeline->GetEvents().empty();
+    bool roleIconChanged = false;
+    bool datesChanged = false;
+
+    // Properties.
+    const Json::Value& properties = List(Member(root, "properties"));
+    {
+        std::vector<Guid> listed;
+        for (const Json::Value& element : properties)
+            listed.emplace_back(Text(Member(element, "propertyId")));
+        std::vector<OVProperty*> removed;
+        for (const auto& [id, property] : metaTemplate->GetProperties()) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end())
+                removed.push_back(property);
+        }
+        for (OVProperty* property : removed)
+            timeline->RemoveProperty(property);
+    }
+    OVProperty* fading = nullptr;
+    for (Json::ArrayIndex i = 0; i < properties.size(); ++i) {
+        const Json::Value& element = properties[i];
+        const auto sortOrder = static_cast<int32_t>(i);
+        const OVPropertyType* type = OVPropertyType::Find(Text(Member(element, "type")));
+        if (type == nullptr)
+            continue;
+        OVProperty::OptionList options;
+        if (type->code == OVPropertyType::kList) {
+            for (const Json::Value& option : List(Member(element, "options"))) {
+                std::string uuid = Text(Member(option, "uuid"));
+                if (StartsWithTemp(uuid))
+                    uuid = Guid::NewGuidString();
+                options.emplace_back(std::move(uuid), Text(Member(option, "name")));
+            }
+        }
+        OVProperty* property = metaTemplate->GetProperty(Guid(Text(Member(element, "propertyId"))));
+        if (property == nullptr) {
+            std::unique_ptr<OVProperty> made = NewProperty(element, *type, options, sortOrder);
+            const Guid id = made->GetId();
+            metaTemplate->AddProperty(std::shared_ptr<OVProperty>(std::move(made)));
+            property = metaTemplate->GetProperty(id);
+        } else {
+            const int32_t oldTypeCode = property->GetType().code;
+            if (oldTypeCode != type->code)
+                property->SetType(*type);
+            const std::string name = Text(Member(element, "name"));
+            if (property->GetName() != name)
+                property->SetName(name);
+            const std::string icon = Text(Member(element, "icon"));
+            if (property->GetIcon() != icon)
+                property->SetIcon(icon);
+            if (property->GetSortOrder() != sortOrder)
+                property->SetSortOrder(sortOrder);
+            bool calculationChanged = false;
+            const bool calcFromChildren = Flag(Member(element, "calcFromChildren"));
+            if (property->GetCalculateFromChildren() != calcFromChildren) {
+                property->SetCalculateFromChildren(calcFromChildren);
+                calculationChanged = true;
+            }
+            const std::string calculationMode = Text(Member(element, "calculationMode"));
+            if (property->GetCalculationMode() != calculationMode) {
+                property->SetCalculationMode(calculationMode);
+                calculationChanged = true;
+            }
+            const bool useForFading = Flag(Member(element, "useForFadingEvents"));
+            if (property->GetUseForFadingEvents() != useForFading) {
+                property->SetUseForFadingEvents(useForFading);
+                calculationChanged = true;
+            }
+            // An equal list is not set again, so an unchanged template records nothing.
+            if (property->GetOptionsList() != options)
+                property->SetOptionsList(options);
+            if (oldTypeCode != type->code)
+                timeline->ConvertPropertyValues(property, oldTypeCode);
+            if (calculationChanged)
+                timeline->RecalculateParentValues(property);
+        }
+        if (property != nullptr && property->GetUseForFadingEvents())
+            fading = property;
+    }
+    timeline->RefreshFadedStates(fading);
+
+    // Range properties.
+    const Json::Value& rangeProperties = List(Member(root, "rangeProperties"));
+    bool rangeAdded = false;
+    {
+        std::vector<Guid> listed;
+        for (const Json::Value& element : rangeProperties)
+            listed.emplace_back(Text(Member(element, "rangePropertyId")));
+        std::vector<OVRangeProperty*> removed;
+        for (const auto& [id, rangeProperty] : metaTemplate->GetRangeProperties()) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end())
+                removed.push_back(rangeProperty);
+        }
+        for (OVRangeProperty* rangeProperty : removed)
+            timeline->RemoveRangeProperty(rangeProperty);
+    }
+    for (Json::ArrayIndex i = 0; i < rangeProperties.size(); ++i) {
+        const Json::Value& element = rangeProperties[i];
+        const auto sortOrder = static_cast<int32_t>(i);
+        OVRangeProperty* rangeProperty = metaTemplate->GetRangeProperty(Guid(Text(Member(element, "rangePropertyId"))));
+        if (rangeProperty == nullptr) {
+            if (std::unique_ptr<OVRangeProperty> made = NewRangeProperty(element, sortOrder, false)) {
+                metaTemplate->AddRangeProperty(std::shared_ptr<OVRangeProperty>(std::move(made)));
+                rangeAdded = true;
+            }
+            continue;
+        }
+        const std::string name = Text(Member(element, "name"));
+        if (rangeProperty->GetName() != name)
+            rangeProperty->SetName(name);
+        if (rangeProperty->GetSortOrder() != sortOrder)
+            rangeProperty->SetSortOrder(sortOrder);
+        if (auto* dateRange = dynamic_cast<OVDateRangeProperty*>(rangeProperty)) {
+            OVCalendar* oldCalendar = dateRange->GetCalendar();
+            std::unique_ptr<OVCalendar> newCalendar = CalendarFromJson(Member(element, "calendar"));
+            // A refused calendar leaves the old one as it is; the words are ordered by it.
+            const OVCalendar* ordering = newCalendar ? newCalendar.get() : oldCalendar;
+            if (newCalendar && oldCalendar) {
+                int64_t shift = 0;
+                if (oldCalendar->GetCalendarType() != OVCalendarTypeAbsolute &&
+                    newCalendar->GetCalendarType() == OVCalendarTypeAbsolute) {
+                    shift = SaturatingMath::Sub(newCalendar->GetZeroDateTS(), oldCalendar->GetZeroDateTS());
+                }
+                if (empty) {
+                    // An equal calendar is not set again, so an unchanged template records nothing.
+                    if (CalendarText(*oldCalendar) != CalendarText(*newCalendar)) {
+                        dateRange->SetCalendar(std::shared_ptr<OVCalendar>(std::move(newCalendar)));
+                        datesChanged = true;
+                    }
+                } else {
+                    if (oldCalendar->GetZeroDateTS() != newCalendar->GetZeroDateTS()) {
+                        oldCalendar->SetZeroDate(oldCalendar->DateFromTimestamp(newCalendar->GetZeroDateTS()));
+                        datesChanged = true;
+                    }
+                    if (oldCalendar->GetCalendarType() != newCalendar->GetCalendarType()) {
+                        oldCalendar->SetCalendarType(newCalendar->GetCalendarType());
+                        datesChanged = true;
+                    }
+                    if (oldCalendar->GetDateFormat() != newCalendar->GetDateFormat()) {
+                        oldCalendar->SetDateFormat(newCalendar->GetDateFormat());
+                        datesChanged = true;
+                    }
+                    if (oldCalendar->GetTimeFormat() != newCalendar->GetTimeFormat()) {
+                        oldCalendar->SetTimeFormat(newCalendar->GetTimeFormat());
+                        datesChanged = true;
+                    }
+                }
+                ordering = dateRange->GetCalendar();
+                if (shift != 0)
+                    timeline->ConvertRangePositions(dateRange, shift);
+            }
+            if (ordering != nullptr) {
+                std::string minimum;
+                std::string maximum;
+                OrderedUnitWords(element, *ordering, minimum, maximum);
+                if (dateRange->OVDateRangeProperty_Auto::GetMinUnitScale() != minimum)
+                    dateRange->SetMinUnitScale(minimum);
+                if (dateRange->OVDateRangeProperty_Auto::GetMaxUnitScale() != maximum)
+                    dateRange->SetMaxUnitScale(maximum);
+            }
+        } else if (auto* integerRange = dynamic_cast<OVIntegerRangeProperty*>(rangeProperty)) {
+            double minimum = 0;
+            double maximum = 0;
+            if (!LeadingDouble(Member(element, "minUnitScale"), minimum) ||
+                !LeadingDouble(Member(element, "maxUnitScale"), maximum)) {
+                continue;
+            }
+            if (minimum > maximum)
+                std::swap(minimum, maximum);
+            if (integerRange->GetMinUnitScale() != minimum)
+                integerRange->SetMinUnitScale(minimum);
+            if (integerRange->GetMaxUnitScale() != maximum)
+                integerRange->SetMaxUnitScale(maximum);
+        }
+    }
+    if (viewModel) {
+        // The view's axis may have been removed: the view goes on with one the template still has.
+        OVRangeProperty* shown = viewModel->GetRangeProperty();
+        if (shown != nullptr && metaTemplate->GetRangeProperty(shown->GetId()) != shown) {
+            shown = metaTemplate->GetRangePropertyByName("Date");
+            if (shown == nullptr && !metaTemplate->GetRangeProperties().empty())
+                shown = metaTemplate->GetRangeProperties().begin()->second;
+            viewModel->RefreshScrollPosition(shown);
+        } else if (empty) {
+            viewModel->RefreshScrollPosition(shown);
+        }
+    }
+
+    // Entity types.
+    const Json::Value& types = List(Member(root, "types"));
+    {
+        std::vector<Guid> listed;
+        for (const Json::Value& element : types)
+            listed.emplace_back(Text(Member(element, "typeId")));
+        std::vector<OVEntityType*> removed;
+        for (const auto& [id, type] : metaTemplate->GetTypes()) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end())
+                removed.push_back(type);
+        }
+        for (OVEntityType* type : removed) {
+            if (viewModel && viewModel->GetLaneEntityType() == type) {
+                viewModel->SetLaneEntityType(nullptr, true);
+                timeline->SetUIStateValue(kGroupByTypeKey, FLLibrary::FLData(std::string()));
+            }
+            timeline->RemoveEntityType(type);
+        }
+    }
+    for (Json::ArrayIndex i = 0; i < types.size(); ++i) {
+        const Json::Value& element = types[i];
+        const auto sortOrder = static_cast<int32_t>(i);
+        OVEntityType* type = metaTemplate->GetType(Guid(Text(Member(element, "typeId"))));
+        if (type == nullptr) {
+            metaTemplate->AddType(std::shared_ptr<OVEntityType>(NewEntityType(element, sortOrder)));
+            continue;
+        }
+        const std::string name = Text(Member(element, "name"));
+        if (type->GetName() != name)
+            type->SetName(name);
+        const std::string icon = Text(Member(element, "icon"));
+        if (type->GetIcon() != icon)
+            type->SetIcon(icon);
+        const std::string color = Text(Member(element, "color"));
+        if (type->GetColor() != color)
+            type->SetColor(color);
+        const bool persistent = Flag(Member(element, "persistent"));
+        if (type->GetPersistent() != persistent)
+            type->SetPersistent(persistent);
+        if (type->GetSortOrder() != sortOrder)
+            type->SetSortOrder(sortOrder);
+
+        const Json::Value& roles = List(Member(element, "roles"));
+        std::vector<Guid> listed;
+        for (const Json::Value& role : roles)
+            listed.emplace_back(Text(Member(role, "roleId")));
+        std::vector<OVRole*> removed;
+        for (const auto& [id, role] : type->GetRoles()) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end())
+                removed.push_back(role);
+        }
+        for (OVRole* role : removed)
+            timeline->RemoveRole(type, role);
+        for (Json::ArrayIndex j = 0; j < roles.size(); ++j) {
+            const Json::Value& roleElement = roles[j];
+            const auto roleOrder = static_cast<int32_t>(j);
+            OVRole* role = type->GetRole(listed[j]);
+            if (role == nullptr) {
+                type->AddRole(std::shared_ptr<OVRole>(NewRole(type, roleElement, roleOrder)));
+                continue;
+            }
+            const std::string roleName = Text(Member(roleElement, "name"));
+            if (role->GetName() != roleName)
+                role->SetName(roleName);
+            const std::string roleIcon = Text(Member(roleElement, "icon"));
+            if (role->GetIcon() != roleIcon) {
+                role->SetIcon(roleIcon);
+                roleIconChanged = true;
+            }
+            const bool multiple = Flag(Member(roleElement, "multiplePerEvent"));
+            if (role->GetAllowsMultipleForEvent() != multiple)
+                role->SetAllowsMultipleForEvent(multiple);
+            const bool percent = Flag(Member(roleElement, "percentAllocated"));
+            if (role->GetAllowsPercentAllocated() != percent)
+                role->SetAllowsPercentAllocated(percent);
+            if (role->GetSortOrder() != roleOrder)
+                role->SetSortOrder(roleOrder);
+        }
+    }
+
+    // Colours. A colour the timeline keeps because it was the last one is removed again once the
+    // new ones exist.
+    const Json::Value& colors = List(Member(root, "colors"));
+    std::vector<OVNamedColor*> removedColors;
+    {
+        std::vector<Guid> listed;
+        for (const Json::Value& element : colors)
+            listed.emplace_back(Text(Member(element, "colorId")));
+        for (const auto& [id, color] : metaTemplate->GetColors()) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end())
+                removedColors.push_back(color);
+        }
+        for (OVNamedColor* color : removedColors)
+            timeline->RemoveNamedColor(color);
+    }
+    for (Json::ArrayIndex i = 0; i < colors.size(); ++i) {
+        const Json::Value& element = colors[i];
+        const auto sortOrder = static_cast<int32_t>(i);
+        const std::string name = Text(Member(element, "name"));
+        const std::string word = Text(Member(element, "color"));
+        OVNamedColor* color = metaTemplate->GetColor(Guid(Text(Member(element, "colorId"))));
+        if (color == nullptr) {
+            metaTemplate->AddColor(
+                std::shared_ptr<OVNamedColor>(OVNamedColor_Auto::Create(sortOrder, Guid::NewGuid(), name, word)));
+            continue;
+        }
+        if (color->GetColor() != word)
+            color->SetColor(word);
+        if (color->GetName() != name)
+            color->SetName(name);
+        if (color->GetSortOrder() != sortOrder)
+            color->SetSortOrder(sortOrder);
+    }
+    for (OVNamedColor* color : removedColors) {
+        if (metaTemplate->GetColor(color->GetId()) == color)
+            timeline->RemoveNamedColor(color);
+    }
+
+    if (viewModel) {
+        viewModel->RefreshAllEventColors();
+        if (roleIconChanged)
+            viewModel->RefreshAllEventRelationships();
+        viewModel->RefreshAllEntityTypes();
+        viewModel->RefreshAllEventValues();
+        viewModel->LoadDisplaySettings();
+        if (rangeAdded || datesChanged) {
+            viewModel->RefreshCalendar();
+            viewModel->RefreshAllEventDates();
+        }
+        viewModel->RefreshUnitScales();
+    }
+
+    SendTemplate();
+    SendInspectorData();
+    SendEntityDetails();
+    SendLaneTypes();
+    // Sent just now: the end of the group need not send the template again.
+    templateNeedsSend = false;
+    if (syncManager)
+        syncManager->RebuildFieldMappings();
 }

@@ -338,7 +338,7 @@ PageCallDispatcher<Window>::Rows()
         {"updateTemplate",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->UpdateTemplate(a.GetString(1)))
+                 d->UpdateTemplate(a.GetString(1));
          }},
         {"saveCustomTemplate",
          [](Window& w, const ListValue& a) {

@@ -79,7 +79,7 @@ std::string Compact(const Json::Value& value)
 }
 
 // Every element of a list whose member `key` holds `id` (compared as Guid values).
-[[maybe_unused]] Json::Value* FindById(Json::Value& list, const char* key, const Guid& id)
+Json::Value* FindById(Json::Value& list, const char* key, const Guid& id)
 {
     for (Json::Value& element : list) {
         if (Guid(element[key].asString()) == id)
@@ -113,6 +113,7 @@ struct TemplateDocument {
         EXPECT_TRUE(ParseJson(DecodeBase64(document.GetTemplateViewModelJson()), value));
         return value;
     }
+    void Apply(const Json::Value& edited) { document.UpdateTemplate(Compact(edited)); }
     std::string TemplateXml() { return Template().ToXml("")->ToString(0); }
     // An event on the fixture's date axis at the timestamp, one day long.
     OVEvent* AddEventAt(const std::string& title, int64_t timestamp)
@@ -376,4 +377,418 @@ TEST(CalendarJsonTest, TheRecordReadsBackAsTheSameCalendar)
     CalendarViewModel::FromCalendar(*read).ToJson(again);
     EXPECT_EQ(Compact(again), Compact(object));
     EXPECT_EQ(read->TimestampFromDate(1, 2024, 1, 29, 12, 0, 0), calendar->TimestampFromDate(1, 2024, 1, 29, 12, 0, 0));
+}
+
+// ---- Applying the edited template ----
+
+namespace {
+
+// The template's XML without its sort orders: what the user sees of it.
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+std::string WithoutSortOrders(const std::string& xml)
+{
+    return std::regex_replace(xml, std::regex("\\s*<SortOrder>-?[0-9]+</SortOrder>"), "");
+}
+
+}  // namespace
+
+// Sent back unchanged, the view model only renumbers the sort orders to the array positions;
+// sent again, it records nothing. Ids come back in lower case from the page and still match.
+TEST(UpdateTemplateTest, UnchangedTextRenumbersSortOrdersOnly)
+{
+    TemplateDocument fixture;
+    const std::string before = fixture.TemplateXml();
+    Json::Value edited = fixture.ViewModel();
+    for (Json::Value& color : edited["colors"])
+        color["colorId"] = Lower(color["colorId"].asString());
+    fixture.Apply(edited);
+
+    EXPECT_EQ(WithoutSortOrders(fixture.TemplateXml()), WithoutSortOrders(before));
+    EXPECT_NE(fixture.TemplateXml(), before);
+    EXPECT_EQ(fixture.Template().GetColor(kRed)->GetSortOrder(), 0);
+    EXPECT_EQ(fixture.Template().GetColor(kGreen)->GetSortOrder(), 1);
+    EXPECT_EQ(fixture.Template().GetColor(kBlue)->GetSortOrder(), 2);
+    // Equal sort orders: the two types now take their places in the list they were sent in.
+    const int32_t person = fixture.Template().GetType(kPerson)->GetSortOrder();
+    const int32_t place = fixture.Template().GetType(kPlace)->GetSortOrder();
+    EXPECT_EQ(std::set<int32_t>({person, place}), std::set<int32_t>({0, 1}));
+    EXPECT_EQ(CountCalls(fixture.document, "SendTemplate"), 1);
+    EXPECT_TRUE(fixture.document.CanUndo());
+
+    fixture.Settle();
+    const std::string renumbered = fixture.TemplateXml();
+    fixture.Apply(fixture.ViewModel());
+    EXPECT_EQ(fixture.TemplateXml(), renumbered);
+    EXPECT_FALSE(fixture.document.CanUndo());
+}
+
+TEST(UpdateTemplateTest, ThirdColourMovedFirstBecomesZero)
+{
+    TemplateDocument fixture;
+    Json::Value edited = fixture.ViewModel();
+    Json::Value colors(Json::arrayValue);
+    colors.append(edited["colors"][2]);
+    colors.append(edited["colors"][0]);
+    colors.append(edited["colors"][1]);
+    edited["colors"] = colors;
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.Template().GetColor(kBlue)->GetSortOrder(), 0);
+    EXPECT_EQ(fixture.Template().GetColor(kRed)->GetSortOrder(), 1);
+    EXPECT_EQ(fixture.Template().GetColor(kGreen)->GetSortOrder(), 2);
+}
+
+// Option ids the page made up ("temp...") become Guids; other ids stay as sent. A new item's id
+// from the page is never taken over.
+TEST(UpdateTemplateTest, TemporaryIdsGetNewGuids)
+{
+    TemplateDocument fixture;
+    Json::Value edited = fixture.ViewModel();
+    Json::Value* stage = FindById(edited["properties"], "propertyId", kStage);
+    ASSERT_NE(stage, nullptr);
+    const struct {
+        const char* uuid;
+        const char* name;
+    } kOptions[] = {{"temp1", "Draft"}, {"TEMPx", "Review"}, {"a1b2", "Final"}};
+    for (const auto& option : kOptions) {
+        Json::Value entry(Json::objectValue);
+        entry["uuid"] = option.uuid;
+        entry["name"] = option.name;
+        (*stage)["options"].append(entry);
+    }
+    Json::Value added = edited["colors"][0];
+    added["colorId"] = "6f1c0e2a-3b4d-11ef-9a1b-0242ac120002";
+    added["name"] = "Teal";
+    edited["colors"].append(added);
+    fixture.Apply(edited);
+
+    const OVProperty::OptionList& options = fixture.Template().GetProperty(kStage)->GetOptionsList();
+    ASSERT_EQ(options.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kOptions[i].uuid);
+        EXPECT_EQ(options[i].first.size(), Guid::kTextLength);
+        EXPECT_EQ(Guid(options[i].first).ToString(), options[i].first);
+        EXPECT_FALSE(Guid(options[i].first).IsNull());
+        EXPECT_EQ(options[i].second, kOptions[i].name);
+    }
+    EXPECT_NE(options[0].first, options[1].first);
+    EXPECT_EQ(options[2].first, "a1b2");
+
+    OVNamedColor* teal = fixture.Template().GetColorByName("Teal");
+    ASSERT_NE(teal, nullptr);
+    EXPECT_NE(teal->GetId(), Guid("6f1c0e2a-3b4d-11ef-9a1b-0242ac120002"));
+    EXPECT_EQ(teal->GetSortOrder(), 3);
+}
+
+// A new type converts every event's value; a new icon converts none.
+TEST(UpdateTemplateTest, TypeChangeConvertsValuesAndIconChangeDoesNot)
+{
+    TemplateDocument fixture;
+    OVEvent* some = fixture.AddEventAt("Some", 0);
+    OVEvent* none = fixture.AddEventAt("None", 86400);
+    fixture.Timeline().SetEventValueFromText(some->GetId(), kCount, "42");
+    fixture.Timeline().SetEventValueFromText(none->GetId(), kCount, "0");
+    fixture.Settle();
+
+    Json::Value edited = fixture.ViewModel();
+    (*FindById(edited["properties"], "propertyId", kCount))["icon"] = "star";
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.Template().GetProperty(kCount)->GetIcon(), "star");
+    EXPECT_EQ(fixture.ValueText(*some, kCount), "42");
+    EXPECT_EQ(fixture.ValueText(*none, kCount), "0");
+
+    (*FindById(edited["properties"], "propertyId", kCount))["type"] = "boolean";
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.Template().GetProperty(kCount)->GetType().code, OVPropertyType::kBoolean);
+    EXPECT_TRUE(some->GetValue(kCount)->GetValue().GetBool());
+    EXPECT_FALSE(none->GetValue(kCount)->GetValue().GetBool());
+
+    // Back to text: the yes/no values become the texts shown for them.
+    (*FindById(edited["properties"], "propertyId", kCount))["type"] = "text";
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.ValueText(*some, kCount), "Yes");
+    EXPECT_EQ(fixture.ValueText(*none, kCount), "No");
+}
+
+// With two fading properties the later one in the list fades events, whatever their Guid order.
+TEST(UpdateTemplateTest, LaterFadingPropertyFades)
+{
+    TemplateDocument fixture;
+    OVEvent* doneFull = fixture.AddEventAt("Done", 0);
+    OVEvent* countFull = fixture.AddEventAt("Count", 86400);
+    fixture.Timeline().SetEventValueFromText(doneFull->GetId(), kDone, "100");
+    fixture.Timeline().SetEventValueFromText(countFull->GetId(), kCount, "100");
+    fixture.Settle();
+
+    Json::Value edited = fixture.ViewModel();
+    Json::Value count = *FindById(edited["properties"], "propertyId", kCount);
+    Json::Value stage = *FindById(edited["properties"], "propertyId", kStage);
+    Json::Value done = *FindById(edited["properties"], "propertyId", kDone);
+    count["type"] = "percentage";
+    count["useForFadingEvents"] = true;
+    done["useForFadingEvents"] = true;
+    Json::Value properties(Json::arrayValue);
+    properties.append(done);
+    properties.append(stage);
+    properties.append(count);
+    edited["properties"] = properties;
+    fixture.Apply(edited);
+    EXPECT_TRUE(countFull->GetIsFaded());
+    EXPECT_FALSE(doneFull->GetIsFaded());
+
+    // Neither fades: every event shows unfaded.
+    edited["properties"][0]["useForFadingEvents"] = false;
+    edited["properties"][2]["useForFadingEvents"] = false;
+    fixture.Apply(edited);
+    EXPECT_FALSE(countFull->GetIsFaded());
+    EXPECT_FALSE(doneFull->GetIsFaded());
+}
+
+TEST(UpdateTemplateTest, RemovingTheLaneTypeClearsTheGroupingFirst)
+{
+    TemplateDocument fixture;
+    OVEntity* ann = nullptr;
+    {
+        auto group = fixture.document.MakeEventGroup();
+        ann = fixture.Timeline().CreateEntity("Ann", kPerson);
+    }
+    ASSERT_NE(ann, nullptr);
+    const Guid annId = ann->GetId();
+    fixture.document.GroupLanesByType("Person");
+    ASSERT_EQ(fixture.document.GetViewModel()->GetLaneEntityType(), fixture.Template().GetType(kPerson));
+    fixture.Settle();
+
+    Json::Value edited = fixture.ViewModel();
+    Json::Value types(Json::arrayValue);
+    types.append(*FindById(edited["types"], "typeId", kPlace));
+    edited["types"] = types;
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.Template().GetType(kPerson), nullptr);
+    EXPECT_EQ(fixture.document.GetViewModel()->GetLaneEntityType(), nullptr);
+    EXPECT_EQ(fixture.Timeline().GetEntity(annId), nullptr);
+    EXPECT_EQ(fixture.Timeline().GetUIStateValue("GroupByTypeGUID").GetValue(), "");
+
+    fixture.document.Undo();
+    EXPECT_NE(fixture.Template().GetType(kPerson), nullptr);
+    EXPECT_NE(fixture.Timeline().GetEntity(annId), nullptr);
+}
+
+// With events the parts of a calendar stay (dates already placed would move); its style,
+// zero date and formats are applied. Without events the calendar is replaced whole.
+TEST(UpdateTemplateTest, CalendarPartsChangeOnlyWithoutEvents)
+{
+    for (const bool withEvents : {true, false}) {
+        SCOPED_TRACE(withEvents ? "with events" : "empty");
+        TemplateDocument fixture;
+        if (withEvents) {
+            fixture.AddEventAt("Kept", 0);
+            fixture.Settle();
+        }
+        Json::Value edited = fixture.ViewModel();
+        Json::Value& calendar = (*FindById(edited["rangeProperties"], "rangePropertyId", kDate))["calendar"];
+        calendar["eras"][1]["name"] = "Later";
+        calendar["months"][0]["name"] = "First (half)";
+        calendar["name"] = "Renamed";
+        calendar["dateFormatEnum"] = 2;
+        calendar["timeFormatEnum"] = 1;
+        fixture.Apply(edited);
+
+        const auto* date = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+        const OVCalendar* result = date->GetCalendar();
+        EXPECT_EQ(result->GetDateFormat(), OVDateFormatLong);
+        EXPECT_EQ(result->GetTimeFormat(), OVTimeFormat12Hour);
+        EXPECT_EQ(result->GetEras()[1]->GetName(), withEvents ? "After" : "Later");
+        EXPECT_EQ(result->GetMonths()[0]->GetName(), withEvents ? "Early" : "First half");
+        EXPECT_EQ(result->GetName(), withEvents ? "Short Calendar" : "Renamed");
+    }
+}
+
+// A floating calendar made "Regular Dates" moves every position by the difference of the zero
+// dates, so events keep their place relative to the new zero date.
+TEST(UpdateTemplateTest, FloatingToRegularDatesMovesPositionsByTheZeroDateDifference)
+{
+    TemplateDocument fixture;
+    OVEvent* event = fixture.AddEventAt("Moved", 3 * 86400);
+    fixture.Settle();
+    Json::Value edited = fixture.ViewModel();
+    Json::Value& calendar = (*FindById(edited["rangeProperties"], "rangePropertyId", kDate))["calendar"];
+    calendar["calendarType"] = 2;
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.StartOf(*event), 3 * 86400);
+
+    const int64_t newZero = 40 * 86400;
+    calendar["calendarType"] = 0;
+    calendar["zeroDateTS"] = Json::Int64(newZero);
+    fixture.Apply(edited);
+    const auto* date = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+    EXPECT_EQ(date->GetCalendar()->GetCalendarType(), OVCalendarTypeAbsolute);
+    EXPECT_EQ(date->GetCalendar()->GetZeroDateTS(), newZero);
+    EXPECT_EQ(fixture.StartOf(*event), 3 * 86400 + newZero);
+
+    // Absolute to floating moves nothing.
+    calendar["calendarType"] = 1;
+    calendar["zeroDateTS"] = 0;
+    fixture.Apply(edited);
+    EXPECT_EQ(fixture.StartOf(*event), 3 * 86400 + newZero);
+}
+
+TEST(UpdateTemplateTest, RangeLimitsAreOrderedOrKept)
+{
+    TemplateDocument fixture;
+    fixture.AddEventAt("Present", 0);
+    fixture.Settle();
+    Json::Value edited = fixture.ViewModel();
+    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kDate);
+    date["minUnitScale"] = "year";
+    date["maxUnitScale"] = "hour";
+    Json::Value& chapter = *FindById(edited["rangeProperties"], "rangePropertyId", kChapter);
+    chapter["minUnitScale"] = "abc";
+    chapter["maxUnitScale"] = "5";
+    chapter["name"] = "Part";
+    fixture.Apply(edited);
+
+    const auto* dateRange = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+    EXPECT_EQ(dateRange->OVDateRangeProperty_Auto::GetMinUnitScale(), "hour");
+    EXPECT_EQ(dateRange->OVDateRangeProperty_Auto::GetMaxUnitScale(), "year");
+    const OVRangeProperty* chapterRange = fixture.Template().GetRangeProperty(kChapter);
+    EXPECT_EQ(chapterRange->GetName(), "Part");
+    EXPECT_EQ(chapterRange->GetMinUnitScale(), 10);
+    EXPECT_EQ(chapterRange->GetMaxUnitScale(), 1000);
+
+    // Texts with a numeric prefix are read up to it, in either order, whatever the locale.
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        double storedMin;
+        double storedMax;
+    } kCases[] = {
+        {"  2.5 pages", "40", 2.5, 40},
+        {"900", "+7.25e1", 72.5, 900},
+        {"-3", "0.125", -3, 0.125},
+        {"1e400", "5", -3, 0.125},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.minimum);
+        chapter["minUnitScale"] = c.minimum;
+        chapter["maxUnitScale"] = c.maximum;
+        fixture.Apply(edited);
+        EXPECT_EQ(chapterRange->GetMinUnitScale(), c.storedMin);
+        EXPECT_EQ(chapterRange->GetMaxUnitScale(), c.storedMax);
+    }
+}
+
+// Text that is not JSON, and a template without colours, leave everything as it was.
+TEST(UpdateTemplateTest, RefusedTextsChangeNothing)
+{
+    TemplateDocument fixture;
+    fixture.AddEventAt("Present", 0);
+    fixture.Settle();
+    const std::string before = fixture.TemplateXml();
+    Json::Value noColors = fixture.ViewModel();
+    noColors["colors"] = Json::Value(Json::arrayValue);
+    noColors["properties"] = Json::Value(Json::arrayValue);
+    Json::Value missingColors = noColors;
+    missingColors.removeMember("colors");
+    for (const std::string& text :
+         {std::string("not json"), std::string("[1, 2]"), Compact(noColors), Compact(missingColors)}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        fixture.document.UpdateTemplate(text);
+        EXPECT_EQ(fixture.TemplateXml(), before);
+        EXPECT_FALSE(fixture.document.CanUndo());
+    }
+}
+
+// A calendar the page sends that no conversion could use keeps the old one; the rest applies.
+TEST(UpdateTemplateTest, UnusableCalendarKeepsTheOldOne)
+{
+    TemplateDocument fixture;
+    Json::Value edited = fixture.ViewModel();
+    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kDate);
+    date["calendar"]["hoursInDay"] = 0;
+    date["calendar"]["calendarType"] = 2;
+    date["name"] = "When";
+    Json::Value added = date;
+    added["rangePropertyId"] = "temp-range";
+    edited["rangeProperties"].append(added);
+    fixture.Apply(edited);
+    const auto* dateRange = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+    EXPECT_EQ(dateRange->GetName(), "When");
+    EXPECT_EQ(dateRange->GetCalendar()->GetHoursInDay(), 24);
+    EXPECT_EQ(dateRange->GetCalendar()->GetCalendarType(), OVCalendarTypeAbsolute);
+    EXPECT_EQ(fixture.Template().GetRangeProperties().size(), 2u);
+}
+
+// The whole edit is one step: one Undo gives back the template byte for byte, Redo the edit.
+TEST(UpdateTemplateTest, OneUndoRestoresTheTemplateAndRedoReappliesIt)
+{
+    TemplateDocument fixture;
+    OVEvent* event = fixture.AddEventAt("Event", 2 * 86400);
+    fixture.Timeline().SetEventValueFromText(event->GetId(), kCount, "7");
+    fixture.Timeline().SetEventColor(event->GetId(), "Green");
+    fixture.Settle();
+    const std::string before = fixture.TemplateXml();
+
+    Json::Value edited = fixture.ViewModel();
+    Json::Value properties(Json::arrayValue);
+    properties.append(*FindById(edited["properties"], "propertyId", kDone));
+    Json::Value added = properties[0];
+    added["propertyId"] = "new-property";
+    added["name"] = "New Property";
+    added["type"] = "text";
+    properties.append(added);
+    edited["properties"] = properties;
+    Json::Value colors(Json::arrayValue);
+    colors.append(*FindById(edited["colors"], "colorId", kBlue));
+    colors[0]["name"] = "Sky";
+    edited["colors"] = colors;
+    Json::Value& person = *FindById(edited["types"], "typeId", kPerson);
+    person["roles"][0]["icon"] = "square filled text";
+    Json::Value newType = person;
+    newType["typeId"] = "new-type";
+    newType["name"] = "Thing";
+    edited["types"].append(newType);
+    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kDate);
+    date["calendar"]["calendarType"] = 3;
+    date["calendar"]["zeroDateTS"] = 86400;
+    Json::Value numeric = *FindById(edited["rangeProperties"], "rangePropertyId", kChapter);
+    numeric["rangePropertyId"] = "new-range";
+    numeric["type"] = "numeric";
+    numeric["minUnitScale"] = 0.001;
+    numeric["maxUnitScale"] = Json::Value();
+    edited["rangeProperties"].append(numeric);
+    fixture.Apply(edited);
+
+    const std::string after = fixture.TemplateXml();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(fixture.Template().GetProperty(kCount), nullptr);
+    EXPECT_EQ(event->GetValue(kCount), nullptr);
+    EXPECT_EQ(event->GetColor(), fixture.Template().GetColor(kBlue));
+    ASSERT_NE(fixture.Template().GetEntityTypeByName("Thing"), nullptr);
+    EXPECT_EQ(fixture.Template().GetEntityTypeByName("Thing")->GetRoles().size(), 1u);
+    const OVRangeProperty* made = fixture.Template().GetRangePropertyByName("Chapter");
+    ASSERT_EQ(fixture.Template().GetRangeProperties().size(), 3u);
+    ASSERT_NE(made, nullptr);
+    bool foundNew = false;
+    for (const auto& [id, rangeProperty] : fixture.Template().GetRangeProperties()) {
+        if (id != kChapter && id != kDate) {
+            foundNew = true;
+            EXPECT_EQ(rangeProperty->GetMinUnitScale(), 0.025);
+            EXPECT_EQ(rangeProperty->GetMaxUnitScale(), 2500000);
+            EXPECT_EQ(rangeProperty->GetDefaultUnitScale(), 2500000);
+        }
+    }
+    EXPECT_TRUE(foundNew);
+
+    fixture.document.Undo();
+    EXPECT_EQ(fixture.TemplateXml(), before);
+    EXPECT_EQ(fixture.ValueText(*event, kCount), "7");
+    EXPECT_EQ(event->GetColor(), fixture.Template().GetColor(kGreen));
+    fixture.document.Redo();
+    EXPECT_EQ(fixture.TemplateXml(), after);
+    EXPECT_EQ(event->GetValue(kCount), nullptr);
 }
