@@ -69,6 +69,7 @@ export abstract class OVGroupedEditorView implements OVDialogView {
   openGroup: string | null = null;
   selectedIndex = -1;
   protected groups: OVEditorGroup[];
+  private drawnOpenGroup: string | null = null;
   protected groupList: HTMLElement;
   details: HTMLElement;
   protected addButton: HTMLButtonElement;
@@ -178,6 +179,7 @@ export abstract class OVGroupedEditorView implements OVDialogView {
   renderList(): void {
     this.beforeListDrawn();
     const fragment = document.createDocumentFragment();
+    let grow: (() => void) | null = null;
     for (const group of this.groups) {
       const holder = element("div", "ovEditorGroup");
       holder.dataset.group = group.key;
@@ -196,11 +198,20 @@ export abstract class OVGroupedEditorView implements OVDialogView {
           list.append(row);
         });
       }
-      list.style.height = (open ? items.length * kRowHeight : 0) + "px";
+      const height = (open ? items.length * kRowHeight : 0) + "px";
+      // A group opening now grows from nothing; the style sheet animates the height.
+      const opening = open && this.drawnOpenGroup !== group.key;
+      list.style.height = opening ? "0px" : height;
+      if (opening) grow = () => (list.style.height = height);
       holder.append(heading, list);
       fragment.append(holder);
     }
     this.groupList.replaceChildren(fragment);
+    if (grow) {
+      void this.groupList.offsetHeight;
+      grow();
+    }
+    this.drawnOpenGroup = this.openGroup;
     this.renderControls();
   }
 

@@ -248,6 +248,8 @@ describe("Timeline Settings: the list", () => {
     assert.equal(shown(".removeItemButton"), false);
     assert.equal(shown(".moveUpButton"), false);
     openGroup(view, "colors");
+    assert.equal(q(view.element, ".ovEditorGroup.open .ovEditorItems").style.height, 3 * 23 + "px", "the open list is 23 pixels a row");
+    assert.equal(q(view.element, '.ovEditorGroup[data-group="rangeProperties"] .ovEditorItems').style.height, "0px");
     assert.equal(shown(".addItemButton"), true);
     assert.equal(shown(".moveDownButton"), true);
     click(heading(view, "colors"));
