@@ -220,7 +220,7 @@ export class OVEditTemplateView extends OVGroupedEditorView {
     if (group === null || !this.canAdd(group)) return;
     const list = this.items(group);
     const name = this.nextName(kGroups.find((g) => g.key === group)!.singular);
-    const sortOrder = list.length;
+    const sortOrder = list.reduce((highest, each) => Math.max(highest, Number(each.sortOrder) + 1 || 0), list.length);
     if (group === "properties") {
       list.push({ propertyId: timeUuid(), name, type: "text", icon: "flag", sortOrder, calcFromChildren: false, calculationMode: "all", useForFadingEvents: false, options: [] });
     } else if (group === "types") {
@@ -252,9 +252,8 @@ export class OVEditTemplateView extends OVGroupedEditorView {
     const list = this.items(group);
     const item = list[this.selectedIndex];
     if (!item) return;
-    list.forEach((each, index) => {
-      if (typeof each.sortOrder !== "number") each.sortOrder = index;
-    });
+    // The list shows the items in array order; sortOrders as sent may start at 1 or repeat.
+    list.forEach((each, index) => (each.sortOrder = index));
     item.sortOrder += step * 1.5;
     list.sort((a, b) => a.sortOrder - b.sortOrder);
     list.forEach((each, index) => (each.sortOrder = index));

@@ -289,6 +289,23 @@ describe("Timeline Settings: the list", () => {
     click(q(view.element, ".moveDownButton"));
     assert.deepEqual(itemNames(view), ["Red", "Green", "Blue"]);
   });
+
+  test("a new item comes last and moves one place at a time, whatever sortOrders the template had", () => {
+    // The standard templates number colours from 1, and two entity types may share one.
+    const { view } = openEditor();
+    openGroup(view, "colors");
+    click(q(view.element, ".addItemButton"));
+    assert.equal(view.template.colors[3].sortOrder, 4, "after the highest");
+    click(q(view.element, ".moveUpButton"));
+    assert.deepEqual(itemNames(view), ["Red", "Blue", "New Color", "Green"]);
+    selectItem(view, "types", "Arc");
+    click(q(view.element, ".moveUpButton"));
+    assert.deepEqual(itemNames(view), ["Arc", "Person"]);
+    assert.deepEqual(
+      view.template.types.map((t: any) => t.sortOrder),
+      [0, 1],
+    );
+  });
 });
 
 describe("Timeline Settings: names", () => {
