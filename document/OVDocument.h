@@ -266,6 +266,11 @@ public:
     // Reconciles the template with the page's edited view model as one undoable step. Text
     // that is not JSON, or a template without colours, changes nothing.
     void UpdateTemplate(const std::string& json);
+    // Writes a template built from the page's edited view model, with the current event
+    // display layout, to `path` (a ".xml" file; its folder is created). The document does not
+    // change. False when nothing was written: with the writer's record, or with code 0 when
+    // the text is not JSON. An existing file is replaced only by a complete one.
+    bool SaveCustomTemplate(const std::string& json, const std::string& path, OVDocumentError& error);
 
     // ---- Creation from a template, onboarding steps ----
 

@@ -1,5 +1,6 @@
 // The template as the page edits it: the view model sent to the page, the calendar read back
-// from it, and the edited template applied to the timeline as one undoable step.
+// from it, the edited template applied to the timeline as one undoable step, and an edited
+// template saved as a custom template file.
 
 #include <algorithm>
 #include <charconv>
@@ -302,14 +303,16 @@ bool LeadingDouble(const Json::Value& value, double& out)
     return true;
 }
 
-// Limits of a new integer range property: the page's numbers, else the defaults; in order and
-// at least the least zoom.
+// Limits of a new integer range property: the page's numbers or numeric texts, else the
+// defaults; in order and at least the least zoom.
 void NewIntegerLimits(const Json::Value& element, double& minimum, double& maximum)
 {
-    const Json::Value& min = Member(element, "minUnitScale");
-    const Json::Value& max = Member(element, "maxUnitScale");
-    minimum = min.isNumeric() && !min.isBool() ? min.asDouble() : kDefaultIntegerMin;
-    maximum = max.isNumeric() && !max.isBool() ? max.asDouble() : kDefaultIntegerMax;
+    // The view model sends the limits as six-decimal texts: a saved or re-added range keeps
+    // them instead of falling back to the defaults.
+    if (!LeadingDouble(Member(element, "minUnitScale"), minimum))
+        minimum = kDefaultIntegerMin;
+    if (!LeadingDouble(Member(element, "maxUnitScale"), maximum))
+        maximum = kDefaultIntegerMax;
     if (minimum > maximum)
         std::swap(minimum, maximum);
     minimum = std::max(minimum, kLeastIntegerScale);
@@ -731,4 +734,80 @@ void OVDocument::UpdateTemplate(const std::string& json)
     templateNeedsSend = false;
     if (syncManager)
         syncManager->RebuildFieldMappings();
+}
+
+// ---- Saving a custom template ----
+
+namespace {
+
+const char* const kLeftColumnKey = "DisplayEventMoreInfoLeftColumn";
+const char* const kRightColumnKey = "DisplayEventMoreInfoRightColumn";
+
+// A user-interface state value as a "DefaultLayout" column: its dictionary markup parsed into
+// elements, so the file's writer lays it out like the rest; a value never set gives an empty
+// element.
+std::unique_ptr<XmlElement> LayoutColumn(const char* name, const FLLibrary::FLData& value)
+{
+    std::unique_ptr<XmlElement> column = XmlElement::Create(name);
+    if (!value.HasValue() || !value.FitsMarkup())
+        return column;
+    std::string markup = value.ToMarkup();
+    OVDocumentError error;
+    if (std::unique_ptr<XmlElement> parsed = XmlDocument::ParseFragment(markup, error))
+        column->AddChild(std::move(parsed));
+    return column;
+}
+
+}  // namespace
+
+bool OVDocument::SaveCustomTemplate(const std::string& json, const std::string& path, OVDocumentError& error)
+{
+    auto group = MakeEventGroup();
+    Json::Value root;
+    if (!ParseJsonText(json, root) || !root.isObject())
+        return false;
+
+    std::vector<std::unique_ptr<OVProperty>> properties;
+    const Json::Value& propertyList = List(Member(root, "properties"));
+    for (Json::ArrayIndex i = 0; i < propertyList.size(); ++i) {
+        const Json::Value& element = propertyList[i];
+        const OVPropertyType* type = OVPropertyType::Find(Text(Member(element, "type")));
+        if (type == nullptr)
+            continue;
+        OVProperty::OptionList options;
+        for (const Json::Value& option : List(Member(element, "options")))
+            options.emplace_back(Guid::NewGuidString(), Text(Member(option, "name")));
+        properties.push_back(NewProperty(element, *type, options, static_cast<int32_t>(i)));
+    }
+    std::vector<std::unique_ptr<OVRangeProperty>> rangeProperties;
+    const Json::Value& rangeList = List(Member(root, "rangeProperties"));
+    for (Json::ArrayIndex i = 0; i < rangeList.size(); ++i) {
+        if (std::unique_ptr<OVRangeProperty> made = NewRangeProperty(rangeList[i], static_cast<int32_t>(i), true))
+            rangeProperties.push_back(std::move(made));
+    }
+    std::vector<std::unique_ptr<OVEntityType>> types;
+    const Json::Value& typeList = List(Member(root, "types"));
+    for (Json::ArrayIndex i = 0; i < typeList.size(); ++i)
+        types.push_back(NewEntityType(typeList[i], static_cast<int32_t>(i)));
+    std::vector<std::unique_ptr<OVNamedColor>> colors;
+    const Json::Value& colorList = List(Member(root, "colors"));
+    for (Json::ArrayIndex i = 0; i < colorList.size(); ++i) {
+        const Json::Value& element = colorList[i];
+        colors.push_back(OVNamedColor_Auto::Create(static_cast<int32_t>(i), Guid::NewGuid(),
+                                                   Text(Member(element, "name")), Text(Member(element, "color"))));
+    }
+
+    const std::string name = gPlatformServices->GetFileStem(path);
+    std::unique_ptr<OVTemplate> made = OVTemplate_Auto::Create(name, "", std::move(types), std::move(colors),
+                                                               std::move(properties), std::move(rangeProperties));
+    std::unique_ptr<XmlElement> element = made->ToXml("");
+    XmlElement* layout = element->AddChild("DefaultLayout");
+    const FLLibrary::FLData left = timeline ? timeline->GetUIStateValue(kLeftColumnKey) : FLLibrary::FLData();
+    const FLLibrary::FLData right = timeline ? timeline->GetUIStateValue(kRightColumnKey) : FLLibrary::FLData();
+    layout->AddChild(LayoutColumn("LeftColumn", left));
+    layout->AddChild(LayoutColumn("RightColumn", right));
+
+    // The folder is made here as well: the first custom template of a user creates it.
+    gPlatformServices->CreateDirectories(gPlatformServices->GetDirectory(path));
+    return XmlDocument(std::move(element)).WriteFile(path, error);
 }

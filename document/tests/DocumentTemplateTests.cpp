@@ -792,3 +792,238 @@ TEST(UpdateTemplateTest, OneUndoRestoresTheTemplateAndRedoReappliesIt)
     EXPECT_EQ(fixture.TemplateXml(), after);
     EXPECT_EQ(event->GetValue(kCount), nullptr);
 }
+
+// ---- Saving a custom template ----
+
+namespace {
+
+std::set<std::string> GuidTexts(const std::string& text)
+{
+    static const std::regex kGuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kGuid); it != std::sregex_iterator(); ++it)
+        found.insert(Lower(it->str()));
+    return found;
+}
+
+std::string CustomFolder()
+{
+    return gPlatformServices->GetAppDataDirectory() + "/CustomTemplates";
+}
+
+}  // namespace
+
+// The file takes the name typed, is valid XML and makes a new timeline; saving again under the
+// name replaces it. The document itself does not change, and edits not yet applied are saved.
+TEST(SaveCustomTemplateTest, WritesTheNamedTemplateAndOverwritesIt)
+{
+    TemplateDocument fixture;
+    gPlatformServices->RemoveAll(CustomFolder());
+    const std::string path = CustomFolder() + "/My Plot.xml";
+    const std::string before = fixture.TemplateXml();
+    Json::Value edited = fixture.ViewModel();
+    OVDocumentError error;
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), path, error)) << error.message;
+    EXPECT_EQ(error.code, 0);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+
+    std::unique_ptr<XmlDocument> file = XmlDocument::ReadFile(path, error);
+    ASSERT_NE(file, nullptr) << error.message;
+    EXPECT_EQ(file->GetRoot()->FindChild("Name")->GetText(), "My Plot");
+    std::unique_ptr<OVTimeline> made = OVTimeline::CreateFromTemplateXml(*file, error);
+    ASSERT_NE(made, nullptr) << error.message;
+    const OVTemplate& saved = *made->GetMetaTemplate();
+    EXPECT_EQ(saved.GetName(), "My Plot");
+    EXPECT_EQ(saved.GetProperties().size(), 3u);
+    EXPECT_EQ(saved.GetRangeProperties().size(), 2u);
+    EXPECT_EQ(saved.GetTypes().size(), 2u);
+    EXPECT_EQ(saved.GetColors().size(), 3u);
+    ASSERT_NE(saved.GetRangePropertyByName("Chapter"), nullptr);
+    EXPECT_EQ(saved.GetRangePropertyByName("Chapter")->GetMinUnitScale(), 10);
+    EXPECT_EQ(saved.GetRangePropertyByName("Chapter")->GetMaxUnitScale(), 1000);
+    const auto* date = dynamic_cast<const OVDateRangeProperty*>(saved.GetRangePropertyByName("Date"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->GetCalendar()->GetEras()[1]->GetName(), "After");
+    ASSERT_NE(saved.GetRoleByName("Person"), nullptr);
+    EXPECT_TRUE(saved.GetRoleByName("Person")->GetAllowsMultipleForEntity());
+    EXPECT_FALSE(saved.GetRoleByName("Person")->GetMandatoryForEvent());
+
+    Json::Value teal = edited["colors"][0];
+    teal["name"] = "Teal";
+    edited["colors"].append(teal);
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), path, error)) << error.message;
+    std::unique_ptr<XmlDocument> again = XmlDocument::ReadFile(path, error);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetRoot()->FindChild("Colors")->FindChildren("Color").size(), 4u);
+    EXPECT_EQ(fs::directory_iterator(CustomFolder()) == fs::directory_iterator(), false);
+    EXPECT_EQ(std::distance(fs::directory_iterator(CustomFolder()), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(fixture.TemplateXml(), before);
+    EXPECT_EQ(fixture.Template().GetColorByName("Teal"), nullptr);
+    EXPECT_FALSE(fixture.document.CanUndo());
+}
+
+// Every object of a saved template is new: two saves share no identifier with each other or
+// with the document, option ids included.
+TEST(SaveCustomTemplateTest, TwoSavesShareNoGuid)
+{
+    TemplateDocument fixture;
+    Json::Value edited = fixture.ViewModel();
+    Json::Value option(Json::objectValue);
+    option["uuid"] = "1A000000-0000-4000-8000-0000000000A1";
+    option["name"] = "Draft";
+    (*FindById(edited["properties"], "propertyId", kStage))["options"].append(option);
+    OVDocumentError error;
+    const std::string first = CustomFolder() + "/First.xml";
+    const std::string second = CustomFolder() + "/Second.xml";
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), first, error));
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), second, error));
+
+    const std::set<std::string> a = GuidTexts(ReadText(first));
+    const std::set<std::string> b = GuidTexts(ReadText(second));
+    const std::set<std::string> own = GuidTexts(fixture.TemplateXml());
+    // 2 types, 2 roles, 3 colours, 3 properties, 1 option, 2 range properties.
+    EXPECT_EQ(a.size(), 13u);
+    EXPECT_EQ(b.size(), 13u);
+    for (const std::string& id : a) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(b.count(id), 0u);
+        EXPECT_EQ(own.count(id), 0u);
+    }
+}
+
+// The layout columns carry the display state; never set, they are empty elements.
+TEST(SaveCustomTemplateTest, LayoutColumnsCarryTheDisplayState)
+{
+    TemplateDocument fixture;
+    const std::string path = CustomFolder() + "/Layout.xml";
+    OVDocumentError error;
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(fixture.ViewModel()), path, error));
+    std::unique_ptr<XmlDocument> file = XmlDocument::ReadFile(path, error);
+    ASSERT_NE(file, nullptr);
+    const XmlElement* layout = file->GetRoot()->FindChild("DefaultLayout");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(file->GetRoot()->GetChildren().back().get(), layout);
+    for (const char* column : {"LeftColumn", "RightColumn"}) {
+        SCOPED_TRACE(column);
+        ASSERT_NE(layout->FindChild(column), nullptr);
+        EXPECT_TRUE(layout->FindChild(column)->GetChildren().empty());
+        EXPECT_EQ(layout->FindChild(column)->GetText(), "");
+    }
+
+    FLLibrary::FLData::Array left;
+    left.emplace_back(std::string("Count"));
+    left.emplace_back(std::string("Person"));
+    fixture.Timeline().SetUIStateValue("DisplayEventMoreInfoLeftColumn", FLLibrary::FLData(std::move(left)));
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(fixture.ViewModel()), path, error));
+    EXPECT_NE(ReadText(path).find("\t<DefaultLayout>\n\t\t<LeftColumn>\n\t\t\t<Array>\n\t\t\t\t<ArrayItem "
+                                  "type=\"string\">Count</ArrayItem>\n"),
+              std::string::npos)
+        << ReadText(path);
+    file = XmlDocument::ReadFile(path, error);
+    std::unique_ptr<OVTimeline> made = OVTimeline::CreateFromTemplateXml(*file, error);
+    ASSERT_NE(made, nullptr) << error.message;
+    const FLLibrary::FLData column = made->GetUIStateValue("DisplayEventMoreInfoLeftColumn");
+    ASSERT_EQ(column.GetArray().size(), 2u);
+    EXPECT_EQ(column.GetArray()[1].GetValue(), "Person");
+    EXPECT_FALSE(made->GetUIStateValue("DisplayEventMoreInfoRightColumn").HasValue() &&
+                 !made->GetUIStateValue("DisplayEventMoreInfoRightColumn").GetArray().empty());
+}
+
+// Elements of an unknown kind are left out; "integer" is read as a number line like "numeric";
+// a calendar no conversion could use leaves its range property out.
+TEST(SaveCustomTemplateTest, UnknownAndUnusableElementsAreLeftOut)
+{
+    TemplateDocument fixture;
+    Json::Value edited = fixture.ViewModel();
+    Json::Value bogus = edited["properties"][0];
+    bogus["type"] = "bogus";
+    bogus["name"] = "Bogus";
+    edited["properties"].append(bogus);
+    Json::Value hierarchy = edited["rangeProperties"][1];
+    hierarchy["type"] = "hierarchy";
+    hierarchy["name"] = "Levels";
+    edited["rangeProperties"].append(hierarchy);
+    Json::Value broken = edited["rangeProperties"][0];
+    broken["calendar"]["months"] = Json::Value(Json::arrayValue);
+    broken["name"] = "Broken";
+    edited["rangeProperties"].append(broken);
+    Json::Value numeric = edited["rangeProperties"][1];
+    numeric["type"] = "numeric";
+    numeric["name"] = "Page";
+    numeric["minUnitScale"] = 0.001;
+    numeric["maxUnitScale"] = 50;
+    edited["rangeProperties"].append(numeric);
+
+    const std::string path = CustomFolder() + "/Kinds.xml";
+    OVDocumentError error;
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), path, error));
+    std::unique_ptr<XmlDocument> file = XmlDocument::ReadFile(path, error);
+    ASSERT_NE(file, nullptr);
+    std::unique_ptr<OVTimeline> made = OVTimeline::CreateFromTemplateXml(*file, error);
+    ASSERT_NE(made, nullptr) << error.message;
+    const OVTemplate& saved = *made->GetMetaTemplate();
+    EXPECT_EQ(saved.GetPropertyByName("Bogus"), nullptr);
+    EXPECT_EQ(saved.GetRangePropertyByName("Levels"), nullptr);
+    EXPECT_EQ(saved.GetRangePropertyByName("Broken"), nullptr);
+    ASSERT_NE(saved.GetRangePropertyByName("Chapter"), nullptr);
+    EXPECT_EQ(saved.GetRangePropertyByName("Chapter")->GetType(), "integer");
+    const OVRangeProperty* page = saved.GetRangePropertyByName("Page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_NEAR(page->GetMinUnitScale(), 0.025, 1e-9);
+    EXPECT_EQ(page->GetMaxUnitScale(), 50);
+    EXPECT_EQ(page->GetDefaultUnitScale(), 50);
+}
+
+TEST(SaveCustomTemplateTest, TextThatIsNotJsonWritesNothing)
+{
+    TemplateDocument fixture;
+    const std::string path = CustomFolder() + "/Nothing.xml";
+    OVDocumentError error;
+    EXPECT_FALSE(fixture.document.SaveCustomTemplate("{not json", path, error));
+    EXPECT_EQ(error.code, 0);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A folder the user may not write into: the failure comes back with the writer's message, and
+// the file already there stays as it was.
+TEST(SaveCustomTemplateTest, UnwritableFolderReportsAndKeepsTheOldFile)
+{
+    TemplateDocument fixture;
+    std::string root = (fs::temp_directory_path() / "orvel-custom-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    const std::string folder = root + "/CustomTemplates";
+    const std::string path = folder + "/Locked.xml";
+    fs::create_directories(folder);
+    {
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("old", out);
+        std::fclose(out);
+    }
+    ::chmod(root.c_str(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    const std::string json = Compact(fixture.ViewModel());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        OVDocumentError error;
+        if (fixture.document.SaveCustomTemplate(json, path, error))
+            ::_exit(11);
+        if (error.code != 7 || error.message.empty())
+            ::_exit(12);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    ::chmod(folder.c_str(), 0755);
+    fs::remove_all(root);
+}
