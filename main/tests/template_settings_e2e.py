@@ -82,7 +82,7 @@ class TemplateSettings(unittest.TestCase):
         self.assertEqual(name.get_attribute("value"), "New Property")
         wait_until(lambda: session.run("return document.activeElement === arguments[0];", name), 60, "the new name focused")
         name.send_keys(NEW_NAME + Keys.TAB)
-        items = [item.text for item in session.driver.find_elements(By.CSS_SELECTOR, f"{DIALOG} .ovEditorGroup.open .ovEditorItem")]
+        items = [item.get_attribute("textContent") for item in session.driver.find_elements(By.CSS_SELECTOR, f"{DIALOG} .ovEditorGroup.open .ovEditorItem")]
         self.assertEqual(items[-1], NEW_NAME, "the list shows the typed name")
         self.find(session, f"{DIALOG} .okButton").click()
 

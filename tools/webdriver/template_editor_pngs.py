@@ -5,7 +5,8 @@ taken through WebKitWebDriver: template_editor_pngs.py <program> <out folder>. N
 
 - settings-range.png: the editor as it opens, on the date range;
 - settings-property.png: a list property with its options;
-- settings-entity-icons.png: an entity type with its roles and the icon popover open;
+- settings-entity.png: an entity type with its roles, one just added;
+- settings-entity-icons.png: the same with the icon popover open;
 - settings-colors.png: a colour with the swatch palette;
 - edit-calendar.png: the calendar editor over it, on the weekdays.
 """
@@ -16,7 +17,7 @@ import sys
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from program_session import ProgramSession
+from program_session import STEP_LIMIT, ProgramSession, wait_until
 
 # Two frames, so what the page drew is on the screen.
 SETTLE = (
@@ -34,17 +35,25 @@ def shoot(session, path):
 
 
 def click(session, selector):
+    # Lists slide open and shut over their neighbours; the click waits for its target.
+    wait_until(
+        lambda: (lambda e: e.is_displayed() and e.is_enabled())(session.driver.find_element(By.CSS_SELECTOR, selector)),
+        STEP_LIMIT,
+        selector,
+    )
     session.driver.find_element(By.CSS_SELECTOR, selector).click()
 
 
 def open_group(session, dialog, group):
     click(session, f'{dialog} .ovEditorGroup[data-group="{group}"] .ovEditorGroupHeading')
-    session.wait_for(f"!!document.querySelector('{dialog} .ovEditorGroup.open[data-group=\"{group}\"]')", f"the {group} group open")
+    list_ = f"document.querySelector('{dialog} .ovEditorGroup.open[data-group=\"{group}\"] .ovEditorItems')"
+    session.wait_for(f"!!{list_} && getComputedStyle({list_}).height === {list_}.style.height", f"the {group} group open")
 
 
 def select_item(session, dialog, index):
     items = session.driver.find_elements(By.CSS_SELECTOR, f"{dialog} .ovEditorGroup.open .ovEditorItem")
-    items[min(index, len(items) - 1)].click()
+    item = items[min(index, len(items) - 1)]
+    item.click()
 
 
 def main():
@@ -65,6 +74,7 @@ def main():
         # The page is given a list property with options, as the user would make one.
         open_group(session, DIALOG, "properties")
         click(session, f"{DIALOG} .addItemButton")
+        session.wait_for("document.activeElement.classList.contains('nameField')", "the new property's name focused")
         # Down opens the type list on "Single-line Text"; two more reach "List of options".
         session.run("arguments[0].focus();", session.driver.find_element(By.CSS_SELECTOR, f"{DIALOG} .bselect.typeDropdown"))
         session.driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
@@ -75,6 +85,7 @@ def main():
         open_group(session, DIALOG, "types")
         select_item(session, DIALOG, 0)
         click(session, f"{DIALOG} .addRoleButton")
+        shoot(session, os.path.join(out, "settings-entity.png"))
         click(session, f"{DIALOG} .typeIconButton")
         session.wait_for("document.querySelectorAll('.iosIconPicker .iosIcon').length === 90", "the icon popover")
         shoot(session, os.path.join(out, "settings-entity-icons.png"))

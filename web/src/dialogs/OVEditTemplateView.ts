@@ -122,6 +122,11 @@ export class OVEditTemplateView extends OVGroupedEditorView {
     return icon === "user" ? "person" : icon;
   }
 
+  protected override tintIcon(group: string, item: OVRecord, icon: SVGSVGElement): void {
+    if (group === "types" && item.color) icon.classList.add(String(item.color));
+    if (group === "colors") icon.style.color = swatchColor(String(item.color)) ?? "";
+  }
+
   // Items without an icon take their group's, in the copy itself, so what is sent carries it.
   protected override beforeListDrawn(): void {
     for (const group of kGroups) {
@@ -440,10 +445,10 @@ export class OVEditTemplateView extends OVGroupedEditorView {
 
   private renderType(type: OVRecord): void {
     const box = this.details;
-    const iconButton = element("button", "btn btn-default typeIconButton " + String(type.color ?? ""));
+    const iconButton = element("button", "btn btn-default typeIconButton");
     iconButton.type = "button";
     iconButton.title = "Icon";
-    iconButton.append(symbolIcon(String(type.icon)));
+    iconButton.append(symbolIcon(String(type.icon), String(type.color ?? "")));
     iconButton.addEventListener("click", () => this.showTypeIcons(type, iconButton));
     const name = field("Name", this.nameField("types", type));
     name.append(iconButton);
@@ -509,7 +514,9 @@ export class OVEditTemplateView extends OVGroupedEditorView {
         if (!thumb) return;
         const thumbs = Array.from(holder.querySelectorAll(".sp-palette .sp-palette-row:not(.sp-palette-row-selection) .sp-thumb-el"));
         const swatch = kSwatches[thumbs.indexOf(thumb)];
-        if (swatch) color.color = swatch[0];
+        if (!swatch) return;
+        color.color = swatch[0];
+        this.renderList();
       },
       true,
     );

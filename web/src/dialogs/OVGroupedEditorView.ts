@@ -142,6 +142,9 @@ export abstract class OVGroupedEditorView implements OVDialogView {
 
   protected beforeListDrawn(): void {}
 
+  // An item's icon may show the item's own colour.
+  protected tintIcon(_group: string, _item: OVRecord, _icon: SVGSVGElement): void {}
+
   selectedItem(): OVRecord | null {
     if (this.openGroup === null) return null;
     return this.items(this.openGroup)[this.selectedIndex] ?? null;
@@ -193,7 +196,9 @@ export abstract class OVGroupedEditorView implements OVDialogView {
         items.forEach((item, index) => {
           const row = element("li", "ovEditorItem");
           row.classList.toggle("selected", index === this.selectedIndex);
-          row.append(symbolIcon(this.itemIcon(group.key, item)), element("span", "ovEditorItemName", String(item.name ?? "")));
+          const icon = symbolIcon(this.itemIcon(group.key, item));
+          this.tintIcon(group.key, item, icon);
+          row.append(icon, element("span", "ovEditorItemName", String(item.name ?? "")));
           row.addEventListener("click", () => this.select(index));
           list.append(row);
         });

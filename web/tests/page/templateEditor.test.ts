@@ -681,17 +681,19 @@ describe("Timeline Settings: entity types and colours", () => {
     const thumbs = () => Array.from(view.details.querySelectorAll(".sp-palette .sp-palette-row:not(.sp-palette-row-selection) .sp-thumb-el"));
     assert.equal(thumbs().length, 128);
     assert.equal(view.details.querySelectorAll(".sp-palette-row-0 .sp-thumb-el").length, 8);
-    const cases: [string, string][] = [
-      ["pureWhite", "rgb(255, 255, 255)"],
-      ["mono", "rgb(255, 255, 255)"],
-      ["lightTeal", "rgb(47, 194, 134)"],
+    // [swatch, the colour spectrum draws, the colour of the list's icon]
+    const cases: [string, string, string][] = [
+      ["pureWhite", "rgb(255, 255, 255)", "rgb(255, 255, 255)"],
+      ["mono", "rgb(255, 255, 255)", "white"],
+      ["lightTeal", "rgb(47, 194, 134)", "rgb(47, 194, 134)"],
     ];
-    for (const [name, shown] of cases) {
+    for (const [name, shown, listed] of cases) {
       const index = kSwatches.findIndex(([swatch]) => swatch === name);
       const thumb = thumbs()[index];
       assert.equal(thumb.getAttribute("data-color"), shown, name);
       click(thumb.querySelector(".sp-thumb-inner")!);
       assert.equal(view.template.colors[1].color, name);
+      assert.equal(q(view.element, ".ovEditorItem.selected svg").style.color, listed, "the list shows the colour");
     }
   });
 });
