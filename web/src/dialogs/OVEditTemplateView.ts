@@ -493,6 +493,9 @@ export class OVEditTemplateView extends OVGroupedEditorView {
   // The click is read by position, since two swatches ("mono", "pureWhite") show one colour.
   private attachPalette(color: OVRecord, input: HTMLInputElement, holder: HTMLElement): void {
     loadSpectrum();
+    const thumbs = () => Array.from(holder.querySelectorAll(".sp-palette .sp-palette-row:not(.sp-palette-row-selection) .sp-thumb-el"));
+    // spectrum marks every swatch of the picked colour; only the stored one is meant.
+    const markStored = () => thumbs().forEach((thumb, index) => thumb.classList.toggle("sp-thumb-active", kSwatches[index]?.[0] === color.color));
     const rows: string[][] = [];
     for (let i = 0; i < kSwatches.length; i += kSwatchesPerRow) rows.push(kSwatches.slice(i, i + kSwatchesPerRow).map(([, shown]) => shown));
     ($(input) as any).spectrum({
@@ -506,14 +509,15 @@ export class OVEditTemplateView extends OVGroupedEditorView {
       allowEmpty: false,
       palette: rows,
       color: swatchColor(String(color.color)) ?? undefined,
+      move: markStored,
     });
+    markStored();
     holder.addEventListener(
       "click",
       (event) => {
         const thumb = (event.target as HTMLElement).closest?.(".sp-palette .sp-thumb-el");
         if (!thumb) return;
-        const thumbs = Array.from(holder.querySelectorAll(".sp-palette .sp-palette-row:not(.sp-palette-row-selection) .sp-thumb-el"));
-        const swatch = kSwatches[thumbs.indexOf(thumb)];
+        const swatch = kSwatches[thumbs().indexOf(thumb)];
         if (!swatch) return;
         color.color = swatch[0];
         this.renderList();

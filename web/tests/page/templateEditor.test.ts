@@ -694,6 +694,8 @@ describe("Timeline Settings: entity types and colours", () => {
       click(thumb.querySelector(".sp-thumb-inner")!);
       assert.equal(view.template.colors[1].color, name);
       assert.equal(q(view.element, ".ovEditorItem.selected svg").style.color, listed, "the list shows the colour");
+      const active = thumbs().flatMap((t, i) => (t.classList.contains("sp-thumb-active") ? [kSwatches[i][0]] : []));
+      assert.deepEqual(active, [name], "only the stored swatch is marked");
     }
   });
 });
