@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -264,6 +265,22 @@ constexpr double kLeastIntegerScale = 0.025;
 
 const char* const kGroupByTypeKey = "GroupByTypeGUID";
 
+// Whether the object is still one of the collection's, found by address: a removed object may
+// be gone already and must not be asked for its id.
+template <class Item>
+bool Holds(const std::map<Guid, Item*>& items, const Item* object)
+{
+    return std::any_of(items.begin(), items.end(), [object](const auto& entry) { return entry.second == object; });
+}
+
+// The view model's property list without the types.
+Json::Value WithoutTypes(Json::Value properties)
+{
+    for (Json::Value& property : properties)
+        property.removeMember("type");
+    return properties;
+}
+
 bool StartsWithTemp(const std::string& text)
 {
     static const char kTemp[] = "temp";
@@ -407,6 +424,10 @@ void OVDocument::UpdateTemplate(const std::string& json)
         return;
 
     const bool empty = timeline->GetEvents().empty();
+    // What the page shows of each part before the edit: a part that comes out the same needs no
+    // refresh of the events (an unchanged template on 100,000 events would otherwise rebuild
+    // and send every event's record).
+    const Json::Value before = GetTemplateViewModel();
     bool roleIconChanged = false;
     bool datesChanged = false;
 
@@ -485,7 +506,13 @@ void OVDocument::UpdateTemplate(const std::string& json)
         if (property != nullptr && property->GetUseForFadingEvents())
             fading = property;
     }
-    timeline->RefreshFadedStates(fading);
+    // Fading follows the values and the properties alone: when neither changed and no second
+    // property competes for fading, every event's state is still right.
+    int fadingCount = 0;
+    for (const auto& [id, property] : metaTemplate->GetProperties())
+        fadingCount += property->GetUseForFadingEvents() ? 1 : 0;
+    if (fadingCount > 1 || GetTemplateViewModel()["properties"] != before["properties"])
+        timeline->RefreshFadedStates(fading);
 
     // Range properties.
     const Json::Value& rangeProperties = List(Member(root, "rangeProperties"));
@@ -584,7 +611,7 @@ void OVDocument::UpdateTemplate(const std::string& json)
     if (viewModel) {
         // The view's axis may have been removed: the view goes on with one the template still has.
         OVRangeProperty* shown = viewModel->GetRangeProperty();
-        if (shown != nullptr && metaTemplate->GetRangeProperty(shown->GetId()) != shown) {
+        if (shown != nullptr && !Holds(metaTemplate->GetRangeProperties(), shown)) {
             shown = metaTemplate->GetRangePropertyByName("Date");
             if (shown == nullptr && !metaTemplate->GetRangeProperties().empty())
                 shown = metaTemplate->GetRangeProperties().begin()->second;
@@ -708,22 +735,33 @@ void OVDocument::UpdateTemplate(const std::string& json)
             color->SetSortOrder(sortOrder);
     }
     for (OVNamedColor* color : removedColors) {
-        if (metaTemplate->GetColor(color->GetId()) == color)
+        if (Holds(metaTemplate->GetColors(), color))
             timeline->RemoveNamedColor(color);
     }
 
     if (viewModel) {
-        viewModel->RefreshAllEventColors();
+        const Json::Value after = GetTemplateViewModel();
+        const auto changed = [&before, &after](const char* key) { return before[key] != after[key]; };
+        if (changed("colors"))
+            viewModel->RefreshAllEventColors();
         if (roleIconChanged)
             viewModel->RefreshAllEventRelationships();
-        viewModel->RefreshAllEntityTypes();
-        viewModel->RefreshAllEventValues();
-        viewModel->LoadDisplaySettings();
+        if (changed("types"))
+            viewModel->RefreshAllEntityTypes();
+        // A new type alone reached every event that has a value through its conversion.
+        if (WithoutTypes(before["properties"]) != WithoutTypes(after["properties"])) {
+            viewModel->RefreshAllEventValues();
+            viewModel->LoadDisplaySettings();
+        }
         if (rangeAdded || datesChanged) {
             viewModel->RefreshCalendar();
             viewModel->RefreshAllEventDates();
         }
-        viewModel->RefreshUnitScales();
+        if (changed("rangeProperties"))
+            viewModel->RefreshUnitScales();
+        // The refreshed records go out with the flush at the end of the group.
+        if (before != after || roleIconChanged || rangeAdded || datesChanged)
+            viewModel->SetNeedsUpdate();
     }
 
     SendTemplate();

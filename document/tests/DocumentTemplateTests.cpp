@@ -1027,3 +1027,25 @@ TEST(SaveCustomTemplateTest, UnwritableFolderReportsAndKeepsTheOldFile)
     ::chmod(folder.c_str(), 0755);
     fs::remove_all(root);
 }
+
+// The page hears of the events again only when something they show changed: an unchanged
+// template sends no update, a new colour word sends the events of that colour.
+TEST(UpdateTemplateTest, EventsAreSentAgainOnlyWhenTheirPartChanged)
+{
+    TemplateDocument fixture;
+    OVEvent* event = fixture.AddEventAt("Coloured", 0);
+    fixture.Apply(fixture.ViewModel());
+    fixture.Settle();
+
+    fixture.Apply(fixture.ViewModel());
+    EXPECT_EQ(CountCalls(fixture.document, "SendUpdates"), 0);
+    EXPECT_EQ(CountCalls(fixture.document, "SendTemplate"), 1);
+
+    fixture.document.calls.clear();
+    Json::Value edited = fixture.ViewModel();
+    (*FindById(edited["colors"], "colorId", kRed))["color"] = "teal";
+    fixture.Apply(edited);
+    const std::string update = CommandTest::LastText(fixture.document, "SendUpdates");
+    EXPECT_NE(update.find(event->GetId().ToString()), std::string::npos) << update;
+    EXPECT_NE(update.find("teal"), std::string::npos) << update;
+}
