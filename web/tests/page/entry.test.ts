@@ -151,7 +151,7 @@ describe("the main page", () => {
       "historical legal number pm screenplay weekly blank checkbox checkboxTick squareCheckbox squareCheckboxTick move chevron cloud delete " +
       "calendarDate calendarTime clear eye info leftSmall rightSmall left right minus notificationsEmpty notificationsAlert plus smallSearch " +
       "settings tick up down picture book bookmark bulb calendar case clip cube cursor flag folder gavel house mail map mortar organisation " +
-      "person pin puzzle scales squareSmall star tag circle circle-f square").split(" ");
+      "person pin puzzle scales squareSmall star tag circle circle-f square square-f circle-text square-text circle-text-f square-text-f").split(" ");
     assert.deepEqual(ids, expected);
     assert.ok([...document.querySelectorAll("symbol")].every((s) => s.children.length > 0), "every symbol draws something");
     const header = document.getElementById("windowsMenuToolHeader")!;
