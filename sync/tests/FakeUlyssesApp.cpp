@@ -301,19 +301,38 @@ bool FakeUlyssesApp::Answer(const Request& request, Pairs& reply)
         reply.emplace_back("targetId", id);
         return true;
     }
-    if (action == "move" || action == "trash") {
+    if (action == "trash") {
         Group* from = nullptr;
         Sheet* sheet = FindSheet(request.Get("id"), &from);
         if (!sheet)
             return false;
-        Sheet moved = *sheet;
+        trash.push_back(*sheet);
         from->sheets.erase(from->sheets.begin() + (sheet - from->sheets.data()));
-        if (action == "move") {
-            Group* target = FindGroup(request.Get("targetGroup"));
-            if (!target)
-                return false;
-            InsertAt(target->sheets, moved, ReadIndex(request.Get("index")));
+        return true;
+    }
+    if (action == "move") {
+        // The index counts the target group's sheets with the moved one still in its place.
+        Group* target = FindGroup(request.Get("targetGroup"));
+        Group* from = nullptr;
+        Sheet* sheet = FindSheet(request.Get("id"), &from);
+        auto trashed = std::find_if(trash.begin(), trash.end(),
+                                    [&](const Sheet& each) { return each.identifier == request.Get("id"); });
+        if (!target || (!sheet && trashed == trash.end()))
+            return false;
+        const int index = ReadIndex(request.Get("index"));
+        if (!sheet) {
+            InsertAt(target->sheets, *trashed, index);
+            trash.erase(trashed);
+            return true;
         }
+        int oldPosition = static_cast<int>(sheet - from->sheets.data());
+        const Sheet moved = *sheet;
+        const int size = static_cast<int>(target->sheets.size());
+        const int at = index < 0 || index > size ? size : index;
+        target->sheets.insert(target->sheets.begin() + at, moved);
+        if (target == from && at <= oldPosition)
+            ++oldPosition;
+        from->sheets.erase(from->sheets.begin() + oldPosition);
         return true;
     }
     if (action == "set-group-title") {

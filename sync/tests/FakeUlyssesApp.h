@@ -88,6 +88,8 @@ public:
     std::string apiVersion = "2";
     std::string token = "TOKEN-1";
     std::vector<Group> library;
+    // Sheets moved to the trash, from where a move brings them back.
+    std::vector<Sheet> trash;
     std::vector<Request> requests;
 
 private:

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <json/reader.h>
 
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
@@ -12,6 +17,7 @@
 #include "sync/tests/FakeUlyssesApp.h"
 #include "sync/tests/UlyssesTestSupport.h"
 #include "timeline/OVSyncData.h"
+#include "timeline/OVSyncSettings.h"
 
 namespace {
 
@@ -49,16 +55,61 @@ std::vector<Group> Library()
     return {cloud, mac, old};
 }
 
+// The ids of a group's children in the project, in order.
+Strings ChildIds(OVUlyssesProject* project, const std::string& groupId)
+{
+    Strings ids;
+    if (OVSyncItem* group = project->FindItem(groupId)) {
+        for (OVSyncItem* child : group->GetChildren())
+            ids.push_back(child->GetId());
+    }
+    return ids;
+}
+
+Strings SheetIds(FakeUlyssesApp& app, const std::string& groupId)
+{
+    Strings ids;
+    if (Group* group = app.FindGroup(groupId)) {
+        for (const Sheet& sheet : group->sheets)
+            ids.push_back(sheet.identifier);
+    }
+    return ids;
+}
+
+// "action id" of every request from `from` on.
+Strings RequestsFrom(const FakeUlyssesApp& app, size_t from)
+{
+    Strings lines;
+    for (size_t i = from; i < app.requests.size(); ++i) {
+        const FakeUlyssesApp::Request& request = app.requests[i];
+        std::string id = request.Get("id");
+        if (id.empty())
+            id = request.Get("sheet") + request.Get("group");
+        lines.push_back(request.action + (id.empty() ? "" : " " + id));
+    }
+    return lines;
+}
+
+// Delivers answers until a request of the action has gone out.
+void DeliverUntilSent(FakeUlyssesApp& app, const std::string& action)
+{
+    while (app.requests.back().action != action && app.Deliver()) {
+    }
+    ASSERT_EQ(app.requests.back().action, action);
+}
+
 std::string LastError(const UlyssesHarness& harness)
 {
     return harness.document.errors.empty() ? std::string() : harness.document.errors.back();
 }
 
 // Selects the library and answers everything, the user having authorised before.
-void OpenLoaded(UlyssesHarness& harness)
+void OpenLoaded(UlyssesHarness& harness, const std::function<void(std::vector<Group>&)>& change = nullptr)
 {
     harness.preferences.Set("UlyssesAuthorizationToken", FLLibrary::FLData(std::string("TOKEN-1")));
     harness.app.library = Library();
+    if (change)
+        change(harness.app.library);
     harness.Select();
     harness.app.DeliverAll();
     ASSERT_TRUE(harness.Project() && harness.Project()->IsOpen());
@@ -293,4 +344,477 @@ TEST(OVUlyssesProjectLoading, CloseCancelsPendingRequests)
     EXPECT_EQ(harness.app.CountInFlight(), 0);
     EXPECT_EQ(harness.app.DeliverAll(), 1);
     EXPECT_EQ(OVUlyssesProject::GetApiVersion(), -1);
+}
+
+// ---- Edits ----
+
+// A new sheet goes out empty; its answer gives it the real id, under which (and under the
+// provisional one) it is found, and its title follows as a comment title.
+TEST(OVUlyssesProjectEdits, NewSheetIsReKeyedAndItsTitleFollows)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    FakeUlyssesApp& app = harness.app;
+    std::string created;
+    harness.InGroup([&] {
+        project->CreateDocument({{"Title", "New scene"}}, "G1", [&](const std::string& id) { created = id; });
+    });
+    ASSERT_EQ(created.size(), Guid::kTextLength);
+    EXPECT_EQ(Guid(created).ToString(), created) << "upper-case Guid text";
+    const std::string prefix = "ulysses://x-callback-url/new-sheet?text=&group=G1&index=9&access-token=TOKEN%2D1&";
+    EXPECT_EQ(app.opened.back().substr(0, prefix.size()), prefix);
+    OVSyncItem* item = project->FindItem(created);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(dynamic_cast<OVUlyssesItem*>(item)->IsProvisional());
+
+    ASSERT_TRUE(app.Deliver());
+    EXPECT_EQ(project->FindItem("SHEET-NEW-1"), item);
+    EXPECT_EQ(project->FindItem(created), item);
+    EXPECT_EQ(item->GetId(), "SHEET-NEW-1");
+    EXPECT_FALSE(dynamic_cast<OVUlyssesItem*>(item)->IsProvisional());
+    EXPECT_EQ(app.requests.back().action, "read-sheet");
+    EXPECT_EQ(app.requests.back().Get("id"), "SHEET-NEW-1");
+    ASSERT_TRUE(app.Deliver());
+    EXPECT_EQ(app.requests.back().action, "set-sheet-title");
+    EXPECT_EQ(app.requests.back().Get("sheet"), "SHEET-NEW-1");
+    EXPECT_EQ(app.requests.back().Get("title"), "New scene");
+    EXPECT_EQ(app.requests.back().Get("type"), "comment");
+    app.DeliverAll();
+    EXPECT_EQ(app.FindSheet("SHEET-NEW-1")->title, "New scene");
+    EXPECT_EQ(project->FindItem("SHEET-NEW-1")->GetTitle(), "New scene");
+}
+
+// A refused creation, or an answer without the new id, leaves the item provisional: never
+// re-keyed (not under an empty id) and never committed.
+TEST(OVUlyssesProjectEdits, CreationWithoutNewIdStaysProvisional)
+{
+    for (bool omit : {false, true}) {
+        SCOPED_TRACE(omit ? "no targetId" : "error answer");
+        UlyssesHarness harness;
+        OpenLoaded(harness);
+        OVUlyssesProject* project = harness.Project();
+        if (omit)
+            harness.app.OmitNext("new-sheet", "targetId");
+        else
+            harness.app.FailNext("new-sheet");
+        std::string created;
+        harness.InGroup([&] {
+            project->CreateDocument({{"Title", "T"}}, "G1", [&](const std::string& id) { created = id; });
+        });
+        ASSERT_TRUE(harness.app.Deliver());
+        auto* item = dynamic_cast<OVUlyssesItem*>(project->FindItem(created));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->IsProvisional());
+        EXPECT_EQ(item->GetId(), created);
+        EXPECT_EQ(project->FindItem(""), nullptr);
+        EXPECT_EQ(harness.app.requests.back().action, "get-root-items") << "no commit, a fresh read";
+        harness.InGroup([&] { project->ItemChanged(item); });
+        EXPECT_EQ(project->GetTaskQueue().CountPending({Level::Commit}), 0);
+    }
+}
+
+// A parent that names nothing leaves nothing behind: no item, no callback, no request.
+TEST(OVUlyssesProjectEdits, CreationUnderUnknownParentDoesNothing)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    const size_t items = project->GetItemsById().size();
+    bool called = false;
+    project->CreateDocument({{"Title", "T"}}, "NOPE", [&](const std::string&) { called = true; });
+    project->CreateFolder({{"Title", "T"}}, "NOPE", [&](const std::string&) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_EQ(project->GetItemsById().size(), items);
+    EXPECT_FALSE(project->GetTaskQueue().HasPending());
+}
+
+TEST(OVUlyssesProjectEdits, NewGroupSendsItsNameAndPlace)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    harness.InGroup([&] { harness.Project()->CreateFolder({{"Title", "Part Two"}}, "R1", nullptr); });
+    const FakeUlyssesApp::Request& request = harness.app.requests.back();
+    EXPECT_EQ(request.action, "new-group");
+    EXPECT_EQ(request.Get("name"), "Part Two");
+    EXPECT_EQ(request.Get("parent"), "R1");
+    EXPECT_EQ(request.Get("index"), "3");
+    harness.app.DeliverAll();
+    ASSERT_NE(harness.Project()->FindItem("GROUP-NEW-1"), nullptr);
+    EXPECT_EQ(harness.Project()->FindItem("GROUP-NEW-1")->GetType(), "folder");
+    EXPECT_EQ(harness.app.FindGroup("GROUP-NEW-1")->title, "Part Two");
+}
+
+// The title type a sheet reported goes back with its new title.
+TEST(OVUlyssesProjectEdits, KnownTitleTypeIsKept)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness, [](std::vector<Group>& library) { library[0].groups[1].sheets[2].titleType = "heading1"; });
+    OVUlyssesProject* project = harness.Project();
+    OVSyncItem* item = project->FindItem("S3");
+    harness.InGroup([&] {
+        project->SetItemTitle(item, "Renamed");
+        project->ItemChanged(item);
+    });
+    DeliverUntilSent(harness.app, "set-sheet-title");
+    EXPECT_EQ(harness.app.requests.back().Get("title"), "Renamed");
+    EXPECT_EQ(harness.app.requests.back().Get("type"), "heading1");
+}
+
+// The index sent is the item's place among its parent's sheets after the move; within one group
+// Ulysses counts with the item still in its old place, so a later place is one more.
+TEST(OVUlyssesProjectEdits, MoveSendsTheIndexUlyssesCounts)
+{
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* parent;
+        int32_t index;
+        const char* sent;
+        Strings order;  // the target group's sheets afterwards
+    };
+    const Case cases[] = {
+        {"later in the same group", "S2", "G1", 3, "4", {"S1", "S3", "S4", "S2", "S5", "S6", "S7", "S8", "S9"}},
+        {"earlier in the same group", "S4", "G1", 1, "1", {"S1", "S4", "S2", "S3", "S5", "S6", "S7", "S8", "S9"}},
+        {"into another group", "S2", "G2", 1, "1", {"T1", "S2", "T2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UlyssesHarness harness;
+        OpenLoaded(harness);
+        OVUlyssesProject* project = harness.Project();
+        harness.InGroup([&] { project->MoveItem(c.id, c.parent, c.index); });
+        EXPECT_EQ(ChildIds(project, c.parent), c.order);
+        const FakeUlyssesApp::Request& request = harness.app.requests.back();
+        EXPECT_EQ(request.action, "move");
+        EXPECT_EQ(request.Get("id"), c.id);
+        EXPECT_EQ(request.Get("targetGroup"), c.parent);
+        EXPECT_EQ(request.Get("index"), c.sent);
+        // Ulysses, counting its own way, ends with the same order, and the re-read keeps it.
+        harness.app.DeliverAll();
+        EXPECT_EQ(SheetIds(harness.app, c.parent), c.order);
+        EXPECT_EQ(ChildIds(project, c.parent), c.order);
+    }
+}
+
+// Deleting then restoring sends "trash" and then "move", also when both wait in the queue.
+TEST(OVUlyssesProjectEdits, DeleteThenRestoreSendsTrashThenMove)
+{
+    for (bool between : {false, true}) {
+        SCOPED_TRACE(between ? "the queue runs between" : "both wait in the queue");
+        UlyssesHarness harness;
+        OpenLoaded(harness);
+        OVUlyssesProject* project = harness.Project();
+        const size_t sent = harness.app.requests.size();
+        harness.InGroup([&] {
+            project->DeleteItem("S3");
+            EXPECT_EQ(project->FindItem("S3"), nullptr);
+            if (between) {
+                harness.document.EndEventGroup();
+                harness.document.BeginEventGroup();
+            }
+            project->RestoreItem("S3", "G1", 2);
+        });
+        harness.app.DeliverAll();
+        const Strings requests = RequestsFrom(harness.app, sent);
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(requests[0], "trash S3");
+        EXPECT_EQ(requests[1], "move S3");
+        EXPECT_EQ(harness.app.RequestsOf("move").back().Get("index"), "2");
+        EXPECT_EQ(SheetIds(harness.app, "G1")[2], "S3");
+        ASSERT_NE(project->FindItem("S3"), nullptr);
+        EXPECT_EQ(ChildIds(project, "G1")[2], "S3");
+    }
+}
+
+// Protected roots, unknown ids and missing parents change nothing and send nothing.
+TEST(OVUlyssesProjectEdits, RefusedStructureEditsSendNothing)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    const Strings before = ChildIds(project, "G1");
+    project->MoveItem("R1", "G1", 0);
+    project->MoveItem("S1", "NOPE", 0);
+    project->MoveItem("NOPE", "G1", 0);
+    project->DeleteItem("R2");
+    project->DeleteItem("NOPE");
+    project->RestoreItem("S1", "G1", 0);
+    project->RestoreItem("NOPE", "G1", 0);
+    EXPECT_FALSE(project->GetTaskQueue().HasPending());
+    EXPECT_EQ(ChildIds(project, "G1"), before);
+    ASSERT_NE(project->FindItem("R1"), nullptr);
+    ASSERT_NE(project->FindItem("R2"), nullptr);
+}
+
+TEST(OVUlyssesProjectEdits, CommitsAreQueuedOncePerItemAndNotForProvisionalItems)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    std::string created;
+    project->CreateDocument({}, "G1", [&](const std::string& id) { created = id; });
+    project->ItemChanged(project->FindItem(created));
+    EXPECT_EQ(project->GetTaskQueue().CountPending({Level::Commit}), 0);
+    project->ItemChanged(project->FindItem("S1"));
+    project->ItemChanged(project->FindItem("S1"));
+    EXPECT_EQ(project->GetTaskQueue().CountPending({Level::Commit}), 1);
+    EXPECT_FALSE(project->IsIdle());
+    EXPECT_EQ(project->GetProgressJson()["label"].asString(), "Ulysses: updating 0 of 2 items");
+}
+
+// The two keyword cases: what is removed and attached, and which answer confirms the property.
+TEST(OVUlyssesProjectEdits, KeywordsSendTheDifference)
+{
+    struct Case {
+        const char* what;
+        const char* local;
+        Strings inUlysses;
+        Strings sent;  // "action keywords" in order
+        const char* encoded;
+        bool stillMarked;
+    };
+    const Case cases[] = {
+        {"no trimming after the comma", "a, b", {"a"}, {"attach-keywords  b"}, "keywords=%20b&", true},
+        {"one removed, one added",
+         "a\nb",
+         {"b", "c"},
+         {"remove-keywords c", "attach-keywords a"},
+         "keywords=a&",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UlyssesHarness harness;
+        OpenLoaded(harness,
+                   [&](std::vector<Group>& library) { library[0].groups[1].sheets[0].keywords = c.inUlysses; });
+        OVUlyssesProject* project = harness.Project();
+        auto* item = dynamic_cast<OVUlyssesItem*>(project->FindItem("S1"));
+        harness.InGroup([&] {
+            project->SetItemProperty(item, "Keywords", c.local);
+            project->ItemChanged(item);
+        });
+        DeliverUntilSent(harness.app, "set-sheet-title");
+        Strings sent;
+        for (const FakeUlyssesApp::Request& request : harness.app.requests) {
+            if (request.action.find("keywords") != std::string::npos)
+                sent.push_back(request.action + " " + request.Get("keywords"));
+        }
+        EXPECT_EQ(sent, c.sent);
+        bool found = false;
+        for (const std::string& url : harness.app.opened)
+            found = found ||
+                    (url.find("attach-keywords?") != std::string::npos && url.find(c.encoded) != std::string::npos);
+        EXPECT_TRUE(found) << c.encoded;
+        EXPECT_EQ(item->GetChangedProperties().count("Keywords"), c.stillMarked ? 1u : 0u);
+    }
+}
+
+// A field goes back as a note: one line after "name: ", several after "name:" and a line feed;
+// an existing note is updated by its place, a new one attached.
+TEST(OVUlyssesProjectEdits, FieldsAreWrittenAsNotes)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness, [](std::vector<Group>& library) {
+        library[0].groups[1].sheets[0].notes = {"A plain note", "Place: Rome"};
+    });
+    OVUlyssesProject* project = harness.Project();
+    auto* item = dynamic_cast<OVUlyssesItem*>(project->FindItem("S1"));
+    harness.InGroup([&] {
+        project->SetItemProperty(item, "Place", "Paris");
+        project->SetItemProperty(item, "Mood", "dark\nstormy");
+        project->ItemChanged(item);
+    });
+    DeliverUntilSent(harness.app, "set-sheet-title");
+    const std::vector<FakeUlyssesApp::Request> attached = harness.app.RequestsOf("attach-note");
+    const std::vector<FakeUlyssesApp::Request> updated = harness.app.RequestsOf("update-note");
+    ASSERT_EQ(attached.size(), 1u);
+    ASSERT_EQ(updated.size(), 1u);
+    EXPECT_EQ(attached[0].Get("text"), "Mood:\ndark\nstormy");
+    EXPECT_FALSE(attached[0].Has("index"));
+    EXPECT_EQ(updated[0].Get("index"), "1");
+    EXPECT_EQ(updated[0].Get("text"), "Place: Paris");
+    EXPECT_EQ(item->GetChangedProperties().count("Place"), 0u);
+    EXPECT_EQ(item->GetChangedProperties().count("Mood"), 0u);
+
+    harness.app.DeliverAll();
+    EXPECT_EQ(harness.app.FindSheet("S1")->notes, (Strings{"A plain note", "Place: Paris", "Mood:\ndark\nstormy"}));
+    EXPECT_EQ(project->FindItem("S1")->GetProperty("Mood"), "dark\nstormy");
+}
+
+// A refused note leaves its field marked (the re-read that follows brings Ulysses's value), and
+// the next commit sends the field again.
+TEST(OVUlyssesProjectEdits, RefusedFieldStaysMarked)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    auto* item = dynamic_cast<OVUlyssesItem*>(project->FindItem("S2"));
+    harness.app.FailNext("update-note");
+    harness.InGroup([&] {
+        project->SetItemProperty(item, "Place", "Paris");
+        project->ItemChanged(item);
+    });
+    harness.app.DeliverAll();
+    item = dynamic_cast<OVUlyssesItem*>(project->FindItem("S2"));
+    EXPECT_EQ(item->GetChangedProperties().count("Place"), 1u);
+    harness.InGroup([&] { project->ItemChanged(item); });
+    harness.app.DeliverAll();
+    EXPECT_EQ(harness.app.RequestsOf("update-note").size(), 2u);
+}
+
+// ---- Fields ----
+
+TEST(OVUlyssesProjectFields, SettingsFromTheDialog)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    Json::Value answer;
+    std::string errors;
+    std::istringstream in(R"({"fields": [
+        {"name": "5A1E0000-0000-4000-8000-000000000001", "displayName": "Location", "value": "Location"},
+        {"name": "tags", "displayName": "Tags", "value": "Keywords"},
+        {"name": "title", "displayName": "Title", "value": "Title"},
+        {"name": "color", "displayName": "Color", "value": "None"},
+        {"name": "other", "displayName": "Location", "value": "Location"}
+    ], "autoIgnoreNonText": true})");
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &answer, &errors)) << errors;
+    std::unique_ptr<OVSyncSettings> settings = harness.Project()->SettingsFromFieldsJson(answer);
+    EXPECT_EQ(settings->GetMappedProperties(),
+              (OVSyncSettings::Mapping{{"Keywords", "tags"}, {"Location", "other"}, {"Title", "title"}}));
+    EXPECT_EQ(settings->GetDateFormat(), "%d %b %Y");
+    EXPECT_TRUE(settings->GetAutoIgnoreNonText());
+
+    std::unique_ptr<OVSyncSettings> empty = harness.Project()->SettingsFromFieldsJson(Json::Value(Json::objectValue));
+    EXPECT_TRUE(empty->GetMappedProperties().empty());
+    EXPECT_FALSE(empty->GetAutoIgnoreNonText());
+
+    std::unique_ptr<OVSyncSettings> defaults = harness.Project()->CreateDefaultSettings();
+    EXPECT_EQ(defaults->GetMappedProperties(), (OVSyncSettings::Mapping{{"Title", "title"}}));
+    EXPECT_EQ(defaults->GetDateFormat(), "yyyy-mm-dd");
+    EXPECT_TRUE(defaults->GetAutoIgnoreNonText());
+}
+
+TEST(OVUlyssesProjectFields, TwelveFieldChoices)
+{
+    using Choices = OVSyncProject::FieldChoices;
+    OVUlyssesProject project(nullptr);
+    const Choices none{{"None", "None"}};
+    const Choices note{{"None", "None"}, {"Mood", "Scoped Note"}};
+    struct Case {
+        const char* what;
+        Choices (OVUlyssesProject::*choices)(const std::string&, const std::string&);
+        Choices expected;
+    };
+    const Case cases[] = {
+        {"title", &OVUlyssesProject::GetTitleFieldChoices, {{"None", "None"}, {"Title", "Title"}}},
+        {"color", &OVUlyssesProject::GetColorFieldChoices, note},
+        {"other", &OVUlyssesProject::GetOtherFieldChoices, note},
+        {"text", &OVUlyssesProject::GetTextFieldChoices, note},
+        {"number", &OVUlyssesProject::GetNumberFieldChoices, note},
+        {"yes/no", &OVUlyssesProject::GetYesNoFieldChoices, note},
+        {"decimal", &OVUlyssesProject::GetDecimalFieldChoices, note},
+        {"tags", &OVUlyssesProject::GetTagsFieldChoices, {{"None", "None"}, {"Keywords", "Keywords"}}},
+        {"links", &OVUlyssesProject::GetLinksFieldChoices, none},
+        {"date", &OVUlyssesProject::GetDateFieldChoices, note},
+        {"several entities", &OVUlyssesProject::GetMultiEntityFieldChoices, note},
+        {"one entity", &OVUlyssesProject::GetSingleEntityFieldChoices, note},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ((project.*c.choices)("5A1E0000-0000-4000-8000-000000000001", "Mood"), c.expected);
+    }
+}
+
+// The settings rows the manager builds offer each timeline field under its own shown name.
+TEST(OVUlyssesProjectFields, SettingsRowsOfferTheRowsOwnName)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    const Json::Value settings = harness.manager->GetSettingsJson();
+    std::map<std::string, std::string> offered;  // row's shown name to its "Scoped Note" value
+    for (const Json::Value& row : settings["fields"]) {
+        for (const Json::Value& option : row["options"]) {
+            if (option["displayName"].asString() == "Scoped Note")
+                offered[row["displayName"].asString()] = option["value"].asString();
+        }
+    }
+    ASSERT_GE(offered.size(), 2u);
+    for (const auto& [row, value] : offered)
+        EXPECT_EQ(value, row);
+    EXPECT_EQ(offered.count("Title"), 0u);
+}
+
+TEST(OVUlyssesProjectFields, ProtectedRootsAndLinkableSheets)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    struct Case {
+        const char* id;
+        bool isProtected;
+        bool linkable;
+    };
+    const Case cases[] = {{"R1", true, false},  {"R2", true, false}, {"G1", false, false},
+                          {"I1", false, false}, {"S1", false, true}, {"NOPE", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(project->IsProtectedItem(c.id), c.isProtected);
+        EXPECT_EQ(project->CanLinkItem(c.id), c.linkable);
+    }
+    EXPECT_EQ(project->MaxFieldLength("Title"), 256);
+    EXPECT_EQ(project->MaxFieldLength("Place"), -1);
+    EXPECT_EQ(project->GetFieldTitle("Place"), "Place");
+    EXPECT_TRUE(project->HasFieldTitle("Place"));
+    EXPECT_TRUE(project->IsKnownField("Anything"));
+    EXPECT_EQ(project->FieldType("Place"), 0);
+    EXPECT_FALSE(project->Save());
+    EXPECT_EQ(project->GetKindName(), "Ulysses");
+}
+
+// ---- The stand-in's URL reader ----
+
+// The stand-in reads request URLs as Python's own URL parser reads them.
+TEST(FakeUlyssesAppUrls, ReadsGoldenUrlsAsPythonDoes)
+{
+    const XCallbackUrlManager::Parameters golden[] = {
+        {{"appname", "Orvel Timeline 2"}, {"silent-mode", "YES"}},
+        {{"id", "a/b c"}, {"sheet", "a/b c"}, {"group", "a/b c"}, {"text", "a/b c"}},
+        {{"text", "a-b.c"}, {"x", "_~"}},
+        {{"text", "caf\xC3\xA9 \xE2\x82\xAC"}},
+        {{"key-words", "a"}, {"key-words", ""}},
+        {},
+        {{"text", "Mood:\ndark & 50% = \"all\"?"}, {"index", "-1"}},
+    };
+    FakeUlyssesApp app;
+    int n = 0;
+    for (const XCallbackUrlManager::Parameters& parameters : golden) {
+        const std::string url =
+            app.BuildRequestUrl("ulysses", "action-" + std::to_string(n++), parameters, Guid::NewGuidString());
+        SCOPED_TRACE(url);
+        const FakeUlyssesApp::ParsedUrl parsed = FakeUlyssesApp::ParseUrl(url);
+        const std::string command = "/usr/bin/python3 '" + std::string(ORVEL_FIXTURES) + "/url_parts.py' '" + url + "'";
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t count = 0;
+            while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, count);
+            EXPECT_EQ(pclose(pipe), 0) << output;
+        }
+        Json::Value python;
+        std::istringstream in(output);
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &python, nullptr)) << output;
+        EXPECT_EQ(parsed.scheme, python["scheme"].asString());
+        EXPECT_EQ(parsed.host, python["host"].asString());
+        EXPECT_EQ(parsed.path, python["path"].asString());
+        ASSERT_EQ(parsed.pairs.size(), python["pairs"].size());
+        for (Json::ArrayIndex i = 0; i < python["pairs"].size(); ++i) {
+            EXPECT_EQ(parsed.pairs[i].first, python["pairs"][i][0].asString());
+            EXPECT_EQ(parsed.pairs[i].second, python["pairs"][i][1].asString());
+        }
+        ASSERT_GE(parsed.pairs.size(), parameters.size());
+        for (size_t i = 0; i < parameters.size(); ++i)
+            EXPECT_EQ(parsed.pairs[i], parameters[i]);
+    }
 }
