@@ -519,11 +519,11 @@ TEST(OVUlyssesProjectEdits, DeleteThenRestoreSendsTrashThenMove)
         const Strings requests = RequestsFrom(harness.app, sent);
         ASSERT_GE(requests.size(), 2u);
         EXPECT_EQ(requests[0], "trash S3");
-        EXPECT_EQ(requests[1], "move S3");
+        ASSERT_EQ(requests[1], "move S3");
         EXPECT_EQ(harness.app.RequestsOf("move").back().Get("index"), "2");
-        EXPECT_EQ(SheetIds(harness.app, "G1")[2], "S3");
+        EXPECT_EQ(SheetIds(harness.app, "G1"), (Strings{"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9"}));
         ASSERT_NE(project->FindItem("S3"), nullptr);
-        EXPECT_EQ(ChildIds(project, "G1")[2], "S3");
+        EXPECT_EQ(ChildIds(project, "G1"), SheetIds(harness.app, "G1"));
     }
 }
 
