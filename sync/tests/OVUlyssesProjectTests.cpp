@@ -346,6 +346,20 @@ TEST(OVUlyssesProjectLoading, CloseCancelsPendingRequests)
     EXPECT_EQ(OVUlyssesProject::GetApiVersion(), -1);
 }
 
+// A project destroyed without being closed takes its requests with it: their late answers reach
+// nobody.
+TEST(OVUlyssesProjectLoading, DestroyedProjectCancelsItsRequests)
+{
+    UlyssesHarness harness;
+    OVDocumentError error;
+    std::unique_ptr<OVUlyssesProject> project = OVUlyssesProject::Create(nullptr, error);
+    EXPECT_EQ(harness.app.CountInFlight(), 1);
+    project.reset();
+    EXPECT_EQ(harness.app.CountInFlight(), 0);
+    EXPECT_EQ(harness.app.DeliverAll(), 1);
+    EXPECT_EQ(OVUlyssesProject::GetApiVersion(), -1);
+}
+
 // ---- Edits ----
 
 // A new sheet goes out empty; its answer gives it the real id, under which (and under the
