@@ -4,10 +4,9 @@
 // by a FakeUlyssesApp installed as the program's x-callback-url manager. The document's part is
 // played by SyncDocumentStub: like the document, it lets the manager refresh stale statuses and
 // run the project's next task at the end of every outermost event group. Header only; the test
-// programs define ORVEL_SOURCE_DIR, where the timeline's template is found.
+// programs and the benchmark define ORVEL_SOURCE_DIR, where the timeline's template is found.
 
-#include <gtest/gtest.h>
-
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,9 +98,10 @@ public:
         OVDocumentError error;
         std::unique_ptr<XmlDocument> xml =
             XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Number Line.xml", error);
-        EXPECT_TRUE(xml) << error.message;
         if (xml)
             timeline = OVTimeline::CreateFromTemplateXml(*xml, error);
+        if (!timeline)
+            std::cerr << "UlyssesHarness: no timeline: " << error.message << std::endl;
         manager = std::make_unique<OVSyncManager>(&document, timeline.get());
         document.manager = manager.get();
     }
