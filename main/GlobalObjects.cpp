@@ -4,6 +4,7 @@
 
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKHttpManager.h"
+#include "app/OVGTKXCallbackUrlManager.h"
 #include "app/OVPreferencesStore.h"
 #include "app/OVRecentFileList.h"
 #include "foundation/Clipboard.h"
@@ -15,6 +16,7 @@
 #include "sync/OVScrivenerProject.h"
 #include "sync/OVSyncProjectFactories.h"
 #include "sync/OVUlyssesProject.h"
+#include "sync/XCallbackUrlManager.h"
 
 namespace {
 
@@ -59,6 +61,9 @@ void CreateGlobalObjects()
     // read a preference before.
     if (!gPreferences)
         gPreferences = new OVPreferencesStore(gPlatformServices->GetAppDataDirectory());
+    // Never deleted: a reply may still arrive while the program shuts down.
+    if (!gXCallbackUrlManager)
+        gXCallbackUrlManager = new OVGTKXCallbackUrlManager();
 }
 
 void DestroyGlobalObjects()

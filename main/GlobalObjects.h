@@ -10,14 +10,15 @@ class Prompts;
 
 // Creates, in this order: the platform services, the date-format service, the application
 // controller and the recent-files list, the HTTP request manager, the system information and
-// log, the clipboard, the Scrivener and Ulysses connectors' factories for the sync engine and the
-// preferences store (which writes "preferences.xml"). Objects and a factory that already exist are kept.
+// log, the clipboard, the Scrivener and Ulysses connectors' factories for the sync engine, the
+// preferences store (which writes "preferences.xml") and the x-callback-url manager. Objects and a
+// factory that already exist are kept.
 void CreateGlobalObjects();
 
 // Deletes, in this order, the application controller, the HTTP request manager, the
 // recent-files list, the clipboard, the date-format service, the preferences store and the
 // platform services, nulling each pointer once its object is gone. The system information and
-// log stays: shutdown still writes log lines after this.
+// log stays: shutdown still writes log lines after this. So does the x-callback-url manager.
 void DestroyGlobalObjects();
 
 // When the application-data folder does not exist (it could not be created: a file in its place,

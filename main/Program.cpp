@@ -21,6 +21,7 @@
 #include "main/CrashReporter.h"
 #include "main/GlobalObjects.h"
 #include "main/Updates.h"
+#include "sync/XCallbackUrlManager.h"
 #include "window/OVWKWindowFactory.h"
 
 namespace {
@@ -61,18 +62,29 @@ void SetWindowIcon()
     g_object_unref(loader);
 }
 
-// The command line as one text: the arguments after the program's name joined by single
-// spaces, "--automation" left out, and each file argument made absolute against the folder the
-// invoking process ran in (a second instance may run anywhere).
-std::string CommandLineText(GApplicationCommandLine* commandLine)
+// A command line taken apart: the replies of the x-callback transport, and the rest as one text
+// (the arguments after the program's name joined by single spaces, "--automation" left out, and
+// each file argument, or "file://" URI, made absolute against the folder the invoking process ran
+// in: a second instance may run anywhere).
+struct CommandLineParts {
+    std::string text;
+    std::vector<std::string> replies;
+};
+
+CommandLineParts ReadCommandLine(GApplicationCommandLine* commandLine)
 {
     int count = 0;
     gchar** arguments = g_application_command_line_get_arguments(commandLine, &count);
-    std::string text;
+    CommandLineParts parts;
     for (int i = 1; i < count; ++i) {
         const char* argument = arguments[i];
         if (std::strcmp(argument, Program::kAutomationSwitch) == 0)
             continue;
+        // A reply is no file to open, whatever else it looks like.
+        if (XCallbackUrlManager::IsReplyUrl(argument)) {
+            parts.replies.push_back(argument);
+            continue;
+        }
         std::string part = argument;
         if (argument[0] != '-' && argument[0] != '\0') {
             GFile* file = g_application_command_line_create_file_for_arg(commandLine, argument);
@@ -82,12 +94,21 @@ std::string CommandLineText(GApplicationCommandLine* commandLine)
             }
             g_object_unref(file);
         }
-        if (!text.empty())
-            text += ' ';
-        text += part;
+        if (!parts.text.empty())
+            parts.text += ' ';
+        parts.text += part;
     }
     g_strfreev(arguments);
-    return text;
+    return parts;
+}
+
+// Replies go to the manager as they arrive, whatever else the command line holds.
+void DeliverReplies(const std::vector<std::string>& replies)
+{
+    for (const std::string& reply : replies) {
+        if (gXCallbackUrlManager)
+            gXCallbackUrlManager->DeliverReplyUrl(reply);
+    }
 }
 
 }  // namespace
@@ -191,13 +212,19 @@ void Program::Startup(GApplication* application, Program* self)
     StartAutomaticUpdateCheck(*gApplicationController);
 }
 
-int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Program* self)
+int Program::CommandLine(GApplication* application, GApplicationCommandLine* commandLine, Program* self)
 {
-    const std::string text = CommandLineText(commandLine);
+    const CommandLineParts parts = ReadCommandLine(commandLine);
+    const std::string& text = parts.text;
+    DeliverReplies(parts.replies);
+    const bool onlyReplies = !parts.replies.empty() && text.empty();
     if (g_application_command_line_get_is_remote(commandLine)) {
         // Another start while this one runs: ends with the second instance's code once its text
         // has been handled here.
         g_application_command_line_set_exit_status(commandLine, kSecondInstanceExitCode);
+        // Another application answering a request: no window comes forward for that.
+        if (onlyReplies)
+            return kSecondInstanceExitCode;
         if (!self->firstWindowsOpened) {
             // A dialog of the start-up (a missing data folder, the recovery question) runs the
             // loop before the first windows exist: the text waits for them, and the other process
@@ -207,6 +234,12 @@ int Program::CommandLine(GApplication*, GApplicationCommandLine* commandLine, Pr
         }
         HandleRemoteCommandLine(text);
         return kSecondInstanceExitCode;
+    }
+    // A reply that found no running program has no request left to answer: the start ends
+    // without a window.
+    if (onlyReplies) {
+        g_application_quit(application);
+        return 0;
     }
     // The first instance's own command line, once: the web context exists, so the first windows
     // open, then whatever other starts handed over meanwhile.

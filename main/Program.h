@@ -7,9 +7,12 @@
 // on its first command line and runs until the browser application object quits; a second
 // instance hands its command line to the first, which opens what it names (or brings its first
 // window forward when it names nothing, and after the first windows when it came before them),
-// and exits with 1 once it is handled. With "--automation" (the WebDriver starts the program so)
-// the web context is open to the WebDriver session and the application is not unique, so tests
-// may run side by side under one session bus.
+// and exits with 1 once it is handled. Arguments that are reply URLs of the x-callback transport
+// ("orvel://x-callback-url/...", as the desktop entry hands them over) go to the x-callback-url
+// manager, in the first instance or from a second one, and are never opened as files; a start
+// with nothing but replies that finds no running instance ends with 0 and no window. With
+// "--automation" (the WebDriver starts the program so) the web context is open to the WebDriver
+// session and the application is not unique, so tests may run side by side under one session bus.
 
 #include <memory>
 #include <string>

@@ -107,7 +107,7 @@ void XCallbackUrlManager::Open(const std::string& url, const std::string& reques
 {
     inFlight[requestId] = std::move(handler);
     // Armed before the URL goes out: a transport may answer from inside OpenUrl.
-    StartReplyTimer(requestId, kReplyTimeoutMs);
+    StartReplyTimer(requestId, replyTimeoutMs);
     OpenUrl(url);
 }
 
@@ -138,6 +138,11 @@ std::map<std::string, XCallbackUrlManager::ReplyHandler>::iterator XCallbackUrlM
     return inFlight.end();
 }
 
+std::string XCallbackUrlManager::WithoutQuery(const std::string& url)
+{
+    return url.substr(0, url.find('?'));
+}
+
 bool XCallbackUrlManager::IsReplyUrl(const std::string& text)
 {
     const size_t schemeLength = std::strlen(kReplyScheme);
@@ -148,7 +153,8 @@ bool XCallbackUrlManager::IsReplyUrl(const std::string& text)
 void XCallbackUrlManager::DeliverReplyUrl(const std::string& url)
 {
     if (!IsReplyUrl(url)) {
-        LogTimestamped("XCallbackUrlManager: dropped a reply that is not addressed to this program (" + url + ")");
+        LogTimestamped("XCallbackUrlManager: dropped a reply that is not addressed to this program (" +
+                       WithoutQuery(url) + ")");
         return;
     }
     std::string path = url.substr(std::strlen(kReplyPrefix));
@@ -165,7 +171,8 @@ void XCallbackUrlManager::DeliverReplyUrl(const std::string& url)
     } else if (EndsWith(path, kErrorSuffix)) {
         path.resize(path.size() - std::strlen(kErrorSuffix));
     } else {
-        LogTimestamped("XCallbackUrlManager: dropped a reply that is neither success nor error (" + url + ")");
+        LogTimestamped("XCallbackUrlManager: dropped a reply that is neither success nor error (" + WithoutQuery(url) +
+                       ")");
         return;
     }
     DeliverReply(UrlDecode(path), success, SplitQuery(query));
@@ -206,6 +213,6 @@ void XCallbackUrlManager::ReplyTimedOut(const std::string& requestId)
     if (!IsInFlight(requestId))
         return;
     LogTimestamped("XCallbackUrlManager: no reply to request " + requestId + " within " +
-                   std::to_string(kReplyTimeoutMs / 1000) + " seconds; answering it with an error");
+                   std::to_string(replyTimeoutMs) + " ms; answering it with an error");
     DeliverReply(requestId, false, {});
 }

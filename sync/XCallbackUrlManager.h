@@ -67,6 +67,9 @@ public:
     // The same for a reply already taken apart.
     void DeliverReply(const std::string& requestId, bool success, const ReplyParameters& parameters);
 
+    // The URL up to its query, for the log: queries carry the access token.
+    static std::string WithoutQuery(const std::string& url);
+
     // Hands a request URL to the application registered for its scheme and returns at once.
     virtual void OpenUrl(const std::string& url) = 0;
 
@@ -81,6 +84,9 @@ protected:
     virtual void StopReplyTimer(const std::string& requestId) = 0;
     // The request has waited kReplyTimeoutMs: it is answered with an error (no parameters).
     void ReplyTimedOut(const std::string& requestId);
+
+    // kReplyTimeoutMs; a transport's own tests shorten it to see its timer fire.
+    uint32_t replyTimeoutMs = kReplyTimeoutMs;
 
 private:
     struct WaitingRequest {

@@ -94,6 +94,9 @@ TEST_F(GlobalObjectsTest, BuildingThemWritesThePreferencesButNoRecentFiles)
     EXPECT_NE(gSystemInfo, nullptr);
     EXPECT_NE(gClipboard, nullptr);
     ASSERT_NE(gPreferences, nullptr);
+    ASSERT_NE(gXCallbackUrlManager, nullptr);
+    EXPECT_EQ(gXCallbackUrlManager->CountInFlight(), 0);
+    EXPECT_EQ(gXCallbackUrlManager->CountWaiting(), 0);
 
     // Before any window: the store has written its defaults; the recent-files list only reads.
     const fs::path preferences = AppData() / "preferences.xml";
@@ -242,6 +245,13 @@ TEST_F(GlobalObjectsTest, DeletingThemNullsEveryPointerInOrderAndKeepsTheLog)
     // A second call finds nothing left to delete.
     DestroyGlobalObjects();
     EXPECT_EQ(gSystemInfo, log);
+
+    // The x-callback-url manager stays for replies that come during the shutdown, and a new
+    // start keeps it.
+    XCallbackUrlManager* manager = gXCallbackUrlManager;
+    ASSERT_NE(manager, nullptr);
+    CreateGlobalObjects();
+    EXPECT_EQ(gXCallbackUrlManager, manager);
 }
 
 }  // namespace

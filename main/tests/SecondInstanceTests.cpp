@@ -410,6 +410,26 @@ TEST_F(SecondInstanceTest, TheSecondStartsFileOpensInTheFirst)
     ExpectFileWindowBesideTheFirst(first.GetPid());
 }
 
+// The desktop starts the program with URIs: a file as a "file://" URI opens in the first instance;
+// a reply address of the x-callback transport beside it goes to the x-callback manager (which has
+// no such request, and drops it) and never opens as a file.
+TEST_F(SecondInstanceTest, AFileUriOpensAndAReplyBesideItIsNoFile)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
+
+    Process first({ORVEL_PROGRAM}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
+        << "the first instance shows no window";
+    const std::string uri = "file://" + (elsewhere / "Relative%20Plan.orvelzip").string();
+    Process second({ORVEL_PROGRAM, uri, "orvel://x-callback-url/0A1B2C3D-0000-4000-8000-00000000000F/success?a=b"},
+                   Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+    EXPECT_EQ(second.GetExitCode(), 1);
+    ExpectFileWindowBesideTheFirst(first.GetPid());
+}
+
 // A second start whose text arrives while the first one still shows a message box of its start-up
 // is held until the first windows are open, then handled: the untitled window comes first and the
 // file opens after it (handled at once, it would have been the only window).

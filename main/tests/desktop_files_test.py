@@ -84,7 +84,7 @@ class DesktopFiles(unittest.TestCase):
         self.assertEqual(keys["Categories"], "Office;ProjectManagement;")
         self.assertEqual(
             set(filter(None, keys["MimeType"].split(";"))),
-            {"application/x-orvel-timeline", "application/x-orvel-timeline-xml"})
+            {"application/x-orvel-timeline", "application/x-orvel-timeline-xml", "x-scheme-handler/orvel"})
 
     def test_install_puts_every_file_in_place(self):
         for path in INSTALLED:

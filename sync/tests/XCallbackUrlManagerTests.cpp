@@ -282,9 +282,17 @@ TEST(XCallbackUrlManagerReplies, RepliesThatNameNoRequestInFlightAreLoggedAndDro
         EXPECT_EQ(manager.opened.size(), 1u);
         EXPECT_TRUE(manager.IsInFlight(first));
     }
-    log.lines.clear();
-    manager.DeliverReplyUrl(ErrorUrl(unknown));
-    EXPECT_TRUE(log.Mentions(unknown));
+    // The log names the reply, but not its query, which may carry the access token.
+    for (const std::string& url :
+         {ErrorUrl(unknown) + "?access-token=secret",
+          std::string(XCallbackUrlManager::kReplyPrefix) + unknown + "/done?access-token=secret",
+          "orvel:/x-callback-url/" + unknown + "/success?access-token=secret"}) {
+        SCOPED_TRACE(url);
+        log.lines.clear();
+        manager.DeliverReplyUrl(url);
+        EXPECT_TRUE(log.Mentions(unknown));
+        EXPECT_FALSE(log.Mentions("secret"));
+    }
 
     manager.DeliverReplyUrl(SuccessUrl(first));
     manager.DeliverReplyUrl(SuccessUrl(first));  // a second answer to the same request
