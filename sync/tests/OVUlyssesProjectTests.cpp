@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <json/reader.h>
 
 #include "foundation/Guid.h"
@@ -344,6 +345,24 @@ TEST(OVUlyssesProjectLoading, CloseCancelsPendingRequests)
     EXPECT_EQ(harness.app.CountInFlight(), 0);
     EXPECT_EQ(harness.app.DeliverAll(), 1);
     EXPECT_EQ(OVUlyssesProject::GetApiVersion(), -1);
+}
+
+// Answers that come from the main loop, as the program receives them, load the library the same.
+TEST(OVUlyssesProjectLoading, AnswersFromTheMainLoopLoadTheLibrary)
+{
+    UlyssesHarness harness;
+    harness.app.mode = FakeUlyssesApp::Mode::OnIdle;
+    harness.preferences.Set("UlyssesAuthorizationToken", FLLibrary::FLData(std::string("TOKEN-1")));
+    harness.app.library = Library();
+    harness.Select();
+    for (int spins = 0; harness.app.CountWaitingAnswers() > 0 && spins < 10000; ++spins)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(harness.app.CountWaitingAnswers(), 0u);
+    OVUlyssesProject* project = harness.Project();
+    EXPECT_TRUE(project->IsOpen());
+    EXPECT_EQ(harness.app.RequestsOf("read-sheet").size(), 11u);
+    EXPECT_TRUE(project->FindItem("T2")->IsLoaded());
+    EXPECT_FALSE(project->HasPendingRequests());
 }
 
 // A project destroyed without being closed takes its requests with it: their late answers reach
