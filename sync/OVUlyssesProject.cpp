@@ -433,7 +433,9 @@ void OVUlyssesProject::ReadRootItems(const Json::Value& items)
         }
         std::unique_ptr<OVUlyssesItem> item = TakeFromPool(pool, identifier);
         if (item) {
-            item->SetTitle(title);
+            if (!CommitWaiting(identifier)) {
+                item->SetTitle(title);
+            }
             item->SetType(kind);
         } else {
             item = OVUlyssesItem::Create(identifier, kind, {{"Title", title}}, true, false);
@@ -469,7 +471,9 @@ void OVUlyssesProject::ReadContainer(const Json::Value& container, OVUlyssesItem
             bool needsReading = true;
             std::unique_ptr<OVUlyssesItem> item = TakeFromPool(pool, identifier);
             if (item) {
-                item->SetTitle(title);
+                if (!CommitWaiting(identifier)) {
+                    item->SetTitle(title);
+                }
                 item->SetType(kind);
                 needsReading = item->GetChangeToken() != changeToken;
                 if (needsReading) {
@@ -485,7 +489,7 @@ void OVUlyssesProject::ReadContainer(const Json::Value& container, OVUlyssesItem
                 continue;
             }
             if (manager && manager->IsItemLinked(identifier)) {
-                RequestReadSheet(identifier, true, nullptr);
+                RequestReadSheet(identifier, !CommitWaiting(identifier), nullptr);
             } else {
                 const bool excluded = manager && manager->IsItemExcluded(identifier);
                 taskQueue.Enqueue(excluded ? Level::ReadExcludedSheet : Level::ReadSheet, identifier,
@@ -503,7 +507,9 @@ void OVUlyssesProject::ReadContainer(const Json::Value& container, OVUlyssesItem
             }
             std::unique_ptr<OVUlyssesItem> item = TakeFromPool(pool, identifier);
             if (item) {
-                item->SetTitle(title);
+                if (!CommitWaiting(identifier)) {
+                    item->SetTitle(title);
+                }
                 item->SetType(kind);
             } else {
                 item = OVUlyssesItem::Create(identifier, kind, {{"Title", title}}, true, false);
@@ -526,6 +532,11 @@ void OVUlyssesProject::RequestReadSheet(const std::string& itemId, bool setPrope
                                                                                         const Parameters& parameters) {
                     OnReadSheetReply(resolved, setProperties, continuation, success, parameters);
                 });
+}
+
+void OVUlyssesProject::ReadSheetTask(const std::string& itemId)
+{
+    RequestReadSheet(itemId, !CommitWaiting(ResolveItemId(itemId)), nullptr);
 }
 
 void OVUlyssesProject::OnReadSheetReply(const std::string& resolvedId, bool setProperties,

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,7 +118,9 @@ public:
     void RequestReadSheet(const std::string& itemId, bool setProperties, std::function<void()> continuation);
     void OnReadSheetReply(const std::string& resolvedId, bool setProperties, const std::function<void()>& continuation,
                           bool success, const Parameters& parameters);
-    void ReadSheetTask(const std::string& itemId) { RequestReadSheet(itemId, true, nullptr); }
+    // Sets the properties from the sheet unless a commit of the item still waits (see
+    // CommitWaiting).
+    void ReadSheetTask(const std::string& itemId);
     void ReadRootItems(const Json::Value& items);
     void ReadContainer(const Json::Value& container, OVUlyssesItem* containerItem);
     void OnTaskFinished(OVUlyssesBackgroundTaskLevel level);
@@ -148,6 +151,10 @@ public:
 private:
     void CreateItem(const std::string& kind, const Properties& properties, const std::string& parentId, int32_t index,
                     const CreatedCallback& onCreated);
+    // The item's changes wait in the queue to be written. A re-read of the library runs before
+    // them (the reload level comes first) and must leave their values alone, or the commit would
+    // write Ulysses's old values back.
+    bool CommitWaiting(const std::string& id) const { return waitingCommits.count(id) != 0; }
     // The inbox rule: the first group titled "Inbox" while the project knows no live inbox.
     void NoteInbox(OVUlyssesItem* item);
 
@@ -160,6 +167,8 @@ private:
 
     std::vector<std::string> pendingRequestIds;
     std::map<std::string, std::unique_ptr<OVUlyssesItem>> trashedItems;
+    // Items whose commit task is queued and has not run yet.
+    std::set<std::string> waitingCommits;
     OVUlyssesTaskQueue taskQueue;
     bool reloadNeeded = false;
     bool dataChanged = false;

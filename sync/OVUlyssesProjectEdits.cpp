@@ -279,7 +279,11 @@ void OVUlyssesProject::ItemChanged(OVSyncItem* item)
         return;
     }
     const std::string id = ulyssesItem->GetId();
-    taskQueue.Enqueue(Level::Commit, id, [this, id]() { ReadSheetThenPush(id); });
+    waitingCommits.insert(id);
+    taskQueue.Enqueue(Level::Commit, id, [this, id]() {
+        waitingCommits.erase(id);
+        ReadSheetThenPush(id);
+    });
     dataChanged = true;
 }
 

@@ -418,6 +418,35 @@ TEST(OVUlyssesProjectEdits, NewSheetIsReKeyedAndItsTitleFollows)
     EXPECT_EQ(project->FindItem("SHEET-NEW-1")->GetTitle(), "New scene");
 }
 
+// Several items changed at once: the library re-read that the first answer causes runs before
+// the other commits, and must not put Ulysses's old values back into the items still waiting.
+TEST(OVUlyssesProjectEdits, ReReadKeepsValuesOfItemsWaitingForTheirCommit)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    OVSyncData* syncData = harness.timeline->GetOrCreateSyncData("ulysses", true);
+    for (const char* id : {"S1", "S2", "S3"})
+        syncData->CreateLink(id, Guid::NewGuid());
+    harness.app.FindSheet("S3")->changeToken = "5";  // changed in Ulysses too: a linked sheet read at once
+    harness.InGroup([&] {
+        for (const char* id : {"S1", "S2", "S3"}) {
+            OVSyncItem* item = project->FindItem(id);
+            project->SetItemTitle(item, std::string("New ") + id);
+            project->SetItemProperty(item, "Place", std::string("Oslo ") + id);
+            project->ItemChanged(item);
+        }
+    });
+    harness.app.DeliverAll();
+    for (const char* id : {"S1", "S2", "S3"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(harness.app.FindSheet(id)->title, std::string("New ") + id);
+        EXPECT_EQ(harness.app.FindSheet(id)->notes, Strings{std::string("Place: Oslo ") + id});
+        EXPECT_EQ(project->FindItem(id)->GetTitle(), std::string("New ") + id);
+        EXPECT_EQ(project->FindItem(id)->GetProperty("Place"), std::string("Oslo ") + id);
+    }
+}
+
 // A refused creation, or an answer without the new id, leaves the item provisional: never
 // re-keyed (not under an empty id) and never committed.
 TEST(OVUlyssesProjectEdits, CreationWithoutNewIdStaysProvisional)
