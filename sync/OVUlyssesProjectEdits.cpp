@@ -181,8 +181,16 @@ void OVUlyssesProject::MoveItem(const std::string& id, const std::string& parent
     }
     OVSyncItem* item = FindItem(id);
     auto* oldParent = item ? dynamic_cast<OVUlyssesItem*>(item->GetParent()) : nullptr;
-    if (!oldParent || !FindItem(parentId)) {
+    OVSyncItem* newParent = FindItem(parentId);
+    if (!oldParent || !newParent) {
         return;
+    }
+    // Into its own subtree the item would end up owned by its descendant, cut off from the tree.
+    int depth = 0;
+    for (OVSyncItem* above = newParent; above && depth < OVSyncItem::kMaxDepth; above = above->GetParent(), ++depth) {
+        if (above == item) {
+            return;
+        }
     }
     const int32_t oldIndex = oldParent->IndexAmongKind(*item);
     const std::string oldParentId = oldParent->GetId();

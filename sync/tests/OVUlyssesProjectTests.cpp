@@ -589,13 +589,23 @@ TEST(OVUlyssesProjectEdits, DeleteThenRestoreSendsTrashThenMove)
     }
 }
 
-// Protected roots, unknown ids and missing parents change nothing and send nothing.
+// Protected roots, unknown ids, missing parents and moves into the item's own subtree change
+// nothing and send nothing.
 TEST(OVUlyssesProjectEdits, RefusedStructureEditsSendNothing)
 {
     UlyssesHarness harness;
     OpenLoaded(harness);
     OVUlyssesProject* project = harness.Project();
+    std::string inner;
+    project->CreateFolder({{"Title", "Inner"}}, "G2", [&](const std::string& id) { inner = id; });
+    project->GetTaskQueue().RunNext();
+    const size_t sent = harness.app.requests.size();
     const Strings before = ChildIds(project, "G1");
+    project->MoveItem("G2", "G2", 0);
+    project->MoveItem("G2", inner, 0);
+    ASSERT_NE(project->FindItem("G2"), nullptr);
+    EXPECT_EQ(project->FindItem(inner)->GetParent(), project->FindItem("G2"));
+    EXPECT_EQ(project->FindItem("G2")->GetParent(), project->FindItem("R1"));
     project->MoveItem("R1", "G1", 0);
     project->MoveItem("S1", "NOPE", 0);
     project->MoveItem("NOPE", "G1", 0);
@@ -604,6 +614,7 @@ TEST(OVUlyssesProjectEdits, RefusedStructureEditsSendNothing)
     project->RestoreItem("S1", "G1", 0);
     project->RestoreItem("NOPE", "G1", 0);
     EXPECT_FALSE(project->GetTaskQueue().HasPending());
+    EXPECT_EQ(harness.app.requests.size(), sent);
     EXPECT_EQ(ChildIds(project, "G1"), before);
     ASSERT_NE(project->FindItem("R1"), nullptr);
     ASSERT_NE(project->FindItem("R2"), nullptr);
