@@ -183,13 +183,18 @@ void OVUlyssesProject::SendRequest(const std::string& action, XCallbackUrlManage
         LogTimestamped("OVUlyssesProject::SendRequest(): no x-callback-url manager for \"" + action + "\"");
         return;
     }
+    ++sendingDepth;
     const std::string id = gXCallbackUrlManager->SendRequest(
         requestScheme, action, parameters,
         [this, action, handler = std::move(handler)](const std::string& requestId, bool success,
                                                      const XCallbackUrlManager::ReplyParameters& replyParameters) {
             ReceiveXCallbackResponse(action, handler, requestId, success, replyParameters);
         });
-    pendingRequestIds.push_back(id);
+    --sendingDepth;
+    // Answered before it could be counted as pending: counting it now would wait for it forever.
+    if (answeredWhileSending.erase(id) == 0) {
+        pendingRequestIds.push_back(id);
+    }
 }
 
 void OVUlyssesProject::ReceiveXCallbackResponse(const std::string& /*action*/, const Reply& handler,
@@ -203,6 +208,8 @@ void OVUlyssesProject::ReceiveXCallbackResponse(const std::string& /*action*/, c
     auto pending = std::find(pendingRequestIds.begin(), pendingRequestIds.end(), requestId);
     if (pending != pendingRequestIds.end()) {
         pendingRequestIds.erase(pending);
+    } else if (sendingDepth > 0) {
+        answeredWhileSending.insert(requestId);
     } else {
         LogTimestamped("OVUlyssesProject::ReceiveXCallbackResponse(): Error - received unrecognised callback (" +
                        requestId + ")");
@@ -278,10 +285,18 @@ bool OVUlyssesProject::IsIdle() const
 
 bool OVUlyssesProject::RunNextTask()
 {
-    if (!pendingRequestIds.empty() || !taskQueue.HasPending()) {
+    // A task whose request is answered before it returns ends an event group, which asks for the
+    // next task while this one still runs: the loop below runs it instead.
+    if (runningTask || !pendingRequestIds.empty() || !taskQueue.HasPending()) {
         return false;
     }
-    taskQueue.RunNext();
+    runningTask = true;
+    // A task that sent nothing (its item is gone) would otherwise leave the rest waiting for an
+    // answer that never comes.
+    do {
+        taskQueue.RunNext();
+    } while (pendingRequestIds.empty() && taskQueue.HasPending());
+    runningTask = false;
     return true;
 }
 

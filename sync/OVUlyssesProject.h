@@ -166,6 +166,11 @@ private:
     static inline std::string requestScheme = "ulysses";
 
     std::vector<std::string> pendingRequestIds;
+    // SendRequest calls under way, and the requests answered inside one of them (a transport
+    // may answer before the manager has returned the request's id).
+    int sendingDepth = 0;
+    bool runningTask = false;
+    std::set<std::string> answeredWhileSending;
     std::map<std::string, std::unique_ptr<OVUlyssesItem>> trashedItems;
     // Items whose commit task is queued and has not run yet.
     std::set<std::string> waitingCommits;

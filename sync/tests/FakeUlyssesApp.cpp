@@ -200,6 +200,8 @@ void FakeUlyssesApp::Post(const std::string& replyUrl)
     answers.push_back(replyUrl);
     if (mode == Mode::OnIdle)
         idleSources.push_back(g_idle_add(&FakeUlyssesApp::OnIdle, this));
+    else if (mode == Mode::AtOnce)
+        Deliver();
 }
 
 int FakeUlyssesApp::OnIdle(void* data)

@@ -2,9 +2,10 @@
 
 // A stand-in for the Ulysses application in tests: the x-callback-url transport takes each
 // request URL apart, answers it from a scripted library held in memory and changes the library
-// as Ulysses would. Answers wait in a queue until the test delivers them (Deliver, DeliverAll)
-// or, in the on-idle mode, until the GLib main loop runs. A test can have the next request of
-// an action refused or answered without one of its members.
+// as Ulysses would. Answers wait in a queue until the test delivers them (Deliver, DeliverAll);
+// in the on-idle mode they come when the GLib main loop runs, and in the at-once mode before the
+// request's OpenUrl returns. A test can have the next request of an action refused or answered
+// without one of its members.
 
 #include <cstdint>
 #include <deque>
@@ -57,7 +58,7 @@ public:
         std::vector<Group> groups;
     };
 
-    enum class Mode { Queued, OnIdle };
+    enum class Mode { Queued, OnIdle, AtOnce };
 
     FakeUlyssesApp();
     ~FakeUlyssesApp() override;

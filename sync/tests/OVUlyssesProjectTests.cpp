@@ -347,22 +347,27 @@ TEST(OVUlyssesProjectLoading, CloseCancelsPendingRequests)
     EXPECT_EQ(OVUlyssesProject::GetApiVersion(), -1);
 }
 
-// Answers that come from the main loop, as the program receives them, load the library the same.
-TEST(OVUlyssesProjectLoading, AnswersFromTheMainLoopLoadTheLibrary)
+// Answers that come from the main loop, as the program receives them, or before the request has
+// even left (a transport that answers from inside OpenUrl), load the library the same.
+TEST(OVUlyssesProjectLoading, AnswersFromTheMainLoopOrAtOnceLoadTheLibrary)
 {
-    UlyssesHarness harness;
-    harness.app.mode = FakeUlyssesApp::Mode::OnIdle;
-    harness.preferences.Set("UlyssesAuthorizationToken", FLLibrary::FLData(std::string("TOKEN-1")));
-    harness.app.library = Library();
-    harness.Select();
-    for (int spins = 0; harness.app.CountWaitingAnswers() > 0 && spins < 10000; ++spins)
-        g_main_context_iteration(nullptr, FALSE);
-    EXPECT_EQ(harness.app.CountWaitingAnswers(), 0u);
-    OVUlyssesProject* project = harness.Project();
-    EXPECT_TRUE(project->IsOpen());
-    EXPECT_EQ(harness.app.RequestsOf("read-sheet").size(), 11u);
-    EXPECT_TRUE(project->FindItem("T2")->IsLoaded());
-    EXPECT_FALSE(project->HasPendingRequests());
+    for (FakeUlyssesApp::Mode mode : {FakeUlyssesApp::Mode::OnIdle, FakeUlyssesApp::Mode::AtOnce}) {
+        SCOPED_TRACE(mode == FakeUlyssesApp::Mode::OnIdle ? "on idle" : "at once");
+        UlyssesHarness harness;
+        harness.app.mode = mode;
+        harness.preferences.Set("UlyssesAuthorizationToken", FLLibrary::FLData(std::string("TOKEN-1")));
+        harness.app.library = Library();
+        harness.Select();
+        for (int spins = 0; harness.app.CountWaitingAnswers() > 0 && spins < 10000; ++spins)
+            g_main_context_iteration(nullptr, FALSE);
+        EXPECT_EQ(harness.app.CountWaitingAnswers(), 0u);
+        OVUlyssesProject* project = harness.Project();
+        EXPECT_TRUE(project->IsOpen());
+        EXPECT_EQ(harness.app.RequestsOf("read-sheet").size(), 11u);
+        ASSERT_NE(project->FindItem("T2"), nullptr);
+        EXPECT_TRUE(project->FindItem("T2")->IsLoaded());
+        EXPECT_FALSE(project->HasPendingRequests());
+    }
 }
 
 // A project destroyed without being closed takes its requests with it: their late answers reach
@@ -618,6 +623,24 @@ TEST(OVUlyssesProjectEdits, RefusedStructureEditsSendNothing)
     EXPECT_EQ(ChildIds(project, "G1"), before);
     ASSERT_NE(project->FindItem("R1"), nullptr);
     ASSERT_NE(project->FindItem("R2"), nullptr);
+}
+
+// A task with nothing left to send (a move of an item deleted since) does not hold the next one
+// back until some later event group.
+TEST(OVUlyssesProjectEdits, TaskThatSendsNothingDoesNotHoldTheQueue)
+{
+    UlyssesHarness harness;
+    OpenLoaded(harness);
+    OVUlyssesProject* project = harness.Project();
+    const size_t sent = harness.app.requests.size();
+    harness.InGroup([&] {
+        project->MoveItem("S2", "G2", 0);
+        project->DeleteItem("S2");
+    });
+    EXPECT_EQ(RequestsFrom(harness.app, sent), Strings{"trash S2"});
+    harness.app.DeliverAll();
+    EXPECT_EQ(harness.app.FindSheet("S2"), nullptr);
+    EXPECT_EQ(project->FindItem("S2"), nullptr);
 }
 
 TEST(OVUlyssesProjectEdits, CommitsAreQueuedOncePerItemAndNotForProvisionalItems)
