@@ -115,10 +115,17 @@ void DeliverReplies(const std::vector<std::string>& replies)
 
 Program::Program(int argc, char** argv) : argc(argc), argv(argv)
 {
+    bool others = false;
+    bool replies = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kAutomationSwitch) == 0)
             automation = true;
+        else if (XCallbackUrlManager::IsReplyUrl(argv[i]))
+            replies = true;
+        else
+            others = true;
     }
+    onlyReplies = replies && !others;
 }
 
 Program::~Program()
@@ -203,13 +210,16 @@ void Program::Startup(GApplication* application, Program* self)
     // which the browser application object does when no document and no update window is left.
     g_application_hold(application);
     self->prompts = std::make_unique<OVGTKPrompts>();
-    // Before any window: the user learns why nothing they set will be kept.
-    ReportMissingDataFolder(*self->prompts);
+    // Before any window: the user learns why nothing they set will be kept. A start that only
+    // brings replies ends at once and shows nothing.
+    if (!self->onlyReplies)
+        ReportMissingDataFolder(*self->prompts);
     self->browserApplication = std::make_unique<OVWKApplication>(*gApplicationController, *self->prompts,
                                                                  [application] { g_application_quit(application); });
     // The update messages have no owner window.
     gApplicationController->SetPrompts(std::make_unique<OVGTKPrompts>());
-    StartAutomaticUpdateCheck(*gApplicationController);
+    if (!self->onlyReplies)
+        StartAutomaticUpdateCheck(*gApplicationController);
 }
 
 int Program::CommandLine(GApplication* application, GApplicationCommandLine* commandLine, Program* self)
@@ -217,13 +227,13 @@ int Program::CommandLine(GApplication* application, GApplicationCommandLine* com
     const CommandLineParts parts = ReadCommandLine(commandLine);
     const std::string& text = parts.text;
     DeliverReplies(parts.replies);
-    const bool onlyReplies = !parts.replies.empty() && text.empty();
+    const bool nothingButReplies = !parts.replies.empty() && text.empty();
     if (g_application_command_line_get_is_remote(commandLine)) {
         // Another start while this one runs: ends with the second instance's code once its text
         // has been handled here.
         g_application_command_line_set_exit_status(commandLine, kSecondInstanceExitCode);
         // Another application answering a request: no window comes forward for that.
-        if (onlyReplies)
+        if (nothingButReplies)
             return kSecondInstanceExitCode;
         if (!self->firstWindowsOpened) {
             // A dialog of the start-up (a missing data folder, the recovery question) runs the
@@ -237,7 +247,7 @@ int Program::CommandLine(GApplication* application, GApplicationCommandLine* com
     }
     // A reply that found no running program has no request left to answer: the start ends
     // without a window.
-    if (onlyReplies) {
+    if (self->onlyReplies) {
         g_application_quit(application);
         return 0;
     }

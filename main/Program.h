@@ -73,6 +73,8 @@ private:
     int argc;
     char** argv;
     bool automation = false;
+    // This start's arguments are replies of the x-callback transport and nothing else.
+    bool onlyReplies = false;
     GtkApplication* application = nullptr;
     bool started = false;
     bool firstWindowsOpened = false;

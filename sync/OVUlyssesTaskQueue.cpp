@@ -41,6 +41,10 @@ void OVUlyssesTaskQueue::Enqueue(Level level, const std::string& name, std::func
 
 void OVUlyssesTaskQueue::RunNext()
 {
+    // The running task is still at the front of its list: a call from inside its action would run
+    // it a second time (a transport that answers at once leads straight back here).
+    if (running)
+        return;
     auto found =
         std::find_if(tasksByLevel.begin(), tasksByLevel.end(), [](const auto& entry) { return !entry.second.empty(); });
     if (found == tasksByLevel.end())
@@ -49,8 +53,10 @@ void OVUlyssesTaskQueue::RunNext()
     {
         // A copy: the action may queue tasks at its own level, which can move the list's storage.
         std::function<void()> action = found->second.front().action;
+        running = true;
         if (action)
             action();
+        running = false;
     }
     // Map entries stay where they are while others are added, so `found` still names the level.
     std::vector<OVUlyssesTask>& list = found->second;

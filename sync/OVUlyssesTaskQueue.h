@@ -46,8 +46,9 @@ public:
     // Queues the task unless a task of that name already waits at that level (the new action
     // is then dropped and nothing is counted).
     void Enqueue(Level level, const std::string& name, std::function<void()> action);
-    // Runs and removes the first task of the lowest level that has one; nothing when empty.
-    // Counts it, reports progress, and tells the finished callback when its level ran empty.
+    // Runs and removes the first task of the lowest level that has one; nothing when empty or
+    // when called from inside a running task's action. Counts it, reports progress, and tells
+    // the finished callback when its level ran empty.
     void RunNext();
 
     int CountPending(std::initializer_list<Level> levels) const;
@@ -74,6 +75,8 @@ private:
     int32_t doneUpdating = 0;
     int32_t doneLoading = 0;
     bool lastWasUpdating = false;
+    // A task's action is running.
+    bool running = false;
     FinishedCallback finishedCallback;
     ProgressCallback progressCallback;
     int32_t progressEvery = 1;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,10 +45,21 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Removed when the program ends.
+struct TemporaryFolder {
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
 // The desktop every test of this program sees: set once, before GIO first reads the handlers.
 const fs::path& TestDesktop()
 {
-    static const fs::path folder = [] {
+    static const TemporaryFolder folder{[] {
         std::string pattern = (fs::temp_directory_path() / "orvel-xcallback-XXXXXX").string();
         const fs::path made = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
         const fs::path peer = made / "peer.sh";
@@ -66,8 +78,8 @@ const fs::path& TestDesktop()
         setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (made / "noconfig").c_str(), 1);
         return made;
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 struct Reply {

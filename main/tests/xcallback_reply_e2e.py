@@ -122,8 +122,8 @@ class XCallbackReplies(unittest.TestCase):
         self.processes.append(process)
         return process
 
-    def run_program(self, *arguments):
-        return subprocess.run([PROGRAM, *arguments], env=self.env, stdout=subprocess.DEVNULL,
+    def run_program(self, *arguments, env=None):
+        return subprocess.run([PROGRAM, *arguments], env=env or self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=180).returncode
 
     def lines(self, name):
@@ -137,6 +137,11 @@ class XCallbackReplies(unittest.TestCase):
         reply = "orvel://x-callback-url/0A1B2C3D-0000-4000-8000-00000000000F/success?apiVersion=2"
         self.assertEqual(self.run_program(reply), 0)
         self.assertEqual(self.run_program(reply.replace("orvel:", "ORVEL:")), 0)
+        # Not even the message box of a data folder that cannot be made.
+        blocked = os.path.join(self.folder, "blocked")
+        with open(blocked, "w", encoding="utf-8") as out:
+            out.write("a file where the data folder should be")
+        self.assertEqual(self.run_program(reply, env=dict(self.env, XDG_DATA_HOME=blocked)), 0)
 
     def test_the_peers_answer_reaches_the_running_program_once(self):
         helper = self.start([HELPER])

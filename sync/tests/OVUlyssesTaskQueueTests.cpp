@@ -82,6 +82,22 @@ TEST(OVUlyssesTaskQueue, ATaskQueueingItsOwnNameWhileRunningIsDropped)
     EXPECT_EQ(q.progress, (std::vector<Progress>{{Level::Commit, false, 1, 2}, {Level::ItemEdit, false, 2, 2}}));
 }
 
+// An action whose request is answered at once leads back to RunNext while it still runs.
+TEST(OVUlyssesTaskQueue, RunNextFromInsideAnActionRunsNothing)
+{
+    RecordedQueue q;
+    q.queue.Enqueue(Level::ReadSheet, "first", [&] {
+        q.ran.push_back("first");
+        q.queue.RunNext();
+    });
+    q.Add(Level::ReadSheet, "second");
+    q.queue.RunNext();
+    EXPECT_EQ(q.ran, std::vector<std::string>{"first"});
+    EXPECT_EQ(q.progress, (std::vector<Progress>{{Level::ReadSheet, false, 1, 2}}));
+    q.queue.RunNext();
+    EXPECT_EQ(q.ran, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST(OVUlyssesTaskQueue, LowerLevelsFirstAndFirstInFirstOutWithinALevel)
 {
     RecordedQueue q;
