@@ -3,7 +3,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include "foundation/TextUtils.h"
@@ -237,6 +239,52 @@ Json::Value FakeUlyssesApp::RootItemsJson() const
     for (const Group& group : library)
         items.append(GroupJson(group));
     return items;
+}
+
+namespace {
+
+std::vector<std::string> Texts(const Json::Value& list)
+{
+    std::vector<std::string> texts;
+    for (const Json::Value& text : list)
+        texts.push_back(text.asString());
+    return texts;
+}
+
+FakeUlyssesApp::Group ReadGroup(const Json::Value& value)
+{
+    FakeUlyssesApp::Group group{value["identifier"].asString(),
+                                value["title"].asString(),
+                                value.get("hasLifetimeIdentifier", false).asBool(),
+                                {},
+                                {}};
+    for (const Json::Value& entry : value["sheets"]) {
+        FakeUlyssesApp::Sheet sheet;
+        sheet.identifier = entry["identifier"].asString();
+        sheet.title = entry["title"].asString();
+        sheet.titleType = entry.get("titleType", "").asString();
+        sheet.changeToken = entry.get("changeToken", "1").asString();
+        sheet.notes = Texts(entry["notes"]);
+        sheet.keywords = Texts(entry["keywords"]);
+        group.sheets.push_back(sheet);
+    }
+    for (const Json::Value& entry : value["containers"])
+        group.groups.push_back(ReadGroup(entry));
+    return group;
+}
+
+}  // namespace
+
+bool FakeUlyssesApp::ReadLibraryFile(const std::string& path, std::vector<Group>& library)
+{
+    std::ifstream in(path);
+    Json::Value items;
+    if (!in || !Json::parseFromStream(Json::CharReaderBuilder(), in, &items, nullptr) || !items.isArray())
+        return false;
+    library.clear();
+    for (const Json::Value& entry : items)
+        library.push_back(ReadGroup(entry));
+    return true;
 }
 
 FakeUlyssesApp::Group* FakeUlyssesApp::FindGroup(const std::string& identifier)

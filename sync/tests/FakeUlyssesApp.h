@@ -78,6 +78,9 @@ public:
 
     // The library as the "get-root-items" answer gives it.
     Json::Value RootItemsJson() const;
+    // A library in that form, each sheet with its "notes" and "keywords" besides; false (and
+    // nothing read) when the file is not such a list.
+    static bool ReadLibraryFile(const std::string& path, std::vector<Group>& library);
     Group* FindGroup(const std::string& identifier);
     Sheet* FindSheet(const std::string& identifier, Group** parent = nullptr);
     // The actions of the requests received, in order.

@@ -31,29 +31,14 @@ const std::string kVersionMessage = "Cannot find Ulysses version capable of supp
 const std::string kAuthorizeMessage = "Please authorize Orvel Timeline to access your Ulysses project.";
 const std::string kWaitingMessage = "Waiting for Ulysses to respond with project data.";
 
-Sheet MakeSheet(const std::string& id, std::vector<std::string> notes = {}, std::vector<std::string> keywords = {})
-{
-    Sheet sheet;
-    sheet.identifier = id;
-    sheet.title = "Sheet " + id;
-    sheet.notes = std::move(notes);
-    sheet.keywords = std::move(keywords);
-    return sheet;
-}
-
-// iCloud > Inbox, Novel (S1 to S9), Notes (T1, T2); On My Mac; and a root without a lifetime
+// tests/fixtures/ulysses_library.json: iCloud > Inbox, Novel (S1 to S9, each with the note
+// "Place: Rome" and the keyword a), Notes (T1, T2); On My Mac; and a root without a lifetime
 // identifier, which is not read.
 std::vector<Group> Library()
 {
-    Group novel{"G1", "Novel", true, {}, {}};
-    for (int i = 1; i <= 9; ++i)
-        novel.sheets.push_back(MakeSheet("S" + std::to_string(i), {"Place: Rome"}, {"a"}));
-    Group notes{"G2", "Notes", true, {MakeSheet("T1"), MakeSheet("T2")}, {}};
-    Group inbox{"I1", "Inbox", true, {}, {}};
-    Group cloud{"R1", "iCloud", true, {}, {inbox, novel, notes}};
-    Group mac{"R2", "On My Mac", true, {}, {}};
-    Group old{"R3", "Old", false, {MakeSheet("X1")}, {}};
-    return {cloud, mac, old};
+    std::vector<Group> library;
+    EXPECT_TRUE(FakeUlyssesApp::ReadLibraryFile(std::string(ORVEL_FIXTURES) + "/ulysses_library.json", library));
+    return library;
 }
 
 // The ids of a group's children in the project, in order.
