@@ -335,9 +335,10 @@ int32_t OVUlyssesProject::MaxFieldLength(const std::string& fieldId) const
 
 void OVUlyssesProject::RequestAuthorize()
 {
+    // Set first: an answer that comes before SendRequest returns may clear it again.
+    authorizationRequested = true;
     SendRequest("authorize", {{"appname", kAppName}},
                 [this](bool success, const Parameters& parameters) { OnAuthorizeReply(success, parameters); });
-    authorizationRequested = true;
 }
 
 void OVUlyssesProject::OnAuthorizeReply(bool success, const Parameters& parameters)
@@ -385,9 +386,9 @@ void OVUlyssesProject::OnGetVersionReply(bool success, const Parameters& paramet
 
 void OVUlyssesProject::RequestRootItems()
 {
+    rootItemsRequested = true;
     SendRequest("get-root-items", {},
                 [this](bool success, const Parameters& parameters) { OnRootItemsReply(success, parameters); });
-    rootItemsRequested = true;
 }
 
 void OVUlyssesProject::OnRootItemsReply(bool success, const Parameters& parameters)

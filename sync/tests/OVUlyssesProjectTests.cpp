@@ -342,6 +342,8 @@ TEST(OVUlyssesProjectLoading, AnswersFromTheMainLoopOrAtOnceLoadTheLibrary)
         harness.app.mode = mode;
         harness.preferences.Set("UlyssesAuthorizationToken", FLLibrary::FLData(std::string("TOKEN-1")));
         harness.app.library = Library();
+        // A refused library request asks for authorisation again, and then for the library.
+        harness.app.FailNext("get-root-items");
         harness.Select();
         for (int spins = 0; harness.app.CountWaitingAnswers() > 0 && spins < 10000; ++spins)
             g_main_context_iteration(nullptr, FALSE);
@@ -352,6 +354,7 @@ TEST(OVUlyssesProjectLoading, AnswersFromTheMainLoopOrAtOnceLoadTheLibrary)
         ASSERT_NE(project->FindItem("T2"), nullptr);
         EXPECT_TRUE(project->FindItem("T2")->IsLoaded());
         EXPECT_FALSE(project->HasPendingRequests());
+        EXPECT_EQ(harness.app.RequestsOf("get-root-items").size(), 2u);
     }
 }
 
