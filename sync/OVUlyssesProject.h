@@ -169,8 +169,9 @@ private:
     // SendRequest calls under way, and the requests answered inside one of them (a transport
     // may answer before the manager has returned the request's id).
     int sendingDepth = 0;
-    bool runningTask = false;
     std::set<std::string> answeredWhileSending;
+    // A queued task runs (RunNextTask).
+    bool runningTask = false;
     std::map<std::string, std::unique_ptr<OVUlyssesItem>> trashedItems;
     // Items whose commit task is queued and has not run yet.
     std::set<std::string> waitingCommits;
