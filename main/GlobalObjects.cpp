@@ -15,6 +15,7 @@
 #include "host/Prompts.h"
 #include "sync/OVScrivenerProject.h"
 #include "sync/OVSyncProjectFactories.h"
+#include "sync/OVUlyssesProject.h"
 #include "sync/XCallbackUrlManager.h"
 
 namespace {
@@ -48,9 +49,14 @@ void CreateGlobalObjects()
         gSystemInfo = new OVGTKSystemInfo();
     if (!gClipboard)
         gClipboard = new OVGTKClipboard();
-    // The sync engine opens Scrivener projects through this; it lies below the connector.
+    // The sync engine opens Scrivener projects and the Ulysses library through these; it lies
+    // below the connectors.
     if (!SyncProjectFactories().scrivener)
         SyncProjectFactories().scrivener = &OVScrivenerProject::Create;
+    if (!SyncProjectFactories().ulysses)
+        SyncProjectFactories().ulysses = [](OVSyncManager* manager, OVDocumentError& error) {
+            return std::unique_ptr<OVSyncProject>(OVUlyssesProject::Create(manager, error));
+        };
     // Last: it writes "preferences.xml" with the defaults, and the controller must not have
     // read a preference before.
     if (!gPreferences)

@@ -10,9 +10,9 @@ class Prompts;
 
 // Creates, in this order: the platform services, the date-format service, the application
 // controller and the recent-files list, the HTTP request manager, the system information and
-// log, the clipboard, the Scrivener connector's factory for the sync engine, the preferences
-// store (which writes "preferences.xml") and the x-callback-url manager. Objects and a factory
-// that already exist are kept.
+// log, the clipboard, the Scrivener and Ulysses connectors' factories for the sync engine, the
+// preferences store (which writes "preferences.xml") and the x-callback-url manager. Objects and a
+// factory that already exist are kept.
 void CreateGlobalObjects();
 
 // Deletes, in this order, the application controller, the HTTP request manager, the

@@ -834,7 +834,8 @@ Choices Start(bool withNew)
 
 }  // namespace
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetTitleFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetTitleFieldChoices(const std::string& /*rowName*/,
+                                                                     const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     choices.emplace_back("Title", "Title");
@@ -842,7 +843,8 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetTitleFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetColorFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetColorFieldChoices(const std::string& /*rowName*/,
+                                                                     const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     choices.emplace_back("Label", GetFieldTitle("Label"));
@@ -850,7 +852,8 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetColorFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetOtherFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetOtherFieldChoices(const std::string& /*rowName*/,
+                                                                     const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     choices.emplace_back("Title", "Title");
@@ -860,14 +863,16 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetOtherFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetTextFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetTextFieldChoices(const std::string& /*rowName*/,
+                                                                    const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     AddFields(choices, textFields);
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetNumberFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetNumberFieldChoices(const std::string& /*rowName*/,
+                                                                      const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     AddFields(choices, checkboxFields);
@@ -875,7 +880,8 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetNumberFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetYesNoFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetYesNoFieldChoices(const std::string& /*rowName*/,
+                                                                     const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     AddFields(choices, listFields);
@@ -883,7 +889,8 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetYesNoFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetDecimalFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetDecimalFieldChoices(const std::string& /*rowName*/,
+                                                                       const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     choices.emplace_back("Synopsis", "Synopsis");
@@ -891,21 +898,24 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetDecimalFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetTagsFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetTagsFieldChoices(const std::string& /*rowName*/,
+                                                                    const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(false);
     choices.emplace_back("Keywords", "Keywords");
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetLinksFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetLinksFieldChoices(const std::string& /*rowName*/,
+                                                                     const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(false);
     choices.emplace_back("External Links", "External Links");
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetDateFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetDateFieldChoices(const std::string& /*rowName*/,
+                                                                    const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     AddFields(choices, dateFields);
@@ -913,14 +923,16 @@ OVSyncProject::FieldChoices OVScrivenerProject::GetDateFieldChoices()
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetMultiEntityFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetMultiEntityFieldChoices(const std::string& /*rowName*/,
+                                                                           const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     AddFields(choices, wrappingTextFields);
     return choices;
 }
 
-OVSyncProject::FieldChoices OVScrivenerProject::GetSingleEntityFieldChoices()
+OVSyncProject::FieldChoices OVScrivenerProject::GetSingleEntityFieldChoices(const std::string& /*rowName*/,
+                                                                            const std::string& /*rowDisplayName*/)
 {
     Choices choices = Start(true);
     AddFields(choices, textFields);

@@ -724,38 +724,38 @@ Json::Value OVSyncManager::GetSettingsJson()
         if (project) {
             switch (type) {
                 case OVSyncFieldKindTitle:
-                    choices = project->GetTitleFieldChoices();
+                    choices = project->GetTitleFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindColor:
-                    choices = project->GetColorFieldChoices();
+                    choices = project->GetColorFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindGregorianDate:
                 case OVSyncFieldKindOtherDate:
-                    choices = project->GetDateFieldChoices();
+                    choices = project->GetDateFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindNumber:
-                    choices = project->GetTextFieldChoices();
+                    choices = project->GetTextFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindYesNo:
-                    choices = project->GetNumberFieldChoices();
+                    choices = project->GetNumberFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindMultiLineText:
-                    choices = project->GetDecimalFieldChoices();
+                    choices = project->GetDecimalFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindList:
-                    choices = project->GetYesNoFieldChoices();
+                    choices = project->GetYesNoFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindMultiEntity:
-                    choices = project->GetMultiEntityFieldChoices();
+                    choices = project->GetMultiEntityFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindSingleEntity:
-                    choices = project->GetSingleEntityFieldChoices();
+                    choices = project->GetSingleEntityFieldChoices(name, displayName);
                     break;
                 case OVSyncFieldKindTags:
-                    choices = project->GetTagsFieldChoices();
+                    choices = project->GetTagsFieldChoices(name, displayName);
                     break;
                 default:
-                    choices = project->GetOtherFieldChoices();
+                    choices = project->GetOtherFieldChoices(name, displayName);
                     break;
             }
         }

@@ -91,18 +91,20 @@ public:
     virtual OVSyncItem* FindItemLocation(const std::string& id, std::string& parentId, int32_t& index) = 0;
     // The settings the settings dialog's answer stands for.
     virtual std::unique_ptr<OVSyncSettings> SettingsFromFieldsJson(const Json::Value& fields) = 0;
-    virtual FieldChoices GetTitleFieldChoices() = 0;
-    virtual FieldChoices GetColorFieldChoices() = 0;
-    virtual FieldChoices GetOtherFieldChoices() = 0;
-    virtual FieldChoices GetTextFieldChoices() = 0;
-    virtual FieldChoices GetNumberFieldChoices() = 0;
-    virtual FieldChoices GetYesNoFieldChoices() = 0;
-    virtual FieldChoices GetDecimalFieldChoices() = 0;
-    virtual FieldChoices GetTagsFieldChoices() = 0;
-    virtual FieldChoices GetLinksFieldChoices() = 0;
-    virtual FieldChoices GetDateFieldChoices() = 0;
-    virtual FieldChoices GetMultiEntityFieldChoices() = 0;
-    virtual FieldChoices GetSingleEntityFieldChoices() = 0;
+    // Each asked with the settings row's timeline key and shown name, which a project may offer
+    // as a choice of its own.
+    virtual FieldChoices GetTitleFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetColorFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetOtherFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetTextFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetNumberFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetYesNoFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetDecimalFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetTagsFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetLinksFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetDateFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetMultiEntityFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
+    virtual FieldChoices GetSingleEntityFieldChoices(const std::string& rowName, const std::string& rowDisplayName) = 0;
     // May not be linked, moved, trashed or deleted.
     virtual bool IsProtectedItem(const std::string& id) = 0;
     virtual bool CanLinkItem(const std::string& id) = 0;

@@ -133,6 +133,25 @@ TEST_F(GlobalObjectsTest, TheSyncEngineOpensScrivenerProjects)
     EXPECT_EQ(wrongError.code, 16);
 }
 
+// The Ulysses library is made by the installed factory; until its version is known it does not open.
+TEST_F(GlobalObjectsTest, TheSyncEngineMakesTheUlyssesLibrary)
+{
+    CreateGlobalObjects();
+    ASSERT_TRUE(SyncProjectFactories().ulysses);
+    // No request leaves the test: without a transport the version request is only logged.
+    XCallbackUrlManager* transport = gXCallbackUrlManager;
+    gXCallbackUrlManager = nullptr;
+    OVDocumentError error;
+    std::unique_ptr<OVSyncProject> project = SyncProjectFactories().ulysses(nullptr, error);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetKindName(), "Ulysses");
+    EXPECT_EQ(project->GetSyncId(), "ulysses");
+    EXPECT_FALSE(project->Open("Ulysses", error));
+    EXPECT_EQ(error.code, 18);
+    project.reset();
+    gXCallbackUrlManager = transport;
+}
+
 TEST_F(GlobalObjectsTest, TheRecentFilesListReadsTheListOfTheApplicationDataFolder)
 {
     fs::create_directories(AppData());

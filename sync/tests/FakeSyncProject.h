@@ -63,18 +63,18 @@ public:
     void DeleteItem(const std::string& id) override;
     OVSyncItem* FindItemLocation(const std::string& id, std::string& parentId, int32_t& index) override;
     std::unique_ptr<OVSyncSettings> SettingsFromFieldsJson(const Json::Value& fields) override;
-    FieldChoices GetTitleFieldChoices() override { return choices[0]; }
-    FieldChoices GetColorFieldChoices() override { return choices[1]; }
-    FieldChoices GetOtherFieldChoices() override { return choices[7]; }
-    FieldChoices GetTextFieldChoices() override { return choices[4]; }
-    FieldChoices GetNumberFieldChoices() override { return choices[5]; }
-    FieldChoices GetYesNoFieldChoices() override { return choices[11]; }
-    FieldChoices GetDecimalFieldChoices() override { return choices[6]; }
-    FieldChoices GetTagsFieldChoices() override { return choices[10]; }
-    FieldChoices GetLinksFieldChoices() override { return choices[12]; }
-    FieldChoices GetDateFieldChoices() override { return choices[2]; }
-    FieldChoices GetMultiEntityFieldChoices() override { return choices[8]; }
-    FieldChoices GetSingleEntityFieldChoices() override { return choices[9]; }
+    FieldChoices GetTitleFieldChoices(const std::string&, const std::string&) override { return choices[0]; }
+    FieldChoices GetColorFieldChoices(const std::string&, const std::string&) override { return choices[1]; }
+    FieldChoices GetOtherFieldChoices(const std::string&, const std::string&) override { return choices[7]; }
+    FieldChoices GetTextFieldChoices(const std::string&, const std::string&) override { return choices[4]; }
+    FieldChoices GetNumberFieldChoices(const std::string&, const std::string&) override { return choices[5]; }
+    FieldChoices GetYesNoFieldChoices(const std::string&, const std::string&) override { return choices[11]; }
+    FieldChoices GetDecimalFieldChoices(const std::string&, const std::string&) override { return choices[6]; }
+    FieldChoices GetTagsFieldChoices(const std::string&, const std::string&) override { return choices[10]; }
+    FieldChoices GetLinksFieldChoices(const std::string&, const std::string&) override { return choices[12]; }
+    FieldChoices GetDateFieldChoices(const std::string&, const std::string&) override { return choices[2]; }
+    FieldChoices GetMultiEntityFieldChoices(const std::string&, const std::string&) override { return choices[8]; }
+    FieldChoices GetSingleEntityFieldChoices(const std::string&, const std::string&) override { return choices[9]; }
     bool IsProtectedItem(const std::string& id) override { return protectedIds.count(id) > 0; }
     bool CanLinkItem(const std::string& id) override { return FindItem(id) && !IsProtectedItem(id); }
     Color ColorForLabelId(int32_t labelId) override;

@@ -487,7 +487,7 @@ TEST(OVScrivenerProjectVocabulary, DateFieldsByTypeAndAbsolute)
         EXPECT_EQ(project.DateFieldHasTime(id), cases[i].hasTime);
     }
     // "None", "New Custom Field" and the six kept date fields; the field without "ID" is skipped.
-    EXPECT_EQ(project.GetDateFieldChoices().size(), 2u + 6u);
+    EXPECT_EQ(project.GetDateFieldChoices("", "").size(), 2u + 6u);
     project.Close();
 }
 
@@ -517,20 +517,20 @@ TEST(OVScrivenerProjectVocabulary, NewCustomFieldsAndTheChoicesOffered)
             all.insert(all.end(), part.begin(), part.end());
         return all;
     };
-    EXPECT_EQ(project.GetTitleFieldChoices(), join({{none, add, {"Title", "Title"}}, text}));
-    EXPECT_EQ(project.GetColorFieldChoices(), join({{none, add, {"Label", "Label"}}, text}));
-    EXPECT_EQ(project.GetOtherFieldChoices(),
+    EXPECT_EQ(project.GetTitleFieldChoices("", ""), join({{none, add, {"Title", "Title"}}, text}));
+    EXPECT_EQ(project.GetColorFieldChoices("", ""), join({{none, add, {"Label", "Label"}}, text}));
+    EXPECT_EQ(project.GetOtherFieldChoices("", ""),
               join({{none, add, {"Title", "Title"}, {"Label", "Label"}, {"Status", "Status"}}, text}));
-    EXPECT_EQ(project.GetTextFieldChoices(), join({{none, add}, text}));
-    EXPECT_EQ(project.GetNumberFieldChoices(), join({{none, add, {"done", "Done"}}, text}));
-    EXPECT_EQ(project.GetYesNoFieldChoices(), join({{none, add, {"mood", "Mood"}}, text}));
-    EXPECT_EQ(project.GetDecimalFieldChoices(), (Choices{none, add, {"Synopsis", "Synopsis"}, notes}));
-    EXPECT_EQ(project.GetTagsFieldChoices(), (Choices{none, {"Keywords", "Keywords"}}));
-    EXPECT_EQ(project.GetLinksFieldChoices(), (Choices{none, {"External Links", "External Links"}}));
-    EXPECT_EQ(project.GetDateFieldChoices(),
+    EXPECT_EQ(project.GetTextFieldChoices("", ""), join({{none, add}, text}));
+    EXPECT_EQ(project.GetNumberFieldChoices("", ""), join({{none, add, {"done", "Done"}}, text}));
+    EXPECT_EQ(project.GetYesNoFieldChoices("", ""), join({{none, add, {"mood", "Mood"}}, text}));
+    EXPECT_EQ(project.GetDecimalFieldChoices("", ""), (Choices{none, add, {"Synopsis", "Synopsis"}, notes}));
+    EXPECT_EQ(project.GetTagsFieldChoices("", ""), (Choices{none, {"Keywords", "Keywords"}}));
+    EXPECT_EQ(project.GetLinksFieldChoices("", ""), (Choices{none, {"External Links", "External Links"}}));
+    EXPECT_EQ(project.GetDateFieldChoices("", ""),
               join({{none, add, {"when", "When"}, {"orvelStart", "Event Start"}}, text}));
-    EXPECT_EQ(project.GetMultiEntityFieldChoices(), (Choices{none, add, notes}));
-    EXPECT_EQ(project.GetSingleEntityFieldChoices(), join({{none, add}, text, {notes, {"mood", "Mood"}}}));
+    EXPECT_EQ(project.GetMultiEntityFieldChoices("", ""), (Choices{none, add, notes}));
+    EXPECT_EQ(project.GetSingleEntityFieldChoices("", ""), join({{none, add}, text, {notes, {"mood", "Mood"}}}));
 
     Json::Value fields;
     fields["autoIgnoreNonText"] = false;
