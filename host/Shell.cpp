@@ -75,13 +75,17 @@ std::string Shell::ExistingPath(const std::string& target)
 {
     std::string path = target;
     if (SchemeOf(target) == "file") {
-        gchar* named = g_filename_from_uri(target.c_str(), nullptr, nullptr);
-        if (named == nullptr) {
+        if (gchar* named = g_filename_from_uri(target.c_str(), nullptr, nullptr)) {
+            path = named;
+            g_free(named);
+        } else if (target.compare(0, 8, "file:///") == 0) {
+            // Documents keep a linked file as "file://" and its path as it stands, which is no
+            // valid address when the path holds "#" or "%", but still names the file.
+            path = target.substr(7);
+        } else {
             Log("Not opened, not a file address: " + target);
             return std::string();
         }
-        path = named;
-        g_free(named);
     }
     if (path.empty() || path[0] != '/') {
         Log("Not opened, not an absolute path: " + target);
