@@ -12,6 +12,7 @@
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
+#include "window/CustomTemplateFiles.h"
 #include "window/OVWKTimelineWindow.h"
 
 namespace {
@@ -19,19 +20,6 @@ namespace {
 constexpr const char* kTitleWelcome = "Orvel Timeline 2 - Select Template";
 constexpr const char* kTitleUntitled = "Orvel Timeline 2 - Untitled";
 constexpr const char* kTitlePrefix = "Orvel Timeline 2 - ";
-
-// A user template's name becomes a file name in one folder; anything that would reach outside
-// it names no template.
-bool IsPlainFileName(const std::string& name)
-{
-    if (name.empty() || name[0] == '.')
-        return false;
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    }
-    return true;
-}
 
 // The whole file, or false with errno set by the failing call.
 bool ReadWholeFile(const std::string& path, std::string& text)
@@ -135,9 +123,9 @@ void OVWKTimelineWindow::ChooseTemplate(int32_t mode, const std::string& name, b
             return;
         }
     } else if (mode == 1) {
-        const std::string path = gPlatformServices->GetAppDataPath("CustomTemplates") + "/" + name + ".xml";
+        const std::string path = CustomTemplateFilePath(name);
         errno = 0;
-        if (!IsPlainFileName(name)) {
+        if (path.empty()) {
             std::cout << "Error: " << std::strerror(ENOENT) << std::endl;
             return;
         }

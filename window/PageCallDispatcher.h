@@ -32,6 +32,7 @@
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "host/ListValue.h"
+#include "window/CustomTemplateFiles.h"
 #include "window/PageScripts.h"
 
 // Runs the statement only when it compiles for the types at hand (see above).
@@ -154,20 +155,6 @@ public:
         } else if (item == "Remove Event Dependencies") {
             document->RemoveAllDependencies();
         }
-    }
-
-    // "saveCustomTemplate": the user template's path, or empty when the name would leave the
-    // templates folder or hide the file (a separator, a drive colon, a control character, a
-    // leading dot).
-    static std::string CustomTemplatePath(const std::string& name)
-    {
-        if (name.empty() || name[0] == '.')
-            return std::string();
-        for (const char c : name) {
-            if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                return std::string();
-        }
-        return gPlatformServices->GetAppDataPath("CustomTemplates") + "/" + name + ".xml";
     }
 
 private:
@@ -342,7 +329,7 @@ PageCallDispatcher<Window>::Rows()
          }},
         {"saveCustomTemplate",
          [](Window& w, const ListValue& a) {
-             const std::string path = CustomTemplatePath(a.GetString(2));
+             const std::string path = CustomTemplateFilePath(a.GetString(2));
              if (path.empty()) {
                  Log("Refused template name: " + a.GetString(2));
                  return;
