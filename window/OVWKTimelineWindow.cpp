@@ -82,17 +82,6 @@ void OVWKTimelineWindow::RestoreWindowPlacement()
     shell->SetPlacement(placement);
 }
 
-bool OVWKTimelineWindow::ImportMasterFile(const std::string& path)
-{
-    // The page runs the import once it shows the welcome screen.
-    if (!(showRequested && pageLoaded && pageReadyForData)) {
-        pendingMasterFilePath = path;
-        return true;
-    }
-    // STAND-IN until the case-management import arrives: nothing is imported.
-    return false;
-}
-
 void OVWKTimelineWindow::LoadAppPage()
 {
     if (pageLoaded)

@@ -9,7 +9,8 @@
 // Files: the object, the gate and closing here (OVWKTimelineWindow.cpp); sending the document
 // (OVWKTimelineWindowSend.cpp); the page-call dispatcher (OVWKTimelineWindowDispatch.cpp); the
 // script senders (OVWKTimelineWindowScripts.cpp); menu commands and templates
-// (OVWKTimelineWindowCommands.cpp).
+// (OVWKTimelineWindowCommands.cpp); file commands and dialogs (OVWKTimelineWindowFiles.cpp);
+// welcome lists, examples and opening by path (OVWKTimelineWindowWelcome.cpp).
 
 #include <cstdint>
 #include <deque>
@@ -19,8 +20,11 @@
 #include <vector>
 
 #include "app/OVTimelineWindow.h"
+#include "foundation/OVDocumentError.h"
 #include "host/BrowserView.h"
+#include "host/FileDialogs.h"
 #include "host/Prompts.h"
+#include "host/Shell.h"
 #include "host/WindowShell.h"
 
 class OVGTKApplicationController;
@@ -205,12 +209,40 @@ public:
     // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
-    // ---- File commands (STAND-INs until the window's file commands and dialogs arrive) ----
+    // ---- File commands and dialogs (OVWKTimelineWindowFiles.cpp) ----
 
-    // False: nothing is saved yet, so a close that needs a save keeps the window.
+    // The window's file dialogs and desktop shell; until set, every dialog counts as cancelled
+    // and nothing is opened.
+    void SetFileDialogs(std::unique_ptr<FileDialogs> value) { fileDialogs = std::move(value); }
+    void SetDesktopShell(std::unique_ptr<Shell> value) { desktopShell = std::move(value); }
+    // The chosen path ("/" separators), or "" when cancelled.
+    std::string ShowOpenFileDialog(const FileTypeList& types, const std::string& label);
+    std::string ShowSaveFileDialog(const FileTypeList& types, const std::string& label);
+    void OpenDocumentDialog();
+    // The document written in place through its writer (a temporary file beside the target,
+    // renamed over it only when complete); an untitled one goes through SaveAs. False, with the
+    // document still modified and the failure shown, when nothing was saved.
     bool Save();
-    // False: as if the dialog were cancelled.
+    // False when cancelled or when the save failed (the document keeps the new path).
     bool SaveAs();
+    void ImportCsvDialog();
+    // True when a file was chosen. `use24HourTime` is the page's time flag.
+    bool ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime);
+    // Each takes the page's list of event ids.
+    void BrowseForExternalLink(const std::string& ids);
+    void BrowseForAttachment(const std::string& ids);
+    void BrowseForImage(const std::string& ids);
+    void OpenExternalLink(const std::string& link);
+    // The "filepath" of the entry at `index` of the page's links JSON.
+    void PreviewLinkGroup(const std::string& linksJson, int32_t index);
+    void RevealExternalLink(const std::string& link);
+
+    // ---- Welcome lists, examples and opening files (OVWKTimelineWindowWelcome.cpp) ----
+
+    // Only the urls that "Examples.json" lists.
+    void OpenExample(const std::string& url);
+    void OpenDocumentAtPath(const std::string& path);
+    void DeleteCustomTemplate(const std::string& name);
 
     // The page-state flags, for tests and the dispatcher.
     bool IsGateOpen() const { return showRequested && pageReadyForData && pageLoaded && appBuilt; }
@@ -228,10 +260,18 @@ private:
     void PageStartedAgain();
     // The upgrade offered for a document read from an older format.
     void UpgradeOldDocument(const std::string& path);
+    // The recent files as the page's JSON list; fills recentFilePaths.
+    std::string RecentFilesListJson();
+    // The box for a path that did not open: "Error Opening File" or "File Not Found".
+    void ShowOpenFailure(const std::string& path, const OVDocumentError& error);
+    // Asks before a link starts a program.
+    bool ConfirmOpen(const std::string& caption, const std::string& text);
 
     OVGTKApplicationController& controller;
     std::unique_ptr<WindowShell> shell;
     std::unique_ptr<Prompts> prompts;
+    std::unique_ptr<FileDialogs> fileDialogs;
+    std::unique_ptr<Shell> desktopShell;
     std::unique_ptr<BrowserView> browserView;  // owned from construction
     BrowserView* browser = nullptr;            // set once the view reports it was created
     OVWKTimelineExportBrowser* exportBrowser = nullptr;

@@ -146,21 +146,3 @@ void OVWKTimelineWindow::ChooseTemplate(int32_t mode, const std::string& name, b
     }
     UpdateWindowTitle();
 }
-
-void OVWKTimelineWindow::SetWelcomeLists()
-{
-    // STAND-IN until the welcome screen's lists arrive: nothing is sent.
-}
-
-bool OVWKTimelineWindow::Save()
-{
-    // STAND-IN until the window's file commands arrive (the document can save; the window does
-    // not ask it yet): nothing is written, so a close that needs a save keeps the window.
-    return false;
-}
-
-bool OVWKTimelineWindow::SaveAs()
-{
-    // STAND-IN until the file dialogs arrive: as if the dialog were cancelled.
-    return false;
-}

@@ -125,15 +125,6 @@ void OVWKTimelineWindow::CallSwitchToTimelineView()
         GetDocument()->SetRelationshipViewMode(false);
 }
 
-// STAND-INs until the welcome lists and the recent file list arrive: the three lists are built
-// from the templates folder, the examples resource and the recent files, which come later; until
-// then nothing is sent and the page keeps the lists it has.
-void OVWKTimelineWindow::CallSetCustomTemplates() {}
-
-void OVWKTimelineWindow::CallSetExampleFiles() {}
-
-void OVWKTimelineWindow::CallSetRecentFiles() {}
-
 void OVWKTimelineWindow::CallCollapseAllLanes()
 {
     ExecuteJavaScript(PageScripts::CallCollapseAllLanes());

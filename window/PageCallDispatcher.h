@@ -225,14 +225,14 @@ PageCallDispatcher<Window>::Rows()
         {"chooseFile",
          [](Window& w, const ListValue& a) {
              if (a.GetInt(1) == 2) {
-                 ORVEL_IF_ABLE(w.OpenExample(a.GetString(2)))
+                 w.OpenExample(a.GetString(2));
              } else {
-                 ORVEL_IF_ABLE(w.OpenDocumentAtPath(a.GetString(2)))
+                 w.OpenDocumentAtPath(a.GetString(2));
              }
          }},
         {"deleteCustomTemplate",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.DeleteCustomTemplate(a.GetString(1))) }},
-        {"openFile", [](Window& w, const ListValue&) { ORVEL_IF_ABLE(w.OpenDocumentDialog()) }},
+         [](Window& w, const ListValue& a) { w.DeleteCustomTemplate(a.GetString(1)); }},
+        {"openFile", [](Window& w, const ListValue&) { w.OpenDocumentDialog(); }},
         {"toolbarItemClick",
          [](Window& w, const ListValue& a) { w.DispatchCommand(a.GetString(1), a.GetBool(2)); }},
         {"toolbarItemStateChange",
@@ -545,13 +545,13 @@ PageCallDispatcher<Window>::Rows()
                  d->RemoveSyncLinkForProject(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsBrowseExternalLink",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.BrowseForExternalLink(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.BrowseForExternalLink(a.GetString(1)); }},
         {"selectedEventsBrowseForAttachment",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.BrowseForAttachment(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.BrowseForAttachment(a.GetString(1)); }},
         {"selectedEventsBrowseForImage",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.BrowseForImage(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.BrowseForImage(a.GetString(1)); }},
         {"quicklookExternalLinkGroup",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.PreviewLinkGroup(a.GetString(1), a.GetInt(2))) }},
+         [](Window& w, const ListValue& a) { w.PreviewLinkGroup(a.GetString(1), a.GetInt(2)); }},
         {"quicklookSingleFile",
          [](Window& w, const ListValue& a) {
              // A one-entry group as the page writes groups.
@@ -561,11 +561,11 @@ PageCallDispatcher<Window>::Rows()
              writer["indentation"] = "";
              writer["emitUTF8"] = true;
              const std::string text = Json::writeString(writer, group);
-             ORVEL_IF_ABLE(w.PreviewLinkGroup(text, 0))
+             w.PreviewLinkGroup(text, 0);
          }},
         {"revealExternalLink",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.RevealExternalLink(a.GetString(1))) }},
-        {"openExternalLink", [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.OpenExternalLink(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.RevealExternalLink(a.GetString(1)); }},
+        {"openExternalLink", [](Window& w, const ListValue& a) { w.OpenExternalLink(a.GetString(1)); }},
 
         // Entities.
         {"addEntity",
@@ -711,7 +711,7 @@ PageCallDispatcher<Window>::Rows()
         // The flag of argument 3 is the 24-hour flag of the CSV export.
         {"exportCsv",
          [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.ExportCsvDialog(a.GetBool(1), a.GetInt(2), a.GetBool(3)))
+             w.ExportCsvDialog(a.GetBool(1), a.GetInt(2), a.GetBool(3));
          }},
         {"exportImage",
          [](Window& w, const ListValue& a) {
