@@ -71,7 +71,8 @@ std::string CommandLineText(GApplicationCommandLine* commandLine)
     std::string text;
     for (int i = 1; i < count; ++i) {
         const char* argument = arguments[i];
-        if (std::strcmp(argument, Program::kAutomationSwitch) == 0)
+        if (std::strcmp(argument, Program::kAutomationSwitch) == 0 ||
+            std::strncmp(argument, Program::kDialogScriptSwitch, std::strlen(Program::kDialogScriptSwitch)) == 0)
             continue;
         std::string part = argument;
         if (argument[0] != '-' && argument[0] != '\0') {
@@ -97,7 +98,12 @@ Program::Program(int argc, char** argv) : argc(argc), argv(argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kAutomationSwitch) == 0)
             automation = true;
+        else if (std::strncmp(argv[i], kDialogScriptSwitch, std::strlen(kDialogScriptSwitch)) == 0)
+            dialogScript = argv[i] + std::strlen(kDialogScriptSwitch);
     }
+    // Only a test run may have its dialogs answered for it.
+    if (!automation)
+        dialogScript.clear();
 }
 
 Program::~Program()
@@ -176,7 +182,9 @@ void Program::Startup(GApplication* application, Program* self)
         OVWKBrowserView::SetControlledByAutomation(true);
         g_signal_connect(context, "automation-started", G_CALLBACK(AutomationStarted), self);
     }
-    gApplicationController->SetWindowFactory(std::make_unique<OVWKWindowFactory>(*gApplicationController));
+    auto factory = std::make_unique<OVWKWindowFactory>(*gApplicationController);
+    factory->SetDialogScript(self->dialogScript);
+    gApplicationController->SetWindowFactory(std::move(factory));
 
     // The windows are no GtkApplication windows: the application stays until it is told to quit,
     // which the browser application object does when no document and no update window is left.

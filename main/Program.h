@@ -30,6 +30,8 @@ class Program {
 public:
     static constexpr const char* kApplicationId = "com.fernwicklabs.orveltimeline2";
     static constexpr const char* kAutomationSwitch = "--automation";
+    // With "--automation" only: the file dialogs answer from the file named after "=".
+    static constexpr const char* kDialogScriptSwitch = "--dialog-script=";
     // The program's name: the windows' class, and the desktop entry's StartupWMClass.
     static constexpr const char* kProgramName = "OrvelTimeline2";
     // The window icon, a row of the resource table.
@@ -70,6 +72,7 @@ private:
     int argc;
     char** argv;
     bool automation = false;
+    std::string dialogScript;
     GtkApplication* application = nullptr;
     bool started = false;
     bool firstWindowsOpened = false;
