@@ -352,6 +352,8 @@ void OVWKTimelineWindow::SetBrowserFocus()
 
 void OVWKTimelineWindow::StartExportCleanupTimer()
 {
+    // The export browser stays until the clean-up, and no new export starts before it.
+    exportActive = true;
     GtkWidget* handle = GetWindowHandle();
     GetTimer().Start(exportTimerId, kExportCleanupIntervalMs, [handle] { ExportCleanupTimerProc(handle); });
 }

@@ -52,6 +52,10 @@ public:
     // browser's).
     static constexpr uint32_t kDeferredMessageTimerId = 5;
     static constexpr uint32_t kDeferredMessageIntervalMs = 50;
+    // The refusal of a print or image export while one still runs.
+    static constexpr const char* kExportBusyCaption = "Operation in Progress";
+    static constexpr const char* kExportBusyText =
+        "A current print or export operation is still in progress. Please wait and try again later.";
 
     OVWKTimelineWindow(OVGTKApplicationController& controller, std::unique_ptr<WindowShell> shell,
                        std::unique_ptr<Prompts> prompts, std::unique_ptr<Timer> timer,
@@ -202,12 +206,19 @@ public:
     // ---- Menu and toolbar commands, templates (OVWKTimelineWindowCommands.cpp) ----
 
     void DispatchCommand(const std::string& identifier, bool formFieldHasFocus);
+    // A two-state toolbar button changed ("inspector", "filter", the two view buttons).
+    void HandleToolbarStateChange(const std::string& identifier, bool state);
+    // A toolbar text field reported its text: the search field searches as the user types.
+    void HandleToolbarTextInput(const std::string& identifier, const std::string& text);
     void UpdateWindowTitle();
     void UpdateUndoRedoItems();
     // Mode 0 a standard template (a resource), 1 a user template (a file); `customise` opens
     // the template settings once the new timeline is shown. Ignored (and logged) once the
     // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
+
+    // STAND-IN until the web export arrives: does nothing.
+    void StartWebExport();
 
     // ---- File commands and dialogs (OVWKTimelineWindowFiles.cpp) ----
 
@@ -266,6 +277,16 @@ private:
     void ShowOpenFailure(const std::string& path, const OVDocumentError& error);
     // Asks before a link starts a program.
     bool ConfirmOpen(const std::string& caption, const std::string& text);
+    // A print or image export has not finished yet (its browser is still there).
+    bool IsExportRunning() const;
+    // The menu commands' common steps (OVWKTimelineWindowCommands.cpp).
+    template <class Owner, class Result>
+    void WithDocument(Result (Owner::*command)());
+    void EditFieldOrDocument(bool formFieldHasFocus, BrowserView::EditingCommand fieldCommand,
+                             void (OVDocument::*documentCommand)());
+    void FindStep(std::string (OVDocument::*step)(const std::string& text));
+    void SetInspectorShown(bool shown);
+    void SetFilterBarShown(bool shown);
 
     OVGTKApplicationController& controller;
     std::unique_ptr<WindowShell> shell;

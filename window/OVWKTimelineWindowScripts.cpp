@@ -102,10 +102,8 @@ void OVWKTimelineWindow::CallShowSyncBinder(bool animated, double width, const s
 
 void OVWKTimelineWindow::CallShowPrint()
 {
-    if (exportBrowser != nullptr || exportActive) {
-        ShowWarningMessage("Operation in Progress",
-                           "A current print or export operation is still in progress. Please wait and try again "
-                           "later.");
+    if (IsExportRunning()) {
+        ShowWarningMessage(kExportBusyCaption, kExportBusyText);
         return;
     }
     ExecuteJavaScript(PageScripts::CallShowPrint());

@@ -236,13 +236,9 @@ PageCallDispatcher<Window>::Rows()
         {"toolbarItemClick",
          [](Window& w, const ListValue& a) { w.DispatchCommand(a.GetString(1), a.GetBool(2)); }},
         {"toolbarItemStateChange",
-         [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.HandleToolbarStateChange(a.GetString(1), a.GetBool(2)))
-         }},
+         [](Window& w, const ListValue& a) { w.HandleToolbarStateChange(a.GetString(1), a.GetBool(2)); }},
         {"toolbarItemTextInput",
-         [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.HandleToolbarTextInput(a.GetString(1), a.GetString(2)))
-         }},
+         [](Window& w, const ListValue& a) { w.HandleToolbarTextInput(a.GetString(1), a.GetString(2)); }},
         {"toolbarItemSliderChange",
          [](Window&, const ListValue& a) { Log("Unhandled Toolbar Slider Change: " + a.GetString(1)); }},
 

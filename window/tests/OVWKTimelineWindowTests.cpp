@@ -400,9 +400,10 @@ TEST_F(WindowGateTest, UndoAndRedoActOnTheDocumentAndSetTheItems)
         EXPECT_NE(parts.view->scripts[redoItem].find(redo), std::string::npos) << parts.view->scripts[redoItem];
     }
 
+    // A matched command writes no log line.
     ::testing::internal::CaptureStdout();
     parts.window->DispatchCommand("cut", false);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unhandled Toolbar Item: cut\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(WindowGateTest, ArrangeAndGroupingItemsReachTheDocument)
