@@ -12,6 +12,7 @@
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKDocument.h"
 #include "app/OVPreferencesWindow.h"
+#include "foundation/MakerSite.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr const char* kTitleWelcome = "Orvel Timeline 2 - Select Template";
 constexpr const char* kTitleUntitled = "Orvel Timeline 2 - Untitled";
 constexpr const char* kTitlePrefix = "Orvel Timeline 2 - ";
+// The Help menu's two documents: the maker's support page and the manual beside the program.
+constexpr const char* kSupportAddress = ORVEL_MAKER_ORIGIN "/support";
+constexpr const char* kUserManualFileName = "Orvel Timeline 2 User Manual.pdf";
 
 // The whole file, or false with errno set by the failing call.
 bool ReadWholeFile(const std::string& path, std::string& text)
@@ -50,6 +54,7 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
     // tried first, in that order, so that a type named like a command still adds that type.
     static const std::unordered_map<std::string, Command> kCommands = {
         {"newDoc", [](OVWKTimelineWindow& w, bool) { w.controller.NewDocument(); }},
+        {"openDoc", [](OVWKTimelineWindow& w, bool) { w.OpenDocumentDialog(); }},
         {"closeDoc",
          [](OVWKTimelineWindow& w, bool) {
              // Counted before closing: the browser may let the window go at once (and with it the
@@ -66,6 +71,7 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
         {"attachRemoteImages", [](OVWKTimelineWindow& w, bool) { w.WithDocument(&OVDocument::AttachRemoteImages); }},
         // The parent item of the import menu.
         {"import", [](OVWKTimelineWindow&, bool) {}},
+        {"importCsv", [](OVWKTimelineWindow& w, bool) { w.ImportCsvDialog(); }},
         {"exportImage",
          [](OVWKTimelineWindow& w, bool) {
              if (w.IsExportRunning()) {
@@ -190,6 +196,12 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
          [](OVWKTimelineWindow& w, bool) {
              OVGTKDocument* document = w.GetDocument();
              w.SetFilterBarShown(!(document != nullptr && document->IsFilterVisible()));
+         }},
+        // Both open as a link of a document opens: through the desktop, never as a program.
+        {"support", [](OVWKTimelineWindow& w, bool) { w.OpenExternalLink(kSupportAddress); }},
+        {"userManual",
+         [](OVWKTimelineWindow& w, bool) {
+             w.OpenExternalLink(gPlatformServices->GetExecutableDirectory() + "/" + kUserManualFileName);
          }},
         {"timelineView", [](OVWKTimelineWindow& w, bool) { w.CallSwitchToTimelineView(); }},
         {"relationshipView", [](OVWKTimelineWindow& w, bool) { w.CallSwitchToRelationshipView(); }},

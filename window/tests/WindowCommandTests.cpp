@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "app/OVGTKUpdateManager.h"
+#include "app/OVRecentFileList.h"
 #include "app/tests/UpdateTestSupport.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/Clipboard.h"
+#include "foundation/MakerSite.h"
+#include "foundation/OVGTKPlatformServices.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "window/tests/WindowTestSupport.h"
@@ -551,4 +554,110 @@ TEST_F(WindowCommandTest, ApplicationCommands)
     const std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<File>" + path + "</File>"), std::string::npos) << text;
     EXPECT_EQ(controller.GetDocumentCount(), 0);
+}
+
+namespace {
+
+// The platform with the program's folder moved to a folder of the test's.
+class MovedProgramFolder : public OVGTKPlatformServices {
+public:
+    explicit MovedProgramFolder(std::string folder) : folder(std::move(folder)), previous(gPlatformServices)
+    {
+        gPlatformServices = this;
+    }
+    ~MovedProgramFolder() override { gPlatformServices = previous; }
+    std::string GetExecutableDirectory() override { return folder; }
+
+private:
+    std::string folder;
+    PlatformServices* previous;
+};
+
+}  // namespace
+
+// The File menu's dialogs and the Help menu's two documents: "openDoc" and "importCsv" ask for a
+// file (cancelled here, so nothing else happens); "support" opens the maker's support page and
+// "userManual" the manual in the program's folder, both through the desktop.
+TEST_F(WindowCommandTest, DialogsAndHelpDocuments)
+{
+    WindowParts& parts = OpenWindow();
+    for (const char* identifier : {"openDoc", "importCsv"}) {
+        SCOPED_TRACE(identifier);
+        parts.dialogs->shown.clear();
+        EXPECT_EQ(Run(parts, identifier), "");
+        ASSERT_EQ(parts.dialogs->shown.size(), 1u);
+        EXPECT_EQ(parts.dialogs->shown[0].kind, "open");
+        EXPECT_TRUE(parts.prompts->shown.empty());
+    }
+    EXPECT_EQ(controller.GetDocumentCount(), 1);
+
+    EXPECT_EQ(Run(parts, "support"), "");
+    ASSERT_EQ(parts.desktop->launched.size(), 1u);
+    const std::string support = parts.desktop->launched[0];
+    EXPECT_EQ(support.rfind("https://", 0), 0u) << support;
+    EXPECT_EQ(support, ORVEL_MAKER_ORIGIN + std::string("/support"));
+
+    TemporaryFolder folder;
+    std::ofstream(folder.Path() + "/Orvel Timeline 2 User Manual.pdf") << "%PDF-1.4\n";
+    {
+        MovedProgramFolder moved(folder.Path());
+        EXPECT_EQ(Run(parts, "userManual"), "");
+    }
+    ASSERT_EQ(parts.desktop->launched.size(), 2u);
+    EXPECT_EQ(parts.desktop->launched[1], "file://" + folder.Path() + "/Orvel%20Timeline%202%20User%20Manual.pdf");
+    EXPECT_TRUE(parts.desktop->logged.empty());
+    EXPECT_TRUE(parts.prompts->shown.empty());
+}
+
+// "openRecent_" and a number opens that entry of the list the page was last sent, 0 the newest;
+// the number of entries, a negative or non-decimal rest, or a number too large for any index
+// opens nothing. The files are missing, so the one opened names itself in "File Not Found".
+TEST_F(WindowCommandTest, OpenRecentTakesOnlyAnIndexOfTheListSent)
+{
+    TemporaryFolder folder;
+    OVRecentFileList recent(folder.Path() + "/RecentFiles.xml", "orvelzip");
+    OVRecentFileList* previous = gRecentFileList;
+    gRecentFileList = &recent;
+    const std::string older = folder.Path() + "/Older.orvelzip";
+    const std::string newer = folder.Path() + "/Newer.orvelzip";
+
+    WindowParts& parts = controller.NewWindowWithBrowser();
+    SendAll(parts);
+    struct Case {
+        const char* identifier;
+        const std::string* opened;  // null: nothing
+    };
+    const Case cases[] = {
+        {"openRecent_0", &newer},
+        {"openRecent_1", &older},
+        {"OPENRECENT_1", &older},
+        {"openRecent_01", &older},
+        {"openRecent_2", nullptr},
+        {"openRecent_", nullptr},
+        {"openRecent_x", nullptr},
+        {"openRecent_-1", nullptr},
+        {"openRecent_+1", nullptr},
+        {"openRecent_ 1", nullptr},
+        {"openRecent_1x", nullptr},
+        {"openRecent_0.5", nullptr},
+        {"openRecent_18446744073709551617", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        // Opening a missing file takes it off the list: each case starts from the same two.
+        recent.AddPath(older);
+        recent.AddPath(newer);
+        parts.window->CallSetRecentFiles();
+        parts.prompts->shown.clear();
+        EXPECT_EQ(Run(parts, c.identifier), "");
+        if (c.opened == nullptr) {
+            EXPECT_TRUE(parts.prompts->shown.empty());
+            EXPECT_EQ(recent.GetPaths(), (std::vector<std::string>{newer, older}));
+        } else {
+            ASSERT_EQ(parts.prompts->shown.size(), 1u);
+            EXPECT_EQ(parts.prompts->shown[0].caption, "File Not Found");
+            EXPECT_NE(parts.prompts->shown[0].text.find(*c.opened), std::string::npos) << parts.prompts->shown[0].text;
+        }
+    }
+    gRecentFileList = previous;
 }
