@@ -139,9 +139,14 @@ void OVWKTimelineWindow::ShowDocument()
 
 bool OVWKTimelineWindow::Close()
 {
+    // Asked for by "closeDoc" on the last window; taken now so that a cancelled close leaves no
+    // request behind.
+    const bool newWindow = std::exchange(newWindowWhenClosed, false);
     backupOnClose = true;
     if (!browser) {
         closePending = true;
+        if (newWindow)
+            controller.NewDocument();
         return true;
     }
     if (document && document->IsModified()) {
@@ -160,6 +165,10 @@ bool OVWKTimelineWindow::Close()
             backupOnClose = false;
         }
     }
+    // The browser may let the window go at once, and the program ends with its last document,
+    // so the new window comes first.
+    if (newWindow)
+        controller.NewDocument();
     browser->TryClose();
     return true;
 }

@@ -312,6 +312,8 @@ private:
     // The page lost the document's content; the next main app gets the whole document.
     bool pageNeedsWholeDocument = false;
     bool closePending = false;
+    // The next Close that goes ahead opens a new empty window just before the browser closes.
+    bool newWindowWhenClosed = false;
     bool openTemplateSettings = false;
     bool backupOnClose = false;
     std::string csvImportPath;

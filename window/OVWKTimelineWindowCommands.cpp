@@ -57,12 +57,11 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
         {"openDoc", [](OVWKTimelineWindow& w, bool) { w.OpenDocumentDialog(); }},
         {"closeDoc",
          [](OVWKTimelineWindow& w, bool) {
-             // Counted before closing: the browser may let the window go at once (and with it the
-             // document) or later, and only the last window's close makes a new one.
-             OVGTKApplicationController& controller = w.controller;
-             const int32_t openBefore = controller.GetDocumentCount();
-             if (w.Close() && openBefore <= 1)
-                 controller.NewDocument();
+             // The last window's close leaves a new empty one. Close makes it once the user has
+             // agreed to close and before the browser goes, which may be at once: the program
+             // would end with its last document in between.
+             w.newWindowWhenClosed = w.controller.GetDocumentCount() <= 1;
+             w.Close();
          }},
         {"saveDoc", [](OVWKTimelineWindow& w, bool) { w.Save(); }},
         {"saveAsDoc", [](OVWKTimelineWindow& w, bool) { w.SaveAs(); }},

@@ -14,6 +14,7 @@
 #include "foundation/Clipboard.h"
 #include "foundation/MakerSite.h"
 #include "foundation/OVGTKPlatformServices.h"
+#include "host/OVWKApplication.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "window/tests/WindowTestSupport.h"
@@ -480,6 +481,28 @@ TEST_F(WindowCommandTest, NewAndCloseKeepOneWindowOpen)
     TestDocument* fresh = controller.Document(2);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->IsLoaded());
+}
+
+// With the application object watching the documents, as in the program: the browser lets the
+// last window go at once, and the program would end with its last document, yet "closeDoc" leaves
+// the new window and the program running; "exit" from that window then ends it.
+TEST_F(WindowCommandTest, ClosingTheLastWindowKeepsTheProgramRunning)
+{
+    FakePrompts applicationPrompts;
+    int quits = 0;
+    OVWKApplication application{controller, applicationPrompts, [&quits] { ++quits; }};
+    WindowParts& parts = OpenWindow();
+    EXPECT_EQ(Run(parts, "closeDoc"), "");
+    EXPECT_TRUE(parts.view->closed);
+    EXPECT_EQ(quits, 0);
+    ASSERT_EQ(controller.windows.size(), 2u);
+    EXPECT_EQ(controller.GetDocumentCount(), 1);
+    WindowParts& fresh = controller.Parts(1);
+    fresh.view->InjectCreated();
+    SendAll(fresh);
+    EXPECT_EQ(Run(fresh, "exit"), "");
+    EXPECT_EQ(controller.GetDocumentCount(), 0);
+    EXPECT_EQ(quits, 1);
 }
 
 // The application's commands: the user's update check reports that the program is up to date
