@@ -49,9 +49,10 @@ bool ReadWholeFile(const std::string& path, std::string& text)
 void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool formFieldHasFocus)
 {
     using Command = void (*)(OVWKTimelineWindow & window, bool formFieldHasFocus);
-    // The identifiers matched exactly, case and all. The prefixed ones ("addEntity...",
-    // "openRecent_...", "lane...") and the two the page sends most ("addEvent", "delete") are
-    // tried first, in that order, so that a type named like a command still adds that type.
+    // The identifiers matched exactly, case and all, after the five tried first below: "addEvent",
+    // the prefixes "addEntity" and "openRecent_", "delete" and the prefix "lane" (prefixes
+    // compared without regard to case), so that "laneNone" or an entity type's "addEntity..."
+    // never reach the table.
     static const std::unordered_map<std::string, Command> kCommands = {
         {"newDoc", [](OVWKTimelineWindow& w, bool) { w.controller.NewDocument(); }},
         {"openDoc", [](OVWKTimelineWindow& w, bool) { w.OpenDocumentDialog(); }},
