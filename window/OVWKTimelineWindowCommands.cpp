@@ -52,12 +52,18 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
         {"newDoc", [](OVWKTimelineWindow& w, bool) { w.controller.NewDocument(); }},
         {"closeDoc",
          [](OVWKTimelineWindow& w, bool) {
-             // Counted before closing: the browser may let the window go at once (and with it the
-             // document) or later, and only the last window's close makes a new one.
              OVGTKApplicationController& controller = w.controller;
-             const int32_t openBefore = controller.GetDocumentCount();
-             if (w.Close() && openBefore <= 1)
-                 controller.NewDocument();
+             if (controller.GetDocumentCount() > 1) {
+                 w.Close();
+                 return;
+             }
+             // The last window: the browser may let it go at once, and the program ends when the
+             // last document goes, so the new window comes first. A close the user cancelled
+             // takes the new, empty window away again.
+             controller.NewDocument();
+             OVGTKDocument* fresh = controller.GetLastDocument();
+             if (!w.Close() && fresh && fresh != w.document && fresh->GetWindow())
+                 fresh->GetWindow()->Close();
          }},
         {"saveDoc", [](OVWKTimelineWindow& w, bool) { w.Save(); }},
         {"saveAsDoc", [](OVWKTimelineWindow& w, bool) { w.SaveAs(); }},

@@ -459,22 +459,27 @@ TEST_F(WindowCommandTest, NewAndCloseKeepOneWindowOpen)
     EXPECT_EQ(controller.windows.size(), 2u);
     EXPECT_EQ(controller.GetDocumentCount(), 1);
 
-    // The last one, modified, and the user cancels: nothing changes.
+    // The last one, modified, and the user cancels: the window stays, and the new one made
+    // beforehand (the last window's going would end the program) goes again once it exists.
     WindowParts& second = controller.Parts(1);
     controller.Document(1)->SetModified();
     second.prompts->answers.push_back("CANCEL");
     EXPECT_EQ(Run(second, "closeDoc"), "");
     EXPECT_FALSE(second.view->closed);
-    EXPECT_EQ(controller.windows.size(), 2u);
+    ASSERT_EQ(controller.windows.size(), 3u);
+    controller.Parts(2).view->InjectCreated();
+    EXPECT_TRUE(controller.Parts(2).view->closed);
     EXPECT_EQ(controller.GetDocumentCount(), 1);
+    EXPECT_EQ(controller.Document(1), controller.GetFirstDocument());
 
-    // The last one, changes discarded: it closes and a new empty window takes its place.
+    // The last one, changes discarded: it closes and a new empty window takes its place, made
+    // before the old one went.
     second.prompts->answers.push_back("NO");
     EXPECT_EQ(Run(second, "closeDoc"), "");
     EXPECT_TRUE(second.view->closed);
-    ASSERT_EQ(controller.windows.size(), 3u);
+    ASSERT_EQ(controller.windows.size(), 4u);
     EXPECT_EQ(controller.GetDocumentCount(), 1);
-    TestDocument* fresh = controller.Document(2);
+    TestDocument* fresh = controller.Document(3);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->IsLoaded());
 }
