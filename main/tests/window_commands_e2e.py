@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from program_session import WRAPPER, ProgramSession, wait_until  # noqa: E402
+from program_session import ProgramSession, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -41,8 +41,7 @@ class ScriptedDialogSession(ProgramSession):
     def __init__(self, program):
         super().__init__(program)
         self.dialog_script = os.path.join(self.run_dir, "dialogs.txt")
-        with open(self.wrapper, "w", encoding="utf-8") as out:
-            out.write(WRAPPER.replace('"$@"', '"$@" "--dialog-script=$ORVEL_RUN_DIR/dialogs.txt"'))
+        self.arguments.append("--dialog-script=" + self.dialog_script)
 
     def answer_dialog(self, path):
         with open(self.dialog_script, "a", encoding="utf-8") as out:

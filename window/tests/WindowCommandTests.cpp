@@ -463,7 +463,7 @@ TEST_F(WindowCommandTest, NewAndCloseKeepOneWindowOpen)
     EXPECT_EQ(controller.windows.size(), 2u);
     EXPECT_EQ(controller.GetDocumentCount(), 1);
 
-    // The last one, modified, and the user cancels: nothing changes.
+    // The last one, modified, and the user cancels: nothing changes, and no window is made.
     WindowParts& second = controller.Parts(1);
     controller.Document(1)->SetModified();
     second.prompts->answers.push_back("CANCEL");
@@ -471,6 +471,7 @@ TEST_F(WindowCommandTest, NewAndCloseKeepOneWindowOpen)
     EXPECT_FALSE(second.view->closed);
     EXPECT_EQ(controller.windows.size(), 2u);
     EXPECT_EQ(controller.GetDocumentCount(), 1);
+    EXPECT_EQ(controller.Document(1), controller.GetFirstDocument());
 
     // The last one, changes discarded: it closes and a new empty window takes its place.
     second.prompts->answers.push_back("NO");
