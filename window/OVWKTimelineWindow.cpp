@@ -82,17 +82,6 @@ void OVWKTimelineWindow::RestoreWindowPlacement()
     shell->SetPlacement(placement);
 }
 
-bool OVWKTimelineWindow::ImportMasterFile(const std::string& path)
-{
-    // The page runs the import once it shows the welcome screen.
-    if (!(showRequested && pageLoaded && pageReadyForData)) {
-        pendingMasterFilePath = path;
-        return true;
-    }
-    // STAND-IN until the case-management import arrives: nothing is imported.
-    return false;
-}
-
 void OVWKTimelineWindow::LoadAppPage()
 {
     if (pageLoaded)
@@ -150,9 +139,14 @@ void OVWKTimelineWindow::ShowDocument()
 
 bool OVWKTimelineWindow::Close()
 {
+    // Asked for by "closeDoc" on the last window; taken now so that a cancelled close leaves no
+    // request behind.
+    const bool newWindow = std::exchange(newWindowWhenClosed, false);
     backupOnClose = true;
     if (!browser) {
         closePending = true;
+        if (newWindow)
+            controller.NewDocument();
         return true;
     }
     if (document && document->IsModified()) {
@@ -171,6 +165,10 @@ bool OVWKTimelineWindow::Close()
             backupOnClose = false;
         }
     }
+    // The browser may let the window go at once, and the program ends with its last document,
+    // so the new window comes first.
+    if (newWindow)
+        controller.NewDocument();
     browser->TryClose();
     return true;
 }
@@ -363,6 +361,8 @@ void OVWKTimelineWindow::SetBrowserFocus()
 
 void OVWKTimelineWindow::StartExportCleanupTimer()
 {
+    // The export browser stays until the clean-up, and no new export starts before it.
+    exportActive = true;
     GtkWidget* handle = GetWindowHandle();
     GetTimer().Start(exportTimerId, kExportCleanupIntervalMs, [handle] { ExportCleanupTimerProc(handle); });
 }
