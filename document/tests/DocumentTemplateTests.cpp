@@ -1049,3 +1049,26 @@ TEST(UpdateTemplateTest, EventsAreSentAgainOnlyWhenTheirPartChanged)
     EXPECT_NE(update.find(event->GetId().ToString()), std::string::npos) << update;
     EXPECT_NE(update.find("teal"), std::string::npos) << update;
 }
+
+// Every colour replaced by new ones: none of the old stays, and the events take a new one.
+TEST(UpdateTemplateTest, AllColoursReplacedLeavesOnlyTheNewOnes)
+{
+    TemplateDocument fixture;
+    OVEvent* event = fixture.AddEventAt("Recoloured", 0);
+    fixture.Settle();
+    Json::Value edited = fixture.ViewModel();
+    Json::Value only(Json::objectValue);
+    only["colorId"] = "new-color";
+    only["name"] = "Only";
+    only["color"] = "teal";
+    edited["colors"] = Json::Value(Json::arrayValue);
+    edited["colors"].append(only);
+    fixture.Apply(edited);
+    ASSERT_EQ(fixture.Template().GetColors().size(), 1u);
+    EXPECT_EQ(fixture.Template().GetColors().begin()->second->GetName(), "Only");
+    EXPECT_EQ(event->GetColor(), fixture.Template().GetColorByName("Only"));
+
+    fixture.document.Undo();
+    EXPECT_EQ(fixture.Template().GetColors().size(), 3u);
+    EXPECT_EQ(event->GetColor(), fixture.Template().GetColor(kRed));
+}
