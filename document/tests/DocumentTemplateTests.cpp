@@ -20,6 +20,7 @@
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "document/tests/SyncTestDocument.h"
 #include "foundation/DateFormatService.h"
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
@@ -1071,4 +1072,24 @@ TEST(UpdateTemplateTest, AllColoursReplacedLeavesOnlyTheNewOnes)
     fixture.document.Undo();
     EXPECT_EQ(fixture.Template().GetColors().size(), 3u);
     EXPECT_EQ(event->GetColor(), fixture.Template().GetColor(kRed));
+}
+
+// A property the edit removes drops out of the open sync project's field map.
+TEST(UpdateTemplateTest, RemovedPropertyLeavesTheSyncFieldMap)
+{
+    SyncTest::SyncDocument sync;
+    ASSERT_TRUE(sync.Open({{"Notes", SyncTest::kSummaryId}, {"Title", "title"}}));
+    ASSERT_EQ(sync.Manager().GetFieldMap().count("Notes"), 1u);
+    Json::Value edited;
+    ASSERT_TRUE(ParseJson(DecodeBase64(sync.document.GetTemplateViewModelJson()), edited));
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& property : edited["properties"]) {
+        if (Guid(property["propertyId"].asString()) != Guid(SyncTest::kSummaryId))
+            kept.append(property);
+    }
+    ASSERT_EQ(kept.size() + 1, edited["properties"].size());
+    edited["properties"] = kept;
+    sync.document.UpdateTemplate(Compact(edited));
+    EXPECT_EQ(sync.Manager().GetFieldMap().count("Notes"), 0u);
+    EXPECT_EQ(sync.Manager().GetFieldMap().count("Title"), 1u);
 }
