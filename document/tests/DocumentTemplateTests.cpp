@@ -20,6 +20,7 @@
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "document/tests/SyncTestDocument.h"
 #include "foundation/DateFormatService.h"
 #include "foundation/FLData.h"
 #include "foundation/Guid.h"
@@ -1048,4 +1049,47 @@ TEST(UpdateTemplateTest, EventsAreSentAgainOnlyWhenTheirPartChanged)
     const std::string update = CommandTest::LastText(fixture.document, "SendUpdates");
     EXPECT_NE(update.find(event->GetId().ToString()), std::string::npos) << update;
     EXPECT_NE(update.find("teal"), std::string::npos) << update;
+}
+
+// Every colour replaced by new ones: none of the old stays, and the events take a new one.
+TEST(UpdateTemplateTest, AllColoursReplacedLeavesOnlyTheNewOnes)
+{
+    TemplateDocument fixture;
+    OVEvent* event = fixture.AddEventAt("Recoloured", 0);
+    fixture.Settle();
+    Json::Value edited = fixture.ViewModel();
+    Json::Value only(Json::objectValue);
+    only["colorId"] = "new-color";
+    only["name"] = "Only";
+    only["color"] = "teal";
+    edited["colors"] = Json::Value(Json::arrayValue);
+    edited["colors"].append(only);
+    fixture.Apply(edited);
+    ASSERT_EQ(fixture.Template().GetColors().size(), 1u);
+    EXPECT_EQ(fixture.Template().GetColors().begin()->second->GetName(), "Only");
+    EXPECT_EQ(event->GetColor(), fixture.Template().GetColorByName("Only"));
+
+    fixture.document.Undo();
+    EXPECT_EQ(fixture.Template().GetColors().size(), 3u);
+    EXPECT_EQ(event->GetColor(), fixture.Template().GetColor(kRed));
+}
+
+// A property the edit removes drops out of the open sync project's field map.
+TEST(UpdateTemplateTest, RemovedPropertyLeavesTheSyncFieldMap)
+{
+    SyncTest::SyncDocument sync;
+    ASSERT_TRUE(sync.Open({{"Notes", SyncTest::kSummaryId}, {"Title", "title"}}));
+    ASSERT_EQ(sync.Manager().GetFieldMap().count("Notes"), 1u);
+    Json::Value edited;
+    ASSERT_TRUE(ParseJson(DecodeBase64(sync.document.GetTemplateViewModelJson()), edited));
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& property : edited["properties"]) {
+        if (Guid(property["propertyId"].asString()) != Guid(SyncTest::kSummaryId))
+            kept.append(property);
+    }
+    ASSERT_EQ(kept.size() + 1, edited["properties"].size());
+    edited["properties"] = kept;
+    sync.document.UpdateTemplate(Compact(edited));
+    EXPECT_EQ(sync.Manager().GetFieldMap().count("Notes"), 0u);
+    EXPECT_EQ(sync.Manager().GetFieldMap().count("Title"), 1u);
 }
