@@ -1,0 +1,483 @@
+// The vertical placement of nodes in a lane by the three layout modes, and the display records
+// the painters draw. Pure geometry over the nodes' rectangles: no page, no measuring.
+import { OVRect } from "../../utilities/OVGeometry";
+import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import type { OVEntityLane } from "./OVEntityLane";
+import type { OVEventNode } from "./OVEventNode";
+
+export type OVLayoutMode = "cascade" | "compact" | "waterfall";
+
+// "cascade" and "compact" name their modes; every other word, the default among them, is waterfall.
+export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
+  return layout === "cascade" ? "cascade" : layout === "compact" ? "compact" : "waterfall";
+}
+
+export interface OVDisplayNode {
+  original: OVEventNode;
+  fastId: number;
+  laneId: string;
+  childRect: OVRect;
+  color: unknown;
+  isParent: boolean;
+  isLaneCollapsed: boolean;
+  startYPosition: number;
+  visible: boolean;
+  widthAdjustToOptimise: number;
+  positionAdjustToOptimise: number;
+  translateMarkerX: number;
+  startPixel: number;
+  stopPixel: number;
+  markerRect: OVRect;
+  markerPoints: string[];
+  bulletPos: OVRect["origin"];
+  textSize: OVRect["size"];
+  // The node's own rectangle: moving the node moves its record.
+  totalRect: OVRect;
+  scale: number;
+  displayTitle: string;
+  showMore: boolean;
+  showChildNodes: boolean;
+  id: string;
+  contentHTML: string;
+  dateString: string;
+  selected: boolean;
+  isFaded: boolean;
+  imagePath: unknown;
+  fullImagePath: unknown;
+  links: unknown;
+  attachments: unknown;
+}
+
+export function displayRecord(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number): OVDisplayNode {
+  const event = node.event;
+  return {
+    original: node,
+    fastId: node.fastId,
+    laneId: node.laneId,
+    childRect: node.childRect,
+    color: event.get("color"),
+    isParent: node.isParent,
+    isLaneCollapsed,
+    startYPosition,
+    visible: true,
+    widthAdjustToOptimise: 0,
+    positionAdjustToOptimise: 0,
+    translateMarkerX: 0,
+    startPixel: node.startPixel,
+    stopPixel: node.stopPixel,
+    markerRect: node.markerRect,
+    markerPoints: node.markerPoints,
+    bulletPos: node.bulletPos,
+    textSize: node.textSize,
+    totalRect: node.totalRect,
+    scale: node.scale,
+    displayTitle: node.displayTitle,
+    showMore: node.showMore,
+    showChildNodes: node.showChildNodes,
+    id: node.id,
+    contentHTML: String(event.get("contentHTML") ?? ""),
+    dateString: String(event.get("dateString") ?? ""),
+    selected: node.selected,
+    isFaded: Boolean(event.get("isFaded")),
+    imagePath: event.get("imagePath"),
+    fullImagePath: event.get("fullImagePath"),
+    links: event.get("links"),
+    attachments: event.get("attachments"),
+  };
+}
+
+// Overlap with area: rectangles that only touch stay apart, since the spacing is already part
+// of each rectangle.
+function overlapsStrictly(a: OVRect, b: OVRect): boolean {
+  return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+function setTop(node: OVEventNode, y: number): void {
+  node.totalRect.origin.y = y;
+  node.smallTotalRect.origin.y = y;
+}
+
+// Hidden children sit at their parent's top, out of the way of hit tests and arrows.
+function placeHidden(nodes: OVEventNode[], y: number): void {
+  const pending = [...nodes];
+  while (pending.length) {
+    const node = pending.pop() as OVEventNode;
+    setTop(node, y);
+    pending.push(...node.childNodes.nodes);
+  }
+}
+
+function shiftShownTree(node: OVEventNode, dy: number): void {
+  if (dy === 0) return;
+  const pending = [node];
+  while (pending.length) {
+    const current = pending.pop() as OVEventNode;
+    current.totalRect.origin.y += dy;
+    current.smallTotalRect.origin.y += dy;
+    if (current.showChildNodes) pending.push(...current.childNodes.nodes);
+  }
+}
+
+export interface OVLayoutContext {
+  mode: OVLayoutMode;
+  collapsed: boolean;
+}
+
+// Lays out one group of sibling nodes from y0 and appends their display records. Returns the
+// group's bottom.
+export function layoutGroup(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, startYPosition = 0): number {
+  if (ctx.collapsed) {
+    for (const node of nodes) {
+      if (!node.visible) continue;
+      setTop(node, y0);
+      placeHidden(node.childNodes.nodes, y0);
+      out.push(displayRecord(node, true, startYPosition));
+    }
+    return 0;
+  }
+  if (ctx.mode === "cascade") return cascade(nodes, y0, out, ctx, null, startYPosition).bottom;
+  return twoPass(nodes, y0, out, ctx, startYPosition).bottom;
+}
+
+// Cascade: each node below the one before, back to the top once a node starts clear of
+// everything before it.
+function cascade(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, parent: OVRect | null, startYPosition: number): { bottom: number; right: number } {
+  let right = -Infinity;
+  let below = y0;
+  let bottom = 0;
+  let placed = false;
+  for (const node of nodes) {
+    if (!node.visible) continue;
+    const x = node.totalRect.origin.x;
+    let y: number;
+    if (!placed) {
+      y = y0;
+      right = x;
+      placed = true;
+    } else if (x > right + K.eventXOffsetFromPreviousEvent) {
+      y = y0;
+    } else {
+      y = below + K.eventYOffsetFromPreviousEvent;
+    }
+    setTop(node, y);
+    let extentRight = node.totalRect.right();
+    const childRecords: OVDisplayNode[] = [];
+    if (node.childNodes.length > 0) {
+      node.childNodes.sort();
+      const u = node.totalRect.deepCopy();
+      if (node.showChildNodes) {
+        cascade(node.childNodes.nodes, u.bottom() + K.eventYOffsetFromOwnParentEvent, childRecords, ctx, u, u.origin.y);
+        node.childRect = new OVRect(
+          -K.eventChildRectPaddingLeft,
+          node.markerRect.centerY(),
+          u.size.width + K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight,
+          u.size.height - node.markerRect.size.height / 2 + K.eventChildRectPaddingBottom,
+        );
+        below = u.top() + node.childRect.size.height + K.eventYOffsetFromPreviousParentEvent;
+        extentRight = u.right();
+      } else {
+        placeHidden(node.childNodes.nodes, y);
+        node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, u.size.width, 0);
+        below = node.totalRect.bottom();
+      }
+    } else {
+      node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+      below = node.totalRect.bottom();
+    }
+    right = Math.max(right, extentRight);
+    bottom = Math.max(bottom, below);
+    out.push(...childRecords, displayRecord(node, false, startYPosition));
+  }
+  if (parent) {
+    if (!placed) bottom = parent.bottom() + 20;
+    parent.size.height = bottom - parent.origin.y;
+    if (placed) parent.size.width = Math.max(parent.size.width, right - parent.origin.x);
+  }
+  return { bottom, right };
+}
+
+interface Band {
+  x: number;
+  y: number;
+  isLong: boolean;
+}
+
+const band = (y: number) => Math.floor(y / 10);
+
+// Records a node in the bands from `from` to its bottom band: full bands end at their 10-pixel
+// boundary, the last at the node's exact bottom.
+function fillBands(bands: Band[], from: number, bottom: number, x: number, isLong: boolean): void {
+  const last = band(bottom);
+  for (let k = from; k <= last; k++) {
+    const entry = { x, y: k < last ? 10 * (k + 1) : bottom, isLong };
+    if (k < bands.length) bands[k] = entry;
+    else bands.push(entry);
+  }
+}
+
+function compactFirstPass(nodes: OVEventNode[], y0: number): void {
+  const bands: Band[] = [];
+  for (const node of nodes) {
+    const rect = node.smallTotalRect;
+    const x = rect.origin.x;
+    const height = rect.size.height;
+    const next = rect.right() + K.eventXOffsetFromPreviousEvent;
+    let p = 0;
+    for (;;) {
+      if (p >= bands.length) {
+        const y = p > 0 ? bands[p - 1].y + K.eventYOffsetFromPreviousEvent : y0;
+        setTop(node, y);
+        fillBands(bands, bands.length, y + height, next, false);
+        break;
+      }
+      if (x >= bands[p].x) {
+        const y = p > 0 ? bands[p - 1].y + K.eventYOffsetFromPreviousEvent : y0;
+        const last = band(y + height);
+        let fits = true;
+        for (let k = p; k <= last && k < bands.length; k++) {
+          if (x < bands[k].x) {
+            fits = false;
+            break;
+          }
+        }
+        if (fits) {
+          setTop(node, y);
+          fillBands(bands, p, y + height, next, false);
+          break;
+        }
+        p = Math.min(last + 1, bands.length);
+        continue;
+      }
+      p += 1;
+    }
+  }
+}
+
+function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
+  const bands: Band[] = [];
+  const n = nodes.length;
+  let firstRestart = 0;
+  let below = y0;
+  const isLong = (node: OVEventNode) => node.markerRect.size.width > K.longEventMinWidth;
+  for (let h = 0; h < n; h++) {
+    const node = nodes[h];
+    const rect = node.smallTotalRect;
+    const height = rect.size.height;
+
+    // Would the nodes from here stack from the top again without meeting an earlier short node?
+    let restart = false;
+    if (h >= firstRestart) {
+      restart = true;
+      let p = y0;
+      let g = h;
+      let simulated = 0;
+      simulate: while (g < n && simulated < bands.length) {
+        const gx = nodes[g].smallTotalRect.origin.x;
+        const gHeight = nodes[g].smallTotalRect.size.height;
+        if (band(p) >= bands.length) break;
+        const last = Math.min(band(p + gHeight), bands.length - 1);
+        for (let k = band(p); k <= last; k++) {
+          if (gx < bands[k].x) {
+            if (bands[k].isLong) {
+              p = bands[k].y + K.eventYOffsetFromPreviousEvent;
+              continue simulate;
+            }
+            restart = false;
+            let d = g + 1;
+            while (d < n && !(nodes[d].smallTotalRect.origin.x > bands[k].x)) d++;
+            let t = 0;
+            while (d > 0 && t <= 10 * k) {
+              d -= 1;
+              t += nodes[d].smallTotalRect.size.height + K.eventYOffsetFromPreviousEvent;
+            }
+            firstRestart = d + 1;
+            break simulate;
+          }
+        }
+        p += gHeight + K.eventYOffsetFromPreviousEvent;
+        g += 1;
+        simulated += 1;
+      }
+    }
+
+    let y = restart ? y0 : below;
+    // Long markers are barriers: a node starting before one's reach goes below it.
+    let from = band(y);
+    for (;;) {
+      const last = Math.min(band(y + height + K.eventYOffsetFromPreviousEvent), bands.length - 1);
+      let barrier: Band | null = null;
+      for (let k = from; k <= last; k++) if (bands[k].isLong && rect.origin.x < bands[k].x) barrier = bands[k];
+      if (!barrier) break;
+      y = barrier.y + K.eventYOffsetFromPreviousEvent;
+      from = band(y) + 1;
+    }
+    setTop(node, y);
+    below = y + height + K.eventYOffsetFromPreviousEvent;
+    fillBands(bands, restart ? 0 : band(y), below, rect.right() + K.eventXOffsetFromPreviousEvent, isLong(node));
+  }
+}
+
+interface Group {
+  bounds: OVRect;
+  rects: OVRect[];
+}
+
+// Compact and waterfall: a first pass places the small boxes (no details), a second makes room
+// for the nodes that show details or children.
+function twoPass(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, startYPosition: number): { bottom: number; right: number } {
+  const visible = nodes.filter((node) => node.visible);
+  if (ctx.mode === "compact") compactFirstPass(visible, y0);
+  else waterfallFirstPass(visible, y0);
+
+  const ordered = [...visible].sort((a, b) => a.smallTotalRect.origin.y - b.smallTotalRect.origin.y || a.smallTotalRect.origin.x - b.smallTotalRect.origin.x);
+  const groups: Group[] = [];
+  const plains: OVRect[] = [];
+  let bottom = 0;
+  let right = -Infinity;
+  for (const node of ordered) {
+    node.totalRect.origin.y = node.smallTotalRect.origin.y;
+    let c = node.totalRect.deepCopy();
+    const childRecords: OVDisplayNode[] = [];
+    const opened = node.showChildNodes && node.childNodes.length > 0;
+    if (node.childNodes.length > 0) {
+      node.childNodes.sort();
+      if (opened) {
+        const inner = twoPass(node.childNodes.nodes, c.bottom() + K.eventYOffsetFromOwnParentEvent, childRecords, ctx, c.origin.y);
+        if (childRecords.length) c = c.union(new OVRect(c.origin.x, c.origin.y, Math.max(0, inner.right - c.origin.x), Math.max(0, inner.bottom - c.origin.y)));
+      } else {
+        placeHidden(node.childNodes.nodes, c.origin.y);
+      }
+      c.origin.x -= K.eventChildRectPaddingLeft;
+      c.size.height += K.eventChildRectPaddingBottom;
+      c.size.width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
+      node.childRect = opened
+        ? new OVRect(-K.eventChildRectPaddingLeft, node.markerRect.centerY(), c.size.width, c.size.height - node.markerRect.size.height / 2)
+        : new OVRect(-K.eventChildRectPaddingLeft, 0, c.size.width, 0);
+    } else {
+      node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+    }
+    c.size.height += K.eventYOffsetFromPreviousEvent;
+    c.size.width += K.eventXOffsetFromPreviousEvent;
+
+    const before = c.origin.y;
+    let touched: Group | null = null;
+    for (const group of groups) {
+      if (!overlapsStrictly(c, group.bounds)) continue;
+      for (const rect of group.rects) if (overlapsStrictly(c, rect)) c.origin.y = rect.bottom();
+      touched = group;
+    }
+    if (touched) {
+      touched.rects.push(c);
+      touched.rects.sort((a, b) => a.origin.y - b.origin.y || a.origin.x - b.origin.x);
+      touched.bounds = touched.bounds.union(c);
+    } else if (node.showMore || opened) {
+      for (const rect of plains) if (overlapsStrictly(c, rect)) c.origin.y = rect.bottom();
+      groups.push({ bounds: c.deepCopy(), rects: [c] });
+    } else {
+      plains.push(c);
+    }
+    shiftShownTree(node, c.origin.y - before);
+    bottom = Math.max(bottom, c.bottom());
+    right = Math.max(right, c.right());
+    out.push(displayRecord(node, false, startYPosition), ...childRecords);
+  }
+  return { bottom, right };
+}
+
+// The display record of a lane.
+export interface OVDisplayLane {
+  original: OVEntityLane;
+  id: string;
+  entityName: string;
+  marginForLane: number;
+  lifetimeMarks: unknown[];
+  lifetimeBounds: { hasStart: boolean; start: number; hasStop: boolean; stop: number };
+  nodes: OVDisplayNode[];
+  collapsed: boolean;
+  odd: boolean;
+  empty: boolean;
+  // The text as one line with its fixed break; emptyTextLines holds the same text split at the
+  // break, for painters that insert each line as text.
+  emptyText: string;
+  emptyTextLines: string[];
+  top: number;
+  height: number;
+}
+
+export interface OVNavigationLane {
+  id: string;
+  entityName: string;
+  top: number;
+  height: number;
+}
+
+export const kEmptyTextBreak = "<br />";
+
+export interface OVEmptyTextContext {
+  timelineHasEvents: boolean;
+  // The filter bar shows and the timeline has filters.
+  filtered: boolean;
+}
+
+// The text an expanded lane without nodes shows. Names are the user's text; only the fixed
+// break between the two sentences of an entity lane's text is markup.
+export function emptyLaneTextLines(lane: { isUnallocated: boolean; entityName: string }, ctx: OVEmptyTextContext): string[] {
+  const f = ctx.filtered ? " matching the current filter" : "";
+  if (!ctx.timelineHasEvents) return ["You have no events in your timeline. Use the button in the " + "toolbar" + " to add your first event."];
+  if (lane.isUnallocated) {
+    if (lane.entityName === "All Events") return ["You have no events" + f + "."];
+    return ["There are no unallocated events" + f + ". All events are allocated to at least one " + lane.entityName.substring(3) + "."];
+  }
+  return ["You have no events allocated to " + lane.entityName + f + ".", "Add an event with the button in the " + "toolbar" + ", or assign existing events to this entity."];
+}
+
+export interface OVLaneLayoutResult {
+  displayLanes: OVDisplayLane[];
+  navigationLanes: OVNavigationLane[];
+  totalHeight: number;
+}
+
+// Lays out every lane from the top: each lane is its content plus 20, at least three collapsed
+// lanes high, or exactly one when collapsed.
+export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale: number, emptyCtx: OVEmptyTextContext): OVLaneLayoutResult {
+  const displayLanes: OVDisplayLane[] = [];
+  const navigationLanes: OVNavigationLane[] = [];
+  let t = 0;
+  lanes.forEach((lane, index) => {
+    lane.nodes.sort();
+    const entity = lane.entity;
+    const nodes: OVDisplayNode[] = [];
+    let b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
+    b += 20;
+    b = Math.max(b, K.minimumExpandedLaneHeight);
+    if (lane.collapsed) b = K.collapsedLaneHeight;
+    lane.top = t;
+    lane.height = b;
+    lane.layoutRequired = false;
+    t += b;
+    const lines = emptyLaneTextLines(lane, emptyCtx);
+    displayLanes.push({
+      original: lane,
+      id: lane.id,
+      entityName: lane.entityName,
+      marginForLane: K.laneLabelOffsetX + lane.nameWidth + 10,
+      lifetimeMarks: [],
+      lifetimeBounds: {
+        hasStart: Boolean(entity.get("hasStart")),
+        start: entity.get("hasStart") ? Number(entity.get("startTS") ?? 0) / unitScale : 0,
+        hasStop: Boolean(entity.get("hasStop")),
+        stop: entity.get("hasStop") ? Number(entity.get("stopTS") ?? 0) / unitScale : 0,
+      },
+      nodes,
+      collapsed: lane.collapsed,
+      odd: index % 2 === 1,
+      empty: nodes.length === 0,
+      emptyText: lines.join(kEmptyTextBreak),
+      emptyTextLines: lines,
+      top: lane.top,
+      height: lane.height,
+    });
+    navigationLanes.push({ id: lane.id, entityName: lane.entityName, top: lane.top, height: lane.height });
+  });
+  return { displayLanes, navigationLanes, totalHeight: t };
+}
