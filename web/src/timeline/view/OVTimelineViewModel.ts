@@ -68,6 +68,8 @@ export class OVTimelineViewModel extends Model {
   declare private selectionObservers: Array<() => void>;
   declare private textSizes: Map<string, OVSize>;
   declare private index: OVEventIndex | null;
+  // Every node of each event, made again whenever lanes rebuild their nodes.
+  declare private nodesByEvent: Map<string, OVEventNode[]> | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
     super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
@@ -94,6 +96,7 @@ export class OVTimelineViewModel extends Model {
     this.selectionObservers = [];
     this.textSizes = new Map();
     this.index = null;
+    this.nodesByEvent = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
@@ -159,6 +162,7 @@ export class OVTimelineViewModel extends Model {
   // Lanes.
 
   private updateLanes(): void {
+    this.nodesByEvent = null;
     const laneIds: Record<string, boolean> = this.timeline.get("laneIds") ?? {};
     for (const lane of [...this.lanes.lanes]) if (!(lane.id in laneIds)) this.lanes.remove(lane.id);
     for (const [id, collapsed] of Object.entries(laneIds)) {
@@ -211,9 +215,10 @@ export class OVTimelineViewModel extends Model {
     if (!pending.length) return;
     this.index ??= buildEventIndex(this.timeline);
     for (const lane of pending) lane.updateNodes(this.index);
+    this.nodesByEvent = null;
     for (const node of this.allNodes()) {
       const size = this.textSizes.get(node.id);
-      if (size && node.textSize !== size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+      if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
     }
   }
 
@@ -224,7 +229,16 @@ export class OVTimelineViewModel extends Model {
   }
 
   nodesForEvent(id: string): OVEventNode[] {
-    return this.allNodes().filter((node) => node.id === id);
+    if (!this.nodesByEvent) {
+      const map = new Map<string, OVEventNode[]>();
+      for (const node of this.allNodes()) {
+        const list = map.get(node.id);
+        if (list) list.push(node);
+        else map.set(node.id, [node]);
+      }
+      this.nodesByEvent = map;
+    }
+    return this.nodesByEvent.get(id) ?? [];
   }
 
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
