@@ -243,8 +243,9 @@ export class OVTimelineViewModel extends Model {
 
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
   // event takes the size.
-  setEventTextSize(eventId: string, size: OVSize): void {
-    this.textSizes.set(eventId, size.copy());
+  setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
+    const size = new OVSize(measured.width, measured.height);
+    this.textSizes.set(eventId, size);
     for (const node of this.nodesForEvent(eventId)) node.setTextSize(size);
   }
 

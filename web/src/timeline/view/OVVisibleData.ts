@@ -66,13 +66,7 @@ function optimisedLongMarker(node: OVDisplayNode, band: OVRect): OVDisplayNode {
   const shift = left - node.startPixel;
   const end = node.stopPixel;
   const drawn = end <= band.right() ? Math.max(end - left, 2 * K.eventMarkerCornerRadius) : K.eventOptimiseMaxPolygonWidth;
-  return {
-    ...node,
-    translateMarkerX: shift,
-    positionAdjustToOptimise: shift,
-    widthAdjustToOptimise: drawn - Math.min(Math.round(width), K.eventOptimiseMaxPolygonWidth),
-    markerPoints: [hexagon(drawn, K.eventMarkerCornerRadius)],
-  };
+  return node.withMarker([hexagon(drawn, K.eventMarkerCornerRadius)], shift, drawn - Math.min(Math.round(width), K.eventOptimiseMaxPolygonWidth));
 }
 
 export function collectVisibleData(lanes: OVDisplayLane[], band: OVRect, isExport = false): OVVisibleData {
