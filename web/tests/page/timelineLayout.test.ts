@@ -558,3 +558,70 @@ describe("relationship view", () => {
     assert.equal(lane.height, 129);
   });
 });
+
+describe("hit tests and selection", () => {
+  const twoLanes = [
+    { id: "P1", name: "Ann" },
+    { id: "P2", name: "Bo" },
+  ];
+
+  test("the node under a point: an open parent's children before the parent, its child area on request", () => {
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: twoLanes,
+      events: [
+        { id: "p", start: 0, end: 300, lane: "P1", children: [{ id: "c1", start: 200, end: 210, lane: "P1" }] },
+        { id: "b", start: 0, end: 50, lane: "P2" },
+      ],
+    });
+    viewModel.lanes.get("P1")!.nodes.get("p")!.setShowChildNodes(true, false);
+    viewModel.calculateNodes();
+    const p = viewModel.lanes.get("P1")!.nodes.get("p")!;
+    const c1 = p.childNodes.get("c1")!;
+    const b = viewModel.lanes.get("P2")!.nodes.get("b")!;
+    const laneTop = viewModel.lanes.get("P2")!.top;
+    const cases: { name: string; x: number; y: number; area?: boolean; hit: string | null }[] = [
+      { name: "on the parent", x: 10, y: p.totalRect.origin.y + 5, hit: "p" },
+      { name: "on the child", x: 205, y: c1.totalRect.origin.y + 5, hit: "c1" },
+      { name: "in the child area, off the child", x: 10, y: c1.totalRect.origin.y + 5, hit: null },
+      { name: "the same point asking for child areas", x: 10, y: c1.totalRect.origin.y + 5, area: true, hit: "p" },
+      { name: "in the second lane", x: 10, y: laneTop + b.totalRect.origin.y + 5, hit: "b" },
+      { name: "below every lane counts as the last lane", x: 10, y: 100000, hit: null },
+    ];
+    for (const c of cases) {
+      assert.equal(viewModel.nodeAtPoint(new OVPoint(c.x, c.y), c.area)?.id ?? null, c.hit, c.name);
+    }
+    assert.equal(viewModel.laneAtY(100000)?.id, "P2");
+    assert.equal(viewModel.laneWithNearestTop(laneTop - 3)?.id, "P2");
+  });
+
+  test("selection by rectangle and by order takes each open event once", async () => {
+    const { startThenDisplayIdOrder } = await import("../../src/timeline/model/OVTimeline");
+    const { viewModel, timeline } = buildViewModel({
+      lanes: twoLanes,
+      events: [
+        { id: "a", start: 0, end: 10, lane: "P1" },
+        { id: "b", start: 100, end: 110, lane: "P2" },
+        { id: "c", start: 200, end: 210, lane: "P1", children: [{ id: "c1", start: 205, end: 206, lane: "P1" }] },
+      ],
+    });
+    viewModel.calculateNodes();
+    const selected = () => [...timeline.selectedEvents].sort();
+    viewModel.selectNodesInRect(new OVRect(-20, 0, 60, 72));
+    assert.deepEqual(selected(), ["a"]);
+    viewModel.selectNodesInRect(new OVRect(-20, 0, 400, 400));
+    assert.deepEqual(selected(), ["a", "b", "c"], "the hidden child is not selected");
+
+    timeline.selectEventsWithIDs(["b"]);
+    assert.deepEqual(viewModel.selectNextEvent(false, startThenDisplayIdOrder), { nodeId: "c", laneId: "P1" });
+    assert.deepEqual(viewModel.selectPreviousEvent(false, startThenDisplayIdOrder), { nodeId: "b", laneId: "P2" });
+    viewModel.selectAllAfter(false, startThenDisplayIdOrder);
+    assert.deepEqual(selected(), ["b", "c"]);
+    timeline.selectEventsWithIDs(["b"]);
+    viewModel.selectAllBefore(false, startThenDisplayIdOrder);
+    assert.deepEqual(selected(), ["a", "b"]);
+    viewModel.selectAll(true);
+    assert.deepEqual(selected(), ["a", "b", "c", "c1"], "every descendant when all count as open");
+    assert.deepEqual(viewModel.nodeForEventId("c1"), { nodeId: "c1", laneId: "P1" });
+  });
+});
