@@ -58,6 +58,20 @@ describe("lane heights", () => {
   });
 });
 
+describe("lanes", () => {
+  test("follow the lane ids, appear when their entity comes later and move with its sort order", () => {
+    const { viewModel, timeline } = buildViewModel({ lanes: [{ id: "P1", name: "Ann", sortOrder: 5 }], events: [] });
+    timeline.update({ lanes: { P1: false, P2: true } });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => lane.id), ["P1"], "no entity P2 yet");
+    timeline.update({ entityUpdates: [{ id: "P2", name: "Bo", type: "Person", sortOrder: 1 }] });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => [lane.id, lane.collapsed]), [["P2", true], ["P1", false]]);
+    timeline.update({ entityUpdates: [{ id: "P2", name: "Bo", type: "Person", sortOrder: 9 }] });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => lane.id), ["P1", "P2"]);
+    timeline.update({ lanes: { P2: false } });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => [lane.id, lane.collapsed]), [["P2", false]]);
+  });
+});
+
 describe("cascade", () => {
   test("overlapping events stack 12 apart; one starting more than 49 right of all before goes back to 28", () => {
     // Each box: marker 53 wide beside text 60, so 53 + 60 + 29 = 142 wide and 15 high, starting 7
@@ -512,8 +526,7 @@ describe("relationship view", () => {
         ["Place", [["Rome", 925]]],
       ]);
       assert.equal(viewModel.relationshipHorizontalRange.max, 925 + 40 + 160 + 20);
-      setRelationshipViewDateOffsetsShown(false);
-      viewModel.relationshipViewShowOffsets = false;
+      viewModel.setRelationshipViewShowOffsets(false);
       viewModel.calculateRelationshipNodes();
       assert.deepEqual(columns(), [
         ["Person", [["Bo", 615], ["Ann", 655]]],

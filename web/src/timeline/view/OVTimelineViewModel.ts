@@ -9,7 +9,7 @@ import { OVEntity } from "../model/OVEntity";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
-import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
 import type { OVEventIndex } from "./OVEntityLane";
 import type { OVEventNode } from "./OVEventNode";
@@ -109,6 +109,9 @@ export class OVTimelineViewModel extends Model {
       const lane = this.lanes.get(String(entity.id));
       if (lane) lane.relationshipUpdatePending = true;
     });
+    // A lane whose entity arrives after its id still appears; a new sort order moves its lane.
+    this.listenTo(timeline.entities(), "add", () => this.updateLanes());
+    this.listenTo(timeline.entities(), "change:sortOrder", () => this.lanes.sort());
     this.threadIds = timeline.get("threadIds") ?? {};
     this.updateLanes();
   }
@@ -149,6 +152,17 @@ export class OVTimelineViewModel extends Model {
     const dated = Boolean(settings.showEventDate);
     if (dated !== this.showEventDate) for (const node of this.allNodes()) node.rectanglesRequired = true;
     this.showEventDate = dated;
+  }
+
+  // The relationship view's offsets column is narrow while offsets hide; every user of its
+  // width reads the shared table.
+  setRelationshipViewShowOffsets(flag: boolean): void {
+    this.relationshipViewShowOffsets = flag;
+    setRelationshipViewDateOffsetsShown(flag);
+  }
+
+  setRelationshipViewFlattenTree(flag: boolean): void {
+    this.relationshipViewFlattenTree = flag;
   }
 
   addChangeObserver(observer: () => void): void {
