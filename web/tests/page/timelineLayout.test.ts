@@ -72,6 +72,32 @@ describe("lanes", () => {
   });
 });
 
+describe("nodes", () => {
+  test("follow a move under a parent that changes no relationship", () => {
+    const { viewModel, timeline } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 10, end: 20, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const a = viewModel.lanes.get("P1")!.nodes.get("a")!;
+    const b = timeline.findEvent("b")!;
+    timeline.update({ eventUpdates: [{ id: "a", childUpdates: [{ ...b.attributes }] }], eventDeletes: ["b"] });
+    viewModel.calculateNodes();
+    const lane = viewModel.lanes.get("P1")!;
+    assert.deepEqual(lane.nodes.nodes.map((node) => node.id), ["a"]);
+    assert.equal(lane.nodes.get("a"), a, "a keeps its node");
+    assert.deepEqual(a.childNodes.nodes.map((node) => node.id), ["b"]);
+    // A title edit leaves every node as it was.
+    const before = viewModel.allNodes();
+    timeline.update({ eventUpdates: [{ id: "a", title: "Renamed" }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.allNodes(), before);
+  });
+});
+
 describe("cascade", () => {
   test("overlapping events stack 12 apart; one starting more than 49 right of all before goes back to 28", () => {
     // Each box: marker 53 wide beside text 60, so 53 + 60 + 29 = 142 wide and 15 high, starting 7
