@@ -137,7 +137,7 @@ export class OVEventNode {
   }
 
   get visible(): boolean {
-    return this.event.get("filterResult") !== OVFilterResult.NO_MATCH;
+    return this.event.attributes.filterResult !== OVFilterResult.NO_MATCH;
   }
 
   // The node with this id here or below, depth first.
@@ -191,10 +191,13 @@ export class OVEventNode {
 
   // Pixels at a unit scale (timestamp units per pixel).
   calculatePixels(unitScale: number): void {
-    this.startPixel = (this.event.get("startTS") ?? 0) / unitScale;
-    this.stopPixel = (this.event.get("endTS") ?? this.event.get("startTS") ?? 0) / unitScale;
-    const maxScale = Number(this.event.get("maxScale") ?? -1);
-    const m = this.visible ? maxScale : 0;
+    // Read straight from the attributes: this runs for every node at every zoom step.
+    const attributes = this.event.attributes;
+    const start = attributes.startTS ?? 0;
+    this.startPixel = start / unitScale;
+    this.stopPixel = (attributes.endTS ?? start) / unitScale;
+    const maxScale = Number(attributes.maxScale ?? -1);
+    const m = attributes.filterResult !== OVFilterResult.NO_MATCH ? maxScale : 0;
     this.scale = m < 0 || m > unitScale ? 1 : m / unitScale;
     this.rectanglesRequired = true;
   }

@@ -299,10 +299,13 @@ export class OVTimelineViewModel extends Model {
 
   // Layout.
 
+  // Pixels and rectangles of every node, and the content's horizontal range over the visible ones.
   private updateGeometry(): void {
     const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
     const unitScale = this.unitScale;
     const pending: OVEventNode[] = [];
+    let minimum = Infinity;
+    let maximum = -Infinity;
     for (const lane of this.lanes.lanes) {
       for (const top of lane.nodes.nodes) {
         pending.push(top);
@@ -310,10 +313,16 @@ export class OVTimelineViewModel extends Model {
           const node = pending.pop() as OVEventNode;
           node.calculatePixels(unitScale);
           node.calculateRectangles(settings);
+          if (node.visible) {
+            if (node.startPixel < minimum) minimum = node.startPixel;
+            if (node.stopPixel > maximum) maximum = node.stopPixel;
+          }
           for (const child of node.childNodes.nodes) pending.push(child);
         }
       }
     }
+    if (minimum === Infinity) this.set({ contentXMinimum: 0, contentXMaximum: 0 });
+    else this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
   }
 
   private emptyTextContext() {
@@ -330,7 +339,6 @@ export class OVTimelineViewModel extends Model {
     this.navigationLanes = result.navigationLanes;
     this.verticalRange = new OVBounds(0, result.totalHeight);
     this.lastLaneBottom = this.lanes.length ? result.totalHeight : null;
-    this.updateContentRange();
     this.calculateDependencyPaths();
     this.changeObservers.forEach((observer) => observer());
     this.trigger("nodeLayoutChanged");
@@ -355,21 +363,6 @@ export class OVTimelineViewModel extends Model {
     this.relationshipVerticalRange = new OVBounds(-K.relationshipViewEntityHeaderHeight, result.totalHeight + 16 + 22);
     this.changeObservers.forEach((observer) => observer());
     this.trigger("nodeLayoutChanged");
-  }
-
-  private updateContentRange(): void {
-    const nodes = this.allNodes().filter((node) => node.visible);
-    if (!nodes.length) {
-      this.set({ contentXMinimum: 0, contentXMaximum: 0 });
-      return;
-    }
-    let minimum = Infinity;
-    let maximum = -Infinity;
-    for (const node of nodes) {
-      minimum = Math.min(minimum, node.startPixel);
-      maximum = Math.max(maximum, node.stopPixel);
-    }
-    this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
   }
 
   // Nodes that show on the canvas: visible, in an expanded lane, and with every ancestor open.
