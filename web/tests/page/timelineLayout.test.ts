@@ -437,12 +437,33 @@ describe("dependency arrows", () => {
       ],
     });
     viewModel.calculateNodes();
-    const paths = viewModel.dependencyPaths.map((p: OVDependencyPath) => [p.name, p.start.x, p.start.y, p.end.x, p.end.y]);
+    const paths = viewModel.dependencyPaths.map((p: OVDependencyPath) => [p.name, p.start.x, p.start.y, p.end.x, p.end.y]).sort();
     assert.deepEqual(paths, [
       ["P1 a P2 b", 50.5, 28 + 12 + 0.5, 200.5, 72 + 28 + 12 + 0.5],
       // c stacks under b.
       ["P1 a P2 c", 0.5, 40.5, 300.5, 72 + 55 + 12 + 0.5],
     ]);
+  });
+
+  test("a dependency an update adds gets its arrow at the next layout, and loses it when removed", () => {
+    const { viewModel, timeline } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 200, end: 250, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.dependencyPaths, []);
+    timeline.update({ eventUpdates: [{ id: "b", dependencies: { a: true } }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(
+      viewModel.dependencyPaths.map((p) => p.name),
+      ["P1 a P1 b"],
+    );
+    timeline.update({ eventUpdates: [{ id: "b", dependencies: {} }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.dependencyPaths, []);
   });
 
   test("no arrow to or from a collapsed lane or a hidden child", () => {
