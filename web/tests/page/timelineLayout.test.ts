@@ -454,7 +454,7 @@ describe("dependency arrows", () => {
       ],
     });
     viewModel.calculateNodes();
-    assert.deepEqual(viewModel.dependencyPaths, []);
+    assert.equal(viewModel.dependencyPaths.length, 0);
     timeline.update({ eventUpdates: [{ id: "b", dependencies: { a: true } }] });
     viewModel.calculateNodes();
     assert.deepEqual(
