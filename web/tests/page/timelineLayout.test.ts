@@ -655,6 +655,36 @@ describe("hit tests and selection", () => {
     assert.equal(viewModel.laneWithNearestTop(laneTop - 3)?.id, "P2");
   });
 
+  test("the content's ends, and the visible nodes before and after a time", () => {
+    const { viewModel } = buildViewModel({
+      lanes: twoLanes,
+      events: [
+        { id: "a", start: 100, end: 104, lane: "P1" },
+        { id: "b", start: 300, end: 310, lane: "P2", filterResult: 0 },
+        { id: "c", start: 200, end: 400, lane: "P1", children: [{ id: "c1", start: 210, end: 900, lane: "P1" }] },
+      ],
+    });
+    viewModel.calculateNodes();
+    // a's box starts 7 + 5 left of it (shorter than the marker's corners); c's box ends at
+    // 193 + 213 + 25 (text under its marker, 200 + 13 wide as a parent's).
+    assert.equal(viewModel.earliestEventPixel, 100 - 12);
+    assert.equal(viewModel.latestEventPixel, 193 + 213 + 25);
+    viewModel.lanes.get("P1")!.nodes.get("c")!.setShowChildNodes(true, false);
+    viewModel.calculateNodes();
+    assert.equal(viewModel.latestEventPixel, 203 + 693 + 25, "an open parent's child counts");
+    const cases: [number, string | null, string | null][] = [
+      [150, "a", "c"],
+      [100, null, "c"],
+      // b is filtered out; c1 shows inside its open parent.
+      [250, "c1", null],
+      [205, "c", "c1"],
+    ];
+    for (const [ts, previous, next] of cases) {
+      assert.equal(viewModel.previousVisibleNode(ts)?.id ?? null, previous, `before ${ts}`);
+      assert.equal(viewModel.nextVisibleNode(ts)?.id ?? null, next, `after ${ts}`);
+    }
+  });
+
   test("selection by rectangle and by order takes each open event once", async () => {
     const { startThenDisplayIdOrder } = await import("../../src/timeline/model/OVTimeline");
     const { viewModel, timeline } = buildViewModel({
