@@ -589,6 +589,21 @@ describe("empty lanes", () => {
   });
 });
 
+describe("the unallocated lane after updates", () => {
+  test("takes an event that loses its person and gives it back when it gains one", () => {
+    const { viewModel, timeline } = buildViewModel({ unallocated: true, lanes: person, events: [{ id: "a", start: 0, end: 1, lane: "P1" }] });
+    const ids = () => viewModel.lanes.lanes.map((lane) => [lane.id, lane.nodes.nodes.map((n) => n.id)]);
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", ["a"]], [OVEmptyGuidString, []]]);
+    timeline.update({ eventUpdates: [{ id: "a", relationships: [] }], entityUpdates: [{ id: "P1", relDeletes: ["a"] }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", []], [OVEmptyGuidString, ["a"]]]);
+    timeline.update({ eventUpdates: [{ id: "a", relationships: [{ entityId: "P1" }] }], entityUpdates: [{ id: "P1", relUpdates: { a: "Person" } }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", ["a"]], [OVEmptyGuidString, []]]);
+  });
+});
+
 describe("relationship view", () => {
   const template = { types: [{ name: "Person" }, { name: "Place" }] };
   const fixture: Fixture = {
