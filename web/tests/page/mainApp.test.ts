@@ -29,7 +29,7 @@ function advance(milliseconds: number): void {
   for (let i = 0; i < milliseconds; i++) mock.timers.tick(1);
 }
 
-const firstUpdate = { timelineType: "number", eventUpdates: [{ id: "e1", title: "One", startTS: 10, endTS: 20, displayId: "1" }, { id: "e2", title: "Two", startTS: 5, endTS: 6, displayId: "2" }] };
+const firstUpdate = { timelineType: "number", unitScale: 1000, eventUpdates: [{ id: "e1", title: "One", startTS: 10, endTS: 20, displayId: "1" }, { id: "e2", title: "Two", startTS: 5, endTS: 6, displayId: "2" }] };
 
 // The document sequence native code runs, up to the first update.
 function documentSequence(update: Record<string, unknown> = firstUpdate, beforeLoad?: (app: OVMainTimelineApp) => void): OVMainTimelineApp {

@@ -1,54 +1,640 @@
-// STAND-IN: records what the frame asks of the timeline view model and answers with fixed,
-// settable values. The view model proper replaces it.
-import { OVCallRecorder } from "../../standin/OVCallRecorder";
+// What the two views draw, made from the page's copy of the document: lanes of event nodes with
+// their pixel geometry at the current unit scale, laid out by the chosen mode, the relationship
+// view's rows and columns and the dependency arrows. It also answers the views' hit tests and
+// drives selection by position and by order.
+import { Model } from "backbone";
+import { OVBounds, OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
+import { OVEmptyGuidString } from "../../utilities/OVIds";
+import { OVEntity } from "../model/OVEntity";
+import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
+import { OVDependencyPath } from "./OVDependencyPath";
+import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
+import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
+import type { OVEventIndex } from "./OVEntityLane";
+import type { OVEventNode } from "./OVEventNode";
+import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
+import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
+import { layoutRelationshipView } from "./OVRelationshipLayout";
+import type { OVColumnGroup, OVRelationshipLane } from "./OVRelationshipLayout";
 
 export interface OVNodeRef {
   nodeId: string;
   laneId: string;
 }
 
-export class OVTimelineViewModel extends OVCallRecorder {
-  timeline: OVTimeline;
-  inspectorModel: unknown;
-  unitScale = 1000;
-  contentXAverage = 0;
-  earliestEventPixel = 0;
-  latestEventPixel = 0;
-  // The bottom of the last lane, or null without lanes.
-  lastLaneBottom: number | null = null;
+export type OVEventOrdering = (a: OVEvent, b: OVEvent) => number;
+
+export interface OVSnapTarget {
+  node: OVEventNode;
+  edge: "start" | "end";
+  pixel: number;
+}
+
+// The display settings the layout reads: "layout" picks the mode, "showEventDate" adds the date
+// line to every box.
+export interface OVViewModelDisplaySettings {
+  layout?: unknown;
+  showEventDate?: unknown;
+}
+
+const kUnallocatedRole = "Unallocated";
+
+export class OVTimelineViewModel extends Model {
+  declare timeline: OVTimeline;
+  declare inspectorModel: unknown;
+  declare lanes: OVEntityLaneList;
+  declare threadIds: Record<string, unknown>;
+  declare dependencyPaths: OVDependencyPath[];
+  declare displayLanes: OVDisplayLane[];
+  declare navigationLanes: OVNavigationLane[];
+  declare relationshipLanes: OVRelationshipLane[];
+  declare displayColumnGroups: OVColumnGroup[];
+  declare unallocatedEntity: OVEntity;
+  declare relationshipViewFlattenTree: boolean;
+  declare relationshipViewShowOffsets: boolean;
+  // Results of the last layout: the lanes' vertical range, the bottom of the last lane (null
+  // without lanes) and the relationship view's ranges.
+  declare verticalRange: OVBounds;
+  declare lastLaneBottom: number | null;
+  declare relationshipVerticalRange: OVBounds;
+  declare relationshipHorizontalRange: OVBounds;
+  declare layoutSetting: unknown;
+  declare showEventDate: boolean;
+  declare isExport: boolean;
+  // The filter bar shows: empty lanes then say that nothing matches the filter.
+  declare filterBarShown: boolean;
+  declare private changeObservers: Array<() => void>;
+  declare private selectionObservers: Array<() => void>;
+  declare private textSizes: Map<string, OVSize>;
+  declare private index: OVEventIndex | null;
+  declare private treeCheckPending: boolean;
+  declare private unallocatedPending: boolean;
+  declare private unallocatedIds: Set<string>;
+  declare private dependentEventIds: string[];
+  // Every node of each event, made again whenever lanes rebuild their nodes.
+  declare private nodesByEvent: Map<string, OVEventNode[]> | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
-    super();
+    super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
     this.timeline = timeline;
     this.inspectorModel = inspectorModel;
+    this.lanes = new OVEntityLaneList();
+    this.threadIds = {};
+    this.dependencyPaths = [];
+    this.displayLanes = [];
+    this.navigationLanes = [];
+    this.relationshipLanes = [];
+    this.displayColumnGroups = [];
+    this.relationshipViewFlattenTree = false;
+    this.relationshipViewShowOffsets = true;
+    this.verticalRange = new OVBounds(0, 0);
+    this.lastLaneBottom = null;
+    this.relationshipVerticalRange = new OVBounds(-K.relationshipViewEntityHeaderHeight, 0);
+    this.relationshipHorizontalRange = new OVBounds(0, 0);
+    this.layoutSetting = "waterfall";
+    this.showEventDate = false;
+    this.isExport = false;
+    this.filterBarShown = false;
+    this.changeObservers = [];
+    this.selectionObservers = [];
+    this.textSizes = new Map();
+    this.index = null;
+    this.treeCheckPending = true;
+    this.unallocatedPending = true;
+    this.unallocatedIds = new Set();
+    this.dependentEventIds = [];
+    this.nodesByEvent = null;
+    this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
+
+    this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
+    this.listenTo(timeline, "change:threadIds", () => (this.threadIds = timeline.get("threadIds") ?? {}));
+    this.listenTo(timeline, "change:laneTypeName", () => this.unallocatedEntity.set("name", this.unallocatedName()));
+    this.listenTo(timeline, "updateUnallocatedRequired", () => (this.unallocatedPending = true));
+    this.listenTo(timeline, "nodeLayoutRequired", () => this.setRelationshipsPending());
+    this.listenTo(timeline, "selectionChanged", () => this.selectionObservers.forEach((observer) => observer()));
+    this.listenTo(timeline.entities(), "relationshipsChanged", (entity: OVEntity) => {
+      const lane = this.lanes.get(String(entity.id));
+      if (lane) lane.relationshipUpdatePending = true;
+    });
+    // A lane whose entity arrives after its id still appears; a new sort order moves its lane.
+    this.listenTo(timeline.entities(), "add", () => this.updateLanes());
+    this.listenTo(timeline.entities(), "change:sortOrder", () => this.lanes.sort());
+    this.threadIds = timeline.get("threadIds") ?? {};
+    this.updateLanes();
+  }
+
+  get unitScale(): number {
+    return this.get("unitScale");
+  }
+
+  // Every layout makes the nodes' pixels and rectangles again at the current scale.
+  set unitScale(value: number) {
+    this.set("unitScale", value);
+  }
+
+  get contentXMinimum(): number {
+    return this.get("contentXMinimum");
+  }
+
+  get contentXMaximum(): number {
+    return this.get("contentXMaximum");
+  }
+
+  get contentXAverage(): number {
+    return this.get("contentXAverage");
+  }
+
+  set contentXAverage(value: number) {
+    this.set("contentXAverage", value);
+  }
+
+  private unallocatedName(): string {
+    const type = this.timeline.get("laneTypeName");
+    return !type || type === "None" ? "All Events" : "No " + type;
+  }
+
+  setDisplaySettings(settings: OVViewModelDisplaySettings): void {
+    this.layoutSetting = settings.layout;
+    this.showEventDate = Boolean(settings.showEventDate);
+  }
+
+  // The relationship view's offsets column is narrow while offsets hide; every user of its
+  // width reads the shared table.
+  setRelationshipViewShowOffsets(flag: boolean): void {
+    this.relationshipViewShowOffsets = flag;
+    setRelationshipViewDateOffsetsShown(flag);
+  }
+
+  setRelationshipViewFlattenTree(flag: boolean): void {
+    this.relationshipViewFlattenTree = flag;
+  }
+
+  addChangeObserver(observer: () => void): void {
+    this.changeObservers.push(observer);
+  }
+
+  addSelectionObserver(observer: () => void): void {
+    this.selectionObservers.push(observer);
+  }
+
+  // Lanes.
+
+  private updateLanes(): void {
+    this.nodesByEvent = null;
+    const laneIds: Record<string, boolean> = this.timeline.get("laneIds") ?? {};
+    for (const lane of [...this.lanes.lanes]) if (!(lane.id in laneIds)) this.lanes.remove(lane.id);
+    for (const [id, collapsed] of Object.entries(laneIds)) {
+      const existing = this.lanes.get(id);
+      if (existing) {
+        existing.collapsed = Boolean(collapsed);
+        continue;
+      }
+      const entity = id === OVEmptyGuidString ? this.unallocatedEntity : this.timeline.entities().get(id);
+      if (!entity) continue;
+      this.lanes.add(new OVEntityLane(this.timeline, entity, Boolean(collapsed)));
+    }
+    this.lanes.sort();
+    this.unallocatedPending = true;
+  }
+
+  laneWithId(id: string): OVEntityLane | undefined {
+    return this.lanes.get(id);
+  }
+
+  // The unallocated lane holds every event, children included, with no relationship to an
+  // entity of the lane type.
+  // The unallocated lane holds every event, children included, with no relationship to an
+  // entity of the lane type. Found at the next layout rather than at every update, in one walk
+  // that makes nothing new unless the set changed.
+  private updateUnallocated(): void {
+    if (!this.unallocatedPending) return;
+    const lane = this.lanes.get(OVEmptyGuidString);
+    if (!lane) return;
+    this.unallocatedPending = false;
+    const laneType = this.timeline.get("laneTypeName");
+    const laneEntities = new Set<string>();
+    for (const entity of this.timeline.entities().models) if (entity.attributes.type === laneType) laneEntities.add(String(entity.id));
+    const unallocated = new Set<string>();
+    const pending: OVEvent[] = [...this.timeline.events().models];
+    while (pending.length) {
+      const event = pending.pop() as OVEvent;
+      let related = false;
+      for (const relationship of event.attributes.relationships ?? []) {
+        if (relationship && laneEntities.has(String(relationship.entityId))) {
+          related = true;
+          break;
+        }
+      }
+      if (!related) unallocated.add(String(event.id));
+      for (const child of event.children.models) pending.push(child);
+    }
+    const previous = this.unallocatedIds;
+    if (unallocated.size === previous.size && [...unallocated].every((id) => previous.has(id))) return;
+    this.unallocatedIds = unallocated;
+    const relationships: Record<string, string> = {};
+    for (const id of unallocated) relationships[id] = kUnallocatedRole;
+    this.unallocatedEntity.set("relationships", relationships);
+    lane.relationshipUpdatePending = true;
+  }
+
+
+  // Every update may have added, removed or moved events: the tree is compared at the next
+  // layout, and only a changed tree rebuilds every lane.
+  private setRelationshipsPending(): void {
+    this.treeCheckPending = true;
+  }
+
+  private checkTree(): void {
+    if (!this.treeCheckPending && this.index) return;
+    this.treeCheckPending = false;
+    const fresh = buildEventIndex(this.timeline);
+    const old = this.index;
+    this.index = fresh;
+    // Events that follow others, found once an update rather than at every layout.
+    this.dependentEventIds = [];
+    for (const [id, event] of fresh.byId) {
+      const dependencies = event.attributes.dependencies;
+      if (dependencies) for (const _ in dependencies) {
+        this.dependentEventIds.push(id);
+        break;
+      }
+    }
+    let same = old !== null && old.byId.size === fresh.byId.size && old.parentOf.size === fresh.parentOf.size;
+    if (same && old) {
+      for (const [id, event] of fresh.byId) {
+        if (old.byId.get(id) !== event || old.parentOf.get(id) !== fresh.parentOf.get(id)) {
+          same = false;
+          break;
+        }
+      }
+    }
+    if (!same) for (const lane of this.lanes.lanes) lane.relationshipUpdatePending = true;
+  }
+
+  // Rebuilds the nodes of lanes whose relationships or events changed.
+  updateNodesIfRequired(): void {
+    this.checkTree();
+    this.updateUnallocated();
+    const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending || lane.builtFrom !== lane.entity.get("relationships"));
+    if (!pending.length) return;
+    this.index ??= buildEventIndex(this.timeline);
+    for (const lane of pending) lane.updateNodes(this.index);
+    this.nodesByEvent = null;
+    for (const node of this.allNodes()) {
+      const size = this.textSizes.get(node.id);
+      if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+    }
+  }
+
+  allNodes(): OVEventNode[] {
+    const list: OVEventNode[] = [];
+    for (const lane of this.lanes.lanes) lane.nodes.appendAll(list);
+    return list;
+  }
+
+  nodesForEvent(id: string): OVEventNode[] {
+    if (!this.nodesByEvent) {
+      const map = new Map<string, OVEventNode[]>();
+      for (const node of this.allNodes()) {
+        const list = map.get(node.id);
+        if (list) list.push(node);
+        else map.set(node.id, [node]);
+      }
+      this.nodesByEvent = map;
+    }
+    return this.nodesByEvent.get(id) ?? [];
+  }
+
+  // Text sizes come from one measuring pass in the page (or from a test): every node of the
+  // event takes the size.
+  setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
+    const size = new OVSize(measured.width, measured.height);
+    this.textSizes.set(eventId, size);
+    for (const node of this.nodesForEvent(eventId)) node.setTextSize(size);
+  }
+
+  eventsNeedingTextSize(): OVEvent[] {
+    const seen = new Set<string>();
+    const events: OVEvent[] = [];
+    for (const node of this.allNodes()) {
+      if (this.textSizes.has(node.id) || seen.has(node.id)) continue;
+      seen.add(node.id);
+      events.push(node.event);
+    }
+    return events;
+  }
+
+  // Layout.
+
+  // Pixels and rectangles of every node, and the content's horizontal range over the visible ones.
+  private updateGeometry(): void {
+    const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
+    const unitScale = this.unitScale;
+    const pending: OVEventNode[] = [];
+    let minimum = Infinity;
+    let maximum = -Infinity;
+    for (const lane of this.lanes.lanes) {
+      for (const top of lane.nodes.nodes) {
+        pending.push(top);
+        while (pending.length) {
+          const node = pending.pop() as OVEventNode;
+          node.calculatePixels(unitScale);
+          node.calculateRectangles(settings);
+          if (node.visible) {
+            if (node.startPixel < minimum) minimum = node.startPixel;
+            if (node.stopPixel > maximum) maximum = node.stopPixel;
+          }
+          for (const child of node.childNodes.nodes) pending.push(child);
+        }
+      }
+    }
+    if (minimum === Infinity) this.set({ contentXMinimum: 0, contentXMaximum: 0 });
+    else this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
+  }
+
+  private emptyTextContext() {
+    const filters = this.timeline.get("filters") ?? [];
+    return { timelineHasEvents: this.timeline.events().length > 0, filtered: this.filterBarShown && filters.length > 0 };
+  }
+
+  // Lays out the timeline view's lanes, then the arrows; observers hear of it once.
+  calculateNodes(): void {
+    this.updateNodesIfRequired();
+    this.updateGeometry();
+    const result = layoutLanes(this.lanes.lanes, layoutModeFromSetting(this.layoutSetting), this.unitScale, this.emptyTextContext());
+    this.displayLanes = result.displayLanes;
+    this.navigationLanes = result.navigationLanes;
+    this.verticalRange = new OVBounds(0, result.totalHeight);
+    this.lastLaneBottom = this.lanes.length ? result.totalHeight : null;
+    this.calculateDependencyPaths();
+    this.changeObservers.forEach((observer) => observer());
+    this.trigger("nodeLayoutChanged");
+  }
+
+  // Lays out the relationship view's columns and rows.
+  calculateRelationshipNodes(): void {
+    this.updateNodesIfRequired();
+    this.updateGeometry();
+    const template = (this.inspectorModel as { get?: (name: string) => unknown } | null)?.get?.("template") as { types?: Array<{ name?: unknown }> } | undefined;
+    const result = layoutRelationshipView({
+      lanes: this.lanes.lanes,
+      entities: this.timeline.entities().models,
+      typeNames: (template?.types ?? []).map((type) => String(type.name ?? "")),
+      flatten: this.relationshipViewFlattenTree,
+      showOffsets: this.relationshipViewShowOffsets,
+      rangeConversion: this.timeline.rangeConversion,
+    });
+    this.displayColumnGroups = result.columnGroups;
+    this.relationshipLanes = result.lanes;
+    this.relationshipHorizontalRange = new OVBounds(0, result.contentRight + 20);
+    this.relationshipVerticalRange = new OVBounds(-K.relationshipViewEntityHeaderHeight, result.totalHeight + 16 + 22);
+    this.changeObservers.forEach((observer) => observer());
+    this.trigger("nodeLayoutChanged");
+  }
+
+  // Nodes that show on the canvas: visible, in an expanded lane, and with every ancestor open.
+  private shownNodes(): OVEventNode[] {
+    const list: OVEventNode[] = [];
+    for (const lane of this.lanes.lanes) {
+      if (lane.collapsed) continue;
+      const pending = [...lane.nodes.nodes].reverse();
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        if (!node.visible) continue;
+        list.push(node);
+        if (node.showChildNodes) for (let i = node.childNodes.nodes.length - 1; i >= 0; i--) pending.push(node.childNodes.nodes[i]);
+      }
+    }
+    return list;
+  }
+
+  // A node the canvas draws: visible, in an expanded lane, under open and visible ancestors.
+  private isShown(node: OVEventNode): boolean {
+    if (node.lane.collapsed || !node.visible) return false;
+    for (let parent = node.parentNode; parent; parent = parent.parentNode) if (!parent.showChildNodes || !parent.visible) return false;
+    return true;
+  }
+
+  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane.
+  calculateDependencyPaths(): void {
+    const paths: OVDependencyPath[] = [];
+    for (const id of this.dependentEventIds) {
+      for (const node of this.nodesForEvent(id)) {
+        if (!this.isShown(node)) continue;
+        const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
+        for (const otherId in dependencies) {
+          let best: OVEventNode | null = null;
+          for (const candidate of this.nodesForEvent(otherId)) {
+            if (!this.isShown(candidate)) continue;
+            if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
+          }
+          if (best) paths.push(new OVDependencyPath(best, node, Boolean(dependencies[otherId]), best.lane.top, node.lane.top));
+        }
+      }
+    }
+    this.dependencyPaths = paths;
+  }
+
+  // Hit tests.
+
+  laneAtY(y: number): OVEntityLane | null {
+    const lanes = this.lanes.lanes;
+    for (const lane of lanes) if (lane.top <= y && y < lane.top + lane.height) return lane;
+    return lanes.length ? lanes[lanes.length - 1] : null;
+  }
+
+  laneWithNearestTop(y: number): OVEntityLane | null {
+    let best: OVEntityLane | null = null;
+    for (const lane of this.lanes.lanes) if (!best || Math.abs(lane.top - y) < Math.abs(best.top - y)) best = lane;
+    return best;
+  }
+
+  // The node under a point (page pixels); an open node's children are searched before the node.
+  // With includeChildArea a point in an open parent's child area also hits the parent.
+  nodeAtPoint(point: OVPoint, includeChildArea = false): OVEventNode | null {
+    const lane = this.laneAtY(point.y);
+    if (!lane) return null;
+    const local = new OVPoint(point.x, point.y - lane.top);
+    const search = (nodes: OVEventNode[]): OVEventNode | null => {
+      for (const node of nodes) {
+        if (!node.visible) continue;
+        if (node.showChildNodes && !lane.collapsed) {
+          const child = search(node.childNodes.nodes);
+          if (child) return child;
+        }
+        if (node.totalRect.contains(local)) return node;
+        if (includeChildArea && node.showChildNodes) {
+          const area = new OVRect(node.totalRect.origin.x + node.childRect.origin.x, node.totalRect.origin.y + node.childRect.origin.y, node.childRect.size.width, node.childRect.size.height);
+          if (area.contains(local)) return node;
+        }
+      }
+      return null;
+    };
+    return search(lane.nodes.nodes);
+  }
+
+  // The start or end of a sibling within snapping distance of a dragged start at x.
+  snapTargetForDrag(dragged: OVEventNode, x: number, draggedRect: OVRect): OVSnapTarget | null {
+    let siblings: OVEventNode[];
+    if (dragged.parentNode) siblings = dragged.parentNode.childNodes.nodes;
+    else {
+      siblings = [];
+      for (const lane of this.lanes.lanes) {
+        if (lane.collapsed) continue;
+        const band = new OVRect(-Number.MAX_VALUE / 4, lane.top, Number.MAX_VALUE / 2, lane.height);
+        if (band.overlaps(draggedRect)) siblings.push(...lane.nodes.nodes);
+      }
+    }
+    let best: OVSnapTarget | null = null;
+    let bestDistance = Infinity;
+    for (const node of siblings) {
+      if (!node.visible) continue;
+      const startDistance = node.id === dragged.id ? 1000 : Math.abs(node.startPixel - x);
+      const stopDistance = node.id === dragged.id ? 1000 : Math.abs(node.stopPixel - x);
+      const edge = startDistance <= stopDistance ? "start" : "end";
+      const distance = Math.min(startDistance, stopDistance);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = { node, edge, pixel: edge === "start" ? node.startPixel : node.stopPixel };
+      }
+    }
+    return best && bestDistance < K.snapDragMinDist ? best : null;
+  }
+
+  get earliestEventPixel(): number {
+    let least = Infinity;
+    for (const node of this.allNodes()) if (node.visible) least = Math.min(least, node.totalRect.left());
+    return least === Infinity ? 0 : least;
+  }
+
+  get latestEventPixel(): number {
+    let most = -Infinity;
+    for (const node of this.shownNodesIncludingCollapsedLanes()) most = Math.max(most, node.totalRect.right());
+    return most === -Infinity ? 0 : most;
+  }
+
+  private shownNodesIncludingCollapsedLanes(): OVEventNode[] {
+    const list: OVEventNode[] = [];
+    for (const lane of this.lanes.lanes) {
+      const pending = [...lane.nodes.nodes];
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        if (!node.visible) continue;
+        list.push(node);
+        if (node.showChildNodes) pending.push(...node.childNodes.nodes);
+      }
+    }
+    return list;
+  }
+
+  // The visible node starting last before a timestamp, or first after it.
+  previousVisibleNode(timestamp: number): OVEventNode | null {
+    let best: OVEventNode | null = null;
+    for (const node of this.shownNodes()) {
+      const start = node.event.get("startTS") ?? 0;
+      if (start < timestamp && (!best || start > (best.event.get("startTS") ?? 0))) best = node;
+    }
+    return best;
+  }
+
+  nextVisibleNode(timestamp: number): OVEventNode | null {
+    let best: OVEventNode | null = null;
+    for (const node of this.shownNodes()) {
+      const start = node.event.get("startTS") ?? 0;
+      if (start > timestamp && (!best || start < (best.event.get("startTS") ?? 0))) best = node;
+    }
+    return best;
+  }
+
+  nodeForEventId(id: string): OVNodeRef | null {
+    const nodes = this.nodesForEvent(id);
+    if (!nodes.length) return null;
+    const node = nodes.find((candidate) => !candidate.lane.collapsed) ?? nodes[0];
+    return { nodeId: node.id, laneId: node.laneId };
+  }
+
+  // Selection.
+
+  // Selects every shown node whose box, moved to its lane, overlaps the rectangle.
+  selectNodesInRect(rect: OVRect, extend = false): void {
+    const ids: string[] = extend ? [...this.timeline.selectedEvents] : [];
+    for (const node of this.shownNodes()) {
+      const box = node.totalRect.deepCopy();
+      box.origin.y += node.lane.top;
+      if (box.overlaps(rect) && !ids.includes(node.id)) ids.push(node.id);
+    }
+    this.timeline.selectEventsWithIDs(ids);
+  }
+
+  // The events of the open nodes in order, each once; with assumeAllOpen every descendant counts.
+  private openEvents(assumeAllOpen: boolean, order: OVEventOrdering): OVEvent[] {
+    const seen = new Set<string>();
+    const events: OVEvent[] = [];
+    for (const lane of this.lanes.lanes) {
+      if (lane.collapsed) continue;
+      const pending = [...lane.nodes.nodes];
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        if (!node.visible) continue;
+        if (!seen.has(node.id)) {
+          seen.add(node.id);
+          events.push(node.event);
+        }
+        if (assumeAllOpen || node.showChildNodes) pending.push(...node.childNodes.nodes);
+      }
+    }
+    return events.sort(order);
+  }
+
+  private selectedIndexes(events: OVEvent[]): number[] {
+    const selected = new Set(this.timeline.selectedEvents);
+    const indexes: number[] = [];
+    events.forEach((event, i) => {
+      if (selected.has(String(event.id))) indexes.push(i);
+    });
+    return indexes;
   }
 
   selectAll(assumeAllOpen: boolean): void {
-    this.record("selectAll", assumeAllOpen);
+    this.timeline.selectEventsWithIDs(this.openEvents(assumeAllOpen, (a, b) => 0).map((event) => String(event.id)));
   }
 
-  selectAllBefore(assumeAllOpen: boolean, order: unknown): void {
-    this.record("selectAllBefore", assumeAllOpen, order);
+  // The selection and every open event after its last one.
+  selectAllAfter(assumeAllOpen: boolean, order: OVEventOrdering): void {
+    const events = this.openEvents(assumeAllOpen, order);
+    const indexes = this.selectedIndexes(events);
+    const from = indexes.length ? indexes[indexes.length - 1] + 1 : 0;
+    const ids = [...this.timeline.selectedEvents, ...events.slice(from).map((event) => String(event.id))];
+    this.timeline.selectEventsWithIDs(ids);
   }
 
-  selectAllAfter(assumeAllOpen: boolean, order: unknown): void {
-    this.record("selectAllAfter", assumeAllOpen, order);
+  // The selection and every open event before its first one.
+  selectAllBefore(assumeAllOpen: boolean, order: OVEventOrdering): void {
+    const events = this.openEvents(assumeAllOpen, order);
+    const indexes = this.selectedIndexes(events);
+    const to = indexes.length ? indexes[0] : events.length;
+    const ids = [...events.slice(0, to).map((event) => String(event.id)), ...this.timeline.selectedEvents];
+    this.timeline.selectEventsWithIDs(ids);
   }
 
-  selectNextEvent(assumeAllOpen: boolean, order: unknown): OVNodeRef | null {
-    this.record("selectNextEvent", assumeAllOpen, order);
-    return null;
+  selectNextEvent(assumeAllOpen: boolean, order: OVEventOrdering): OVNodeRef | null {
+    const events = this.openEvents(assumeAllOpen, order);
+    const indexes = this.selectedIndexes(events);
+    const next = indexes.length ? indexes[indexes.length - 1] + 1 : 0;
+    return this.selectOnly(events[Math.min(next, events.length - 1)]);
   }
 
-  selectPreviousEvent(assumeAllOpen: boolean, order: unknown): OVNodeRef | null {
-    this.record("selectPreviousEvent", assumeAllOpen, order);
-    return null;
+  selectPreviousEvent(assumeAllOpen: boolean, order: OVEventOrdering): OVNodeRef | null {
+    const events = this.openEvents(assumeAllOpen, order);
+    const indexes = this.selectedIndexes(events);
+    const previous = indexes.length ? indexes[0] - 1 : events.length - 1;
+    return this.selectOnly(events[Math.max(previous, 0)]);
   }
 
-  // The node showing an event, for scrolling it into view.
-  nodeForEventId(id: string): OVNodeRef | null {
-    this.record("nodeForEventId", id);
-    return null;
+  private selectOnly(event: OVEvent | undefined): OVNodeRef | null {
+    if (!event) return null;
+    this.timeline.selectEventsWithIDs([String(event.id)]);
+    return this.nodeForEventId(String(event.id));
   }
 }

@@ -1,0 +1,49 @@
+// An arrow from a predecessor's node to its successor's. The path is relative drawing commands
+// that begin at `start` and end at `end`, so the painter draws "M start" followed by the path.
+import { OVPoint } from "../../utilities/OVGeometry";
+import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import type { OVEventNode } from "./OVEventNode";
+
+export class OVDependencyPath {
+  start: OVPoint;
+  end: OVPoint;
+  name: string;
+  path: string;
+  predecessor: OVEventNode;
+  successor: OVEventNode;
+
+  constructor(predecessor: OVEventNode, successor: OVEventNode, fromEnd: boolean, predecessorLaneTop: number, successorLaneTop: number) {
+    this.predecessor = predecessor;
+    this.successor = successor;
+    const half = (v: number) => Math.round(v) + 0.5;
+    this.start = new OVPoint(half(fromEnd ? predecessor.stopPixel : predecessor.startPixel), half(predecessor.totalRect.origin.y + predecessorLaneTop + 12));
+    this.end = new OVPoint(half(successor.startPixel), half(successor.totalRect.origin.y + successorLaneTop + 12));
+    this.name = predecessor.laneId + " " + predecessor.id + " " + successor.laneId + " " + successor.id;
+    this.path = dependencyPathCommands(this.start, this.end);
+  }
+}
+
+// The arrow's commands from start to end with hook radius h: a straight line between points at
+// one height; otherwise down from the upper point and round a quarter arc into the lower
+// point's row. Ends closer than h side by side first swing away by one radius (an S-curve), so
+// the arrow still arrives along the row. From a lower start the same curve is traced backwards.
+export function dependencyPathCommands(start: OVPoint, end: OVPoint, h: number = K.dependencyHookRadius): string {
+  const dx = end.x - start.x;
+  const dy = end.y - start.y;
+  if (dy === 0) return "h " + dx;
+  const downward = dy > 0;
+  const upper = downward ? start : end;
+  const lower = downward ? end : start;
+  // The side the lower point lies on (right when straight below).
+  const s = lower.x >= upper.x ? 1 : -1;
+  const turn = s > 0 ? 0 : 1;
+  const fall = lower.y - upper.y;
+  if (Math.abs(dx) < h) {
+    const forward = `v ${fall - 3 * h} c 0 ${h} ${-s * h} ${h} ${-s * h} ${2 * h} a ${h} ${h} 0 0 ${turn} ${s * h} ${h} h ${lower.x - upper.x}`;
+    const backward = `h ${upper.x - lower.x} a ${h} ${h} 0 0 ${1 - turn} ${-s * h} ${-h} c 0 ${-h} ${s * h} ${-h} ${s * h} ${-2 * h} v ${-(fall - 3 * h)}`;
+    return downward ? forward : backward;
+  }
+  const forward = `v ${fall - h} a ${h} ${h} 0 0 ${turn} ${s * h} ${h} h ${lower.x - upper.x - s * h}`;
+  const backward = `h ${upper.x - lower.x + s * h} a ${h} ${h} 0 0 ${1 - turn} ${-s * h} ${-h} v ${-(fall - h)}`;
+  return downward ? forward : backward;
+}

@@ -1,0 +1,177 @@
+// One lane of the timeline view: an entity of the lane type (or the page's own entity for events
+// without one) with the nodes of the events related to it.
+import { OVEmptyGuidString } from "../../utilities/OVIds";
+import type { OVEntity } from "../model/OVEntity";
+import type { OVEvent } from "../model/OVEvent";
+import type { OVTimeline } from "../model/OVTimeline";
+import { OVEventNode, OVEventNodeList } from "./OVEventNode";
+
+// How the lanes find events and their parents: built once per rebuild, since the model's own
+// search walks the whole tree for each id.
+export interface OVEventIndex {
+  byId: Map<string, OVEvent>;
+  parentOf: Map<string, OVEvent>;
+}
+
+export function buildEventIndex(timeline: OVTimeline): OVEventIndex {
+  const byId = new Map<string, OVEvent>();
+  const parentOf = new Map<string, OVEvent>();
+  const pending: OVEvent[] = [...timeline.events().models];
+  while (pending.length) {
+    const event = pending.pop() as OVEvent;
+    const id = String(event.id);
+    if (byId.has(id)) continue;
+    byId.set(id, event);
+    for (const child of event.children.models) {
+      parentOf.set(String(child.id), event);
+      pending.push(child);
+    }
+  }
+  return { byId, parentOf };
+}
+
+export class OVEntityLane {
+  timeline: OVTimeline;
+  entity: OVEntity;
+  top = 0;
+  height = 0;
+  // The entity name's width in the lane label font, measured by the view.
+  nameWidth = 0;
+  collapsed: boolean;
+  nodes = new OVEventNodeList();
+  layoutRequired = true;
+  relationshipUpdatePending = true;
+  // The entity's relationships the nodes were last built from: an update that changes them
+  // replaces the object.
+  builtFrom: unknown = null;
+
+  constructor(timeline: OVTimeline, entity: OVEntity, collapsed: boolean) {
+    this.timeline = timeline;
+    this.entity = entity;
+    this.collapsed = collapsed;
+  }
+
+  get id(): string {
+    return String(this.entity.id);
+  }
+
+  get sortOrder(): number {
+    return Number(this.entity.get("sortOrder") ?? 0);
+  }
+
+  get isUnallocated(): boolean {
+    return this.id === OVEmptyGuidString;
+  }
+
+  get entityName(): string {
+    return String(this.entity.get("name") ?? "");
+  }
+
+  // Every node of the lane, children included.
+  allNodes(): OVEventNode[] {
+    const list: OVEventNode[] = [];
+    this.nodes.appendAll(list);
+    return list;
+  }
+
+  // Builds the nodes from the entity's relationships (event id to role name). A related child
+  // brings its top-level ancestor into the lane as "Inherited"; nodes already made keep their
+  // open and details state.
+  updateNodes(index: OVEventIndex): void {
+    const relationships: Record<string, string> = this.entity.get("relationships") ?? {};
+    this.builtFrom = this.entity.get("relationships");
+    const related = new Set<string>();
+    const needed = new Set<string>();
+    const topLevelRoles = new Map<string, string>();
+    for (const [id, role] of Object.entries(relationships)) {
+      const event = index.byId.get(id);
+      if (!event) continue;
+      related.add(id);
+      // Walk up, marking every ancestor as holding a related event; a damaged file's cycle stops
+      // at the first event seen twice.
+      let current: OVEvent = event;
+      let parent = index.parentOf.get(id);
+      needed.add(id);
+      const seen = new Set<string>([id]);
+      while (parent && !seen.has(String(parent.id))) {
+        seen.add(String(parent.id));
+        needed.add(String(parent.id));
+        current = parent;
+        parent = index.parentOf.get(String(parent.id));
+      }
+      const top = String(current.id);
+      if (current === event) topLevelRoles.set(top, String(role));
+      else if (!topLevelRoles.has(top)) topLevelRoles.set(top, "Inherited");
+    }
+    // A role from the event's own relationship wins over "Inherited" whatever the order above.
+    for (const [top] of topLevelRoles) if (related.has(top)) topLevelRoles.set(top, String(relationships[top]));
+
+    for (const [id, role] of topLevelRoles) {
+      const event = index.byId.get(id) as OVEvent;
+      let node = this.nodes.get(id);
+      if (!node || node.event !== event) {
+        if (node) this.nodes.remove(id);
+        node = new OVEventNode(event, this, role);
+        this.nodes.add(node);
+      }
+      node.role = role;
+      this.updateChildNodes(node, needed, relationships);
+    }
+    this.nodes.retain(new Set(topLevelRoles.keys()));
+    this.nodes.setNeedsSort();
+    this.relationshipUpdatePending = false;
+    this.layoutRequired = true;
+  }
+
+  private updateChildNodes(root: OVEventNode, needed: Set<string>, relationships: Record<string, string>): void {
+    const pending: OVEventNode[] = [root];
+    const seen = new Set<string>([root.id]);
+    while (pending.length) {
+      const node = pending.pop() as OVEventNode;
+      const keep = new Set<string>();
+      for (const child of node.event.children.models) {
+        const id = String(child.id);
+        if (!needed.has(id) || seen.has(id)) continue;
+        seen.add(id);
+        keep.add(id);
+        let childNode = node.childNodes.get(id);
+        if (!childNode || childNode.event !== child) {
+          if (childNode) node.childNodes.remove(id);
+          childNode = new OVEventNode(child, this, "", node);
+          node.childNodes.add(childNode);
+        }
+        childNode.role = Object.prototype.hasOwnProperty.call(relationships, id) ? String(relationships[id]) : "Inherited";
+        pending.push(childNode);
+      }
+      node.childNodes.retain(keep);
+      node.childNodes.setNeedsSort();
+      if (node.childNodes.length === 0 && node.showChildNodes) node.showChildNodes = false;
+    }
+  }
+}
+
+// The lanes in their entities' sort order.
+export class OVEntityLaneList {
+  lanes: OVEntityLane[] = [];
+
+  get length(): number {
+    return this.lanes.length;
+  }
+
+  get(id: string): OVEntityLane | undefined {
+    return this.lanes.find((lane) => lane.id === id);
+  }
+
+  add(lane: OVEntityLane): void {
+    this.lanes.push(lane);
+    this.sort();
+  }
+
+  remove(id: string): void {
+    this.lanes = this.lanes.filter((lane) => lane.id !== id);
+  }
+
+  sort(): void {
+    this.lanes.sort((a, b) => a.sortOrder - b.sortOrder);
+  }
+}

@@ -1,0 +1,314 @@
+// One event as a lane shows it: its pixels at the current unit scale, its marker and the boxes
+// the layout places. The geometry here is pure arithmetic over the event's timestamps and the
+// text sizes measured for it, so it runs the same in the page and under Node.
+import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
+import { OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
+import { versionNumberCompare } from "../../utilities/OVUtilities";
+import type { OVEvent } from "../model/OVEvent";
+import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import type { OVEntityLane } from "./OVEntityLane";
+
+// What the rectangles depend on outside the node: the date line setting and whether markers
+// are drawn for export (where no marker is shortened).
+export interface OVNodeGeometrySettings {
+  showEventDate: boolean;
+  isExport: boolean;
+}
+
+interface BridgeGlobals {
+  ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
+  timelineDocumentId?: number;
+}
+
+function callBridge(name: string, ...args: unknown[]): void {
+  const page = (typeof window === "undefined" ? globalThis : window) as unknown as BridgeGlobals;
+  const bridge = page.ApplicationInterface;
+  const call = bridge?.[name];
+  if (typeof call === "function") call.call(bridge, page.timelineDocumentId ?? 0, ...args);
+}
+
+// Display ids compare as dotted numbers part by part, so "2.10" follows "2.9".
+export function eventNodeOrder(a: OVEventNode, b: OVEventNode): number {
+  const difference = (a.event.get("startTS") ?? 0) - (b.event.get("startTS") ?? 0);
+  if (difference !== 0) return difference < 0 ? -1 : 1;
+  return versionNumberCompare(String(a.event.get("displayId") ?? ""), String(b.event.get("displayId") ?? ""));
+}
+
+// The marker polygon with pointed ends, its points on half pixels so its edges fall on whole
+// device pixels.
+function hexagon(n: number, r: number): string {
+  const p = (x: number, y: number) => x + 0.5 + "," + (y + 0.5);
+  return [p(0, r), p(r, 0), p(Math.round(n - r), 0), p(Math.round(n), r), p(Math.round(n - r), 2 * r), p(r, 2 * r)].join(" ");
+}
+
+// Most markers share a handful of widths (every point is the smallest): their polygons are made
+// once. The cache is bounded, since a zoom through many scales meets many widths.
+const kHexagonCacheSize = 4096;
+const hexagons = new Map<number, string[]>();
+
+function cachedHexagon(n: number, r: number): string[] {
+  let points = hexagons.get(n);
+  if (!points) {
+    if (hexagons.size >= kHexagonCacheSize) hexagons.clear();
+    points = [hexagon(n, r)];
+    hexagons.set(n, points);
+  }
+  return points;
+}
+
+// A marker too wide for one polygon (the engine drops polygons past about 10,000 pixels), cut
+// into pieces none wider than the limit less the two points: the first keeps the pointed left
+// end, the last the pointed right end.
+export function exportMarkerPieces(n: number, r: number = K.eventMarkerCornerRadius, limit: number = K.eventOptimiseMaxPolygonWidth): string[] {
+  if (n <= limit) return [hexagon(n, r)];
+  const p = (x: number, y: number) => x + 0.5 + "," + (y + 0.5);
+  const widest = limit - 2 * r;
+  const pieces: string[] = [];
+  let at = Math.round(Math.min(n / 2, widest));
+  pieces.push([p(0, r), p(r, 0), p(at, 0), p(at, 2 * r), p(r, 2 * r)].join(" "));
+  let remaining = n - at;
+  while (remaining > widest) {
+    const width = Math.min(widest, remaining - widest);
+    const next = Math.round(at + width);
+    pieces.push([p(at, 0), p(next, 0), p(next, 2 * r), p(at, 2 * r)].join(" "));
+    remaining -= next - at;
+    at = next;
+  }
+  pieces.push([p(at, 0), p(Math.round(n - r), 0), p(Math.round(n), r), p(Math.round(n - r), 2 * r), p(at, 2 * r)].join(" "));
+  return pieces;
+}
+
+export class OVEventNode {
+  readonly id: string;
+  readonly fastId: number;
+  event: OVEvent;
+  lane: OVEntityLane;
+  role: string;
+  parentNode: OVEventNode | null;
+  startPixel = 0;
+  stopPixel = 0;
+  scale = 1;
+  showChildNodes = false;
+  showMore = false;
+  // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line;
+  // parentTextSize is the title alone; bigTextSize holds the shown details.
+  textSize = new OVSize(0, 0);
+  parentTextSize = new OVSize(0, 0);
+  smallTextSize = new OVSize(0, 0);
+  bigTextSize = new OVSize(0, 0);
+  markerRect = new OVRect(0, 0, 0, 0);
+  markerPoints: string[] = [];
+  bulletPos = new OVPoint(0, 0);
+  totalRect = new OVRect(0, 0, 0, 0);
+  smallTotalRect = new OVRect(0, 0, 0, 0);
+  relationshipTotalRect = new OVRect(0, 0, 0, 0);
+  childNodes: OVEventNodeList = new OVEventNodeList();
+  childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+  // The layout's record of this node, kept from one layout to the next.
+  displayRecord: unknown = null;
+
+  constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
+    this.id = String(event.id);
+    this.fastId = OVUuidIntMap.intForUuid(this.id);
+    this.event = event;
+    this.lane = lane;
+    this.role = role;
+    this.parentNode = parentNode;
+  }
+
+  get laneId(): string {
+    return this.lane.id;
+  }
+
+  get isParent(): boolean {
+    return this.childNodes.length > 0;
+  }
+
+  get color(): unknown {
+    return this.event.attributes.color;
+  }
+
+  get selected(): boolean {
+    return Boolean(this.event.get("selected"));
+  }
+
+  get displayTitle(): string {
+    return String(this.event.get("displayTitle") ?? this.event.get("title") ?? "");
+  }
+
+  get visible(): boolean {
+    return this.event.attributes.filterResult !== OVFilterResult.NO_MATCH;
+  }
+
+  // The node with this id here or below, depth first.
+  findNode(id: string): OVEventNode | null {
+    if (this.id === id) return this;
+    return this.childNodes.findNode(id);
+  }
+
+  setShowMore(flag: boolean, notify = true): void {
+    if (this.showMore === flag) return;
+    this.showMore = flag;
+    if (notify) callBridge("setEventNodeShowMoreState", this.id, this.laneId, flag);
+  }
+
+  setShowChildNodes(flag: boolean, notify = true): void {
+    // Only an event with children can open them.
+    if (flag && this.childNodes.length === 0) return;
+    if (this.showChildNodes === flag) return;
+    this.showChildNodes = flag;
+    if (notify) callBridge("setParentExpandedState", this.id, this.laneId, flag);
+    if (flag) {
+      this.setShowMore(false, notify);
+    } else {
+      for (const child of this.childNodes.nodes) child.hideChildrenDeeply(notify);
+    }
+  }
+
+  private hideChildrenDeeply(notify: boolean): void {
+    const pending: OVEventNode[] = [this];
+    while (pending.length) {
+      const node = pending.pop() as OVEventNode;
+      node.setShowChildNodes(false, notify);
+      pending.push(...node.childNodes.nodes);
+    }
+  }
+
+  // The measured title (and date) block; the other sizes follow from it.
+  setTextSize(size: OVSize): void {
+    this.textSize = size.copy();
+    this.parentTextSize = size.copy();
+    this.smallTextSize = new OVSize(size.width, size.height + K.eventDateTextHeight);
+  }
+
+  setBigTextSize(size: OVSize): void {
+    this.bigTextSize = size.copy();
+  }
+
+  // Pixels at a unit scale (timestamp units per pixel).
+  calculatePixels(unitScale: number): void {
+    // Read straight from the attributes: this runs for every node at every zoom step.
+    const attributes = this.event.attributes;
+    const start = attributes.startTS ?? 0;
+    this.startPixel = start / unitScale;
+    this.stopPixel = (attributes.endTS ?? start) / unitScale;
+    const maxScale = Number(attributes.maxScale ?? -1);
+    const m = attributes.filterResult !== OVFilterResult.NO_MATCH ? maxScale : 0;
+    this.scale = m < 0 || m > unitScale ? 1 : m / unitScale;
+  }
+
+  calculateRectangles(settings: OVNodeGeometrySettings): void {
+    const r = K.eventMarkerCornerRadius;
+    if (this.showChildNodes && this.showMore) this.showMore = false;
+
+    const span = this.stopPixel - this.startPixel;
+    const width = Math.max(Math.round(span), 2 * r);
+    if (settings.isExport) this.markerPoints = exportMarkerPieces(width, r);
+    else this.markerPoints = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r);
+
+    // The rectangles are changed in place: a layout of many nodes makes no garbage of them.
+    const marker = this.markerRect;
+    marker.origin.x = K.eventMarkerOffsetFromBoundsLeft;
+    marker.origin.y = K.eventMarkerOffsetFromBoundsTop;
+    marker.size.width = width;
+    marker.size.height = 2 * r;
+    if (this.childNodes.length > 0) {
+      this.bulletPos.x = Math.max(marker.centerX() - 4.5, marker.right() - K.eventParentExpandSpanOffsetFromRight);
+      this.bulletPos.y = marker.centerY() - 5;
+      marker.size.width += K.eventMarkerSvgParentExtraWidth;
+      marker.size.height += K.eventMarkerSvgParentExtraHeight;
+    } else {
+      this.bulletPos.x = 0;
+      this.bulletPos.y = 0;
+      marker.size.width += K.eventMarkerSvgNormalExtraWidth;
+      marker.size.height += K.eventMarkerSvgNormalExtraHeight;
+    }
+
+    let x = this.startPixel - K.eventMarkerOffsetFromBoundsLeft;
+    if (span < 2 * r) x -= r;
+
+    const dated = settings.showEventDate;
+    const total = this.showChildNodes ? this.parentTextSize : this.showMore ? this.bigTextSize : dated ? this.smallTextSize : this.parentTextSize;
+    const small = this.showChildNodes ? this.parentTextSize : dated ? this.smallTextSize : this.parentTextSize;
+    this.boxAround(this.totalRect, x, total);
+    this.boxAround(this.smallTotalRect, x, small);
+  }
+
+  // The box of marker and text: text under a long marker (or an open parent's), else beside it.
+  // Its top stays where the last layout put it.
+  private boxAround(box: OVRect, x: number, text: OVSize): void {
+    const marker = this.markerRect;
+    box.origin.x = x;
+    if (marker.size.width > K.minEventWidthToDropText || this.showChildNodes) {
+      box.size.width = Math.max(marker.size.width + 10 + 15, text.width) + K.eventBoxUnderneathWidthAdjust;
+      box.size.height = marker.size.height + text.height + K.eventBoxUnderneathHeightAdjust;
+    } else {
+      box.size.width = marker.size.width + text.width + K.eventBoxSideBySideWidthAdjust;
+      box.size.height = text.height + K.eventBoxSideBySideHeightAdjust;
+    }
+  }
+}
+
+// Nodes in start order, ties by display id.
+export class OVEventNodeList {
+  nodes: OVEventNode[] = [];
+  private byId = new Map<string, OVEventNode>();
+  private sorted = true;
+
+  get length(): number {
+    return this.nodes.length;
+  }
+
+  get(id: string): OVEventNode | undefined {
+    return this.byId.get(id);
+  }
+
+  add(node: OVEventNode): void {
+    if (this.byId.has(node.id)) return;
+    this.byId.set(node.id, node);
+    this.nodes.push(node);
+    this.sorted = false;
+  }
+
+  remove(id: string): void {
+    if (!this.byId.delete(id)) return;
+    this.nodes = this.nodes.filter((node) => node.id !== id);
+  }
+
+  // Keeps only the nodes whose ids are in the set.
+  retain(ids: Set<string>): void {
+    if (this.nodes.every((node) => ids.has(node.id))) return;
+    this.nodes = this.nodes.filter((node) => ids.has(node.id));
+    this.byId = new Map(this.nodes.map((node) => [node.id, node]));
+  }
+
+  setNeedsSort(): void {
+    this.sorted = false;
+  }
+
+  sort(): void {
+    if (this.sorted) return;
+    this.nodes.sort(eventNodeOrder);
+    this.sorted = true;
+  }
+
+  findNode(id: string): OVEventNode | null {
+    const own = this.byId.get(id);
+    if (own) return own;
+    for (const node of this.nodes) {
+      const found = node.childNodes.findNode(id);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  // Every node with its descendants, each parent before its children.
+  appendAll(list: OVEventNode[]): void {
+    const pending = [...this.nodes].reverse();
+    while (pending.length) {
+      const node = pending.pop() as OVEventNode;
+      list.push(node);
+      for (let i = node.childNodes.nodes.length - 1; i >= 0; i--) pending.push(node.childNodes.nodes[i]);
+    }
+  }
+}

@@ -1,0 +1,619 @@
+// The vertical placement of nodes in a lane by the three layout modes, and the display records
+// the painters draw. Pure geometry over the nodes' rectangles: no page, no measuring.
+import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
+import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import type { OVEntityLane } from "./OVEntityLane";
+import type { OVEventNode } from "./OVEventNode";
+
+export type OVLayoutMode = "cascade" | "compact" | "waterfall";
+
+// "cascade" and "compact" name their modes; every other word, the default among them, is waterfall.
+export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
+  return layout === "cascade" ? "cascade" : layout === "compact" ? "compact" : "waterfall";
+}
+
+// The display record of a node: its geometry as the layout left it, and the event's own texts
+// and files, read from the event when the painter asks (a layout of many nodes copies none).
+export class OVDisplayNode {
+  original: OVEventNode;
+  fastId: number;
+  laneId: string;
+  childRect: OVRect;
+  color: unknown;
+  isParent: boolean;
+  isLaneCollapsed: boolean;
+  startYPosition: number;
+  visible = true;
+  widthAdjustToOptimise = 0;
+  positionAdjustToOptimise = 0;
+  translateMarkerX = 0;
+  startPixel: number;
+  stopPixel: number;
+  markerRect: OVRect;
+  markerPoints: string[];
+  bulletPos: OVPoint;
+  textSize: OVSize;
+  // The node's own rectangle: moving the node moves its record.
+  totalRect: OVRect;
+  scale: number;
+  showMore: boolean;
+  showChildNodes: boolean;
+  id: string;
+
+  constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
+    this.original = node;
+    this.fastId = node.fastId;
+    this.laneId = node.laneId;
+    this.id = node.id;
+    this.childRect = node.childRect;
+    this.color = node.color;
+    this.isParent = node.isParent;
+    this.isLaneCollapsed = isLaneCollapsed;
+    this.startYPosition = startYPosition;
+    this.startPixel = node.startPixel;
+    this.stopPixel = node.stopPixel;
+    this.markerRect = node.markerRect;
+    this.markerPoints = node.markerPoints;
+    this.bulletPos = node.bulletPos;
+    this.textSize = node.textSize;
+    this.totalRect = node.totalRect;
+    this.scale = node.scale;
+    this.showMore = node.showMore;
+    this.showChildNodes = node.showChildNodes;
+  }
+
+  refresh(isLaneCollapsed: boolean, startYPosition: number): void {
+    const node = this.original;
+    this.visible = true;
+    this.widthAdjustToOptimise = 0;
+    this.positionAdjustToOptimise = 0;
+    this.translateMarkerX = 0;
+    this.childRect = node.childRect;
+    this.color = node.color;
+    this.isParent = node.isParent;
+    this.isLaneCollapsed = isLaneCollapsed;
+    this.startYPosition = startYPosition;
+    this.startPixel = node.startPixel;
+    this.stopPixel = node.stopPixel;
+    this.markerRect = node.markerRect;
+    this.markerPoints = node.markerPoints;
+    this.bulletPos = node.bulletPos;
+    this.textSize = node.textSize;
+    this.totalRect = node.totalRect;
+    this.scale = node.scale;
+    this.showMore = node.showMore;
+    this.showChildNodes = node.showChildNodes;
+    this.id = node.id;
+  }
+
+  get displayTitle(): string {
+    return this.original.displayTitle;
+  }
+  get selected(): boolean {
+    return this.original.selected;
+  }
+  get contentHTML(): string {
+    return String(this.original.event.get("contentHTML") ?? "");
+  }
+  get dateString(): string {
+    return String(this.original.event.get("dateString") ?? "");
+  }
+  get isFaded(): boolean {
+    return Boolean(this.original.event.get("isFaded"));
+  }
+  get imagePath(): unknown {
+    return this.original.event.get("imagePath");
+  }
+  get fullImagePath(): unknown {
+    return this.original.event.get("fullImagePath");
+  }
+  get links(): unknown {
+    return this.original.event.get("links");
+  }
+  get attachments(): unknown {
+    return this.original.event.get("attachments");
+  }
+
+  // A copy drawn with another marker (long markers cut to the drawn band).
+  withMarker(markerPoints: string[], translateMarkerX: number, widthAdjustToOptimise: number): OVDisplayNode {
+    const copy = Object.assign(Object.create(OVDisplayNode.prototype), this) as OVDisplayNode;
+    copy.markerPoints = markerPoints;
+    copy.translateMarkerX = translateMarkerX;
+    copy.positionAdjustToOptimise = translateMarkerX;
+    copy.widthAdjustToOptimise = widthAdjustToOptimise;
+    return copy;
+  }
+}
+
+// A node keeps one record across layouts; each layout refreshes it (a layout of many nodes makes
+// no new ones).
+export function displayRecord(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number): OVDisplayNode {
+  const record = node.displayRecord as OVDisplayNode | null;
+  if (!record) {
+    const made = new OVDisplayNode(node, isLaneCollapsed, startYPosition);
+    node.displayRecord = made;
+    return made;
+  }
+  record.refresh(isLaneCollapsed, startYPosition);
+  return record;
+}
+
+// Overlap with area: rectangles that only touch stay apart, since the spacing is already part
+// of each rectangle.
+function overlapsStrictly(a: OVRect, b: OVRect): boolean {
+  return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+// The child area, relative to the node, always 10 left of it; changed in place, as a layout of
+// many nodes should make no garbage.
+function setChildRect(node: OVEventNode, y: number, width: number, height: number): void {
+  const rect = node.childRect;
+  rect.origin.x = -K.eventChildRectPaddingLeft;
+  rect.origin.y = y;
+  rect.size.width = width;
+  rect.size.height = height;
+}
+
+function setTop(node: OVEventNode, y: number): void {
+  node.totalRect.origin.y = y;
+  node.smallTotalRect.origin.y = y;
+}
+
+// Hidden children sit at their parent's top, out of the way of hit tests and arrows.
+function placeHidden(nodes: OVEventNode[], y: number): void {
+  const pending = [...nodes];
+  while (pending.length) {
+    const node = pending.pop() as OVEventNode;
+    setTop(node, y);
+    pending.push(...node.childNodes.nodes);
+  }
+}
+
+function shiftShownTree(node: OVEventNode, dy: number): void {
+  if (dy === 0) return;
+  const pending = [node];
+  while (pending.length) {
+    const current = pending.pop() as OVEventNode;
+    current.totalRect.origin.y += dy;
+    current.smallTotalRect.origin.y += dy;
+    if (current.showChildNodes) pending.push(...current.childNodes.nodes);
+  }
+}
+
+export interface OVLayoutContext {
+  mode: OVLayoutMode;
+  collapsed: boolean;
+}
+
+// Lays out one group of sibling nodes from y0 and appends their display records. Returns the
+// group's bottom.
+export function layoutGroup(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, startYPosition = 0): number {
+  if (ctx.collapsed) {
+    for (const node of nodes) {
+      if (!node.visible) continue;
+      setTop(node, y0);
+      placeHidden(node.childNodes.nodes, y0);
+      out.push(displayRecord(node, true, startYPosition));
+    }
+    return 0;
+  }
+  if (ctx.mode === "cascade") return cascade(nodes, y0, out, ctx, null, startYPosition).bottom;
+  return twoPass(nodes, y0, out, ctx, startYPosition).bottom;
+}
+
+// Cascade: each node below the one before, back to the top once a node starts clear of
+// everything before it.
+function cascade(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, parent: OVRect | null, startYPosition: number): { bottom: number; right: number } {
+  let right = -Infinity;
+  let below = y0;
+  let bottom = 0;
+  let placed = false;
+  for (const node of nodes) {
+    if (!node.visible) continue;
+    const x = node.totalRect.origin.x;
+    let y: number;
+    if (!placed) {
+      y = y0;
+      right = x;
+      placed = true;
+    } else if (x > right + K.eventXOffsetFromPreviousEvent) {
+      y = y0;
+    } else {
+      y = below + K.eventYOffsetFromPreviousEvent;
+    }
+    setTop(node, y);
+    let extentRight = node.totalRect.right();
+    const childRecords: OVDisplayNode[] = [];
+    if (node.childNodes.length > 0) {
+      node.childNodes.sort();
+      const u = node.totalRect.deepCopy();
+      if (node.showChildNodes) {
+        cascade(node.childNodes.nodes, u.bottom() + K.eventYOffsetFromOwnParentEvent, childRecords, ctx, u, u.origin.y);
+        setChildRect(
+          node,
+          node.markerRect.centerY(),
+          u.size.width + K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight,
+          u.size.height - node.markerRect.size.height / 2 + K.eventChildRectPaddingBottom,
+        );
+        below = u.top() + node.childRect.size.height + K.eventYOffsetFromPreviousParentEvent;
+        extentRight = u.right();
+      } else {
+        placeHidden(node.childNodes.nodes, y);
+        setChildRect(node, 0, u.size.width, 0);
+        below = node.totalRect.bottom();
+      }
+    } else {
+      setChildRect(node, 0, 0, 0);
+      below = node.totalRect.bottom();
+    }
+    right = Math.max(right, extentRight);
+    bottom = Math.max(bottom, below);
+    out.push(...childRecords, displayRecord(node, false, startYPosition));
+  }
+  if (parent) {
+    if (!placed) bottom = parent.bottom() + 20;
+    parent.size.height = bottom - parent.origin.y;
+    if (placed) parent.size.width = Math.max(parent.size.width, right - parent.origin.x);
+  }
+  return { bottom, right };
+}
+
+interface Band {
+  x: number;
+  y: number;
+  isLong: boolean;
+}
+
+const band = (y: number) => Math.floor(y / 10);
+
+// Records a node in the bands from `from` to its bottom band: full bands end at their 10-pixel
+// boundary, the last at the node's exact bottom.
+function fillBands(bands: Band[], from: number, bottom: number, x: number, isLong: boolean): void {
+  const last = band(bottom);
+  // A node moved below the last band leaves the bands between empty, so that band k stays the
+  // k-th ten pixels.
+  while (bands.length < from) bands.push({ x: -Infinity, y: 10 * (bands.length + 1), isLong: false });
+  for (let k = from; k <= last; k++) {
+    const y = k < last ? 10 * (k + 1) : bottom;
+    if (k < bands.length) {
+      const entry = bands[k];
+      entry.x = x;
+      entry.y = y;
+      entry.isLong = isLong;
+    } else {
+      bands.push({ x, y, isLong });
+    }
+  }
+}
+
+function compactFirstPass(nodes: OVEventNode[], y0: number): void {
+  const bands: Band[] = [];
+  for (const node of nodes) {
+    const rect = node.smallTotalRect;
+    const x = rect.origin.x;
+    const height = rect.size.height;
+    const next = rect.right() + K.eventXOffsetFromPreviousEvent;
+    let p = 0;
+    for (;;) {
+      if (p >= bands.length) {
+        const y = p > 0 ? bands[p - 1].y + K.eventYOffsetFromPreviousEvent : y0;
+        setTop(node, y);
+        fillBands(bands, bands.length, y + height, next, false);
+        break;
+      }
+      if (x >= bands[p].x) {
+        const y = p > 0 ? bands[p - 1].y + K.eventYOffsetFromPreviousEvent : y0;
+        const last = band(y + height);
+        let fits = true;
+        for (let k = p; k <= last && k < bands.length; k++) {
+          if (x < bands[k].x) {
+            fits = false;
+            break;
+          }
+        }
+        if (fits) {
+          setTop(node, y);
+          fillBands(bands, p, y + height, next, false);
+          break;
+        }
+        p = Math.min(last + 1, bands.length);
+        continue;
+      }
+      p += 1;
+    }
+  }
+}
+
+function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
+  const bands: Band[] = [];
+  const n = nodes.length;
+  let firstRestart = 0;
+  let below = y0;
+  const isLong = (node: OVEventNode) => node.markerRect.size.width > K.longEventMinWidth;
+  for (let h = 0; h < n; h++) {
+    const node = nodes[h];
+    const rect = node.smallTotalRect;
+    const height = rect.size.height;
+
+    // Would the nodes from here stack from the top again without meeting an earlier short node?
+    let restart = false;
+    if (h >= firstRestart) {
+      restart = true;
+      let p = y0;
+      let g = h;
+      let simulated = 0;
+      simulate: while (g < n && simulated < bands.length) {
+        const gx = nodes[g].smallTotalRect.origin.x;
+        const gHeight = nodes[g].smallTotalRect.size.height;
+        if (band(p) >= bands.length) break;
+        const last = Math.min(band(p + gHeight), bands.length - 1);
+        for (let k = band(p); k <= last; k++) {
+          if (gx < bands[k].x) {
+            if (bands[k].isLong) {
+              p = bands[k].y + K.eventYOffsetFromPreviousEvent;
+              continue simulate;
+            }
+            restart = false;
+            let d = g + 1;
+            while (d < n && !(nodes[d].smallTotalRect.origin.x > bands[k].x)) d++;
+            let t = 0;
+            while (d > 0 && t <= 10 * k) {
+              d -= 1;
+              t += nodes[d].smallTotalRect.size.height + K.eventYOffsetFromPreviousEvent;
+            }
+            firstRestart = d + 1;
+            break simulate;
+          }
+        }
+        p += gHeight + K.eventYOffsetFromPreviousEvent;
+        g += 1;
+        simulated += 1;
+      }
+    }
+
+    let y = restart ? y0 : below;
+    // A node starting before the reach of an earlier one in its bands goes below it: long
+    // markers are barriers even to a restart, and a node stacked under the one before must not
+    // land on an earlier, deeper one either. Every band of the new position is looked at again,
+    // so no band the node covers is left reaching past its start.
+    for (;;) {
+      const last = Math.min(band(y + height + K.eventYOffsetFromPreviousEvent), bands.length - 1);
+      let target = y;
+      for (let k = band(y); k <= last; k++) {
+        const b = bands[k];
+        if (rect.origin.x >= b.x) continue;
+        if (b.isLong) target = Math.max(target, b.y + K.eventYOffsetFromPreviousEvent);
+        // A short occupant counts only where the box itself meets its band; the band ends at
+        // its y, which already holds the spacing below it.
+        else if (10 * k < y + height && b.y > y) target = Math.max(target, b.y);
+      }
+      if (target <= y) break;
+      y = target;
+    }
+    setTop(node, y);
+    below = y + height + K.eventYOffsetFromPreviousEvent;
+    // A node back at the top owns every band above it; one moved down keeps the bands above it
+    // for the nodes recorded there, long barriers among them.
+    fillBands(bands, y === y0 ? 0 : band(y), below, rect.right() + K.eventXOffsetFromPreviousEvent, isLong(node));
+  }
+}
+
+interface Group {
+  bounds: OVRect;
+  rects: OVRect[];
+}
+
+// The second pass when no node shows details or children: nothing moves, so each node keeps
+// its first-pass top and only the bounds are gathered (the same sums as the general pass, without
+// its rectangles).
+function plainSecondPass(ordered: OVEventNode[], out: OVDisplayNode[], startYPosition: number): { bottom: number; right: number } {
+  let bottom = 0;
+  let right = -Infinity;
+  for (const node of ordered) {
+    const box = node.totalRect;
+    box.origin.y = node.smallTotalRect.origin.y;
+    let left = box.origin.x;
+    let width = box.size.width;
+    let height = box.size.height;
+    if (node.childNodes.length > 0) {
+      node.childNodes.sort();
+      placeHidden(node.childNodes.nodes, box.origin.y);
+      left -= K.eventChildRectPaddingLeft;
+      height += K.eventChildRectPaddingBottom;
+      width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
+      setChildRect(node, 0, width, 0);
+    } else {
+      setChildRect(node, 0, 0, 0);
+    }
+    bottom = Math.max(bottom, box.origin.y + height + K.eventYOffsetFromPreviousEvent);
+    right = Math.max(right, left + width + K.eventXOffsetFromPreviousEvent);
+    out.push(displayRecord(node, false, startYPosition));
+  }
+  return { bottom, right };
+}
+
+
+function settleBelow(c: OVRect, plains: OVRect[], groups: Group[]): void {
+  for (let moved = true; moved; ) {
+    moved = false;
+    for (const rect of plains) {
+      if (overlapsStrictly(c, rect)) {
+        c.origin.y = rect.bottom();
+        moved = true;
+      }
+    }
+    for (const group of groups) {
+      if (!overlapsStrictly(c, group.bounds)) continue;
+      for (const rect of group.rects) {
+        if (overlapsStrictly(c, rect)) {
+          c.origin.y = rect.bottom();
+          moved = true;
+        }
+      }
+    }
+  }
+}
+
+// Compact and waterfall: a first pass places the small boxes (no details), a second makes room
+// for the nodes that show details or children.
+function twoPass(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, startYPosition: number): { bottom: number; right: number } {
+  const visible = nodes.filter((node) => node.visible);
+  if (ctx.mode === "compact") compactFirstPass(visible, y0);
+  else waterfallFirstPass(visible, y0);
+
+  const ordered = [...visible].sort((a, b) => a.smallTotalRect.origin.y - b.smallTotalRect.origin.y || a.smallTotalRect.origin.x - b.smallTotalRect.origin.x);
+  if (!ordered.some((node) => node.showMore || (node.showChildNodes && node.childNodes.length > 0))) return plainSecondPass(ordered, out, startYPosition);
+  const groups: Group[] = [];
+  const plains: OVRect[] = [];
+  let bottom = 0;
+  let right = -Infinity;
+  for (const node of ordered) {
+    node.totalRect.origin.y = node.smallTotalRect.origin.y;
+    let c = node.totalRect.deepCopy();
+    const childRecords: OVDisplayNode[] = [];
+    const opened = node.showChildNodes && node.childNodes.length > 0;
+    if (node.childNodes.length > 0) {
+      node.childNodes.sort();
+      if (opened) {
+        const inner = twoPass(node.childNodes.nodes, c.bottom() + K.eventYOffsetFromOwnParentEvent, childRecords, ctx, c.origin.y);
+        if (childRecords.length) c = c.union(new OVRect(c.origin.x, c.origin.y, Math.max(0, inner.right - c.origin.x), Math.max(0, inner.bottom - c.origin.y)));
+      } else {
+        placeHidden(node.childNodes.nodes, c.origin.y);
+      }
+      c.origin.x -= K.eventChildRectPaddingLeft;
+      c.size.height += K.eventChildRectPaddingBottom;
+      c.size.width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
+      if (opened) setChildRect(node, node.markerRect.centerY(), c.size.width, c.size.height - node.markerRect.size.height / 2);
+      else setChildRect(node, 0, c.size.width, 0);
+    } else {
+      setChildRect(node, 0, 0, 0);
+    }
+    c.size.height += K.eventYOffsetFromPreviousEvent;
+    c.size.width += K.eventXOffsetFromPreviousEvent;
+
+    const before = c.origin.y;
+    let touched: Group | null = null;
+    for (const group of groups) {
+      if (!overlapsStrictly(c, group.bounds)) continue;
+      for (const rect of group.rects) if (overlapsStrictly(c, rect)) c.origin.y = rect.bottom();
+      touched = group;
+    }
+    // Moved down, a box may now lie on a plain box or another group's: it goes on down until
+    // it is clear of all of them.
+    if (touched && c.origin.y !== before) settleBelow(c, plains, groups);
+    if (touched) {
+      touched.rects.push(c);
+      touched.rects.sort((a, b) => a.origin.y - b.origin.y || a.origin.x - b.origin.x);
+      touched.bounds = touched.bounds.union(c);
+    } else if (node.showMore || opened) {
+      for (const rect of plains) if (overlapsStrictly(c, rect)) c.origin.y = rect.bottom();
+      if (c.origin.y !== before) settleBelow(c, plains, groups);
+      groups.push({ bounds: c.deepCopy(), rects: [c] });
+    } else {
+      plains.push(c);
+    }
+    shiftShownTree(node, c.origin.y - before);
+    bottom = Math.max(bottom, c.bottom());
+    right = Math.max(right, c.right());
+    out.push(displayRecord(node, false, startYPosition), ...childRecords);
+  }
+  return { bottom, right };
+}
+
+// The display record of a lane.
+export interface OVDisplayLane {
+  original: OVEntityLane;
+  id: string;
+  entityName: string;
+  marginForLane: number;
+  lifetimeMarks: unknown[];
+  lifetimeBounds: { hasStart: boolean; start: number; hasStop: boolean; stop: number };
+  nodes: OVDisplayNode[];
+  collapsed: boolean;
+  odd: boolean;
+  empty: boolean;
+  // The text as one line with its fixed break; emptyTextLines holds the same text split at the
+  // break, for painters that insert each line as text.
+  emptyText: string;
+  emptyTextLines: string[];
+  top: number;
+  height: number;
+}
+
+export interface OVNavigationLane {
+  id: string;
+  entityName: string;
+  top: number;
+  height: number;
+}
+
+export const kEmptyTextBreak = "<br />";
+
+export interface OVEmptyTextContext {
+  timelineHasEvents: boolean;
+  // The filter bar shows and the timeline has filters.
+  filtered: boolean;
+}
+
+// The text an expanded lane without nodes shows. Names are the user's text; only the fixed
+// break between the two sentences of an entity lane's text is markup.
+export function emptyLaneTextLines(lane: { isUnallocated: boolean; entityName: string }, ctx: OVEmptyTextContext): string[] {
+  const f = ctx.filtered ? " matching the current filter" : "";
+  if (!ctx.timelineHasEvents) return ["You have no events in your timeline. Use the button in the " + "toolbar" + " to add your first event."];
+  if (lane.isUnallocated) {
+    if (lane.entityName === "All Events") return ["You have no events" + f + "."];
+    return ["There are no unallocated events" + f + ". All events are allocated to at least one " + lane.entityName.substring(3) + "."];
+  }
+  return ["You have no events allocated to " + lane.entityName + f + ".", "Add an event with the button in the " + "toolbar" + ", or assign existing events to this entity."];
+}
+
+export interface OVLaneLayoutResult {
+  displayLanes: OVDisplayLane[];
+  navigationLanes: OVNavigationLane[];
+  totalHeight: number;
+}
+
+// Lays out every lane from the top: each lane is its content plus 20, at least three collapsed
+// lanes high, or exactly one when collapsed.
+export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale: number, emptyCtx: OVEmptyTextContext): OVLaneLayoutResult {
+  const displayLanes: OVDisplayLane[] = [];
+  const navigationLanes: OVNavigationLane[] = [];
+  let t = 0;
+  lanes.forEach((lane, index) => {
+    lane.nodes.sort();
+    const entity = lane.entity;
+    const nodes: OVDisplayNode[] = [];
+    let b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
+    b += 20;
+    b = Math.max(b, K.minimumExpandedLaneHeight);
+    if (lane.collapsed) b = K.collapsedLaneHeight;
+    lane.top = t;
+    lane.height = b;
+    lane.layoutRequired = false;
+    t += b;
+    const lines = emptyLaneTextLines(lane, emptyCtx);
+    displayLanes.push({
+      original: lane,
+      id: lane.id,
+      entityName: lane.entityName,
+      marginForLane: K.laneLabelOffsetX + lane.nameWidth + 10,
+      lifetimeMarks: [],
+      lifetimeBounds: {
+        hasStart: Boolean(entity.get("hasStart")),
+        start: entity.get("hasStart") ? Number(entity.get("startTS") ?? 0) / unitScale : 0,
+        hasStop: Boolean(entity.get("hasStop")),
+        stop: entity.get("hasStop") ? Number(entity.get("stopTS") ?? 0) / unitScale : 0,
+      },
+      nodes,
+      collapsed: lane.collapsed,
+      odd: index % 2 === 1,
+      empty: nodes.length === 0,
+      emptyText: lines.join(kEmptyTextBreak),
+      emptyTextLines: lines,
+      top: lane.top,
+      height: lane.height,
+    });
+    navigationLanes.push({ id: lane.id, entityName: lane.entityName, top: lane.top, height: lane.height });
+  });
+  return { displayLanes, navigationLanes, totalHeight: t };
+}
