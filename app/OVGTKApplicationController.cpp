@@ -119,6 +119,11 @@ OVGTKDocument* OVGTKApplicationController::GetFirstDocument() const
     return documents.empty() ? nullptr : documents.begin()->second.get();
 }
 
+OVGTKDocument* OVGTKApplicationController::GetLastDocument() const
+{
+    return documents.empty() ? nullptr : documents.rbegin()->second.get();
+}
+
 OVGTKDocument* OVGTKApplicationController::FindEmptyDocument() const
 {
     for (const auto& [id, document] : documents) {

@@ -47,6 +47,8 @@ public:
     bool CloseAllDocuments(std::vector<std::string>* paths) override;
     int32_t GetDocumentCount() const override { return static_cast<int32_t>(documents.size()); }
     OVGTKDocument* GetFirstDocument() const;
+    // The document made last (the highest id), or null.
+    OVGTKDocument* GetLastDocument() const;
     OVGTKDocument* FindEmptyDocument() const;
     OVGTKDocument* FindDocumentByWindowHandle(GtkWidget* handle) const;
     OVGTKDocument* FindDocumentByBrowserId(int identifier) const;

@@ -39,6 +39,10 @@ public:
     // True lets a navigation of the main frame or a sub-frame proceed.
     using NavigationPolicy = std::function<bool(const std::string& url)>;
 
+    // The engine's own editing commands, as a text field of the page takes them from its
+    // context menu.
+    enum class EditingCommand { Cut, Copy, Paste, SelectAll };
+
     virtual ~BrowserView() = default;
 
     // Unique among the views of the process, from 1.
@@ -48,6 +52,8 @@ public:
     virtual void LoadUrl(const std::string& url) = 0;
     // Runs the text in the page's main frame; scripts run in the order they were submitted.
     virtual void RunScript(const std::string& script) = 0;
+    // Runs the command on whatever holds the keyboard focus in the page (a text field, say).
+    virtual void ExecuteEditingCommand(EditingCommand command) = 0;
     virtual void Focus() = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;

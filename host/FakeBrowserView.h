@@ -17,6 +17,7 @@ public:
     GtkWidget* GetNativeWindow() const override { return nullptr; }
     void LoadUrl(const std::string& url) override { loadedUrls.push_back(url); }
     void RunScript(const std::string& script) override { scripts.push_back(script); }
+    void ExecuteEditingCommand(EditingCommand command) override { editingCommands.push_back(command); }
     void Focus() override { ++focusCount; }
     void Show() override { visible = true; }
     void Hide() override { visible = false; }
@@ -42,6 +43,7 @@ public:
 
     std::vector<std::string> loadedUrls;
     std::vector<std::string> scripts;
+    std::vector<EditingCommand> editingCommands;
     std::string title;
     bool visible = false;
     int focusCount = 0;

@@ -19,6 +19,7 @@ public:
         ++showCount;
     }
     void BringToFront() override { ++frontCount; }
+    void Beep() override { ++beepCount; }
     Placement GetPlacement() const override { return placement; }
     void SetPlacement(const Placement& value) override
     {
@@ -48,6 +49,7 @@ public:
     bool visible = false;
     int showCount = 0;
     int frontCount = 0;
+    int beepCount = 0;
     bool destroyed = false;
     Placement placement;
     std::optional<Placement> appliedPlacement;

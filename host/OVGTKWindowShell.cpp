@@ -117,6 +117,12 @@ void OVGTKWindowShell::BringToFront()
     gtk_window_present(GTK_WINDOW(window));
 }
 
+void OVGTKWindowShell::Beep()
+{
+    // Follows the desktop's "gtk-error-bell" setting, as every other GTK program's bell does.
+    gtk_widget_error_bell(window);
+}
+
 WindowShell::Placement OVGTKWindowShell::GetPlacement() const
 {
     Placement placement;

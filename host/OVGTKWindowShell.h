@@ -21,6 +21,7 @@ public:
     void SetTitle(const std::string& title) override;
     void Show() override;
     void BringToFront() override;
+    void Beep() override;
     Placement GetPlacement() const override;
     void SetPlacement(const Placement& placement) override;
     void SetCloseHandler(std::function<void()> handler) override { closeHandler = std::move(handler); }

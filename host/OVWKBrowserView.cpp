@@ -124,6 +124,25 @@ void OVWKBrowserView::RunScript(const std::string& script)
                                         nullptr, nullptr, nullptr);
 }
 
+void OVWKBrowserView::ExecuteEditingCommand(EditingCommand command)
+{
+    const char* name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    switch (command) {
+        case EditingCommand::Cut:
+            name = WEBKIT_EDITING_COMMAND_CUT;
+            break;
+        case EditingCommand::Copy:
+            name = WEBKIT_EDITING_COMMAND_COPY;
+            break;
+        case EditingCommand::Paste:
+            name = WEBKIT_EDITING_COMMAND_PASTE;
+            break;
+        case EditingCommand::SelectAll:
+            break;
+    }
+    webkit_web_view_execute_editing_command(webView, name);
+}
+
 void OVWKBrowserView::Focus()
 {
     gtk_widget_grab_focus(GTK_WIDGET(webView));

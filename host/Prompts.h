@@ -28,8 +28,7 @@ public:
     // Dialogs open now, in any window of the process.
     static int OpenCount() { return openCount; }
 
-protected:
-    // Held for as long as a dialog is open.
+    // Held for as long as a dialog is open (the file dialogs hold one too).
     class OpenGuard {
     public:
         OpenGuard() { ++openCount; }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The top-level window of a document window: title, showing, bringing to the front, its
-// placement, the close button and the keyboard focus arriving. The browser view sits inside it. OVGTKWindowShell is a
-// GtkWindow; FakeWindowShell records what is asked of it for tests.
+// The top-level window of a document window: title, showing, bringing to the front, the
+// warning beep, its placement, the close button and the keyboard focus arriving. The browser
+// view sits inside it. OVGTKWindowShell is a GtkWindow; FakeWindowShell records what is asked
+// of it for tests.
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,8 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
     virtual void Show() = 0;
     virtual void BringToFront() = 0;
+    // The desktop's short warning sound (a search that found nothing).
+    virtual void Beep() = 0;
     virtual Placement GetPlacement() const = 0;
     virtual void SetPlacement(const Placement& placement) = 0;
     // The close button: the handler decides (a document may ask to save first), the window stays.

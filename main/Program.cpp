@@ -78,7 +78,8 @@ CommandLineParts ReadCommandLine(GApplicationCommandLine* commandLine)
     CommandLineParts parts;
     for (int i = 1; i < count; ++i) {
         const char* argument = arguments[i];
-        if (std::strcmp(argument, Program::kAutomationSwitch) == 0)
+        if (std::strcmp(argument, Program::kAutomationSwitch) == 0 ||
+            std::strncmp(argument, Program::kDialogScriptSwitch, std::strlen(Program::kDialogScriptSwitch)) == 0)
             continue;
         // A reply is no file to open, whatever else it looks like.
         if (XCallbackUrlManager::IsReplyUrl(argument)) {
@@ -120,12 +121,17 @@ Program::Program(int argc, char** argv) : argc(argc), argv(argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kAutomationSwitch) == 0)
             automation = true;
+        else if (std::strncmp(argv[i], kDialogScriptSwitch, std::strlen(kDialogScriptSwitch)) == 0)
+            dialogScript = argv[i] + std::strlen(kDialogScriptSwitch);
         else if (XCallbackUrlManager::IsReplyUrl(argv[i]))
             replies = true;
         else
             others = true;
     }
     onlyReplies = replies && !others;
+    // Only a test run may have its dialogs answered for it.
+    if (!automation)
+        dialogScript.clear();
 }
 
 Program::~Program()
@@ -204,7 +210,9 @@ void Program::Startup(GApplication* application, Program* self)
         OVWKBrowserView::SetControlledByAutomation(true);
         g_signal_connect(context, "automation-started", G_CALLBACK(AutomationStarted), self);
     }
-    gApplicationController->SetWindowFactory(std::make_unique<OVWKWindowFactory>(*gApplicationController));
+    auto factory = std::make_unique<OVWKWindowFactory>(*gApplicationController);
+    factory->SetDialogScript(self->dialogScript);
+    gApplicationController->SetWindowFactory(std::move(factory));
 
     // The windows are no GtkApplication windows: the application stays until it is told to quit,
     // which the browser application object does when no document and no update window is left.

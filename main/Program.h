@@ -33,6 +33,8 @@ class Program {
 public:
     static constexpr const char* kApplicationId = "com.fernwicklabs.orveltimeline2";
     static constexpr const char* kAutomationSwitch = "--automation";
+    // With "--automation" only: the file dialogs answer from the file named after "=".
+    static constexpr const char* kDialogScriptSwitch = "--dialog-script=";
     // The program's name: the windows' class, and the desktop entry's StartupWMClass.
     static constexpr const char* kProgramName = "OrvelTimeline2";
     // The window icon, a row of the resource table.
@@ -75,6 +77,7 @@ private:
     bool automation = false;
     // This start's arguments are replies of the x-callback transport and nothing else.
     bool onlyReplies = false;
+    std::string dialogScript;
     GtkApplication* application = nullptr;
     bool started = false;
     bool firstWindowsOpened = false;

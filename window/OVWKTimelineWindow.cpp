@@ -82,17 +82,6 @@ void OVWKTimelineWindow::RestoreWindowPlacement()
     shell->SetPlacement(placement);
 }
 
-bool OVWKTimelineWindow::ImportMasterFile(const std::string& path)
-{
-    // The page runs the import once it shows the welcome screen.
-    if (!(showRequested && pageLoaded && pageReadyForData)) {
-        pendingMasterFilePath = path;
-        return true;
-    }
-    // STAND-IN until the case-management import arrives: nothing is imported.
-    return false;
-}
-
 void OVWKTimelineWindow::LoadAppPage()
 {
     if (pageLoaded)
@@ -363,6 +352,8 @@ void OVWKTimelineWindow::SetBrowserFocus()
 
 void OVWKTimelineWindow::StartExportCleanupTimer()
 {
+    // The export browser stays until the clean-up, and no new export starts before it.
+    exportActive = true;
     GtkWidget* handle = GetWindowHandle();
     GetTimer().Start(exportTimerId, kExportCleanupIntervalMs, [handle] { ExportCleanupTimerProc(handle); });
 }

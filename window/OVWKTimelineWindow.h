@@ -9,7 +9,8 @@
 // Files: the object, the gate and closing here (OVWKTimelineWindow.cpp); sending the document
 // (OVWKTimelineWindowSend.cpp); the page-call dispatcher (OVWKTimelineWindowDispatch.cpp); the
 // script senders (OVWKTimelineWindowScripts.cpp); menu commands and templates
-// (OVWKTimelineWindowCommands.cpp).
+// (OVWKTimelineWindowCommands.cpp); file commands and dialogs (OVWKTimelineWindowFiles.cpp);
+// welcome lists, examples and opening by path (OVWKTimelineWindowWelcome.cpp).
 
 #include <cstdint>
 #include <deque>
@@ -19,8 +20,11 @@
 #include <vector>
 
 #include "app/OVTimelineWindow.h"
+#include "foundation/OVDocumentError.h"
 #include "host/BrowserView.h"
+#include "host/FileDialogs.h"
 #include "host/Prompts.h"
+#include "host/Shell.h"
 #include "host/WindowShell.h"
 
 class OVGTKApplicationController;
@@ -48,6 +52,10 @@ public:
     // browser's).
     static constexpr uint32_t kDeferredMessageTimerId = 5;
     static constexpr uint32_t kDeferredMessageIntervalMs = 50;
+    // The refusal of a print or image export while one still runs.
+    static constexpr const char* kExportBusyCaption = "Operation in Progress";
+    static constexpr const char* kExportBusyText =
+        "A current print or export operation is still in progress. Please wait and try again later.";
 
     OVWKTimelineWindow(OVGTKApplicationController& controller, std::unique_ptr<WindowShell> shell,
                        std::unique_ptr<Prompts> prompts, std::unique_ptr<Timer> timer,
@@ -198,6 +206,10 @@ public:
     // ---- Menu and toolbar commands, templates (OVWKTimelineWindowCommands.cpp) ----
 
     void DispatchCommand(const std::string& identifier, bool formFieldHasFocus);
+    // A two-state toolbar button changed ("inspector", "filter", the two view buttons).
+    void HandleToolbarStateChange(const std::string& identifier, bool state);
+    // A toolbar text field reported its text: the search field searches as the user types.
+    void HandleToolbarTextInput(const std::string& identifier, const std::string& text);
     void UpdateWindowTitle();
     void UpdateUndoRedoItems();
     // Mode 0 a standard template (a resource), 1 a user template (a file); `customise` opens
@@ -205,12 +217,43 @@ public:
     // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
-    // ---- File commands (STAND-INs until the window's file commands and dialogs arrive) ----
+    // STAND-IN until the web export arrives: does nothing.
+    void StartWebExport();
 
-    // False: nothing is saved yet, so a close that needs a save keeps the window.
+    // ---- File commands and dialogs (OVWKTimelineWindowFiles.cpp) ----
+
+    // The window's file dialogs and desktop shell; until set, every dialog counts as cancelled
+    // and nothing is opened.
+    void SetFileDialogs(std::unique_ptr<FileDialogs> value) { fileDialogs = std::move(value); }
+    void SetDesktopShell(std::unique_ptr<Shell> value) { desktopShell = std::move(value); }
+    // The chosen path ("/" separators), or "" when cancelled.
+    std::string ShowOpenFileDialog(const FileTypeList& types, const std::string& label);
+    std::string ShowSaveFileDialog(const FileTypeList& types, const std::string& label);
+    void OpenDocumentDialog();
+    // The document written in place through its writer (a temporary file beside the target,
+    // renamed over it only when complete); an untitled one goes through SaveAs. False, with the
+    // document still modified and the failure shown, when nothing was saved.
     bool Save();
-    // False: as if the dialog were cancelled.
+    // False when cancelled or when the save failed (the document keeps the new path).
     bool SaveAs();
+    void ImportCsvDialog();
+    // True when a file was chosen. `use24HourTime` is the page's time flag.
+    bool ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime);
+    // Each takes the page's list of event ids.
+    void BrowseForExternalLink(const std::string& ids);
+    void BrowseForAttachment(const std::string& ids);
+    void BrowseForImage(const std::string& ids);
+    void OpenExternalLink(const std::string& link);
+    // The "filepath" of the entry at `index` of the page's links JSON.
+    void PreviewLinkGroup(const std::string& linksJson, int32_t index);
+    void RevealExternalLink(const std::string& link);
+
+    // ---- Welcome lists, examples and opening files (OVWKTimelineWindowWelcome.cpp) ----
+
+    // Only the urls that "Examples.json" lists.
+    void OpenExample(const std::string& url);
+    void OpenDocumentAtPath(const std::string& path);
+    void DeleteCustomTemplate(const std::string& name);
 
     // The page-state flags, for tests and the dispatcher.
     bool IsGateOpen() const { return showRequested && pageReadyForData && pageLoaded && appBuilt; }
@@ -228,10 +271,28 @@ private:
     void PageStartedAgain();
     // The upgrade offered for a document read from an older format.
     void UpgradeOldDocument(const std::string& path);
+    // The recent files as the page's JSON list; fills recentFilePaths.
+    std::string RecentFilesListJson();
+    // The box for a path that did not open: "Error Opening File" or "File Not Found".
+    void ShowOpenFailure(const std::string& path, const OVDocumentError& error);
+    // Asks before a link starts a program.
+    bool ConfirmOpen(const std::string& caption, const std::string& text);
+    // A print or image export has not finished yet (its browser is still there).
+    bool IsExportRunning() const;
+    // The menu commands' common steps (OVWKTimelineWindowCommands.cpp).
+    template <class Owner, class Result>
+    void WithDocument(Result (Owner::*command)());
+    void EditFieldOrDocument(bool formFieldHasFocus, BrowserView::EditingCommand fieldCommand,
+                             void (OVDocument::*documentCommand)());
+    void FindStep(std::string (OVDocument::*step)(const std::string& text));
+    void SetInspectorShown(bool shown);
+    void SetFilterBarShown(bool shown);
 
     OVGTKApplicationController& controller;
     std::unique_ptr<WindowShell> shell;
     std::unique_ptr<Prompts> prompts;
+    std::unique_ptr<FileDialogs> fileDialogs;
+    std::unique_ptr<Shell> desktopShell;
     std::unique_ptr<BrowserView> browserView;  // owned from construction
     BrowserView* browser = nullptr;            // set once the view reports it was created
     OVWKTimelineExportBrowser* exportBrowser = nullptr;

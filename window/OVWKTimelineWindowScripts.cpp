@@ -102,10 +102,8 @@ void OVWKTimelineWindow::CallShowSyncBinder(bool animated, double width, const s
 
 void OVWKTimelineWindow::CallShowPrint()
 {
-    if (exportBrowser != nullptr || exportActive) {
-        ShowWarningMessage("Operation in Progress",
-                           "A current print or export operation is still in progress. Please wait and try again "
-                           "later.");
+    if (IsExportRunning()) {
+        ShowWarningMessage(kExportBusyCaption, kExportBusyText);
         return;
     }
     ExecuteJavaScript(PageScripts::CallShowPrint());
@@ -124,15 +122,6 @@ void OVWKTimelineWindow::CallSwitchToTimelineView()
     if (GetDocument() != nullptr)
         GetDocument()->SetRelationshipViewMode(false);
 }
-
-// STAND-INs until the welcome lists and the recent file list arrive: the three lists are built
-// from the templates folder, the examples resource and the recent files, which come later; until
-// then nothing is sent and the page keeps the lists it has.
-void OVWKTimelineWindow::CallSetCustomTemplates() {}
-
-void OVWKTimelineWindow::CallSetExampleFiles() {}
-
-void OVWKTimelineWindow::CallSetRecentFiles() {}
 
 void OVWKTimelineWindow::CallCollapseAllLanes()
 {

@@ -5,21 +5,32 @@
 #include "app/OVWKTipsWindow.h"
 #include "app/OVWKUpdateWindow.h"
 
+#include "host/OVGTKFileDialogs.h"
 #include "host/OVGTKPrompts.h"
+#include "host/OVGTKShell.h"
 #include "host/OVGTKTimer.h"
 #include "host/OVGTKWindowShell.h"
 #include "host/OVWKBrowserView.h"
+#include "host/ScriptedFileDialogs.h"
 #include "window/OVWKTimelineWindow.h"
 
 std::shared_ptr<OVTimelineWindow> OVWKWindowFactory::CreateTimelineWindow()
 {
     auto shell = std::make_unique<OVGTKWindowShell>(OVWKTimelineWindow::kWindowTitle);
     auto prompts = std::make_unique<OVGTKPrompts>(shell->GetHandle());
-    return std::make_shared<OVWKTimelineWindow>(
+    std::unique_ptr<FileDialogs> dialogs;
+    if (dialogScript.empty())
+        dialogs = std::make_unique<OVGTKFileDialogs>(shell->GetHandle());
+    else
+        dialogs = std::make_unique<ScriptedFileDialogs>(dialogScript);
+    auto window = std::make_shared<OVWKTimelineWindow>(
         controller, std::move(shell), std::move(prompts), std::make_unique<OVGTKTimer>(),
         [](BrowserViewClient& client, WindowShell& windowShell) -> std::unique_ptr<BrowserView> {
             return std::make_unique<OVWKBrowserView>(client, windowShell.GetContainer());
         });
+    window->SetFileDialogs(std::move(dialogs));
+    window->SetDesktopShell(std::make_unique<OVGTKShell>());
+    return window;
 }
 
 namespace {

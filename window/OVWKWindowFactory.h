@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/OVWindowFactory.h"
 
 class OVGTKApplicationController;
@@ -9,6 +11,9 @@ class OVGTKApplicationController;
 class OVWKWindowFactory : public OVWindowFactory {
 public:
     explicit OVWKWindowFactory(OVGTKApplicationController& controller) : controller(controller) {}
+    // Under the WebDriver the document windows' file dialogs answer from this file (see
+    // ScriptedFileDialogs); "" shows the desktop's dialogs.
+    void SetDialogScript(const std::string& path) { dialogScript = path; }
     std::shared_ptr<OVTimelineWindow> CreateTimelineWindow() override;
     std::shared_ptr<OVAboutWindow> CreateAboutWindow() override;
     std::shared_ptr<OVPreferencesWindow> CreatePreferencesWindow() override;
@@ -17,4 +22,5 @@ public:
 
 private:
     OVGTKApplicationController& controller;
+    std::string dialogScript;
 };

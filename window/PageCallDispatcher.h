@@ -33,6 +33,7 @@
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "host/ListValue.h"
+#include "window/CustomTemplateFiles.h"
 #include "window/PageScripts.h"
 
 // Runs the statement only when it compiles for the types at hand (see above).
@@ -157,20 +158,6 @@ public:
         }
     }
 
-    // "saveCustomTemplate": the user template's path, or empty when the name would leave the
-    // templates folder or hide the file (a separator, a drive colon, a control character, a
-    // leading dot).
-    static std::string CustomTemplatePath(const std::string& name)
-    {
-        if (name.empty() || name[0] == '.')
-            return std::string();
-        for (const char c : name) {
-            if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                return std::string();
-        }
-        return gPlatformServices->GetAppDataPath("CustomTemplates") + "/" + name + ".xml";
-    }
-
 private:
     using Handler = void (*)(Window&, const ListValue&);
 
@@ -239,24 +226,20 @@ PageCallDispatcher<Window>::Rows()
         {"chooseFile",
          [](Window& w, const ListValue& a) {
              if (a.GetInt(1) == 2) {
-                 ORVEL_IF_ABLE(w.OpenExample(a.GetString(2)))
+                 w.OpenExample(a.GetString(2));
              } else {
-                 ORVEL_IF_ABLE(w.OpenDocumentAtPath(a.GetString(2)))
+                 w.OpenDocumentAtPath(a.GetString(2));
              }
          }},
         {"deleteCustomTemplate",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.DeleteCustomTemplate(a.GetString(1))) }},
-        {"openFile", [](Window& w, const ListValue&) { ORVEL_IF_ABLE(w.OpenDocumentDialog()) }},
+         [](Window& w, const ListValue& a) { w.DeleteCustomTemplate(a.GetString(1)); }},
+        {"openFile", [](Window& w, const ListValue&) { w.OpenDocumentDialog(); }},
         {"toolbarItemClick",
          [](Window& w, const ListValue& a) { w.DispatchCommand(a.GetString(1), a.GetBool(2)); }},
         {"toolbarItemStateChange",
-         [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.HandleToolbarStateChange(a.GetString(1), a.GetBool(2)))
-         }},
+         [](Window& w, const ListValue& a) { w.HandleToolbarStateChange(a.GetString(1), a.GetBool(2)); }},
         {"toolbarItemTextInput",
-         [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.HandleToolbarTextInput(a.GetString(1), a.GetString(2)))
-         }},
+         [](Window& w, const ListValue& a) { w.HandleToolbarTextInput(a.GetString(1), a.GetString(2)); }},
         {"toolbarItemSliderChange",
          [](Window&, const ListValue& a) { Log("Unhandled Toolbar Slider Change: " + a.GetString(1)); }},
 
@@ -343,7 +326,7 @@ PageCallDispatcher<Window>::Rows()
          }},
         {"saveCustomTemplate",
          [](Window& w, const ListValue& a) {
-             const std::string path = CustomTemplatePath(a.GetString(2));
+             const std::string path = CustomTemplateFilePath(a.GetString(2));
              if (path.empty()) {
                  Log("Refused template name: " + a.GetString(2));
                  return;
@@ -564,13 +547,13 @@ PageCallDispatcher<Window>::Rows()
                  d->RemoveSyncLinkForProject(a.GetString(1), a.GetString(2));
          }},
         {"selectedEventsBrowseExternalLink",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.BrowseForExternalLink(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.BrowseForExternalLink(a.GetString(1)); }},
         {"selectedEventsBrowseForAttachment",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.BrowseForAttachment(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.BrowseForAttachment(a.GetString(1)); }},
         {"selectedEventsBrowseForImage",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.BrowseForImage(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.BrowseForImage(a.GetString(1)); }},
         {"quicklookExternalLinkGroup",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.PreviewLinkGroup(a.GetString(1), a.GetInt(2))) }},
+         [](Window& w, const ListValue& a) { w.PreviewLinkGroup(a.GetString(1), a.GetInt(2)); }},
         {"quicklookSingleFile",
          [](Window& w, const ListValue& a) {
              // A one-entry group as the page writes groups.
@@ -580,11 +563,11 @@ PageCallDispatcher<Window>::Rows()
              writer["indentation"] = "";
              writer["emitUTF8"] = true;
              const std::string text = Json::writeString(writer, group);
-             ORVEL_IF_ABLE(w.PreviewLinkGroup(text, 0))
+             w.PreviewLinkGroup(text, 0);
          }},
         {"revealExternalLink",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.RevealExternalLink(a.GetString(1))) }},
-        {"openExternalLink", [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.OpenExternalLink(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.RevealExternalLink(a.GetString(1)); }},
+        {"openExternalLink", [](Window& w, const ListValue& a) { w.OpenExternalLink(a.GetString(1)); }},
 
         // Entities.
         {"addEntity",
@@ -730,7 +713,7 @@ PageCallDispatcher<Window>::Rows()
         // The flag of argument 3 is the 24-hour flag of the CSV export.
         {"exportCsv",
          [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.ExportCsvDialog(a.GetBool(1), a.GetInt(2), a.GetBool(3)))
+             w.ExportCsvDialog(a.GetBool(1), a.GetInt(2), a.GetBool(3));
          }},
         {"exportImage",
          [](Window& w, const ListValue& a) {

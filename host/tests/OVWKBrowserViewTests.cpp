@@ -223,6 +223,38 @@ TEST_F(BrowserViewWindow, ScriptsArriveInTheOrderTheyWereRun)
     EXPECT_EQ(expected, kScripts);
 }
 
+// The editing commands act on the page's focused text field as its own context menu would:
+// a cut takes the selected text out of the field, and a paste puts it back at the caret.
+TEST_F(BrowserViewWindow, EditingCommandsEditTheFocusedField)
+{
+    const std::string field = "document.getElementById('editingField')";
+    EXPECT_EQ(Ask("(function() { const f = document.createElement('input'); f.id = 'editingField';"
+                  " document.body.appendChild(f); f.value = 'harbour wall'; f.focus();"
+                  " f.setSelectionRange(0, 8); ApplicationInterface.consoleLog(document.activeElement.id); })()"),
+              "editingField");
+    auto valueBecomes = [&](const std::string& expected) {
+        // The command travels to the page's process on its own; ask until the field shows it.
+        std::string value;
+        RunMainLoopUntil(
+            [&] {
+                value = Ask("ApplicationInterface.consoleLog(" + field + ".value)");
+                return value == expected;
+            },
+            kTimeout);
+        return value;
+    };
+    view->ExecuteEditingCommand(BrowserView::EditingCommand::Cut);
+    EXPECT_EQ(valueBecomes("wall"), "wall");
+    Ask("(function() { const f = " + field +
+        "; f.setSelectionRange(4, 4); ApplicationInterface.consoleLog('at end'); })()");
+    view->ExecuteEditingCommand(BrowserView::EditingCommand::Paste);
+    EXPECT_EQ(valueBecomes("wallharbour "), "wallharbour ");
+    view->ExecuteEditingCommand(BrowserView::EditingCommand::SelectAll);
+    view->ExecuteEditingCommand(BrowserView::EditingCommand::Cut);
+    EXPECT_EQ(valueBecomes(""), "");
+    Ask(field + ".remove(); ApplicationInterface.consoleLog('removed')");
+}
+
 TEST_F(BrowserViewWindow, NavigationToAnotherOriginIsRefused)
 {
     requestedNavigations.clear();

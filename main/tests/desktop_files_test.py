@@ -21,6 +21,7 @@ APP_ID = "com.fernwicklabs.orveltimeline2"
 INSTALLED = [
     "bin/OrvelTimeline2",
     "bin/OrvelTimelineInstallLauncher",
+    "bin/Orvel Timeline 2 User Manual.pdf",
     f"share/applications/{APP_ID}.desktop",
     f"share/mime/packages/{APP_ID}.xml",
     f"share/metainfo/{APP_ID}.metainfo.xml",

@@ -96,6 +96,8 @@ class ProgramSession:
         # and the drivers whose sessions ended.
         self.reconnect_driver = None
         self.ended_drivers = []
+        # Further arguments for the program (a test's "--dialog-script=..."), set before start.
+        self.arguments = []
 
     def start(self):
         env = program_environment(self.run_dir)
@@ -109,6 +111,8 @@ class ProgramSession:
             options = webdriver.WebKitGTKOptions()
             options.binary_location = self.wrapper
             options.add_argument("--automation")
+            for argument in self.arguments:
+                options.add_argument(argument)
             # The driver matches this against the name the program gives its automation
             # session; the client's default names another browser.
             options.set_capability("browserName", "OrvelTimeline2")

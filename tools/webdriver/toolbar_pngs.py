@@ -4,6 +4,8 @@ toolbar_pngs.py <program> <out folder>. Needs a display (scripts/toolbar-pngs.sh
 
 - welcome.png: the welcome screen with one custom template;
 - file-menu.png: the main window of a new "Basic" timeline with the File menu open;
+- toolbar-selection.png: the same window with two events, one of them found by the toolbar's
+  search field and selected, so the selection's and the search's items are enabled;
 - filter-bar.png: the same window with the filter bar showing two conditions.
 """
 
@@ -13,6 +15,7 @@ import os
 import sys
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from program_session import SOURCE_DIR, ProgramSession
 
@@ -61,6 +64,28 @@ def main():
         session.driver.find_element(By.CSS_SELECTOR, "#menuDiv .ovMenuTitle").click()
         session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", "the File menu open")
         shoot(session, os.path.join(out, "file-menu.png"))
+        session.driver.find_element(By.CSS_SELECTOR, "#bounds").click()
+
+        # Two events, then the search field typed into as a user would: native code searches and
+        # selects the first match, and enables the find steps.
+        for title, date in (("Launch", "1 Jan 2000"), ("Landing", "9 Jan 2000")):
+            session.run(
+                "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, "
+                "arguments[1], '2 days', '{}');",
+                title,
+                date,
+            )
+        session.wait_for("window.mainApp.timeline.flattenedEventList().length === 2", "the two events")
+        search = session.driver.find_element(By.ID, "toolbarText-search-input")
+        search.click()
+        search.send_keys("Launch" + Keys.ENTER)
+        session.wait_for(
+            "!document.querySelector('#toolbarDiv [data-id=\"findNext\"]').classList.contains('disabled') && "
+            "!document.querySelector('#toolbarDiv [data-id=\"delete\"]').classList.contains('disabled')",
+            "the find steps and Delete enabled",
+        )
+        shoot(session, os.path.join(out, "toolbar-selection.png"))
+        search.clear()
         session.driver.find_element(By.CSS_SELECTOR, "#bounds").click()
 
         # The document's filter commands arrive with their own work; the page is given the update

@@ -400,9 +400,10 @@ TEST_F(WindowGateTest, UndoAndRedoActOnTheDocumentAndSetTheItems)
         EXPECT_NE(parts.view->scripts[redoItem].find(redo), std::string::npos) << parts.view->scripts[redoItem];
     }
 
+    // A matched command writes no log line.
     ::testing::internal::CaptureStdout();
     parts.window->DispatchCommand("cut", false);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unhandled Toolbar Item: cut\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(WindowGateTest, ArrangeAndGroupingItemsReachTheDocument)
@@ -479,9 +480,9 @@ TEST_F(WindowCloseTest, UnsavedChangesAnswers)
         {"unmodified, untitled: no backup", false, false, "", false, true, 0},
         {"No: closes without a backup", true, true, "NO", false, true, 0},
         {"Cancel keeps the window", true, true, "CANCEL", false, false, 0},
-        // Saving is not there yet, so Yes keeps every modified document open.
         {"Yes, untitled: Save As cancelled keeps it", true, false, "YES", false, false, 0},
         {"Yes, titled: a failing save keeps it", true, true, "YES", true, false, 0},
+        {"Yes, titled: saved, then closed with a backup", true, true, "YES", false, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,10 +498,14 @@ TEST_F(WindowCloseTest, UnsavedChangesAnswers)
         const bool result = parts.window->Close();
         EXPECT_EQ(std::count(controller.backups.begin(), controller.backups.end(), id), c.backups);
         EXPECT_EQ(result, c.closed);
-        EXPECT_EQ(parts.prompts->shown.size(), c.modified ? 1u : 0u);
+        // A failing save tells why after the question.
+        EXPECT_EQ(parts.prompts->shown.size(), c.modified ? (c.failSave ? 2u : 1u) : 0u);
         if (c.modified) {
             EXPECT_EQ(parts.prompts->shown[0].caption, "Unsaved Changes");
             EXPECT_EQ(parts.prompts->shown[0].text, "Do you wish to save before closing?");
+        }
+        if (c.failSave && parts.prompts->shown.size() == 2) {
+            EXPECT_EQ(parts.prompts->shown[1].caption, "Error Saving File: ");
         }
         EXPECT_EQ(parts.view->closed, c.closed);
         if (c.closed) {

@@ -108,6 +108,12 @@ public:
             });
         parts.view = view;
         parts.window = window.get();
+        auto dialogs = std::make_unique<FakeFileDialogs>();
+        auto desktop = std::make_unique<FakeShell>();
+        parts.dialogs = dialogs.get();
+        parts.desktop = desktop.get();
+        window->SetFileDialogs(std::move(dialogs));
+        window->SetDesktopShell(std::move(desktop));
         controller.windows.push_back(parts);
         return window;
     }

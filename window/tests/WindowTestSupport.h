@@ -12,7 +12,9 @@
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKDocument.h"
 #include "host/FakeBrowserView.h"
+#include "host/FakeFileDialogs.h"
 #include "host/FakePrompts.h"
+#include "host/FakeShell.h"
 #include "host/FakeTimer.h"
 #include "host/FakeWindowShell.h"
 #include "window/OVWKTimelineWindow.h"
@@ -46,6 +48,8 @@ struct WindowParts {
     FakePrompts* prompts = nullptr;
     FakeTimer* timer = nullptr;
     FakeBrowserView* view = nullptr;
+    FakeFileDialogs* dialogs = nullptr;
+    FakeShell* desktop = nullptr;
 };
 
 class TestController : public OVGTKApplicationController {

@@ -1,0 +1,37 @@
+#pragma once
+
+// Scripted file dialogs for tests: every dialog shown is recorded with its types and label;
+// answers come from a queue (cancelled when it is empty), replacements are confirmed from
+// another (yes when it is empty).
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/FileDialogs.h"
+
+class FakeFileDialogs : public FileDialogs {
+public:
+    struct Shown {
+        std::string kind;  // "open", "save"
+        FileTypeList types;
+        std::string label;
+    };
+    struct Reply {
+        std::string path;  // as the dialog would return it; "" cancels
+        int selectedType = -1;
+    };
+
+    std::deque<Reply> replies;
+    std::deque<bool> replaceAnswers;
+    std::vector<Shown> shown;
+    std::vector<std::string> replaceQuestions;
+
+protected:
+    Answer RunOpen(const FileTypeList& types, const std::string& label) override;
+    Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    bool ConfirmReplace(const std::string& path) override;
+
+private:
+    Answer Next(const char* kind, const FileTypeList& types, const std::string& label);
+};

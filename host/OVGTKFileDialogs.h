@@ -1,0 +1,23 @@
+#pragma once
+
+#include "host/FileDialogs.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+// The file dialogs as GtkFileChooserNative dialogs over the window `owner` (null: no parent),
+// one filter per file type; neither a title nor a starting folder is set. The save dialog
+// confirms replacing an existing file.
+class OVGTKFileDialogs : public FileDialogs {
+public:
+    explicit OVGTKFileDialogs(GtkWidget* owner = nullptr) : owner(owner) {}
+
+protected:
+    Answer RunOpen(const FileTypeList& types, const std::string& label) override;
+    Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    bool ConfirmReplace(const std::string& path) override;
+
+private:
+    Answer Run(bool save, const FileTypeList& types);
+
+    GtkWidget* owner;
+};

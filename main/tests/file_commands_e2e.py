@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Saving and opening documents end to end, through WebKitWebDriver: file_commands_e2e.py <program>
+
+The file dialogs answer from a script file (the program's "--dialog-script=", honoured only
+under "--automation"). A timeline from the "Fiction" template is saved through the File menu's
+"Save As..." as "Plan", which the dialog's type makes "Plan.orvelzip": the window's title names
+it and Python's zipfile reads the archive. Closing the last window opens a new one on the welcome
+screen, and the saved file leads the recent list it offers.
+"""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
+
+from selenium.webdriver.common.by import By  # noqa: E402
+
+from program_session import ProgramSession, wait_until  # noqa: E402
+
+PROGRAM = None
+
+# The recent files the page offers in its File menu, by name.
+RECENT_NAMES = """
+const toolbar = window.appToolbar;
+const find = (items) => {
+  for (const item of items || []) {
+    if (item.id === "openRecent") return item;
+    const found = find(item.children);
+    if (found) return found;
+  }
+  return null;
+};
+const recent = toolbar ? find(toolbar.menuBar.items) : null;
+return recent && recent.children.length ? recent.children.map((o) => [o.id, o.text]) : null;
+"""
+
+
+def window_titles(pid):
+    """The titles (_NET_WM_NAME) of the program's document windows (GDK's hidden leader window,
+    titled with the program's name, left out)."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    titles = []
+    for window in re.findall(r"^\s*(0x[0-9a-f]+) ", tree, re.MULTILINE):
+        props = subprocess.run(
+            ["xprop", "-id", window, "_NET_WM_PID", "_NET_WM_NAME"], capture_output=True, text=True
+        ).stdout
+        if re.search(r"_NET_WM_PID\(CARDINAL\) = %d\b" % pid, props):
+            found = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
+            if found and found.group(1).startswith("Orvel Timeline 2"):
+                titles.append(found.group(1))
+    return titles
+
+
+class FileCommands(unittest.TestCase):
+    def test_save_as_then_close_the_last_window(self):
+        session = ProgramSession(PROGRAM)
+        self.script = os.path.join(session.run_dir, "dialogs.txt")
+        self.folder = os.path.join(session.run_dir, "documents")
+        os.makedirs(self.folder)
+        session.arguments.append("--dialog-script=" + self.script)
+        with session:
+            try:
+                session.driver.set_window_size(1280, 800)
+                session.wait_for_welcome()
+                session.choose_template("Fiction")
+                path = self.save_as(session)
+                self.close_and_offer_recent(session, path)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+
+    def answer_next_dialog(self, path, selected_type=None):
+        with open(self.script, "a", encoding="utf-8") as script:
+            script.write(path + ("" if selected_type is None else "\t%d" % selected_type) + "\n")
+
+    def choose(self, session, menu_title, identifier):
+        titles = session.driver.find_elements(By.CSS_SELECTOR, "#menuDiv .ovMenuTitle")
+        [title] = [t for t in titles if t.text == menu_title]
+        title.click()
+        session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", f"the {menu_title} menu open")
+        session.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{identifier}"]').click()
+
+    def save_as(self, session):
+        # The name without an extension: the dialog's one type gives it ".orvelzip".
+        self.answer_next_dialog(os.path.join(self.folder, "Plan"), 0)
+        self.choose(session, "File", "saveAsDoc")
+        path = os.path.join(self.folder, "Plan.orvelzip")
+        pid = session.program_pid()
+        wait_until(lambda: "Orvel Timeline 2 - Plan" in window_titles(pid), 60, 'the title "Orvel Timeline 2 - Plan"')
+        self.assertEqual(os.path.getsize(self.script), 0, "the dialog took its answer")
+        with zipfile.ZipFile(path) as archive:
+            self.assertIsNone(archive.testzip(), "every entry's CRC matches")
+            names = archive.namelist()
+            [timeline] = [n for n in names if n.endswith("timeline.json")]
+            data = json.loads(archive.read(timeline).decode("utf-8"))
+        self.assertIsInstance(data, dict)
+        # The template the timeline was made from travels with it.
+        self.assertIn("Character", json.dumps(data), "the Fiction template's entity types are saved")
+        return path
+
+    def close_and_offer_recent(self, session, path):
+        pid = session.program_pid()
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'closeDoc', false);")
+        wait_until(
+            lambda: window_titles(pid) == ["Orvel Timeline 2 - Select Template"],
+            60,
+            "one new window on the welcome screen in place of the closed one",
+        )
+        # The saved file leads the recent list that the new window's welcome screen and File menu
+        # offer as "openRecent_0".
+        recent = os.path.join(session.run_dir, "xdg_data_home", "Fernwick Labs", "Orvel Timeline 2", "RecentFiles.xml")
+        with open(recent, encoding="utf-8") as text:
+            first = re.search(r"<RecentFile>(.*?)</RecentFile>", text.read())
+        self.assertIsNotNone(first)
+        self.assertEqual(first.group(1), path)
+        # The page that was driven went with its window, and the session with it; the program
+        # goes on with the new window until it is told to end.
+        os.kill(pid, signal.SIGTERM)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    PROGRAM = sys.argv[1]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(FileCommands))
+    sys.exit(0 if result.wasSuccessful() else 1)
