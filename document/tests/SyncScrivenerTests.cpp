@@ -1,8 +1,9 @@
 // The Scrivener connector driven through a real document: a generated package opened by the sync
-// manager and saved with the document.
+// manager, saved with the document, and the labels it creates from the timeline's colours.
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -175,6 +176,45 @@ TEST(SyncScrivenerSave, ALibraryWithNothingToWriteDoesNotFailTheSave)
     EXPECT_EQ(test.document.Save(saved), 0) << saved.message;
     EXPECT_EQ(saved.code, 0);
     EXPECT_FALSE(test.document.IsModified());
+}
+
+// Restores the process locale when the test ends, however it ends.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : previous(std::setlocale(LC_ALL, nullptr))
+    {
+        active = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, previous.c_str()); }
+    bool active = false;
+
+private:
+    std::string previous;
+};
+
+// A new label named like a colour of the timeline's template takes that colour, any other name
+// grey; under a comma-decimal locale the file still gets points. The expected text is Python's
+// formatting of the template colour's swatch, "red" (#d0011b).
+TEST(SyncScrivenerLabels, ANewLabelTakesTheTemplateColourWrittenWithPointsInAnyLocale)
+{
+    LocaleScope german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active) << "the de_DE.UTF-8 locale is not installed";
+    ScrivenerDocument test;
+    OVScrivenerProject* project = test.Open("Bare.scriv", "--docs 1 --edge bare");
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->LabelIdForName("Red", true), 1);
+    EXPECT_EQ(project->LabelIdForName("Umber", true), 2);
+    EXPECT_EQ(project->ColorForLabelId(1), test.document.GetSyncManager()->GetNamedColorValue("Red"));
+    EXPECT_NE(project->ColorForLabelId(1), Color(0.5f, 0.5f, 0.5f, 1.0f));
+    test.document.SetFilePath(test.folder.Path() + "/Story.orvelzip");
+    OVDocumentError error;
+    ASSERT_EQ(test.document.Save(error), 0) << error.message;
+
+    std::string red = scrivener_test_detail::RunCommand(
+        "/usr/bin/python3 -c 'print(\"label 1 %f %f %f Red\" % (0xd0 / 255, 0x01 / 255, 0x1b / 255), end=\"\")'");
+    EXPECT_EQ(red, "label 1 0.815686 0.003922 0.105882 Red");
+    EXPECT_EQ(DumpLines(project->GetScrivxPath(), "label "),
+              (std::vector<std::string>{red, "label 2 0.500000 0.500000 0.500000 Umber"}));
 }
 
 }  // namespace
