@@ -420,3 +420,26 @@ TEST(OVScrivenerDocumentSynopsis, SaveWritesOnlyFilesThatDifferFromTheValue)
 }
 
 }  // namespace
+
+namespace {
+
+// A list field stored without "ListOptions" gains the container with the first new option.
+TEST(OVScrivenerDocumentWrite, ListFieldWithoutOptionsGainsThemWithTheFirstValue)
+{
+    OpenedProject opened(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScrivenerProject Version=\"2.0\"><Binder>"
+        "<BinderItem UUID=\"A\" Type=\"Text\"><Title>A</Title></BinderItem></Binder><CustomMetaDataSettings>"
+        "<MetaDataField ID=\"tone\" Type=\"List\"><Title>Tone</Title></MetaDataField>"
+        "</CustomMetaDataSettings></ScrivenerProject>\n");
+    OVSyncItem* item = opened.project.FindItem("A");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(opened.project.FieldType("tone"), 3);
+    item->SetProperty("tone", "Brave");
+    ASSERT_TRUE(opened.project.Save());
+    EXPECT_EQ(DumpLines(opened.package + "/Novel.scrivx", "field "),
+              std::vector<std::string>{"field tone List Tone 1:Brave"});
+    EXPECT_EQ(opened.Items(),
+              std::vector<std::string>{"item A -1 Text [A] status= label= keywords= custom=tone=1 children=yes"});
+}
+
+}  // namespace
