@@ -21,6 +21,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
+#include "sync/OVSyncManager.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -255,7 +256,14 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
 
 int32_t OVDocument::SaveToPathImpl(const std::string& path, OVDocumentError& error)
 {
-    return WriteToPath(path, error);
+    const int32_t written = WriteToPath(path, error);
+    // Every save of the document (Save, Save As, the upgrade of an older file) passes here and
+    // takes the open project's changes with it, so a crash loses no more than the document's own.
+    // A project that could not be written fails the save, so the document stays modified; a
+    // timeline that was not written leaves the project as it was, matching the file on disk.
+    if (written != 0 || !syncManager)
+        return written;
+    return syncManager->SaveProject(error) ? 0 : kWriteFailed;
 }
 
 int32_t OVDocument::SaveImpl(OVDocumentError& error)

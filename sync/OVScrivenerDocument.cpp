@@ -240,6 +240,14 @@ void OVScrivenerDocument::WriteSynopsis(OVScrivenerProject& project)
     // An empty synopsis leaves the file alone, unless the user emptied one that was read.
     if (found->second.empty() && (synopsisRead.empty() || !gPlatformServices->Exists(synopsisPath)))
         return;
+    // A file that already holds these bytes is left as it is: each write is made durable on its
+    // own, and rewriting two thousand unchanged synopses made every save of a large binder slow.
+    bool readable = false;
+    const std::string onDisk = gPlatformServices->ReadFile(synopsisPath, readable);
+    if (readable && onDisk == found->second) {
+        synopsisRead = found->second;
+        return;
+    }
     gPlatformServices->CreateDirectories(project.ItemFolder(id));
     if (gPlatformServices->WriteFile(synopsisPath, found->second))
         synopsisRead = found->second;

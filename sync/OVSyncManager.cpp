@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/FLData.h"
+#include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UndoManager.h"
 #include "model/OVEntity.h"
@@ -267,6 +268,19 @@ void OVSyncManager::CloseProject()
         project.reset();
     }
     syncData = nullptr;
+}
+
+bool OVSyncManager::SaveProject(OVDocumentError& result)
+{
+    // The Ulysses library takes every change as a request when it is made, and its Save reports
+    // false by contract: only a Scrivener package has anything to write here.
+    if (!IsProjectOpen() || project->GetKind() != 0)
+        return true;
+    if (project->Save())
+        return true;
+    result.code = OVDocumentErrorCode::kFileAccess;
+    result.message = "Could not open file for writing: " + project->GetPath();
+    return false;
 }
 
 bool OVSyncManager::IsProjectOpen() const

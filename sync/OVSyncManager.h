@@ -75,6 +75,10 @@ public:
     // Selects, opens and binds a project: "Ulysses" (any case) or a ".scriv"/".scrivx" path.
     bool SetSyncProject(const std::string& path, OVDocumentError& result);
     void CloseProject();
+    // Writes the open project's changes, called whenever the document is saved, so they do not
+    // wait for the project to close. True when there was nothing to write; false, with code 7
+    // and the project's path in the record, when a project kept in files could not be written.
+    bool SaveProject(OVDocumentError& result);
     bool IsProjectOpen() const;
     bool HasProjectWithoutSyncData() const;
     bool IsProjectLinked() const { return projectLinked; }

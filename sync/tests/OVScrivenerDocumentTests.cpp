@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -383,6 +384,62 @@ TEST(OVScrivenerDocumentWrite, IncompleteCustomValues)
     for (size_t at = saved.find("<Value>"); at != std::string::npos; at = saved.find("<Value>", at + 1))
         ++values;
     EXPECT_EQ(values, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// After a save every synopsis file holds its item's value; a file that already holds it is not
+// written again (its inode stays), one changed here or outside is.
+TEST(OVScrivenerDocumentSynopsis, SaveWritesOnlyFilesThatDifferFromTheValue)
+{
+    const std::string same = "0A1B2C3D-0000-4000-8000-000000000001";
+    const std::string edited = "0A1B2C3D-0000-4000-8000-000000000002";
+    const std::string outside = "0A1B2C3D-0000-4000-8000-000000000003";
+    std::string binder;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& id : {same, edited, outside}) {
+        binder += "<BinderItem UUID=\"" + id + "\"><Title>" + id + "</Title></BinderItem>\n";
+        files.push_back({"Files/Data/" + id + "/synopsis.txt", "Read at open."});
+    }
+    OpenedProject opened(Project(" Version=\"3.1\"", binder), files);
+    auto inode = [&](const std::string& id) {
+        struct stat info {};
+        ::stat((opened.package + "/Files/Data/" + id + "/synopsis.txt").c_str(), &info);
+        return info.st_ino;
+    };
+    const auto sameInode = inode(same);
+    opened.project.FindItem(edited)->SetProperty("Synopsis", "Edited here.");
+    WriteBytes(opened.package + "/Files/Data/" + outside + "/synopsis.txt", "Changed outside.");
+    ASSERT_TRUE(opened.project.Save());
+    EXPECT_EQ(inode(same), sameInode);
+    EXPECT_EQ(ReadBytes(opened.package + "/Files/Data/" + same + "/synopsis.txt"), "Read at open.");
+    EXPECT_EQ(ReadBytes(opened.package + "/Files/Data/" + edited + "/synopsis.txt"), "Edited here.");
+    EXPECT_EQ(ReadBytes(opened.package + "/Files/Data/" + outside + "/synopsis.txt"), "Read at open.");
+}
+
+}  // namespace
+
+namespace {
+
+// A list field stored without "ListOptions" gains the container with the first new option.
+TEST(OVScrivenerDocumentWrite, ListFieldWithoutOptionsGainsThemWithTheFirstValue)
+{
+    OpenedProject opened(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScrivenerProject Version=\"2.0\"><Binder>"
+        "<BinderItem UUID=\"A\" Type=\"Text\"><Title>A</Title></BinderItem></Binder><CustomMetaDataSettings>"
+        "<MetaDataField ID=\"tone\" Type=\"List\"><Title>Tone</Title></MetaDataField>"
+        "</CustomMetaDataSettings></ScrivenerProject>\n");
+    OVSyncItem* item = opened.project.FindItem("A");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(opened.project.FieldType("tone"), 3);
+    item->SetProperty("tone", "Brave");
+    ASSERT_TRUE(opened.project.Save());
+    EXPECT_EQ(DumpLines(opened.package + "/Novel.scrivx", "field "),
+              std::vector<std::string>{"field tone List Tone 1:Brave"});
+    EXPECT_EQ(opened.Items(),
+              std::vector<std::string>{"item A -1 Text [A] status= label= keywords= custom=tone=1 children=yes"});
 }
 
 }  // namespace

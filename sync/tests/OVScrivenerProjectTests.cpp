@@ -869,3 +869,61 @@ TEST(OVScrivenerProjectTree, InboxIsCreatedOnceStoredAndFoundAgainOnReopen)
 }
 
 }  // namespace
+
+namespace {
+
+// The generator's sizes, both layouts: every "BinderItem" that Python's parser counts becomes one
+// item, an unchanged save changes only what every save changes, and a second open reads as many.
+TEST(OVScrivenerProjectSizes, EveryItemOfTenToTwoThousandDocumentsIsReadAndKept)
+{
+    ScrivenerTestFolder folder;
+    for (const int docs : {10, 200, 2000}) {
+        for (const char* layout : {"old", "new"}) {
+            SCOPED_TRACE(std::to_string(docs) + " " + layout);
+            const std::string package =
+                folder.Generate(std::to_string(docs) + layout + "/Big.scriv",
+                                "--docs " + std::to_string(docs) + " --seed 11 --layout " + layout);
+            const std::string scrivx = package + "/Big.scrivx";
+            WriteBytes(folder.Path() + "/before.scrivx", ReadBytes(scrivx));
+            const size_t elements = DumpLines(scrivx, "item ").size();
+            // Draft, Research, Trash, an unknown node, a folder for each ten scenes, the scenes.
+            EXPECT_EQ(elements, static_cast<size_t>(4 + (docs + 9) / 10 + docs));
+            OVScrivenerProject project(nullptr);
+            OVDocumentError error;
+            ASSERT_TRUE(project.Open(package, error)) << error.message;
+            EXPECT_EQ(project.GetItemsById().size(), elements);
+            project.Close();
+            EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/before.scrivx' --compare '" + scrivx + "'"),
+                      std::vector<std::string>{});
+            OVScrivenerProject again(nullptr);
+            ASSERT_TRUE(again.Open(package, error)) << error.message;
+            EXPECT_EQ(again.GetItemsById().size(), elements);
+            // Not closed: closing saves, and every save rewrites each synopsis file durably.
+        }
+    }
+}
+
+// Labels 1 and 5: the next new label is 6, whatever lies between.
+TEST(OVScrivenerProjectVocabulary, NextLabelFollowsTheHighestId)
+{
+    ScrivenerTestFolder folder;
+    const std::string package = folder.Path() + "/Labels.scriv";
+    std::filesystem::create_directories(package + "/Files");
+    WriteBytes(package + "/Labels.scrivx",
+               "<?xml version=\"1.0\"?>\n<ScrivenerProject Version=\"2.0\"><Binder/><LabelSettings><Labels>"
+               "<Label ID=\"5\" Color=\"0 0 1\">Five</Label><Label ID=\"1\" Color=\"1 0 0\">One</Label>"
+               "</Labels></LabelSettings></ScrivenerProject>\n");
+    OVScrivenerProject project(nullptr);
+    OVDocumentError error;
+    ASSERT_TRUE(project.Open(package, error)) << error.message;
+    EXPECT_EQ(project.LabelIdForName("One", true), 1);
+    EXPECT_EQ(project.LabelIdForName("Six", true), 6);
+    EXPECT_EQ(project.LabelIdForName("Seven", true), 7);
+    project.Close();
+    EXPECT_EQ(
+        DumpLines(package + "/Labels.scrivx", "label "),
+        (std::vector<std::string>{"label 5 0 0 1 Five", "label 1 1 0 0 One", "label 6 0.500000 0.500000 0.500000 Six",
+                                  "label 7 0.500000 0.500000 0.500000 Seven"}));
+}
+
+}  // namespace
