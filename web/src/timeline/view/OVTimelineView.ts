@@ -238,6 +238,7 @@ export class OVTimelineView {
   releaseRendering(): void {
     this.holdRenderingCount = Math.max(0, this.holdRenderingCount - 1);
     if (this.holdRenderingCount > 0) return;
+    this.calculateIfRequired();
     if (this.renderFlags.size > 0) this.render();
     this.renderFlags.clear();
     if (this.loadingTimer === null) {
@@ -943,8 +944,18 @@ export class OVTimelineView {
     const beyondLeft = this.gesture.canLeft && Number.isFinite(b.min) && (this.origin.x < b.min || x < b.min);
     const beyondRight = this.gesture.canRight && Number.isFinite(b.max) && (this.origin.x > b.max || x > b.max);
     if (beyondLeft || beyondRight) {
-      if (this.gesture.held) return;
       const edge = beyondLeft ? b.min : b.max;
+      if (!this.gesture.crossedAt) this.gesture.crossedAt = now;
+      // The return waits for the wheel to stop, held steps included.
+      if (this.bounceTimer !== null) clearTimeout(this.bounceTimer);
+      this.bounceTimer = setTimeout(() => {
+        this.bounceTimer = null;
+        const duration = Math.max(Date.now() - this.gesture.crossedAt, kBounceReturnMinimum);
+        this.gesture.crossedAt = 0;
+        this.scrollAnimation?.cancel();
+        this.scrollAnimation = animateNumber(this.origin.x, edge, duration, (value) => this.scrollTopLeftToPoint(value, this.origin.y, false, true));
+      }, kBounceReturnDelay);
+      if (this.gesture.held) return;
       const inside = beyondLeft ? this.origin.x >= edge : this.origin.x <= edge;
       // Past the edge the view moves by a quarter of the wheel's delta.
       x = inside ? edge - (edge - x) / kScrollBounceTreacleFactor : this.origin.x - dx / kScrollBounceTreacleFactor;
@@ -953,15 +964,6 @@ export class OVTimelineView {
         x = beyondLeft ? edge - kScrollBounceMaxOver : edge + kScrollBounceMaxOver;
         this.gesture.held = true;
       }
-      if (!this.gesture.crossedAt) this.gesture.crossedAt = now;
-      if (this.bounceTimer !== null) clearTimeout(this.bounceTimer);
-      this.bounceTimer = setTimeout(() => {
-        this.bounceTimer = null;
-        const duration = Math.max(Date.now() - this.gesture.crossedAt, kBounceReturnMinimum);
-        this.scrollAnimation?.cancel();
-        const from = this.origin.x;
-        this.scrollAnimation = animateNumber(from, edge, duration, (value) => this.scrollTopLeftToPoint(value, this.origin.y, false, true));
-      }, kBounceReturnDelay);
       this.scrollTopLeftToPoint(x, this.origin.y - dy, false, true);
       return;
     }
