@@ -79,6 +79,28 @@ describe("skins", () => {
     assert.deepEqual(backgrounds, ["writer", "ocean", "borealis"]);
   });
 
+  test("the style sheet gives every skin the same colours, and each colour it uses is one of them", () => {
+    const css = sourceFile("css/orveltimeline.css");
+    const variablesOf = (skin: string): string[] => {
+      const block = new RegExp(`body\\.${skin}\\s*\\{([^}]*)\\}`).exec(css);
+      assert.ok(block, `no rule for body.${skin}`);
+      return [...block[1].matchAll(/(--skin-[a-z-]+)\s*:/g)].map((m) => m[1]).sort();
+    };
+    const first = variablesOf(OVSkins[0].value);
+    assert.ok(first.length > 10);
+    for (const { value } of OVSkins) assert.deepEqual(variablesOf(value), first, value);
+    const used = new Set([...css.matchAll(/var\((--skin-[a-z-]+)\)/g)].map((m) => m[1]));
+    for (const name of used) assert.ok(first.includes(name), `${name} is used but no skin sets it`);
+  });
+
+  test("the skins' background pictures are the resource table's", () => {
+    const css = sourceFile("css/orveltimeline.css");
+    const table = new Set(sourceFile("resources.list").split("\n").map((line) => line.trim().split(/\s+/)[1]));
+    const urls = [...css.matchAll(/url\("\.\.\/(skins\/[^"]+)"\)/g)].map((m) => m[1]);
+    assert.deepEqual(urls, ["skins/writer/background.jpg", "skins/ocean/background.jpg", "skins/borealis/background.jpg"]);
+    for (const url of urls) assert.ok(table.has(url), url);
+  });
+
   test("the body carries exactly the current skin's class and keeps its others", () => {
     const body = new JSDOM("<body class='export dark'></body>").window.document.body;
     applySkinClass(body, "ocean");

@@ -301,25 +301,56 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
     }
 
     let y = restart ? y0 : below;
-    // Long markers are barriers: a node starting before one's reach goes below it.
-    let from = band(y);
+    // A node starting before the reach of an earlier one in its bands goes below it: long
+    // markers are barriers even to a restart, and a node stacked under the one before must not
+    // land on an earlier, deeper one either. Every band of the new position is looked at again,
+    // so no band the node covers is left reaching past its start.
     for (;;) {
       const last = Math.min(band(y + height + K.eventYOffsetFromPreviousEvent), bands.length - 1);
-      let barrier: Band | null = null;
-      for (let k = from; k <= last; k++) if (bands[k].isLong && rect.origin.x < bands[k].x) barrier = bands[k];
-      if (!barrier) break;
-      y = barrier.y + K.eventYOffsetFromPreviousEvent;
-      from = band(y) + 1;
+      let target = y;
+      for (let k = band(y); k <= last; k++) {
+        const b = bands[k];
+        if (rect.origin.x >= b.x) continue;
+        if (b.isLong) target = Math.max(target, b.y + K.eventYOffsetFromPreviousEvent);
+        // A short occupant counts only where the box itself meets its band; the band ends at
+        // its y, which already holds the spacing below it.
+        else if (10 * k < y + height && b.y > y) target = Math.max(target, b.y);
+      }
+      if (target <= y) break;
+      y = target;
     }
     setTop(node, y);
     below = y + height + K.eventYOffsetFromPreviousEvent;
-    fillBands(bands, restart ? 0 : band(y), below, rect.right() + K.eventXOffsetFromPreviousEvent, isLong(node));
+    // A node back at the top owns every band above it; one moved down keeps the bands above it
+    // for the nodes recorded there, long barriers among them.
+    fillBands(bands, y === y0 ? 0 : band(y), below, rect.right() + K.eventXOffsetFromPreviousEvent, isLong(node));
   }
 }
 
 interface Group {
   bounds: OVRect;
   rects: OVRect[];
+}
+
+function settleBelow(c: OVRect, plains: OVRect[], groups: Group[]): void {
+  for (let moved = true; moved; ) {
+    moved = false;
+    for (const rect of plains) {
+      if (overlapsStrictly(c, rect)) {
+        c.origin.y = rect.bottom();
+        moved = true;
+      }
+    }
+    for (const group of groups) {
+      if (!overlapsStrictly(c, group.bounds)) continue;
+      for (const rect of group.rects) {
+        if (overlapsStrictly(c, rect)) {
+          c.origin.y = rect.bottom();
+          moved = true;
+        }
+      }
+    }
+  }
 }
 
 // Compact and waterfall: a first pass places the small boxes (no details), a second makes room
@@ -366,12 +397,16 @@ function twoPass(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
       for (const rect of group.rects) if (overlapsStrictly(c, rect)) c.origin.y = rect.bottom();
       touched = group;
     }
+    // Moved down, a box may now lie on a plain box or another group's: it goes on down until
+    // it is clear of all of them.
+    if (touched && c.origin.y !== before) settleBelow(c, plains, groups);
     if (touched) {
       touched.rects.push(c);
       touched.rects.sort((a, b) => a.origin.y - b.origin.y || a.origin.x - b.origin.x);
       touched.bounds = touched.bounds.union(c);
     } else if (node.showMore || opened) {
       for (const rect of plains) if (overlapsStrictly(c, rect)) c.origin.y = rect.bottom();
+      if (c.origin.y !== before) settleBelow(c, plains, groups);
       groups.push({ bounds: c.deepCopy(), rects: [c] });
     } else {
       plains.push(c);

@@ -1,0 +1,560 @@
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
+import { setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
+import { exportMarkerPieces } from "../../src/timeline/view/OVEventNode";
+import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
+import { OVEmptyGuidString } from "../../src/utilities/OVIds";
+import { buildViewModel, tops } from "./timelineLayoutSupport";
+import type { Fixture, FixtureEvent } from "./timelineLayoutSupport";
+
+const person = [{ id: "P1", name: "Ann" }];
+
+describe("lane heights", () => {
+  test("content plus 20, at least 72; a collapsed lane is 24 whatever it holds", () => {
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: [
+        { id: "P1", name: "Ends at 30" },
+        { id: "P2", name: "Empty" },
+        { id: "P3", name: "Collapsed", collapsed: true },
+        { id: "P4", name: "Tall" },
+      ],
+      events: [
+        // A text block 2 high beside a short marker: the lane's content ends at 28 + 2.
+        { id: "a", start: 0, end: 20, lane: "P1", text: [60, 2] },
+        { id: "b", start: 0, end: 20, lane: "P3" },
+        { id: "c", start: 0, end: 20, lane: "P3" },
+        { id: "d", start: 0, end: 20, lane: "P4", text: [60, 100] },
+      ],
+    });
+    viewModel.calculateNodes();
+    const heights = viewModel.displayLanes.map((lane) => [lane.entityName, lane.top, lane.height]);
+    assert.deepEqual(heights, [
+      ["Ends at 30", 0, 72],
+      ["Empty", 72, 72],
+      ["Collapsed", 144, 24],
+      ["Tall", 168, 28 + 100 + 20],
+    ]);
+    assert.deepEqual(viewModel.verticalRange.max, 168 + 148);
+    assert.equal(viewModel.lastLaneBottom, 316);
+    assert.deepEqual(
+      viewModel.navigationLanes.map((lane) => lane.top),
+      [0, 72, 144, 168],
+    );
+    // The collapsed lane keeps its nodes, all on its first row.
+    const collapsed = viewModel.displayLanes[2];
+    assert.deepEqual(
+      collapsed.nodes.map((n) => [n.id, n.totalRect.origin.y, n.isLaneCollapsed]),
+      [
+        ["b", 0, true],
+        ["c", 0, true],
+      ],
+    );
+    assert.deepEqual(
+      viewModel.displayLanes.map((lane) => lane.empty),
+      [false, true, false, false],
+    );
+  });
+});
+
+describe("cascade", () => {
+  test("overlapping events stack 12 apart; one starting more than 49 right of all before goes back to 28", () => {
+    // Each box: marker 53 wide beside text 60, so 53 + 60 + 29 = 142 wide and 15 high, starting 7
+    // left of the event. c's box ends at 13 + 142 = 155, and 49 further is 204.
+    const cases: { start: number; top: number }[] = [
+      { start: 211, top: 109 },
+      { start: 212, top: 28 },
+    ];
+    for (const c of cases) {
+      const { viewModel } = buildViewModel({
+        layout: "cascade",
+        lanes: person,
+        events: [
+          { id: "a", start: 0, end: 50, lane: "P1" },
+          { id: "b", start: 10, end: 60, lane: "P1" },
+          { id: "c", start: 20, end: 70, lane: "P1" },
+          { id: "d", start: c.start, end: c.start + 50, lane: "P1" },
+        ],
+      });
+      viewModel.calculateNodes();
+      assert.deepEqual(tops(viewModel), { a: 28, b: 55, c: 82, d: c.top }, `d at ${c.start}`);
+      assert.equal(viewModel.displayLanes[0].height, Math.max(82, c.top) + 15 + 20);
+    }
+  });
+
+  test("an open parent's children cascade under it inside its child rectangle", () => {
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: person,
+      events: [
+        {
+          id: "p",
+          start: 0,
+          end: 300,
+          lane: "P1",
+          children: [
+            { id: "c1", start: 0, end: 50, lane: "P1" },
+            { id: "c2", start: 10, end: 60, lane: "P1" },
+          ],
+        },
+        { id: "q", start: 20, end: 70, lane: "P1" },
+      ],
+    });
+    const parent = viewModel.lanes.get("P1")!.nodes.get("p")!;
+    viewModel.updateNodesIfRequired();
+    parent.setShowChildNodes(true, false);
+    viewModel.calculateNodes();
+    // The parent's text sits under its marker: 10 + 13 + 15 + 5 = 43 high.
+    const t = tops(viewModel);
+    assert.equal(t.p, 28);
+    assert.equal(t.c1, 28 + 43 + 12);
+    assert.equal(t.c2, t.c1 + 15 + 12);
+    const childRect = parent.childRect;
+    assert.equal(childRect.origin.x, -10);
+    assert.equal(childRect.origin.y, parent.markerRect.centerY());
+    // The parent rectangle grows to the children's bottom: (c2 bottom) − parent top.
+    const grown = t.c2 + 15 - 28;
+    assert.equal(childRect.size.height, grown - parent.markerRect.size.height / 2 + 10);
+    // q comes 12 below the parent's group.
+    assert.equal(t.q, 28 + childRect.size.height + 12 + 12);
+    // Children's records come before their parent's.
+    assert.deepEqual(
+      viewModel.displayLanes[0].nodes.map((n) => n.id),
+      ["c1", "c2", "p", "q"],
+    );
+  });
+});
+
+describe("compact", () => {
+  test("a node takes the first free band, reusing the top and the bands under it", () => {
+    const { viewModel } = buildViewModel({
+      layout: "compact",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 10, end: 60, lane: "P1" },
+        // a's bands are free from 135 + 49 = 184 on: c's box starts at 193.
+        { id: "c", start: 200, end: 250, lane: "P1" },
+        // c holds the top bands again; b's bands are free from 194: d's box starts at 198.
+        { id: "d", start: 205, end: 255, lane: "P1" },
+        // Starts left of both reaches: below them.
+        { id: "f", start: 190, end: 240, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    assert.deepEqual(tops(viewModel), { a: 28, b: 55, c: 28, d: 55, f: 82 });
+  });
+});
+
+describe("waterfall", () => {
+  test("a marker wider than 750 is a barrier for events starting within its reach", () => {
+    const { viewModel } = buildViewModel({
+      layout: "waterfall",
+      lanes: person,
+      events: [
+        // 1003 wide with its text under it: 10 + 3 + 15 + 5 = 33 high, reaching 1021 + 49.
+        { id: "long", start: 0, end: 1000, lane: "P1" },
+        { id: "s", start: 100, end: 150, lane: "P1" },
+        // Starts right of the barrier's reach: back to the top.
+        { id: "free", start: 1080, end: 1130, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const t = tops(viewModel);
+    const long = viewModel.lanes.get("P1")!.nodes.get("long")!;
+    assert.ok(long.markerRect.size.width > 750);
+    assert.ok(t.s >= 28 + 33 + 12, `s at ${t.s} must be below the long marker`);
+    assert.equal(t.free, 28);
+  });
+
+  test("a shorter marker is no barrier: a later event restarts at the top beside it", () => {
+    const { viewModel } = buildViewModel({
+      layout: "waterfall",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 10, end: 60, lane: "P1" },
+        { id: "c", start: 200, end: 250, lane: "P1" },
+        { id: "d", start: 205, end: 255, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    assert.deepEqual(tops(viewModel), { a: 28, b: 55, c: 28, d: 55 });
+  });
+});
+
+// Boxes that may not share area in a lane, with the spacing the modes keep between them.
+function overlapsIn(viewModel: ReturnType<typeof buildViewModel>["viewModel"]): string[] {
+  const found: string[] = [];
+  for (const lane of viewModel.displayLanes) {
+    const boxes = lane.nodes.map((n) => ({ id: n.id, r: n.totalRect }));
+    for (let i = 0; i < boxes.length; i++) {
+      for (let j = i + 1; j < boxes.length; j++) {
+        const a = boxes[i].r;
+        const b = boxes[j].r;
+        if (a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom()) found.push(boxes[i].id + "/" + boxes[j].id);
+      }
+    }
+  }
+  return found;
+}
+
+describe("every mode", () => {
+  // A fixed pseudo-random lane: spans from points to wider than 750, mixed text sizes, some
+  // events showing their details.
+  function randomEvents(seed: number, count: number): FixtureEvent[] {
+    let state = seed;
+    const next = () => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state / 2147483648;
+    };
+    const events: FixtureEvent[] = [];
+    for (let i = 0; i < count; i++) {
+      const start = Math.round(next() * 3000);
+      const kind = next();
+      const span = kind < 0.3 ? 0 : kind < 0.8 ? Math.round(next() * 200) : Math.round(700 + next() * 600);
+      events.push({ id: "e" + i, start, end: start + span, lane: "P1", text: [Math.round(20 + next() * 120), next() < 0.5 ? 15 : 34] });
+    }
+    return events;
+  }
+
+  for (const layout of ["cascade", "compact", "waterfall"]) {
+    test(`${layout}: no two boxes in a lane share area`, () => {
+      for (const seed of [1, 7, 42]) {
+        const { viewModel } = buildViewModel({ layout, lanes: person, events: randomEvents(seed, 60) });
+        viewModel.updateNodesIfRequired();
+        viewModel.allNodes().forEach((node, i) => {
+          if (i % 9 === 0) {
+            node.setShowMore(true, false);
+            node.setBigTextSize(new OVSize(180, 90));
+          }
+        });
+        viewModel.calculateNodes();
+        assert.deepEqual(overlapsIn(viewModel), [], `seed ${seed}`);
+      }
+    });
+  }
+});
+
+describe("boxes of a node", () => {
+  test("text beside a short marker, under a long one", () => {
+    const cases: { span: number; box: [number, number, number, number] }[] = [
+      // 20 wide: marker 23 + text 60 + 29 beside it, as high as the text.
+      { span: 20, box: [-7, 28, 23 + 60 + 29, 15] },
+      // 150 wide: text under the marker, 153 + 25 wide, marker 13 + text 15 + 5 high.
+      { span: 150, box: [-7, 28, 153 + 25, 13 + 15 + 5] },
+      // Narrower than the marker's corners: the box starts a corner radius further left.
+      { span: 4, box: [-12, 28, 13 + 60 + 29, 15] },
+    ];
+    for (const c of cases) {
+      const { viewModel } = buildViewModel({ layout: "waterfall", lanes: person, events: [{ id: "a", start: 0, end: c.span, lane: "P1" }] });
+      viewModel.calculateNodes();
+      const r = viewModel.allNodes()[0].totalRect;
+      assert.deepEqual([r.origin.x, r.origin.y, r.size.width, r.size.height], c.box, `span ${c.span}`);
+    }
+  });
+
+  test("the date line adds 19 to the text; pixels follow the unit scale", () => {
+    const { viewModel } = buildViewModel({ lanes: person, showEventDate: true, unitScale: 10, events: [{ id: "a", start: 1000, end: 1200, lane: "P1" }] });
+    viewModel.calculateNodes();
+    const node = viewModel.allNodes()[0];
+    assert.deepEqual([node.startPixel, node.stopPixel], [100, 120]);
+    assert.equal(node.totalRect.size.height, 15 + 19);
+    viewModel.unitScale = 20;
+    viewModel.calculateNodes();
+    assert.deepEqual([node.startPixel, node.stopPixel], [50, 60]);
+  });
+
+  test("display ids with equal starts order as dotted numbers", () => {
+    const ids = ["2.10", "2.9", "2", "10", "2.1", "1.10.1", "1.9"];
+    const { viewModel } = buildViewModel({
+      lanes: person,
+      events: ids.map((displayId, i) => ({ id: "e" + i, displayId, start: 5, end: 5, lane: "P1" })),
+    });
+    viewModel.calculateNodes();
+    const lane = viewModel.lanes.get("P1")!;
+    const order = lane.nodes.nodes.map((node) => node.event.get("displayId"));
+    assert.deepEqual(order, ["1.9", "1.10.1", "2", "2.1", "2.9", "2.10", "10"]);
+  });
+});
+
+describe("markers", () => {
+  test("an export marker of 25,000 pixels is cut into pieces none wider than 9,990", () => {
+    const pieces = exportMarkerPieces(25000);
+    const spans = pieces.map((piece) => {
+      const xs = piece.split(" ").map((point) => Number(point.split(",")[0]));
+      return [Math.min(...xs), Math.max(...xs)];
+    });
+    for (const [left, right] of spans) assert.ok(right - left <= 9990, `${left}…${right}`);
+    // The pieces meet end to end and cover the whole marker.
+    assert.equal(spans[0][0], 0.5);
+    for (let i = 1; i < spans.length; i++) assert.equal(spans[i][0], spans[i - 1][1]);
+    assert.equal(spans[spans.length - 1][1], 25000.5);
+    // Pointed ends outside, square joins inside.
+    assert.ok(pieces[0].startsWith("0.5,5.5 "));
+    assert.ok(pieces[pieces.length - 1].includes("25000.5,5.5"));
+    assert.equal(pieces.length, 3);
+  });
+
+  test("outside export a long marker is one polygon of 10,000; in export it is the pieces", () => {
+    const fixture: Fixture = { lanes: person, events: [{ id: "a", start: 0, end: 25000, lane: "P1" }] };
+    const { viewModel } = buildViewModel(fixture);
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.allNodes()[0].markerPoints, ["0.5,5.5 5.5,0.5 9995.5,0.5 10000.5,5.5 9995.5,10.5 5.5,10.5"]);
+    viewModel.isExport = true;
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.allNodes()[0].markerPoints, exportMarkerPieces(25000));
+  });
+});
+
+describe("snapping", () => {
+  test("a dragged start snaps to the nearest sibling start or end within 5 pixels", () => {
+    const { viewModel } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 100, end: 200, lane: "P1" },
+        { id: "c", start: 300, end: 304, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const b = viewModel.lanes.get("P1")!.nodes.get("b")!;
+    const over = new OVRect(0, 10, 100, 20);
+    const cases: [number, string | null][] = [
+      [53, "a end 50"],
+      [46, "a end 50"],
+      [55, null],
+      [-4, "a start 0"],
+      // Equally near c's start and end: its start.
+      [302, "c start 300"],
+      // The dragged event's own start is no target.
+      [101, null],
+    ];
+    for (const [x, expected] of cases) {
+      const snap = viewModel.snapTargetForDrag(b, x, over);
+      assert.equal(snap ? `${snap.node.id} ${snap.edge} ${snap.pixel}` : null, expected, `x ${x}`);
+    }
+    // A rectangle over no expanded lane finds nothing.
+    assert.equal(viewModel.snapTargetForDrag(b, 53, new OVRect(0, 500, 10, 10)), null);
+  });
+});
+
+// Follows relative path commands and gives where they end: an independent reading of the
+// strings the arrows are drawn with.
+function endOfPath(start: OVPoint, path: string): [number, number] {
+  const tokens = path.split(" ");
+  let x = start.x;
+  let y = start.y;
+  for (let i = 0; i < tokens.length; ) {
+    const command = tokens[i++];
+    const take = (n: number) => tokens.slice(i, (i += n)).map(Number);
+    if (command === "h") x += take(1)[0];
+    else if (command === "v") y += take(1)[0];
+    else if (command === "c") {
+      const v = take(6);
+      x += v[4];
+      y += v[5];
+    } else if (command === "a") {
+      const v = take(7);
+      x += v[5];
+      y += v[6];
+    } else throw new Error("unknown command " + command);
+  }
+  return [x, y];
+}
+
+describe("dependency arrows", () => {
+  test("the three shapes, drawn from the start point", () => {
+    const cases: { name: string; start: [number, number]; end: [number, number]; path: string }[] = [
+      { name: "same height", start: [10.5, 40.5], end: [200.5, 40.5], path: "h 190" },
+      { name: "down and across", start: [10.5, 40.5], end: [100.5, 90.5], path: "v 40 a 10 10 0 0 0 10 10 h 80" },
+      { name: "down to the left", start: [100.5, 40.5], end: [10.5, 90.5], path: "v 40 a 10 10 0 0 1 -10 10 h -80" },
+      { name: "up and across", start: [100.5, 90.5], end: [10.5, 40.5], path: "h -80 a 10 10 0 0 1 -10 -10 v -40" },
+      { name: "nearly straight down", start: [10.5, 40.5], end: [15.5, 90.5], path: "v 20 c 0 10 -10 10 -10 20 a 10 10 0 0 0 10 10 h 5" },
+      { name: "nearly straight up", start: [15.5, 90.5], end: [10.5, 40.5], path: "h -5 a 10 10 0 0 1 -10 -10 c 0 -10 10 -10 10 -20 v -20" },
+    ];
+    for (const c of cases) {
+      const start = new OVPoint(...c.start);
+      const end = new OVPoint(...c.end);
+      const path = dependencyPathCommands(start, end);
+      assert.equal(path, c.path, c.name);
+      assert.deepEqual(endOfPath(start, path), c.end, c.name);
+    }
+  });
+
+  test("an arrow runs from the predecessor's end to the successor's start, 12 below their tops", () => {
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: [
+        { id: "P1", name: "Ann" },
+        { id: "P2", name: "Bo" },
+      ],
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 200, end: 250, lane: "P2", dependencies: { a: true } },
+        { id: "c", start: 300, end: 350, lane: "P2", dependencies: { a: false } },
+      ],
+    });
+    viewModel.calculateNodes();
+    const paths = viewModel.dependencyPaths.map((p: OVDependencyPath) => [p.name, p.start.x, p.start.y, p.end.x, p.end.y]);
+    assert.deepEqual(paths, [
+      ["P1 a P2 b", 50.5, 28 + 12 + 0.5, 200.5, 72 + 28 + 12 + 0.5],
+      // c stacks under b.
+      ["P1 a P2 c", 0.5, 40.5, 300.5, 72 + 55 + 12 + 0.5],
+    ]);
+  });
+
+  test("no arrow to or from a collapsed lane or a hidden child", () => {
+    const { viewModel } = buildViewModel({
+      lanes: [
+        { id: "P1", name: "Ann" },
+        { id: "P2", name: "Bo", collapsed: true },
+      ],
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1", children: [{ id: "a1", start: 0, end: 10 }] },
+        { id: "b", start: 200, end: 250, lane: "P2", dependencies: { a: true } },
+        { id: "c", start: 300, end: 350, lane: "P1", dependencies: { a1: true } },
+      ],
+    });
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.dependencyPaths, []);
+  });
+});
+
+describe("empty lanes", () => {
+  const hostile = "<img src=x onerror=alert(1)>";
+  const cases: { name: string; fixture: Fixture; laneId: string; lines: string[] }[] = [
+    {
+      name: "no events at all",
+      fixture: { lanes: person, events: [] },
+      laneId: "P1",
+      lines: ["You have no events in your timeline. Use the button in the toolbar to add your first event."],
+    },
+    {
+      name: "the unallocated lane without a lane type",
+      fixture: { laneTypeName: "None", unallocated: true, lanes: [], events: [{ id: "a", start: 0, end: 1, filterResult: 0 }], filters: [{}] },
+      laneId: OVEmptyGuidString,
+      lines: ["You have no events matching the current filter."],
+    },
+    {
+      name: "the unallocated lane of a type",
+      fixture: { unallocated: true, lanes: person, events: [{ id: "a", start: 0, end: 1, lane: "P1" }] },
+      laneId: OVEmptyGuidString,
+      lines: ["There are no unallocated events. All events are allocated to at least one Person."],
+    },
+    {
+      name: "an entity lane, its name kept as text",
+      fixture: { lanes: [{ id: "P1", name: hostile }, { id: "P2", name: "Bo" }], events: [{ id: "a", start: 0, end: 1, lane: "P2" }] },
+      laneId: "P1",
+      lines: ["You have no events allocated to " + hostile + ".", "Add an event with the button in the toolbar, or assign existing events to this entity."],
+    },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      const { viewModel } = buildViewModel(c.fixture);
+      viewModel.filterBarShown = true;
+      viewModel.calculateNodes();
+      const lane = viewModel.displayLanes.find((l) => l.id === c.laneId)!;
+      assert.equal(lane.empty, true);
+      assert.deepEqual(lane.emptyTextLines, c.lines);
+      assert.equal(lane.emptyText, c.lines.join("<br />"));
+    });
+  }
+
+  test("the unallocated lane is named after the lane type and holds events without its entity", () => {
+    const { viewModel } = buildViewModel({
+      unallocated: true,
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 1, lane: "P1" },
+        { id: "b", start: 0, end: 1 },
+        { id: "c", start: 0, end: 1, lane: "P1", children: [{ id: "c1", start: 0, end: 1 }] },
+      ],
+    });
+    viewModel.calculateNodes();
+    const lane = viewModel.lanes.get(OVEmptyGuidString)!;
+    assert.equal(lane.entityName, "No Person");
+    assert.equal(lane.sortOrder, 9999999);
+    // c1 has no person: its parent comes into the lane as "Inherited", holding it.
+    assert.deepEqual(
+      lane.nodes.nodes.map((n) => [n.id, n.role, n.childNodes.nodes.map((child) => child.id)]),
+      [
+        ["b", "Unallocated", []],
+        ["c", "Inherited", ["c1"]],
+      ],
+    );
+  });
+});
+
+describe("relationship view", () => {
+  const template = { types: [{ name: "Person" }, { name: "Place" }] };
+  const fixture: Fixture = {
+    template,
+    lanes: [
+      { id: "P1", name: "Ann", sortOrder: 2 },
+      { id: "P2", name: "Bo", sortOrder: 1 },
+      { id: "L1", name: "Rome", type: "Place", sortOrder: 1 },
+    ],
+    events: [
+      { id: "a", start: 0, end: 10, lane: "P1", children: [{ id: "a1", start: 2, end: 3, lane: "P1" }] },
+      { id: "b", start: 20, end: 30, lane: "P1" },
+    ],
+  };
+
+  test("columns start at 685 and move 70 to the left while offsets hide", () => {
+    const { viewModel } = buildViewModel(fixture);
+    const columns = () => viewModel.displayColumnGroups.map((group) => [group.name, group.columns.map((column) => [column.name, column.xPixel])]);
+    try {
+      viewModel.calculateRelationshipNodes();
+      assert.deepEqual(columns(), [
+        ["Person", [["Bo", 685], ["Ann", 725]]],
+        ["Place", [["Rome", 925]]],
+      ]);
+      assert.equal(viewModel.relationshipHorizontalRange.max, 925 + 40 + 160 + 20);
+      setRelationshipViewDateOffsetsShown(false);
+      viewModel.relationshipViewShowOffsets = false;
+      viewModel.calculateRelationshipNodes();
+      assert.deepEqual(columns(), [
+        ["Person", [["Bo", 615], ["Ann", 655]]],
+        ["Place", [["Rome", 855]]],
+      ]);
+      const rows = viewModel.relationshipLanes.find((lane) => lane.id === "P1")!.rows;
+      assert.equal(rows[0].relationshipTotalRect.origin.x, 10);
+    } finally {
+      setRelationshipViewDateOffsetsShown(true);
+    }
+  });
+
+  test("rows stack under the lane header with offsets, crossings and open children indented", () => {
+    const { viewModel } = buildViewModel(fixture);
+    viewModel.updateNodesIfRequired();
+    viewModel.lanes.get("P1")!.nodes.get("a")!.setShowChildNodes(true, false);
+    viewModel.calculateRelationshipNodes();
+    const lane = viewModel.relationshipLanes.find((l) => l.id === "P1")!;
+    const rows = lane.rows.map((row) => [
+      row.original.id,
+      row.relationshipTotalRect.origin.x,
+      row.relationshipTotalRect.origin.y,
+      row.relationshipTotalRect.size.width,
+      row.lineY,
+      row.offsetText,
+      row.isOdd,
+    ]);
+    assert.deepEqual(rows, [
+      ["a", 80, 24, 565, 43, null, false],
+      ["a1", 95, 59, 550, 78, null, true],
+      ["b", 80, 94, 565, 113, "20", false],
+    ]);
+    assert.deepEqual(lane.rows[2].offsetPoint, new OVPoint(0, (43 + 113) / 2));
+    assert.deepEqual(
+      lane.intersections.map((x) => [x.id, x.xPixel, x.yPixel]),
+      [
+        ["a-P1", 725, 43],
+        ["a1-P1", 725, 78],
+        ["b-P1", 725, 113],
+      ],
+    );
+    assert.equal(lane.height, 129);
+  });
+});
