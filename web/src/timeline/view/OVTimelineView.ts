@@ -1182,7 +1182,7 @@ export class OVTimelineView {
         return `<div class="moreInfoItem">${label}<p>${escapeHtml(raw ?? "")}</p></div>`;
       case "role": {
         const entries = (event.get("relationships") ?? [])
-          .filter((relationship: any) => relationship && relationship.roleName === name)
+          .filter((relationship: any) => relationship && relationship.role === name)
           .map((relationship: any) => escapeHtml(relationship.entityName ?? "") + (relationship.age ? " is " + escapeHtml(relationship.age) : ""));
         return `<div class="moreInfoItem">${label}${list(entries)}</div>`;
       }

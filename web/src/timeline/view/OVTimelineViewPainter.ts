@@ -352,7 +352,7 @@ export class OVTimelineViewPainter {
         seenRuns.add(key);
         let element = this.runs.get(key);
         if (!element) {
-          element = svg(this.doc, "svg", "markerSvg markerRun");
+          element = svg(this.doc, "svg", "markerSvg eventMarkerRun");
           element.appendChild(svg(this.doc, "rect"));
           this.runs.set(key, element);
         }
