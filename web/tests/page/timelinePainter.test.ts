@@ -4,7 +4,9 @@ import assert from "node:assert/strict";
 import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
-import { readJson } from "./calendarSupport";
+import { readJson, sourcePath } from "./calendarSupport";
+import { readFileSync } from "node:fs";
+import { OVSwatchColors, cssColor } from "../../src/timeline/view/OVSwatchColors";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -168,6 +170,28 @@ describe("painter", () => {
     assert.ok(details.textContent!.includes(kHostile), "the value shows as text");
     assert.equal(doc.querySelectorAll('img[src="x"], [onerror]').length, 0);
     assert.equal(doc.querySelectorAll("[onerror]").length, 0);
+  });
+});
+
+describe("colours", () => {
+  test("swatch names are the palette native code chooses from", () => {
+    const source = readFileSync(sourcePath("foundation", "Color.cpp"), "utf8");
+    const native = new Map<string, string>();
+    for (const [, name, value] of source.matchAll(/\{"(\w+)", "(#[0-9A-Fa-f]{6})"\}/g)) native.set(name, value);
+    const shades = [...source.matchAll(/kMaterialShades\[\] = \{([^}]*)\}/g)][0][1].match(/"(\w+)"/g)!.map((text) => text.slice(1, -1));
+    for (const [, family, values] of source.matchAll(/\{"(\w+)", \{((?:"#[0-9A-Fa-f]{6}",? ?)+)\}\}/g)) {
+      values.match(/#[0-9A-Fa-f]{6}/g)!.forEach((value, i) => native.set(family + shades[i], value));
+    }
+    assert.equal(native.size, 104);
+    assert.deepEqual(new Map([...OVSwatchColors].sort()), new Map([...native].sort()));
+  });
+
+  test("a marker is drawn in its event's colour; markup in a colour name is refused", () => {
+    open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", "One", 0, 2, "1", { color: "midBlue" }), event("e2", "Two", 5, 2, "2", { color: "red;background:url(x)" })] });
+    const fill = (id: string) => (doc.querySelector(`.eventDivWrapper[data-id="${id}"] polygon.marker`) as SVGElement).style.fill;
+    assert.match(fill("e1"), /^(#00a2ef|rgb\(0, 162, 239\))$/);
+    assert.equal(fill("e2"), "");
+    assert.equal(cssColor(""), null);
   });
 });
 

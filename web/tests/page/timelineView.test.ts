@@ -135,16 +135,14 @@ describe("unit scale", () => {
     view.setUnitScale(3e6);
     view.releaseRendering();
     assert.equal(view.todayRefreshDelay(), 60000);
-    const renders = view.renderCount;
+    const before = view.todayRefreshCount;
     // Renders in between schedule no second timer.
-    view.setRenderFlag("viewport");
-    view.renderIfRequired();
-    const afterOwn = view.renderCount;
-    mock.timers.tick(59999);
-    assert.equal(view.renderCount, afterOwn, "nothing renders before the minute is up");
-    mock.timers.tick(1);
-    assert.equal(view.renderCount, afterOwn + 1, "one refresh, not a loop");
-    assert.ok(afterOwn > renders);
+    for (let i = 0; i < 5; i++) {
+      view.setRenderFlag("viewport");
+      view.renderIfRequired();
+    }
+    for (let minute = 0; minute < 3; minute++) mock.timers.tick(60000);
+    assert.equal(view.todayRefreshCount - before, 3, "one refresh a minute, not a loop");
     view.setUnitScale(10);
     assert.equal(view.todayRefreshDelay(), 10000, "1000 x unit scale below the limit");
   });

@@ -2,6 +2,7 @@
 // type with their names, the crossings showing role and age, the offsets between rows and the
 // lane headers. Model text goes in as text.
 import { OVDisplayConstants as C } from "./OVDisplayConstants";
+import { cssColor } from "./OVSwatchColors";
 import { appendTextWithBreaks } from "./OVTimelineViewPainter";
 
 export interface OVRelationshipColumn {
@@ -186,7 +187,8 @@ export class OVRelationshipViewPainter {
         box.style.width = px(r.width);
         box.style.height = px(r.height);
         const dot = div(doc, "relationshipEventDot");
-        if (row.color) dot.style.background = row.color;
+        const colour = cssColor(row.color);
+        if (colour) dot.style.borderColor = colour;
         const left = div(doc, "relationshipEventLeftLineDiv");
         left.style.width = px(row.lineWidth ?? 0);
         const title = div(doc, "eventTitle");
@@ -214,7 +216,8 @@ export class OVRelationshipViewPainter {
           mark.dataset.id = crossing.id;
           mark.style.left = px(crossing.xPixel - C.relationshipViewEntityColumnSpacing / 2);
           mark.style.top = px(lane.top + crossing.yPixel);
-          if (crossing.color) mark.style.background = crossing.color;
+          const crossingColour = cssColor(crossing.color);
+          if (crossingColour) mark.style.background = crossingColour;
           mark.appendChild(div(doc, "relationshipEventIntersectionRole", (crossing.role ?? "").charAt(0)));
           if (crossing.shortAge || crossing.age) mark.appendChild(div(doc, "relationshipEventIntersectionAgeDiv", crossing.shortAge ?? crossing.age ?? ""));
           crossingContent.appendChild(mark);

@@ -342,6 +342,7 @@ export class OVTimelineView {
   }
 
   private leftBandAfterCollect = false;
+  todayRefreshCount = 0;
 
   // The "now" line is drawn again after min(1000 x unitScale, 60 s); one timer at a time.
   todayRefreshDelay(): number {
@@ -352,6 +353,7 @@ export class OVTimelineView {
     if (!this.showTodayLine || this.todayTimer !== null) return;
     this.todayTimer = setTimeout(() => {
       this.todayTimer = null;
+      this.todayRefreshCount++;
       this.setRenderFlag("viewport");
       this.renderIfRequired();
     }, this.todayRefreshDelay());
@@ -552,6 +554,17 @@ export class OVTimelineView {
       .map((label) => ({ xPosition: label.xPosition - offset, text: label.text }));
   }
 
+  // Half a second after the view stops moving, the context bar slides the lens back to its middle.
+  private scheduleContextReturn(): void {
+    if (this.contextReturnTimer !== null) clearTimeout(this.contextReturnTimer);
+    this.contextReturnTimer = setTimeout(() => {
+      this.contextReturnTimer = null;
+      this.animateContextBarReturn(0, 0, true);
+    }, 500);
+  }
+
+  private contextReturnTimer: ReturnType<typeof setTimeout> | null = null;
+
   // Slides the context bar so the lens is centred (after a move, or at once).
   animateContextBarReturn(_x = 0, _y = 0, animated = true): void {
     const vw = this.viewport.width;
@@ -745,14 +758,23 @@ export class OVTimelineView {
     return list;
   }
 
+  // A scroll asked for stops any animated one, whose target would no longer hold.
   scrollTopLeftToPoint(x: number, y: number, _animated = false, unconstrained = false): void {
+    this.scrollAnimation?.cancel();
+    this.scrollAnimation = null;
+    this.moveTo(x, y, unconstrained);
+  }
+
+  private moveTo(x: number, y: number, unconstrained = false): void {
     let nx = Number.isFinite(x) ? x : this.origin.x;
     let ny = Number.isFinite(y) ? y : this.origin.y;
     if (!unconstrained) {
       nx = Math.min(Math.max(nx, this.rangeX.min), Math.max(this.rangeX.min, this.rangeX.max - this.viewport.width));
       ny = Math.min(Math.max(ny, this.rangeY.min), Math.max(this.rangeY.min, this.rangeY.max - this.viewport.height));
     }
+    const movedX = nx !== this.origin.x;
     this.origin = { x: nx, y: ny };
+    if (movedX) this.scheduleContextReturn();
     this.setRenderFlag("position");
     this.renderIfRequired();
     page().mainApp?.scrollPositionChanged?.();
@@ -772,7 +794,7 @@ export class OVTimelineView {
       0,
       1,
       milliseconds,
-      (t) => this.scrollTopLeftToPoint(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t),
+      (t) => this.moveTo(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t),
       done,
     );
   }
@@ -925,6 +947,8 @@ export class OVTimelineView {
   }
 
   scrollByWheel(dx: number, dy: number): void {
+    this.scrollAnimation?.cancel();
+    this.scrollAnimation = null;
     const now = Date.now();
     const vw = this.viewport.width;
     const b = this.bounceRangeX;
@@ -953,7 +977,7 @@ export class OVTimelineView {
         const duration = Math.max(Date.now() - this.gesture.crossedAt, kBounceReturnMinimum);
         this.gesture.crossedAt = 0;
         this.scrollAnimation?.cancel();
-        this.scrollAnimation = animateNumber(this.origin.x, edge, duration, (value) => this.scrollTopLeftToPoint(value, this.origin.y, false, true));
+        this.scrollAnimation = animateNumber(this.origin.x, edge, duration, (value) => this.moveTo(value, this.origin.y, true));
       }, kBounceReturnDelay);
       if (this.gesture.held) return;
       const inside = beyondLeft ? this.origin.x >= edge : this.origin.x <= edge;
@@ -964,7 +988,7 @@ export class OVTimelineView {
         x = beyondLeft ? edge - kScrollBounceMaxOver : edge + kScrollBounceMaxOver;
         this.gesture.held = true;
       }
-      this.scrollTopLeftToPoint(x, this.origin.y - dy, false, true);
+      this.moveTo(x, this.origin.y - dy, true);
       return;
     }
     this.scrollTopLeftToPoint(x, this.origin.y - dy);
@@ -1276,6 +1300,10 @@ export class OVTimelineView {
       this.contextMenuPoint = { x: (event as MouseEvent).clientX, y: (event as MouseEvent).clientY };
       sendToNative("showDefaultContextMenu", this.timeline?.selectedEvents?.length ?? 0);
     });
+    // The canvas changes size with the window as well as with the panels.
+    const view = element.ownerDocument.defaultView;
+    if (view && typeof view.ResizeObserver === "function") new view.ResizeObserver(() => this.resizeWindow()).observe(canvas);
+    else view?.addEventListener("resize", () => this.resizeWindow());
     const doc = element.ownerDocument;
     doc.addEventListener("mousemove", (event) => this.mouseMove(event as MouseEvent));
     doc.addEventListener("mouseup", (event) => this.mouseUp(event as MouseEvent));

@@ -6,6 +6,7 @@
 // does. Model text goes in as text; only the details block is markup, cleaned by DOMPurify.
 import DOMPurify from "dompurify";
 import { OVDisplayConstants as C, skinImagePaths } from "./OVDisplayConstants";
+import { cssColor } from "./OVSwatchColors";
 import { box, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData } from "./OVViewData";
 
 const kSvgNs = "http://www.w3.org/2000/svg";
@@ -384,7 +385,8 @@ export class OVTimelineViewPainter {
     const rect = element.firstChild as SVGRectElement;
     rect.setAttribute("width", String(width * f));
     rect.setAttribute("height", String(2 * C.eventMarkerCornerRadius * f));
-    if (run.color) rect.style.fill = run.color;
+    const runColour = cssColor(run.color);
+    if (runColour) rect.style.fill = runColour;
   }
 
   private refreshSelection(state: OVPaintState): void {
@@ -445,7 +447,8 @@ export class OVTimelineViewPainter {
       const polygon = svg(doc, "polygon", "marker");
       polygon.setAttribute("points", points);
       polygon.setAttribute("transform", `scale(${f})`);
-      if (record.color) polygon.style.fill = String(record.color);
+      const colour = cssColor(record.color);
+      if (colour) polygon.style.fill = colour;
       marker.appendChild(polygon);
     }
     element.appendChild(marker);
@@ -535,7 +538,8 @@ export class OVTimelineViewPainter {
       const element = svg(this.doc, "path", "dependencyPath");
       const x = path.start.x - state.data.bandLeft;
       element.setAttribute("d", `M${x},${path.start.y}` + path.path);
-      if (path.color) element.style.stroke = path.color;
+      const colour = cssColor(path.color);
+      if (colour) element.style.stroke = colour;
       element.setAttribute("stroke-width", String(1.5 / f));
       this.dependencyGroup.appendChild(element);
     }
@@ -632,7 +636,8 @@ export class OVTimelineViewPainter {
     for (const [colour, parts] of byColour) {
       const path = svg(doc, "path", "contextBarDot");
       path.setAttribute("d", parts.join(""));
-      if (colour) path.style.fill = colour;
+      const fill = cssColor(colour);
+      if (fill) path.style.fill = fill;
       layer.appendChild(path);
     }
     for (const label of state.contextLabels) {
