@@ -69,7 +69,8 @@ export class OVRelationshipView {
   isTreeFlattened = false;
   showOffsets = true;
   shown = false;
-  origin = { x: 0, y: 0 };
+  // The vertical origin starts above the rows by the entity header's height.
+  origin = { x: 0, y: -C.relationshipViewEntityHeaderHeight };
   viewport = { width: 800, height: 600 };
   horizontalRange = { min: 0, max: 0 };
   verticalRange = { min: -C.relationshipViewEntityHeaderHeight, max: 0 };
@@ -103,6 +104,15 @@ export class OVRelationshipView {
     const hidden = (window as any).isOrvelWebExport;
     const cog = this.element?.querySelector(".relationshipSettingsCog") as HTMLElement | null;
     if (cog && hidden) cog.style.display = "none";
+    const label = (id: string, text: string) => {
+      const button = this.element?.querySelector("#" + id);
+      if (button && !button.textContent) button.textContent = text;
+    };
+    label("relationshipTreeNestingButton", "Tree");
+    label("relationshipFlattenNestingButton", "Flatten");
+    label("relationshipOffsetButton", "Offsets");
+    this.element?.querySelector("#relationshipTreeNestingButton")?.classList.toggle("selected", !this.isTreeFlattened);
+    this.element?.querySelector("#relationshipOffsetButton")?.classList.toggle("selected", this.showOffsets);
   }
 
   private timelineView(): any {

@@ -165,7 +165,13 @@ export class OVRelationshipViewPainter {
       header.dataset.laneId = lane.id;
       header.classList.toggle("collapsed", lane.collapsed);
       header.style.top = px(lane.top);
-      header.append(div(doc, "laneDivArrow", lane.collapsed ? "\u25BE" : "\u25B4"), div(doc, "laneDivLabel", lane.entityName));
+      const arrow = doc.createElement("span");
+      arrow.className = "laneDivArrow";
+      arrow.textContent = lane.collapsed ? "\u25BE" : "\u25B4";
+      const label = doc.createElement("span");
+      label.className = "laneDivLabel";
+      label.textContent = lane.entityName;
+      header.append(arrow, label);
       laneContent.appendChild(header);
       if (lane.rows.length === 0 && !lane.collapsed) {
         const empty = div(doc, "laneDivEmptyState");
@@ -214,7 +220,7 @@ export class OVRelationshipViewPainter {
         for (const crossing of row.intersections) {
           const mark = div(doc, "relationshipEventIntersectionDiv");
           mark.dataset.id = crossing.id;
-          mark.style.left = px(crossing.xPixel - C.relationshipViewEntityColumnSpacing / 2);
+          mark.style.left = px(crossing.xPixel - C.relationshipViewEntityColumnSpacing);
           mark.style.top = px(lane.top + crossing.yPixel);
           const crossingColour = cssColor(crossing.color);
           if (crossingColour) mark.style.background = crossingColour;
