@@ -13,6 +13,11 @@
   right after it (sent again once the memory is read), and the ratio of the two;
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
   keystroke of a two-word search (word by word), layout included.
+- the timeline view model's layout (calculateNodes) of 10,000 events (a fifth of them parents
+  of three) in one lane, in each layout mode; and of the same events over 50 lanes at 12 zoom
+  steps from a decade to a day across 1600 pixels, each step one new unit scale and one layout.
+  Text sizes are injected as the page's measuring pass gives them (8 + 7 pixels a character of
+  the title, 15 high), so the figures are the layout's own.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -51,7 +56,51 @@ LIMITS = {
     "natural texts of 100,000 ranges (ms)": 300,
     "searchable drop-down of 10k labels, open (ms)": 100,
     "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
+    "layout of 10k in one lane, waterfall (ms)": 300,
+    "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
 }
+
+# The layout workloads, on "Basic" (lane type Person): 4,000 top events of which 2,000 have three
+# children; spans of 0 to 29 days over ten years. Entities alternate between Person and Category,
+# so 100 entities make 50 person lanes (and the lane of events without a person).
+LAYOUT_WORKLOADS = {
+    "layout-1": ["--seed", "26", "--shape", "4000,3", "--parents", "2000", "--values", "0", "--tags", "0",
+                 "--tags-per-event", "0", "Basic"],
+    "layout-50": ["--seed", "26", "--shape", "4000,3", "--parents", "2000", "--values", "0", "--tags", "0",
+                  "--tags-per-event", "0", "--entities", "100", "--relationships", "200", "Basic"],
+}
+
+DAY = 86400
+DECADE_SCALE = 3650 * DAY / 1600
+DAY_SCALE = DAY / 1600
+
+# Layout timings in the page. Each figure is the best of three layouts after one to warm up.
+LAYOUT_TIMES = """
+const modes = arguments[0];
+const scales = arguments[1];
+const vm = window.mainApp.timelineViewModel;
+vm.updateNodesIfRequired();
+for (const event of vm.eventsNeedingTextSize()) {
+  const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
+  vm.setEventTextSize(String(event.id), { width: 8 + 7 * title.length, height: 15 });
+}
+const time = (f) => { const start = performance.now(); f(); return performance.now() - start; };
+const best = () => { time(() => vm.calculateNodes()); return Math.min(...[0, 1, 2].map(() => time(() => vm.calculateNodes()))); };
+const result = { lanes: vm.lanes.length, nodes: vm.allNodes().length, modes: {}, steps: [] };
+vm.unitScale = scales[0];
+for (const mode of modes) {
+  vm.setDisplaySettings({ layout: mode, showEventDate: false });
+  result.modes[mode] = best();
+}
+vm.setDisplaySettings({ layout: "waterfall", showEventDate: false });
+vm.calculateNodes();
+for (const scale of scales.slice(1)) {
+  vm.unitScale = scale;
+  result.steps.push(time(() => vm.calculateNodes()));
+}
+result.height = vm.verticalRange.max;
+return result;
+"""
 
 # The floor: decoding the same text as the update carries it, nothing kept. It runs after the
 # update, so that neither the update's time nor the memory read after it carries the floor's
@@ -225,6 +274,27 @@ def make_updates(tool, folder, name, deltas):
     with open(os.path.join(out, "deltas.txt"), encoding="ascii") as text:
         lines = [line for line in text.read().split("\n") if line]
     return first, lines
+
+
+def make_layout_update(tool, folder, name):
+    out = os.path.join(folder, name)
+    os.makedirs(out, exist_ok=True)
+    timeline = os.path.join(out, "timeline.json")
+    if not os.path.exists(os.path.join(out, "first.txt")):
+        args = LAYOUT_WORKLOADS[name]
+        subprocess.run([tool, "generate", *args[:-1], args[-1], timeline], check=True)
+        subprocess.run([tool, "page-updates", "--deltas", "0", timeline, out], check=True)
+    with open(os.path.join(out, "first.txt"), encoding="ascii") as text:
+        return text.read()
+
+
+def layout_times(program, first, modes, scales):
+    session = basic_session(program)
+    try:
+        load_first(session, first)
+        return session.run(LAYOUT_TIMES, modes, scales)
+    finally:
+        session.close()
 
 
 def send_text(session, text):
@@ -401,6 +471,25 @@ def main():
         )
     finally:
         session.close()
+
+    modes = ["cascade", "compact", "waterfall"]
+    one = layout_times(program, make_layout_update(tool, folder, "layout-1"), modes, [DECADE_SCALE])
+    figures["layout of 10k in one lane, waterfall (ms)"] = one["modes"]["waterfall"]
+    notes.append(
+        f"layout of {one['nodes']} nodes in {one['lanes']} lane at a decade across 1600 px: "
+        + ", ".join(f"{mode} {one['modes'][mode]:.1f} ms" for mode in modes)
+        + f" ({one['height']:.0f} px high in waterfall)"
+    )
+    scales = [DECADE_SCALE * (DAY_SCALE / DECADE_SCALE) ** (k / 12) for k in range(13)]
+    many = layout_times(program, make_layout_update(tool, folder, "layout-50"), modes, scales)
+    figures["layout of 10k over 50 lanes, worst of 12 zoom steps (ms)"] = max(many["steps"])
+    notes.append(
+        f"layout of {many['nodes']} nodes in {many['lanes']} lanes, a decade: "
+        + ", ".join(f"{mode} {many['modes'][mode]:.1f} ms" for mode in modes)
+        + "; zoom steps to a day (waterfall): "
+        + ", ".join(f"{t:.1f}" for t in many["steps"])
+        + " ms"
+    )
 
     over = 0
     for name, limit in LIMITS.items():

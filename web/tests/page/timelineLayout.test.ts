@@ -58,6 +58,46 @@ describe("lane heights", () => {
   });
 });
 
+describe("lanes", () => {
+  test("follow the lane ids, appear when their entity comes later and move with its sort order", () => {
+    const { viewModel, timeline } = buildViewModel({ lanes: [{ id: "P1", name: "Ann", sortOrder: 5 }], events: [] });
+    timeline.update({ lanes: { P1: false, P2: true } });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => lane.id), ["P1"], "no entity P2 yet");
+    timeline.update({ entityUpdates: [{ id: "P2", name: "Bo", type: "Person", sortOrder: 1 }] });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => [lane.id, lane.collapsed]), [["P2", true], ["P1", false]]);
+    timeline.update({ entityUpdates: [{ id: "P2", name: "Bo", type: "Person", sortOrder: 9 }] });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => lane.id), ["P1", "P2"]);
+    timeline.update({ lanes: { P2: false } });
+    assert.deepEqual(viewModel.lanes.lanes.map((lane) => [lane.id, lane.collapsed]), [["P2", false]]);
+  });
+});
+
+describe("nodes", () => {
+  test("follow a move under a parent that changes no relationship", () => {
+    const { viewModel, timeline } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 10, end: 20, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const a = viewModel.lanes.get("P1")!.nodes.get("a")!;
+    const b = timeline.findEvent("b")!;
+    timeline.update({ eventUpdates: [{ id: "a", childUpdates: [{ ...b.attributes }] }], eventDeletes: ["b"] });
+    viewModel.calculateNodes();
+    const lane = viewModel.lanes.get("P1")!;
+    assert.deepEqual(lane.nodes.nodes.map((node) => node.id), ["a"]);
+    assert.equal(lane.nodes.get("a"), a, "a keeps its node");
+    assert.deepEqual(a.childNodes.nodes.map((node) => node.id), ["b"]);
+    // A title edit leaves every node as it was.
+    const before = viewModel.allNodes();
+    timeline.update({ eventUpdates: [{ id: "a", title: "Renamed" }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.allNodes(), before);
+  });
+});
+
 describe("cascade", () => {
   test("overlapping events stack 12 apart; one starting more than 49 right of all before goes back to 28", () => {
     // Each box: marker 53 wide beside text 60, so 53 + 60 + 29 = 142 wide and 15 high, starting 7
@@ -512,8 +552,7 @@ describe("relationship view", () => {
         ["Place", [["Rome", 925]]],
       ]);
       assert.equal(viewModel.relationshipHorizontalRange.max, 925 + 40 + 160 + 20);
-      setRelationshipViewDateOffsetsShown(false);
-      viewModel.relationshipViewShowOffsets = false;
+      viewModel.setRelationshipViewShowOffsets(false);
       viewModel.calculateRelationshipNodes();
       assert.deepEqual(columns(), [
         ["Person", [["Bo", 615], ["Ann", 655]]],
@@ -556,5 +595,72 @@ describe("relationship view", () => {
       ],
     );
     assert.equal(lane.height, 129);
+  });
+});
+
+describe("hit tests and selection", () => {
+  const twoLanes = [
+    { id: "P1", name: "Ann" },
+    { id: "P2", name: "Bo" },
+  ];
+
+  test("the node under a point: an open parent's children before the parent, its child area on request", () => {
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: twoLanes,
+      events: [
+        { id: "p", start: 0, end: 300, lane: "P1", children: [{ id: "c1", start: 200, end: 210, lane: "P1" }] },
+        { id: "b", start: 0, end: 50, lane: "P2" },
+      ],
+    });
+    viewModel.lanes.get("P1")!.nodes.get("p")!.setShowChildNodes(true, false);
+    viewModel.calculateNodes();
+    const p = viewModel.lanes.get("P1")!.nodes.get("p")!;
+    const c1 = p.childNodes.get("c1")!;
+    const b = viewModel.lanes.get("P2")!.nodes.get("b")!;
+    const laneTop = viewModel.lanes.get("P2")!.top;
+    const cases: { name: string; x: number; y: number; area?: boolean; hit: string | null }[] = [
+      { name: "on the parent", x: 10, y: p.totalRect.origin.y + 5, hit: "p" },
+      { name: "on the child", x: 205, y: c1.totalRect.origin.y + 5, hit: "c1" },
+      { name: "in the child area, off the child", x: 10, y: c1.totalRect.origin.y + 5, hit: null },
+      { name: "the same point asking for child areas", x: 10, y: c1.totalRect.origin.y + 5, area: true, hit: "p" },
+      { name: "in the second lane", x: 10, y: laneTop + b.totalRect.origin.y + 5, hit: "b" },
+      { name: "below every lane counts as the last lane", x: 10, y: 100000, hit: null },
+    ];
+    for (const c of cases) {
+      assert.equal(viewModel.nodeAtPoint(new OVPoint(c.x, c.y), c.area)?.id ?? null, c.hit, c.name);
+    }
+    assert.equal(viewModel.laneAtY(100000)?.id, "P2");
+    assert.equal(viewModel.laneWithNearestTop(laneTop - 3)?.id, "P2");
+  });
+
+  test("selection by rectangle and by order takes each open event once", async () => {
+    const { startThenDisplayIdOrder } = await import("../../src/timeline/model/OVTimeline");
+    const { viewModel, timeline } = buildViewModel({
+      lanes: twoLanes,
+      events: [
+        { id: "a", start: 0, end: 10, lane: "P1" },
+        { id: "b", start: 100, end: 110, lane: "P2" },
+        { id: "c", start: 200, end: 210, lane: "P1", children: [{ id: "c1", start: 205, end: 206, lane: "P1" }] },
+      ],
+    });
+    viewModel.calculateNodes();
+    const selected = () => [...timeline.selectedEvents].sort();
+    viewModel.selectNodesInRect(new OVRect(-20, 0, 60, 72));
+    assert.deepEqual(selected(), ["a"]);
+    viewModel.selectNodesInRect(new OVRect(-20, 0, 400, 400));
+    assert.deepEqual(selected(), ["a", "b", "c"], "the hidden child is not selected");
+
+    timeline.selectEventsWithIDs(["b"]);
+    assert.deepEqual(viewModel.selectNextEvent(false, startThenDisplayIdOrder), { nodeId: "c", laneId: "P1" });
+    assert.deepEqual(viewModel.selectPreviousEvent(false, startThenDisplayIdOrder), { nodeId: "b", laneId: "P2" });
+    viewModel.selectAllAfter(false, startThenDisplayIdOrder);
+    assert.deepEqual(selected(), ["b", "c"]);
+    timeline.selectEventsWithIDs(["b"]);
+    viewModel.selectAllBefore(false, startThenDisplayIdOrder);
+    assert.deepEqual(selected(), ["a", "b"]);
+    viewModel.selectAll(true);
+    assert.deepEqual(selected(), ["a", "b", "c", "c1"], "every descendant when all count as open");
+    assert.deepEqual(viewModel.nodeForEventId("c1"), { nodeId: "c1", laneId: "P1" });
   });
 });

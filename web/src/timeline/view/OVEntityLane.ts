@@ -41,6 +41,9 @@ export class OVEntityLane {
   nodes = new OVEventNodeList();
   layoutRequired = true;
   relationshipUpdatePending = true;
+  // The entity's relationships the nodes were last built from: an update that changes them
+  // replaces the object.
+  builtFrom: unknown = null;
 
   constructor(timeline: OVTimeline, entity: OVEntity, collapsed: boolean) {
     this.timeline = timeline;
@@ -76,6 +79,7 @@ export class OVEntityLane {
   // open and details state.
   updateNodes(index: OVEventIndex): void {
     const relationships: Record<string, string> = this.entity.get("relationships") ?? {};
+    this.builtFrom = this.entity.get("relationships");
     const related = new Set<string>();
     const needed = new Set<string>();
     const topLevelRoles = new Map<string, string>();

@@ -41,6 +41,21 @@ function hexagon(n: number, r: number): string {
   return [p(0, r), p(r, 0), p(Math.round(n - r), 0), p(Math.round(n), r), p(Math.round(n - r), 2 * r), p(r, 2 * r)].join(" ");
 }
 
+// Most markers share a handful of widths (every point is the smallest): their polygons are made
+// once. The cache is bounded, since a zoom through many scales meets many widths.
+const kHexagonCacheSize = 4096;
+const hexagons = new Map<number, string[]>();
+
+function cachedHexagon(n: number, r: number): string[] {
+  let points = hexagons.get(n);
+  if (!points) {
+    if (hexagons.size >= kHexagonCacheSize) hexagons.clear();
+    points = [hexagon(n, r)];
+    hexagons.set(n, points);
+  }
+  return points;
+}
+
 // A marker too wide for one polygon (the engine drops polygons past about 10,000 pixels), cut
 // into pieces none wider than the limit less the two points: the first keeps the pointed left
 // end, the last the pointed right end.
@@ -190,23 +205,26 @@ export class OVEventNode {
 
     const span = this.stopPixel - this.startPixel;
     const width = Math.max(Math.round(span), 2 * r);
-    const marker = new OVRect(K.eventMarkerOffsetFromBoundsLeft, K.eventMarkerOffsetFromBoundsTop, width, 2 * r);
     if (settings.isExport) this.markerPoints = exportMarkerPieces(width, r);
-    else this.markerPoints = [hexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r)];
+    else this.markerPoints = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r);
 
+    // The rectangles are changed in place: a layout of many nodes makes no garbage of them.
+    const marker = this.markerRect;
+    marker.origin.x = K.eventMarkerOffsetFromBoundsLeft;
+    marker.origin.y = K.eventMarkerOffsetFromBoundsTop;
+    marker.size.width = width;
+    marker.size.height = 2 * r;
     if (this.childNodes.length > 0) {
-      this.bulletPos = new OVPoint(
-        Math.max(marker.centerX() - 4.5, marker.right() - K.eventParentExpandSpanOffsetFromRight),
-        marker.centerY() - 5,
-      );
+      this.bulletPos.x = Math.max(marker.centerX() - 4.5, marker.right() - K.eventParentExpandSpanOffsetFromRight);
+      this.bulletPos.y = marker.centerY() - 5;
       marker.size.width += K.eventMarkerSvgParentExtraWidth;
       marker.size.height += K.eventMarkerSvgParentExtraHeight;
     } else {
-      this.bulletPos = new OVPoint(0, 0);
+      this.bulletPos.x = 0;
+      this.bulletPos.y = 0;
       marker.size.width += K.eventMarkerSvgNormalExtraWidth;
       marker.size.height += K.eventMarkerSvgNormalExtraHeight;
     }
-    this.markerRect = marker;
 
     let x = this.startPixel - K.eventMarkerOffsetFromBoundsLeft;
     if (span < 2 * r) x -= r;
@@ -214,20 +232,23 @@ export class OVEventNode {
     const dated = settings.showEventDate;
     const total = this.showChildNodes ? this.parentTextSize : this.showMore ? this.bigTextSize : dated ? this.smallTextSize : this.parentTextSize;
     const small = this.showChildNodes ? this.parentTextSize : dated ? this.smallTextSize : this.parentTextSize;
-    const y = this.totalRect.origin.y;
-    this.totalRect = this.boxAround(x, y, total);
-    this.smallTotalRect = this.boxAround(x, this.smallTotalRect.origin.y, small);
+    this.boxAround(this.totalRect, x, total);
+    this.boxAround(this.smallTotalRect, x, small);
     this.rectanglesRequired = false;
   }
 
   // The box of marker and text: text under a long marker (or an open parent's), else beside it.
-  private boxAround(x: number, y: number, text: OVSize): OVRect {
+  // Its top stays where the last layout put it.
+  private boxAround(box: OVRect, x: number, text: OVSize): void {
     const marker = this.markerRect;
+    box.origin.x = x;
     if (marker.size.width > K.minEventWidthToDropText || this.showChildNodes) {
-      const width = Math.max(marker.size.width + 10 + 15, text.width) + K.eventBoxUnderneathWidthAdjust;
-      return new OVRect(x, y, width, marker.size.height + text.height + K.eventBoxUnderneathHeightAdjust);
+      box.size.width = Math.max(marker.size.width + 10 + 15, text.width) + K.eventBoxUnderneathWidthAdjust;
+      box.size.height = marker.size.height + text.height + K.eventBoxUnderneathHeightAdjust;
+    } else {
+      box.size.width = marker.size.width + text.width + K.eventBoxSideBySideWidthAdjust;
+      box.size.height = text.height + K.eventBoxSideBySideHeightAdjust;
     }
-    return new OVRect(x, y, marker.size.width + text.width + K.eventBoxSideBySideWidthAdjust, text.height + K.eventBoxSideBySideHeightAdjust);
   }
 }
 

@@ -1,6 +1,6 @@
 // The vertical placement of nodes in a lane by the three layout modes, and the display records
 // the painters draw. Pure geometry over the nodes' rectangles: no page, no measuring.
-import { OVRect } from "../../utilities/OVGeometry";
+import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
 import type { OVEventNode } from "./OVEventNode";
@@ -12,7 +12,9 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
   return layout === "cascade" ? "cascade" : layout === "compact" ? "compact" : "waterfall";
 }
 
-export interface OVDisplayNode {
+// The display record of a node: its geometry as the layout left it, and the event's own texts
+// and files, read from the event when the painter asks (a layout of many nodes copies none).
+export class OVDisplayNode {
   original: OVEventNode;
   fastId: number;
   laneId: string;
@@ -21,69 +23,86 @@ export interface OVDisplayNode {
   isParent: boolean;
   isLaneCollapsed: boolean;
   startYPosition: number;
-  visible: boolean;
-  widthAdjustToOptimise: number;
-  positionAdjustToOptimise: number;
-  translateMarkerX: number;
+  visible = true;
+  widthAdjustToOptimise = 0;
+  positionAdjustToOptimise = 0;
+  translateMarkerX = 0;
   startPixel: number;
   stopPixel: number;
   markerRect: OVRect;
   markerPoints: string[];
-  bulletPos: OVRect["origin"];
-  textSize: OVRect["size"];
+  bulletPos: OVPoint;
+  textSize: OVSize;
   // The node's own rectangle: moving the node moves its record.
   totalRect: OVRect;
   scale: number;
-  displayTitle: string;
   showMore: boolean;
   showChildNodes: boolean;
   id: string;
-  contentHTML: string;
-  dateString: string;
-  selected: boolean;
-  isFaded: boolean;
-  imagePath: unknown;
-  fullImagePath: unknown;
-  links: unknown;
-  attachments: unknown;
+
+  constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
+    this.original = node;
+    this.fastId = node.fastId;
+    this.laneId = node.laneId;
+    this.childRect = node.childRect;
+    this.color = node.color;
+    this.isParent = node.isParent;
+    this.isLaneCollapsed = isLaneCollapsed;
+    this.startYPosition = startYPosition;
+    this.startPixel = node.startPixel;
+    this.stopPixel = node.stopPixel;
+    this.markerRect = node.markerRect;
+    this.markerPoints = node.markerPoints;
+    this.bulletPos = node.bulletPos;
+    this.textSize = node.textSize;
+    this.totalRect = node.totalRect;
+    this.scale = node.scale;
+    this.showMore = node.showMore;
+    this.showChildNodes = node.showChildNodes;
+    this.id = node.id;
+  }
+
+  get displayTitle(): string {
+    return this.original.displayTitle;
+  }
+  get selected(): boolean {
+    return this.original.selected;
+  }
+  get contentHTML(): string {
+    return String(this.original.event.get("contentHTML") ?? "");
+  }
+  get dateString(): string {
+    return String(this.original.event.get("dateString") ?? "");
+  }
+  get isFaded(): boolean {
+    return Boolean(this.original.event.get("isFaded"));
+  }
+  get imagePath(): unknown {
+    return this.original.event.get("imagePath");
+  }
+  get fullImagePath(): unknown {
+    return this.original.event.get("fullImagePath");
+  }
+  get links(): unknown {
+    return this.original.event.get("links");
+  }
+  get attachments(): unknown {
+    return this.original.event.get("attachments");
+  }
+
+  // A copy drawn with another marker (long markers cut to the drawn band).
+  withMarker(markerPoints: string[], translateMarkerX: number, widthAdjustToOptimise: number): OVDisplayNode {
+    const copy = Object.assign(Object.create(OVDisplayNode.prototype), this) as OVDisplayNode;
+    copy.markerPoints = markerPoints;
+    copy.translateMarkerX = translateMarkerX;
+    copy.positionAdjustToOptimise = translateMarkerX;
+    copy.widthAdjustToOptimise = widthAdjustToOptimise;
+    return copy;
+  }
 }
 
 export function displayRecord(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number): OVDisplayNode {
-  const event = node.event;
-  return {
-    original: node,
-    fastId: node.fastId,
-    laneId: node.laneId,
-    childRect: node.childRect,
-    color: event.get("color"),
-    isParent: node.isParent,
-    isLaneCollapsed,
-    startYPosition,
-    visible: true,
-    widthAdjustToOptimise: 0,
-    positionAdjustToOptimise: 0,
-    translateMarkerX: 0,
-    startPixel: node.startPixel,
-    stopPixel: node.stopPixel,
-    markerRect: node.markerRect,
-    markerPoints: node.markerPoints,
-    bulletPos: node.bulletPos,
-    textSize: node.textSize,
-    totalRect: node.totalRect,
-    scale: node.scale,
-    displayTitle: node.displayTitle,
-    showMore: node.showMore,
-    showChildNodes: node.showChildNodes,
-    id: node.id,
-    contentHTML: String(event.get("contentHTML") ?? ""),
-    dateString: String(event.get("dateString") ?? ""),
-    selected: node.selected,
-    isFaded: Boolean(event.get("isFaded")),
-    imagePath: event.get("imagePath"),
-    fullImagePath: event.get("fullImagePath"),
-    links: event.get("links"),
-    attachments: event.get("attachments"),
-  };
+  return new OVDisplayNode(node, isLaneCollapsed, startYPosition);
 }
 
 // Overlap with area: rectangles that only touch stay apart, since the spacing is already part
@@ -332,6 +351,41 @@ interface Group {
   rects: OVRect[];
 }
 
+// The second pass when no node shows details or children: nothing moves, so each node keeps
+// its first-pass top and only the bounds are gathered (the same sums as the general pass, without
+// its rectangles).
+function plainSecondPass(ordered: OVEventNode[], out: OVDisplayNode[], startYPosition: number): { bottom: number; right: number } {
+  let bottom = 0;
+  let right = -Infinity;
+  for (const node of ordered) {
+    const box = node.totalRect;
+    box.origin.y = node.smallTotalRect.origin.y;
+    let left = box.origin.x;
+    let width = box.size.width;
+    let height = box.size.height;
+    if (node.childNodes.length > 0) {
+      node.childNodes.sort();
+      placeHidden(node.childNodes.nodes, box.origin.y);
+      left -= K.eventChildRectPaddingLeft;
+      height += K.eventChildRectPaddingBottom;
+      width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
+      node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, width, 0);
+    } else {
+      node.childRect = kNoChildRect;
+    }
+    bottom = Math.max(bottom, box.origin.y + height + K.eventYOffsetFromPreviousEvent);
+    right = Math.max(right, left + width + K.eventXOffsetFromPreviousEvent);
+    out.push(displayRecord(node, false, startYPosition));
+  }
+  return { bottom, right };
+}
+
+// Shared by every node without children; nothing writes to it.
+const kNoChildRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+Object.freeze(kNoChildRect.origin);
+Object.freeze(kNoChildRect.size);
+Object.freeze(kNoChildRect);
+
 function settleBelow(c: OVRect, plains: OVRect[], groups: Group[]): void {
   for (let moved = true; moved; ) {
     moved = false;
@@ -361,6 +415,7 @@ function twoPass(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
   else waterfallFirstPass(visible, y0);
 
   const ordered = [...visible].sort((a, b) => a.smallTotalRect.origin.y - b.smallTotalRect.origin.y || a.smallTotalRect.origin.x - b.smallTotalRect.origin.x);
+  if (!ordered.some((node) => node.showMore || (node.showChildNodes && node.childNodes.length > 0))) return plainSecondPass(ordered, out, startYPosition);
   const groups: Group[] = [];
   const plains: OVRect[] = [];
   let bottom = 0;

@@ -9,7 +9,7 @@ import { OVEntity } from "../model/OVEntity";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
-import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
 import type { OVEventIndex } from "./OVEntityLane";
 import type { OVEventNode } from "./OVEventNode";
@@ -68,6 +68,9 @@ export class OVTimelineViewModel extends Model {
   declare private selectionObservers: Array<() => void>;
   declare private textSizes: Map<string, OVSize>;
   declare private index: OVEventIndex | null;
+  declare private treeCheckPending: boolean;
+  // Every node of each event, made again whenever lanes rebuild their nodes.
+  declare private nodesByEvent: Map<string, OVEventNode[]> | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
     super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
@@ -94,6 +97,8 @@ export class OVTimelineViewModel extends Model {
     this.selectionObservers = [];
     this.textSizes = new Map();
     this.index = null;
+    this.treeCheckPending = true;
+    this.nodesByEvent = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
@@ -106,6 +111,9 @@ export class OVTimelineViewModel extends Model {
       const lane = this.lanes.get(String(entity.id));
       if (lane) lane.relationshipUpdatePending = true;
     });
+    // A lane whose entity arrives after its id still appears; a new sort order moves its lane.
+    this.listenTo(timeline.entities(), "add", () => this.updateLanes());
+    this.listenTo(timeline.entities(), "change:sortOrder", () => this.lanes.sort());
     this.threadIds = timeline.get("threadIds") ?? {};
     this.updateLanes();
   }
@@ -148,6 +156,17 @@ export class OVTimelineViewModel extends Model {
     this.showEventDate = dated;
   }
 
+  // The relationship view's offsets column is narrow while offsets hide; every user of its
+  // width reads the shared table.
+  setRelationshipViewShowOffsets(flag: boolean): void {
+    this.relationshipViewShowOffsets = flag;
+    setRelationshipViewDateOffsetsShown(flag);
+  }
+
+  setRelationshipViewFlattenTree(flag: boolean): void {
+    this.relationshipViewFlattenTree = flag;
+  }
+
   addChangeObserver(observer: () => void): void {
     this.changeObservers.push(observer);
   }
@@ -159,6 +178,7 @@ export class OVTimelineViewModel extends Model {
   // Lanes.
 
   private updateLanes(): void {
+    this.nodesByEvent = null;
     const laneIds: Record<string, boolean> = this.timeline.get("laneIds") ?? {};
     for (const lane of [...this.lanes.lanes]) if (!(lane.id in laneIds)) this.lanes.remove(lane.id);
     for (const [id, collapsed] of Object.entries(laneIds)) {
@@ -182,6 +202,7 @@ export class OVTimelineViewModel extends Model {
   // The unallocated lane holds every event, children included, with no relationship to an
   // entity of the lane type.
   private updateUnallocated(): void {
+    if (!this.lanes.get(OVEmptyGuidString)) return;
     const laneType = this.timeline.get("laneTypeName");
     const laneEntities = new Set<string>();
     for (const entity of this.timeline.entities().models) if (entity.get("type") === laneType) laneEntities.add(String(entity.id));
@@ -200,20 +221,41 @@ export class OVTimelineViewModel extends Model {
     if (lane) lane.relationshipUpdatePending = true;
   }
 
+  // Every update may have added, removed or moved events: the tree is compared at the next
+  // layout, and only a changed tree rebuilds every lane.
   private setRelationshipsPending(): void {
-    this.index = null;
-    for (const lane of this.lanes.lanes) lane.relationshipUpdatePending = true;
+    this.treeCheckPending = true;
   }
 
-  // Rebuilds the nodes of lanes whose relationships changed.
+  private checkTree(): void {
+    if (!this.treeCheckPending && this.index) return;
+    this.treeCheckPending = false;
+    const fresh = buildEventIndex(this.timeline);
+    const old = this.index;
+    this.index = fresh;
+    let same = old !== null && old.byId.size === fresh.byId.size && old.parentOf.size === fresh.parentOf.size;
+    if (same && old) {
+      for (const [id, event] of fresh.byId) {
+        if (old.byId.get(id) !== event || old.parentOf.get(id) !== fresh.parentOf.get(id)) {
+          same = false;
+          break;
+        }
+      }
+    }
+    if (!same) for (const lane of this.lanes.lanes) lane.relationshipUpdatePending = true;
+  }
+
+  // Rebuilds the nodes of lanes whose relationships or events changed.
   updateNodesIfRequired(): void {
-    const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending);
+    this.checkTree();
+    const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending || lane.builtFrom !== lane.entity.get("relationships"));
     if (!pending.length) return;
     this.index ??= buildEventIndex(this.timeline);
     for (const lane of pending) lane.updateNodes(this.index);
+    this.nodesByEvent = null;
     for (const node of this.allNodes()) {
       const size = this.textSizes.get(node.id);
-      if (size && node.textSize !== size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+      if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
     }
   }
 
@@ -224,13 +266,23 @@ export class OVTimelineViewModel extends Model {
   }
 
   nodesForEvent(id: string): OVEventNode[] {
-    return this.allNodes().filter((node) => node.id === id);
+    if (!this.nodesByEvent) {
+      const map = new Map<string, OVEventNode[]>();
+      for (const node of this.allNodes()) {
+        const list = map.get(node.id);
+        if (list) list.push(node);
+        else map.set(node.id, [node]);
+      }
+      this.nodesByEvent = map;
+    }
+    return this.nodesByEvent.get(id) ?? [];
   }
 
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
   // event takes the size.
-  setEventTextSize(eventId: string, size: OVSize): void {
-    this.textSizes.set(eventId, size.copy());
+  setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
+    const size = new OVSize(measured.width, measured.height);
+    this.textSizes.set(eventId, size);
     for (const node of this.nodesForEvent(eventId)) node.setTextSize(size);
   }
 
@@ -250,9 +302,17 @@ export class OVTimelineViewModel extends Model {
   private updateGeometry(): void {
     const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
     const unitScale = this.unitScale;
-    for (const node of this.allNodes()) {
-      node.calculatePixels(unitScale);
-      node.calculateRectangles(settings);
+    const pending: OVEventNode[] = [];
+    for (const lane of this.lanes.lanes) {
+      for (const top of lane.nodes.nodes) {
+        pending.push(top);
+        while (pending.length) {
+          const node = pending.pop() as OVEventNode;
+          node.calculatePixels(unitScale);
+          node.calculateRectangles(settings);
+          for (const child of node.childNodes.nodes) pending.push(child);
+        }
+      }
     }
   }
 
@@ -331,6 +391,16 @@ export class OVTimelineViewModel extends Model {
   // One arrow per dependency, from the predecessor's shown node nearest the successor's lane.
   calculateDependencyPaths(): void {
     const shown = this.shownNodes();
+    const hasDependencies = (node: OVEventNode) => {
+      const dependencies = node.event.get("dependencies");
+      if (dependencies) for (const _ in dependencies) return true;
+      return false;
+    };
+    const successors = shown.filter(hasDependencies);
+    if (!successors.length) {
+      this.dependencyPaths = [];
+      return;
+    }
     const byEvent = new Map<string, OVEventNode[]>();
     for (const node of shown) {
       const list = byEvent.get(node.id);
@@ -338,7 +408,7 @@ export class OVTimelineViewModel extends Model {
       else byEvent.set(node.id, [node]);
     }
     const paths: OVDependencyPath[] = [];
-    for (const node of shown) {
+    for (const node of successors) {
       const dependencies: Record<string, unknown> = node.event.get("dependencies") ?? {};
       for (const [otherId, fromEnd] of Object.entries(dependencies)) {
         const candidates = byEvent.get(otherId);

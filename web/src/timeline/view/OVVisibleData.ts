@@ -1,0 +1,132 @@
+// What the timeline view draws of the laid-out lanes: the nodes in a band around the viewport.
+// The band is the viewport widened by one viewport on every side, so panning within it moves one
+// container and draws nothing new; the view collects again only when the viewport leaves it.
+// Point-like nodes (under 2 pixels long, or any node of a collapsed lane, which shows markers
+// only) whose markers overlap on one row are drawn as one marker run, which keeps a dense
+// timeline to a few thousand elements.
+import { OVRect } from "../../utilities/OVGeometry";
+import { OVDisplayConstants as K } from "./OVDisplayConstants";
+import type { OVDisplayLane, OVDisplayNode } from "./OVTimelineLayout";
+
+export interface OVMarkerRun {
+  laneId: string;
+  // The run's marker in lane coordinates.
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  ids: string[];
+  color: unknown;
+}
+
+export interface OVVisibleLane {
+  lane: OVDisplayLane;
+  nodes: OVDisplayNode[];
+  runs: OVMarkerRun[];
+}
+
+export interface OVVisibleData {
+  band: OVRect;
+  lanes: OVVisibleLane[];
+  // Event elements the painter makes: one per node and one per run.
+  elementCount: number;
+}
+
+// Nodes shorter than this many pixels are points that may join a run.
+export const kRunPointWidth = 2;
+
+export function collectionBand(viewport: OVRect): OVRect {
+  const { width, height } = viewport.size;
+  return new OVRect(viewport.origin.x - width, viewport.origin.y - height, 3 * width, 3 * height);
+}
+
+// Whether the data collected for a band still covers the viewport.
+export function bandCovers(band: OVRect, viewport: OVRect): boolean {
+  return band.containsRect(viewport);
+}
+
+// A node's whole extent in page pixels: its box widened to its child area and heightened by it.
+function extentOf(node: OVDisplayNode, laneTop: number): OVRect {
+  const box = node.totalRect;
+  return new OVRect(box.origin.x, box.origin.y + laneTop, Math.max(box.size.width, node.childRect.size.width), box.size.height + node.childRect.size.height);
+}
+
+function hexagon(n: number, r: number): string {
+  const p = (x: number, y: number) => x + 0.5 + "," + (y + 0.5);
+  return [p(0, r), p(r, 0), p(Math.round(n - r), 0), p(Math.round(n), r), p(Math.round(n - r), 2 * r), p(r, 2 * r)].join(" ");
+}
+
+// Markers longer than one polygon may be are drawn from 1000 pixels left of the band: cut short
+// when they end within it, else 10,000 long from there.
+function optimisedLongMarker(node: OVDisplayNode, band: OVRect): OVDisplayNode {
+  const width = node.stopPixel - node.startPixel;
+  if (width <= K.eventOptimiseMaxPolygonWidth) return node;
+  const left = band.left() + K.eventOptimiseFurthestOffscreen;
+  if (node.startPixel >= left) return node;
+  const shift = left - node.startPixel;
+  const end = node.stopPixel;
+  const drawn = end <= band.right() ? Math.max(end - left, 2 * K.eventMarkerCornerRadius) : K.eventOptimiseMaxPolygonWidth;
+  return node.withMarker([hexagon(drawn, K.eventMarkerCornerRadius)], shift, drawn - Math.min(Math.round(width), K.eventOptimiseMaxPolygonWidth));
+}
+
+export function collectVisibleData(lanes: OVDisplayLane[], band: OVRect, isExport = false): OVVisibleData {
+  const result: OVVisibleData = { band, lanes: [], elementCount: 0 };
+  for (const lane of lanes) {
+    if (lane.top >= band.bottom() || lane.top + lane.height <= band.top()) {
+      result.lanes.push({ lane, nodes: [], runs: [] });
+      continue;
+    }
+    const inBand: OVDisplayNode[] = [];
+    const points: OVDisplayNode[] = [];
+    for (const node of lane.nodes) {
+      if (!node.visible || !extentOf(node, lane.top).overlaps(band)) continue;
+      const drawn = isExport ? node : optimisedLongMarker(node, band);
+      // A collapsed lane shows markers only, so any of its markers may join a run. A selected or
+      // open node keeps its own element, so it can be seen and handled.
+      const pointLike = lane.collapsed || node.stopPixel - node.startPixel < kRunPointWidth;
+      if (pointLike && !node.selected && !node.showChildNodes && !node.showMore) points.push(drawn);
+      else inBand.push(drawn);
+    }
+    const runs = markerRuns(lane.id, points, inBand);
+    result.lanes.push({ lane, nodes: inBand, runs });
+    result.elementCount += inBand.length + runs.length;
+  }
+  return result;
+}
+
+// Joins points whose markers overlap on one row; a point that overlaps no other stays a node.
+function markerRuns(laneId: string, points: OVDisplayNode[], nodes: OVDisplayNode[]): OVMarkerRun[] {
+  const marker = (node: OVDisplayNode) => ({
+    x: node.totalRect.origin.x + node.markerRect.origin.x,
+    y: node.totalRect.origin.y + node.markerRect.origin.y,
+    width: node.markerRect.size.width,
+    height: node.markerRect.size.height,
+  });
+  const sorted = points.map((node) => ({ node, m: marker(node) })).sort((a, b) => a.m.y - b.m.y || a.m.x - b.m.x);
+  const runs: OVMarkerRun[] = [];
+  let i = 0;
+  while (i < sorted.length) {
+    const first = sorted[i];
+    let right = first.m.x + first.m.width;
+    let j = i + 1;
+    while (j < sorted.length && sorted[j].m.y === first.m.y && sorted[j].m.x <= right) {
+      right = Math.max(right, sorted[j].m.x + sorted[j].m.width);
+      j++;
+    }
+    if (j - i === 1) {
+      nodes.push(first.node);
+    } else {
+      runs.push({
+        laneId,
+        x: first.m.x,
+        y: first.m.y,
+        width: right - first.m.x,
+        height: first.m.height,
+        ids: sorted.slice(i, j).map((entry) => entry.node.id),
+        color: first.node.color,
+      });
+    }
+    i = j;
+  }
+  return runs;
+}
