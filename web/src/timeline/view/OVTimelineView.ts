@@ -20,7 +20,8 @@ import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
 import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks } from "./OVTimelineViewPainter";
 import { box, type OVContextDot, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
-import { OVSize } from "../../utilities/OVGeometry";
+import { OVRect, OVSize } from "../../utilities/OVGeometry";
+import { collectVisibleData, collectionBand } from "./OVVisibleData";
 
 export enum OVViewMode {
   TIMELINE = 1,
@@ -42,8 +43,6 @@ const kBounceReturnMinimum = 500;
 const kDragThreshold = 5;
 const kWheelLineHeight = 40;
 const kNearestLaneToggleDistance = 20;
-// Nodes narrower than this that overlap in a lane are drawn as one run.
-const kThinMarkerWidth = 2;
 
 type RenderFlag = "viewport" | "data" | "selection" | "calculate" | "zoom" | "size" | "position";
 
@@ -343,6 +342,8 @@ export class OVTimelineView {
 
   private leftBandAfterCollect = false;
   todayRefreshCount = 0;
+  // Event elements of the last collection: one per node and one per marker run.
+  elementCount = 0;
 
   // The "now" line is drawn again after min(1000 x unitScale, 60 s); one timer at a time.
   todayRefreshDelay(): number {
@@ -382,39 +383,35 @@ export class OVTimelineView {
     this.leftBandAfterCollect = true;
     const vw = this.viewport.width;
     const vh = this.viewport.height;
-    const bandLeft = Math.floor(this.origin.x - vw);
-    const bandRight = Math.ceil(this.origin.x + 2 * vw);
+    const bandLeft = this.origin.x - vw;
+    const bandRight = this.origin.x + 2 * vw;
     this.bandTop = this.origin.y - vh;
     this.bandBottom = this.origin.y + 2 * vh;
     const navigation = this.showLaneNavigation();
     C.scrollTrackThickness = navigation ? C.scrollTrackDefaultThickness : C.scrollTrackNoLaneNavThickness;
     C.scrollKnobXPosition = navigation ? C.scrollKnobDefaultXPosition : C.scrollKnobNoLaneNavXPosition;
 
+    const band = collectionBand(new OVRect(this.origin.x, this.origin.y, vw, vh));
+    const collected = collectVisibleData(this.layout().displayLanes ?? [], band, this.isExport);
+    this.elementCount = collected.elementCount;
     const lanes: OVVisibleLane[] = [];
     const collapsedLanes = new Set<string>();
     const rc = this.rangeConversion;
     const spacing = rc ? rc.calculateMarkerSpacing(this.unitScale, C.lifetimeLabelMinGap) : null;
-    for (const lane of this.layout().displayLanes ?? []) {
+    const u = this.unitScale;
+    for (const one of collected.lanes) {
+      const lane = one.lane;
       if (lane.collapsed) collapsedLanes.add(lane.id);
       const overlaps = lane.top < this.bandBottom && lane.top + lane.height > this.bandTop;
-      const visible: OVVisibleLane = { lane, nodes: [], markerRuns: [] };
-      if (overlaps) {
-        this.collectLaneNodes(lane, visible, bandLeft, bandRight);
-        if (rc && spacing) {
-          const b = lane.lifetimeBounds;
-          lane.lifetimeMarks = rc.lifetimeMarks(
-            Math.max(bandLeft, this.origin.x + lane.marginForLane),
-            bandRight,
-            this.unitScale,
-            b.hasStart,
-            b.start,
-            b.hasStop,
-            b.stop,
-            spacing.mainMarkerSpacing,
-          );
-        }
+      if (overlaps && rc && spacing) {
+        const b = lane.lifetimeBounds;
+        lane.lifetimeMarks = rc.lifetimeMarks(Math.max(bandLeft, this.origin.x + lane.marginForLane) * u, bandRight * u, u, b.hasStart, b.start * u, b.hasStop, b.stop * u, spacing.mainMarkerSpacing);
       }
-      lanes.push(visible);
+      lanes.push({
+        lane,
+        nodes: one.nodes,
+        markerRuns: one.runs.map((run) => ({ x: run.x, y: run.y, width: run.width, height: run.height, color: (run.color as string | null) ?? null, count: run.ids.length })),
+      });
     }
 
     const dependencies: OVVisibleData["dependencies"] = [];
@@ -440,55 +437,6 @@ export class OVTimelineView {
       headerSubLabels: header.sub,
       nowX: nowTs === null ? null : nowTs / this.unitScale,
     };
-  }
-
-  private collectLaneNodes(lane: OVLaneRecord, visible: OVVisibleLane, bandLeft: number, bandRight: number): void {
-    const top = lane.top;
-    const thinOnes: OVNodeRecord[] = [];
-    for (const record of lane.nodes ?? []) {
-      const r = box(record.totalRect);
-      const width = Math.max(r.width, box(record.childRect)?.width ?? 0);
-      const height = r.height + (record.showChildNodes ? (box(record.childRect)?.height ?? 0) : 0);
-      if (r.x + width < bandLeft || r.x > bandRight) continue;
-      if (top + r.y + height < this.bandTop || top + r.y > this.bandBottom) continue;
-      // Long markers are shortened to start a little left of the band, so no element is wider
-      // than the engine can draw.
-      const markerWidth = box(record.markerRect).width;
-      record.widthAdjustToOptimise = 0;
-      record.translateMarkerX = 0;
-      if (!this.isExport && markerWidth > C.eventOptimiseMaxPolygonWidth) {
-        const markerLeft = r.x + box(record.markerRect).x;
-        const furthest = bandLeft + C.eventOptimiseFurthestOffscreen;
-        if (markerLeft < furthest) record.translateMarkerX = furthest - markerLeft;
-        const markerRight = markerLeft + markerWidth;
-        const drawn = Math.min(C.eventOptimiseMaxPolygonWidth, markerRight - (markerLeft + record.translateMarkerX));
-        record.widthAdjustToOptimise = drawn - Math.min(markerWidth, C.eventOptimiseMaxPolygonWidth);
-      }
-      const thin = record.stopPixel - record.startPixel < kThinMarkerWidth && !record.showMore && !record.selected && !record.isParent;
-      if (thin) thinOnes.push(record);
-      else visible.nodes.push(record);
-    }
-    // Thin markers that overlap on one row are drawn as one bar; one alone keeps its element.
-    thinOnes.sort((a, b) => box(a.totalRect).y - box(b.totalRect).y || a.startPixel - b.startPixel);
-    let group: OVNodeRecord[] = [];
-    let groupRight = -Infinity;
-    const flush = () => {
-      if (group.length === 1) visible.nodes.push(group[0]);
-      else if (group.length > 1) {
-        const first = group[0];
-        const run: OVMarkerRun = { x: first.startPixel, y: box(first.totalRect).y, width: Math.max(kThinMarkerWidth, groupRight - first.startPixel), color: (first.color as string | null) ?? null, count: group.length };
-        visible.markerRuns.push(run);
-      }
-      group = [];
-      groupRight = -Infinity;
-    };
-    for (const record of thinOnes) {
-      const last = group[group.length - 1];
-      if (last && (box(last.totalRect).y !== box(record.totalRect).y || record.startPixel > groupRight + kThinMarkerWidth)) flush();
-      group.push(record);
-      groupRight = Math.max(groupRight, record.stopPixel);
-    }
-    flush();
   }
 
   private headerLabels(bandLeft: number, bandRight: number): { main: { xPosition: number; text: string }[]; sub: { xPosition: number; text: string }[] } {

@@ -375,16 +375,16 @@ export class OVTimelineViewPainter {
 
   private fillRun(element: SVGSVGElement, run: OVMarkerRun, state: OVPaintState): void {
     const f = state.physicalScaleFactor;
-    const left = run.x - state.data.bandLeft;
     element.style.position = "absolute";
-    element.style.left = this.px(left, f);
-    element.style.top = this.px(run.y + C.eventMarkerOffsetFromBoundsTop, f);
+    element.style.left = this.px(run.x - state.data.bandLeft, f);
+    element.style.top = this.px(run.y, f);
     const width = Math.max(2, run.width);
     element.setAttribute("width", String(width * f));
-    element.setAttribute("height", String(2 * C.eventMarkerCornerRadius * f));
+    element.setAttribute("height", String(run.height * f));
     const rect = element.firstChild as SVGRectElement;
     rect.setAttribute("width", String(width * f));
-    rect.setAttribute("height", String(2 * C.eventMarkerCornerRadius * f));
+    rect.setAttribute("height", String(run.height * f));
+    rect.setAttribute("rx", String((run.height / 2) * f));
     const runColour = cssColor(run.color);
     if (runColour) rect.style.fill = runColour;
   }

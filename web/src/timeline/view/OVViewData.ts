@@ -24,9 +24,11 @@ export function box(r: OVGeometryRect): OVRect {
 
 // Thin nodes that overlap in a lane, drawn as one bar.
 export interface OVMarkerRun {
+  // The run's marker in lane coordinates.
   x: number;
   y: number;
   width: number;
+  height: number;
   color: string | null;
   count: number;
 }
