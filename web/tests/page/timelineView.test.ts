@@ -378,6 +378,48 @@ describe("bridge calls", () => {
   });
 });
 
+describe("bars and lane headers", () => {
+  test("bookmarks show by name, go to their place and are removed by their id", () => {
+    const app = openTimeline({ bookmarks: [{ id: "b1", name: "<b>Here</b>", timestamp: kJan2000 + 200 * kDay, scale: kDay }] });
+    const item = doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"]') as HTMLElement;
+    assert.equal(item.querySelector(".bookmarkName")!.textContent, "<b>Here</b>");
+    assert.equal(item.querySelector("b"), null);
+    (item.querySelector(".bookmarkName") as HTMLElement).click();
+    for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+    const view = app.timelineView;
+    assert.equal(Math.round(view.centerTimestamp() / kDay), Math.round((kJan2000 + 200 * kDay) / kDay), "the bookmark's date is in the middle");
+    (item.querySelector(".bookmarkItemRemove") as HTMLElement).click();
+    assert.deepEqual(sentTo("removeBookmark"), [[3, "b1"]]);
+  });
+
+  test("dragging a lane header onto another lane moves its entity there; the lane of events without one stays", () => {
+    const app = openTimeline({
+      laneTypeName: "Person",
+      lanes: { [kEmpty]: false, p1: false, p2: false },
+      entityUpdates: [
+        { id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: {} },
+        { id: "p2", name: "Bo", type: "Person", color: "red", sortOrder: 2, visibleAsColumn: true, relUpdates: {} },
+      ],
+    });
+    const lanes = app.timelineViewModel.displayLanes;
+    const bo = lanes.find((lane) => lane.id === "p2")!;
+    const header = (id: string) => doc.querySelector(`.laneHeaderDiv[data-lane-id="${id}"] .laneDivLabel`) as HTMLElement;
+    mouse(header("p1"), "mousedown", 40, 5);
+    mouse(doc, "mousemove", 40, bo.top + 30);
+    assert.ok(doc.querySelector(".dragLaneLine"), "a line shows where the lane goes");
+    mouse(doc, "mouseup", 40, bo.top + 30);
+    assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), [[3, "p1", "p2"]]);
+    const own = lanes.find((lane) => lane.id === kEmpty)!;
+    mouse(header(kEmpty), "mousedown", 40, own.top + 5);
+    mouse(doc, "mousemove", 40, 30);
+    mouse(doc, "mouseup", 40, 30);
+    assert.equal(sentTo("moveEntityToPositionOfEntity").length, 1);
+    // The arrow toggles the lane.
+    mouse(doc.querySelector('.laneHeaderDiv[data-lane-id="p2"] .laneDivArrow') as HTMLElement, "mousedown", 5, bo.top + 5);
+    assert.deepEqual(sentTo("setLaneCollapsedState"), [[3, "p2", true]]);
+  });
+});
+
 describe("relationship view", () => {
   const app = () => openTimeline();
 

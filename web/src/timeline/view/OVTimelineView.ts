@@ -18,7 +18,7 @@ import { OVEventTextCalculator } from "./OVEventTextCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
-import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks } from "./OVTimelineViewPainter";
+import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPaintState } from "./OVTimelineViewPainter";
 import { box, type OVContextDot, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
 import { OVRect, OVSize } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand } from "./OVVisibleData";
@@ -172,6 +172,7 @@ export class OVTimelineView {
     this.painter.onShowMoreClick = (record) => this.toggleMoreEventInfo(record.id, record.laneId);
     this.painter.onParentToggleClick = (record) => this.toggleShowChildNodes(record.id, record.laneId);
     this.painter.onLinkClick = (record, kind, index) => this.openLinks(record, kind, index);
+    this.painter.onLaneHeaderMouseDown = (lane, event) => this.laneHeaderMouseDown(lane, event);
     this.contextMenu.onChoose = (id) => sendToNative("defaultContextMenuItemClicked", id);
     if (element) this.bindPointer(element);
     const timeline = this.layout().timeline;
@@ -323,7 +324,17 @@ export class OVTimelineView {
     this.updateContextBar();
     this.painter.showEventDate = Boolean(this.displaySettings.showEventDate);
     this.painter.paint({
+      ...this.paintState(),
       level: this.leftBandAfterCollect ? OVRenderLevel.DATA : level,
+    });
+    this.leftBandAfterCollect = false;
+    this.paintBookmarks();
+    this.scheduleTodayRefresh();
+  }
+
+  private paintState(): OVPaintState {
+    return {
+      level: OVRenderLevel.VIEWPORT,
       origin: this.origin,
       viewport: this.viewport,
       physicalScaleFactor: this.physicalScaleFactor,
@@ -335,15 +346,43 @@ export class OVTimelineView {
       rangeY: this.rangeY,
       skin: this.skin,
       showLaneNavigation: this.showLaneNavigation(),
-    });
-    this.leftBandAfterCollect = false;
-    this.scheduleTodayRefresh();
+    };
   }
 
   private leftBandAfterCollect = false;
   todayRefreshCount = 0;
   // Event elements of the last collection: one per node and one per marker run.
   elementCount = 0;
+
+  // The bookmarks bar: one item per bookmark of the timeline (click: go there), each with its
+  // remove button; redrawn only when the list changes.
+  private bookmarksShown: unknown = null;
+
+  private paintBookmarks(): void {
+    const bar = this.element?.ownerDocument.getElementById("bookmarks");
+    const group = bar?.querySelector(".bookmarkGroup");
+    const bookmarks = (this.timeline?.get?.("bookmarks") ?? []) as { id: string; name: string; timestamp: number; scale: number }[];
+    if (!group || bookmarks === this.bookmarksShown) return;
+    this.bookmarksShown = bookmarks;
+    const doc = group.ownerDocument;
+    group.replaceChildren();
+    for (const bookmark of bookmarks) {
+      const item = doc.createElement("div");
+      item.className = "bookmarkItem";
+      item.dataset.id = String(bookmark.id);
+      const name = doc.createElement("span");
+      name.className = "bookmarkName";
+      name.textContent = String(bookmark.name ?? "");
+      name.addEventListener("click", () => this.bookmarkClick({ timestamp: Number(bookmark.timestamp), scale: Number(bookmark.scale) }));
+      const remove = doc.createElement("span");
+      remove.className = "bookmarkItemRemove";
+      remove.textContent = "\u00D7";
+      remove.title = "Remove";
+      remove.addEventListener("click", () => sendToNative("removeBookmark", String(bookmark.id)));
+      item.append(name, remove);
+      group.appendChild(item);
+    }
+  }
 
   // The "now" line is drawn again after min(1000 x unitScale, 60 s); one timer at a time.
   todayRefreshDelay(): number {
@@ -1248,6 +1287,7 @@ export class OVTimelineView {
       this.contextMenuPoint = { x: (event as MouseEvent).clientX, y: (event as MouseEvent).clientY };
       sendToNative("showDefaultContextMenu", this.timeline?.selectedEvents?.length ?? 0);
     });
+    this.bindBars(element);
     // The canvas changes size with the window as well as with the panels.
     const view = element.ownerDocument.defaultView;
     if (view && typeof view.ResizeObserver === "function") new view.ResizeObserver(() => this.resizeWindow()).observe(canvas);
@@ -1255,6 +1295,104 @@ export class OVTimelineView {
     const doc = element.ownerDocument;
     doc.addEventListener("mousemove", (event) => this.mouseMove(event as MouseEvent));
     doc.addEventListener("mouseup", (event) => this.mouseUp(event as MouseEvent));
+  }
+
+  // The bookmarks bar's buttons, the vertical scroll bar and the context bar.
+  private bindBars(element: HTMLElement): void {
+    const doc = element.ownerDocument;
+    const bar = doc.getElementById("bookmarks");
+    const button = (name: string, action: () => void) => bar?.querySelector("." + name)?.addEventListener("click", action);
+    button("bookmarkFirst", () => this.gotoFirstBookmark());
+    button("bookmarkLast", () => this.gotoLastBookmark());
+    button("bookmarkPrevious", () => this.gotoPreviousEvent());
+    button("bookmarkNext", () => this.gotoNextEvent());
+    button("bookmarkAdd", () => page().mainApp?.showAddBookmarkModal?.());
+    if (page().isOrvelWebExport) bar?.querySelector(".bookmarkAdd")?.setAttribute("style", "display: none");
+
+    const navigation = element.querySelector(".laneNavigation") as SVGElement | null;
+    navigation?.addEventListener("mousedown", (event) => {
+      const mouse = event as MouseEvent;
+      event.stopPropagation();
+      mouse.preventDefault();
+      const top = navigation.getBoundingClientRect().top;
+      const y = (mouse.clientY - top) / this.physicalScaleFactor;
+      if ((mouse.target as Element | null)?.classList?.contains("scrollknob")) {
+        this.knobDrag = { startClientY: mouse.clientY, startOriginY: this.origin.y };
+        return;
+      }
+      this.scrollTrackClick(y);
+    });
+
+    const context = element.querySelector(".contextBarSurface") as SVGElement | null;
+    context?.addEventListener("mousedown", (event) => {
+      const mouse = event as MouseEvent;
+      mouse.preventDefault();
+      const x = (mouse.clientX - context.getBoundingClientRect().left) / this.physicalScaleFactor;
+      const grab = C.contextLensResizeGrabWidth;
+      if (x >= this.contextLeftLensPixel - grab && x <= this.contextRightLensPixel + grab) {
+        const edge = x <= this.contextLeftLensPixel + grab ? "left" : x >= this.contextRightLensPixel - grab ? "right" : "middle";
+        this.lensDrag = { edge, startX: x, left: this.contextLeftLensPixel, right: this.contextRightLensPixel, originX: this.origin.x };
+        return;
+      }
+      this.contextBarClick(x);
+    });
+  }
+
+  private knobDrag: { startClientY: number; startOriginY: number } | null = null;
+  private lensDrag: { edge: "left" | "right" | "middle"; startX: number; left: number; right: number; originX: number } | null = null;
+
+  // A click in the scroll track scrolls to the same share of the lanes' height.
+  scrollTrackClick(y: number): void {
+    const track = Math.max(1, this.viewport.height - 1 - C.navFooterHeight);
+    const target = this.rangeY.min + ((y - 1) / track) * (this.rangeY.max - this.rangeY.min);
+    this.scrollToPixelXY(null, target, 350);
+  }
+
+  // A click on the context bar centres the lens there.
+  contextBarClick(x: number): void {
+    const ts = this.contextLeftTS + x * this.contextUnitScale;
+    this.scrollToPixelXY(ts / this.unitScale - this.viewport.width / 2, null, 500);
+  }
+
+  private barDragMove(event: MouseEvent): boolean {
+    if (this.knobDrag) {
+      const dy = (event.clientY - this.knobDrag.startClientY) / this.physicalScaleFactor;
+      const span = this.rangeY.max - this.rangeY.min;
+      this.scrollTopLeftToPoint(this.origin.x, this.knobDrag.startOriginY + (dy * span) / Math.max(1, this.viewport.height));
+      return true;
+    }
+    const lens = this.lensDrag;
+    if (!lens) return false;
+    const context = this.element?.querySelector(".contextBarSurface");
+    const x = (event.clientX - (context?.getBoundingClientRect().left ?? 0)) / this.physicalScaleFactor;
+    const dx = x - lens.startX;
+    if (lens.edge === "middle") {
+      this.scrollTopLeftToPoint(lens.originX + (dx * this.contextUnitScale) / this.unitScale, this.origin.y);
+      return true;
+    }
+    const vw = this.viewport.width;
+    const minimum = Math.max(C.contextLensDragMinGap, (this.minUnitScale * vw) / this.contextUnitScale);
+    const maximum = Math.min(vw / 2, (this.maxUnitScale * vw) / this.contextUnitScale);
+    let left = lens.left;
+    let right = lens.right;
+    if (lens.edge === "left") left = Math.min(right - minimum, Math.max(right - maximum, lens.left + dx));
+    else right = Math.max(left + minimum, Math.min(left + maximum, lens.right + dx));
+    this.contextLeftLensPixel = left;
+    this.contextRightLensPixel = right;
+    this.painter.paint({ ...this.paintState(), contextLeftLensPixel: left, contextRightLensPixel: right });
+    return true;
+  }
+
+  private barDragEnd(): boolean {
+    if (this.knobDrag) {
+      this.knobDrag = null;
+      return true;
+    }
+    const lens = this.lensDrag;
+    if (!lens) return false;
+    this.lensDrag = null;
+    if (lens.edge !== "middle") this.zoomToContextLensBounds(this.contextLeftLensPixel, this.contextRightLensPixel);
+    return true;
   }
 
   private eventMouseDown(record: OVNodeRecord, event: MouseEvent): void {
@@ -1349,6 +1487,8 @@ export class OVTimelineView {
   }
 
   private mouseMove(event: MouseEvent): void {
+    if (this.barDragMove(event)) return;
+    if (this.laneDrag) return this.laneDragMove(event);
     const drag = this.drag;
     if (!drag) return;
     drag.dx = (event.clientX - drag.startClientX) / this.physicalScaleFactor;
@@ -1429,6 +1569,44 @@ export class OVTimelineView {
     this.showTooltip(text, error, event.clientX, event.clientY);
   }
 
+  // Lane headers: a click on the arrow toggles the lane; dragging a header (not the lane of events
+  // without an entity) moves the lane to where it is dropped.
+  private laneDrag: { lane: OVLaneRecord; startY: number; counted: boolean; target: OVLaneRecord | null } | null = null;
+
+  private laneHeaderMouseDown(lane: OVLaneRecord, event: MouseEvent): void {
+    if (event.button !== 0) return;
+    event.stopPropagation();
+    event.preventDefault();
+    if ((event.target as Element | null)?.classList?.contains("laneDivArrow")) {
+      this.toggleLane(lane.id);
+      return;
+    }
+    if (lane.id === OVEmptyGuidString) return;
+    this.laneDrag = { lane, startY: event.clientY, counted: false, target: null };
+  }
+
+  private laneDragMove(event: MouseEvent): void {
+    const drag = this.laneDrag!;
+    if (!drag.counted && Math.abs(event.clientY - drag.startY) <= kDragThreshold) return;
+    drag.counted = true;
+    const y = this.pageYForClientY(event.clientY);
+    const lanes = this.layout().displayLanes ?? [];
+    const target = lanes.find((one) => one.top <= y && y < one.top + one.height) ?? null;
+    drag.target = target && target.id !== drag.lane.id ? target : null;
+    this.painter.clearDragDrawings();
+    if (drag.target) {
+      const down = drag.target.top > drag.lane.top;
+      this.painter.drawHorizontalLine((down ? drag.target.top + drag.target.height : drag.target.top) - this.origin.y, this.viewport.width, this.physicalScaleFactor, "dragLaneLine");
+    }
+  }
+
+  private laneDragEnd(_event: MouseEvent): void {
+    const drag = this.laneDrag!;
+    this.laneDrag = null;
+    this.painter.clearDragDrawings();
+    if (drag.counted && drag.target) sendToNative("moveEntityToPositionOfEntity", drag.lane.id, drag.target.id);
+  }
+
   private laneOf(record: OVNodeRecord): OVLaneRecord | null {
     return (this.layout().displayLanes ?? []).find((lane) => lane.id === record.laneId) ?? null;
   }
@@ -1472,6 +1650,8 @@ export class OVTimelineView {
   }
 
   private mouseUp(event: MouseEvent): void {
+    if (this.barDragEnd()) return;
+    if (this.laneDrag) return this.laneDragEnd(event);
     const drag = this.drag;
     if (!drag) return;
     this.drag = null;
