@@ -5,6 +5,7 @@ import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { dropValueBetweenRows } from "../../src/timeline/view/OVRelationshipView";
 import { kMaximumUnitScale } from "../../src/timeline/view/OVTimelineView";
+import { OVSelectColumnsView, safeGroupName } from "../../src/timeline/view/OVSelectColumnsView";
 import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
@@ -468,5 +469,51 @@ describe("relationship view", () => {
     view.openRoleMenu(row, { id: "p1", name: "Ann", type: "Person", xPixel: 685 }, { x: 700, y: 200 });
     (doc.querySelector(".ovIconContextMenu li[data-value='r1']") as HTMLElement).click();
     assert.deepEqual(sentTo("selectedEventsAddRelationship"), [[3, "e1", "p1", "r1", 1]]);
+  });
+
+  test("Select Columns sends the ids to show and to hide", () => {
+    const main = openTimeline({
+      laneTypeName: "Person",
+      lanes: { [kEmpty]: false },
+      entityUpdates: [
+        { id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: {} },
+        { id: "p2", name: "Bo", type: "Person", color: "red", sortOrder: 2, visibleAsColumn: false, relUpdates: {} },
+        { id: "c1", name: "Harbour", type: "Place / Port", color: "red", sortOrder: 3, visibleAsColumn: true, relUpdates: {} },
+      ],
+    });
+    const groups = main.relationshipView.columnChoices();
+    assert.deepEqual(
+      groups.map((group) => [group.name, group.entities.map((entity) => [entity.id, entity.visibleAsColumn])]),
+      [
+        ["Person", [["p1", true], ["p2", false]]],
+        ["Place / Port", [["c1", true]]],
+      ],
+    );
+    const calls: [string[], string[]][] = [];
+    const view = new OVSelectColumnsView((show, hide) => calls.push([show, hide]));
+    view.setGroups(groups);
+    doc.body.appendChild(view.render().el);
+    const box = (name: string) => view.el.querySelector(`input[name="${name}"]`) as HTMLInputElement;
+    const tick = (input: HTMLInputElement) => {
+      input.checked = !input.checked;
+      input.dispatchEvent(new dom.window.Event("change"));
+    };
+    tick(box("Person_p2"));
+    tick(box("Place__space____slash____space__Port_c1"));
+    (view.el.querySelector(".selectColumnsAll") as HTMLElement).click();
+    tick(box("group_Person"));
+    assert.deepEqual(calls, [
+      [["p2"], []],
+      [[], ["c1"]],
+      [["p1", "p2", "c1"], []],
+      [[], ["p1", "p2"]],
+    ]);
+    view.el.remove();
+    const names: [string, string][] = [
+      ["Person", "Person"],
+      ["Place / Port", "Place__space____slash____space__Port"],
+      ["a\tb", "a__space__b"],
+    ];
+    for (const [name, safe] of names) assert.equal(safeGroupName(name), safe, name);
   });
 });

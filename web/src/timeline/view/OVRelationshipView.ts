@@ -3,7 +3,9 @@
 // and remove relationships at the crossings, switch the tree flat or nested, show or hide the
 // offsets between rows, and drag an event to a new date. Rendering control stays with the
 // timeline view, which calls render while this view shows.
+import { OVPopover } from "../../controls/OVPopover";
 import { OVEmptyGuidString } from "../../utilities/OVIds";
+import { OVSelectColumnsView, type OVColumnChoiceGroup } from "./OVSelectColumnsView";
 import { OVTimeUnit } from "../model/OVCalendarParts";
 import type { OVTimeline } from "../model/OVTimeline";
 import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
@@ -157,6 +159,39 @@ export class OVRelationshipView {
     setRelationshipViewDateOffsetsShown(this.showOffsets);
     this.element?.querySelector("#relationshipOffsetButton")?.classList.toggle("selected", this.showOffsets);
     this.requestLayout();
+  }
+
+  // The entities by type for "Select Columns": the inspector's list when it has one, else the
+  // page model's entities grouped by their type.
+  columnChoices(): OVColumnChoiceGroup[] {
+    const byType = this.inspectorModel?.get?.("entitiesByType");
+    if (Array.isArray(byType) && byType.length) {
+      return byType.map((group: any) => ({
+        name: String(group.name ?? group.typeName ?? ""),
+        entities: (group.entities ?? []).map((entity: any) => ({ id: String(entity.id), name: String(entity.name ?? ""), visibleAsColumn: Boolean(entity.visibleAsColumn) })),
+      }));
+    }
+    const groups = new Map<string, OVColumnChoiceGroup>();
+    for (const entity of this.timeline?.entities?.()?.models ?? []) {
+      const type = String(entity.get("type") ?? "");
+      if (!groups.has(type)) groups.set(type, { name: type, entities: [] });
+      groups.get(type)!.entities.push({ id: String(entity.id), name: String(entity.get("name") ?? ""), visibleAsColumn: entity.get("visibleAsColumn") !== false });
+    }
+    return [...groups.values()];
+  }
+
+  selectColumns: OVSelectColumnsView | null = null;
+  private columnsPopover: OVPopover | null = null;
+
+  showSelectColumns(target: HTMLElement): void {
+    if ((window as any).isOrvelWebExport) return;
+    this.selectColumns ??= new OVSelectColumnsView((show, hide) => sendToNative("setEntityColumnsState", show.join(","), hide.join(",")));
+    this.selectColumns.setGroups(this.columnChoices());
+    if (!this.columnsPopover) {
+      this.columnsPopover = new OVPopover({ placement: "bottom" });
+      this.columnsPopover.setView(this.selectColumns);
+    }
+    this.columnsPopover.showAtElement(target);
   }
 
   // Toolbar of the view.
@@ -362,6 +397,7 @@ export class OVRelationshipView {
     element.querySelector("#relationshipTreeNestingButton")?.addEventListener("click", () => this.chooseFlattened(false));
     element.querySelector("#relationshipFlattenNestingButton")?.addEventListener("click", () => this.chooseFlattened(true));
     element.querySelector("#relationshipOffsetButton")?.addEventListener("click", () => this.toggleOffsets());
+    element.querySelector(".relationshipSettingsCog")?.addEventListener("click", (event) => this.showSelectColumns(event.currentTarget as HTMLElement));
   }
 
   private local(event: MouseEvent): { x: number; y: number } {
