@@ -433,6 +433,16 @@ export class OVRelationshipView {
 
   mouseDown(event: MouseEvent): void {
     if (event.button !== 0) return;
+    const target = event.target as HTMLElement | null;
+    const header = target?.closest?.(".laneHeaderDiv") as HTMLElement | null;
+    if (header?.dataset.laneId) {
+      this.timelineView()?.toggleLane(header.dataset.laneId);
+      return;
+    }
+    if (target?.closest?.(".laneDivEmptyState") && !(window as any).isOrvelWebExport) {
+      (window as any).mainApp?.showAddEventModal?.();
+      return;
+    }
     const local = this.local(event);
     if (local.y <= C.relationshipViewEntityHeaderHeight + 24 || local.y >= this.viewport.height - kBottomBands) {
       if ((event.target as HTMLElement | null)?.closest?.("button")) return;
