@@ -121,6 +121,7 @@ export class OVTimelineView {
   skin = "dark";
   private leftColumn: any[] = [];
   private rightColumn: any[] = [];
+  private columnsShown = "[[],[]]";
 
   // Context bar.
   contextUnitScale = 1;
@@ -1163,7 +1164,12 @@ export class OVTimelineView {
     if (titleChanged && this.timeline?.flattenedEventList) {
       for (const event of this.timeline.flattenedEventList()) event.displayTitleSettingsChanged();
     }
-    for (const event of this.timeline?.flattenedEventList?.() ?? []) event.displayTemplateChanged();
+    // Details are made again only when the columns they show changed.
+    const columns = JSON.stringify([this.leftColumn, this.rightColumn]);
+    if (columns !== this.columnsShown) {
+      this.columnsShown = columns;
+      for (const event of this.timeline?.flattenedEventList?.() ?? []) event.displayTemplateChanged();
+    }
     this.setLayoutChanged();
     this.setRenderFlag("data");
   }
