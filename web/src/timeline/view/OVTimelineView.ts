@@ -117,7 +117,7 @@ export class OVTimelineView {
   // Display settings.
   displaySettings: Record<string, any> = {};
   showTodayLine = false;
-  scrollingBehaviour = "bounce";
+  scrollingBehaviour = "";
   skin = "dark";
   private leftColumn: any[] = [];
   private rightColumn: any[] = [];
@@ -226,7 +226,11 @@ export class OVTimelineView {
     this.scrollingBehaviour = "restrict";
   }
 
+  // A range the frame sets (a number line of positive values only) holds over the default one.
+  private fixedRangeX = false;
+
   setHorizontalRange(min: number, max: number): void {
+    this.fixedRangeX = true;
     this.rangeX = new OVBounds(min, max);
   }
 
@@ -583,7 +587,7 @@ export class OVTimelineView {
     else if (v < this.minUnitScale) v = this.minUnitScale;
     model.unitScale = v;
     this.contextUnitScale = (v * this.viewport.width) / C.contextLensWidth;
-    if (this.scrollingBehaviour !== "restrict") this.rangeX = new OVBounds(-kMaximumRangeTS / v, kMaximumRangeTS / v);
+    if (this.scrollingBehaviour !== "restrict" && !this.fixedRangeX) this.rangeX = new OVBounds(-kMaximumRangeTS / v, kMaximumRangeTS / v);
     page().mainApp?.unitScaleChanged?.();
     this.setRenderFlag("calculate");
     this.setRenderFlag("zoom");
@@ -737,6 +741,8 @@ export class OVTimelineView {
     }
     if (this.scrollingBehaviour === "restrict" && Number.isFinite(this.bounceRangeX.min)) {
       this.rangeX = new OVBounds(this.bounceRangeX.min - half, this.bounceRangeX.max + 3 * half);
+    } else if (!this.fixedRangeX) {
+      this.rangeX = new OVBounds(-kMaximumRangeTS / this.unitScale, kMaximumRangeTS / this.unitScale);
     }
   }
 
@@ -1148,7 +1154,8 @@ export class OVTimelineView {
     const previous = this.displaySettings;
     this.displaySettings = { ...settings };
     this.showTodayLine = Boolean(settings.showTodayLine);
-    if (!this.isExport) this.scrollingBehaviour = String(settings.scrollingBehaviour ?? "bounce");
+    // Words other than "bounce" and "restrict" scroll freely.
+    if (!this.isExport) this.scrollingBehaviour = String(settings.scrollingBehaviour ?? "");
     this.skin = String(settings.skin ?? "dark");
     if (typeof document !== "undefined") applySkinClass(document.body, this.skin);
     this.layout().setDisplaySettings(settings);
