@@ -534,7 +534,17 @@ export class OVTimelineView {
     return dots;
   }
 
+  private contextLabelsCache: { key: string; labels: { xPosition: number; text: string }[] } = { key: "", labels: [] };
+
   private contextLabels(): { xPosition: number; text: string }[] {
+    const key = this.contextLeftTS + "|" + this.contextUnitScale + "|" + this.viewport.width;
+    if (key === this.contextLabelsCache.key) return this.contextLabelsCache.labels;
+    const labels = this.makeContextLabels();
+    this.contextLabelsCache = { key, labels };
+    return labels;
+  }
+
+  private makeContextLabels(): { xPosition: number; text: string }[] {
     const rc = this.rangeConversion;
     if (!rc) return [];
     const spacing = rc.calculateMarkerSpacing(this.contextUnitScale, kMinMarkerSeparation);

@@ -155,7 +155,7 @@ export class OVTimelineViewPainter {
     }
     this.placeContainers(state);
     this.placeLaneHeaders(state);
-    this.paintHeader(state);
+    this.paintHeader(state, dataChanged);
     this.paintContextBar(state);
     this.paintScrollBar(state);
   }
@@ -281,8 +281,15 @@ export class OVTimelineViewPainter {
 
   // The lane header stays in sight while its lane scrolls up under the top, by at most the lane's
   // height less one header.
+  private headersKey = "";
+  private headersData: OVVisibleData | null = null;
+
   private placeLaneHeaders(state: OVPaintState): void {
     const f = state.physicalScaleFactor;
+    const key = state.origin.y + "," + f;
+    if (key === this.headersKey && state.data === this.headersData) return;
+    this.headersKey = key;
+    this.headersData = state.data;
     for (const visible of state.data.lanes) {
       const lane = visible.lane;
       const header = this.laneHeaders.get(lane.id);
@@ -545,70 +552,92 @@ export class OVTimelineViewPainter {
     }
   }
 
-  private paintHeader(state: OVPaintState): void {
+  // The header's labels are made relative to the collection band when the data changes; between
+  // collections the label group only moves.
+  private headerStatic: SVGGElement | null = null;
+  private headerLabels: SVGGElement | null = null;
+  private headerKey = "";
+
+  private paintHeader(state: OVPaintState, dataChanged: boolean): void {
     const doc = this.doc;
     const f = state.physicalScaleFactor;
     const group = this.headerGroup;
-    group.replaceChildren();
     const width = state.viewport.width;
-    const background = svg(doc, "rect", "timeHdr");
-    setRect(background, 0, 0, width * f, C.timeHeaderHeight * f);
-    group.appendChild(background);
-    const line = svg(doc, "line", "timeHdrBottomLine");
-    line.setAttribute("x1", "0");
-    line.setAttribute("x2", String(width * f));
-    line.setAttribute("y1", String(C.timeHeaderHeight * f - 0.5));
-    line.setAttribute("y2", String(C.timeHeaderHeight * f - 0.5));
-    group.appendChild(line);
-    for (const label of state.data.headerLabels) {
-      const x = label.xPosition - state.origin.x;
-      if (x < -200 || x > width) continue;
-      const tick = svg(doc, "line", "timeHdrLine");
-      const tx = (Math.round(x) + 0.5) * f;
-      tick.setAttribute("x1", String(tx));
-      tick.setAttribute("x2", String(tx));
-      tick.setAttribute("y1", "0");
-      tick.setAttribute("y2", String(C.mainTickLineHeight * f));
-      const text = svg(doc, "text", "timeHdrLabel");
-      text.setAttribute("x", String((x + 5) * f));
-      text.setAttribute("y", String(C.mainTickTextOffsetY * f));
-      text.textContent = label.text;
-      group.append(tick, text);
+    if (!this.headerStatic || !this.headerLabels || !this.headerStatic.isConnected) {
+      group.replaceChildren();
+      this.headerStatic = svg(doc, "g");
+      this.headerStatic.append(svg(doc, "rect", "timeHdr"), svg(doc, "line", "timeHdrBottomLine"));
+      this.headerLabels = svg(doc, "g");
+      group.append(this.headerStatic, this.headerLabels);
+      dataChanged = true;
     }
-    for (const label of state.data.headerSubLabels) {
-      const x = label.xPosition - state.origin.x;
-      if (x < -100 || x > width + 100) continue;
-      const text = svg(doc, "text", "timeHdrSubLabel");
-      text.setAttribute("x", String(x * f));
-      text.setAttribute("y", String(C.subTickTextOffsetY * f));
-      text.setAttribute("text-anchor", "middle");
-      text.textContent = label.text;
-      const dot = svg(doc, "circle", "timeHdrSubDot");
-      dot.setAttribute("cx", String(x * f));
-      dot.setAttribute("cy", String(C.subTickCircleOffsetY * f));
-      dot.setAttribute("r", String(C.subTickCircleRadius * f));
-      group.append(text, dot);
+    const sizeKey = width + "," + f;
+    if (sizeKey !== this.headerKey) {
+      this.headerKey = sizeKey;
+      const [background, line] = Array.from(this.headerStatic.children) as SVGElement[];
+      setRect(background, 0, 0, width * f, C.timeHeaderHeight * f);
+      line.setAttribute("x1", "0");
+      line.setAttribute("x2", String(width * f));
+      line.setAttribute("y1", String(C.timeHeaderHeight * f - 0.5));
+      line.setAttribute("y2", String(C.timeHeaderHeight * f - 0.5));
     }
-    if (state.data.nowX !== null) {
-      const now = svg(doc, "g", "timeHdrNowG");
-      now.setAttribute("transform", `translate(${(state.data.nowX - state.origin.x) * f}, 0) scale(${f})`);
-      const rect = svg(doc, "rect", "timeHdrNowRect");
-      setRect(rect, -21, 42, 41.5, 18);
-      rect.setAttribute("rx", "2");
-      const text = svg(doc, "text", "timeHdrNowLabel");
-      text.setAttribute("x", "0");
-      text.setAttribute("y", "51");
-      text.setAttribute("text-anchor", "middle");
-      text.textContent = "NOW";
-      const nowLine = svg(doc, "line", "timeHdrNowLine");
-      nowLine.setAttribute("x1", "0");
-      nowLine.setAttribute("x2", "0");
-      nowLine.setAttribute("y1", "60");
-      nowLine.setAttribute("y2", "4000");
-      now.append(rect, text, nowLine);
-      group.appendChild(now);
+    const labels = this.headerLabels;
+    const bandLeft = state.data.bandLeft;
+    if (dataChanged) {
+      labels.replaceChildren();
+      for (const label of state.data.headerLabels) {
+        const x = label.xPosition - bandLeft;
+        const tick = svg(doc, "line", "timeHdrLine");
+        const tx = (Math.round(x) + 0.5) * f;
+        tick.setAttribute("x1", String(tx));
+        tick.setAttribute("x2", String(tx));
+        tick.setAttribute("y1", "0");
+        tick.setAttribute("y2", String(C.mainTickLineHeight * f));
+        const text = svg(doc, "text", "timeHdrLabel");
+        text.setAttribute("x", String((x + 5) * f));
+        text.setAttribute("y", String(C.mainTickTextOffsetY * f));
+        text.textContent = label.text;
+        labels.append(tick, text);
+      }
+      for (const label of state.data.headerSubLabels) {
+        const x = label.xPosition - bandLeft;
+        const text = svg(doc, "text", "timeHdrSubLabel");
+        text.setAttribute("x", String(x * f));
+        text.setAttribute("y", String(C.subTickTextOffsetY * f));
+        text.setAttribute("text-anchor", "middle");
+        text.textContent = label.text;
+        const dot = svg(doc, "circle", "timeHdrSubDot");
+        dot.setAttribute("cx", String(x * f));
+        dot.setAttribute("cy", String(C.subTickCircleOffsetY * f));
+        dot.setAttribute("r", String(C.subTickCircleRadius * f));
+        labels.append(text, dot);
+      }
+      if (state.data.nowX !== null) {
+        const now = svg(doc, "g", "timeHdrNowG");
+        now.setAttribute("transform", `translate(${(state.data.nowX - bandLeft) * f}, 0) scale(${f})`);
+        const rect = svg(doc, "rect", "timeHdrNowRect");
+        setRect(rect, -21, 42, 41.5, 18);
+        rect.setAttribute("rx", "2");
+        const text = svg(doc, "text", "timeHdrNowLabel");
+        text.setAttribute("x", "0");
+        text.setAttribute("y", "51");
+        text.setAttribute("text-anchor", "middle");
+        text.textContent = "NOW";
+        const nowLine = svg(doc, "line", "timeHdrNowLine");
+        nowLine.setAttribute("x1", "0");
+        nowLine.setAttribute("x2", "0");
+        nowLine.setAttribute("y1", "60");
+        nowLine.setAttribute("y2", "4000");
+        now.append(rect, text, nowLine);
+        labels.appendChild(now);
+      }
     }
+    labels.setAttribute("transform", `translate(${(bandLeft - state.origin.x) * f}, 0)`);
   }
+
+  // The context bar: dots and labels are made again only when they change; the lens moves.
+  private contextDotsShown: unknown = null;
+  private contextLabelsKey = "";
 
   private paintContextBar(state: OVPaintState): void {
     const surface = this.contextSurface;
@@ -622,35 +651,40 @@ export class OVTimelineViewPainter {
     bar.setAttribute("class", "contextBarG");
     if (!bar.firstChild) bar.appendChild(svg(doc, "rect", "contextBar"));
     setRect(bar.firstChild as SVGElement, 0, 0, state.viewport.width * f, C.contextHeight * f);
-    // Dots: one path per colour keeps the element count flat however many events there are.
-    const byColour = new Map<string, string[]>();
-    for (const dot of state.contextDots) {
-      const key = dot.color ?? "";
-      const x = dot.start * f;
-      const w = Math.max(2, dot.stop - dot.start) * f;
-      const list = byColour.get(key) ?? [];
-      list.push(`M${x},${C.contextDotOffsetY * f}h${w}v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h${-w}z`);
-      byColour.set(key, list);
-    }
-    layer.replaceChildren();
-    for (const [colour, parts] of byColour) {
-      const path = svg(doc, "path", "contextBarDot");
-      path.setAttribute("d", parts.join(""));
-      const fill = cssColor(colour);
-      if (fill) path.style.fill = fill;
-      layer.appendChild(path);
-    }
-    for (const label of state.contextLabels) {
-      const text = svg(doc, "text", "contextBarLabel");
-      text.setAttribute("x", String((label.xPosition + C.contextBarLabelOffsetX) * f));
-      text.setAttribute("y", String(C.contextBarLabelOffsetY * f));
-      text.textContent = label.text;
-      const tick = svg(doc, "line", "contextBarLine");
-      tick.setAttribute("x1", String(label.xPosition * f));
-      tick.setAttribute("x2", String(label.xPosition * f));
-      tick.setAttribute("y1", String(C.contextBarEventRectHeight * f));
-      tick.setAttribute("y2", String(C.contextHeight * f));
-      layer.append(tick, text);
+    const labelsKey = state.contextLabels.map((label) => label.xPosition + label.text).join("|") + "|" + f;
+    if (state.contextDots !== this.contextDotsShown || labelsKey !== this.contextLabelsKey) {
+      this.contextDotsShown = state.contextDots;
+      this.contextLabelsKey = labelsKey;
+      // Dots: one path per colour keeps the element count flat however many events there are.
+      const byColour = new Map<string, string[]>();
+      for (const dot of state.contextDots) {
+        const key = dot.color ?? "";
+        const x = dot.start * f;
+        const w = Math.max(2, dot.stop - dot.start) * f;
+        const list = byColour.get(key) ?? [];
+        list.push(`M${x},${C.contextDotOffsetY * f}h${w}v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h${-w}z`);
+        byColour.set(key, list);
+      }
+      layer.replaceChildren();
+      for (const [colour, parts] of byColour) {
+        const path = svg(doc, "path", "contextBarDot");
+        path.setAttribute("d", parts.join(""));
+        const fill = cssColor(colour);
+        if (fill) path.style.fill = fill;
+        layer.appendChild(path);
+      }
+      for (const label of state.contextLabels) {
+        const text = svg(doc, "text", "contextBarLabel");
+        text.setAttribute("x", String((label.xPosition + C.contextBarLabelOffsetX) * f));
+        text.setAttribute("y", String(C.contextBarLabelOffsetY * f));
+        text.textContent = label.text;
+        const tick = svg(doc, "line", "contextBarLine");
+        tick.setAttribute("x1", String(label.xPosition * f));
+        tick.setAttribute("x2", String(label.xPosition * f));
+        tick.setAttribute("y1", String(C.contextBarEventRectHeight * f));
+        tick.setAttribute("y2", String(C.contextHeight * f));
+        layer.append(tick, text);
+      }
     }
     // The lens: arrow, stretched middle, arrow, from the skin's folder.
     if (this.skinShown !== state.skin || lens.childNodes.length !== 3) {
@@ -673,6 +707,8 @@ export class OVTimelineViewPainter {
     setImage(right, r, arrow, f);
   }
 
+  private scrollKey = "";
+
   private paintScrollBar(state: OVPaintState): void {
     const nav = this.laneNavigation;
     if (!nav) return;
@@ -687,6 +723,9 @@ export class OVTimelineViewPainter {
       nav.append(track, knob);
     }
     const height = state.viewport.height;
+    const key = [height, state.origin.y, state.rangeY.min, state.rangeY.max, f, C.scrollTrackThickness].join(",");
+    if (key === this.scrollKey) return;
+    this.scrollKey = key;
     const thickness = C.scrollTrackThickness;
     setRect(track, 24 - thickness, C.scrollTrackTopMargin, thickness, Math.max(0, height - C.scrollTrackTopMargin));
     const span = Math.max(1, state.rangeY.max - state.rangeY.min);
@@ -695,6 +734,7 @@ export class OVTimelineViewPainter {
     const position = Math.min(1, Math.max(0, (state.origin.y - state.rangeY.min) / Math.max(1, span - height)));
     setRect(knob, 24 - thickness + C.scrollKnobXPosition, 1 + (height - 2 - knobHeight) * position, C.scrollKnobThickness, knobHeight);
     nav.setAttribute("transform", `scale(${f})`);
+    knob.style.transition = "";
     knob.style.opacity = String(C.scrollKnobOpacity);
     if (this.knobFade !== null) clearTimeout(this.knobFade);
     this.knobFade = setTimeout(() => {
