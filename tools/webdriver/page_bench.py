@@ -180,6 +180,29 @@ check();
 """
 
 
+# The engine's own pace on this machine: frames that move the empty canvas by one pixel, the
+# floor under the panning figures.
+FRAME_FLOOR = """
+const done = arguments[arguments.length - 1];
+const canvas = document.getElementById("timelineContentUnderHeader");
+const frames = [];
+let last = null;
+let k = 0;
+const step = (now) => {
+  if (last !== null) frames.push(now - last);
+  last = now;
+  if (k++ === 200) {
+    canvas.style.transform = "";
+    done(frames);
+    return;
+  }
+  canvas.style.transform = "translateX(" + (k % 2) + "px)";
+  requestAnimationFrame(step);
+};
+requestAnimationFrame(step);
+"""
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
@@ -188,8 +211,11 @@ def percentile(values, fraction):
 def pan_times(program, first, scale):
     session = basic_session(program, 1600, 1000)
     try:
+        floor = session.run_async(FRAME_FLOOR)
         load_first(session, first)
-        return session.run_async(PAN_FRAMES, scale, 200, 20)
+        result = session.run_async(PAN_FRAMES, scale, 200, 20)
+        result["floor"] = floor
+        return result
     finally:
         session.close()
 
@@ -582,7 +608,9 @@ def main():
             f"{label}: {pan['events']} events in {pan['lanes']} lanes, canvas {pan['viewport'][0]:.0f} x {pan['viewport'][1]:.0f}, "
             f"{len(pan['frames'])} frames, {pan['elements']} event elements at most; without a new collection "
             f"mean {sum(plain) / max(1, len(plain)):.1f} ms, 95th {percentile(plain or [0], 0.95):.1f} ms; "
-            f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms"
+            f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms; the engine's floor here "
+            f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
+            f"95th {percentile(pan['floor'], 0.95):.1f} ms"
         )
 
     modes = ["cascade", "compact", "waterfall"]
