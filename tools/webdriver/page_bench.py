@@ -98,7 +98,15 @@ DAY_SCALE = DAY / 1600
 LAYOUT_TIMES = """
 const modes = arguments[0];
 const scales = arguments[1];
+const laneType = arguments[2];
 const vm = window.mainApp.timelineViewModel;
+const timeline = window.mainApp.timeline;
+// The generated timeline has no lane type: choosing one sends its entities as lanes, as here.
+if (laneType) {
+  const lanes = { "00000000-0000-0000-0000-000000000000": false };
+  for (const entity of timeline.entities().models) if (entity.get("type") === laneType) lanes[entity.id] = false;
+  timeline.update({ laneTypeName: laneType, lanes });
+}
 vm.updateNodesIfRequired();
 for (const event of vm.eventsNeedingTextSize()) {
   const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
@@ -406,11 +414,11 @@ def make_layout_update(tool, folder, name, workloads=LAYOUT_WORKLOADS):
         return text.read()
 
 
-def layout_times(program, first, modes, scales):
+def layout_times(program, first, modes, scales, lane_type=None):
     session = basic_session(program)
     try:
         load_first(session, first)
-        return session.run(LAYOUT_TIMES, modes, scales)
+        return session.run(LAYOUT_TIMES, modes, scales, lane_type)
     finally:
         session.close()
 
@@ -622,7 +630,7 @@ def main():
         + f" ({one['height']:.0f} px high in waterfall)"
     )
     scales = [DECADE_SCALE * (DAY_SCALE / DECADE_SCALE) ** (k / 12) for k in range(13)]
-    many = layout_times(program, make_layout_update(tool, folder, "layout-50"), modes, scales)
+    many = layout_times(program, make_layout_update(tool, folder, "layout-50"), modes, scales, "Person")
     figures["layout of 10k over 50 lanes, worst of 12 zoom steps (ms)"] = max(many["steps"])
     notes.append(
         f"layout of {many['nodes']} nodes in {many['lanes']} lanes, a decade: "

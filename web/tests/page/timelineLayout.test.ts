@@ -437,12 +437,33 @@ describe("dependency arrows", () => {
       ],
     });
     viewModel.calculateNodes();
-    const paths = viewModel.dependencyPaths.map((p: OVDependencyPath) => [p.name, p.start.x, p.start.y, p.end.x, p.end.y]);
+    const paths = viewModel.dependencyPaths.map((p: OVDependencyPath) => [p.name, p.start.x, p.start.y, p.end.x, p.end.y]).sort();
     assert.deepEqual(paths, [
       ["P1 a P2 b", 50.5, 28 + 12 + 0.5, 200.5, 72 + 28 + 12 + 0.5],
       // c stacks under b.
       ["P1 a P2 c", 0.5, 40.5, 300.5, 72 + 55 + 12 + 0.5],
     ]);
+  });
+
+  test("a dependency an update adds gets its arrow at the next layout, and loses it when removed", () => {
+    const { viewModel, timeline } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 200, end: 250, lane: "P1" },
+      ],
+    });
+    viewModel.calculateNodes();
+    assert.equal(viewModel.dependencyPaths.length, 0);
+    timeline.update({ eventUpdates: [{ id: "b", dependencies: { a: true } }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(
+      viewModel.dependencyPaths.map((p) => p.name),
+      ["P1 a P1 b"],
+    );
+    timeline.update({ eventUpdates: [{ id: "b", dependencies: {} }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(viewModel.dependencyPaths, []);
   });
 
   test("no arrow to or from a collapsed lane or a hidden child", () => {
@@ -632,6 +653,36 @@ describe("hit tests and selection", () => {
     }
     assert.equal(viewModel.laneAtY(100000)?.id, "P2");
     assert.equal(viewModel.laneWithNearestTop(laneTop - 3)?.id, "P2");
+  });
+
+  test("the content's ends, and the visible nodes before and after a time", () => {
+    const { viewModel } = buildViewModel({
+      lanes: twoLanes,
+      events: [
+        { id: "a", start: 100, end: 104, lane: "P1" },
+        { id: "b", start: 300, end: 310, lane: "P2", filterResult: 0 },
+        { id: "c", start: 200, end: 400, lane: "P1", children: [{ id: "c1", start: 210, end: 900, lane: "P1" }] },
+      ],
+    });
+    viewModel.calculateNodes();
+    // a's box starts 7 + 5 left of it (shorter than the marker's corners); c's box ends at
+    // 193 + 213 + 25 (text under its marker, 200 + 13 wide as a parent's).
+    assert.equal(viewModel.earliestEventPixel, 100 - 12);
+    assert.equal(viewModel.latestEventPixel, 193 + 213 + 25);
+    viewModel.lanes.get("P1")!.nodes.get("c")!.setShowChildNodes(true, false);
+    viewModel.calculateNodes();
+    assert.equal(viewModel.latestEventPixel, 203 + 693 + 25, "an open parent's child counts");
+    const cases: [number, string | null, string | null][] = [
+      [150, "a", "c"],
+      [100, null, "c"],
+      // b is filtered out; c1 shows inside its open parent.
+      [250, "c1", null],
+      [205, "c", "c1"],
+    ];
+    for (const [ts, previous, next] of cases) {
+      assert.equal(viewModel.previousVisibleNode(ts)?.id ?? null, previous, `before ${ts}`);
+      assert.equal(viewModel.nextVisibleNode(ts)?.id ?? null, next, `after ${ts}`);
+    }
   });
 
   test("selection by rectangle and by order takes each open event once", async () => {

@@ -146,7 +146,6 @@ export class OVEntityLane {
       node.childNodes.retain(keep);
       node.childNodes.setNeedsSort();
       if (node.childNodes.length === 0 && node.showChildNodes) node.showChildNodes = false;
-      node.rectanglesRequired = true;
     }
   }
 }

@@ -104,8 +104,8 @@ export class OVEventNode {
   relationshipTotalRect = new OVRect(0, 0, 0, 0);
   childNodes: OVEventNodeList = new OVEventNodeList();
   childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
-  // Set when the rectangles must be made again before the next layout.
-  rectanglesRequired = true;
+  // The layout's record of this node, kept from one layout to the next.
+  displayRecord: unknown = null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
@@ -125,7 +125,7 @@ export class OVEventNode {
   }
 
   get color(): unknown {
-    return this.event.get("color");
+    return this.event.attributes.color;
   }
 
   get selected(): boolean {
@@ -137,7 +137,7 @@ export class OVEventNode {
   }
 
   get visible(): boolean {
-    return this.event.get("filterResult") !== OVFilterResult.NO_MATCH;
+    return this.event.attributes.filterResult !== OVFilterResult.NO_MATCH;
   }
 
   // The node with this id here or below, depth first.
@@ -149,7 +149,6 @@ export class OVEventNode {
   setShowMore(flag: boolean, notify = true): void {
     if (this.showMore === flag) return;
     this.showMore = flag;
-    this.rectanglesRequired = true;
     if (notify) callBridge("setEventNodeShowMoreState", this.id, this.laneId, flag);
   }
 
@@ -158,7 +157,6 @@ export class OVEventNode {
     if (flag && this.childNodes.length === 0) return;
     if (this.showChildNodes === flag) return;
     this.showChildNodes = flag;
-    this.rectanglesRequired = true;
     if (notify) callBridge("setParentExpandedState", this.id, this.laneId, flag);
     if (flag) {
       this.setShowMore(false, notify);
@@ -181,22 +179,22 @@ export class OVEventNode {
     this.textSize = size.copy();
     this.parentTextSize = size.copy();
     this.smallTextSize = new OVSize(size.width, size.height + K.eventDateTextHeight);
-    this.rectanglesRequired = true;
   }
 
   setBigTextSize(size: OVSize): void {
     this.bigTextSize = size.copy();
-    this.rectanglesRequired = true;
   }
 
   // Pixels at a unit scale (timestamp units per pixel).
   calculatePixels(unitScale: number): void {
-    this.startPixel = (this.event.get("startTS") ?? 0) / unitScale;
-    this.stopPixel = (this.event.get("endTS") ?? this.event.get("startTS") ?? 0) / unitScale;
-    const maxScale = Number(this.event.get("maxScale") ?? -1);
-    const m = this.visible ? maxScale : 0;
+    // Read straight from the attributes: this runs for every node at every zoom step.
+    const attributes = this.event.attributes;
+    const start = attributes.startTS ?? 0;
+    this.startPixel = start / unitScale;
+    this.stopPixel = (attributes.endTS ?? start) / unitScale;
+    const maxScale = Number(attributes.maxScale ?? -1);
+    const m = attributes.filterResult !== OVFilterResult.NO_MATCH ? maxScale : 0;
     this.scale = m < 0 || m > unitScale ? 1 : m / unitScale;
-    this.rectanglesRequired = true;
   }
 
   calculateRectangles(settings: OVNodeGeometrySettings): void {
@@ -234,7 +232,6 @@ export class OVEventNode {
     const small = this.showChildNodes ? this.parentTextSize : dated ? this.smallTextSize : this.parentTextSize;
     this.boxAround(this.totalRect, x, total);
     this.boxAround(this.smallTotalRect, x, small);
-    this.rectanglesRequired = false;
   }
 
   // The box of marker and text: text under a long marker (or an open parent's), else beside it.

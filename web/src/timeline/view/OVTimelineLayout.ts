@@ -44,6 +44,30 @@ export class OVDisplayNode {
     this.original = node;
     this.fastId = node.fastId;
     this.laneId = node.laneId;
+    this.id = node.id;
+    this.childRect = node.childRect;
+    this.color = node.color;
+    this.isParent = node.isParent;
+    this.isLaneCollapsed = isLaneCollapsed;
+    this.startYPosition = startYPosition;
+    this.startPixel = node.startPixel;
+    this.stopPixel = node.stopPixel;
+    this.markerRect = node.markerRect;
+    this.markerPoints = node.markerPoints;
+    this.bulletPos = node.bulletPos;
+    this.textSize = node.textSize;
+    this.totalRect = node.totalRect;
+    this.scale = node.scale;
+    this.showMore = node.showMore;
+    this.showChildNodes = node.showChildNodes;
+  }
+
+  refresh(isLaneCollapsed: boolean, startYPosition: number): void {
+    const node = this.original;
+    this.visible = true;
+    this.widthAdjustToOptimise = 0;
+    this.positionAdjustToOptimise = 0;
+    this.translateMarkerX = 0;
     this.childRect = node.childRect;
     this.color = node.color;
     this.isParent = node.isParent;
@@ -101,14 +125,33 @@ export class OVDisplayNode {
   }
 }
 
+// A node keeps one record across layouts; each layout refreshes it (a layout of many nodes makes
+// no new ones).
 export function displayRecord(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number): OVDisplayNode {
-  return new OVDisplayNode(node, isLaneCollapsed, startYPosition);
+  const record = node.displayRecord as OVDisplayNode | null;
+  if (!record) {
+    const made = new OVDisplayNode(node, isLaneCollapsed, startYPosition);
+    node.displayRecord = made;
+    return made;
+  }
+  record.refresh(isLaneCollapsed, startYPosition);
+  return record;
 }
 
 // Overlap with area: rectangles that only touch stay apart, since the spacing is already part
 // of each rectangle.
 function overlapsStrictly(a: OVRect, b: OVRect): boolean {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+// The child area, relative to the node, always 10 left of it; changed in place, as a layout of
+// many nodes should make no garbage.
+function setChildRect(node: OVEventNode, y: number, width: number, height: number): void {
+  const rect = node.childRect;
+  rect.origin.x = -K.eventChildRectPaddingLeft;
+  rect.origin.y = y;
+  rect.size.width = width;
+  rect.size.height = height;
 }
 
 function setTop(node: OVEventNode, y: number): void {
@@ -186,8 +229,8 @@ function cascade(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
       const u = node.totalRect.deepCopy();
       if (node.showChildNodes) {
         cascade(node.childNodes.nodes, u.bottom() + K.eventYOffsetFromOwnParentEvent, childRecords, ctx, u, u.origin.y);
-        node.childRect = new OVRect(
-          -K.eventChildRectPaddingLeft,
+        setChildRect(
+          node,
           node.markerRect.centerY(),
           u.size.width + K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight,
           u.size.height - node.markerRect.size.height / 2 + K.eventChildRectPaddingBottom,
@@ -196,11 +239,11 @@ function cascade(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
         extentRight = u.right();
       } else {
         placeHidden(node.childNodes.nodes, y);
-        node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, u.size.width, 0);
+        setChildRect(node, 0, u.size.width, 0);
         below = node.totalRect.bottom();
       }
     } else {
-      node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+      setChildRect(node, 0, 0, 0);
       below = node.totalRect.bottom();
     }
     right = Math.max(right, extentRight);
@@ -228,9 +271,15 @@ const band = (y: number) => Math.floor(y / 10);
 function fillBands(bands: Band[], from: number, bottom: number, x: number, isLong: boolean): void {
   const last = band(bottom);
   for (let k = from; k <= last; k++) {
-    const entry = { x, y: k < last ? 10 * (k + 1) : bottom, isLong };
-    if (k < bands.length) bands[k] = entry;
-    else bands.push(entry);
+    const y = k < last ? 10 * (k + 1) : bottom;
+    if (k < bands.length) {
+      const entry = bands[k];
+      entry.x = x;
+      entry.y = y;
+      entry.isLong = isLong;
+    } else {
+      bands.push({ x, y, isLong });
+    }
   }
 }
 
@@ -369,9 +418,9 @@ function plainSecondPass(ordered: OVEventNode[], out: OVDisplayNode[], startYPos
       left -= K.eventChildRectPaddingLeft;
       height += K.eventChildRectPaddingBottom;
       width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
-      node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, width, 0);
+      setChildRect(node, 0, width, 0);
     } else {
-      node.childRect = kNoChildRect;
+      setChildRect(node, 0, 0, 0);
     }
     bottom = Math.max(bottom, box.origin.y + height + K.eventYOffsetFromPreviousEvent);
     right = Math.max(right, left + width + K.eventXOffsetFromPreviousEvent);
@@ -380,11 +429,6 @@ function plainSecondPass(ordered: OVEventNode[], out: OVDisplayNode[], startYPos
   return { bottom, right };
 }
 
-// Shared by every node without children; nothing writes to it.
-const kNoChildRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
-Object.freeze(kNoChildRect.origin);
-Object.freeze(kNoChildRect.size);
-Object.freeze(kNoChildRect);
 
 function settleBelow(c: OVRect, plains: OVRect[], groups: Group[]): void {
   for (let moved = true; moved; ) {
@@ -436,11 +480,10 @@ function twoPass(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
       c.origin.x -= K.eventChildRectPaddingLeft;
       c.size.height += K.eventChildRectPaddingBottom;
       c.size.width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
-      node.childRect = opened
-        ? new OVRect(-K.eventChildRectPaddingLeft, node.markerRect.centerY(), c.size.width, c.size.height - node.markerRect.size.height / 2)
-        : new OVRect(-K.eventChildRectPaddingLeft, 0, c.size.width, 0);
+      if (opened) setChildRect(node, node.markerRect.centerY(), c.size.width, c.size.height - node.markerRect.size.height / 2);
+      else setChildRect(node, 0, c.size.width, 0);
     } else {
-      node.childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+      setChildRect(node, 0, 0, 0);
     }
     c.size.height += K.eventYOffsetFromPreviousEvent;
     c.size.width += K.eventXOffsetFromPreviousEvent;

@@ -69,6 +69,7 @@ export class OVTimelineViewModel extends Model {
   declare private textSizes: Map<string, OVSize>;
   declare private index: OVEventIndex | null;
   declare private treeCheckPending: boolean;
+  declare private dependentEventIds: string[];
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode[]> | null;
 
@@ -98,6 +99,7 @@ export class OVTimelineViewModel extends Model {
     this.textSizes = new Map();
     this.index = null;
     this.treeCheckPending = true;
+    this.dependentEventIds = [];
     this.nodesByEvent = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
@@ -122,10 +124,9 @@ export class OVTimelineViewModel extends Model {
     return this.get("unitScale");
   }
 
-  // A new scale moves every node: pixels and rectangles are made again at the next layout.
+  // Every layout makes the nodes' pixels and rectangles again at the current scale.
   set unitScale(value: number) {
     this.set("unitScale", value);
-    for (const node of this.allNodes()) node.rectanglesRequired = true;
   }
 
   get contentXMinimum(): number {
@@ -151,9 +152,7 @@ export class OVTimelineViewModel extends Model {
 
   setDisplaySettings(settings: OVViewModelDisplaySettings): void {
     this.layoutSetting = settings.layout;
-    const dated = Boolean(settings.showEventDate);
-    if (dated !== this.showEventDate) for (const node of this.allNodes()) node.rectanglesRequired = true;
-    this.showEventDate = dated;
+    this.showEventDate = Boolean(settings.showEventDate);
   }
 
   // The relationship view's offsets column is narrow while offsets hide; every user of its
@@ -233,6 +232,15 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
+    // Events that follow others, found once an update rather than at every layout.
+    this.dependentEventIds = [];
+    for (const [id, event] of fresh.byId) {
+      const dependencies = event.attributes.dependencies;
+      if (dependencies) for (const _ in dependencies) {
+        this.dependentEventIds.push(id);
+        break;
+      }
+    }
     let same = old !== null && old.byId.size === fresh.byId.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       for (const [id, event] of fresh.byId) {
@@ -299,10 +307,13 @@ export class OVTimelineViewModel extends Model {
 
   // Layout.
 
+  // Pixels and rectangles of every node, and the content's horizontal range over the visible ones.
   private updateGeometry(): void {
     const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
     const unitScale = this.unitScale;
     const pending: OVEventNode[] = [];
+    let minimum = Infinity;
+    let maximum = -Infinity;
     for (const lane of this.lanes.lanes) {
       for (const top of lane.nodes.nodes) {
         pending.push(top);
@@ -310,10 +321,16 @@ export class OVTimelineViewModel extends Model {
           const node = pending.pop() as OVEventNode;
           node.calculatePixels(unitScale);
           node.calculateRectangles(settings);
+          if (node.visible) {
+            if (node.startPixel < minimum) minimum = node.startPixel;
+            if (node.stopPixel > maximum) maximum = node.stopPixel;
+          }
           for (const child of node.childNodes.nodes) pending.push(child);
         }
       }
     }
+    if (minimum === Infinity) this.set({ contentXMinimum: 0, contentXMaximum: 0 });
+    else this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
   }
 
   private emptyTextContext() {
@@ -330,7 +347,6 @@ export class OVTimelineViewModel extends Model {
     this.navigationLanes = result.navigationLanes;
     this.verticalRange = new OVBounds(0, result.totalHeight);
     this.lastLaneBottom = this.lanes.length ? result.totalHeight : null;
-    this.updateContentRange();
     this.calculateDependencyPaths();
     this.changeObservers.forEach((observer) => observer());
     this.trigger("nodeLayoutChanged");
@@ -357,21 +373,6 @@ export class OVTimelineViewModel extends Model {
     this.trigger("nodeLayoutChanged");
   }
 
-  private updateContentRange(): void {
-    const nodes = this.allNodes().filter((node) => node.visible);
-    if (!nodes.length) {
-      this.set({ contentXMinimum: 0, contentXMaximum: 0 });
-      return;
-    }
-    let minimum = Infinity;
-    let maximum = -Infinity;
-    for (const node of nodes) {
-      minimum = Math.min(minimum, node.startPixel);
-      maximum = Math.max(maximum, node.stopPixel);
-    }
-    this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
-  }
-
   // Nodes that show on the canvas: visible, in an expanded lane, and with every ancestor open.
   private shownNodes(): OVEventNode[] {
     const list: OVEventNode[] = [];
@@ -388,36 +389,28 @@ export class OVTimelineViewModel extends Model {
     return list;
   }
 
+  // A node the canvas draws: visible, in an expanded lane, under open and visible ancestors.
+  private isShown(node: OVEventNode): boolean {
+    if (node.lane.collapsed || !node.visible) return false;
+    for (let parent = node.parentNode; parent; parent = parent.parentNode) if (!parent.showChildNodes || !parent.visible) return false;
+    return true;
+  }
+
   // One arrow per dependency, from the predecessor's shown node nearest the successor's lane.
   calculateDependencyPaths(): void {
-    const shown = this.shownNodes();
-    const hasDependencies = (node: OVEventNode) => {
-      const dependencies = node.event.get("dependencies");
-      if (dependencies) for (const _ in dependencies) return true;
-      return false;
-    };
-    const successors = shown.filter(hasDependencies);
-    if (!successors.length) {
-      this.dependencyPaths = [];
-      return;
-    }
-    const byEvent = new Map<string, OVEventNode[]>();
-    for (const node of shown) {
-      const list = byEvent.get(node.id);
-      if (list) list.push(node);
-      else byEvent.set(node.id, [node]);
-    }
     const paths: OVDependencyPath[] = [];
-    for (const node of successors) {
-      const dependencies: Record<string, unknown> = node.event.get("dependencies") ?? {};
-      for (const [otherId, fromEnd] of Object.entries(dependencies)) {
-        const candidates = byEvent.get(otherId);
-        if (!candidates) continue;
-        let best: OVEventNode | null = null;
-        for (const candidate of candidates) {
-          if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
+    for (const id of this.dependentEventIds) {
+      for (const node of this.nodesForEvent(id)) {
+        if (!this.isShown(node)) continue;
+        const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
+        for (const otherId in dependencies) {
+          let best: OVEventNode | null = null;
+          for (const candidate of this.nodesForEvent(otherId)) {
+            if (!this.isShown(candidate)) continue;
+            if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
+          }
+          if (best) paths.push(new OVDependencyPath(best, node, Boolean(dependencies[otherId]), best.lane.top, node.lane.top));
         }
-        if (best) paths.push(new OVDependencyPath(best, node, Boolean(fromEnd), best.lane.top, node.lane.top));
       }
     }
     this.dependencyPaths = paths;
