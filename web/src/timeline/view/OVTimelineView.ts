@@ -9,7 +9,6 @@ import { OVEmptyGuidString, OVFilterResult } from "../../utilities/OVIds";
 import { escapeHtml } from "../../utilities/OVUtilities";
 import { animateNumber, type OVAnimation } from "../../frame/OVAnimate";
 import type { OVEvent } from "../model/OVEvent";
-import { OVEventDisplay } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVTimeSpan } from "../model/OVTimeSpan";
 import type { OVRangeConversion } from "../OVRangeConversion";
@@ -19,7 +18,7 @@ import type { OVRelationshipView } from "./OVRelationshipView";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
 import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPaintState } from "./OVTimelineViewPainter";
-import { box, type OVContextDot, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
+import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
 import { OVRect, OVSize } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand } from "./OVVisibleData";
 
@@ -1771,4 +1770,3 @@ export function titleMatches(event: OVEvent, text: string): boolean {
   return String(title).toLowerCase().includes(text.toLowerCase());
 }
 
-export { OVEventDisplay };
