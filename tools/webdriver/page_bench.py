@@ -14,7 +14,7 @@
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
   keystroke of a two-word search (word by word), layout included.
 - panning the timeline view at 1600 x 1000: 200 horizontal then 200 vertical wheel steps, one a
-  frame, over 2,000 events and over 20,000 events in 50 lanes; each frame's time from the
+  frame, over 2,000 events and over 20,000 events; each frame's time from the
   engine's frame clock, frames in which the view collected its band again counted apart, and
   the number of event elements in the page;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
@@ -65,9 +65,9 @@ LIMITS = {
     "title edit, bridge call to repainted event, worst of 20 (ms)": 50,
     "panning 2k, mean frame (ms)": 17.5,
     "panning 2k, 95th percentile frame (ms)": 25,
-    "panning 20k in 50 lanes, mean frame (ms)": 17.5,
-    "panning 20k in 50 lanes, 95th percentile frame (ms)": 50,
-    "panning 20k in 50 lanes, event elements": 4000,
+    "panning 20k, mean frame (ms)": 17.5,
+    "panning 20k, 95th percentile frame (ms)": 50,
+    "panning 20k, event elements": 4000,
     "layout of 10k in one lane, waterfall (ms)": 300,
     "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
 }
@@ -82,8 +82,8 @@ LAYOUT_WORKLOADS = {
                   "--tags-per-event", "0", "--entities", "100", "--relationships", "200", "Basic"],
 }
 
-# The panning workloads, on "Basic": 2,000 events in the lane of events without a person, and
-# 20,000 (5,000 with three children) over 50 person lanes.
+# The panning workloads, on "Basic": 2,000 events, and 20,000 (5,000 with three children) with 100
+# entities. The generated documents name no lane type, so both lie in the one lane of all events.
 PAN_WORKLOADS = {
     "pan-2k": ["--seed", "26", "--shape", "2000", "--values", "0", "--tags", "0", "--tags-per-event", "0", "Basic"],
     "pan-20k": ["--seed", "26", "--shape", "5000,3", "--parents", "5000", "--values", "0", "--tags", "0",
@@ -604,7 +604,7 @@ def main():
     finally:
         session.close()
 
-    for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k in 50 lanes")):
+    for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k")):
         pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE)
         plain = [t for t, c in zip(pan["frames"], pan["collecting"]) if not c]
         collected = [t for t, c in zip(pan["frames"], pan["collecting"]) if c]
