@@ -516,4 +516,26 @@ describe("relationship view", () => {
     ];
     for (const [name, safe] of names) assert.equal(safeGroupName(name), safe, name);
   });
+
+  test("dragging a row above the first row moves the event to that row's start less a day; onto its own place, nothing", () => {
+    const main = openTimeline();
+    main.switchToRelationshipView();
+    const view = main.relationshipView;
+    const lane = view.lanes[0];
+    const [first, , third] = lane.rows;
+    const start = (id: string) => Number(main.timeline.findEvent(id)!.get("startTS"));
+    // View coordinates of a row coordinate (the view's element is at the page's corner in jsdom).
+    const at = (y: number) => y - view.origin.y;
+    const element = doc.getElementById("relationshipContentDiv") as HTMLElement;
+    const drag = (row: typeof first, toY: number) => {
+      mouse(element, "mousedown", 200, at(lane.top + row.rect.y + 5));
+      mouse(doc, "mousemove", 200, at(toY));
+      mouse(doc, "mouseup", 200, at(toY));
+    };
+    drag(third, lane.top + first.rect.y + 2);
+    assert.deepEqual(sentTo("moveEventWithIdToTimestamp"), [[3, third.id, String(start(first.id) - kDay), OVTimeUnit.DAY]]);
+    assert.deepEqual(main.timeline.selectedEvents, [third.id]);
+    drag(first, lane.top + first.rect.y + 2);
+    assert.equal(sentTo("moveEventWithIdToTimestamp").length, 1, "beside the dragged event nothing is sent");
+  });
 });

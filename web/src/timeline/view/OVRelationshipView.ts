@@ -414,8 +414,10 @@ export class OVRelationshipView {
   }
 
   // A point in the rows' coordinates (y from the top of the first lane).
+  // The rows' layers start below the entity header, and the vertical origin starts at minus its
+  // height, so a point's row coordinate is its view coordinate plus the origin.
   contentPoint(local: { x: number; y: number }): { x: number; y: number } {
-    return { x: local.x + this.origin.x, y: local.y - C.relationshipViewEntityHeaderHeight + this.origin.y };
+    return { x: local.x + this.origin.x, y: local.y + this.origin.y };
   }
 
   rowAt(y: number): { row: OVRelationshipRow; lane: OVRelationshipLane } | null {
