@@ -538,4 +538,24 @@ describe("relationship view", () => {
     drag(first, lane.top + first.rect.y + 2);
     assert.equal(sentTo("moveEventWithIdToTimestamp").length, 1, "beside the dragged event nothing is sent");
   });
+
+  test("a click at a crossing opens the role menu there, and its \"None\" removes the relationship", () => {
+    const main = openTimeline({
+      laneTypeName: "None",
+      entityUpdates: [{ id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: { e2: "Lead" } }],
+    });
+    main.switchToRelationshipView();
+    const view = main.relationshipView;
+    const lane = view.lanes[0];
+    const row = lane.rows.find((one) => one.id === "e2")!;
+    const column = view.groups[0].columns[0];
+    const element = doc.getElementById("relationshipContentDiv") as HTMLElement;
+    const x = column.xPixel - 20 - view.origin.x;
+    const y = lane.top + row.rect.y + row.rect.height / 2 - view.origin.y;
+    mouse(element, "mousedown", x, y);
+    const items = [...doc.querySelectorAll(".ovIconContextMenu li")].map((item) => item.textContent);
+    assert.equal(items[0], "None");
+    (doc.querySelector(".ovIconContextMenu li") as HTMLElement).click();
+    assert.deepEqual(sentTo("selectedEventsRemoveRelationship"), [[3, "e2", "p1"]]);
+  });
 });
