@@ -219,6 +219,20 @@ describe("dragging events", () => {
     assert.equal(doc.querySelector(".eventDragTooltipStyle"), null, "the tooltip goes with the drop");
   });
 
+  test("a start dragged within 5 pixels of another event's start snaps to it", () => {
+    const app = openTimeline();
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", p.x + 28, p.y);
+    const tooltip = doc.querySelector(".eventDragTooltipStyle .tooltipNormal") as HTMLElement;
+    assert.match(tooltip.textContent ?? "", /^Snap to start of \u201CLaunch\u201DNew date: /);
+    assert.equal(tooltip.querySelectorAll("br").length, 1);
+    assert.ok(doc.querySelector("#ui_drawing_svg .dragEventLine"), "a guide line at the snap point");
+    mouse(doc, "mouseup", p.x + 28, p.y);
+    assert.deepEqual(sentTo("moveEventWithIdToTimestamp"), [[3, "e1", String(kJan2000 + 30 * kDay), OVTimeUnit.DAY]]);
+    assert.deepEqual(sentTo("moveEventsWithIdsBySpan"), []);
+  });
+
   test("a dependent event is not moved and says why", () => {
     const app = openTimeline({ eventUpdates: [event("e2", "Launch", 30, 1, "2", { dependencies: { e1: true } })] });
     const p = pointOf(app, "e2");

@@ -82,7 +82,7 @@ interface DragState {
   action?: "measure" | "end" | "child" | "lane" | "move" | "none";
   targetRecord?: OVNodeRecord | null;
   targetLane?: OVLaneRecord | null;
-  snap?: { timestamp: number; precision: number; which: "start" | "end"; title: string } | null;
+  snap?: { timestamp: number; precision: number; which: "start" | "end"; title: string; pixel: number } | null;
   dx: number;
   dy: number;
   endDrag: boolean;
@@ -1572,6 +1572,23 @@ export class OVTimelineView {
           break;
         }
         const resize = drag.action === "end";
+        this.painter.offsetEvents(
+          this.selectedRecords().map((record) => ({ laneId: record.laneId, id: record.id })),
+          drag.dx,
+          0,
+          f,
+        );
+        // One event alone snaps to a sibling's start or end within a few pixels.
+        drag.snap = selected.length === 1 ? this.snapFor(drag.record, resize, drag.dx) : null;
+        if (drag.snap) {
+          const lane = this.laneOf(drag.record);
+          const top = (lane?.top ?? 0) + box(drag.record.totalRect).y - this.origin.y;
+          this.painter.drawVerticalLine(drag.snap.pixel - this.origin.x, top - C.snapDragLineLength / 2, C.snapDragLineLength, f);
+          const rc = this.rangeConversion;
+          const date = rc ? rc.naturalStringFromValue(rc.valueFromTimestamp(drag.snap.timestamp, drag.snap.precision)) : String(drag.snap.timestamp);
+          text = "Snap " + (resize ? "end " : "") + "to " + drag.snap.which + " of " + quote(drag.snap.title) + "<br />New " + (resize ? "end " : "") + "date: " + date;
+          break;
+        }
         const span = this.spanForPixels(drag.dx);
         const rc = this.rangeConversion;
         const event0 = this.timeline.findEvent(drag.record.id);
@@ -1580,12 +1597,6 @@ export class OVTimelineView {
         const date = rc && moved !== null ? rc.naturalStringFromValue(moved) : "";
         const spanText = rc ? rc.stringFromSpanValue(span as never) : String(span);
         text = "Shift event " + (resize ? "end " : "") + "by " + spanText + " to " + date + multiple;
-        this.painter.offsetEvents(
-          this.selectedRecords().map((record) => ({ laneId: record.laneId, id: record.id })),
-          drag.dx,
-          0,
-          f,
-        );
       }
     }
     this.showTooltip(text, error, event.clientX, event.clientY);
@@ -1627,6 +1638,20 @@ export class OVTimelineView {
     this.laneDrag = null;
     this.painter.clearDragDrawings();
     if (drag.counted && drag.target) sendToNative("moveEntityToPositionOfEntity", drag.lane.id, drag.target.id);
+  }
+
+  // The sibling edge a dragged start (or end) comes within snapping distance of.
+  private snapFor(record: OVNodeRecord, resize: boolean, dx: number): DragState["snap"] {
+    const node = record.original as OVEventNode;
+    const lane = this.laneOf(record);
+    const r = box(record.totalRect);
+    const x = (resize ? record.stopPixel : record.startPixel) + dx;
+    const rect = new OVRect(r.x + dx, r.y + (lane?.top ?? 0), r.width, r.height);
+    const target = this.layout().snapTargetForDrag(node, x, rect);
+    if (!target) return null;
+    const event = target.node.event;
+    const timestamp = Number(event.get(target.edge === "start" ? "startTS" : "endTS"));
+    return { timestamp, precision: Number(event.get("precision") ?? 0), which: target.edge, title: target.node.displayTitle, pixel: target.pixel };
   }
 
   private laneOf(record: OVNodeRecord): OVLaneRecord | null {
@@ -1731,8 +1756,14 @@ export class OVTimelineView {
         return;
       case "move":
       case "end": {
-        if (!drag.draggable || Math.trunc(drag.dx * this.unitScale) === 0) return;
+        if (!drag.draggable) return;
         const resize = drag.action === "end";
+        if (drag.snap) {
+          sendToNative(resize ? "resizeEventWithIdToEndTimestamp" : "moveEventWithIdToTimestamp", drag.record.id, String(drag.snap.timestamp), drag.snap.precision);
+          if (!resize) sendToNative("markSuggestions", "drag_event");
+          return;
+        }
+        if (Math.trunc(drag.dx * this.unitScale) === 0) return;
         const span = this.spanForPixels(drag.dx);
         if (span instanceof OVTimeSpan) {
           if (span.isZero()) return;
