@@ -572,4 +572,29 @@ describe("relationship view", () => {
     (doc.querySelector(".ovIconContextMenu li") as HTMLElement).click();
     assert.deepEqual(sentTo("selectedEventsRemoveRelationship"), [[3, "e2", "p1"]]);
   });
+
+  test("a column header dropped on another column of its group moves the entity there; a group name moves its type", () => {
+    const main = openTimeline({
+      laneTypeName: "None",
+      entityUpdates: [
+        { id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: {} },
+        { id: "p2", name: "Bo", type: "Person", color: "red", sortOrder: 2, visibleAsColumn: true, relUpdates: {} },
+        { id: "c1", name: "Harbour", type: "Place", color: "red", sortOrder: 3, visibleAsColumn: true, relUpdates: {} },
+      ],
+    });
+    main.switchToRelationshipView();
+    const view = main.relationshipView;
+    const [people, places] = view.groups;
+    assert.deepEqual(people.columns.map((column) => column.id), ["p1", "p2"]);
+    const name = (selector: string) => doc.querySelector(selector) as HTMLElement;
+    const drag = (target: HTMLElement, toX: number) => {
+      mouse(target, "mousedown", 10, 60);
+      mouse(doc, "mouseup", toX - view.origin.x, 60);
+    };
+    drag(name('.relationshipEntityName[data-entity-id="p1"]'), people.columns[1].xPixel - 20);
+    drag(name('.relationshipEntityName[data-entity-id="p2"]'), places.columns[0].xPixel - 20);
+    drag(name('.relationshipColumnGroupName[data-group="Place"]'), people.xPixel - 20);
+    assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), [[3, "p1", "p2"]], "a column stays in its group");
+    assert.deepEqual(sentTo("moveEntityTypeToPositionOfEntityType"), [[3, "Place", "Person"]]);
+  });
 });

@@ -441,6 +441,15 @@ export class OVRelationshipView {
       this.timelineView()?.toggleLane(header.dataset.laneId);
       return;
     }
+    const columnName = target?.closest?.(".relationshipEntityName") as HTMLElement | null;
+    const groupName = target?.closest?.(".relationshipColumnGroupName") as HTMLElement | null;
+    if (columnName?.dataset.entityId || groupName?.dataset.group !== undefined) {
+      event.preventDefault();
+      this.headerDrag = columnName?.dataset.entityId
+        ? { kind: "column", id: columnName.dataset.entityId, startX: event.clientX }
+        : { kind: "group", id: groupName!.dataset.group ?? "", startX: event.clientX };
+      return;
+    }
     if (target?.closest?.(".laneDivEmptyState") && !(window as any).isOrvelWebExport) {
       (window as any).mainApp?.showAddEventModal?.();
       return;
@@ -510,7 +519,26 @@ export class OVRelationshipView {
     });
   }
 
+  // Column and group headers: dropped elsewhere in the header, a column moves within its group
+  // to the column now there, a group to the group now there.
+  private headerDrag: { kind: "column" | "group"; id: string; startX: number } | null = null;
+
+  headerDrop(kind: "column" | "group", id: string, x: number): void {
+    if (kind === "column") {
+      const group = this.groups.find((one) => one.columns.some((column) => column.id === id));
+      if (!group) return;
+      const inGroup = group.columns.find((column) => column.xPixel - C.relationshipViewEntityColumnSpacing < x && x <= column.xPixel);
+      const target = inGroup ?? (x <= group.columns[0].xPixel ? group.columns[0] : group.columns[group.columns.length - 1]);
+      if (target.id !== id) sendToNative("moveEntityToPositionOfEntity", id, target.id);
+      return;
+    }
+    let target = this.groups[0];
+    for (const group of this.groups) if (group.xPixel - C.relationshipViewEntityColumnSpacing <= x) target = group;
+    if (target && target.name !== id) sendToNative("moveEntityTypeToPositionOfEntityType", id, target.name);
+  }
+
   private mouseMove(event: MouseEvent): void {
+    if (this.headerDrag) return;
     const drag = this.drag;
     if (!drag) return;
     if (!drag.counted && Math.abs(event.clientY - drag.startY) <= 5) return;
@@ -536,7 +564,13 @@ export class OVRelationshipView {
     this.showTooltip(text, error, event.clientX, event.clientY);
   }
 
-  private mouseUp(_event: MouseEvent): void {
+  private mouseUp(event: MouseEvent): void {
+    const header = this.headerDrag;
+    this.headerDrag = null;
+    if (header) {
+      if (Math.abs(event.clientX - header.startX) > 5) this.headerDrop(header.kind, header.id, this.contentPoint(this.local(event)).x);
+      return;
+    }
     const drag = this.drag;
     this.drag = null;
     this.hideTooltip();

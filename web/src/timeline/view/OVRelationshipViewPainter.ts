@@ -124,6 +124,7 @@ export class OVRelationshipViewPainter {
     headerContent.style.transform = `translateX(${px(dx)})`;
     for (const group of state.groups) {
       const name = div(doc, "relationshipColumnGroupName", group.name);
+      name.dataset.group = group.name;
       name.style.left = px(group.xPixel - C.relationshipViewEntityColumnSpacing);
       headerContent.appendChild(name);
       for (const column of group.columns) {
