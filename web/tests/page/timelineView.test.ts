@@ -233,6 +233,26 @@ describe("dragging events", () => {
     assert.deepEqual(sentTo("moveEventsWithIdsBySpan"), []);
   });
 
+  test("near the canvas's right edge a dragged event scrolls the view by 5 pixels every 15 ms", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const p = pointOf(app, "e1");
+    const x0 = view.origin.x;
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", 760, p.y);
+    for (let i = 0; i < 149; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x - x0, 45, "nine steps in 149 ms");
+    mouse(doc, "mousemove", 400, p.y);
+    const scrolled = view.origin.x - x0;
+    for (let i = 0; i < 60; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x - x0, scrolled, "away from the edge it stops");
+    mouse(doc, "mouseup", 400, p.y);
+    const [, , ...texts] = sentTo("moveEventsWithIdsBySpan")[0];
+    const [years, months, weeks, days] = texts.map(Number);
+    const approximateDays = years * 365.25 + months * 30.44 + weeks * 7 + days;
+    assert.ok(Math.abs(approximateDays - (400 - p.x + scrolled)) <= 31, "the scrolled distance counts: " + texts.join(" "));
+  });
+
   test("a dependent event is not moved and says why", () => {
     const app = openTimeline({ eventUpdates: [event("e2", "Launch", 30, 1, "2", { dependencies: { e1: true } })] });
     const p = pointOf(app, "e2");

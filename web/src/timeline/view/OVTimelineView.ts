@@ -1513,10 +1513,12 @@ export class OVTimelineView {
     if (this.laneDrag) return this.laneDragMove(event);
     const drag = this.drag;
     if (!drag) return;
-    drag.dx = (event.clientX - drag.startClientX) / this.physicalScaleFactor;
-    drag.dy = (event.clientY - drag.startClientY) / this.physicalScaleFactor;
+    // In page pixels, so that the view scrolling under a still pointer counts too.
+    drag.dx = this.pageXForClientX(event.clientX) - drag.startPageX;
+    drag.dy = this.pageYForClientY(event.clientY) - drag.startPageY;
     if (!drag.counted && Math.abs(drag.dx) + Math.abs(drag.dy) <= kDragThreshold) return;
     drag.counted = true;
+    if (drag.kind === "event") this.autoScrollNearEdges(event);
     const f = this.physicalScaleFactor;
     if (drag.kind === "background") {
       const x0 = Math.min(drag.startPageX, drag.startPageX + drag.dx) - this.origin.x;
@@ -1654,6 +1656,37 @@ export class OVTimelineView {
     return { timestamp, precision: Number(event.get("precision") ?? 0), which: target.edge, title: target.node.displayTitle, pixel: target.pixel };
   }
 
+  // Near the canvas's edges a dragged event scrolls the view by 5 pixels every 15 ms, towards the
+  // edges the pointer is near now.
+  private autoScroll: { timer: ReturnType<typeof setTimeout> | null; event: MouseEvent | null; dx: number; dy: number } = { timer: null, event: null, dx: 0, dy: 0 };
+
+  private autoScrollNearEdges(event: MouseEvent): void {
+    const localX = (event.clientX - this.canvasLeft()) / this.physicalScaleFactor;
+    const localY = (event.clientY - this.canvasTop()) / this.physicalScaleFactor;
+    const edge = 70;
+    const dx = localX < edge ? -5 : localX > this.viewport.width - edge ? 5 : 0;
+    const dy = localY < edge ? -5 : localY > this.viewport.height - edge ? 5 : 0;
+    if (dx === 0 && dy === 0) {
+      this.stopAutoScroll();
+      return;
+    }
+    Object.assign(this.autoScroll, { event, dx, dy });
+    if (this.autoScroll.timer !== null) return;
+    const tick = () => {
+      this.autoScroll.timer = null;
+      const pending = this.autoScroll.event;
+      if (!this.drag || !pending) return;
+      this.scrollTopLeftToPoint(this.origin.x + this.autoScroll.dx, this.origin.y + this.autoScroll.dy);
+      this.mouseMove(pending);
+    };
+    this.autoScroll.timer = setTimeout(tick, 15);
+  }
+
+  private stopAutoScroll(): void {
+    if (this.autoScroll.timer !== null) clearTimeout(this.autoScroll.timer);
+    this.autoScroll = { timer: null, event: null, dx: 0, dy: 0 };
+  }
+
   private laneOf(record: OVNodeRecord): OVLaneRecord | null {
     return (this.layout().displayLanes ?? []).find((lane) => lane.id === record.laneId) ?? null;
   }
@@ -1702,6 +1735,7 @@ export class OVTimelineView {
     const drag = this.drag;
     if (!drag) return;
     this.drag = null;
+    this.stopAutoScroll();
     this.painter.clearDragDrawings();
     this.hideTooltip();
     const timeline = this.timeline;
