@@ -101,11 +101,22 @@ const scales = arguments[1];
 const laneType = arguments[2];
 const vm = window.mainApp.timelineViewModel;
 const timeline = window.mainApp.timeline;
-// The generated timeline has no lane type: choosing one sends its entities as lanes, as here.
+// The generated timeline has no lane type, and its relationships are drawn at random: choosing
+// the type sends its entities as lanes, and each top event goes with its children to one of
+// them in turn, so every event is in exactly one of the 50 lanes. The deltas are those the
+// document sends for such edits.
 if (laneType) {
+  const people = timeline.entities().models.filter((entity) => entity.get("type") === laneType);
   const lanes = { "00000000-0000-0000-0000-000000000000": false };
-  for (const entity of timeline.entities().models) if (entity.get("type") === laneType) lanes[entity.id] = false;
-  timeline.update({ laneTypeName: laneType, lanes });
+  for (const entity of people) lanes[entity.id] = false;
+  const related = people.map(() => ({}));
+  const record = (event, p) => {
+    related[p][event.id] = laneType;
+    return { id: event.id, relationships: [{ entityId: people[p].id, role: laneType }], childUpdates: event.children.models.map((child) => record(child, p)) };
+  };
+  const eventUpdates = timeline.events().models.map((event, i) => record(event, i % people.length));
+  const entityUpdates = people.map((entity, p) => ({ id: entity.id, relDeletes: Object.keys(entity.get("relationships") ?? {}), relUpdates: related[p] }));
+  timeline.update({ laneTypeName: laneType, lanes, entityUpdates, eventUpdates });
 }
 vm.updateNodesIfRequired();
 for (const event of vm.eventsNeedingTextSize()) {

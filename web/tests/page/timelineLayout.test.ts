@@ -98,6 +98,47 @@ describe("nodes", () => {
   });
 });
 
+describe("node toggles", () => {
+  test("tell the document, hide details when children open, and close open descendants with their parent", () => {
+    const sent: unknown[][] = [];
+    const page = globalThis as unknown as { ApplicationInterface?: unknown; timelineDocumentId?: number };
+    const before = [page.ApplicationInterface, page.timelineDocumentId];
+    page.timelineDocumentId = 7;
+    page.ApplicationInterface = {
+      setEventNodeShowMoreState: (...args: unknown[]) => sent.push(["setEventNodeShowMoreState", ...args]),
+      setParentExpandedState: (...args: unknown[]) => sent.push(["setParentExpandedState", ...args]),
+    };
+    try {
+      const { viewModel } = buildViewModel({
+        lanes: person,
+        events: [
+          { id: "p", start: 0, end: 50, lane: "P1", children: [{ id: "c", start: 0, end: 10, lane: "P1", children: [{ id: "g", start: 0, end: 5, lane: "P1" }] }] },
+          { id: "leaf", start: 0, end: 50, lane: "P1" },
+        ],
+      });
+      const p = viewModel.lanes.get("P1")!.nodes.get("p")!;
+      const c = p.childNodes.get("c")!;
+      const leaf = viewModel.lanes.get("P1")!.nodes.get("leaf")!;
+      p.setShowMore(true);
+      p.setShowChildNodes(true);
+      c.setShowChildNodes(true);
+      leaf.setShowChildNodes(true);
+      p.setShowChildNodes(false);
+      assert.deepEqual(sent, [
+        ["setEventNodeShowMoreState", 7, "p", "P1", true],
+        ["setParentExpandedState", 7, "p", "P1", true],
+        ["setEventNodeShowMoreState", 7, "p", "P1", false],
+        ["setParentExpandedState", 7, "c", "P1", true],
+        ["setParentExpandedState", 7, "p", "P1", false],
+        ["setParentExpandedState", 7, "c", "P1", false],
+      ]);
+      assert.deepEqual([p.showMore, p.showChildNodes, c.showChildNodes, leaf.showChildNodes], [false, false, false, false]);
+    } finally {
+      [page.ApplicationInterface, page.timelineDocumentId] = before as [unknown, number | undefined];
+    }
+  });
+});
+
 describe("cascade", () => {
   test("overlapping events stack 12 apart; one starting more than 49 right of all before goes back to 28", () => {
     // Each box: marker 53 wide beside text 60, so 53 + 60 + 29 = 142 wide and 15 high, starting 7
@@ -545,6 +586,21 @@ describe("empty lanes", () => {
         ["c", "Inherited", ["c1"]],
       ],
     );
+  });
+});
+
+describe("the unallocated lane after updates", () => {
+  test("takes an event that loses its person and gives it back when it gains one", () => {
+    const { viewModel, timeline } = buildViewModel({ unallocated: true, lanes: person, events: [{ id: "a", start: 0, end: 1, lane: "P1" }] });
+    const ids = () => viewModel.lanes.lanes.map((lane) => [lane.id, lane.nodes.nodes.map((n) => n.id)]);
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", ["a"]], [OVEmptyGuidString, []]]);
+    timeline.update({ eventUpdates: [{ id: "a", relationships: [] }], entityUpdates: [{ id: "P1", relDeletes: ["a"] }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", []], [OVEmptyGuidString, ["a"]]]);
+    timeline.update({ eventUpdates: [{ id: "a", relationships: [{ entityId: "P1" }] }], entityUpdates: [{ id: "P1", relUpdates: { a: "Person" } }] });
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", ["a"]], [OVEmptyGuidString, []]]);
   });
 });
 

@@ -270,6 +270,9 @@ const band = (y: number) => Math.floor(y / 10);
 // boundary, the last at the node's exact bottom.
 function fillBands(bands: Band[], from: number, bottom: number, x: number, isLong: boolean): void {
   const last = band(bottom);
+  // A node moved below the last band leaves the bands between empty, so that band k stays the
+  // k-th ten pixels.
+  while (bands.length < from) bands.push({ x: -Infinity, y: 10 * (bands.length + 1), isLong: false });
   for (let k = from; k <= last; k++) {
     const y = k < last ? 10 * (k + 1) : bottom;
     if (k < bands.length) {

@@ -69,6 +69,8 @@ export class OVTimelineViewModel extends Model {
   declare private textSizes: Map<string, OVSize>;
   declare private index: OVEventIndex | null;
   declare private treeCheckPending: boolean;
+  declare private unallocatedPending: boolean;
+  declare private unallocatedIds: Set<string>;
   declare private dependentEventIds: string[];
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode[]> | null;
@@ -99,6 +101,8 @@ export class OVTimelineViewModel extends Model {
     this.textSizes = new Map();
     this.index = null;
     this.treeCheckPending = true;
+    this.unallocatedPending = true;
+    this.unallocatedIds = new Set();
     this.dependentEventIds = [];
     this.nodesByEvent = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
@@ -106,7 +110,7 @@ export class OVTimelineViewModel extends Model {
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
     this.listenTo(timeline, "change:threadIds", () => (this.threadIds = timeline.get("threadIds") ?? {}));
     this.listenTo(timeline, "change:laneTypeName", () => this.unallocatedEntity.set("name", this.unallocatedName()));
-    this.listenTo(timeline, "updateUnallocatedRequired", () => this.updateUnallocated());
+    this.listenTo(timeline, "updateUnallocatedRequired", () => (this.unallocatedPending = true));
     this.listenTo(timeline, "nodeLayoutRequired", () => this.setRelationshipsPending());
     this.listenTo(timeline, "selectionChanged", () => this.selectionObservers.forEach((observer) => observer()));
     this.listenTo(timeline.entities(), "relationshipsChanged", (entity: OVEntity) => {
@@ -191,7 +195,7 @@ export class OVTimelineViewModel extends Model {
       this.lanes.add(new OVEntityLane(this.timeline, entity, Boolean(collapsed)));
     }
     this.lanes.sort();
-    if (Object.keys(laneIds).length) this.updateUnallocated();
+    this.unallocatedPending = true;
   }
 
   laneWithId(id: string): OVEntityLane | undefined {
@@ -200,25 +204,40 @@ export class OVTimelineViewModel extends Model {
 
   // The unallocated lane holds every event, children included, with no relationship to an
   // entity of the lane type.
+  // The unallocated lane holds every event, children included, with no relationship to an
+  // entity of the lane type. Found at the next layout rather than at every update, in one walk
+  // that makes nothing new unless the set changed.
   private updateUnallocated(): void {
-    if (!this.lanes.get(OVEmptyGuidString)) return;
+    if (!this.unallocatedPending) return;
+    const lane = this.lanes.get(OVEmptyGuidString);
+    if (!lane) return;
+    this.unallocatedPending = false;
     const laneType = this.timeline.get("laneTypeName");
     const laneEntities = new Set<string>();
-    for (const entity of this.timeline.entities().models) if (entity.get("type") === laneType) laneEntities.add(String(entity.id));
-    const relationships: Record<string, string> = {};
-    const all: OVEvent[] = [];
-    this.timeline.appendAllEvents(all);
-    for (const event of all) {
-      const related = (event.get("relationships") ?? []).some((r: { entityId?: unknown }) => r && laneEntities.has(String(r.entityId)));
-      if (!related) relationships[String(event.id)] = kUnallocatedRole;
+    for (const entity of this.timeline.entities().models) if (entity.attributes.type === laneType) laneEntities.add(String(entity.id));
+    const unallocated = new Set<string>();
+    const pending: OVEvent[] = [...this.timeline.events().models];
+    while (pending.length) {
+      const event = pending.pop() as OVEvent;
+      let related = false;
+      for (const relationship of event.attributes.relationships ?? []) {
+        if (relationship && laneEntities.has(String(relationship.entityId))) {
+          related = true;
+          break;
+        }
+      }
+      if (!related) unallocated.add(String(event.id));
+      for (const child of event.children.models) pending.push(child);
     }
-    const previous: Record<string, string> = this.unallocatedEntity.get("relationships") ?? {};
-    const same = Object.keys(previous).length === Object.keys(relationships).length && Object.keys(relationships).every((id) => id in previous);
-    if (same) return;
+    const previous = this.unallocatedIds;
+    if (unallocated.size === previous.size && [...unallocated].every((id) => previous.has(id))) return;
+    this.unallocatedIds = unallocated;
+    const relationships: Record<string, string> = {};
+    for (const id of unallocated) relationships[id] = kUnallocatedRole;
     this.unallocatedEntity.set("relationships", relationships);
-    const lane = this.lanes.get(OVEmptyGuidString);
-    if (lane) lane.relationshipUpdatePending = true;
+    lane.relationshipUpdatePending = true;
   }
+
 
   // Every update may have added, removed or moved events: the tree is compared at the next
   // layout, and only a changed tree rebuilds every lane.
@@ -256,6 +275,7 @@ export class OVTimelineViewModel extends Model {
   // Rebuilds the nodes of lanes whose relationships or events changed.
   updateNodesIfRequired(): void {
     this.checkTree();
+    this.updateUnallocated();
     const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending || lane.builtFrom !== lane.entity.get("relationships"));
     if (!pending.length) return;
     this.index ??= buildEventIndex(this.timeline);
