@@ -14,7 +14,7 @@ if [ "${1:-}" = page ]; then
   program=build/release/main/OrvelTimeline2
   [ -x "$program" ] || { echo "the program was not built: $program" >&2; exit 1; }
   mkdir -p build/release/page-bench
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/page_bench.py \
+  exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/page_bench.py \
     "$program" build/release/tools/timeline-tool build/release/page-bench
 fi
 cmake --build build/release -j "$jobs"

@@ -13,6 +13,12 @@
   right after it (sent again once the memory is read), and the ratio of the two;
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
   keystroke of a two-word search (word by word), layout included.
+- panning the timeline view at 1600 x 1000: 200 horizontal then 200 vertical wheel steps, one a
+  frame, over 2,000 events and over 20,000 events; each frame's time from the
+  engine's frame clock, frames in which the view collected its band again counted apart, and
+  the number of event elements in the page;
+- a title edit from the bridge call until the event's block on the canvas shows it, one frame
+  later;
 - the timeline view model's layout (calculateNodes) of 10,000 events (a fifth of them parents
   of three) in one lane, in each layout mode; and of the same events over 50 lanes at 12 zoom
   steps from a decade to a day across 1600 pixels, each step one new unit scale and one layout.
@@ -56,6 +62,12 @@ LIMITS = {
     "natural texts of 100,000 ranges (ms)": 300,
     "searchable drop-down of 10k labels, open (ms)": 100,
     "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
+    "title edit, bridge call to repainted event, worst of 20 (ms)": 50,
+    "panning 2k, mean frame (ms)": 17.5,
+    "panning 2k, 95th percentile frame (ms)": 25,
+    "panning 20k, mean frame (ms)": 17.5,
+    "panning 20k, 95th percentile frame (ms)": 50,
+    "panning 20k, event elements": 4000,
     "layout of 10k in one lane, waterfall (ms)": 300,
     "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
 }
@@ -68,6 +80,14 @@ LAYOUT_WORKLOADS = {
                  "--tags-per-event", "0", "Basic"],
     "layout-50": ["--seed", "26", "--shape", "4000,3", "--parents", "2000", "--values", "0", "--tags", "0",
                   "--tags-per-event", "0", "--entities", "100", "--relationships", "200", "Basic"],
+}
+
+# The panning workloads, on "Basic": 2,000 events, and 20,000 (5,000 with three children) with 100
+# entities. The generated documents name no lane type, so both lie in the one lane of all events.
+PAN_WORKLOADS = {
+    "pan-2k": ["--seed", "26", "--shape", "2000", "--values", "0", "--tags", "0", "--tags-per-event", "0", "Basic"],
+    "pan-20k": ["--seed", "26", "--shape", "5000,3", "--parents", "5000", "--values", "0", "--tags", "0",
+                "--tags-per-event", "0", "--entities", "100", "--relationships", "400", "Basic"],
 }
 
 DAY = 86400
@@ -120,6 +140,104 @@ for (const scale of scales.slice(1)) {
 result.height = vm.verticalRange.max;
 return result;
 """
+
+# Wheel steps one a frame over the middle of the canvas, each frame timed by the engine's frame
+# clock; a frame in which the view collected its band again is counted apart.
+PAN_FRAMES = """
+const done = arguments[arguments.length - 1];
+const [scale, steps, delta] = arguments;
+const app = window.mainApp;
+const view = app.timelineView;
+app.setUnitScale(scale);
+const first = app.timeline.flattenedEventList()[0];
+view.scrollTopLeftToPoint(first.get("startTS") / view.unitScale + view.viewport.width, 0);
+const canvas = document.getElementById("timelineContentUnderHeader");
+const rect = canvas.getBoundingClientRect();
+const plan = [];
+for (let i = 0; i < steps; i++) plan.push([delta, 0]);
+for (let i = 0; i < steps; i++) plan.push([0, delta]);
+const frames = [];
+const collecting = [];
+let k = 0;
+let last = null;
+let collections = view.collectionCount;
+let elements = 0;
+const step = (now) => {
+  if (last !== null) {
+    frames.push(now - last);
+    collecting.push(view.collectionCount !== collections);
+  }
+  last = now;
+  collections = view.collectionCount;
+  elements = Math.max(elements, document.querySelectorAll("#event_layer .eventDivWrapper, #event_layer .eventMarkerRun").length);
+  if (k === plan.length) {
+    done({ frames, collecting, elements, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
+    return;
+  }
+  const [dx, dy] = plan[k++];
+  canvas.dispatchEvent(new WheelEvent("wheel", { clientX: rect.left + rect.width / 2, clientY: rect.top + 100, deltaX: dx, deltaY: dy, bubbles: true, cancelable: true }));
+  requestAnimationFrame(step);
+};
+setTimeout(() => requestAnimationFrame(step), 500);
+"""
+
+# A title edit until the event's block on the canvas shows it, and one frame more for it to be
+# painted.
+TITLE_REPAINT = """
+const done = arguments[arguments.length - 1];
+const title = arguments[0];
+const timeline = window.mainApp.timeline;
+const id = timeline.selectedEvents[0];
+const start = performance.now();
+const check = () => {
+  const shown = document.querySelector('#event_layer .eventDivWrapper[data-id="' + id + '"] .eventTitle');
+  if (shown && shown.textContent.endsWith(title)) requestAnimationFrame(() => done(performance.now() - start));
+  else setTimeout(check, 0);
+};
+ApplicationInterface.setSelectedEventsTitle(window.timelineDocumentId, id, title);
+check();
+"""
+
+
+# The engine's own pace on this machine: frames that move the empty canvas by one pixel, the
+# floor under the panning figures.
+FRAME_FLOOR = """
+const done = arguments[arguments.length - 1];
+const canvas = document.getElementById("timelineContentUnderHeader");
+const frames = [];
+let last = null;
+let k = 0;
+const step = (now) => {
+  if (last !== null) frames.push(now - last);
+  last = now;
+  if (k++ === 200) {
+    canvas.style.transform = "";
+    done(frames);
+    return;
+  }
+  canvas.style.transform = "translateX(" + (k % 2) + "px)";
+  requestAnimationFrame(step);
+};
+requestAnimationFrame(step);
+"""
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def pan_times(program, first, scale):
+    session = basic_session(program, 1600, 1000)
+    try:
+        floor = session.run_async(FRAME_FLOOR)
+        load_first(session, first)
+        result = session.run_async(PAN_FRAMES, scale, 200, 20)
+        result["floor"] = floor
+        return result
+    finally:
+        session.close()
+
 
 # The floor: decoding the same text as the update carries it, nothing kept. It runs after the
 # update, so that neither the update's time nor the memory read after it carries the floor's
@@ -295,12 +413,12 @@ def make_updates(tool, folder, name, deltas):
     return first, lines
 
 
-def make_layout_update(tool, folder, name):
+def make_layout_update(tool, folder, name, workloads=LAYOUT_WORKLOADS):
     out = os.path.join(folder, name)
     os.makedirs(out, exist_ok=True)
     timeline = os.path.join(out, "timeline.json")
     if not os.path.exists(os.path.join(out, "first.txt")):
-        args = LAYOUT_WORKLOADS[name]
+        args = workloads[name]
         subprocess.run([tool, "generate", *args[:-1], args[-1], timeline], check=True)
         subprocess.run([tool, "page-updates", "--deltas", "0", timeline, out], check=True)
     with open(os.path.join(out, "first.txt"), encoding="ascii") as text:
@@ -418,9 +536,12 @@ def settled_memory(session):
     return lowest[0], max(lowest[1], first[1]), lowest[2], first[0], waited
 
 
-def basic_session(program):
+def basic_session(program, width=None, height=None):
     session = ProgramSession(program).start()
     session.driver.set_script_timeout(600)
+    if width:
+        # The window's outer size: the canvas is what the panels and bars leave of it.
+        session.driver.set_window_size(width, height)
     session.wait_for_welcome()
     session.choose_template("Basic")
     return session
@@ -446,6 +567,9 @@ def main():
         edits = [session.run_async(TITLE_EDIT, f"Timed edit {k}") for k in range(20)]
         figures["title edit, bridge call to page model, worst of 20 (ms)"] = max(edits)
         notes.append(f"title edit: mean {sum(edits) / len(edits):.1f} ms, best {min(edits):.1f} ms")
+        repaints = [session.run_async(TITLE_REPAINT, f"Repainted edit {k}") for k in range(20)]
+        figures["title edit, bridge call to repainted event, worst of 20 (ms)"] = max(repaints)
+        notes.append(f"title edit repainted: mean {sum(repaints) / len(repaints):.1f} ms, best {min(repaints):.1f} ms")
 
         texts = session.run(NATURAL_TEXTS)
         figures["natural texts of 100,000 dates (ms)"] = texts["datesMs"]
@@ -490,6 +614,23 @@ def main():
         )
     finally:
         session.close()
+
+    for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k")):
+        pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE)
+        plain = [t for t, c in zip(pan["frames"], pan["collecting"]) if not c]
+        collected = [t for t, c in zip(pan["frames"], pan["collecting"]) if c]
+        figures[label + ", mean frame (ms)"] = sum(pan["frames"]) / len(pan["frames"])
+        figures[label + ", 95th percentile frame (ms)"] = percentile(pan["frames"], 0.95)
+        if name == "pan-20k":
+            figures[label + ", event elements"] = pan["elements"]
+        notes.append(
+            f"{label}: {pan['events']} events in {pan['lanes']} lanes, canvas {pan['viewport'][0]:.0f} x {pan['viewport'][1]:.0f}, "
+            f"{len(pan['frames'])} frames, {pan['elements']} event elements at most; without a new collection "
+            f"mean {sum(plain) / max(1, len(plain)):.1f} ms, 95th {percentile(plain or [0], 0.95):.1f} ms; "
+            f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms; the engine's floor here "
+            f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
+            f"95th {percentile(pan['floor'], 0.95):.1f} ms"
+        )
 
     modes = ["cascade", "compact", "waterfall"]
     one = layout_times(program, make_layout_update(tool, folder, "layout-1"), modes, [DECADE_SCALE])

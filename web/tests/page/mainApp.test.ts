@@ -1,4 +1,5 @@
 import { dom, installBridge, sent, sentTo, logged, base64 } from "./pageDom";
+import "./viewCallRecorder";
 import { describe, test, beforeEach, afterEach, mock } from "node:test";
 import assert from "node:assert/strict";
 import "../../src/main";
@@ -115,13 +116,14 @@ describe("the first update", () => {
   test("zoom limits of 0 change nothing; other limits zoom into range, the limits following later", () => {
     const app = documentSequence({ ...firstUpdate, minUnitScale: 0, maxUnitScale: 0 });
     const view = app.timelineView;
-    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [0, Number.MAX_VALUE]);
+    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [1, 3162240000000000]);
     assert.deepEqual(view.callsTo("animatedZoomToUnitScale"), []);
+    view.painter.transitionDuration = 300;
 
     app.loadNewData(base64({ minUnitScale: 10, maxUnitScale: 500 }));
     assert.deepEqual(view.callsTo("animatedZoomToUnitScale"), [[500, 1000]]);
     mock.timers.tick(1099);
-    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [0, Number.MAX_VALUE]);
+    assert.deepEqual([view.minUnitScale, view.maxUnitScale], [1, 3162240000000000]);
     mock.timers.tick(1);
     assert.deepEqual([view.minUnitScale, view.maxUnitScale], [10, 500]);
 
@@ -162,6 +164,8 @@ describe("zoom and scroll reports", () => {
 
   test("an animated zoom reports once, 100 ms after it ends", () => {
     const app = documentSequence();
+    // The view animates only with transitions on.
+    app.timelineView.painter.transitionDuration = 300;
     app.setUnitScale(2000);
     advance(500);
     assert.equal(app.getUnitScale(), 2000);
@@ -186,6 +190,8 @@ describe("zoom and scroll reports", () => {
 
   test("scroll changes within 100 ms send the origin of the last one", () => {
     const app = documentSequence();
+    // Room to scroll down: the view keeps its origin inside the lanes' height.
+    app.timelineView.verticalRange = { min: 0, max: 2000 };
     app.setScrollPosition(10, 20);
     mock.timers.tick(50);
     app.setScrollPosition(30.5, 40);
@@ -316,7 +322,7 @@ describe("bookmarks, keys and the toolbar before it exists", () => {
     app.switchToRelationshipView();
     view.callback!("Nowhere");
     assert.equal(sentTo("addBookmark").length, 1);
-    app.relationshipView.bookmarkCenterTimestamp = 77;
+    app.relationshipView.fakeCenterTsForBookmark = () => 77;
     view.callback!("There");
     assert.deepEqual(sentTo("addBookmark")[1], [3, "There", 77, 4]);
   });

@@ -1,4 +1,5 @@
 import { dom, installBridge, sent, sentTo, base64 } from "./pageDom";
+import "./viewCallRecorder";
 import { describe, test, beforeEach, afterEach, mock } from "node:test";
 import assert from "node:assert/strict";
 import "../../src/main";

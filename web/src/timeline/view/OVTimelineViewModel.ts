@@ -380,7 +380,7 @@ export class OVTimelineViewModel extends Model {
     const result = layoutRelationshipView({
       lanes: this.lanes.lanes,
       entities: this.timeline.entities().models,
-      typeNames: (template?.types ?? []).map((type) => String(type.name ?? "")),
+      typeNames: template?.types?.length ? template.types.map((type) => String(type.name ?? "")) : [...new Set(this.timeline.entities().models.map((entity) => String(entity.get("type") ?? "")))],
       flatten: this.relationshipViewFlattenTree,
       showOffsets: this.relationshipViewShowOffsets,
       rangeConversion: this.timeline.rangeConversion,

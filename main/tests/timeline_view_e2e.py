@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""The timeline view end to end, through WebKitWebDriver: timeline_view_e2e.py <program>
+
+On a timeline from "Basic" with events added by bridge calls, dragging an event 100 pixels with the
+mouse sends exactly one move by a span, the page's copy of the event starts later, and one Undo
+puts it back; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer.
+"""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
+
+from program_session import ProgramSession, wait_until  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+
+PROGRAM = None
+
+# Counts the page's bridge calls by name on their way to native code, passing each one on.
+COUNT_CALLS = """
+const bridge = window.ApplicationInterface;
+window.__calls = {};
+for (const name of Object.keys(bridge)) {
+  const call = bridge[name];
+  if (typeof call !== "function" || call.__counted) continue;
+  const counted = function (...args) { window.__calls[name] = (window.__calls[name] || 0) + 1; return call.apply(this, args); };
+  counted.__counted = true;
+  bridge[name] = counted;
+}
+"""
+
+# The event's start in the page model, and where its marker is on the screen.
+EVENT = """
+const app = window.mainApp;
+const event = app.timeline.flattenedEventList().find((e) => e.get("title") === arguments[0]);
+const element = document.querySelector('.eventDivWrapper[data-id="' + event.id + '"] .markerSvg');
+const rect = element ? element.getBoundingClientRect() : null;
+return { id: String(event.id), start: event.get("startTS"), x: rect && rect.left, y: rect && rect.top, w: rect && rect.width };
+"""
+
+VIEW = """
+const view = window.mainApp.timelineView;
+const canvas = document.getElementById("timelineContentUnderHeader").getBoundingClientRect();
+return { unitScale: view.unitScale, originX: view.origin.x, left: canvas.left, top: canvas.top, width: canvas.width };
+"""
+
+
+class TimelineViewDrag(unittest.TestCase):
+    def test_drag_moves_once_and_undo_restores_then_ctrl_wheel_zooms_at_the_pointer(self):
+        started = time.monotonic()
+        with ProgramSession(PROGRAM) as session:
+            try:
+                self.steps(session)
+                session.quit_session()
+                self.assertEqual(session.wait_for_exit(), 0)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+        print(f"timeline view: {time.monotonic() - started:.1f} s")
+
+    def event(self, session, title):
+        return session.run(EVENT, title)
+
+    def steps(self, session):
+        session.driver.set_window_size(1280, 800)
+        session.wait_for_welcome()
+        session.choose_template("Basic")
+        for title, start in (("Dragged", "10 Jan 2000"), ("Other", "20 Feb 2000")):
+            session.run(
+                "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, arguments[1], '2 days', '{}');",
+                title,
+                start,
+            )
+        wait_until(lambda: session.run("return window.mainApp.timeline.flattenedEventList().length") == 2, 60, "two events")
+        # A day a pixel, the dragged event a little right of the left edge.
+        session.run(
+            "const app = window.mainApp; app.setUnitScale(86400); app.timeline.clearSelection();"
+            "const first = app.timeline.flattenedEventList()[0];"
+            "app.timelineView.scrollTopLeftToPoint(first.get('startTS') / 86400 - 150, 0);"
+        )
+        before = wait_until(lambda: (lambda e: e if e["x"] is not None else None)(self.event(session, "Dragged")), 60, "the event drawn")
+        session.run(COUNT_CALLS)
+
+        marker = session.driver.find_element("css selector", f'.eventDivWrapper[data-id="{before["id"]}"] .markerSvg')
+        actions = ActionChains(session.driver)
+        actions.move_to_element(marker).click_and_hold()
+        for _ in range(10):
+            actions.move_by_offset(10, 0)
+        actions.release().perform()
+
+        moved = wait_until(
+            lambda: (lambda e: e if e["start"] != before["start"] else None)(self.event(session, "Dragged")),
+            60,
+            "the page model's start after the drag",
+        )
+        calls = session.run("return window.__calls;")
+        self.assertEqual(calls.get("moveEventsWithIdsBySpan"), 1, f"one move by span, calls: {calls}")
+        # 100 pixels at a day a pixel, rounded to the scale's unit: about 100 days later.
+        days = (moved["start"] - before["start"]) / 86400
+        self.assertTrue(80 <= days <= 120, f"moved by {days} days")
+
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'undo', false);")
+        restored = wait_until(
+            lambda: (lambda e: e if e["start"] == before["start"] else None)(self.event(session, "Dragged")),
+            60,
+            "the start back after one Undo",
+        )
+        self.assertEqual(restored["start"], before["start"])
+
+        view = session.run(VIEW)
+        pointer_x = 300
+        date_before = (view["originX"] + pointer_x) * view["unitScale"]
+        # WebKitWebDriver's wheel actions carry no held modifier keys, so the Ctrl+wheel the user
+        # makes is dispatched at the pointer by the page's own event machinery.
+        session.run(
+            "const canvas = document.getElementById('timelineContentUnderHeader');"
+            "canvas.dispatchEvent(new WheelEvent('wheel', { clientX: arguments[0], clientY: arguments[1], deltaY: -120, ctrlKey: true, bubbles: true, cancelable: true }));",
+            view["left"] + pointer_x,
+            view["top"] + 100,
+        )
+        after = wait_until(
+            lambda: (lambda v: v if v["unitScale"] != view["unitScale"] else None)(session.run(VIEW)),
+            60,
+            "the zoom after Ctrl+wheel",
+        )
+        self.assertAlmostEqual(after["unitScale"], view["unitScale"] / 1.2, delta=view["unitScale"] * 1e-9)
+        date_after = (after["originX"] + pointer_x) * after["unitScale"]
+        self.assertLess(abs(date_after - date_before), after["unitScale"] * 1.5, "the date under the pointer stays")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    PROGRAM = sys.argv[1]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(TimelineViewDrag))
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Writes PNGs of the timeline and relationship views: timeline_view_pngs.py <program> <out-dir>.
+
+A timeline from "Basic" gets events, two people and their relationships through bridge calls, as
+a user's edits would send them; then the timeline view is taken in the dark and the light skin,
+and the relationship view with its offsets shown and hidden. Needs a display
+(scripts/timeline-view-pngs.sh provides one).
+"""
+
+import json
+import os
+import sys
+from xml.etree import ElementTree
+
+from program_session import SOURCE_DIR, ProgramSession, wait_until
+
+EVENTS = [
+    ("Harbour opens", "Blue", "3 Jan 2000", "20 days"),
+    ("First ship (the Wren)", "Red", "10 Jan 2000", "2 days"),
+    ("Storm season", "Green", "1 Feb 2000", "45 days"),
+    ("Lighthouse repairs", "Orange", "8 Feb 2000", "6 days"),
+    ("Market day", "Purple", "20 Feb 2000", "1 day"),
+    ("Ferry service begins", "Yellow", "5 Mar 2000", "3 days"),
+]
+PEOPLE = ["Anna", "Mary"]
+
+PAGE_STATE = """
+const app = window.mainApp;
+return {
+  events: app.timeline.flattenedEventList().length,
+  entities: app.timeline.entities().map((e) => [e.get("name"), String(e.id)]),
+  ids: app.timeline.flattenedEventList().map((e) => [e.get("title"), String(e.id)]),
+  settings: app.displaySettings,
+};
+"""
+
+
+# The first event a little right of the view's left edge, without an animation.
+SCROLL_TO_FIRST = """
+const view = window.mainApp.timelineView;
+const first = window.mainApp.timeline.flattenedEventList()[0];
+view.scrollTopLeftToPoint(first.get("startTS") / view.unitScale - 120, 0);
+"""
+
+
+def person_type():
+    """The "Person" type of the "Basic" template and its one role, as the template file gives them."""
+    root = ElementTree.parse(os.path.join(SOURCE_DIR, "web", "Basic.xml")).getroot()
+    for kind in root.iter("Type"):
+        if kind.findtext("Name") == "Person":
+            return kind.findtext("GUID"), kind.find("Roles/Role").findtext("GUID")
+    sys.exit('"Basic" has no type "Person"')
+
+
+def frames(session):
+    session.run_async(
+        "const done = arguments[arguments.length - 1];"
+        "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(true), 300)));"
+    )
+
+
+def shoot(session, path):
+    frames(session)
+    if not session.driver.get_screenshot_as_file(path):
+        sys.exit("no screenshot was taken: " + path)
+    print(path)
+
+
+def call(session, name, *args):
+    session.run("ApplicationInterface[arguments[0]](window.timelineDocumentId, ...arguments[1]);", name, list(args))
+
+
+def populate(session):
+    for title, colour, start, duration in EVENTS:
+        call(session, "addEvent", title, colour, "", False, start, duration, "{}")
+    wait_until(lambda: session.run(PAGE_STATE)["events"] == len(EVENTS), 60, "the events in the page")
+    type_id, role = person_type()
+    for name in PEOPLE:
+        call(session, "addEntity", name, type_id, "", "", False, "")
+    state = wait_until(
+        lambda: (lambda s: s if len(s["entities"]) >= len(PEOPLE) else None)(session.run(PAGE_STATE)),
+        60,
+        "the people in the page",
+    )
+    entities = dict(state["entities"])
+    ids = dict(state["ids"])
+    links = [("Anna", "Harbour opens"), ("Anna", "Storm season"), ("Mary", "First ship (the Wren)"), ("Mary", "Market day"), ("Anna", "Ferry service begins")]
+    for who, what in links:
+        call(session, "selectedEventsAddRelationship", ids[what], entities[who], role, 1)
+    return state
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    program, out_dir = sys.argv[1], os.path.abspath(sys.argv[2])
+    os.makedirs(out_dir, exist_ok=True)
+    with ProgramSession(program) as session:
+        session.driver.set_window_size(1280, 800)
+        session.wait_for_welcome()
+        session.choose_template("Basic")
+        state = populate(session)
+        # Day-sized zoom around the events.
+        session.run("window.mainApp.setUnitScale(20000); window.mainApp.timeline.clearSelection();")
+        for skin in ("dark", "light"):
+            settings = dict(state["settings"] or {})
+            settings["skin"] = skin
+            call(session, "updateDisplaySettings", json.dumps(settings))
+            session.wait_for(f"document.body.classList.contains('{skin}')", f"the {skin} skin")
+            session.run(SCROLL_TO_FIRST)
+            shoot(session, os.path.join(out_dir, f"timeline-{skin}.png"))
+        # Native code does not switch views from the toolbar yet: the page's entry point does.
+        session.run("window.mainApp.switchToRelationshipView();")
+        session.wait_for("window.mainApp.isRelationshipView", "the relationship view")
+        session.run("window.mainApp.setRelationshipViewShowOffsets(true);")
+        shoot(session, os.path.join(out_dir, "relationship-offsets-shown.png"))
+        session.driver.find_element("id", "relationshipOffsetButton").click()
+        session.wait_for("!window.mainApp.relationshipView.showOffsets", "the offsets hidden")
+        shoot(session, os.path.join(out_dir, "relationship-offsets-hidden.png"))
+        session.quit_session()
+        session.wait_for_exit()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,813 @@
+// Draws what the timeline view collected: lane backgrounds and headers, event boxes with their
+// markers and details, dependency arrows, the time header with the "now" marker, the context bar
+// with its lens, the vertical scroll bar, and the drag drawings. Events and lane headers are HTML
+// blocks over SVG layers. Event elements sit in one container per layer, placed relative to the
+// collection band; scrolling moves the containers only, and elements change only when the data
+// does. Model text goes in as text; only the details block is markup, cleaned by DOMPurify.
+import DOMPurify from "dompurify";
+import { OVDisplayConstants as C, skinImagePaths } from "./OVDisplayConstants";
+import { cssColor } from "./OVSwatchColors";
+import { box, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData } from "./OVViewData";
+
+const kSvgNs = "http://www.w3.org/2000/svg";
+
+// Render levels, lowest to highest.
+export enum OVRenderLevel {
+  SELECTION = 1,
+  POSITION = 2,
+  VIEWPORT = 3,
+  SIZE = 4,
+  ZOOM = 5,
+  DATA = 6,
+}
+
+export interface OVPaintState {
+  level: OVRenderLevel;
+  origin: { x: number; y: number };
+  viewport: { width: number; height: number };
+  physicalScaleFactor: number;
+  data: OVVisibleData;
+  // Context bar.
+  contextLeftLensPixel: number;
+  contextRightLensPixel: number;
+  contextDots: { start: number; stop: number; color: string | null }[];
+  contextLabels: { xPosition: number; text: string }[];
+  // Vertical scroll bar.
+  rangeY: { min: number; max: number };
+  skin: string;
+  showLaneNavigation: boolean;
+}
+
+function svg<K extends keyof SVGElementTagNameMap>(doc: Document, name: K, className = ""): SVGElementTagNameMap[K] {
+  const element = doc.createElementNS(kSvgNs, name);
+  if (className) element.setAttribute("class", className);
+  return element;
+}
+
+function div(doc: Document, className: string): HTMLDivElement {
+  const element = doc.createElement("div");
+  element.className = className;
+  return element;
+}
+
+function span(doc: Document, className: string, text = ""): HTMLSpanElement {
+  const element = doc.createElement("span");
+  element.className = className;
+  element.textContent = text;
+  return element;
+}
+
+// Lines of text separated by the fixed "<br />" of the view's own texts: the parts are text.
+export function appendTextWithBreaks(target: HTMLElement, text: string): void {
+  const doc = target.ownerDocument;
+  text.split("<br />").forEach((part, index) => {
+    if (index > 0) target.appendChild(doc.createElement("br"));
+    target.appendChild(doc.createTextNode(part));
+  });
+}
+
+function nodeKey(node: OVNodeRecord): string {
+  return node.laneId + "/" + node.id;
+}
+
+interface EventElement {
+  wrapper: HTMLDivElement;
+  record: OVNodeRecord;
+  signature: string;
+}
+
+export class OVTimelineViewPainter {
+  transitionDuration = 0;
+  highlightString = "";
+  isExport = false;
+  readonly doc: Document;
+
+  // Layers.
+  readonly root: HTMLElement;
+  readonly eventLayer: HTMLElement;
+  readonly eventContent: HTMLDivElement;
+  readonly laneHeaderLayer: HTMLDivElement;
+  readonly backgroundGroup: SVGGElement;
+  readonly dependencyGroup: SVGGElement;
+  readonly headerSvg: SVGSVGElement;
+  readonly headerGroup: SVGGElement;
+  readonly contextSurface: SVGSVGElement | null;
+  readonly overlay: SVGSVGElement;
+  readonly laneNavigation: SVGGElement | null;
+
+  private laneWrappers = new Map<string, HTMLDivElement>();
+  private laneHeaders = new Map<string, HTMLDivElement>();
+  private laneBackgrounds = new Map<string, SVGGElement>();
+  private events = new Map<string, EventElement>();
+  private runs = new Map<string, SVGSVGElement>();
+  private skinShown = "";
+  private lastData: OVVisibleData | null = null;
+  private knobFade: ReturnType<typeof setTimeout> | null = null;
+  // Where the containers were last placed, so a frame that moves nothing writes nothing.
+  private placed = "";
+
+  onEventMouseDown: ((record: OVNodeRecord, event: MouseEvent) => void) | null = null;
+  onShowMoreClick: ((record: OVNodeRecord) => void) | null = null;
+  onParentToggleClick: ((record: OVNodeRecord) => void) | null = null;
+  onLaneHeaderMouseDown: ((lane: OVLaneRecord, event: MouseEvent) => void) | null = null;
+  onLinkClick: ((record: OVNodeRecord, kind: "links" | "attachments" | "image", index: number) => void) | null = null;
+
+  constructor(root: HTMLElement) {
+    this.root = root;
+    this.doc = root.ownerDocument;
+    const doc = this.doc;
+    const find = <T extends Element>(selector: string, make: () => T): T => (root.querySelector(selector) as T | null) ?? make();
+    const under = find<HTMLElement>("#timelineContentUnderHeader", () => root.appendChild(div(doc, "")) as HTMLElement);
+    this.eventLayer = find<HTMLElement>("#event_layer", () => under.appendChild(div(doc, "")));
+    this.eventContent = div(doc, "eventLayerContent");
+    this.laneHeaderLayer = div(doc, "laneHeaderLayer");
+    this.eventLayer.append(this.eventContent, this.laneHeaderLayer);
+    const content = find<SVGSVGElement>("svg.timelineContent", () => under.appendChild(svg(doc, "svg", "timelineContent")));
+    // The layers are placed in pixels; the markup's unit box would scale them.
+    content.removeAttribute("viewBox");
+    this.backgroundGroup = find<SVGGElement>("#bg_layer", () => content.appendChild(svg(doc, "g")));
+    this.dependencyGroup = find<SVGGElement>("#dependency_layer", () => content.appendChild(svg(doc, "g")));
+    this.dependencyGroup.setAttribute("class", "dependencyG");
+    this.headerSvg = find<SVGSVGElement>("svg.header", () => root.appendChild(svg(doc, "svg", "header")));
+    this.headerGroup = svg(doc, "g", "timeHdrG");
+    this.headerSvg.appendChild(this.headerGroup);
+    this.contextSurface = root.querySelector("svg.contextBarSurface");
+    this.overlay = find<SVGSVGElement>("#ui_drawing_svg", () => under.appendChild(svg(doc, "svg")));
+    this.laneNavigation = root.querySelector("#laneNavSvg");
+  }
+
+  px(value: number, factor: number): string {
+    return value * factor + "px";
+  }
+
+  // The whole paint of one render.
+  paint(state: OVPaintState): void {
+    const immediate = state.level >= OVRenderLevel.VIEWPORT;
+    this.root.classList.toggle("immediate", immediate);
+    const dataChanged = state.level >= OVRenderLevel.DATA || state.data !== this.lastData;
+    if (dataChanged) {
+      this.joinLanes(state);
+      this.joinEvents(state);
+      this.joinDependencies(state);
+      this.lastData = state.data;
+    } else if (state.level === OVRenderLevel.SELECTION) {
+      this.refreshSelection(state);
+    }
+    this.placeContainers(state);
+    this.placeLaneHeaders(state);
+    this.paintHeader(state, dataChanged);
+    this.paintContextBar(state);
+    this.paintScrollBar(state);
+  }
+
+  elementCount(): number {
+    return this.events.size + this.runs.size;
+  }
+
+  eventElement(laneId: string, id: string): HTMLDivElement | null {
+    return this.events.get(laneId + "/" + id)?.wrapper ?? null;
+  }
+
+  private placeContainers(state: OVPaintState): void {
+    const f = state.physicalScaleFactor;
+    const x = (state.data.bandLeft - state.origin.x) * f;
+    const y = -state.origin.y * f;
+    const key = x + "," + y + "," + f;
+    if (key === this.placed) return;
+    this.placed = key;
+    this.eventContent.style.transform = `translate(${x}px, ${y}px)`;
+    const group = `translate(${x / f}, ${y / f})`;
+    this.backgroundGroup.setAttribute("transform", `scale(${f}) ` + group);
+    this.dependencyGroup.setAttribute("transform", `scale(${f}) ` + group);
+  }
+
+  // Lanes: a background group and a wrapper per lane, keyed by lane id.
+  private joinLanes(state: OVPaintState): void {
+    const f = state.physicalScaleFactor;
+    const seen = new Set<string>();
+    const band = state.data;
+    for (const visible of state.data.lanes) {
+      const lane = visible.lane;
+      seen.add(lane.id);
+      let wrapper = this.laneWrappers.get(lane.id);
+      if (!wrapper) {
+        wrapper = div(this.doc, "laneDivWrapper");
+        wrapper.dataset.laneId = lane.id;
+        this.eventContent.appendChild(wrapper);
+        this.laneWrappers.set(lane.id, wrapper);
+      }
+      wrapper.classList.toggle("collapsed", lane.collapsed);
+      wrapper.classList.toggle("odd", lane.odd);
+      wrapper.style.top = this.px(lane.top, f);
+      wrapper.style.height = this.px(lane.height, f);
+      let empty = wrapper.querySelector(":scope > .laneDivEmptyState") as HTMLDivElement | null;
+      const showEmpty = Boolean(lane.empty && !lane.collapsed && lane.emptyText);
+      if (showEmpty) {
+        if (!empty) {
+          empty = div(this.doc, "laneDivEmptyState");
+          wrapper.prepend(empty);
+        }
+        empty.replaceChildren();
+        lane.emptyTextLines.forEach((line, index) => {
+          if (index > 0) empty!.appendChild(this.doc.createElement("br"));
+          empty!.appendChild(this.doc.createTextNode(line));
+        });
+        empty.style.left = this.px(state.origin.x - band.bandLeft + lane.marginForLane, f);
+      } else {
+        empty?.remove();
+      }
+
+      let header = this.laneHeaders.get(lane.id);
+      if (!header) {
+        header = div(this.doc, "laneHeaderDiv");
+        header.dataset.laneId = lane.id;
+        const arrow = span(this.doc, "laneDivArrow");
+        const label = span(this.doc, "laneDivLabel");
+        header.append(arrow, label);
+        header.addEventListener("mousedown", (event) => {
+          const current = this.laneRecords.get(header!.dataset.laneId ?? "");
+          if (current) this.onLaneHeaderMouseDown?.(current, event);
+        });
+        this.laneHeaderLayer.appendChild(header);
+        this.laneHeaders.set(lane.id, header);
+      }
+      this.laneRecords.set(lane.id, lane);
+      header.classList.toggle("collapsed", lane.collapsed);
+      (header.querySelector(".laneDivArrow") as HTMLElement).textContent = lane.collapsed ? "\u25BE" : "\u25B4";
+      (header.querySelector(".laneDivLabel") as HTMLElement).textContent = lane.entityName;
+
+      let background = this.laneBackgrounds.get(lane.id);
+      if (!background) {
+        background = svg(this.doc, "g", "laneG");
+        background.appendChild(svg(this.doc, "rect", "laneBg"));
+        background.appendChild(svg(this.doc, "rect", "bgBoundsStart"));
+        background.appendChild(svg(this.doc, "rect", "bgBoundsEnd"));
+        background.appendChild(svg(this.doc, "g", "lifetimeMarks"));
+        this.backgroundGroup.appendChild(background);
+        this.laneBackgrounds.set(lane.id, background);
+      }
+      background.classList.toggle("odd", lane.odd);
+      background.classList.toggle("collapsed", lane.collapsed);
+      const [bg, before, after, marks] = Array.from(background.children) as SVGElement[];
+      const width = band.bandRight - band.bandLeft;
+      setRect(bg, 0, lane.top, width, lane.height);
+      const bounds = lane.lifetimeBounds;
+      const startX = bounds.hasStart ? Math.max(0, Math.min(width, bounds.start - band.bandLeft)) : 0;
+      const stopX = bounds.hasStop ? Math.max(0, Math.min(width, bounds.stop - band.bandLeft)) : width;
+      setRect(before, 0, lane.top, bounds.hasStart ? startX : 0, lane.height);
+      setRect(after, stopX, lane.top, bounds.hasStop ? width - stopX : 0, lane.height);
+      marks.replaceChildren();
+      for (const mark of lane.lifetimeMarks as { xPosition: number; text: string }[]) {
+        const text = svg(this.doc, "text", "lifetimeMarkerSpan");
+        text.setAttribute("x", String(mark.xPosition - band.bandLeft + C.lifetimeLabelOffsetX));
+        text.setAttribute("y", String(lane.top + 16));
+        text.textContent = mark.text;
+        marks.appendChild(text);
+      }
+    }
+    for (const [id, wrapper] of this.laneWrappers) {
+      if (seen.has(id)) continue;
+      wrapper.remove();
+      this.laneWrappers.delete(id);
+      this.laneHeaders.get(id)?.remove();
+      this.laneHeaders.delete(id);
+      this.laneBackgrounds.get(id)?.remove();
+      this.laneBackgrounds.delete(id);
+      this.laneRecords.delete(id);
+    }
+  }
+
+  private laneRecords = new Map<string, OVLaneRecord>();
+
+  // The lane header stays in sight while its lane scrolls up under the top, by at most the lane's
+  // height less one header.
+  private headersKey = "";
+  private headersData: OVVisibleData | null = null;
+
+  private placeLaneHeaders(state: OVPaintState): void {
+    const f = state.physicalScaleFactor;
+    const key = state.origin.y + "," + f;
+    if (key === this.headersKey && state.data === this.headersData) return;
+    this.headersKey = key;
+    this.headersData = state.data;
+    for (const visible of state.data.lanes) {
+      const lane = visible.lane;
+      const header = this.laneHeaders.get(lane.id);
+      if (!header) continue;
+      const top = lane.top - state.origin.y;
+      const shift = Math.min(Math.max(0, -top), Math.max(0, lane.height - C.collapsedLaneHeight));
+      header.style.top = this.px(top + shift, f);
+    }
+  }
+
+  private signature(record: OVNodeRecord, collapsed: boolean): string {
+    const r = box(record.totalRect);
+    return [
+      r.x,
+      r.y,
+      r.width,
+      r.height,
+      record.translateMarkerX,
+      record.widthAdjustToOptimise,
+      record.displayTitle,
+      record.dateString,
+      record.showMore,
+      record.showChildNodes,
+      record.contentHTML,
+      record.selected,
+      record.isFaded,
+      record.color,
+      collapsed,
+      box(record.childRect).width,
+      box(record.childRect).height,
+      JSON.stringify(record.markerPoints),
+      this.highlightString,
+    ].join("|");
+  }
+
+  private joinEvents(state: OVPaintState): void {
+    const seen = new Set<string>();
+    const seenRuns = new Set<string>();
+    for (const visible of state.data.lanes) {
+      const wrapper = this.laneWrappers.get(visible.lane.id);
+      if (!wrapper) continue;
+      const collapsed = visible.lane.collapsed;
+      for (const record of visible.nodes) {
+        const key = nodeKey(record);
+        seen.add(key);
+        const signature = this.signature(record, collapsed) + "|" + state.data.bandLeft + "|" + state.physicalScaleFactor;
+        const known = this.events.get(key);
+        if (known && known.signature === signature) {
+          known.record = record;
+          if (known.wrapper.parentElement !== wrapper) wrapper.appendChild(known.wrapper);
+          continue;
+        }
+        const element = known?.wrapper ?? div(this.doc, "eventDivWrapper");
+        if (!known) {
+          element.dataset.id = record.id;
+          element.dataset.laneId = record.laneId;
+          element.addEventListener("mousedown", (event) => {
+            const current = this.events.get(key);
+            if (current) this.onEventMouseDown?.(current.record, event);
+          });
+        }
+        this.fillEvent(element, record, collapsed, state);
+        if (element.parentElement !== wrapper) wrapper.appendChild(element);
+        this.events.set(key, { wrapper: element, record, signature });
+      }
+      visible.markerRuns.forEach((run, index) => {
+        const key = visible.lane.id + "#" + index;
+        seenRuns.add(key);
+        let element = this.runs.get(key);
+        if (!element) {
+          element = svg(this.doc, "svg", "markerSvg eventMarkerRun");
+          element.appendChild(svg(this.doc, "rect"));
+          this.runs.set(key, element);
+        }
+        this.fillRun(element, run, state);
+        if (element.parentNode !== wrapper) wrapper.appendChild(element);
+      });
+    }
+    for (const [key, known] of this.events) {
+      if (seen.has(key)) continue;
+      known.wrapper.remove();
+      this.events.delete(key);
+    }
+    for (const [key, element] of this.runs) {
+      if (seenRuns.has(key)) continue;
+      element.remove();
+      this.runs.delete(key);
+    }
+  }
+
+  private fillRun(element: SVGSVGElement, run: OVMarkerRun, state: OVPaintState): void {
+    const f = state.physicalScaleFactor;
+    element.style.position = "absolute";
+    element.style.left = this.px(run.x - state.data.bandLeft, f);
+    element.style.top = this.px(run.y, f);
+    const width = Math.max(2, run.width);
+    element.setAttribute("width", String(width * f));
+    element.setAttribute("height", String(run.height * f));
+    const rect = element.firstChild as SVGRectElement;
+    rect.setAttribute("width", String(width * f));
+    rect.setAttribute("height", String(run.height * f));
+    rect.setAttribute("rx", String((run.height / 2) * f));
+    const runColour = cssColor(run.color);
+    if (runColour) rect.style.fill = runColour;
+  }
+
+  private refreshSelection(state: OVPaintState): void {
+    for (const visible of state.data.lanes) {
+      for (const record of visible.nodes) {
+        this.events.get(nodeKey(record))?.wrapper.classList.toggle("selected", record.selected);
+      }
+    }
+  }
+
+  // One event box: marker polygon (and parent stacks), child area, title, date, details, toggles.
+  fillEvent(element: HTMLDivElement, record: OVNodeRecord, collapsed: boolean, state: OVPaintState): void {
+    const doc = this.doc;
+    const f = state.physicalScaleFactor;
+    const r = box(record.totalRect);
+    element.className = "eventDivWrapper";
+    element.classList.toggle("isFaded", record.isFaded);
+    element.classList.toggle("expanded", record.showMore);
+    element.classList.toggle("parent", record.isParent);
+    element.classList.toggle("selected", record.selected);
+    element.style.left = this.px(r.x - state.data.bandLeft, f);
+    element.style.top = this.px(r.y, f);
+    element.style.width = this.px(r.width, f);
+    element.style.height = this.px(r.height, f);
+    element.style.opacity = record.visible ? "1" : "0";
+    element.replaceChildren();
+
+    if (record.isParent) {
+      const child = div(doc, "childRectDiv");
+      const width = record.showChildNodes ? box(record.childRect).width + record.widthAdjustToOptimise + 10 : 10;
+      const height = record.showChildNodes ? box(record.childRect).height : 0;
+      child.style.left = this.px(box(record.childRect).x, f);
+      child.style.top = this.px(box(record.childRect).y, f);
+      child.style.width = this.px(width, f);
+      child.style.height = this.px(height, f);
+      element.appendChild(child);
+    }
+
+    const marker = svg(doc, "svg", "markerSvg");
+    const m = box(record.markerRect);
+    marker.setAttribute("width", String((m.width + record.widthAdjustToOptimise + 2) * f));
+    marker.setAttribute("height", String((m.height + 2) * f));
+    marker.style.left = this.px(m.x + record.translateMarkerX, f);
+    marker.style.top = this.px(m.y, f);
+    // Each entry is one polygon: long markers in an export come in pieces.
+    const pieces: string[] = record.markerPoints;
+    const stacks = record.isParent && !collapsed ? ["parentStack2", "parentStack1"] : [];
+    stacks.forEach((name, index) => {
+      const offset = (stacks.length - index) * C.eventMarkerCornerRadius;
+      for (const points of pieces) {
+        const polygon = svg(doc, "polygon", name);
+        polygon.setAttribute("points", points);
+        polygon.setAttribute("transform", `scale(${f}) translate(${offset / 2}, ${offset / 2})`);
+        marker.appendChild(polygon);
+      }
+    });
+    for (const points of pieces) {
+      const polygon = svg(doc, "polygon", "marker");
+      polygon.setAttribute("points", points);
+      polygon.setAttribute("transform", `scale(${f})`);
+      const colour = cssColor(record.color);
+      if (colour) polygon.style.fill = colour;
+      marker.appendChild(polygon);
+    }
+    element.appendChild(marker);
+
+    // A collapsed lane shows markers only.
+    if (collapsed) return;
+
+    const content = div(doc, "eventContentWrapper");
+    const beside = !(box(record.markerRect).width > C.minEventWidthToDropText || record.showChildNodes);
+    content.style.left = this.px(beside ? m.x + m.width + C.eventMarkerMarginRight : m.x, f);
+    content.style.top = this.px(beside ? 0 : m.y + m.height + C.eventMarkerMarginBottom, f);
+    const title = div(doc, "eventTitle");
+    this.appendHighlighted(title, record.displayTitle ?? "");
+    content.appendChild(title);
+    if ((record.showMore || this.showEventDate) && record.dateString) {
+      content.appendChild(div(doc, "eventDate")).textContent = record.dateString;
+    }
+    if (record.showMore && record.contentHTML) {
+      const more = div(doc, "expandedWrapper");
+      more.innerHTML = cleanMarkup(doc, record.contentHTML);
+      this.wireLinks(more, record);
+      content.appendChild(more);
+    }
+    element.appendChild(content);
+
+    const showMore = span(doc, "showMoreSpan", record.showMore ? "\u2212" : "+");
+    showMore.addEventListener("mousedown", (event) => event.stopPropagation());
+    showMore.addEventListener("click", (event) => {
+      event.stopPropagation();
+      this.onShowMoreClick?.(record);
+    });
+    element.appendChild(showMore);
+    if (record.isParent) {
+      const bullet = span(doc, "parentBulletSpan", record.showChildNodes ? "\u25BE" : "\u25B8");
+      bullet.style.left = this.px(record.bulletPos.x, f);
+      bullet.style.top = this.px(record.bulletPos.y, f);
+      bullet.addEventListener("mousedown", (event) => event.stopPropagation());
+      bullet.addEventListener("click", (event) => {
+        event.stopPropagation();
+        this.onParentToggleClick?.(record);
+      });
+      element.appendChild(bullet);
+    }
+  }
+
+  showEventDate = false;
+
+  // The search text is marked where it occurs in the title, compared without case; the rest is
+  // text.
+  private appendHighlighted(target: HTMLElement, text: string): void {
+    const needle = this.highlightString.toLowerCase();
+    if (!needle) {
+      target.textContent = text;
+      return;
+    }
+    const lower = text.toLowerCase();
+    let at = 0;
+    for (;;) {
+      const found = lower.indexOf(needle, at);
+      if (found < 0) break;
+      if (found > at) target.appendChild(this.doc.createTextNode(text.slice(at, found)));
+      target.appendChild(span(this.doc, "searchHighlight", text.slice(found, found + needle.length)));
+      at = found + needle.length;
+    }
+    if (at < text.length) target.appendChild(this.doc.createTextNode(text.slice(at)));
+  }
+
+  private wireLinks(block: HTMLElement, record: OVNodeRecord): void {
+    block.querySelectorAll<HTMLElement>("[data-link-index]").forEach((link) => {
+      link.addEventListener("click", (event) => {
+        if (this.isExport) return;
+        event.preventDefault();
+        this.onLinkClick?.(record, link.dataset.linkKind === "attachments" ? "attachments" : "links", Number(link.dataset.linkIndex));
+      });
+    });
+    block.querySelectorAll<HTMLElement>("img.eventImage").forEach((image) => {
+      image.addEventListener("dblclick", () => {
+        if (!this.isExport) this.onLinkClick?.(record, "image", 0);
+      });
+    });
+  }
+
+  private joinDependencies(state: OVPaintState): void {
+    const f = state.physicalScaleFactor;
+    this.dependencyGroup.replaceChildren();
+    for (const path of state.data.dependencies) {
+      const element = svg(this.doc, "path", "dependencyPath");
+      const x = path.start.x - state.data.bandLeft;
+      element.setAttribute("d", `M${x},${path.start.y}` + path.path);
+      const colour = cssColor(path.color);
+      if (colour) element.style.stroke = colour;
+      element.setAttribute("stroke-width", String(1.5 / f));
+      this.dependencyGroup.appendChild(element);
+    }
+  }
+
+  // The header's labels are made relative to the collection band when the data changes; between
+  // collections the label group only moves.
+  private headerStatic: SVGGElement | null = null;
+  private headerLabels: SVGGElement | null = null;
+  private headerKey = "";
+
+  private paintHeader(state: OVPaintState, dataChanged: boolean): void {
+    const doc = this.doc;
+    const f = state.physicalScaleFactor;
+    const group = this.headerGroup;
+    const width = state.viewport.width;
+    if (!this.headerStatic || !this.headerLabels || !this.headerStatic.isConnected) {
+      group.replaceChildren();
+      this.headerStatic = svg(doc, "g");
+      this.headerStatic.append(svg(doc, "rect", "timeHdr"), svg(doc, "line", "timeHdrBottomLine"));
+      this.headerLabels = svg(doc, "g");
+      group.append(this.headerStatic, this.headerLabels);
+      dataChanged = true;
+    }
+    const sizeKey = width + "," + f;
+    if (sizeKey !== this.headerKey) {
+      this.headerKey = sizeKey;
+      const [background, line] = Array.from(this.headerStatic.children) as SVGElement[];
+      setRect(background, 0, 0, width * f, C.timeHeaderHeight * f);
+      line.setAttribute("x1", "0");
+      line.setAttribute("x2", String(width * f));
+      line.setAttribute("y1", String(C.timeHeaderHeight * f - 0.5));
+      line.setAttribute("y2", String(C.timeHeaderHeight * f - 0.5));
+    }
+    const labels = this.headerLabels;
+    const bandLeft = state.data.bandLeft;
+    if (dataChanged) {
+      labels.replaceChildren();
+      for (const label of state.data.headerLabels) {
+        const x = label.xPosition - bandLeft;
+        const tick = svg(doc, "line", "timeHdrLine");
+        const tx = (Math.round(x) + 0.5) * f;
+        tick.setAttribute("x1", String(tx));
+        tick.setAttribute("x2", String(tx));
+        tick.setAttribute("y1", "0");
+        tick.setAttribute("y2", String(C.mainTickLineHeight * f));
+        const text = svg(doc, "text", "timeHdrLabel");
+        text.setAttribute("x", String((x + 5) * f));
+        text.setAttribute("y", String(C.mainTickTextOffsetY * f));
+        text.textContent = label.text;
+        labels.append(tick, text);
+      }
+      for (const label of state.data.headerSubLabels) {
+        const x = label.xPosition - bandLeft;
+        const text = svg(doc, "text", "timeHdrSubLabel");
+        text.setAttribute("x", String(x * f));
+        text.setAttribute("y", String(C.subTickTextOffsetY * f));
+        text.setAttribute("text-anchor", "middle");
+        text.textContent = label.text;
+        const dot = svg(doc, "circle", "timeHdrSubDot");
+        dot.setAttribute("cx", String(x * f));
+        dot.setAttribute("cy", String(C.subTickCircleOffsetY * f));
+        dot.setAttribute("r", String(C.subTickCircleRadius * f));
+        labels.append(text, dot);
+      }
+      if (state.data.nowX !== null) {
+        const now = svg(doc, "g", "timeHdrNowG");
+        now.setAttribute("transform", `translate(${(state.data.nowX - bandLeft) * f}, 0) scale(${f})`);
+        const rect = svg(doc, "rect", "timeHdrNowRect");
+        setRect(rect, -21, 42, 41.5, 18);
+        rect.setAttribute("rx", "2");
+        const text = svg(doc, "text", "timeHdrNowLabel");
+        text.setAttribute("x", "0");
+        text.setAttribute("y", "51");
+        text.setAttribute("text-anchor", "middle");
+        text.textContent = "NOW";
+        const nowLine = svg(doc, "line", "timeHdrNowLine");
+        nowLine.setAttribute("x1", "0");
+        nowLine.setAttribute("x2", "0");
+        nowLine.setAttribute("y1", "60");
+        nowLine.setAttribute("y2", "4000");
+        now.append(rect, text, nowLine);
+        labels.appendChild(now);
+      }
+    }
+    labels.setAttribute("transform", `translate(${(bandLeft - state.origin.x) * f}, 0)`);
+  }
+
+  // The context bar: dots and labels are made again only when they change; the lens moves.
+  private contextDotsShown: unknown = null;
+  private contextLabelsKey = "";
+
+  private paintContextBar(state: OVPaintState): void {
+    const surface = this.contextSurface;
+    if (!surface) return;
+    const doc = this.doc;
+    const f = state.physicalScaleFactor;
+    const bar = surface.querySelector("#contextBar") as SVGGElement | null;
+    const layer = surface.querySelector("#contextLayer") as SVGGElement | null;
+    const lens = surface.querySelector("#contextLens") as SVGGElement | null;
+    if (!bar || !layer || !lens) return;
+    bar.setAttribute("class", "contextBarG");
+    if (!bar.firstChild) bar.appendChild(svg(doc, "rect", "contextBar"));
+    setRect(bar.firstChild as SVGElement, 0, 0, state.viewport.width * f, C.contextHeight * f);
+    const labelsKey = state.contextLabels.map((label) => label.xPosition + label.text).join("|") + "|" + f;
+    if (state.contextDots !== this.contextDotsShown || labelsKey !== this.contextLabelsKey) {
+      this.contextDotsShown = state.contextDots;
+      this.contextLabelsKey = labelsKey;
+      // Dots: one path per colour keeps the element count flat however many events there are.
+      const byColour = new Map<string, string[]>();
+      for (const dot of state.contextDots) {
+        const key = dot.color ?? "";
+        const x = dot.start * f;
+        const w = Math.max(2, dot.stop - dot.start) * f;
+        const list = byColour.get(key) ?? [];
+        list.push(`M${x},${C.contextDotOffsetY * f}h${w}v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h${-w}z`);
+        byColour.set(key, list);
+      }
+      layer.replaceChildren();
+      for (const [colour, parts] of byColour) {
+        const path = svg(doc, "path", "contextBarDot");
+        path.setAttribute("d", parts.join(""));
+        const fill = cssColor(colour);
+        if (fill) path.style.fill = fill;
+        layer.appendChild(path);
+      }
+      for (const label of state.contextLabels) {
+        const text = svg(doc, "text", "contextBarLabel");
+        text.setAttribute("x", String((label.xPosition + C.contextBarLabelOffsetX) * f));
+        text.setAttribute("y", String(C.contextBarLabelOffsetY * f));
+        text.textContent = label.text;
+        const tick = svg(doc, "line", "contextBarLine");
+        tick.setAttribute("x1", String(label.xPosition * f));
+        tick.setAttribute("x2", String(label.xPosition * f));
+        tick.setAttribute("y1", String(C.contextBarEventRectHeight * f));
+        tick.setAttribute("y2", String(C.contextHeight * f));
+        layer.append(tick, text);
+      }
+    }
+    // The lens: arrow, stretched middle, arrow, from the skin's folder.
+    if (this.skinShown !== state.skin || lens.childNodes.length !== 3) {
+      const paths = skinImagePaths(state.skin || "dark");
+      lens.replaceChildren();
+      for (const href of [paths.leftArrow, paths.middle, paths.rightArrow]) {
+        const image = svg(doc, "image", "contextLensImage");
+        image.setAttribute("href", href);
+        image.setAttribute("preserveAspectRatio", "none");
+        lens.appendChild(image);
+      }
+      this.skinShown = state.skin;
+    }
+    const [left, middle, right] = Array.from(lens.childNodes) as SVGImageElement[];
+    const arrow = C.contextLensImageArrowWidth;
+    const l = state.contextLeftLensPixel;
+    const r = Math.max(l + 2 * arrow, state.contextRightLensPixel);
+    setImage(left, l - arrow, arrow, f);
+    setImage(middle, l, r - l, f);
+    setImage(right, r, arrow, f);
+  }
+
+  private scrollKey = "";
+
+  private paintScrollBar(state: OVPaintState): void {
+    const nav = this.laneNavigation;
+    if (!nav) return;
+    const f = state.physicalScaleFactor;
+    const doc = this.doc;
+    let track = nav.querySelector(".scrollTrack") as SVGRectElement | null;
+    let knob = nav.querySelector(".scrollknob") as SVGRectElement | null;
+    if (!track || !knob) {
+      track = svg(doc, "rect", "scrollTrack");
+      knob = svg(doc, "rect", "scrollknob");
+      knob.setAttribute("rx", String(C.scrollKnobThickness / 2));
+      nav.append(track, knob);
+    }
+    const height = state.viewport.height;
+    const key = [height, state.origin.y, state.rangeY.min, state.rangeY.max, f, C.scrollTrackThickness].join(",");
+    if (key === this.scrollKey) return;
+    this.scrollKey = key;
+    const thickness = C.scrollTrackThickness;
+    setRect(track, 24 - thickness, C.scrollTrackTopMargin, thickness, Math.max(0, height - C.scrollTrackTopMargin));
+    const span = Math.max(1, state.rangeY.max - state.rangeY.min);
+    const visible = Math.min(1, height / span);
+    const knobHeight = Math.max(10, (height - 2) * visible);
+    const position = Math.min(1, Math.max(0, (state.origin.y - state.rangeY.min) / Math.max(1, span - height)));
+    setRect(knob, 24 - thickness + C.scrollKnobXPosition, 1 + (height - 2 - knobHeight) * position, C.scrollKnobThickness, knobHeight);
+    nav.setAttribute("transform", `scale(${f})`);
+    knob.style.transition = "";
+    knob.style.opacity = String(C.scrollKnobOpacity);
+    if (this.knobFade !== null) clearTimeout(this.knobFade);
+    this.knobFade = setTimeout(() => {
+      this.knobFade = null;
+      knob!.style.transition = "opacity 500ms";
+      knob!.style.opacity = String(C.scrollKnobFadeOpacity);
+    }, 1000);
+  }
+
+  // Drag drawings, in the overlay.
+  clearDragDrawings(): void {
+    this.overlay.replaceChildren();
+  }
+
+  drawSelectionRectangle(x: number, y: number, width: number, height: number, f: number): void {
+    this.clearDragDrawings();
+    const rect = svg(this.doc, "rect", "dragBox");
+    setRect(rect, x * f, y * f, width * f, height * f);
+    this.overlay.appendChild(rect);
+  }
+
+  drawDropTarget(x: number, y: number, width: number, height: number, f: number): void {
+    const rect = svg(this.doc, "rect", "dragEventTargetDrop");
+    setRect(rect, x * f, y * f, width * f, height * f);
+    rect.setAttribute("rx", String(4 * f));
+    this.overlay.appendChild(rect);
+  }
+
+  drawHorizontalLine(y: number, width: number, f: number, className: "dragEventLine" | "dragLaneLine"): void {
+    const line = svg(this.doc, "line", className);
+    line.setAttribute("x1", "0");
+    line.setAttribute("x2", String(width * f));
+    line.setAttribute("y1", String(y * f));
+    line.setAttribute("y2", String(y * f));
+    this.overlay.appendChild(line);
+  }
+
+  drawVerticalLine(x: number, y: number, length: number, f: number): void {
+    const line = svg(this.doc, "line", "dragEventLine");
+    line.setAttribute("x1", String(x * f));
+    line.setAttribute("x2", String(x * f));
+    line.setAttribute("y1", String(y * f));
+    line.setAttribute("y2", String((y + length) * f));
+    this.overlay.appendChild(line);
+  }
+
+  // Moves the dragged events' elements with the pointer until the drop's update repaints them.
+  offsetEvents(keys: { laneId: string; id: string }[], dx: number, dy: number, f: number): void {
+    for (const key of keys) {
+      const element = this.eventElement(key.laneId, key.id);
+      if (element) element.style.transform = dx || dy ? `translate(${dx * f}px, ${dy * f}px)` : "";
+    }
+  }
+}
+
+function setRect(element: SVGElement, x: number, y: number, width: number, height: number): void {
+  element.setAttribute("x", String(x));
+  element.setAttribute("y", String(y));
+  element.setAttribute("width", String(Math.max(0, width)));
+  element.setAttribute("height", String(Math.max(0, height)));
+}
+
+function setImage(image: SVGImageElement, x: number, width: number, f: number): void {
+  image.setAttribute("x", String(x * f));
+  image.setAttribute("y", "0");
+  image.setAttribute("width", String(Math.max(0, width) * f));
+  image.setAttribute("height", String(C.contextLensImageHeight * f));
+}
+
+// Details markup comes from the details template, whose model values are already escaped; it
+// still passes DOMPurify, so nothing that runs can reach the page.
+export function cleanMarkup(doc: Document, html: string): string {
+  const view = doc.defaultView;
+  if (!view) return "";
+  return DOMPurify(view).sanitize(html);
+}

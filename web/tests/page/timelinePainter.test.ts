@@ -1,0 +1,211 @@
+import { dom, installBridge, sent, base64 } from "./pageDom";
+import { describe, test, beforeEach, afterEach, mock } from "node:test";
+import assert from "node:assert/strict";
+import "../../src/main";
+import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
+import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
+import { readJson, sourcePath } from "./calendarSupport";
+import { readFileSync } from "node:fs";
+import { OVSwatchColors, cssColor } from "../../src/timeline/view/OVSwatchColors";
+
+const page = dom.window as any;
+const doc = dom.window.document;
+const kEmpty = "00000000-0000-0000-0000-000000000000";
+const kDay = 86400;
+const kJan2000 = (730120 - 1) * kDay;
+const calendar = readJson("calendar", "tests", "fixtures", "shared_calendar", "arithmetic.json").calendars[0].calendar;
+const kHostile = '<img src=x onerror="window.__ran=1">';
+
+beforeEach(() => {
+  mock.timers.enable({ apis: ["setTimeout", "Date"], now: 1000000 });
+  installBridge();
+  const bridge = page.ApplicationInterface;
+  page.ApplicationInterface = new Proxy(bridge, {
+    get(target, name: string) {
+      if (name in target) return target[name];
+      return (...args: unknown[]) => sent.push([name, ...args]);
+    },
+  });
+  page.isOrvelWebExport = false;
+  page.mainApp = null;
+  page.__ran = 0;
+  doc.body.className = "dark windows";
+});
+
+afterEach(() => mock.timers.reset());
+
+function event(id: string, title: string, startDays: number, lengthDays: number, displayId: string, extra: Record<string, unknown> = {}) {
+  return { id, title, displayId, startTS: kJan2000 + startDays * kDay, endTS: kJan2000 + (startDays + lengthDays) * kDay, precision: OVTimeUnit.DAY, dateString: "day " + startDays, color: "blue", ...extra };
+}
+
+const kSettings = { layout: "cascade", scrollingBehaviour: "bounce", showEventId: false, showEventDate: true, showTodayLine: true, skin: "light", size: 100, moreInfoLeftColumn: [], moreInfoRightColumn: [] };
+
+function open(update: Record<string, unknown>): OVMainTimelineApp {
+  page.setTimelineDocumentId(3);
+  page.buildApp();
+  page.mainApp.setForWindows();
+  page.createToolbar();
+  const app = page.mainApp as OVMainTimelineApp;
+  app.loadNewData(base64({ timelineType: "date", calendar, unitScale: kDay, startPixel: kJan2000 / kDay - 100, displayTemplate: kSettings, laneTypeName: "Person", ...update }));
+  mock.timers.tick(0);
+  return app;
+}
+
+// A parent with a child, a plain event and an entity lane of its own.
+function parentUpdate(collapsedPerson = false) {
+  return {
+    lanes: { [kEmpty]: false, p1: collapsedPerson },
+    entityUpdates: [{ id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: { e2: "Lead", e3: "Lead" } }],
+    eventUpdates: [
+      event("e1", "Voyage", 0, 20, "1", { childUpdates: [event("c1", "Landfall", 5, 1, "1.1")] }),
+      event("e2", "Launch", 30, 1, "2", { relationships: [{ entityId: "p1", entityName: "Ann", role: "Lead", age: "", shortAge: "", color: "red", percent: 1 }] }),
+      event("e3", "Review", 40, 1, "3", { relationships: [{ entityId: "p1", entityName: "Ann", role: "Lead", age: "", shortAge: "", color: "red", percent: 1 }] }),
+    ],
+  };
+}
+
+describe("painter", () => {
+  test("the elements carry the class names the style sheet is written against", () => {
+    open(parentUpdate());
+    const classes = [
+      "laneG",
+      "bgBoundsStart",
+      "bgBoundsEnd",
+      "laneDivWrapper",
+      "laneHeaderDiv",
+      "laneDivArrow",
+      "laneDivLabel",
+      "eventDivWrapper",
+      "markerSvg",
+      "parentStack1",
+      "parentStack2",
+      "childRectDiv",
+      "eventContentWrapper",
+      "eventTitle",
+      "eventDate",
+      "showMoreSpan",
+      "parentBulletSpan",
+      "dependencyG",
+      "timeHdrG",
+      "timeHdr",
+      "timeHdrBottomLine",
+      "timeHdrLabel",
+      "timeHdrLine",
+      "timeHdrNowG",
+      "timeHdrNowRect",
+      "timeHdrNowLabel",
+      "timeHdrNowLine",
+      "contextBarG",
+      "contextBar",
+      "contextBarDot",
+      "contextLensImage",
+      "scrollTrack",
+      "scrollknob",
+    ];
+    const missing = classes.filter((name) => !doc.querySelector("." + name));
+    assert.deepEqual(missing, []);
+    assert.equal(doc.querySelector(".timeHdrNowLabel")?.textContent, "NOW");
+    const lens = [...doc.querySelectorAll(".contextLensImage")].map((image) => image.getAttribute("href"));
+    assert.deepEqual(lens, ["skins/light/lens-left-arrow.png", "skins/light/lens-middle.png", "skins/light/lens-right-arrow.png"]);
+    assert.ok(doc.querySelector('.eventDivWrapper.parent[data-id="e1"]'), "a parent is marked");
+    assert.ok(doc.body.classList.contains("light") && !doc.body.classList.contains("dark"), "exactly the skin's class");
+  });
+
+  test("a collapsed lane keeps only the events' markers", () => {
+    open(parentUpdate(true));
+    const lane = doc.querySelector('.laneDivWrapper[data-lane-id="p1"]') as HTMLElement;
+    assert.ok(lane.classList.contains("collapsed"));
+    // Markers touching on the collapsed row join one run; apart, each keeps its event element.
+    assert.equal(lane.querySelectorAll(".markerSvg").length >= 1, true, "markers stay");
+    assert.equal(lane.querySelector(".eventContentWrapper, .eventTitle, .showMoreSpan, .eventDate"), null, "no contents");
+    const open_ = doc.querySelector(`.laneDivWrapper[data-lane-id="${kEmpty}"] .eventDivWrapper .eventTitle`);
+    assert.ok(open_, "an expanded lane keeps its titles");
+    assert.equal(doc.querySelector('.laneHeaderDiv[data-lane-id="p1"] .laneDivArrow')?.textContent, "\u25BE", "chevron down when collapsed");
+  });
+
+  test("a title, a lane name and an entity name that look like markup create no element anywhere", () => {
+    const app = open({
+      lanes: { [kEmpty]: false, p1: false, p2: false },
+      entityUpdates: [
+        { id: "p1", name: kHostile, type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: { e1: "Lead" } },
+        { id: "p2", name: "Bo " + kHostile, type: "Person", color: "red", sortOrder: 2, visibleAsColumn: true, relUpdates: {} },
+      ],
+      eventUpdates: [event("e1", kHostile, 0, 2, "1"), event("e2", "Plain", 10, 2, "2")],
+    });
+    const view = app.timelineView;
+    assert.equal(doc.querySelectorAll('img[src="x"], [onerror]').length, 0);
+    assert.ok([...doc.querySelectorAll(".eventTitle")].some((title) => title.textContent === kHostile), "the title shows as text");
+    assert.ok([...doc.querySelectorAll(".laneDivLabel")].some((label) => label.textContent === kHostile), "the lane name shows as text");
+    const empty = doc.querySelector('.laneDivWrapper[data-lane-id="p2"] .laneDivEmptyState') as HTMLElement;
+    assert.ok(empty.textContent!.includes("You have no events allocated to Bo " + kHostile));
+    assert.equal(empty.querySelectorAll("br").length, 1, "only the fixed break is markup");
+    // The drag tooltip over another lane names that lane's entity.
+    const lane = app.timelineViewModel.displayLanes.find((one) => one.id === "p2")!;
+    const node = app.timelineViewModel.displayLanes.find((one) => one.id === kEmpty)!.nodes[0];
+    const own = app.timelineViewModel.displayLanes.find((one) => one.id === kEmpty)!;
+    const x = node.startPixel - view.origin.x + 2;
+    const y = own.top + node.totalRect.origin.y + 10 - view.origin.y;
+    const element = doc.querySelector(`.laneDivWrapper[data-lane-id="${kEmpty}"] .eventDivWrapper[data-id="${node.id}"]`) as HTMLElement;
+    element.dispatchEvent(new dom.window.MouseEvent("mousedown", { clientX: x, clientY: y, bubbles: true, button: 0 }));
+    doc.dispatchEvent(new dom.window.MouseEvent("mousemove", { clientX: x, clientY: lane.top + 30 - view.origin.y, bubbles: true }));
+    const tooltip = doc.querySelector(".eventDragTooltipStyle") as HTMLElement;
+    assert.equal(tooltip.textContent, "Add relationship to Bo " + kHostile);
+    assert.equal(doc.querySelectorAll('img[src="x"], [onerror]').length, 0);
+    doc.dispatchEvent(new dom.window.MouseEvent("mouseup", { clientX: x, clientY: lane.top + 30 - view.origin.y, bubbles: true }));
+    assert.equal(page.__ran, 0);
+  });
+
+  test("details markup is cleaned: a script handler in an event's details never reaches the page", () => {
+    const app = open({
+      lanes: { [kEmpty]: false },
+      displayTemplate: { ...kSettings, moreInfoLeftColumn: [{ id: "n", name: "Notes", show: true, type: "text" }] },
+      eventUpdates: [event("e1", "One", 0, 2, "1", { valueUpdates: { Notes: kHostile } })],
+    });
+    app.timelineView.toggleMoreEventInfo("e1", kEmpty);
+    const details = doc.querySelector(".expandedWrapper") as HTMLElement;
+    assert.ok(details, "the details show");
+    assert.ok(details.textContent!.includes(kHostile), "the value shows as text");
+    assert.equal(doc.querySelectorAll('img[src="x"], [onerror]').length, 0);
+    assert.equal(doc.querySelectorAll("[onerror]").length, 0);
+  });
+});
+
+describe("colours", () => {
+  test("swatch names are the palette native code chooses from", () => {
+    const source = readFileSync(sourcePath("foundation", "Color.cpp"), "utf8");
+    const native = new Map<string, string>();
+    for (const [, name, value] of source.matchAll(/\{"(\w+)", "(#[0-9A-Fa-f]{6})"\}/g)) native.set(name, value);
+    const shades = [...source.matchAll(/kMaterialShades\[\] = \{([^}]*)\}/g)][0][1].match(/"(\w+)"/g)!.map((text) => text.slice(1, -1));
+    for (const [, family, values] of source.matchAll(/\{"(\w+)", \{((?:"#[0-9A-Fa-f]{6}",? ?)+)\}\}/g)) {
+      values.match(/#[0-9A-Fa-f]{6}/g)!.forEach((value, i) => native.set(family + shades[i], value));
+    }
+    assert.equal(native.size, 104);
+    assert.deepEqual(new Map([...OVSwatchColors].sort()), new Map([...native].sort()));
+  });
+
+  test("a marker is drawn in its event's colour; markup in a colour name is refused", () => {
+    open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", "One", 0, 2, "1", { color: "midBlue" }), event("e2", "Two", 5, 2, "2", { color: "red;background:url(x)" })] });
+    const fill = (id: string) => (doc.querySelector(`.eventDivWrapper[data-id="${id}"] polygon.marker`) as SVGElement).style.fill;
+    assert.match(fill("e1"), /^(#00a2ef|rgb\(0, 162, 239\))$/);
+    assert.equal(fill("e2"), "");
+    assert.equal(cssColor(""), null);
+  });
+});
+
+describe("relationship painter", () => {
+  test("rows, columns and crossings carry their class names; hiding offsets moves the columns 70 to the left", () => {
+    const app = open(parentUpdate());
+    app.inspectorModel.set("template", { types: [{ typeId: "Person", name: "Person", roles: [{ roleId: "r1", name: "Lead" }] }] });
+    app.switchToRelationshipView();
+    const view = app.relationshipView;
+    view.setShowOffsets(true);
+    const shown = view.groups[0].columns[0].xPixel;
+    for (const name of ["relationshipEventDot", "relationshipEventLeftLineDiv", "relationshipEventLineDiv", "relationshipEntityName", "relationshipEntityLine", "relationshipEntityNameLine", "relationshipColumnGroupName", "relationshipEventIntersectionDiv"]) {
+      assert.ok(doc.querySelector("." + name), name);
+    }
+    assert.ok(doc.querySelector(".relationshipEventOffsetLabel"), "offsets show between rows");
+    view.setShowOffsets(false);
+    assert.equal(view.groups[0].columns[0].xPixel, shown - 70);
+    assert.equal(doc.querySelector(".relationshipEventOffsetLabel"), null);
+  });
+});

@@ -1,0 +1,620 @@
+import { dom, installBridge, sent, sentTo, base64 } from "./pageDom";
+import { describe, test, beforeEach, afterEach, mock } from "node:test";
+import assert from "node:assert/strict";
+import "../../src/main";
+import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
+import { dropValueBetweenRows } from "../../src/timeline/view/OVRelationshipView";
+import { kMaximumUnitScale } from "../../src/timeline/view/OVTimelineView";
+import { OVSelectColumnsView, safeGroupName } from "../../src/timeline/view/OVSelectColumnsView";
+import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
+import { readJson, sourcePath } from "./calendarSupport";
+import { readFileSync } from "node:fs";
+
+const page = dom.window as any;
+const doc = dom.window.document;
+const kEmpty = "00000000-0000-0000-0000-000000000000";
+const kDay = 86400;
+const calendar = readJson("calendar", "tests", "fixtures", "shared_calendar", "arithmetic.json").calendars[0].calendar;
+// 1 January 2000 in the default calendar, computed apart from the page: days from 1 January of
+// year 1 (proleptic Gregorian, as Python's date.toordinal counts) times a day's seconds.
+const kJan2000 = (730120 - 1) * kDay;
+
+beforeEach(() => {
+  mock.timers.enable({ apis: ["setTimeout", "Date"], now: 1000000 });
+  installBridge();
+  const bridge = page.ApplicationInterface;
+  // Every bridge call the views make lands in `sent`, whatever its name.
+  page.ApplicationInterface = new Proxy(bridge, {
+    get(target, name: string) {
+      if (name in target) return target[name];
+      return (...args: unknown[]) => sent.push([name, ...args]);
+    },
+  });
+  page.isOrvelWebExport = false;
+  page.mainApp = null;
+  doc.body.className = "dark windows";
+});
+
+afterEach(() => mock.timers.reset());
+
+function event(id: string, title: string, startDays: number, lengthDays: number, displayId: string, extra: Record<string, unknown> = {}) {
+  return {
+    id,
+    title,
+    displayId,
+    startTS: kJan2000 + startDays * kDay,
+    endTS: kJan2000 + (startDays + lengthDays) * kDay,
+    precision: OVTimeUnit.DAY,
+    dateString: "day " + startDays,
+    color: "blue",
+    ...extra,
+  };
+}
+
+const kSettings = { layout: "cascade", scrollingBehaviour: "bounce", showEventId: false, showEventDate: false, showTodayLine: false, skin: "dark", size: 100, moreInfoLeftColumn: [], moreInfoRightColumn: [] };
+
+// A date timeline of three events in the one lane for events without an entity, at one day per
+// pixel, opened as native code opens it.
+function openTimeline(extra: Record<string, unknown> = {}): OVMainTimelineApp {
+  page.setTimelineDocumentId(3);
+  page.buildApp();
+  page.mainApp.setForWindows();
+  page.createToolbar();
+  const app = page.mainApp as OVMainTimelineApp;
+  app.loadNewData(
+    base64({
+      timelineType: "date",
+      calendar,
+      unitScale: kDay,
+      startPixel: kJan2000 / kDay - 100,
+      displayTemplate: kSettings,
+      lanes: { [kEmpty]: false },
+      laneTypeName: "None",
+      eventUpdates: [event("e1", "Meeting (draft)", 0, 2, "1"), event("e2", "Launch", 30, 1, "2"), event("e3", "Review", 200, 3, "3")],
+      ...extra,
+    }),
+  );
+  mock.timers.tick(0);
+  sent.length = 0;
+  return app;
+}
+
+function wrapper(id: string): HTMLElement {
+  const element = doc.querySelector(`.eventDivWrapper[data-id="${id}"]`) as HTMLElement | null;
+  assert.ok(element, "the event " + id + " is drawn");
+  return element;
+}
+
+// Where an event's marker lies on the canvas (which starts at the page's corner in jsdom).
+function pointOf(app: OVMainTimelineApp, id: string): { x: number; y: number } {
+  const view = app.timelineView;
+  for (const lane of app.timelineViewModel.displayLanes) {
+    for (const node of lane.nodes) {
+      if (node.id !== id) continue;
+      return { x: node.startPixel - view.origin.x + 2, y: lane.top + node.totalRect.origin.y + 10 - view.origin.y };
+    }
+  }
+  throw new Error("no node " + id);
+}
+
+function mouse(target: EventTarget, type: string, x: number, y: number, init: Record<string, unknown> = {}): void {
+  target.dispatchEvent(new dom.window.MouseEvent(type, { clientX: x, clientY: y, bubbles: true, button: 0, ...init }));
+}
+
+function wheel(target: EventTarget, init: Record<string, unknown>): void {
+  target.dispatchEvent(new dom.window.WheelEvent("wheel", { bubbles: true, cancelable: true, clientX: 400, clientY: 100, ...init }));
+}
+
+function canvas(): HTMLElement {
+  return doc.getElementById("timelineContentUnderHeader") as HTMLElement;
+}
+
+describe("unit scale", () => {
+  test("a scale of 0 gives 100, one above the maximum the maximum, a text that is no number nothing", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const cases: [unknown, number][] = [
+      [0, 100],
+      [1e16, 3162240000000000],
+      [-5, 100],
+      [250, 250],
+    ];
+    for (const [value, expected] of cases) {
+      assert.equal(view.setUnitScale(value), expected, String(value));
+      assert.equal(app.getUnitScale(), expected, String(value));
+    }
+    assert.equal(kMaximumUnitScale, 3162240000000000);
+    view.setUnitScale(777);
+    assert.equal(view.setUnitScale("x"), 777, "a text that is no number leaves the scale");
+    assert.equal(app.getUnitScale(), 777);
+  });
+
+  test("the today line refreshes after at most a minute, one timer at a time", () => {
+    const app = openTimeline({ displayTemplate: { ...kSettings, showTodayLine: true } });
+    const view = app.timelineView;
+    view.holdRendering();
+    view.setUnitScale(3e6);
+    view.releaseRendering();
+    assert.equal(view.todayRefreshDelay(), 60000);
+    const before = view.todayRefreshCount;
+    // Renders in between schedule no second timer.
+    for (let i = 0; i < 5; i++) {
+      view.setRenderFlag("viewport");
+      view.renderIfRequired();
+    }
+    for (let minute = 0; minute < 3; minute++) mock.timers.tick(60000);
+    assert.equal(view.todayRefreshCount - before, 3, "one refresh a minute, not a loop");
+    view.setUnitScale(10);
+    assert.equal(view.todayRefreshDelay(), 10000, "1000 x unit scale below the limit");
+  });
+});
+
+describe("search", () => {
+  test("typed text matches titles as text without regard to case", () => {
+    const app = openTimeline();
+    const cases: [string, string[]][] = [
+      ["(", ["e1"]],
+      ["MEETING (D", ["e1"]],
+      ["launch", ["e2"]],
+      ["[", []],
+      [".*", []],
+    ];
+    for (const [text, selected] of cases) {
+      app.timeline.clearSelection();
+      app.findFirst(text);
+      assert.deepEqual(app.timeline.selectedEvents, selected, text);
+      assert.equal(app.timelineView.painter.highlightString, text);
+    }
+  });
+
+  test("next and previous walk the matches in order", () => {
+    const app = openTimeline({ eventUpdates: [event("e4", "Review (b)", 300, 1, "4"), event("e5", "Review (c)", 310, 1, "5")] });
+    app.findFirst("review (");
+    assert.deepEqual(app.timeline.selectedEvents, ["e4"]);
+    app.timelineView.findNext();
+    assert.deepEqual(app.timeline.selectedEvents, ["e5"]);
+    app.timelineView.findPrevious();
+    assert.deepEqual(app.timeline.selectedEvents, ["e4"]);
+  });
+});
+
+describe("dragging events", () => {
+  test("a drag of 4 pixels is a click: only that event stays selected and nothing is sent", () => {
+    const app = openTimeline();
+    app.timeline.selectEventsWithIDs(["e2"]);
+    sent.length = 0;
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", p.x + 3, p.y + 1);
+    mouse(doc, "mouseup", p.x + 3, p.y + 1);
+    assert.deepEqual(app.timeline.selectedEvents, ["e1"]);
+    assert.deepEqual(
+      sent.filter(([name]) => name !== "selectionChanged"),
+      [],
+    );
+  });
+
+  test("a drag of 100 pixels sends one move by a span of seven texts", () => {
+    const app = openTimeline();
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", p.x + 50, p.y);
+    const tooltip = doc.querySelector(".eventDragTooltipStyle");
+    assert.ok(tooltip && /^Shift event by .+ to /.test(tooltip.textContent ?? ""), tooltip?.textContent ?? "no tooltip");
+    mouse(doc, "mousemove", p.x + 100, p.y);
+    mouse(doc, "mouseup", p.x + 100, p.y);
+    const moves = sentTo("moveEventsWithIdsBySpan");
+    assert.equal(moves.length, 1);
+    const [documentId, ids, ...texts] = moves[0];
+    assert.equal(documentId, 3);
+    assert.equal(ids, "e1");
+    assert.equal(texts.length, 7);
+    for (const text of texts) assert.match(String(text), /^-?\d+$/);
+    // Years, months, weeks and days of the span cover the 100 days dragged, give or take the
+    // rounding to the scale's unit (a month at most).
+    const [years, months, weeks, days] = texts.map(Number);
+    const approximateDays = years * 365.25 + months * 30.44 + weeks * 7 + days;
+    assert.ok(Math.abs(approximateDays - 100) <= 31, `span of about 100 days, got ${texts.join(" ")}`);
+    assert.deepEqual(sentTo("markSuggestions"), [[3, "drag_event"]]);
+    assert.equal(doc.querySelector(".eventDragTooltipStyle"), null, "the tooltip goes with the drop");
+  });
+
+  test("a start dragged within 5 pixels of another event's start snaps to it", () => {
+    const app = openTimeline();
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", p.x + 28, p.y);
+    const tooltip = doc.querySelector(".eventDragTooltipStyle .tooltipNormal") as HTMLElement;
+    assert.match(tooltip.textContent ?? "", /^Snap to start of \u201CLaunch\u201DNew date: /);
+    assert.equal(tooltip.querySelectorAll("br").length, 1);
+    assert.ok(doc.querySelector("#ui_drawing_svg .dragEventLine"), "a guide line at the snap point");
+    mouse(doc, "mouseup", p.x + 28, p.y);
+    assert.deepEqual(sentTo("moveEventWithIdToTimestamp"), [[3, "e1", String(kJan2000 + 30 * kDay), OVTimeUnit.DAY]]);
+    assert.deepEqual(sentTo("moveEventsWithIdsBySpan"), []);
+  });
+
+  test("near the canvas's right edge a dragged event scrolls the view by 5 pixels every 15 ms", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const p = pointOf(app, "e1");
+    const x0 = view.origin.x;
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", 760, p.y);
+    for (let i = 0; i < 149; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x - x0, 45, "nine steps in 149 ms");
+    mouse(doc, "mousemove", 400, p.y);
+    const scrolled = view.origin.x - x0;
+    for (let i = 0; i < 60; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x - x0, scrolled, "away from the edge it stops");
+    mouse(doc, "mouseup", 400, p.y);
+    const [, , ...texts] = sentTo("moveEventsWithIdsBySpan")[0];
+    const [years, months, weeks, days] = texts.map(Number);
+    const approximateDays = years * 365.25 + months * 30.44 + weeks * 7 + days;
+    assert.ok(Math.abs(approximateDays - (400 - p.x + scrolled)) <= 31, "the scrolled distance counts: " + texts.join(" "));
+  });
+
+  test("a dependent event is not moved and says why", () => {
+    const app = openTimeline({ eventUpdates: [event("e2", "Launch", 30, 1, "2", { dependencies: { e1: true } })] });
+    const p = pointOf(app, "e2");
+    mouse(wrapper("e2"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", p.x + 60, p.y);
+    assert.equal(doc.querySelector(".eventDragTooltipStyle .tooltipError")?.textContent, "Cannot drag dependent events. Move its predecessor instead.");
+    mouse(doc, "mouseup", p.x + 60, p.y);
+    assert.deepEqual(sentTo("moveEventsWithIdsBySpan"), []);
+  });
+});
+
+describe("wheel", () => {
+  test('"bounce" holds 200 pixels past the limit and returns to it', () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const limit = view.bounceRangeX.min;
+    assert.ok(Number.isFinite(limit));
+    view.scrollTopLeftToPoint(limit + view.viewport.width / 4, 0);
+    for (let i = 0; i < 20; i++) {
+      wheel(canvas(), { deltaX: -100 });
+      mock.timers.tick(20);
+    }
+    assert.equal(view.origin.x, limit - 200, "held at 200 pixels past the limit");
+    wheel(canvas(), { deltaX: -100 });
+    assert.equal(view.origin.x, limit - 200, "further wheel steps of the gesture are ignored");
+    // The return lasts as long as the wheel went on past the edge (here 0.4 s), at least 0.5 s.
+    mock.timers.tick(79);
+    assert.equal(view.origin.x, limit - 200);
+    mock.timers.tick(1);
+    // Timers that the animation sets from inside a timer run only on later ticks.
+    for (let i = 0; i < 501; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x, limit, "back at the limit within about half a second");
+  });
+
+  test("a gesture that starts near the limit does not bounce there", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const limit = view.bounceRangeX.min;
+    view.scrollTopLeftToPoint(limit + 10, 0);
+    wheel(canvas(), { deltaX: -100 });
+    assert.equal(view.origin.x, limit - 90, "moves freely past the limit");
+  });
+
+  test("Ctrl+wheel zooms by 1.2 keeping the date under the pointer; with Shift too, nothing is swapped", () => {
+    const cases: [string, Record<string, unknown>, number][] = [
+      ["Ctrl, wheel up", { ctrlKey: true, deltaY: -120 }, 1 / 1.2],
+      ["Ctrl, wheel down", { ctrlKey: true, deltaY: 120 }, 1 / 0.8],
+      ["Ctrl+Shift, wheel up", { ctrlKey: true, shiftKey: true, deltaY: -120 }, 1 / 1.2],
+    ];
+    for (const [name, init, ratio] of cases) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      const before = view.unitScale;
+      const pointerTs = (view.origin.x + 300) * before;
+      const y = view.origin.y;
+      wheel(canvas(), { clientX: 300, clientY: 100, ...init });
+      assert.ok(Math.abs(view.unitScale - before * ratio) < 1e-6 * before, name);
+      assert.ok(Math.abs((view.origin.x + 300) * view.unitScale - pointerTs) < 1e-3 * view.unitScale, name + ": the date under the pointer stays");
+      assert.equal(view.origin.y, y, name);
+    }
+  });
+
+  test("Shift+wheel scrolls sideways once, whether or not the engine swapped the axes", () => {
+    const cases: [string, Record<string, unknown>][] = [
+      ["vertical delta only", { shiftKey: true, deltaY: 50 }],
+      ["already horizontal", { shiftKey: true, deltaX: 50 }],
+    ];
+    for (const [name, init] of cases) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      const x = view.origin.x;
+      wheel(canvas(), init);
+      assert.equal(view.origin.x, x + 50, name);
+      assert.equal(view.origin.y, 0, name);
+    }
+  });
+
+  test("panning inside the collected band adds or removes no element", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const layer = doc.getElementById("event_layer") as HTMLElement;
+    const count = layer.querySelectorAll(".eventDivWrapper").length;
+    assert.ok(count >= 2);
+    const collections = view.collectionCount;
+    const changes: MutationRecord[] = [];
+    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
+    observer.observe(layer.querySelector(".eventLayerContent") as Node, { childList: true, subtree: true });
+    for (let i = 0; i < 10; i++) {
+      wheel(canvas(), { deltaX: 30 });
+      mock.timers.tick(700);
+    }
+    observer.takeRecords().forEach((record) => changes.push(record));
+    observer.disconnect();
+    assert.equal(view.collectionCount, collections, "no new collection");
+    assert.deepEqual(
+      changes.filter((record) => record.type === "childList"),
+      [],
+    );
+    assert.equal(layer.querySelectorAll(".eventDivWrapper").length, count);
+    assert.match((layer.querySelector(".eventLayerContent") as HTMLElement).style.transform, /translate/);
+  });
+});
+
+describe("bridge calls", () => {
+  const bound = new Set([...readFileSync(sourcePath("host", "BridgeTable.h"), "utf8").matchAll(/^\s+"(\w+)",$/gm)].map((match) => match[1]));
+
+  test("filters: turning the bar on and removing a condition by its chip", () => {
+    const app = openTimeline();
+    app.timelineView.addFilter();
+    app.timelineView.removeFilter({ uniqueId: "chip-7" });
+    assert.deepEqual(sent, [
+      ["toolbarItemStateChange", 3, "filter", true],
+      ["removeFilterItemWithId", 3, "chip-7"],
+    ]);
+  });
+
+  test("the views call only names the bridge binds", () => {
+    assert.equal(bound.size, 156);
+    const app = openTimeline({
+      laneTypeName: "Person",
+      lanes: { [kEmpty]: false, p1: false },
+      entityUpdates: [{ id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: { e2: "Lead" } }],
+    });
+    const view = app.timelineView;
+    // Drag, resize, another lane, context menu, lanes, details, filters.
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mouse(doc, "mousemove", p.x + 110, p.y);
+    mouse(doc, "mouseup", p.x + 110, p.y);
+    mouse(wrapper("e1"), "mousedown", p.x, p.y, { altKey: true });
+    mouse(doc, "mousemove", p.x + 20, p.y, { altKey: true });
+    mouse(doc, "mouseup", p.x + 20, p.y, { altKey: true });
+    const q = pointOf(app, "e3");
+    const annLane = app.timelineViewModel.displayLanes.find((lane) => lane.id === "p1")!;
+    mouse(wrapper("e3"), "mousedown", q.x, q.y);
+    mouse(doc, "mousemove", q.x, annLane.top + 30 - view.origin.y);
+    mouse(doc, "mouseup", q.x, annLane.top + 30 - view.origin.y);
+    canvas().dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, clientX: 10, clientY: 10 }));
+    view.renderJsContextMenuWithItems(JSON.stringify([{ name: "Copy", disabled: false }, { name: "-" }]));
+    (doc.querySelector(".ovPopupMenu [data-id='Copy'], .ovMenuItem") as HTMLElement | null)?.click();
+    view.toggleLane(kEmpty);
+    view.toggleLane(kEmpty);
+    view.toggleMoreEventInfo("e1", kEmpty);
+    view.addFilter();
+    view.removeFilter({ uniqueId: 1 });
+    view.manageFilters();
+    const rel = app.relationshipView;
+    rel.chooseFlattened(true);
+    rel.toggleOffsets();
+    rel.roleChosen("e1", "p1", kEmpty);
+    rel.roleChosen("e1", "p1", "r1");
+    const names = new Set(sent.map(([name]) => String(name)));
+    for (const name of ["moveEventsWithIdsBySpan", "resizeEventsWithIdsBySpan", "copyEventsWithIdsToLane", "showDefaultContextMenu", "setLaneCollapsedState", "setEventNodeShowMoreState", "selectedEventsRemoveRelationship"]) {
+      assert.ok(names.has(name), name + " was exercised");
+    }
+    const unbound = [...names].filter((name) => !bound.has(name));
+    assert.deepEqual(unbound, []);
+  });
+});
+
+describe("bars and lane headers", () => {
+  test("bookmarks show by name, go to their place and are removed by their id", () => {
+    const app = openTimeline({ bookmarks: [{ id: "b1", name: "<b>Here</b>", timestamp: kJan2000 + 200 * kDay, scale: kDay }] });
+    const item = doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"]') as HTMLElement;
+    assert.equal(item.querySelector(".bookmarkName")!.textContent, "<b>Here</b>");
+    assert.equal(item.querySelector("b"), null);
+    (item.querySelector(".bookmarkName") as HTMLElement).click();
+    for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+    const view = app.timelineView;
+    assert.equal(Math.round(view.centerTimestamp() / kDay), Math.round((kJan2000 + 200 * kDay) / kDay), "the bookmark's date is in the middle");
+    (item.querySelector(".bookmarkItemRemove") as HTMLElement).click();
+    assert.deepEqual(sentTo("removeBookmark"), [[3, "b1"]]);
+  });
+
+  test("dragging a lane header onto another lane moves its entity there; the lane of events without one stays", () => {
+    const app = openTimeline({
+      laneTypeName: "Person",
+      lanes: { [kEmpty]: false, p1: false, p2: false },
+      entityUpdates: [
+        { id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: {} },
+        { id: "p2", name: "Bo", type: "Person", color: "red", sortOrder: 2, visibleAsColumn: true, relUpdates: {} },
+      ],
+    });
+    const lanes = app.timelineViewModel.displayLanes;
+    const bo = lanes.find((lane) => lane.id === "p2")!;
+    const header = (id: string) => doc.querySelector(`.laneHeaderDiv[data-lane-id="${id}"] .laneDivLabel`) as HTMLElement;
+    mouse(header("p1"), "mousedown", 40, 5);
+    mouse(doc, "mousemove", 40, bo.top + 30);
+    assert.ok(doc.querySelector(".dragLaneLine"), "a line shows where the lane goes");
+    mouse(doc, "mouseup", 40, bo.top + 30);
+    assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), [[3, "p1", "p2"]]);
+    const own = lanes.find((lane) => lane.id === kEmpty)!;
+    mouse(header(kEmpty), "mousedown", 40, own.top + 5);
+    mouse(doc, "mousemove", 40, 30);
+    mouse(doc, "mouseup", 40, 30);
+    assert.equal(sentTo("moveEntityToPositionOfEntity").length, 1);
+    // The arrow toggles the lane.
+    mouse(doc.querySelector('.laneHeaderDiv[data-lane-id="p2"] .laneDivArrow') as HTMLElement, "mousedown", 5, bo.top + 5);
+    assert.deepEqual(sentTo("setLaneCollapsedState"), [[3, "p2", true]]);
+  });
+});
+
+describe("relationship view", () => {
+  const app = () => openTimeline();
+
+  test("a drop above the first row is its start less one unit; next to the dragged event nothing", () => {
+    const rc = app().timeline.rangeConversion!;
+    const rows = [
+      { id: "a", start: kJan2000 + 10 * kDay, precision: OVTimeUnit.DAY },
+      { id: "b", start: kJan2000 + 20 * kDay, precision: OVTimeUnit.DAY },
+      { id: "c", start: kJan2000 + 20 * kDay, precision: OVTimeUnit.DAY },
+    ];
+    const cases: [string, number, string, number | null][] = [
+      ["above the first row", 0, "x", kJan2000 + 9 * kDay],
+      ["below the last row", 3, "x", kJan2000 + 21 * kDay],
+      ["between, at the midpoint's day", 1, "x", kJan2000 + 15 * kDay],
+      ["equal starts keep that start", 2, "x", kJan2000 + 20 * kDay],
+      ["right above the dragged event", 0, "a", null],
+      ["right below the dragged event", 1, "a", null],
+    ];
+    for (const [name, index, dragged, expected] of cases) {
+      const value = dropValueBetweenRows(rc, rows, index, dragged);
+      assert.equal(value === null ? null : value.timestamp, expected, name);
+    }
+  });
+
+  test("between rows a day apart the precision refines to hours", () => {
+    const rc = app().timeline.rangeConversion!;
+    const rows = [
+      { id: "a", start: kJan2000, precision: OVTimeUnit.DAY },
+      { id: "b", start: kJan2000 + kDay, precision: OVTimeUnit.DAY },
+    ];
+    assert.deepEqual(dropValueBetweenRows(rc, rows, 1, "x"), { timestamp: kJan2000 + 12 * 3600, precision: OVTimeUnit.HOUR });
+  });
+
+  test('"None" at a crossing removes the relationship, a role adds it', () => {
+    const main = openTimeline();
+    const view = main.relationshipView;
+    const row = { id: "e1", laneId: kEmpty, displayTitle: "x", rect: { x: 80, y: 0, width: 565, height: 30 }, lineY: 19, intersections: [] };
+    view.inspectorModel = { get: () => ({ types: [{ typeId: "Person", name: "Person", roles: [{ roleId: "r1", name: "Lead" }] }] }) };
+    view.openRoleMenu(row, { id: "p1", name: "Ann", type: "Person", xPixel: 685 }, { x: 700, y: 200 });
+    const items = [...doc.querySelectorAll(".ovIconContextMenu li")].map((item) => item.textContent);
+    assert.deepEqual(items, ["None", "LLead"]);
+    (doc.querySelector(".ovIconContextMenu li[data-value='" + kEmpty + "']") as HTMLElement).click();
+    assert.deepEqual(sentTo("selectedEventsRemoveRelationship"), [[3, "e1", "p1"]]);
+    mock.timers.tick(250);
+    assert.equal(doc.querySelector(".ovIconContextMenu"), null, "the menu slides away");
+    view.openRoleMenu(row, { id: "p1", name: "Ann", type: "Person", xPixel: 685 }, { x: 700, y: 200 });
+    (doc.querySelector(".ovIconContextMenu li[data-value='r1']") as HTMLElement).click();
+    assert.deepEqual(sentTo("selectedEventsAddRelationship"), [[3, "e1", "p1", "r1", 1]]);
+  });
+
+  test("Select Columns sends the ids to show and to hide", () => {
+    const main = openTimeline({
+      laneTypeName: "Person",
+      lanes: { [kEmpty]: false },
+      entityUpdates: [
+        { id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: {} },
+        { id: "p2", name: "Bo", type: "Person", color: "red", sortOrder: 2, visibleAsColumn: false, relUpdates: {} },
+        { id: "c1", name: "Harbour", type: "Place / Port", color: "red", sortOrder: 3, visibleAsColumn: true, relUpdates: {} },
+      ],
+    });
+    const groups = main.relationshipView.columnChoices();
+    assert.deepEqual(
+      groups.map((group) => [group.name, group.entities.map((entity) => [entity.id, entity.visibleAsColumn])]),
+      [
+        ["Person", [["p1", true], ["p2", false]]],
+        ["Place / Port", [["c1", true]]],
+      ],
+    );
+    const calls: [string[], string[]][] = [];
+    const view = new OVSelectColumnsView((show, hide) => calls.push([show, hide]));
+    view.setGroups(groups);
+    doc.body.appendChild(view.render().el);
+    const box = (name: string) => view.el.querySelector(`input[name="${name}"]`) as HTMLInputElement;
+    const tick = (input: HTMLInputElement) => {
+      input.checked = !input.checked;
+      input.dispatchEvent(new dom.window.Event("change"));
+    };
+    tick(box("Person_p2"));
+    tick(box("Place__space____slash____space__Port_c1"));
+    (view.el.querySelector(".selectColumnsAll") as HTMLElement).click();
+    tick(box("group_Person"));
+    assert.deepEqual(calls, [
+      [["p2"], []],
+      [[], ["c1"]],
+      [["p1", "p2", "c1"], []],
+      [[], ["p1", "p2"]],
+    ]);
+    view.el.remove();
+    const names: [string, string][] = [
+      ["Person", "Person"],
+      ["Place / Port", "Place__space____slash____space__Port"],
+      ["a\tb", "a__space__b"],
+    ];
+    for (const [name, safe] of names) assert.equal(safeGroupName(name), safe, name);
+  });
+
+  test("dragging a row above the first row moves the event to that row's start less a day; onto its own place, nothing", () => {
+    const main = openTimeline();
+    main.switchToRelationshipView();
+    const view = main.relationshipView;
+    const lane = view.lanes[0];
+    const [first, , third] = lane.rows;
+    const start = (id: string) => Number(main.timeline.findEvent(id)!.get("startTS"));
+    // View coordinates of a row coordinate (the view's element is at the page's corner in jsdom).
+    const at = (y: number) => y - view.origin.y;
+    const element = doc.getElementById("relationshipContentDiv") as HTMLElement;
+    const drag = (row: typeof first, toY: number) => {
+      mouse(element, "mousedown", 200, at(lane.top + row.rect.y + 5));
+      mouse(doc, "mousemove", 200, at(toY));
+      mouse(doc, "mouseup", 200, at(toY));
+    };
+    drag(third, lane.top + first.rect.y + 2);
+    assert.deepEqual(sentTo("moveEventWithIdToTimestamp"), [[3, third.id, String(start(first.id) - kDay), OVTimeUnit.DAY]]);
+    assert.deepEqual(main.timeline.selectedEvents, [third.id]);
+    drag(first, lane.top + first.rect.y + 2);
+    assert.equal(sentTo("moveEventWithIdToTimestamp").length, 1, "beside the dragged event nothing is sent");
+  });
+
+  test("a click at a crossing opens the role menu there, and its \"None\" removes the relationship", () => {
+    const main = openTimeline({
+      laneTypeName: "None",
+      entityUpdates: [{ id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: { e2: "Lead" } }],
+    });
+    main.switchToRelationshipView();
+    const view = main.relationshipView;
+    const lane = view.lanes[0];
+    const row = lane.rows.find((one) => one.id === "e2")!;
+    const column = view.groups[0].columns[0];
+    const element = doc.getElementById("relationshipContentDiv") as HTMLElement;
+    const x = column.xPixel - 20 - view.origin.x;
+    const y = lane.top + row.rect.y + row.rect.height / 2 - view.origin.y;
+    mouse(element, "mousedown", x, y);
+    const items = [...doc.querySelectorAll(".ovIconContextMenu li")].map((item) => item.textContent);
+    assert.equal(items[0], "None");
+    (doc.querySelector(".ovIconContextMenu li") as HTMLElement).click();
+    assert.deepEqual(sentTo("selectedEventsRemoveRelationship"), [[3, "e2", "p1"]]);
+  });
+
+  test("a column header dropped on another column of its group moves the entity there; a group name moves its type", () => {
+    const main = openTimeline({
+      laneTypeName: "None",
+      entityUpdates: [
+        { id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: {} },
+        { id: "p2", name: "Bo", type: "Person", color: "red", sortOrder: 2, visibleAsColumn: true, relUpdates: {} },
+        { id: "c1", name: "Harbour", type: "Place", color: "red", sortOrder: 3, visibleAsColumn: true, relUpdates: {} },
+      ],
+    });
+    main.switchToRelationshipView();
+    const view = main.relationshipView;
+    const [people, places] = view.groups;
+    assert.deepEqual(people.columns.map((column) => column.id), ["p1", "p2"]);
+    const name = (selector: string) => doc.querySelector(selector) as HTMLElement;
+    const drag = (target: HTMLElement, toX: number) => {
+      mouse(target, "mousedown", 10, 60);
+      mouse(doc, "mouseup", toX - view.origin.x, 60);
+    };
+    drag(name('.relationshipEntityName[data-entity-id="p1"]'), people.columns[1].xPixel - 20);
+    drag(name('.relationshipEntityName[data-entity-id="p2"]'), places.columns[0].xPixel - 20);
+    drag(name('.relationshipColumnGroupName[data-group="Place"]'), people.xPixel - 20);
+    assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), [[3, "p1", "p2"]], "a column stays in its group");
+    assert.deepEqual(sentTo("moveEntityTypeToPositionOfEntityType"), [[3, "Place", "Person"]]);
+  });
+});
