@@ -294,3 +294,389 @@ describe("the panel", () => {
     }
   });
 });
+
+// Seconds since 1 January of the year 1, by Node's own calendar: independent of the page's.
+function secondsSinceYearOne(year: number, month: number, day: number): number {
+  return Date.UTC(year, month - 1, day) / 1000 + 62135596800;
+}
+
+const kDateTemplateId = "a0000000-0000-4000-8000-000000000001";
+const E = (n: number) => "E0000000-0000-4000-8000-" + n.toString(16).toUpperCase().padStart(12, "0");
+
+function dateApp(rows: Row[]): OVMainTimelineApp {
+  const main = app(rows);
+  main.inspectorView.setRangeConversion(new OVRangeConversion("date", pageCalendar()));
+  return main;
+}
+
+describe("the range page", () => {
+  // P 1 ─ A 1.1 (selected; depends on D; followed by B); B 2 ─ B1 2.1; B followed by C 3 and by
+  // Z1 7.1 inside Z 7; P followed by Y 6; X 5 and Z2 7.2 stand apart.
+  const chain: Row[] = [
+    ["P", "1", "P", "", [], ["Y"]],
+    ["A", "1.1", "A", "P", ["D"], ["B"]],
+    ["B", "2", "B", "", ["A"], ["C", "Z1"]],
+    ["B1", "2.1", "B1", "B", [], []],
+    ["C", "3", "C", "", ["B"], []],
+    ["D", "4", "D", "", [], ["A"]],
+    ["X", "5", "X", "", [], []],
+    ["Y", "6", "Y", "", ["P"], []],
+    ["Z", "7", "Z", "", [], []],
+    ["Z1", "7.1", "Z1", "Z", ["B"], []],
+    ["Z2", "7.2", "Z2", "Z", [], []],
+  ];
+  // The same with C leading back to A: a cycle such as a damaged file can hold.
+  const cycle: Row[] = chain.map((row) => (row[0] === "C" ? ["C", "3", "C", "", ["B"], ["A"]] : row[0] === "A" ? ["A", "1.1", "A", "P", ["D", "C"], ["B"]] : row));
+
+  for (const [name, rows, editable] of [
+    ["a chain", chain, ["4. D"]],
+    ["a cycle", cycle, ["4. D", "3. C"]],
+  ] as [string, Row[], string[]][]) {
+    test("the predecessor form offers no successor, ancestor or existing predecessor, on " + name, () => {
+      const main = dateApp(rows);
+      const predecessors = editable.map((label) => ({ predecessorId: label.slice(3), predecessorTitle: label, offset: [], addToEnd: true }));
+      setData(main, withIds(["A"], { allowEditStart: true, rangeValues: { [kDate]: { ...golden.rangeValues[kDate], predecessors, successors: [] } } }));
+      const range = inspector(main).rangePage;
+      range.openForm(null, range.predecessorList.addElement()!);
+      assert.deepEqual(range.eventDropdown.optionLabels(), ["2.1. B1", "5. X", "7.2. Z2"]);
+      range.form.hide();
+      for (const label of editable) {
+        const edit = range.predecessorList.button(label.slice(3), "edit")!;
+        edit.click();
+        assert.equal(range.form.isShown, true);
+        const offered = range.eventDropdown.optionLabels();
+        assert.deepEqual(offered, ["2.1. B1", label, "5. X", "7.2. Z2"].sort((a, b) => parseFloat(a) - parseFloat(b)), "editing " + label);
+        range.form.hide();
+      }
+    });
+  }
+
+  test("a dependency lists as offset from start or end; editing sends the old and the new event, From Start as true", () => {
+    const main = dateApp([
+      [E(1), "1", "Ankunft", "", [E(12)], [E(13)]],
+      [E(12), "10", "Second front", "", [], [E(1)]],
+      [E(13), "11", "Return", "", [E(1)], []],
+      ["N", "12", "Newcomer", "", [], []],
+    ]);
+    setData(main, oneEvent());
+    const range = inspector(main).rangePage;
+    const texts = (list: OVInspectorListView) => Array.from(list.element.querySelectorAll(".ovInspectorListItem")).map((row) => [row.querySelector(".ovInspectorListTitle")!.textContent, row.querySelector(".ovInspectorListExtra")!.textContent]);
+    assert.deepEqual(texts(range.predecessorList), [["10. Second front", "2 days from start"]]);
+    assert.deepEqual(texts(range.successorList), [["11. Return", "3 days from end"]]);
+    assert.equal(range.successorList.element.querySelectorAll("button").length, 0, "followers are display only");
+
+    range.predecessorList.button(E(12), "edit")!.click();
+    assert.equal(range.form.element.querySelector(".ovInspectorPopoverTitle")!.textContent, "Edit Predecessor");
+    assert.equal(range.eventDropdown.getValue(), E(12));
+    assert.equal(range.offsetPicker.field.value, "2 days");
+    assert.equal(range.fromDropdown.getText(), "Start");
+    assert.notEqual(range.deleteButton.style.display, "none");
+    pickSearch(range.eventDropdown, "newcomer");
+    range.okButton.click();
+    assert.deepEqual(callsTo("selectedEventsEditPredecessor"), [[3, E(1), E(12), "N", "2 days", true, kDateTemplateId]]);
+    assert.equal(range.form.isShown, false);
+
+    range.predecessorList.button(E(12), "edit")!.click();
+    range.deleteButton.click();
+    assert.deepEqual(callsTo("selectedEventsRemovePredecessor"), [[3, E(1), E(12), kDateTemplateId]]);
+  });
+
+  test("a new dependency starts at 0 from the end and sends nothing until an event is chosen", () => {
+    for (const [conversion, zero] of [
+      [new OVRangeConversion("date", pageCalendar()), "0 seconds"],
+      [new OVRangeConversion("integer", null), "0"],
+    ] as [OVRangeConversion, string][]) {
+      calls = [];
+      const main = app([
+        [E(1), "1", "Ankunft", "", [], []],
+        ["N", "2", "Newcomer", "", [], []],
+      ]);
+      main.inspectorView.setRangeConversion(conversion);
+      setData(main, oneEvent({ rangeValues: { [kDate]: { ...golden.rangeValues[kDate], predecessors: [], successors: [] } } }));
+      const range = inspector(main).rangePage;
+      range.predecessorList.addElement()!.click();
+      assert.equal(range.form.element.querySelector(".ovInspectorPopoverTitle")!.textContent, "Add Predecessor");
+      assert.equal(range.offsetPicker.field.value, zero);
+      assert.equal(range.fromDropdown.getText(), "End");
+      assert.equal(range.deleteButton.style.display, "none");
+      range.okButton.click();
+      assert.deepEqual(callsTo("selectedEventsAddPredecessor"), [], "no event chosen");
+      range.predecessorList.addElement()!.click();
+      pickSearch(range.eventDropdown, "newcomer");
+      key(range.form.element, "Escape");
+      assert.equal(range.form.isShown, false);
+      range.predecessorList.addElement()!.click();
+      pickSearch(range.eventDropdown, "newcomer");
+      range.okButton.click();
+      assert.deepEqual(callsTo("selectedEventsAddPredecessor"), [[3, E(1), "N", zero, false, kDateTemplateId]], zero);
+    }
+  });
+
+  test("an end typed before the start is sent as typed; the pickers then show the end at the start", () => {
+    const main = dateApp([[E(1), "1", "Ankunft", "", [], []]]);
+    setData(main, oneEvent({ allowEditStart: true }));
+    const range = inspector(main).rangePage;
+    const start = secondsSinceYearOne(2000, 1, 1);
+    assert.equal((range.startPicker.getValue() as any).timestamp, start);
+    assert.equal((range.endPicker.getValue() as any).timestamp, secondsSinceYearOne(2000, 2, 1));
+    type(range.endPicker.field, "1 Dec 1999");
+    blur(range.endPicker.field);
+    const sent = callsTo("selectedEventsRangeEndPositionChanged");
+    assert.equal(sent.length, 1);
+    // An end typed as a day closes that day: it lies at the next midnight.
+    assert.deepEqual([sent[0][1], sent[0][2], sent[0][4]], [E(1), String(secondsSinceYearOne(1999, 12, 2)), kDateTemplateId]);
+    assert.equal((range.endPicker.getValue() as any).timestamp, start);
+    assert.equal(range.durationPicker.field.value, "");
+
+    type(range.durationPicker.field, "3 days");
+    blur(range.durationPicker.field);
+    assert.deepEqual(callsTo("selectedEventsRangeSpanChanged"), [[3, E(1), "3 days", kDateTemplateId]]);
+    assert.equal((range.endPicker.getValue() as any).timestamp, start + 3 * 86400);
+  });
+
+  test("the form opens below, above, left or right of its icon by the room it needs", () => {
+    const rect = (top: number, bottom: number, left: number) => ({ top, bottom, left, right: left + 10, width: 10, height: bottom - top, x: left, y: top }) as DOMRect;
+    const cases: [DOMRect, number, string][] = [
+      [rect(380, 406, 100), 1, "bottom"],
+      [rect(390, 407, 100), 1, "top"],
+      [rect(30, 50, 100), 2, "bottom"],
+      [rect(80, 100, 60), 2, "left"],
+      [rect(80, 100, 50), 2, "right"],
+    ];
+    for (const [anchor, scale, placement] of cases) assert.equal(formPlacement(anchor, 768, scale), placement, JSON.stringify([anchor.top, anchor.bottom, anchor.left, scale]));
+  });
+
+  test("clicking a listed title selects that event alone and reveals it", () => {
+    const main = dateApp([
+      [E(1), "1", "Ankunft", "", [E(12)], [E(13)]],
+      [E(12), "10", "Second front", "", [], [E(1)]],
+      [E(13), "11", "Return", "", [E(1)], []],
+    ]);
+    main.timeline.selectEventsWithIDs([E(1)]);
+    setData(main, oneEvent());
+    const range = inspector(main).rangePage;
+    (range.successorList.element.querySelector(".ovInspectorListTitle") as HTMLElement).click();
+    assert.deepEqual(main.timeline.selectedEvents, [E(13)]);
+    assert.deepEqual(main.timelineViewModel.callsTo("nodeForEventId").slice(-1), [[E(13)]]);
+    assert.deepEqual(callsTo("selectionChanged").slice(-1), [[3, E(13)]]);
+  });
+});
+
+const entities = {
+  Person: [
+    { entityId: "EE000000-0000-4000-8000-000000000001", name: "Ada" },
+    { entityId: "EE000000-0000-4000-8000-000000000002", name: "Bo" },
+    { entityId: "EE000000-0000-4000-8000-000000000003", name: "Cy" },
+  ],
+  Place: [{ entityId: "PL000000-0000-4000-8000-000000000001", name: "Harbour" }],
+};
+
+describe("the values, roles and links pages", () => {
+  function valuesApp(values: Rec, allow: Rec = {}): OVMainTimelineApp {
+    const main = app([[E(1), "1", "Ankunft", "", [], []]]);
+    const all = Object.fromEntries(template.properties.map((p: Rec) => [p.propertyId.toUpperCase(), true]));
+    setData(main, oneEvent({ values, allowEditProperty: { ...all, ...allow } }));
+    return main;
+  }
+  const input = (main: OVMainTimelineApp, id: string) => inspector(main).propertyPage.fields.get(id)!.input as HTMLInputElement;
+
+  test("values show by their type: whole numbers, two decimals for currency, nothing when absent", () => {
+    const cases: [string, string | undefined, string][] = [
+      [kBudget, "12.5", "12.50"],
+      [kProgress, "33.7", "33"],
+      ["b0000000-0000-4000-8000-000000000002", "7.9", "7"],
+      ["b0000000-0000-4000-8000-000000000001", "Same notes", "Same notes"],
+      ["b0000000-0000-4000-8000-000000000007", "two\nlines", "two\nlines"],
+      [kBudget, undefined, ""],
+    ];
+    for (const [id, value, shown] of cases) {
+      const main = valuesApp(value === undefined ? {} : { [id.toUpperCase()]: { value } });
+      assert.equal(input(main, id).value, shown, id + " " + value);
+    }
+    const main = valuesApp({});
+    assert.equal(input(main, kDone).checked, false);
+    assert.equal(inspector(main).propertyPage.fields.get(kMood)!.dropdown!.getText(), "None");
+  });
+
+  test("a typed value goes when the field is left, for the events it was typed for; boxes and lists send at once", () => {
+    const main = valuesApp({ [kDone.toUpperCase()]: { value: "0" } });
+    const notes = input(main, "b0000000-0000-4000-8000-000000000001");
+    type(notes, "Neu");
+    key(notes, "Enter");
+    blur(notes);
+    const box = input(main, kDone);
+    box.click();
+    box.click();
+    const mood = inspector(main).propertyPage.fields.get(kMood)!.dropdown!;
+    pickOption(mood, "Tense");
+    pickOption(mood, "None");
+    assert.deepEqual(callsTo("selectedEventsValueChanged"), [
+      [3, E(1), "Neu", "b0000000-0000-4000-8000-000000000001"],
+      [3, E(1), "1", kDone],
+      [3, E(1), "0", kDone],
+      [3, E(1), "0d000000-0000-4000-8000-000000000002", kMood],
+      [3, E(1), "", kMood],
+    ]);
+  });
+
+  test("a property not allowed for editing is read-only while its list still works", () => {
+    const main = valuesApp({}, { ["B0000000-0000-4000-8000-000000000001"]: false, [kMood.toUpperCase()]: false, [kDone.toUpperCase()]: false });
+    assert.equal(input(main, "b0000000-0000-4000-8000-000000000001").disabled, true);
+    assert.equal(input(main, kDone).disabled, true);
+    assert.equal(input(main, kBudget).disabled, false);
+    const mood = inspector(main).propertyPage.fields.get(kMood)!.dropdown!;
+    pickOption(mood, "Calm");
+    assert.deepEqual(callsTo("selectedEventsValueChanged"), [[3, E(1), "0d000000-0000-4000-8000-000000000001", kMood]]);
+  });
+
+  test("tags: the page's own filling sends nothing; created, removed and edited tokens send one call each", () => {
+    const main = valuesApp({});
+    main.setInspectorTags(base64(["a", "b", "c", "delta", "dune"]));
+    const page_ = inspector(main).propertyPage;
+    assert.deepEqual(page_.tokens(), ["a", "b", "c"]);
+    setData(main, oneEvent({ tags: ["b"] }));
+    assert.deepEqual(page_.tokens(), ["b"]);
+    assert.deepEqual(callsTo("selectedEventsAddTags").concat(callsTo("selectedEventsRemoveTag")), [], "filling sends nothing");
+    assert.deepEqual(page_.completions("d"), ["delta", "dune"]);
+    assert.deepEqual(page_.completions("b"), [], "tags already shown are not offered");
+    const $ = require("jquery");
+    $(page_.tagInput).tokenfield("createToken", "who?");
+    const tokens = () => Array.from(page_.element.querySelectorAll(".token")) as HTMLElement[];
+    (tokens()[0].querySelector(".close") as HTMLElement).click();
+    $(tokens()[0]).trigger("dblclick");
+    assert.deepEqual(callsTo("selectedEventsAddTags"), [[3, E(1), "who?"]]);
+    assert.deepEqual(callsTo("selectedEventsRemoveTag"), [
+      [3, E(1), "b"],
+      [3, E(1), "who?"],
+    ]);
+  });
+
+  test("the last multi-line box reaches the panel's bottom and is never lower than 120 pixels", () => {
+    const main = valuesApp({});
+    const view = inspector(main);
+    const boxes = Array.from(view.propertyPage.element.querySelectorAll("textarea")) as HTMLTextAreaElement[];
+    assert.equal(boxes.length, 2);
+    const panel = doc.getElementById("inspector")!;
+    for (const [bottom, top, height] of [
+      [900, 300, "588px"],
+      [400, 300, "120px"],
+    ] as [number, number, string][]) {
+      panel.getBoundingClientRect = () => ({ bottom }) as DOMRect;
+      boxes[1].getBoundingClientRect = () => ({ top }) as DOMRect;
+      view.showTab("values");
+      assert.equal(boxes[1].style.height, height);
+      assert.equal(boxes[0].style.height, "");
+    }
+  });
+
+  test("roles: an entity is chosen or a new name typed; names in use or reserved are refused with the message", () => {
+    const main = app([[E(1), "1", "Ankunft", "", [], []]]);
+    main.setInspectorEntities(base64(entities));
+    setData(main, oneEvent());
+    const roles = inspector(main).rolePage;
+    const witness = roles.fields.get("f0000000-0000-4000-8000-000000000001")!.list!;
+    assert.deepEqual(
+      Array.from(witness.element.querySelectorAll(".ovInspectorListItem")).map((row) => row.textContent),
+      ["Ada30 years old", "Bo"],
+    );
+    const typeInMenu = (text: string) => {
+      witness.addElement()!.click();
+      const search = roles.menu.element.querySelector("input") as HTMLInputElement;
+      search.value = text;
+      search.dispatchEvent(new dom.window.Event("input", { bubbles: true }));
+      key(search, "Enter");
+    };
+    typeInMenu("cy");
+    typeInMenu("Harbour");
+    typeInMenu("Timeline");
+    typeInMenu("ada");
+    assert.deepEqual(callsTo("selectedEventsAddRelationship"), [[3, E(1), "EE000000-0000-4000-8000-000000000003", "f0000000-0000-4000-8000-000000000001", 1]]);
+    assert.deepEqual(callsTo("showMessageDialog"), [[3, "Cannot create an entity with the name Harbour."], [3, "Cannot create an entity with the name Timeline."]]);
+    assert.deepEqual(callsTo("selectedEventsAddRelationshipToNewEntity"), [[3, E(1), "ada", "f0000000-0000-4000-8000-000000000001", 1]]);
+    (witness.button("EE000000-0000-4000-8000-000000000002", "remove") as HTMLElement).click();
+    assert.deepEqual(callsTo("selectedEventsRemoveRelationship"), [[3, E(1), "EE000000-0000-4000-8000-000000000002"]]);
+
+    const narrator = roles.fields.get("f0000000-0000-4000-8000-000000000002")!.dropdown!;
+    assert.equal(narrator.getText(), "None");
+    pickOption(narrator, "Bo");
+    pickOption(narrator, "None");
+    assert.deepEqual(callsTo("selectedEventsAddRelationship").slice(1), [
+      [3, E(1), "EE000000-0000-4000-8000-000000000002", "f0000000-0000-4000-8000-000000000002", 1],
+      [3, E(1), OVEmptyGuidString, "f0000000-0000-4000-8000-000000000002", 1],
+    ]);
+  });
+
+  test("links: a path alone is its own title; web links cannot be revealed; quick look sends the whole list", () => {
+    const main = app([[E(1), "1", "Ankunft", "", [], []]]);
+    const data = oneEvent();
+    data.externalLinks.push({ linkId: "L3", description: "Local", filepath: "/doc/local.txt", isWebLink: false });
+    setData(main, data);
+    const links = inspector(main).linkPage;
+    links.linkList.addElement()!.click();
+    assert.equal(links.form.element.querySelector(".ovInspectorPopoverTitle")!.textContent, "Add External Link");
+    assert.equal(links.deleteButton.style.display, "none");
+    links.okButton.click();
+    links.linkList.addElement()!.click();
+    links.linkInput.value = "https://example.org/x";
+    links.okButton.click();
+    links.linkList.button("L3", "edit")!.click();
+    assert.equal(links.titleInput.value, "Local");
+    links.titleInput.value = "Local copy";
+    links.okButton.click();
+    assert.deepEqual(callsTo("selectedEventsAddExternalLink"), [[3, E(1), "https://example.org/x", "https://example.org/x"]]);
+    assert.deepEqual(callsTo("selectedEventsEditExternalLink"), [[3, E(1), "L3", "/doc/local.txt", "Local copy"]]);
+
+    const web = golden.externalLinks[0].linkId;
+    assert.ok(links.linkList.button(web, "reveal")!.classList.contains("disabled"));
+    links.linkList.button(web, "reveal")!.click();
+    links.linkList.button("L3", "reveal")!.click();
+    assert.deepEqual(callsTo("revealExternalLink"), [[3, "/doc/local.txt"]]);
+    links.linkList.button("L3", "quicklook")!.click();
+    assert.deepEqual(callsTo("quicklookExternalLinkGroup"), [[3, JSON.stringify(data.externalLinks), 2]]);
+    links.linkList.button(web, "open")!.click();
+    links.attachmentList.button(golden.attachments[1].linkId, "open")!.click();
+    assert.deepEqual(callsTo("openExternalLink"), [
+      [3, golden.externalLinks[0].filepath, true],
+      [3, golden.attachments[1].filepath, false],
+    ]);
+  });
+
+  test("sync links: a remove marked disabled does nothing; quick look and open use the item's paths", () => {
+    const main = app([[E(1), "1", "Ankunft", "", [], []]]);
+    setData(main, oneEvent());
+    const sync = inspector(main).linkPage.syncList;
+    assert.deepEqual(
+      Array.from(sync.element.querySelectorAll(".ovInspectorListTitle")).map((t) => t.textContent),
+      golden.syncItems.map((s: Rec) => s.itemName),
+    );
+    sync.button("1", "remove")!.click();
+    sync.button("0", "remove")!.click();
+    sync.button("0", "quicklook")!.click();
+    sync.button("0", "open")!.click();
+    assert.deepEqual(callsTo("selectedEventsRemoveSyncLinkForProject"), [[3, E(1), "proj-novel"]]);
+    assert.deepEqual(callsTo("quicklookSingleFile"), [[3, "file:///q/7.rtf", ""]]);
+    assert.deepEqual(callsTo("openExternalLink"), [[3, "app://open/7", true]]);
+    setData(main, oneEvent({ syncItems: [] }));
+    assert.equal((sync.element.querySelector(".ovInspectorListEmpty") as HTMLElement).style.display, "");
+    assert.equal(sync.element.querySelector(".ovInspectorListEmpty")!.textContent, "Not linked to any items");
+  });
+
+  test("the list control: titles, callbacks with list and item ids, and no response while disabled", () => {
+    const seen: string[][] = [];
+    const list = new OVInspectorListView("L", "externalLink", { edit: (l, i) => seen.push(["edit", l, i]), open: (l, i) => seen.push(["open", l, i]), add: (l) => seen.push(["add", l]) }, { addButton: true });
+    doc.body.append(list.element);
+    list.setItems([{ id: "1", title: "One", extra: "/one", disabledButtons: ["open"] }, { id: "2", title: "Two" }]);
+    assert.deepEqual(
+      Array.from(list.element.querySelectorAll("li:first-child button")).map((b) => (b as HTMLElement).title),
+      ["Edit/Delete", "Quicklook Document", "Open Folder Location", "Open Document"],
+    );
+    list.button("1", "open")!.click();
+    list.button("2", "open")!.click();
+    list.button("1", "edit")!.click();
+    list.addElement()!.click();
+    list.setDisabled(true);
+    list.button("2", "edit")!.click();
+    list.addElement()!.click();
+    assert.deepEqual(seen, [["open", "L", "2"], ["edit", "L", "1"], ["add", "L"]]);
+  });
+});
