@@ -200,7 +200,6 @@ OVDocument::OVDocument(const std::string& path, OVDocumentError& error) : workin
 
 void OVDocument::BeginConstruction()
 {
-    jsonWriter["indentation"] = "";
     if (gPlatformServices != nullptr) {
         // The page may load the document's attachments and images from here while it lives.
         allowedFolder = GetWorkingDirectory();
@@ -283,17 +282,6 @@ std::string OVDocument::GetBackupPath()
 void OVDocument::EventGroupEnded()
 {
     FlushPendingUpdates();
-}
-
-// STAND-IN until "Template settings" arrives with the template view model: an empty object.
-Json::Value OVDocument::GetTemplateViewModel()
-{
-    return Json::Value(Json::objectValue);
-}
-
-std::string OVDocument::GetTemplateViewModelJson()
-{
-    return Base64Encode(Json::writeString(jsonWriter, GetTemplateViewModel()));
 }
 
 // ---- After loading ----

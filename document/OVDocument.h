@@ -13,12 +13,14 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "document/TemplateViewModel.h"
 #include "foundation/ChangeNotifier.h"
 #include "foundation/FLDocument.h"
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
 
+class OVCalendar;
 class OVDocumentViewModel;
 class OVEntity;
 class OVEntityType;
@@ -250,9 +252,25 @@ public:
     // The next numbered backup in the backup folder; when ten are there, the lowest is removed.
     std::string GetAutoBackupPath();
 
-    // Base64 of the template data for the page's inspector and dialogues. STAND-IN until
-    // "Template settings" (the template and calendar for the page) arrives: the base64 of "{}".
+    // ---- The template as the page edits it (OVDocumentTemplate.cpp) ----
+
+    // The timeline's template condensed for the page; changes nothing. Empty lists without a
+    // timeline.
+    TemplateViewModel BuildTemplateViewModel();
+    // Base64 of the view model's compact JSON text (one line and a line feed): the argument of
+    // the page's template call and of the print, export and import paths.
     std::string GetTemplateViewModelJson();
+    // A calendar from the page's calendar object; null for one no date conversion could use
+    // (no era, month or weekday, hours in day below 1, a year of no days, ...).
+    static std::unique_ptr<OVCalendar> CalendarFromJson(const Json::Value& object);
+    // Reconciles the template with the page's edited view model as one undoable step. Text
+    // that is not JSON, or a template without colours, changes nothing.
+    void UpdateTemplate(const std::string& json);
+    // Writes a template built from the page's edited view model, with the current event
+    // display layout, to `path` (a ".xml" file; its folder is created). The document does not
+    // change. False when nothing was written: with the writer's record, or with code 0 when
+    // the text is not JSON. An existing file is replaced only by a complete one.
+    bool SaveCustomTemplate(const std::string& json, const std::string& path, OVDocumentError& error);
 
     // ---- Creation from a template, onboarding steps ----
 
@@ -615,8 +633,7 @@ public:
     // Rows of a legal case export become events, or update the event that holds the row's
     // "MF_LINK" as a link; one undo step.
     void ImportMasterFile(const std::string& path);
-    // The template data for the page as a JSON object; GetTemplateViewModelJson encodes it.
-    // STAND-IN until "Template settings" arrives: an empty object.
+    // The template view model as a JSON object; GetTemplateViewModelJson encodes it.
     Json::Value GetTemplateViewModel();
 
 protected:
@@ -667,7 +684,6 @@ private:
     bool syncProjectUpdated = false;
     std::string syncItemToEdit;
     bool ready = false;
-    Json::StreamWriterBuilder jsonWriter;
     std::string separatedValuePath;
     bool separatedValueComma = true;
     bool separatedValueHeader = true;

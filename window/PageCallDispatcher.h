@@ -28,6 +28,7 @@
 
 #include "calendar/OVTimeSpan.h"
 #include "foundation/NumberText.h"
+#include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
@@ -338,7 +339,7 @@ PageCallDispatcher<Window>::Rows()
         {"updateTemplate",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->UpdateTemplate(a.GetString(1)))
+                 d->UpdateTemplate(a.GetString(1));
          }},
         {"saveCustomTemplate",
          [](Window& w, const ListValue& a) {
@@ -347,8 +348,13 @@ PageCallDispatcher<Window>::Rows()
                  Log("Refused template name: " + a.GetString(2));
                  return;
              }
-             if (auto* d = Doc(w))
-                 ORVEL_IF_ABLE(d->SaveCustomTemplate(a.GetString(1), path))
+             auto* d = Doc(w);
+             if (d == nullptr)
+                 return;
+             OVDocumentError error;
+             // Code 0 is a text that is not JSON: nothing to tell the user.
+             if (!d->SaveCustomTemplate(a.GetString(1), path, error) && error.code != 0)
+                 w.ShowWarningMessage("Error Saving File: ", error.message);
          }},
 
         // Events.

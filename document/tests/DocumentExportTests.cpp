@@ -266,8 +266,10 @@ TEST_F(DocumentExportTest, DataScriptTextsAndTheOrderOfTheirCalls)
     EXPECT_EQ(on.find('\n'), std::string::npos);
     EXPECT_EQ(RunNode(kRecordingPage, on),
               "buildApp\nconfigureWebExport\nholdRendering\nloadNewData OVTimelineUpdates 1\n"
-              "setInspectorTemplate {}\nswitchToRelationshipView\nsetRelationshipViewTreeFlattened 1\n"
-              "setRelationshipViewShowOffsets 0\nreleaseRendering\n");
+              "setInspectorTemplate " +
+                  DecodeBase64(templateText) +
+                  "\nswitchToRelationshipView\nsetRelationshipViewTreeFlattened 1\n"
+                  "setRelationshipViewShowOffsets 0\nreleaseRendering\n");
 }
 
 // The web copy's image and attachment paths point into its "attachments" folder: no form of the

@@ -104,7 +104,15 @@ public:
     void SortEntitiesOfType(const std::string& a, const std::string& b) { RECORD("SortEntitiesOfType", a, b); }
     void UpdateDisplaySettings(const std::string& a) { RECORD("UpdateDisplaySettings", a); }
     void UpdateTemplate(const std::string& a) { RECORD("UpdateTemplate", a); }
-    void SaveCustomTemplate(const std::string& a, const std::string& b) { RECORD("SaveCustomTemplate", a, b); }
+    bool SaveCustomTemplate(const std::string& a, const std::string& b, OVDocumentError& error)
+    {
+        RECORD("SaveCustomTemplate", a, b);
+        error = saveError;
+        return saveError.code == 0 && !saveRefused;
+    }
+    // What the next SaveCustomTemplate reports: a write failure, or a refused text (code 0).
+    OVDocumentError saveError;
+    bool saveRefused = false;
     void* AddEvent(const std::string& a, const std::string& b, const std::string& c, bool d, const std::string& e,
                    const std::string& f, const std::string& g)
     {
@@ -990,6 +998,19 @@ TEST_F(DispatcherTest, CustomTemplateNamesStayInTheTemplatesFolder)
     EXPECT_TRUE(Send("saveCustomTemplate", R"([7,"{}","My Plan v2"])"));
     EXPECT_EQ(document.calls, std::vector<std::string>{"SaveCustomTemplate({}|" + folder + "/My Plan v2.xml)"});
     EXPECT_EQ(folder.find('\\'), std::string::npos);
+
+    // A write that failed is told with the writer's message; a text that was not JSON is not.
+    window.calls.clear();
+    document.saveError = {7, "Could not write file: " + folder + "/Locked.xml", {}};
+    EXPECT_TRUE(Send("saveCustomTemplate", R"([7,"{}","Locked"])"));
+    EXPECT_EQ(window.calls, std::vector<std::string>{"ShowWarningMessage(Error Saving File: |Could not write file: " +
+                                                     folder + "/Locked.xml)"});
+    window.calls.clear();
+    document.saveError = {};
+    document.saveRefused = true;
+    EXPECT_TRUE(Send("saveCustomTemplate", R"([7,"not json","Plain"])"));
+    EXPECT_TRUE(window.calls.empty());
+    document.saveRefused = false;
 
     for (const char* name : {"../evil", "a/b", "a\\b", "C:x", ".hidden", "", "line\nbreak", "nul\x01"}) {
         SCOPED_TRACE(name);

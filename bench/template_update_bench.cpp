@@ -1,0 +1,166 @@
+// The template as the page edits it, on the view model's 100,000-event timeline (seed 26,
+// Fiction template) and on the largest standard template.
+//
+// UnchangedTemplate (100k): the view model sent back as it came (its sort orders already
+// renumbered once) is applied, with the flush that pushes the refreshed events. Goal: under 50 ms.
+// PropertyTypeChange (100k): the property with the most values becomes a yes/no property, which
+// converts every one of them; undone outside the timing. Goal: under 1 s.
+// ViewModelJson: GetTemplateViewModelJson of the largest standard template file. Goal: under 1 ms.
+//
+// Measured (release build, shared eight-core machine at load 11 to 20): UnchangedTemplate
+// 4.6 ms (2.0 s before unchanged parts skipped the events' refresh); PropertyTypeChange 1.78 s,
+// over the goal: the model's conversion of each value (a new value, its undo step and the view
+// model's refresh of that event) takes about 0.8 s and the flush that encodes the 100,000 changed
+// event records about 0.6 s; ViewModelJson 71 to 136 us (Historical.xml, 7,116 base64 bytes).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <json/value.h>
+
+#include "bench/SinkDocument.h"
+#include "bench/ViewModelWorkloads.h"
+#include "document/OVDocument.h"
+#include "foundation/Guid.h"
+#include "foundation/OVGTKPlatformServices.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/TextUtils.h"
+#include "model/OVEvent.h"
+#include "template/OVProperty.h"
+#include "template/OVTemplate.h"
+#include "timeline/OVTimeline.h"
+#include "viewmodel/CompactJsonWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench::SinkDocument;
+
+void InstallPlatform()
+{
+    static std::unique_ptr<OVGTKPlatformServices> platform;
+    static std::string root;
+    if (platform)
+        return;
+    std::string pattern = (fs::temp_directory_path() / "orvel-template-bench-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    platform = std::make_unique<OVGTKPlatformServices>();
+    gPlatformServices = platform.get();
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    });
+}
+
+std::unique_ptr<SinkDocument> LargeDocument(benchmark::State& state)
+{
+    InstallPlatform();
+    auto document = std::make_unique<SinkDocument>();
+    if (!document->Adopt(bench::Generate(bench::kWorkloads[1]))) {
+        state.SkipWithError("workload not generated");
+        return nullptr;
+    }
+    return document;
+}
+
+// The view model as the page would send it back.
+std::string PageText(SinkDocument& document)
+{
+    return CompactJsonWriter().Write(document.GetTemplateViewModel());
+}
+
+void BM_UnchangedTemplate(benchmark::State& state)
+{
+    std::unique_ptr<SinkDocument> document = LargeDocument(state);
+    if (!document)
+        return;
+    // The first apply renumbers the sort orders; after it the text changes nothing.
+    document->UpdateTemplate(PageText(*document));
+    const std::string text = PageText(*document);
+    for (auto _ : state)
+        document->UpdateTemplate(text);
+    state.counters["events"] = static_cast<double>(document->GetTimeline()->GetEvents().size());
+    state.counters["undo"] = document->CanUndo() ? 1 : 0;
+}
+BENCHMARK(BM_UnchangedTemplate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PropertyTypeChange(benchmark::State& state)
+{
+    std::unique_ptr<SinkDocument> document = LargeDocument(state);
+    if (!document)
+        return;
+    OVTimeline& timeline = *document->GetTimeline();
+    std::map<Guid, int64_t> counts;
+    for (const auto& [id, event] : timeline.GetEvents()) {
+        for (const auto& [propertyId, property] : timeline.GetMetaTemplate()->GetProperties()) {
+            if (event->GetValue(propertyId) != nullptr)
+                ++counts[propertyId];
+        }
+    }
+    Guid chosen;
+    int64_t most = -1;
+    for (const auto& [id, count] : counts) {
+        if (count > most) {
+            most = count;
+            chosen = id;
+        }
+    }
+    Json::Value edited = document->GetTemplateViewModel();
+    for (Json::Value& property : edited["properties"]) {
+        if (Guid(property["propertyId"].asString()) == chosen)
+            property["type"] = "boolean";
+    }
+    const std::string text = CompactJsonWriter().Write(edited);
+    for (auto _ : state) {
+        document->UpdateTemplate(text);
+        state.PauseTiming();
+        document->Undo();
+        document->FlushEventGroup();
+        state.ResumeTiming();
+    }
+    state.counters["values"] = static_cast<double>(most);
+}
+BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ViewModelJson(benchmark::State& state)
+{
+    InstallPlatform();
+    std::string largest;
+    uintmax_t size = 0;
+    for (const auto& entry : fs::directory_iterator(std::string(ORVEL_SOURCE_DIR) + "/web")) {
+        if (entry.path().extension() == ".xml" && entry.is_regular_file() && entry.file_size() > size) {
+            size = entry.file_size();
+            largest = entry.path().string();
+        }
+    }
+    bool ok = false;
+    const std::string xml = gPlatformServices->ReadFile(largest, ok);
+    SinkDocument document;
+    OVDocumentError error;
+    if (!ok || !document.NewFromTemplate(xml, error)) {
+        state.SkipWithError("standard template not read");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = document.GetTemplateViewModelJson();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetLabel(fs::path(largest).filename().string());
+    state.counters["base64 bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ViewModelJson)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
