@@ -434,6 +434,34 @@ describe("the range page", () => {
     assert.equal((range.endPicker.getValue() as any).timestamp, start + 3 * 86400);
   });
 
+  test("an emptied or unreadable start goes back to the data's value when left, sending nothing", () => {
+    const main = dateApp([[E(1), "1", "Ankunft", "", [], []]]);
+    setData(main, oneEvent({ allowEditStart: true }));
+    const start = inspector(main).rangePage.startPicker;
+    const shown = start.field.value;
+    for (const text of ["", "no date"]) {
+      type(start.field, text);
+      assert.equal(start.getValidity(), false, JSON.stringify(text));
+      blur(start.field);
+      assert.equal(start.field.value, shown, JSON.stringify(text));
+    }
+    assert.deepEqual(callsTo("selectedEventsRangePositionChanged"), []);
+  });
+
+  test("Tab and Shift+Tab cycle through the form's visible fields", () => {
+    const main = dateApp([[E(1), "1", "Ankunft", "", [], []]]);
+    setData(main, oneEvent());
+    const range = inspector(main).rangePage;
+    range.predecessorList.addElement()!.click();
+    const fields = range.form.visibleFields();
+    assert.deepEqual(fields.map((f) => f.className.split(" ")[0]), ["bselect", "ovDurationField", "bselect", "ovInspectorButton"], "Delete is hidden when adding");
+    fields[fields.length - 1].focus();
+    key(fields[fields.length - 1], "Tab");
+    assert.equal(doc.activeElement, fields[0]);
+    key(fields[0], "Tab", true);
+    assert.equal(doc.activeElement, fields[fields.length - 1]);
+  });
+
   test("the form opens below, above, left or right of its icon by the room it needs", () => {
     const rect = (top: number, bottom: number, left: number) => ({ top, bottom, left, right: left + 10, width: 10, height: bottom - top, x: left, y: top }) as DOMRect;
     const cases: [DOMRect, number, string][] = [
