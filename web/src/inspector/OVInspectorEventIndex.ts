@@ -96,11 +96,14 @@ export class OVInspectorEventIndex {
   blockedPredecessors(selected: string[]): Set<string> {
     const blocked = new Set<string>();
     const pending: string[] = [];
+    // An event is blocked together with all its ancestors, so the walk up stops at the first
+    // one already blocked.
     const block = (id: string) => {
-      for (const one of [id, ...this.ancestorsOf(id)]) {
-        if (blocked.has(one)) continue;
-        blocked.add(one);
-        pending.push(one);
+      let current: string | undefined = id;
+      while (current && !isEmptyGuid(current) && !blocked.has(current)) {
+        blocked.add(current);
+        pending.push(current);
+        current = this.events.get(current)?.parentId;
       }
     };
     selected.forEach(block);

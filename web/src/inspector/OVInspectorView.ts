@@ -51,6 +51,8 @@ export class OVInspectorView {
   rolePage: OVInspectorRolePageView;
   linkPage: OVInspectorLinkPageView;
   index: OVInspectorEventIndex = new OVInspectorEventIndex(null);
+  // The index is made again only after the page's timeline took an update.
+  private indexStale = true;
   pendingTitle: PendingTitle | null = null;
   private pages = new Map<OVInspectorTab, HTMLElement>();
   private grabber: HTMLElement;
@@ -128,6 +130,7 @@ export class OVInspectorView {
     model.on("change:template", () => this.templateChanged());
     model.on("change:eventData", () => this.eventDataChanged());
     model.on("change:entitiesByType", () => this.rolePage.refresh());
+    model.timeline?.on?.("nodeLayoutRequired", () => (this.indexStale = true));
     this.templateChanged();
     this.showTab("range");
   }
@@ -153,7 +156,10 @@ export class OVInspectorView {
     // What was typed belongs to the events selected when it was typed.
     this.sendPendingTitle();
     this.propertyPage.commitPending();
-    this.index = new OVInspectorEventIndex(this.model.timeline);
+    if (this.indexStale) {
+      this.index = new OVInspectorEventIndex(this.model.timeline);
+      this.indexStale = false;
+    }
     this.rangePage.setEventIndex(this.index);
     this.parentDropdown.setOptions([{ value: OVEmptyGuidString, label: "(No Parent)" }, ...this.index.parentCandidates(this.model.eventIds())]);
     this.render();
