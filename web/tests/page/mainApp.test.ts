@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
+import type { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
 import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
 import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
 import type { OVEnterDurationView } from "../../src/dialogs/OVEnterDurationView";
@@ -267,9 +268,9 @@ describe("the modal stack", () => {
   test("Add Entity refuses reserved, existing and empty names", () => {
     const app = documentSequence({ ...firstUpdate, entityUpdates: [{ id: "n1", name: "Mary" }] });
     app.showAddEntityModal("type-1");
-    const view = app.dialogView<OVDialogStandIn>("addEntityModal")!;
-    assert.deepEqual(view.callsTo("setTypeId"), [["type-1"]]);
-    assert.equal(view.windowTitle, "Add Entity");
+    const view = app.dialogView<OVAddEntityView>("addEntityModal")!;
+    assert.equal(view.windowTitle(), "Add Entity");
+    assert.equal(view.element.querySelector(".belowMessage")!.textContent, "NOTE: Entity names must be unique (e.g. Arcs and Characters cannot share a name).");
     const cases: [string, boolean][] = [
       ["Tag", false],
       ["Timeline", false],
