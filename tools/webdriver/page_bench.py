@@ -12,7 +12,8 @@
 - beside each first update its floor, JSON.parse(atob(...)) of the same text in the same page
   right after it (sent again once the memory is read), and the ratio of the two;
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
-  keystroke of a two-word search (word by word), layout included.
+  keystroke of a two-word search (word by word), layout included;
+- the inspector on the 10,000 events: one event selected, all selected, the predecessor form.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -51,6 +52,9 @@ LIMITS = {
     "natural texts of 100,000 ranges (ms)": 300,
     "searchable drop-down of 10k labels, open (ms)": 100,
     "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
+    "inspector, one event's data until painted (ms)": 50,
+    "inspector, all 10k events' data until painted (ms)": 300,
+    "inspector, predecessor form opened (ms)": 100,
 }
 
 # The floor: decoding the same text as the update carries it, nothing kept. It runs after the
@@ -210,6 +214,69 @@ setTimeout(() => {
   window.mainApp.removeExistingModal();
   done({ labels: labels.length, shownAtOpen, openMs, times, query, shown });
 }, 600);
+"""
+
+
+# The inspector on the 10k timeline: the inspector data of one event (the first with a
+# predecessor, with its dependencies, as native code sends it, base64 made beforehand) and of all
+# events, each from the selection until the panel is laid out; then the predecessor form of the
+# one event opened, its candidates listed. The candidate sets are computed when the data arrives,
+# so that part is in the selection's time; it is also given on its own.
+INSPECTOR = """
+const app = window.mainApp;
+const timeline = app.timeline;
+app.showInspector(0);
+const all = timeline.flattenedEventList();
+const withPredecessor = all.find((e) => Object.keys(e.get("dependencies") || {}).length > 0) || all[0];
+const rangeId = app.inspectorModel.firstRangePropertyId();
+const base64 = (value) => {
+  const bytes = new TextEncoder().encode(JSON.stringify(value));
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+  return btoa(text);
+};
+const dependency = (id) => ({ predecessorId: id, predecessorTitle: (timeline.findEvent(id)?.get("title")) || "", offset: [{ precision: 5, value: 1 }], addToEnd: true });
+const one = {
+  enabled: true, eventIds: [withPredecessor.id], displayEventIds: [withPredecessor.get("displayId")],
+  title: withPredecessor.get("title"), color: withPredecessor.get("color"), parentId: withPredecessor.get("parentId"),
+  allowEditStart: false, allowEditDuration: true, allowAddPredecessor: true, allowEditProperty: {},
+  rangeValues: { [rangeId]: { position: { value: withPredecessor.get("startTS"), precision: 5 }, endPosition: { value: withPredecessor.get("endTS"), precision: 5 }, span: [{ precision: 5, value: 1 }],
+    predecessors: Object.keys(withPredecessor.get("dependencies") || {}).map(dependency), successors: (withPredecessor.get("successors") || []).map((id) => ({ ...dependency(id), successorId: id, successorTitle: dependency(id).predecessorTitle })) } },
+  values: {}, tags: [], relationshipsPerRole: {}, attachments: [], externalLinks: [], syncItems: [],
+};
+const many = { ...one, eventIds: all.map((e) => e.id), displayEventIds: all.map((e) => e.get("displayId")), title: "", color: "" };
+const oneText = base64(one);
+const manyText = base64(many);
+const panel = document.getElementById("inspector");
+const idle = base64({ enabled: false });
+// The page model's selection first, then the inspector data until the panel is laid out: the
+// first is the timeline model's, the second the inspector's. Between two runs the inspector is
+// emptied, so that equal data still counts as a change.
+const timed = (ids, text) => {
+  app.setInspectorData(idle);
+  let start = performance.now();
+  timeline.selectEventsWithIDs(ids);
+  const selection = performance.now() - start;
+  start = performance.now();
+  app.setInspectorData(text);
+  void panel.offsetHeight;
+  return { inspector: performance.now() - start, selection };
+};
+const warm = timed(one.eventIds, oneText);
+const oneRun = timed(one.eventIds, oneText);
+const manyRun = timed(many.eventIds, manyText);
+const back = timed(one.eventIds, oneText);
+const range = app.inspectorView.rangePage;
+let start = performance.now();
+range.setEventIndex(app.inspectorView.index);
+const candidatesMs = performance.now() - start;
+start = performance.now();
+range.openForm(null, range.predecessorList.addElement());
+void range.form.element.offsetHeight;
+const formMs = performance.now() - start;
+const offered = range.eventDropdown.optionLabels().length;
+range.form.hide();
+return { oneMs: oneRun.inspector, manyMs: manyRun.inspector, oneSelection: oneRun.selection, manySelection: manyRun.selection, warm: warm.inspector, back: back.inspector, candidatesMs, formMs, offered, events: all.length, predecessors: one.rangeValues[rangeId].predecessors.length };
 """
 
 
@@ -383,6 +450,19 @@ def main():
             f"{search['query']!r} typed, {search['shown']} shown, keystrokes "
             + ", ".join(f"{t:.1f}" for t in search["times"])
             + " ms"
+        )
+
+        inspector = session.run(INSPECTOR)
+        figures["inspector, one event's data until painted (ms)"] = inspector["oneMs"]
+        figures["inspector, all 10k events' data until painted (ms)"] = inspector["manyMs"]
+        figures["inspector, predecessor form opened (ms)"] = inspector["formMs"]
+        notes.append(
+            f"inspector: {inspector['events']} events; one event with {inspector['predecessors']} predecessors "
+            f"{inspector['oneMs']:.1f} ms (first time {inspector['warm']:.1f} ms, again after all "
+            f"{inspector['back']:.1f} ms); the page model's selection before it: one event "
+            f"{inspector['oneSelection']:.1f} ms, all {inspector['manySelection']:.1f} ms; "
+            f"blocked predecessors alone {inspector['candidatesMs']:.1f} ms; "
+            f"the form offers {inspector['offered']} events"
         )
     finally:
         session.close()

@@ -355,6 +355,87 @@ TEST(InspectorData, SyncItemsNameTheProjectAndThePathToTheItem)
     }
 }
 
+// The page's inspector tests read this object (fixtures/inspector_page_event.json), so what the
+// page reads and what is built here cannot drift apart: event 1 with one predecessor counted from
+// its start and one successor counted from its end, so that every field the page reads is there.
+TEST(InspectorData, ThePageFixtureHoldsEveryFieldThePageReads)
+{
+    Json::Value object = ViewModelTest::ParseJson(ReadFile(Fixture("inspector_timeline.json")));
+    object["dependencies"].append(ViewModelTest::ParseJson(R"({"predecessor":")" + EventId(12) + R"(","successor":")" +
+                                                           EventId(1) + R"(","rangeProperty":")" + kDate +
+                                                           R"(","offset":{"days":2},"addToEnd":false})"));
+    object["dependencies"].append(ViewModelTest::ParseJson(R"({"predecessor":")" + EventId(1) + R"(","successor":")" +
+                                                           EventId(13) + R"(","rangeProperty":")" + kDate +
+                                                           R"(","offset":{"days":3},"addToEnd":true})"));
+    OVDocumentError error;
+    const std::unique_ptr<OVTimeline> timeline =
+        OVTimeline::FromJson(object, "/work/doc/Story.orvelzip", "/work/doc", error);
+    ASSERT_NE(timeline, nullptr) << error.message;
+    const OVRangeProperty* range = timeline->GetMetaTemplate()->GetRangeProperty(Guid(kDate));
+    const Json::Value data = InspectorData::Build(timeline.get(), {Guid(EventId(1))}, range, "proj-novel");
+
+    const std::string date = "rangeValues/" + kDate + "/";
+    const std::string fields[] = {"enabled",
+                                  "eventIds/0",
+                                  "displayEventIds/0",
+                                  "title",
+                                  "color",
+                                  "parentId",
+                                  "allowEditStart",
+                                  "allowEditDuration",
+                                  "allowAddPredecessor",
+                                  "allowEditProperty/" + kNotes,
+                                  date + "position/value",
+                                  date + "position/precision",
+                                  date + "endPosition/value",
+                                  date + "endPosition/precision",
+                                  date + "span/0/value",
+                                  date + "predecessors/0/predecessorId",
+                                  date + "predecessors/0/predecessorTitle",
+                                  date + "predecessors/0/offset/0/value",
+                                  date + "predecessors/0/addToEnd",
+                                  date + "successors/0/successorId",
+                                  date + "successors/0/successorTitle",
+                                  date + "successors/0/offset/0/value",
+                                  date + "successors/0/addToEnd",
+                                  "values/" + kNotes + "/value",
+                                  "tags/0",
+                                  "relationshipsPerRole/" + kWitness + "/0/entityId",
+                                  "relationshipsPerRole/" + kWitness + "/0/entityName",
+                                  "relationshipsPerRole/" + kWitness + "/0/entityAge",
+                                  "image/thumbnailPath",
+                                  "attachments/0/linkId",
+                                  "attachments/0/description",
+                                  "attachments/0/filepath",
+                                  "externalLinks/0/linkId",
+                                  "externalLinks/0/description",
+                                  "externalLinks/0/filepath",
+                                  "externalLinks/0/isWebLink",
+                                  "syncItems/0/itemName",
+                                  "syncItems/0/projectName",
+                                  "syncItems/0/removeDisabled",
+                                  "syncItems/0/quicklookPath",
+                                  "syncItems/0/openPath",
+                                  "syncItems/0/projectSyncId"};
+    for (const std::string& field : fields) {
+        EXPECT_NE(At(data, field), nullptr) << field;
+    }
+    // The two dependencies as the page must read them: "addToEnd" false is counted from the start.
+    ExpectAt(data, date + "predecessors/0/predecessorId", '"' + EventId(12) + '"');
+    ExpectAt(data, date + "predecessors/0/addToEnd", "false");
+    ExpectAt(data, date + "successors/0/successorId", '"' + EventId(13) + '"');
+    ExpectAt(data, date + "successors/0/addToEnd", "true");
+
+    const std::string path = Fixture("inspector_page_event.json");
+    const std::string bytes = InspectorBytes(data);
+    const char* regenerate = std::getenv("ORVEL_REGENERATE_GOLDEN");
+    if (regenerate && std::string(regenerate) == "1") {
+        std::ofstream(path, std::ios::binary) << bytes;
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    EXPECT_EQ(bytes, ReadFile(path)) << "ORVEL_REGENERATE_GOLDEN=1 rewrites " << path;
+}
+
 // Through the view model, as the document asks for it: the selection the page reported counts
 // once a flush has committed it, and ages are taken on the range property the view is drawn on.
 TEST(InspectorData, TheViewModelBuildsItForTheCommittedSelection)

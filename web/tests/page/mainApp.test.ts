@@ -143,7 +143,7 @@ describe("the first update", () => {
     const app = documentSequence({ ...firstUpdate, displayTemplate: { showEventId: true, showDurationInTitle: true, skin: "dark" }, eventUpdates: [{ id: "d", title: "Dig", displayId: "4", durationString: "2 days" }] });
     assert.deepEqual(app.timelineView.callsTo("setDisplayTemplateSettings"), [[{ showEventId: true, showDurationInTitle: true, skin: "dark" }]]);
     assert.equal(app.timeline.findEvent("d")!.get("displayTitle"), "4. Dig [2 days]");
-    assert.deepEqual(app.inspectorView.callsTo("setRangeConversion"), [[app.timeline.rangeConversion]]);
+    assert.equal(app.inspectorView.rangeConversion, app.timeline.rangeConversion);
   });
 });
 

@@ -310,6 +310,20 @@ describe("selection", () => {
     assert.deepEqual(sent.at(-1), ["selectionChanged", 7, ""]);
   });
 
+  test("many ids, children among them, are selected as few are: once each, by start, and cleared", () => {
+    const children = Array.from({ length: 12 }, (_, i) => event("c" + i, { startTS: 30 - i }));
+    const timeline = loaded({ eventUpdates: [...records, event("p", { startTS: 0, childUpdates: children })] });
+    const ids = ["late", ...children.map((c) => c.id), "c3", "missing", "b"];
+    timeline.selectEventsWithIDs(ids);
+    const expected = [...children.map((c) => c.id).reverse(), "b", "late"].sort((x, y) => (timeline.findEvent(x)!.get("startTS") as number) - (timeline.findEvent(y)!.get("startTS") as number));
+    assert.deepEqual(timeline.selectedEvents, expected);
+    assert.deepEqual(sent, [["selectionChanged", 7, expected.join(",")]]);
+    assert.ok(timeline.findEvent("c11")!.get("selected"));
+    timeline.selectEventsWithIDs(["a"]);
+    assert.deepEqual(children.map((c) => timeline.findEvent(c.id)!.get("selected")), children.map(() => false));
+    assert.deepEqual(timeline.selectedEvents, ["a"]);
+  });
+
   test("without the bridge nothing is sent and nothing thrown", () => {
     delete page.ApplicationInterface;
     const timeline = loaded({ eventUpdates: records });

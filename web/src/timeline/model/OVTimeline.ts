@@ -58,6 +58,9 @@ function textOrder(a: unknown, b: unknown): number {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
+// Up to this many ids are looked up one by one; more are found in one walk.
+const kFewIds = 8;
+
 export class OVTimeline extends Model {
   declare selectedEvents: string[];
   declare rangeConversion: OVRangeConversion | null;
@@ -158,7 +161,8 @@ export class OVTimeline extends Model {
   // Selection.
 
   clearSelection(silent = false): void {
-    for (const id of this.selectedEvents) this.findEvent(id)?.set("selected", false);
+    const events = this.eventsWithIds(this.selectedEvents);
+    for (const id of this.selectedEvents) events.get(id)?.set("selected", false);
     this.selectedEvents = [];
     if (!silent) this.selectionChanged();
   }
@@ -184,8 +188,36 @@ export class OVTimeline extends Model {
 
   selectEventsWithIDs(ids: string[], silent = false): void {
     this.clearSelection(true);
-    for (const id of new Set(ids)) this.selectEventWithID(id, true);
+    const unique = [...new Set(ids)];
+    const events = this.eventsWithIds(unique);
+    for (const id of unique) {
+      const event = events.get(id);
+      if (!event) continue;
+      event.set("selected", true);
+      this.selectedEvents.push(id);
+    }
     if (!silent) this.selectionChanged();
+  }
+
+  // The events with these ids, found in one walk over the timeline when there are many: each
+  // lookup by id walks the whole tree, which for thousands of ids took seconds.
+  private eventsWithIds(ids: string[]): Map<string, OVEvent> {
+    const found = new Map<string, OVEvent>();
+    if (ids.length <= kFewIds) {
+      for (const id of ids) {
+        const event = this.findEvent(id);
+        if (event) found.set(id, event);
+      }
+      return found;
+    }
+    const wanted = new Set(ids);
+    const all: OVEvent[] = [];
+    this.appendAllEvents(all);
+    for (const event of all) {
+      const id = String(event.id);
+      if (wanted.has(id) && !found.has(id)) found.set(id, event);
+    }
+    return found;
   }
 
   isEventWithIdSelected(id: string): boolean {
@@ -193,7 +225,8 @@ export class OVTimeline extends Model {
   }
 
   selectionChanged(): void {
-    const key = (id: string) => this.findEvent(id)?.attributes ?? {};
+    const events = this.eventsWithIds(this.selectedEvents);
+    const key = (id: string) => events.get(id)?.attributes ?? {};
     this.selectedEvents.sort((a, b) => {
       const x = key(a);
       const y = key(b);
