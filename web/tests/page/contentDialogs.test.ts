@@ -4,8 +4,11 @@ import assert from "node:assert/strict";
 import { OVModalDialog } from "../../src/frame/OVModalDialog";
 import { OVAddEventView, OVDocumentSource } from "../../src/dialogs/OVAddEventView";
 import { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
+import { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
+import { OVRangeConversion } from "../../src/timeline/OVRangeConversion";
+import { pageCalendar } from "./dateTextSupport";
 
 const doc = dom.window.document;
 const page = dom.window as any;
@@ -14,7 +17,7 @@ beforeEach(() => {
   mock.timers.enable({ apis: ["setTimeout"] });
   installBridge();
   page.timelineDocumentId = 4;
-  for (const name of ["addEvent", "addEntity"]) page.ApplicationInterface[name] = (...args: unknown[]) => sent.push([name, ...args]);
+  for (const name of ["addEvent", "addEntity", "removeEntity", "moveEntityToPositionOfEntity", "sortEntitiesOfType", "setEntityName", "setEntityNotes", "setEntityColor", "setEntityCreatePosition", "setEntityDestroyPosition", "setEntityCreateEvent", "removeEntityCreateEvent", "setEntityDestroyEvent", "removeEntityDestroyEvent"]) page.ApplicationInterface[name] = (...args: unknown[]) => sent.push([name, ...args]);
   doc.body.replaceChildren();
 });
 afterEach(() => mock.timers.reset());
@@ -257,5 +260,184 @@ describe("Add Entity", () => {
     assert.equal(view.offsetField.value, "");
     assert.equal(view.offsetField.disabled, true);
     assert.equal(view.datePicker.field.disabled, false);
+  });
+});
+
+// Manage Entities over a small document: what the dialog sends is applied here and the lists
+// pushed back only when the test says so, as native code would.
+function openManageEntities() {
+  const opened = open(OVManageEntitiesView);
+  const source = documentSource();
+  source.entitiesByType = {
+    Character: [
+      { entityId: "c1", name: "Ann <i>", notes: "n", color: "red", icon: "person", createPosition: "", destroyPosition: "", createEvent: { eventId: OVEmptyGuidString, offsetString: "", baseString: "start", eventLabel: "" }, destroyEvent: { eventId: "b2", offsetString: "2 days", baseString: "end", eventLabel: "" } },
+      { entityId: "c2", name: "Ben", notes: "", color: "", icon: "", createPosition: "", destroyPosition: "" },
+    ],
+    arc: [{ entityId: "a1", name: "Rising", color: "blue" }],
+  };
+  opened.view.source = () => source;
+  opened.view.setRangeConversion(new OVRangeConversion("date", pageCalendar()));
+  opened.view.updateDetailFields();
+  return { ...opened, source };
+}
+
+function heading(view: OVManageEntitiesView, name: string): HTMLElement {
+  return [...view.element.querySelectorAll<HTMLElement>(".ovEditorGroupHeading")].find((h) => h.firstChild?.textContent === name)!;
+}
+
+function itemNames(view: OVManageEntitiesView): string[] {
+  return [...view.element.querySelectorAll(".ovEditorGroup.open .ovEditorItemName")].map((n) => n.textContent ?? "");
+}
+
+describe("Manage Entities", () => {
+  test("no selection leaves every field empty and disabled with a grey colour", () => {
+    const { view } = openManageEntities();
+    assert.deepEqual([...view.element.querySelectorAll(".ovEditorGroupHeading")].map((h) => h.textContent), ["Arc", "Character"]);
+    assert.equal(view.nameField.disabled, true);
+    assert.equal(view.nameField.value, "");
+    assert.equal(view.notesField.disabled, true);
+    assert.equal(view.colorButton.disabled, true);
+    assert.equal(view.colorButton.dataset.color, "#8c8c8c");
+    assert.equal(view.lifetimes[0].date.field.disabled, true);
+    assert.equal(view.lifetimes[0].offset.disabled, true);
+  });
+
+  test("opening a type selects its first entity and shows its lifetime; a persistent type has none", () => {
+    const { view } = openManageEntities();
+    heading(view, "Character").click();
+    assert.deepEqual(itemNames(view), ["Ann <i>", "Ben"]);
+    assert.equal(view.element.querySelector(".ovEditorItemName i"), null, "names are text");
+    assert.equal(view.nameField.value, "Ann <i>");
+    assert.equal(view.nameField.disabled, false);
+    const [birth, death] = view.lifetimes;
+    assert.equal(birth.event.getValue(), OVEmptyGuidString);
+    assert.equal(birth.date.field.disabled, false);
+    assert.equal(birth.offset.disabled, true);
+    assert.equal(death.event.getValue(), "b2");
+    assert.equal(death.offset.value, "2 days");
+    assert.equal(death.side.getValue(), "end");
+    assert.equal(death.date.field.disabled, true);
+    assert.deepEqual(sent, [], "drawing sends nothing");
+    heading(view, "Arc").click();
+    assert.equal(view.nameField.value, "Rising");
+    assert.equal((view.element.querySelector(".lifetimeHolder") as HTMLElement).style.display, "none");
+    heading(view, "Arc").click();
+    assert.equal(view.selectedEntity(), null, "closing the open type clears the selection");
+  });
+
+  test("two adds give New Entity and New Entity 1; the second is selected with its name focused", () => {
+    const { view, source } = openManageEntities();
+    heading(view, "Character").click();
+    const push = (id: string, name: string) => {
+      source.entitiesByType.Character.push({ entityId: id, name });
+      view.updateDetailFields();
+    };
+    (view.element.querySelector(".addEntityButton") as HTMLButtonElement).click();
+    assert.deepEqual(itemNames(view), ["Ann <i>", "Ben"], "nothing changes until the lists come back");
+    push("n1", "New Entity");
+    (view.element.querySelector(".addEntityButton") as HTMLButtonElement).click();
+    push("n2", "New Entity 1");
+    assert.deepEqual(sentTo("addEntity"), [
+      [4, "New Entity", "T-CHAR", OVEmptyGuidString, "", false, ""],
+      [4, "New Entity 1", "T-CHAR", OVEmptyGuidString, "", false, ""],
+    ]);
+    assert.equal(view.selectedEntity()!.entityId, "n2");
+    mock.timers.tick(100);
+    assert.equal(doc.activeElement, view.nameField);
+    assert.equal(view.nameField.selectionStart, 0);
+    assert.equal(view.nameField.selectionEnd, "New Entity 1".length);
+  });
+
+  test("moving the first up or the last down sends nothing; otherwise the neighbour's id", () => {
+    const { view } = openManageEntities();
+    heading(view, "Character").click();
+    const up = view.element.querySelector(".moveUpButton") as HTMLButtonElement;
+    const down = view.element.querySelector(".moveDownButton") as HTMLButtonElement;
+    up.click();
+    down.click();
+    (view.element.querySelectorAll(".ovEditorItem")[1] as HTMLElement).click();
+    down.click();
+    up.click();
+    assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), [
+      [4, "c1", "c2"],
+      [4, "c2", "c1"],
+    ]);
+    (view.element.querySelector(".sortButton") as HTMLButtonElement).click();
+    assert.deepEqual(sentTo("sortEntitiesOfType"), [[4, "T-CHAR"]]);
+  });
+
+  test("a refused rename reverts and still sends the current name; a good one is sent", () => {
+    const { view } = openManageEntities();
+    heading(view, "Character").click();
+    const cases: [string, string][] = [
+      ["Rising", "Ann <i>"],
+      ["Tag", "Ann <i>"],
+      ["", "Ann <i>"],
+      ["An{n}", "Ann <i>"],
+      ["Anna", "Anna"],
+    ];
+    for (const [typed, kept] of cases) {
+      sent.length = 0;
+      view.nameField.value = typed;
+      view.nameField.dispatchEvent(new dom.window.Event("input"));
+      assert.equal(view.nameField.classList.contains("invalid"), typed !== "Anna", typed);
+      view.nameField.dispatchEvent(new dom.window.Event("change"));
+      assert.equal(view.nameField.value, kept, typed);
+      assert.deepEqual(sentTo("setEntityName"), [[4, kept, "c1"]], typed);
+    }
+  });
+
+  test("clearing a creation date sends an empty position, as does a text that is no date", () => {
+    const { view, source } = openManageEntities();
+    source.entitiesByType.Character[0].createPosition = "3 May 1850";
+    heading(view, "Character").click();
+    const birth = view.lifetimes[0];
+    assert.equal(birth.date.text(), "3 May 1850");
+    for (const text of ["", "zzz"]) {
+      birth.date.field.value = text;
+      birth.date.field.dispatchEvent(new dom.window.Event("input"));
+      birth.date.field.dispatchEvent(new dom.window.Event("blur"));
+      assert.equal(birth.date.text(), "", text);
+    }
+    assert.deepEqual(sentTo("setEntityCreatePosition"), [
+      [4, "", "c1"],
+      [4, "", "c1"],
+    ]);
+  });
+
+  test("choosing an event fills 0 seconds from start; (No Event) sends the remove call", () => {
+    const { view } = openManageEntities();
+    heading(view, "Character").click();
+    const [birth, death] = view.lifetimes;
+    birth.event.setValue("p1");
+    birth.event.trigger("change", "p1");
+    assert.equal(birth.offset.value, "0 seconds");
+    assert.equal(birth.date.field.disabled, true);
+    death.side.setValue("start");
+    death.side.trigger("change", "start");
+    death.event.setValue(OVEmptyGuidString);
+    death.event.trigger("change", OVEmptyGuidString);
+    assert.deepEqual(sentTo("setEntityCreateEvent"), [[4, "p1", "0 seconds", true, "c1"]]);
+    assert.deepEqual(sentTo("setEntityDestroyEvent"), [[4, "b2", "2 days", true, "c1"]]);
+    assert.deepEqual(sentTo("removeEntityDestroyEvent"), [[4, "c1"]]);
+  });
+
+  test("deleting selects the next entity, or the previous one for the last; colour and notes are sent", () => {
+    const { view, source } = openManageEntities();
+    heading(view, "Character").click();
+    (view.element.querySelector('.paletteSwatch[data-swatch="denim"]') as HTMLButtonElement).click();
+    view.notesField.value = "tall";
+    view.notesField.dispatchEvent(new dom.window.Event("change"));
+    assert.deepEqual(sentTo("setEntityColor"), [[4, "denim", "c1"]]);
+    assert.deepEqual(sentTo("setEntityNotes"), [[4, "tall", "c1"]]);
+    (view.element.querySelector(".removeItemButton") as HTMLButtonElement).click();
+    source.entitiesByType.Character.shift();
+    view.updateDetailFields();
+    assert.equal(view.selectedEntity()!.entityId, "c2");
+    (view.element.querySelector(".removeItemButton") as HTMLButtonElement).click();
+    source.entitiesByType.Character.shift();
+    view.updateDetailFields();
+    assert.equal(view.selectedEntity(), null);
+    assert.deepEqual(sentTo("removeEntity"), [[4, "c1"], [4, "c2"]]);
   });
 });
