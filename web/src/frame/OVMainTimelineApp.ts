@@ -647,7 +647,7 @@ export class OVMainTimelineApp {
   }
 
   showExportCSV(): void {
-    this.open("exportCsvModal", OVExportCSVView, () => {});
+    this.open("exportCsvModal", OVExportCSVView, (view) => view.resetForm());
   }
 
   showExportImage(): void {

@@ -5,6 +5,7 @@ import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
 import type { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
+import type { OVImportCsvView } from "../../src/dialogs/OVImportCsvView";
 import type { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
 import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
 import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
@@ -292,8 +293,10 @@ describe("the modal stack", () => {
     app.showImportCsvSecondModal(base64(["a", "b"]));
     assert.deepEqual(logged, ["attempting to show Csv Second page when first page was never shown"]);
     app.showImportCsvFirstModal();
-    app.showImportCsvSecondModal(base64(["a", "b"]));
-    assert.deepEqual(app.dialogView<OVDialogStandIn>("importCsvModal")!.callsTo("configureAsPage2"), [["a", "b"]]);
+    app.showImportCsvSecondModal(base64([["a", "b"], { properties: [], types: [] }]));
+    const view = app.dialogView<OVImportCsvView>("importCsvModal")!;
+    assert.equal(view.page, 2);
+    assert.deepEqual(view.columns.map((c) => c.header), ["a", "b"]);
   });
 
   test("the new parent prompt answers false at once for an event with children or none", () => {
