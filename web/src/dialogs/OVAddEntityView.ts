@@ -34,6 +34,7 @@ export class OVAddEntityView extends OVPromptView {
       '<button type="submit" class="btn btn-primary okButton">OK</button>',
     );
     this.setWindowTitle("Add Entity");
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
     this.name = this.find(".nameField");
     this.ok = this.find(".okButton");
     this.creation = this.find(".creationSection");

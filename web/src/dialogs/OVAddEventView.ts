@@ -125,6 +125,7 @@ export class OVAddEventView extends OVPromptView {
     );
     this.element.classList.add("ovAddEventModal");
     this.setWindowTitle("Add Event");
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
     this.title = this.find(".titleField");
     this.addButton = this.find(".addEventButton");
     this.colorDropdown = new OVColorDropdown();

@@ -16,6 +16,7 @@ export class OVExportCSVView extends OVPromptView {
       '<button type="submit" class="btn btn-primary okButton">OK</button>',
     );
     this.setWindowTitle("Export to CSV");
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
     this.delimiter = this.find(".delimiterSelect");
     this.dateFormat = this.find(".dateFormatSelect");
     this.timeFormat = this.find(".timeFormatSelect");

@@ -55,6 +55,7 @@ export class OVImportCsvView extends OVPromptView {
         '<button type="submit" class="btn btn-primary nextButton">Next</button>',
     );
     this.setWindowTitle("Import CSV File");
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
     this.body = this.find(".csvBody");
     this.previous = this.find(".previousButton");
     this.next = this.find(".nextButton");
