@@ -92,7 +92,6 @@ export class OVInspectorPropertyPageView {
 
   private buildTokenfield(): void {
     loadTokenfield();
-    loadAutocomplete();
     const $input = $(this.tagInput) as any;
     $input.on("tokenfield:createdtoken", (event: any) => {
       if (this.filling) return;
@@ -109,7 +108,19 @@ export class OVInspectorPropertyPageView {
       if (this.filling) return;
       sendToNative("selectedEventsRemoveTag", this.ids(), String(event.attrs?.value ?? ""));
     });
-    $input.tokenfield({ createTokensOnBlur: true, autocomplete: { source: (request: { term: string }, respond: (list: string[]) => void) => respond(this.completions(request.term)), delay: 0 } });
+    $input.tokenfield({ createTokensOnBlur: true });
+    // Completion is attached when the tag field is first used: each instance listens on the whole
+    // document, and a panel that is never typed in needs none.
+    const typed = $input.data("bs.tokenfield").$input;
+    typed.one("focus", () => {
+      loadAutocomplete();
+      typed.autocomplete({ source: (request: { term: string }, respond: (list: string[]) => void) => respond(this.completions(request.term)), delay: 0, minLength: 1 });
+    });
+  }
+
+  // The text field of the tag tokens, where tags are typed.
+  tagTypingField(): HTMLInputElement {
+    return ($(this.tagInput) as any).data("bs.tokenfield").$input[0];
   }
 
   completions(term: string): string[] {

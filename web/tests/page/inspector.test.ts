@@ -568,6 +568,14 @@ describe("the values, roles and links pages", () => {
     assert.deepEqual(page_.completions("d"), ["delta", "dune"]);
     assert.deepEqual(page_.completions("b"), [], "tags already shown are not offered");
     const $ = require("jquery");
+    const typing = page_.tagTypingField();
+    typing.dispatchEvent(new dom.window.FocusEvent("focus"));
+    $(typing).autocomplete("search", "d");
+    assert.deepEqual(
+      Array.from(doc.querySelectorAll(".ui-autocomplete li")).map((li) => li.textContent),
+      ["delta", "dune"],
+      "the completion list offers them",
+    );
     $(page_.tagInput).tokenfield("createToken", "who?");
     const tokens = () => Array.from(page_.element.querySelectorAll(".token")) as HTMLElement[];
     (tokens()[0].querySelector(".close") as HTMLElement).click();
