@@ -5,7 +5,8 @@ On a "Basic" timeline: Add Event opened from the toolbar takes "Battle" typed at
 reaches the typing-ahead catcher), sends `addEvent` once with that title, and the page's copy of
 the document holds the event after the update. Manage Entities adds "New Entity" to "Person"
 with its + button; the list shows it once the document pushes the lists back, and grouping by
-"Person" gives it a lane.
+"Person" gives it a lane. A reminder added in the Notifications panel, ticked and cleared sends
+`deleteTodos` with its id and leaves the list.
 """
 
 import os
@@ -15,6 +16,7 @@ import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
@@ -61,7 +63,7 @@ class ContentDialogs(unittest.TestCase):
         session.driver.set_window_size(1280, 900)
         session.wait_for_welcome()
         session.choose_template("Basic")
-        session.run(INSTRUMENT, ["addEvent", "addEntity", "toolbarItemClick"])
+        session.run(INSTRUMENT, ["addEvent", "addEntity", "toolbarItemClick", "deleteTodos"])
 
         # Add Event: "Battle" typed as soon as the dialog has opened.
         self.css(session, '#toolbarDiv [data-id="addEvent"]').click()
@@ -112,6 +114,24 @@ class ContentDialogs(unittest.TestCase):
             f"window.mainApp.timeline.get('laneTypeName') === 'Person' && Object.keys(window.mainApp.timeline.get('laneIds') || {{}}).map((k) => k.toUpperCase()).includes('{entity_id}'.toUpperCase())",
             "a Person lane for New Entity",
         )
+
+        # A reminder: added, ticked, cleared.
+        self.css(session, '#toolbarDiv [data-id="notifications"]').click()
+        session.wait_for("window.mainApp.notificationManager && window.mainApp.notificationManager.isShown", "the Notifications panel")
+        entry = self.css(session, ".ovNotifications .todoEntry")
+        entry.click()
+        entry.send_keys("Check the tide tables", Keys.ENTER)
+        todo_id = session.wait_for(
+            "(window.mainApp.timeline.get('todos').find((t) => t.text === 'Check the tide tables') || {}).id",
+            "the reminder in the page's copy",
+        )
+        session.wait_for(f"!!document.querySelector('.ovNotifications .todoRow[data-id=\"{todo_id}\"]')", "the reminder listed")
+        self.css(session, f'.ovNotifications .todoRow[data-id="{todo_id}"] .todoComplete').click()
+        session.wait_for("!!document.querySelector('.ovNotifications .clearCompletedButton')", "Clear completed offered")
+        self.css(session, ".ovNotifications .clearCompletedButton").click()
+        session.wait_for("window.mainApp.timeline.get('todos').length === 0", "the reminder gone")
+        self.assertEqual(session.run("return window.e2eCalls.deleteTodos;"), [[todo_id]])
+        session.wait_for("!document.querySelector('.ovNotifications .todoRow')", "the list empty")
 
 
 if __name__ == "__main__":
