@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes PNGs of "Add Event" and "Manage Entities" on a new "Basic" timeline,
+# Writes PNGs of Add Event, Manage Entities, Display Settings, the CSV dialogs, Notifications and
+# the tips dialog on a new "Basic" timeline,
 # taken through WebKitWebDriver under Xvfb: scripts/content-dialog-pngs.sh [folder]
 # Builds the program in build/asan (or BUILD_DIR) first.
 set -euo pipefail

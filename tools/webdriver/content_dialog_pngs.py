@@ -4,7 +4,11 @@ two people, taken through WebKitWebDriver: content_dialog_pngs.py <program> <out
 display (scripts/content-dialog-pngs.sh provides one).
 
 - add-event.png: Add Event with "Battle" typed and a person in the "Person" role;
-- manage-entities.png: Manage Entities on "Person", the first person selected, with a birth event.
+- manage-entities.png: Manage Entities on "Person", the first person selected, with a birth date;
+- display-settings.png: Display Settings with "Tags" in the left column;
+- import-csv.png, export-csv.png: the separated-text import's second page and the export;
+- notifications.png: the Notifications panel with two suggestions and two reminders;
+- tips.png: the second "Getting Started" tip.
 """
 
 import os
@@ -65,6 +69,38 @@ def main():
         heading.click()
         session.wait_for("document.querySelector('#manageEntitiesModal .nameField').value !== ''", "a person selected")
         shoot(session, os.path.join(out, "manage-entities.png"))
+        session.run("window.mainApp.removeExistingModal();")
+
+        session.run("window.mainApp.showDisplaySettingsModal();")
+        session.wait_for("document.getElementById('displaySettingsModal').style.display === 'block'", "Display Settings open")
+        session.run("window.mainApp.dialogView('displaySettingsModal').moveItem('Tags', 'left', null);")
+        shoot(session, os.path.join(out, "display-settings.png"))
+        session.run("window.mainApp.removeExistingModal();")
+
+        session.run("window.mainApp.showImportCsvFirstModal();")
+        session.run(
+            "const template = window.mainApp.inspectorModel.get('template');"
+            "const data = btoa(JSON.stringify([['Title', 'Date (UTC)', 'Notes'], template]));"
+            "window.mainApp.showImportCsvSecondModal(data);"
+        )
+        session.wait_for("document.querySelectorAll('#importCsvModal .csvColumnRow').length === 3", "the import's second page")
+        shoot(session, os.path.join(out, "import-csv.png"))
+        session.run("window.mainApp.removeExistingModal();")
+        session.run("window.mainApp.showExportCSV();")
+        session.wait_for("document.getElementById('exportCsvModal').style.display === 'block'", "Export to CSV open")
+        shoot(session, os.path.join(out, "export-csv.png"))
+        session.run("window.mainApp.removeExistingModal();")
+
+        session.run("window.mainApp.timeline.update({todos: [{id: 'a', text: 'Check the tide tables', complete: true}, {id: 'b', text: 'Ask about the lighthouse', complete: false}], suggestions: [{id: 'generic_add_event', complete: true}, {id: 'generic_assign_person', complete: false}]});")
+        session.run("window.mainApp.showNotifications();")
+        session.wait_for("!!document.querySelector('.ovNotifications .todoRow')", "the Notifications panel")
+        shoot(session, os.path.join(out, "notifications.png"))
+        session.run("window.mainApp.notificationManager.hide();")
+
+        session.run("window.mainApp.showOnboardingModal('first-time-user');")
+        session.wait_for("document.getElementById('onboardingModal').style.display === 'block'", "the tips dialog")
+        session.driver.find_element(By.CSS_SELECTOR, "#onboardingModal .nextButton").click()
+        shoot(session, os.path.join(out, "tips.png"))
 
 
 if __name__ == "__main__":
