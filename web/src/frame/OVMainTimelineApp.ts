@@ -19,6 +19,7 @@ import { OVFindReplaceView } from "../dialogs/OVFindReplaceView";
 import { OVImportCsvView } from "../dialogs/OVImportCsvView";
 import { OVManageEntitiesView } from "../dialogs/OVManageEntitiesView";
 import { OVNewParentView } from "../dialogs/OVNewParentView";
+import { OVOnboardingView } from "../dialogs/OVOnboardingView";
 import { OVPrintView } from "../dialogs/OVPrintView";
 import { OVSyncManagerView } from "../dialogs/OVSyncManagerView";
 import { OVSyncSettingsView } from "../dialogs/OVSyncSettingsView";
@@ -647,7 +648,7 @@ export class OVMainTimelineApp {
   }
 
   showExportCSV(): void {
-    this.open("exportCsvModal", OVExportCSVView, () => {});
+    this.open("exportCsvModal", OVExportCSVView, (view) => view.resetForm());
   }
 
   showExportImage(): void {
@@ -671,6 +672,10 @@ export class OVMainTimelineApp {
     }
     const pair = decodeBase64Json(data) as unknown[];
     view.configureAsPage2(pair[0], pair[1]);
+  }
+
+  showOnboardingModal(category: string): void {
+    this.open("onboardingModal", OVOnboardingView, (view) => view.configureForCategory(category));
   }
 
   showNotifications(): void {

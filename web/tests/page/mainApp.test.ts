@@ -5,6 +5,9 @@ import assert from "node:assert/strict";
 import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
+import type { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
+import type { OVImportCsvView } from "../../src/dialogs/OVImportCsvView";
+import type { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
 import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
 import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
 import type { OVEnterDurationView } from "../../src/dialogs/OVEnterDurationView";
@@ -246,11 +249,13 @@ describe("the modal stack", () => {
     view.callback!("2d");
     assert.deepEqual(sentTo("moveSelectedEventsByDuration"), [[3, "2d"]]);
     app.showManageEntitiesModal();
-    const manage = app.dialogView<OVDialogStandIn>("manageEntitiesModal")!;
+    const manage = app.dialogView<OVManageEntitiesView>("manageEntitiesModal")!;
+    let measured = 0;
+    manage.immediateUpdateExpandedGroupHeight = () => void measured++;
     mock.timers.tick(249);
-    assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), []);
+    assert.equal(measured, 0);
     mock.timers.tick(1);
-    assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), [[]]);
+    assert.equal(measured, 1);
     app.showExportImage();
     app.showExportImage();
     const image = app.dialogView<OVDialogStandIn>("exportImageModal")!;
@@ -273,9 +278,9 @@ describe("the modal stack", () => {
   test("Add Entity refuses reserved, existing and empty names", () => {
     const app = documentSequence({ ...firstUpdate, entityUpdates: [{ id: "n1", name: "Mary" }] });
     app.showAddEntityModal("type-1");
-    const view = app.dialogView<OVDialogStandIn>("addEntityModal")!;
-    assert.deepEqual(view.callsTo("setTypeId"), [["type-1"]]);
-    assert.equal(view.windowTitle, "Add Entity");
+    const view = app.dialogView<OVAddEntityView>("addEntityModal")!;
+    assert.equal(view.windowTitle(), "Add Entity");
+    assert.equal(view.element.querySelector(".belowMessage")!.textContent, "NOTE: Entity names must be unique (e.g. Arcs and Characters cannot share a name).");
     const cases: [string, boolean][] = [
       ["Tag", false],
       ["Timeline", false],
@@ -294,8 +299,10 @@ describe("the modal stack", () => {
     app.showImportCsvSecondModal(base64(["a", "b"]));
     assert.deepEqual(logged, ["attempting to show Csv Second page when first page was never shown"]);
     app.showImportCsvFirstModal();
-    app.showImportCsvSecondModal(base64(["a", "b"]));
-    assert.deepEqual(app.dialogView<OVDialogStandIn>("importCsvModal")!.callsTo("configureAsPage2"), [["a", "b"]]);
+    app.showImportCsvSecondModal(base64([["a", "b"], { properties: [], types: [] }]));
+    const view = app.dialogView<OVImportCsvView>("importCsvModal")!;
+    assert.equal(view.page, 2);
+    assert.deepEqual(view.columns.map((c) => c.header), ["a", "b"]);
   });
 
   test("the new parent prompt answers false at once for an event with children or none", () => {
