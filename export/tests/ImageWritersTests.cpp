@@ -177,6 +177,7 @@ TEST(ImageWriters, ExtensionPicksTheWriter)
         {"c.jpeg", "\xff\xd8\xff"},
         {"d.JPG", "\xff\xd8\xff"},
         {"e.Bmp", "BM"},
+        {"Zeitleiste ä Ω.bmp", "BM"},
         {"f.gif", ""},
         {"nodot", ""},
         {"g.png.txt", ""},
