@@ -147,8 +147,9 @@ class WindowCommands(unittest.TestCase):
         )
         self.assertEqual(found, "Launch")
 
-        # Cut from the Edit menu takes the selected event out; Paste brings it back.
-        session.driver.find_element(By.CSS_SELECTOR, "#bounds").click()
+        # Cut from the Edit menu takes the selected event out; Paste brings it back. The search
+        # field gives up the focus first (a click on the timeline's empty space would deselect).
+        session.run("document.activeElement.blur();")
         self.choose(session, "Edit", "cut")
         session.wait_for(EVENT_TITLES + " === 'Landing'", "the found event cut")
         self.choose(session, "Edit", "paste")

@@ -311,11 +311,20 @@ export class OVMainTimelineApp {
     this.filterBarView.configureManageFilterMenu(decodeBase64Json(data) as string);
   }
 
-  applySearchResult(data: string, plainText: unknown, isError: unknown): void {
-    const result = (flag(plainText) ? JSON.parse(data) : decodeBase64Json(data)) as Record_;
+  // The window sends (Base64 result, no-match flag); with three arguments the second says the
+  // data is plain JSON. A search that found nothing sends no data: the old highlight goes.
+  applySearchResult(data: string, ...flags: unknown[]): void {
+    const plainText = flags.length >= 2 && flag(flags[0]);
+    const isError = flag(flags.length >= 2 ? flags[1] : flags[0]);
+    this.toolbar()?.markErrorTextItem("search", isError);
+    if (!data) {
+      this.timelineView.painter.highlightString = "";
+      this.relationshipView.painter.highlightString = "";
+      return;
+    }
+    const result = (plainText ? JSON.parse(data) : decodeBase64Json(data)) as Record_;
     this.timelineView.painter.highlightString = result.highlightString;
     this.relationshipView.painter.highlightString = result.highlightString;
-    this.toolbar()?.markErrorTextItem("search", flag(isError));
     const id = result.selectEventId;
     if (id && id !== OVEmptyGuidString) {
       this.timeline.clearSelection();

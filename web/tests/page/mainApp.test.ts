@@ -404,6 +404,29 @@ describe("search results and the toolbar once it exists", () => {
     assert.deepEqual(app.timeline.selectedEvents, ["e1"], "the empty id selects nothing");
   });
 
+  test("the window's two-argument call: a found event, then a search that found nothing", () => {
+    const marks: unknown[][] = [];
+    const toolbar = { toolbarCommands: [], menuCommands: [] } as any;
+    for (const name of ["setDisabled", "setSelectionCount", "setState", "focusTextItem", "setItemSliderValue", "adjustItemSliderValue", "setSliderPositionRange", "updateOptionsForIdentifier"]) {
+      toolbar[name] = () => {};
+    }
+    toolbar.markErrorTextItem = (...args: unknown[]) => marks.push(args);
+    const real = page.appToolbar;
+    page.appToolbar = toolbar;
+    try {
+      const app = documentSequence();
+      app.applySearchResult(base64({ highlightString: "On", selectEventId: "e1" }), false);
+      assert.deepEqual(app.timeline.selectedEvents, ["e1"]);
+      assert.equal(app.timelineView.painter.highlightString, "On");
+      app.applySearchResult("", true);
+      assert.equal(app.timelineView.painter.highlightString, "", "the old highlight goes");
+      assert.equal(app.relationshipView.painter.highlightString, "");
+      assert.deepEqual(marks, [["search", false], ["search", true]]);
+    } finally {
+      page.appToolbar = real;
+    }
+  });
+
   test("selecting from native code skips empty pieces and scrolls only to several events", () => {
     const app = documentSequence();
     app.selectAndScrollToEvents("e1,,");
