@@ -10,6 +10,11 @@ FileDialogs::Answer FakeFileDialogs::RunSave(const FileTypeList& types, const st
     return Next("save", types, label);
 }
 
+FileDialogs::Answer FakeFileDialogs::RunOpenProject(const FileTypeList& types, const std::string& label)
+{
+    return Next("project", types, label);
+}
+
 bool FakeFileDialogs::ConfirmReplace(const std::string& path)
 {
     replaceQuestions.push_back(path);

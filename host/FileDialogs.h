@@ -4,7 +4,8 @@
 // types (label, pattern; a pattern may hold several patterns separated by ";") and the first
 // type's label, and answers with a path, or the empty text when it was cancelled. Every path
 // answered uses "/" separators; a saved name without an extension gets the one of the type the
-// user selected. OVGTKFileDialogs shows GtkFileChooserNative dialogs, ScriptedFileDialogs
+// user selected. OVGTKFileDialogs shows GtkFileChooserNative dialogs (the project chooser a
+// GtkFileChooserDialog, which can report the folder the user opens), ScriptedFileDialogs
 // answers from a file (the program under the WebDriver), FakeFileDialogs from a queue (tests).
 
 #include <string>
@@ -26,6 +27,9 @@ public:
     // selected type's; when that names another existing file, the replacement is confirmed
     // again (the dialog only confirmed the name it showed).
     std::string ShowSave(const FileTypeList& types, const std::string& label);
+    // The chosen outside project: a project file as picked, or a package folder (a folder named
+    // like the types' folder patterns) as soon as the user opens it; "" when cancelled.
+    std::string ShowOpenProject(const FileTypeList& types, const std::string& label);
 
     // The patterns of one type: "*.tsv;*.txt" gives "*.tsv" and "*.txt"; empty parts dropped.
     static std::vector<std::string> SplitPatterns(const std::string& pattern);
@@ -42,6 +46,7 @@ protected:
     };
     virtual Answer RunOpen(const FileTypeList& types, const std::string& label) = 0;
     virtual Answer RunSave(const FileTypeList& types, const std::string& label) = 0;
+    virtual Answer RunOpenProject(const FileTypeList& types, const std::string& label) = 0;
     // True to replace the existing file `path`.
     virtual bool ConfirmReplace(const std::string& path) = 0;
 };

@@ -4,7 +4,8 @@
 
 typedef struct _GtkWidget GtkWidget;
 
-// The file dialogs as GtkFileChooserNative dialogs over the window `owner` (null: no parent),
+// The file dialogs as GtkFileChooserNative dialogs over the window `owner` (null: no parent; the
+// project chooser a GtkFileChooserDialog),
 // one filter per file type; neither a title nor a starting folder is set. The save dialog
 // confirms replacing an existing file.
 class OVGTKFileDialogs : public FileDialogs {
@@ -14,6 +15,8 @@ public:
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    // A GtkFileChooserDialog: a package folder ends the dialog as soon as the user opens it.
+    Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
     bool ConfirmReplace(const std::string& path) override;
 
 private:

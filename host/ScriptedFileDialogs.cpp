@@ -14,6 +14,11 @@ FileDialogs::Answer ScriptedFileDialogs::RunSave(const FileTypeList&, const std:
     return NextAnswer();
 }
 
+FileDialogs::Answer ScriptedFileDialogs::RunOpenProject(const FileTypeList&, const std::string&)
+{
+    return NextAnswer();
+}
+
 bool ScriptedFileDialogs::ConfirmReplace(const std::string&)
 {
     return true;

@@ -16,6 +16,7 @@ public:
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
     bool ConfirmReplace(const std::string& path) override;
 
 private:

@@ -10,7 +10,8 @@
 // (OVWKTimelineWindowSend.cpp); the page-call dispatcher (OVWKTimelineWindowDispatch.cpp); the
 // script senders (OVWKTimelineWindowScripts.cpp); menu commands and templates
 // (OVWKTimelineWindowCommands.cpp); file commands and dialogs (OVWKTimelineWindowFiles.cpp);
-// welcome lists, examples and opening by path (OVWKTimelineWindowWelcome.cpp).
+// welcome lists, examples and opening by path (OVWKTimelineWindowWelcome.cpp); the sync binder's
+// selection, context menu and Sync menu (OVWKTimelineWindowSync.cpp).
 
 #include <cstdint>
 #include <deque>
@@ -248,6 +249,24 @@ public:
     void PreviewLinkGroup(const std::string& linksJson, int32_t index);
     void RevealExternalLink(const std::string& link);
 
+    // ---- The sync binder's commands (OVWKTimelineWindowSync.cpp) ----
+
+    // The page's sync selection: comma-joined ids, which tab is shown and the selection's status
+    // class. The context menu request also brings the range new events are placed at.
+    void ShowSyncContextMenu(const std::string& ids, bool binderTab, bool eventsTab, const std::string& status,
+                             const std::string& defaultRange);
+    void ChangeSyncSelection(const std::string& ids, bool binderTab, bool eventsTab, const std::string& status);
+    // The text of the context menu item the user chose; an unknown text does nothing.
+    void HandleSyncContextMenuItem(const std::string& item);
+    // Sends the enabled state of the sixteen Sync menu items.
+    void UpdateSyncCommandStates();
+    // Asks for a project and opens it, unless one is open already.
+    void ChooseSyncProject();
+    // The binder's "try again": opens the remembered project again.
+    void ReloadSyncBinder();
+    void CloseSyncBinder();
+    void ShowSyncManager();
+
     // ---- Welcome lists, examples and opening files (OVWKTimelineWindowWelcome.cpp) ----
 
     // Only the urls that "Examples.json" lists.
@@ -279,6 +298,13 @@ private:
     bool ConfirmOpen(const std::string& caption, const std::string& text);
     // A print or image export has not finished yet (its browser is still there).
     bool IsExportRunning() const;
+    // The Sync menu's identifiers (OVWKTimelineWindowSync.cpp); false for any other.
+    bool DispatchSyncCommand(const std::string& identifier);
+    // The binder shown after opening a project, with the failure's message when it failed.
+    void ShowOpenedSyncBinder(bool opened, const OVDocumentError& error);
+    // The events of the selected outside items, created one item at a time.
+    void CreateEventsFromSelectedSyncItems();
+    void RevealLinkedEvents();
     // The menu commands' common steps (OVWKTimelineWindowCommands.cpp).
     template <class Owner, class Result>
     void WithDocument(Result (Owner::*command)());

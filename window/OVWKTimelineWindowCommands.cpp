@@ -250,7 +250,8 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
         command->second(*this, formFieldHasFocus);
         return;
     }
-    // The sync commands come with the sync binder of the window.
+    if (DispatchSyncCommand(identifier))
+        return;
     std::cout << "Unhandled Toolbar Item: " << identifier << std::endl;
 }
 

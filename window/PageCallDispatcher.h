@@ -732,8 +732,8 @@ PageCallDispatcher<Window>::Rows()
          }},
 
         // Sync.
-        {"closeSyncBinder", [](Window& w, const ListValue&) { ORVEL_IF_ABLE(w.CloseSyncBinder()) }},
-        {"reloadSyncBinder", [](Window& w, const ListValue&) { ORVEL_IF_ABLE(w.ReloadSyncBinder()) }},
+        {"closeSyncBinder", [](Window& w, const ListValue&) { w.CloseSyncBinder(); }},
+        {"reloadSyncBinder", [](Window& w, const ListValue&) { w.ReloadSyncBinder(); }},
         {"createEventsFromSyncItems",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
@@ -851,15 +851,14 @@ PageCallDispatcher<Window>::Rows()
          }},
         {"changeSyncItemSelection",
          [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(w.ChangeSyncSelection(a.GetString(1), a.GetBool(2), a.GetBool(3), a.GetString(4)))
+             w.ChangeSyncSelection(a.GetString(1), a.GetBool(2), a.GetBool(3), a.GetString(4));
          }},
         {"showSyncContextMenu",
          [](Window& w, const ListValue& a) {
-             ORVEL_IF_ABLE(
-                 w.ShowSyncContextMenu(a.GetString(1), a.GetBool(2), a.GetBool(3), a.GetString(4), a.GetString(5)))
+             w.ShowSyncContextMenu(a.GetString(1), a.GetBool(2), a.GetBool(3), a.GetString(4), a.GetString(5));
          }},
         {"syncContextMenuItemClicked",
-         [](Window& w, const ListValue& a) { ORVEL_IF_ABLE(w.HandleSyncContextMenuItem(a.GetString(1))) }},
+         [](Window& w, const ListValue& a) { w.HandleSyncContextMenuItem(a.GetString(1)); }},
 
         // Default context menu, to-dos and suggestions.
         {"showDefaultContextMenu", [](Window& w, const ListValue& a) { ShowDefaultContextMenu(w, a.GetInt(1)); }},

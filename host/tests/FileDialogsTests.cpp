@@ -120,4 +120,25 @@ TEST_F(FileDialogsTest, ScriptAnswersLineByLineAndMissingScriptCancels)
     EXPECT_EQ(missing.ShowOpen(kAny, "All Files"), "");
 }
 
+// The project chooser answers from the same queue or script as the other dialogs, a package folder
+// or a project file alike, and is recorded as its own kind.
+TEST_F(FileDialogsTest, TheProjectChooserAnswersFromTheQueueOrTheScript)
+{
+    const FileTypeList project = {{"Scrivener Project", "*.scriv;*.scrivx"}};
+    FakeFileDialogs fake;
+    fake.replies.push_back({"C:\\Books\\Novel.scriv", -1});
+    EXPECT_EQ(fake.ShowOpenProject(project, "Scrivener Project"), "C:/Books/Novel.scriv");
+    EXPECT_EQ(fake.ShowOpenProject(project, "Scrivener Project"), "");
+    ASSERT_EQ(fake.shown.size(), 2u);
+    EXPECT_EQ(fake.shown[0].kind, "project");
+    EXPECT_EQ(fake.shown[0].label, "Scrivener Project");
+
+    const std::string script = folder + "/dialogs.txt";
+    std::ofstream(script) << folder << "/Novel.scriv\n" << folder << "/Loose/Draft.scrivx\n\n";
+    ScriptedFileDialogs dialogs(script);
+    EXPECT_EQ(dialogs.ShowOpenProject(project, "Scrivener Project"), folder + "/Novel.scriv");
+    EXPECT_EQ(dialogs.ShowOpenProject(project, "Scrivener Project"), folder + "/Loose/Draft.scrivx");
+    EXPECT_EQ(dialogs.ShowOpenProject(project, "Scrivener Project"), "");
+}
+
 }  // namespace
