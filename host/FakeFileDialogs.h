@@ -13,7 +13,7 @@
 class FakeFileDialogs : public FileDialogs {
 public:
     struct Shown {
-        std::string kind;  // "open", "save"
+        std::string kind;  // "open", "save", "folder"
         FileTypeList types;
         std::string label;
     };
@@ -30,6 +30,7 @@ public:
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    Answer RunFolder() override { return Next("folder", {}, ""); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:

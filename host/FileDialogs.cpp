@@ -7,6 +7,11 @@ std::string FileDialogs::ShowOpen(const FileTypeList& types, const std::string& 
     return ForwardSlashes(RunOpen(types, label).path);
 }
 
+std::string FileDialogs::ShowFolder()
+{
+    return ForwardSlashes(RunFolder().path);
+}
+
 std::string FileDialogs::ShowSave(const FileTypeList& types, const std::string& label)
 {
     const Answer answer = RunSave(types, label);

@@ -26,6 +26,8 @@ public:
     // selected type's; when that names another existing file, the replacement is confirmed
     // again (the dialog only confirmed the name it showed).
     std::string ShowSave(const FileTypeList& types, const std::string& label);
+    // The chosen folder, or "" when cancelled.
+    std::string ShowFolder();
 
     // The patterns of one type: "*.tsv;*.txt" gives "*.tsv" and "*.txt"; empty parts dropped.
     static std::vector<std::string> SplitPatterns(const std::string& pattern);
@@ -42,6 +44,7 @@ protected:
     };
     virtual Answer RunOpen(const FileTypeList& types, const std::string& label) = 0;
     virtual Answer RunSave(const FileTypeList& types, const std::string& label) = 0;
+    virtual Answer RunFolder() = 0;
     // True to replace the existing file `path`.
     virtual bool ConfirmReplace(const std::string& path) = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include "host/FileDialogs.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -14,10 +16,11 @@ public:
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    Answer RunFolder() override { return Run(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:
-    Answer Run(bool save, const FileTypeList& types);
+    Answer Run(GtkFileChooserAction action, const FileTypeList& types);
 
     GtkWidget* owner;
 };

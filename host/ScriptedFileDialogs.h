@@ -16,6 +16,7 @@ public:
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    Answer RunFolder() override { return NextAnswer(); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:

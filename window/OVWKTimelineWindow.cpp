@@ -122,14 +122,6 @@ GtkWidget* OVWKTimelineWindow::GetWindowHandle() const
     return shell->GetHandle();
 }
 
-void OVWKTimelineWindow::CloseExportBrowser()
-{
-    // STAND-IN until exports arrive: no export browser is ever made, so only the clean-up
-    // timer can be running.
-    GetTimer().Stop(exportTimerId);
-    exportActive = false;
-}
-
 void OVWKTimelineWindow::ShowDocument()
 {
     showRequested = true;

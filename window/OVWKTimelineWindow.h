@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/OVTimelineWindow.h"
+#include "export/OVWKTimelineExportBrowser.h"
 #include "foundation/OVDocumentError.h"
 #include "host/BrowserView.h"
 #include "host/FileDialogs.h"
@@ -28,7 +29,6 @@
 #include "host/WindowShell.h"
 
 class OVGTKApplicationController;
-class OVWKTimelineExportBrowser;
 template <class Window>
 class PageCallDispatcher;
 
@@ -116,6 +116,24 @@ public:
     void SetBrowserFocus();
     // Timer 2 every 1000 ms, after a print or export began: closes the hidden export browser.
     void StartExportCleanupTimer();
+
+    // ---- Image and PDF export (OVWKTimelineWindowExport.cpp) ----
+
+    static constexpr const char* kExportFailedCaption = "Export Failed";
+    static constexpr const char* kExportFailedText = "The timeline could not be exported. Please try again.";
+    static constexpr const char* kWebExportIncompleteCaption = "Web Export Incomplete";
+    // Areas this wide or high are offered only as PDF.
+    static constexpr double kImageSizeLimit = 16384;
+
+    // The page's "exportImage": asks for a file (PDF always, images only below the limit) and
+    // starts the export browser on it. False when nothing started.
+    bool StartImageExport(double left, double top, double width, double height, const std::string& unitScale);
+    // How export browsers render and write images; the program's own until a test replaces them.
+    void SetExportServices(OVWKTimelineExportBrowser::ViewFactory makeView,
+                           OVWKTimelineExportBrowser::ImageWriter writeImage);
+    OVWKTimelineExportBrowser* GetExportBrowser() const { return exportBrowser.get(); }
+    // The export browser's end: a failure is shown, and the browser goes a second later.
+    void OnExportFinished(bool succeeded);
     // The top-level window's events, as the window procedure handles them. The close button
     // runs Close while the window shows a document of the controller and its browser has not
     // yet agreed to close; otherwise the window goes. The focus goes on to the page.
@@ -217,7 +235,8 @@ public:
     // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
-    // STAND-IN until the web export arrives: does nothing.
+    // A browsable copy of the timeline in a folder the user picks: the page's files, the data
+    // script and the attachments. Files that could not be written are counted and reported once.
     void StartWebExport();
 
     // ---- File commands and dialogs (OVWKTimelineWindowFiles.cpp) ----
@@ -295,7 +314,9 @@ private:
     std::unique_ptr<Shell> desktopShell;
     std::unique_ptr<BrowserView> browserView;  // owned from construction
     BrowserView* browser = nullptr;            // set once the view reports it was created
-    OVWKTimelineExportBrowser* exportBrowser = nullptr;
+    std::unique_ptr<OVWKTimelineExportBrowser> exportBrowser;
+    OVWKTimelineExportBrowser::ViewFactory exportViewFactory;
+    OVWKTimelineExportBrowser::ImageWriter exportImageWriter;
     bool exportActive = false;
     // Set when the browser has agreed to close; the close button then removes the window.
     bool closing = false;

@@ -1,0 +1,174 @@
+// Image and PDF export through the hidden export browser, its clean-up, and the web export.
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "app/OVGTKDocument.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/PlatformServices.h"
+#include "host/OVWKOffscreenView.h"
+#include "host/ResourceStore.h"
+#include "window/OVWKTimelineWindow.h"
+
+namespace {
+
+bool HasPdfExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return extension == "pdf";
+}
+
+std::string FileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void OVWKTimelineWindow::SetExportServices(OVWKTimelineExportBrowser::ViewFactory makeView,
+                                           OVWKTimelineExportBrowser::ImageWriter writeImage)
+{
+    exportViewFactory = std::move(makeView);
+    exportImageWriter = std::move(writeImage);
+}
+
+bool OVWKTimelineWindow::StartImageExport(double left, double top, double width, double height,
+                                          const std::string& unitScale)
+{
+    if (IsExportRunning()) {
+        ShowWarningMessage(kExportBusyCaption, kExportBusyText);
+        return false;
+    }
+    OVGTKDocument* doc = GetDocument();
+    if (!doc)
+        return false;
+    FileTypeList types = {{"PDF (*.pdf)", "*.pdf"}};
+    if (width < kImageSizeLimit && height < kImageSizeLimit) {
+        types.push_back({"PNG (*.png)", "*.png"});
+        types.push_back({"JPEG (*.jpg)", "*.jpg"});
+        types.push_back({"BMP (*.bmp)", "*.bmp"});
+    }
+    const std::string path = ShowSaveFileDialog(types, types.front().label);
+    if (path.empty())
+        return false;
+
+    if (!exportViewFactory)
+        exportViewFactory = [](OffscreenViewClient& client) { return std::make_unique<OVWKOffscreenView>(client); };
+    exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
+                                                                GetTimer(), exportViewFactory, exportImageWriter);
+    exportBrowser->SetOutputPath(path);
+    exportBrowser->SetDocumentRect(left, top, width, height);
+    // Screen pixels per inch: 96 at the monitor's scale.
+    GtkWidget* handle = GetWindowHandle();
+    exportBrowser->SetScreenDpi(96.0 * (handle && GTK_IS_WIDGET(handle) ? gtk_widget_get_scale_factor(handle) : 1));
+    exportBrowser->SetExportMode(HasPdfExtension(path) ? kExportModePdf : kExportModeImage);
+
+    const std::string entities = doc->GetEntityDetailsJson();
+    const std::string templateData = doc->GetTemplateViewModelJson();
+    const std::string update = doc->GetExportUpdateData(std::string(), 0, false);
+    const bool relationshipView = doc->GetRelationshipViewMode();
+    const bool flattenTree = doc->GetRelationshipViewFlattenTree();
+    const bool showOffsets = doc->GetRelationshipViewShowOffsets();
+    exportBrowser->LoadExportData(update, unitScale, templateData, entities, relationshipView, flattenTree, showOffsets,
+                                  false);
+    return true;
+}
+
+void OVWKTimelineWindow::OnExportFinished(bool succeeded)
+{
+    // The browser goes from the clean-up timer, never from inside its own callback.
+    StartExportCleanupTimer();
+    if (!succeeded)
+        ShowWarningMessage(kExportFailedCaption, kExportFailedText);
+}
+
+void OVWKTimelineWindow::CloseExportBrowser()
+{
+    if (exportActive && exportBrowser) {
+        exportBrowser->CloseBrowser();
+        exportBrowser.reset();
+    }
+    exportActive = false;
+    GetTimer().Stop(exportTimerId);
+}
+
+void OVWKTimelineWindow::StartWebExport()
+{
+    OVGTKDocument* doc = GetDocument();
+    if (!doc || !fileDialogs || !gPlatformServices)
+        return;
+    const std::string folder = fileDialogs->ShowFolder();
+    if (folder.empty())
+        return;
+    const std::string skin = doc->GetSkinName();
+    PlatformServices& platform = *gPlatformServices;
+    for (const std::string& sub :
+         {std::string("/css"), std::string("/images"), std::string("/font-face"),
+          std::string("/font-awesome-4.6.3/fonts"), std::string("/js"), std::string("/js/lib"),
+          std::string("/css/desktop/imgs/dhxtoolbar_skyblue"), std::string("/skins"), "/skins/" + skin})
+        platform.CreateDirectories(folder + sub);
+
+    // Each resource lands under its own path in the folder.
+    std::vector<std::string> resources = {
+        "images/orvelIcon.png",
+        "skins/" + skin + "/lens-left-arrow.png",
+        "skins/" + skin + "/lens-right-arrow.png",
+        "skins/" + skin + "/lens-middle.png",
+        "skins/" + skin + "/background.jpg",
+        "images/ZoomIn.png",
+        "images/ZoomOut.png",
+        "images/FindPrevious.png",
+        "images/FindNext.png",
+        "images/Cog.png",
+        "images/ZoomIn_disabled.png",
+        "images/ZoomOut_disabled.png",
+        "images/FindPrevious_disabled.png",
+        "images/FindNext_disabled.png",
+        "images/Cog_disabled.png",
+        "css/desktop/imgs/dhxtoolbar_skyblue/dhxtoolbar_arrow.gif",
+        "font-awesome-4.6.3/fonts/fontawesome-webfont.woff2",
+        "font-awesome-4.6.3/fonts/fontawesome-webfont.woff",
+        "font-face/Roboto-Regular.ttf",
+        "font-face/Roboto-Light.ttf",
+        "font-face/Roboto-Medium.ttf",
+        "font-face/Roboto-Bold.ttf",
+        "font-face/Roboto-Black.ttf",
+        "font-face/Roboto-Italic.ttf",
+        "js/orveltimeline_bundle.js",
+        "css/orveltimeline.css",
+        "orveltimeline.html",
+    };
+    int failures = 0;
+    for (const std::string& resource : resources) {
+        // A skin without a background image (or any row without a file) simply has no such file.
+        const void* data = nullptr;
+        size_t size = 0;
+        if (!LoadResourceData(FindResourceIdForPath(resource), data, size))
+            continue;
+        if (!SaveResourceToFile(resource, folder + "/" + resource))
+            ++failures;
+    }
+    if (!WriteFileAtomically(folder + "/orveltimeline_data.js", doc->GetExportDataScript()))
+        ++failures;
+
+    const std::string attachments = folder + "/attachments";
+    platform.CreateDirectories(attachments);
+    for (const std::string& file : doc->GetAttachmentFiles()) {
+        if (!platform.CopyFile(file, attachments + "/" + FileName(file)))
+            ++failures;
+    }
+    if (failures > 0)
+        ShowWarningMessage(kWebExportIncompleteCaption,
+                           std::to_string(failures) + " files could not be written to " + folder + ".");
+}
