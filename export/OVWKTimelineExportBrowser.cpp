@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "export/PdfPageSize.h"
 #include "foundation/SystemInfo.h"
 
 namespace {
@@ -48,16 +49,6 @@ std::string OVWKTimelineExportBrowser::FormatNumber(double value)
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000000");
-}
-
-int64_t OVWKTimelineExportBrowser::PdfPageWidthUm(double width, double dpi)
-{
-    return static_cast<int64_t>(std::ceil(width * 25000.0 / dpi));
-}
-
-int64_t OVWKTimelineExportBrowser::PdfPageHeightUm(double height, double dpi)
-{
-    return static_cast<int64_t>(std::ceil(height * 25000.0 / dpi) + 400.0);
 }
 
 void OVWKTimelineExportBrowser::SetDocumentRect(double x, double y, double width, double height)
@@ -236,8 +227,8 @@ void OVWKTimelineExportBrowser::OnExportSetupComplete(double height)
         return;
     }
     if (exportMode == kExportModePdf) {
-        view->PrintToPdf(outputPath, static_cast<double>(PdfPageWidthUm(documentRect.width, screenDpi)),
-                         static_cast<double>(PdfPageHeightUm(documentRect.height, screenDpi)),
+        const PdfPageSize page = ComputePdfPageSize(documentRect.width, documentRect.height, screenDpi, screenDpi);
+        view->PrintToPdf(outputPath, page.widthMicrometres, page.heightMicrometres,
                          [this](bool succeeded) { OnExportFinished(succeeded); });
         return;
     }

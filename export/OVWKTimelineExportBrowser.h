@@ -59,9 +59,6 @@ public:
     // The view's size by mode: print the page, PDF the document capped at 1000, image the document.
     int GetViewWidth() const;
     int GetViewHeight() const;
-    // The PDF paper size in micrometres for the document rectangle at the screen resolution.
-    static int64_t PdfPageWidthUm(double width, double dpi);
-    static int64_t PdfPageHeightUm(double height, double dpi);
     // Fixed notation, six decimals, a point under every locale.
     static std::string FormatNumber(double value);
 

@@ -14,7 +14,7 @@ packages=(
   xvfb xauth dbus locales-all webkit2gtk-driver python3-selenium python3-gi gir1.2-gtk-3.0
   zip unzip libxml2-utils python3 nodejs coreutils
   fonts-roboto-unhinted python3-fonttools librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils
-  x11-utils groff
+  x11-utils groff pngcheck poppler-utils libjpeg-turbo-progs
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "app/OVGTKDocument.h"
+#include "export/ImageWriters.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/PlatformServices.h"
 #include "host/OVWKOffscreenView.h"
@@ -65,6 +66,8 @@ bool OVWKTimelineWindow::StartImageExport(double left, double top, double width,
 
     if (!exportViewFactory)
         exportViewFactory = [](OffscreenViewClient& client) { return std::make_unique<OVWKOffscreenView>(client); };
+    if (!exportImageWriter)
+        exportImageWriter = SaveImageFile;
     exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
                                                                 GetTimer(), exportViewFactory, exportImageWriter);
     exportBrowser->SetOutputPath(path);

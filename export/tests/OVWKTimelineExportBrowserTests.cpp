@@ -259,9 +259,6 @@ TEST(ExportBrowserTests, FrameOfAnotherSizeOrAFailedWriteFailsTheExport)
 
 TEST(ExportBrowserTests, PdfPageSizeAndCappedView)
 {
-    EXPECT_EQ(OVWKTimelineExportBrowser::PdfPageWidthUm(960, 96), 250000);
-    EXPECT_EQ(OVWKTimelineExportBrowser::PdfPageHeightUm(600, 96), 156650);
-
     Harness h(kExportModePdf, 3000, 500);
     EXPECT_EQ(h.view->width, 1000);
     EXPECT_EQ(h.view->height, 500);

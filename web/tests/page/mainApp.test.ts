@@ -6,6 +6,7 @@ import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
 import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
 import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
+import type { OVExportImageView } from "../../src/dialogs/OVExportImageView";
 import type { OVEnterDurationView } from "../../src/dialogs/OVEnterDurationView";
 import type { OVEnterNameView } from "../../src/dialogs/OVEnterNameView";
 import type { OVNewParentView } from "../../src/dialogs/OVNewParentView";
@@ -246,9 +247,18 @@ describe("the modal stack", () => {
     mock.timers.tick(1);
     assert.deepEqual(manage.callsTo("immediateUpdateExpandedGroupHeight"), [[]]);
     app.showExportImage();
+    const image = app.dialogView<OVExportImageView>("exportImageModal")!;
+    assert.equal(image.startPicker.rangeConversion, app.timeline.rangeConversion);
+    const shown: unknown[] = [];
+    const calculate = image.calculateRangeOnShow.bind(image);
+    image.calculateRangeOnShow = () => {
+      shown.push(image.startPicker.rangeConversion);
+      calculate();
+    };
+    image.setRangeConversion = () => assert.fail("the conversion is given once, when the dialog is made");
     app.showExportImage();
-    const image = app.dialogView<OVDialogStandIn>("exportImageModal")!;
-    assert.deepEqual([image.callsTo("setRangeConversion").length, image.callsTo("calculateRangeOnShow").length], [1, 2]);
+    assert.equal(app.dialogView<OVExportImageView>("exportImageModal"), image);
+    assert.deepEqual(shown, [app.timeline.rangeConversion]);
   });
 
   test("in the web copy no dialog opens; popovers announce without touching the stack", () => {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
+#include "export/PrintBackend.h"
+
+// Printing on GTK: GtkPrintUnixDialog chooses printer and pages (or settings are given, for a
+// print without a dialog), a GtkPrintOperation prints the job, and each page is drawn when its
+// tile arrives (deferred drawing), painted through cairo scaled to the print context. GTK's own
+// page ranges are cleared and one copy is printed: the print manager already lists the pages.
+class OVGTKPrintBackend : public PrintBackend {
+public:
+    OVGTKPrintBackend();
+    // Prints with these settings and page set-up, without a dialog (RunDialog then returns true).
+    OVGTKPrintBackend(GtkPrintSettings* settings, GtkPageSetup* pageSetup);
+    ~OVGTKPrintBackend() override;
+    OVGTKPrintBackend(const OVGTKPrintBackend&) = delete;
+    OVGTKPrintBackend& operator=(const OVGTKPrintBackend&) = delete;
+
+    bool RunDialog(GtkWindow* parent) override;
+    PrintDialogResult GetDialogResult() const override;
+    bool StartJob(const std::string& jobName, int pageCount) override;
+    bool PrintPage(PrintTile tile) override;
+    void EndJob(std::function<void(bool ok)> done) override;
+
+private:
+    static void OnDrawPage(GtkPrintOperation* operation, GtkPrintContext* context, int pageNumber, gpointer self);
+    static void OnDone(GtkPrintOperation* operation, GtkPrintOperationResult result, gpointer self);
+    void DrawPendingPage();
+    void Finish(bool ok);
+
+    GtkPrintSettings* settings = nullptr;
+    GtkPageSetup* pageSetup = nullptr;
+    bool givenSettings = false;
+    GtkPrintOperation* operation = nullptr;
+    GtkPrintContext* waitingContext = nullptr;  // a page GTK asked for and that has no tile yet
+    std::deque<PrintTile> tiles;                // tiles that arrived before GTK asked for them
+    int printableWidth = 0;                     // the printer pixels the tiles are cut in
+    int printableHeight = 0;
+    bool jobFailed = false;
+    bool jobDone = false;
+    std::function<void(bool)> doneCallback;
+};
