@@ -233,11 +233,9 @@ void OVWKTimelineExportBrowser::OnExportSetupComplete(double height)
         return;
     }
     readyToCapture = true;
-    if (exportMode == kExportModeImage) {
-        // The page may still be laying out or animating: capture once it has been quiet this long
-        // and has painted the last change.
-        timer.Start(kCaptureTimerId, captureDelay, [this] { OnCaptureTimer(); });
-    }
+    // The page may still be laying out or animating: capture once it has been quiet this long
+    // and has painted the last change.
+    timer.Start(kCaptureTimerId, captureDelay, [this] { OnCaptureTimer(); });
 }
 
 void OVWKTimelineExportBrowser::OnCaptureTimer()
@@ -245,8 +243,94 @@ void OVWKTimelineExportBrowser::OnCaptureTimer()
     timer.Stop(kCaptureTimerId);
     if (finished)
         return;
+    if (exportMode == kExportModePrint && readyToCapture && !printManager) {
+        BeginPrint();
+        return;
+    }
     captureRequested = true;
     view->RequestSettled();
+}
+
+void OVWKTimelineExportBrowser::BeginPrint()
+{
+    if (!printBackend) {
+        OnExportFinished(false);
+        return;
+    }
+    readyToCapture = false;
+    nextPageIndex = 0;
+    printManager = std::make_unique<OVGTKPrintManager>(*printBackend, [this] { OnExportFinished(true); });
+    printManager->BeginDocument(printDialogResult, docInfo, static_cast<int>(documentRect.width),
+                                static_cast<int>(documentRect.height));
+    Progress();
+    timer.Start(kStepTimerId, pageStepInterval, [this] { OnPageStepTimer(); });
+}
+
+void OVWKTimelineExportBrowser::OnPageStepTimer()
+{
+    timer.Stop(kStepTimerId);
+    if (finished || !printManager || readyToCapture)
+        return;
+    if (nextPageIndex >= printManager->GetPageCount()) {
+        // Ends the job and calls OnExportFinished, which releases the manager.
+        printManager->EndDocument();
+        return;
+    }
+    const auto [column, row] = printManager->GetPageTile(nextPageIndex);
+    ++nextPageIndex;
+    readyToCapture = true;
+    ScrollToPageTile(column, row);
+}
+
+void OVWKTimelineExportBrowser::ScrollToPageTile(int column, int row)
+{
+    if (!(pageLoaded && scriptReady))
+        return;
+    tileX = column * pageRect.width;
+    tileY = row * pageRect.height;
+    scrollTargetX = std::min(tileX, documentRect.width - pageRect.width);
+    if (scrollTargetX <= 0)
+        scrollTargetX = 0;
+    scrollTargetY = std::min(tileY, documentRect.height - pageRect.height);
+    if (scrollTargetY <= 0)
+        scrollTargetY = 0;
+    if (std::fabs(paintScrollX - scrollTargetX) > 1 || std::fabs(paintScrollY - scrollTargetY) > 1)
+        Run("window.scrollTo(" + FormatNumber(tileX) + "," + FormatNumber(tileY) + ");");
+    // The capture asks whether the view has painted the tile and waits until it has.
+    timer.Start(kCaptureTimerId, pageCaptureDelay, [this] { OnCaptureTimer(); });
+}
+
+void OVWKTimelineExportBrowser::OnPrintSnapshot(bool succeeded, OffscreenView::Frame frame)
+{
+    if (finished || !printManager)
+        return;
+    PrintBitmap bitmap;
+    if (succeeded) {
+        bitmap.width = frame.width;
+        bitmap.height = frame.height;
+        bitmap.bgra = std::move(frame.bgra);
+    }
+    const double frameWidth = bitmap.width;
+    const double frameHeight = bitmap.height;
+    double width = frameWidth;
+    double sourceX = 0;
+    // The last column or row: the scroll stopped at the document's end, so the tile's part lies
+    // at the right or bottom of the frame.
+    if (frameWidth <= documentRect.width && frameWidth + tileX > documentRect.width) {
+        width = documentRect.width - tileX;
+        sourceX = frameWidth - width;
+    }
+    double height = frameHeight;
+    double sourceY = 0;
+    if (frameHeight <= documentRect.height && frameHeight + tileY > documentRect.height) {
+        height = documentRect.height - tileY;
+        sourceY = frameHeight - height;
+    }
+    Progress();
+    printManager->PrintPage(std::move(bitmap), static_cast<int>(sourceX), static_cast<int>(sourceY),
+                            static_cast<int>(width), static_cast<int>(height));
+    readyToCapture = false;
+    timer.Start(kStepTimerId, pageStepInterval, [this] { OnPageStepTimer(); });
 }
 
 void OVWKTimelineExportBrowser::OnSettled(OffscreenView&, double scrollX, double scrollY)
@@ -264,6 +348,9 @@ void OVWKTimelineExportBrowser::OnSettled(OffscreenView&, double scrollX, double
     captureRequested = false;
     if (exportMode == kExportModeImage)
         view->Snapshot([this](bool succeeded, OffscreenView::Frame frame) { OnSnapshot(succeeded, std::move(frame)); });
+    else if (exportMode == kExportModePrint && printManager)
+        view->Snapshot(
+            [this](bool succeeded, OffscreenView::Frame frame) { OnPrintSnapshot(succeeded, std::move(frame)); });
 }
 
 void OVWKTimelineExportBrowser::OnSnapshot(bool succeeded, OffscreenView::Frame frame)
@@ -296,6 +383,9 @@ void OVWKTimelineExportBrowser::OnExportFinished(bool succeeded)
     timer.Stop(kCaptureTimerId);
     timer.Stop(kStepTimerId);
     timer.Stop(kWatchdogTimerId);
+    // The manager may be the caller (its EndDocument): it goes from the main loop.
+    if (printManager)
+        timer.Post([manager = std::shared_ptr<OVGTKPrintManager>(std::move(printManager))] {});
     if (finishedCallback)
         finishedCallback(succeeded);
 }

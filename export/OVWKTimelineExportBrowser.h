@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "export/OVGTKPrintManager.h"
+#include "export/PrintBackend.h"
 #include "host/OffscreenView.h"
 #include "host/Timer.h"
 
@@ -42,6 +44,10 @@ public:
     void SetDocumentRect(double x, double y, double width, double height);
     void SetExportMode(int mode);
     void SetPageRect(double x, double y, double width, double height);
+    // Print mode: what the print dialog chose, the job's name and the printer that prints it.
+    void SetPrintDialogResult(const PrintDialogResult& result) { printDialogResult = result; }
+    void SetDocInfo(const std::string& jobName) { docInfo = jobName; }
+    void SetPrintBackend(std::unique_ptr<PrintBackend> backend) { printBackend = std::move(backend); }
     // Screen dots per inch for the PDF paper size (96 x the monitor's scale).
     void SetScreenDpi(double value) { screenDpi = value; }
     void LoadExportData(const std::string& data, const std::string& unitScale, const std::string& templateData,
@@ -77,6 +83,10 @@ private:
     void OnCaptureTimer();
     void OnSnapshot(bool succeeded, OffscreenView::Frame frame);
     void OnExportFinished(bool succeeded);
+    void BeginPrint();
+    void OnPageStepTimer();
+    void ScrollToPageTile(int column, int row);
+    void OnPrintSnapshot(bool succeeded, OffscreenView::Frame frame);
     void ApplyViewSize();
     void Progress();
     void OnWatchdog();
@@ -110,4 +120,12 @@ private:
     double scrollTargetX = 0, scrollTargetY = 0;
     double paintScrollX = 0, paintScrollY = 0;
     uint32_t captureDelay = 2000;
+    uint32_t pageCaptureDelay = 10;
+    uint32_t pageStepInterval = 10;
+    PrintDialogResult printDialogResult;
+    std::string docInfo;
+    std::unique_ptr<PrintBackend> printBackend;
+    std::unique_ptr<OVGTKPrintManager> printManager;
+    int nextPageIndex = 0;
+    double tileX = 0, tileY = 0;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/FakePrintBackend.h"
 #include "host/FakeOffscreenView.h"
 #include "host/FakeTimer.h"
 
@@ -320,6 +321,68 @@ TEST(ExportBrowserTests, CancelAndCloseEndTheViewOnce)
     h.browser->CloseBrowser();
     EXPECT_TRUE(h.view->closed);
     EXPECT_EQ(h.browser->GetBrowserIdentifier(), 7);
+}
+
+TEST(ExportBrowserTests, PrintScrollsToEachTileAndPrintsItsPart)
+{
+    // 2500 x 3000 printer pixels on 1000 x 1400 pages: 3 columns, 3 rows.
+    Harness h(kExportModePrint, 2500, 3000);
+    h.browser->SetPageRect(0, 0, 1000, 1400);
+    EXPECT_EQ(h.view->width, 1000);
+    EXPECT_EQ(h.view->height, 1400);
+    auto backend = std::make_unique<FakePrintBackend>();
+    FakePrintBackend& printer = *backend;
+    PrintDialogResult result;
+    result.printableWidth = 1000;
+    result.printableHeight = 1400;
+    h.browser->SetPrintDialogResult(result);
+    h.browser->SetDocInfo("Orvel Timeline 2 - Plan");
+    h.browser->SetPrintBackend(std::move(backend));
+    h.browser->SetDocumentRect(0, 0, 2500, 3000);
+    h.StartPage();
+    h.SetupComplete(3000);
+    ASSERT_TRUE(h.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    EXPECT_EQ(printer.jobName, "Orvel Timeline 2 - Plan");
+    EXPECT_EQ(printer.jobPageCount, 9);
+
+    for (int page = 0; page < 9; ++page) {
+        SCOPED_TRACE(page);
+        const int column = page % 3;
+        const int row = page / 3;
+        // Where the page can scroll to: the tile's origin, stopped at the document's end.
+        const double scrollX = std::min(column * 1000.0, 1500.0);
+        const double scrollY = std::min(row * 1400.0, 1600.0);
+        h.view->scripts.clear();
+        ASSERT_TRUE(h.timer.Fire(OVWKTimelineExportBrowser::kStepTimerId));
+        if (page > 0) {
+            EXPECT_EQ(
+                h.view->scripts,
+                std::vector<std::string>{"window.scrollTo(" + OVWKTimelineExportBrowser::FormatNumber(column * 1000.0) +
+                                         "," + OVWKTimelineExportBrowser::FormatNumber(row * 1400.0) + ");"});
+        }
+        EXPECT_EQ(h.timer.Interval(OVWKTimelineExportBrowser::kCaptureTimerId), 10u);
+        ASSERT_TRUE(h.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+        h.view->pendingSnapshot = nullptr;
+        h.browser->OnSettled(*h.view, scrollX, scrollY);
+        ASSERT_TRUE(h.view->pendingSnapshot);
+        h.view->pendingSnapshot(true, MakeFrame(1000, 1400));
+        ASSERT_EQ(printer.printed.size(), static_cast<size_t>(page + 1));
+        const PrintTile& tile = printer.printed.back();
+        const int width = column == 2 ? 500 : 1000;
+        const int height = row == 2 ? 200 : 1400;
+        EXPECT_EQ(tile.sourceX, 1000 - width);
+        EXPECT_EQ(tile.sourceY, 1400 - height);
+        EXPECT_EQ(tile.width, width);
+        EXPECT_EQ(tile.height, height);
+    }
+    // Page 3 is the top right tile: scrolled to 1500, its 500 pixels taken from x 500.
+    EXPECT_EQ(printer.printed[2].sourceX, 500);
+    EXPECT_EQ(printer.printed[2].width, 500);
+    EXPECT_TRUE(h.finishes.empty());
+    ASSERT_TRUE(h.timer.Fire(OVWKTimelineExportBrowser::kStepTimerId));
+    EXPECT_TRUE(printer.ended);
+    EXPECT_EQ(h.finishes, std::vector<bool>{true});
+    FakeTimer::RunPosted();
 }
 
 }  // namespace
