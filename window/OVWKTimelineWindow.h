@@ -128,9 +128,16 @@ public:
     // The page's "exportImage": asks for a file (PDF always, images only below the limit) and
     // starts the export browser on it. False when nothing started.
     bool StartImageExport(double left, double top, double width, double height, const std::string& unitScale);
-    // How export browsers render and write images; the program's own until a test replaces them.
+    // The page's "printWithSettings": the print dialog, then the export browser prints the range
+    // at the printer's resolution, tile by tile.
+    void StartPrint(double left, double top, double width, double height, const std::string& unitScale,
+                    const std::string& skin, double size, bool omitCollapsedLanes, bool wholeRange);
+    // How export browsers render, write images and reach the printer; the program's own until a
+    // test replaces them.
+    using PrintBackendFactory = std::function<std::unique_ptr<PrintBackend>()>;
     void SetExportServices(OVWKTimelineExportBrowser::ViewFactory makeView,
-                           OVWKTimelineExportBrowser::ImageWriter writeImage);
+                           OVWKTimelineExportBrowser::ImageWriter writeImage,
+                           PrintBackendFactory makePrintBackend = nullptr);
     OVWKTimelineExportBrowser* GetExportBrowser() const { return exportBrowser.get(); }
     // The export browser's end: a failure is shown, and the browser goes a second later.
     void OnExportFinished(bool succeeded);
@@ -317,6 +324,10 @@ private:
     std::unique_ptr<OVWKTimelineExportBrowser> exportBrowser;
     OVWKTimelineExportBrowser::ViewFactory exportViewFactory;
     OVWKTimelineExportBrowser::ImageWriter exportImageWriter;
+    PrintBackendFactory printBackendFactory;
+    // Makes the export browser with the window's services.
+    void CreateExportBrowser();
+    double GetScreenDpi() const;
     bool exportActive = false;
     // Set when the browser has agreed to close; the close button then removes the window.
     bool closing = false;

@@ -9,6 +9,7 @@
 
 #include "app/OVGTKDocument.h"
 #include "export/ImageWriters.h"
+#include "export/OVGTKPrintBackend.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/PlatformServices.h"
 #include "host/OVWKOffscreenView.h"
@@ -38,10 +39,89 @@ std::string FileName(const std::string& path)
 }  // namespace
 
 void OVWKTimelineWindow::SetExportServices(OVWKTimelineExportBrowser::ViewFactory makeView,
-                                           OVWKTimelineExportBrowser::ImageWriter writeImage)
+                                           OVWKTimelineExportBrowser::ImageWriter writeImage,
+                                           PrintBackendFactory makePrintBackend)
 {
     exportViewFactory = std::move(makeView);
     exportImageWriter = std::move(writeImage);
+    printBackendFactory = std::move(makePrintBackend);
+}
+
+void OVWKTimelineWindow::CreateExportBrowser()
+{
+    if (!exportViewFactory)
+        exportViewFactory = [](OffscreenViewClient& client) { return std::make_unique<OVWKOffscreenView>(client); };
+    if (!exportImageWriter)
+        exportImageWriter = SaveImageFile;
+    exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
+                                                                GetTimer(), exportViewFactory, exportImageWriter);
+}
+
+double OVWKTimelineWindow::GetScreenDpi() const
+{
+    // Screen pixels per inch: 96 at the monitor's scale.
+    GtkWidget* handle = GetWindowHandle();
+    return 96.0 * (handle && GTK_IS_WIDGET(handle) ? gtk_widget_get_scale_factor(handle) : 1);
+}
+
+void OVWKTimelineWindow::StartPrint(double left, double top, double width, double height, const std::string& unitScale,
+                                    const std::string& skin, double size, bool omitCollapsedLanes, bool wholeRange)
+{
+    if (IsExportRunning()) {
+        ShowWarningMessage(kExportBusyCaption, kExportBusyText);
+        return;
+    }
+    OVGTKDocument* doc = GetDocument();
+    if (!doc)
+        return;
+    // Made before the dialog, so its page may be ready when the user has chosen.
+    CreateExportBrowser();
+    const std::string name = doc->GetDisplayName();
+    const std::string jobName =
+        name.empty() ? std::string("Orvel Timeline 2 - Untitled") : "Orvel Timeline 2 - " + name;
+
+    std::unique_ptr<PrintBackend> backend =
+        printBackendFactory ? printBackendFactory() : std::make_unique<OVGTKPrintBackend>();
+    GtkWidget* handle = GetWindowHandle();
+    bool accepted = false;
+    {
+        Prompts::OpenGuard open;
+        accepted = backend->RunDialog(handle && GTK_IS_WINDOW(handle) ? GTK_WINDOW(handle) : nullptr);
+    }
+    if (!accepted) {
+        // The browser made for this print goes with the clean-up.
+        StartExportCleanupTimer();
+        return;
+    }
+    const PrintDialogResult result = backend->GetDialogResult();
+    const double screenDpi = GetScreenDpi();
+    const int sx = static_cast<int>(screenDpi);
+    const int px = static_cast<int>(result.dpiX);
+    const int py = static_cast<int>(result.dpiY);
+    if (px <= 0 || py <= 0) {
+        ShowWarningMessage("Print Failed", "The document could not be sent to the printer. Please try again later.");
+        StartExportCleanupTimer();
+        return;
+    }
+    const float scale = static_cast<float>(px) / static_cast<float>(sx);
+    const int pageWidth = (result.printableWidth * sx) / px;
+    const int pageHeight = (result.printableHeight * sx) / py;
+
+    exportBrowser->SetScreenDpi(screenDpi);
+    exportBrowser->SetDocumentRect(left, top, width * scale, height * scale);
+    exportBrowser->SetPageRect(0, 0, static_cast<int>(pageWidth * scale), static_cast<int>(pageHeight * scale));
+    exportBrowser->SetExportMode(kExportModePrint);
+    exportBrowser->SetPrintDialogResult(result);
+    exportBrowser->SetDocInfo(jobName);
+    exportBrowser->SetPrintBackend(std::move(backend));
+    const std::string update = doc->GetExportUpdateData(skin, size * scale, omitCollapsedLanes);
+    const std::string templateData = doc->GetTemplateViewModelJson();
+    const std::string entities = doc->GetEntityDetailsJson();
+    const bool relationshipView = doc->GetRelationshipViewMode();
+    const bool flattenTree = doc->GetRelationshipViewFlattenTree();
+    const bool showOffsets = doc->GetRelationshipViewShowOffsets();
+    exportBrowser->LoadExportData(update, unitScale, templateData, entities, relationshipView, flattenTree, showOffsets,
+                                  wholeRange);
 }
 
 bool OVWKTimelineWindow::StartImageExport(double left, double top, double width, double height,
@@ -64,17 +144,10 @@ bool OVWKTimelineWindow::StartImageExport(double left, double top, double width,
     if (path.empty())
         return false;
 
-    if (!exportViewFactory)
-        exportViewFactory = [](OffscreenViewClient& client) { return std::make_unique<OVWKOffscreenView>(client); };
-    if (!exportImageWriter)
-        exportImageWriter = SaveImageFile;
-    exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
-                                                                GetTimer(), exportViewFactory, exportImageWriter);
+    CreateExportBrowser();
     exportBrowser->SetOutputPath(path);
     exportBrowser->SetDocumentRect(left, top, width, height);
-    // Screen pixels per inch: 96 at the monitor's scale.
-    GtkWidget* handle = GetWindowHandle();
-    exportBrowser->SetScreenDpi(96.0 * (handle && GTK_IS_WIDGET(handle) ? gtk_widget_get_scale_factor(handle) : 1));
+    exportBrowser->SetScreenDpi(GetScreenDpi());
     exportBrowser->SetExportMode(HasPdfExtension(path) ? kExportModePdf : kExportModeImage);
 
     const std::string entities = doc->GetEntityDetailsJson();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/FakePrintBackend.h"
 #include "host/FakeOffscreenView.h"
 #include "host/ResourceStore.h"
 #include "window/tests/WindowTestSupport.h"
@@ -49,6 +50,13 @@ protected:
             [this](const std::string& path, const uint8_t*, int width, int height) {
                 written.push_back(path + " " + std::to_string(width) + "x" + std::to_string(height));
                 return true;
+            },
+            [this] {
+                auto backend = std::make_unique<FakePrintBackend>();
+                backend->dialogAccepted = printAccepted;
+                backend->result = printResult;
+                printers.push_back(backend.get());
+                return backend;
             });
         return parts;
     }
@@ -70,6 +78,9 @@ protected:
     TemporaryFolder folder;
     std::vector<FakeOffscreenView*> views;
     std::vector<std::string> written;
+    std::vector<FakePrintBackend*> printers;
+    bool printAccepted = true;
+    PrintDialogResult printResult;
 };
 
 TEST_F(ExportTest, SaveDialogOffersImagesOnlyBelowTheLimit)
@@ -193,6 +204,57 @@ TEST_F(ExportTest, ImageIsWrittenAndNothingIsShown)
     EXPECT_EQ(written, std::vector<std::string>{folder.Path() + "/a.png 40x30"});
     EXPECT_TRUE(parts.prompts->shown.empty());
     EXPECT_TRUE(parts.timer->IsRunning(OVWKTimelineWindow::kExportTimerId));
+}
+
+TEST_F(ExportTest, CancelledPrintDialogClosesTheBrowserASecondLater)
+{
+    WindowParts& parts = DocumentWindow();
+    printAccepted = false;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    ASSERT_EQ(printers.size(), 1u);
+    // Made before the dialog opened, it goes with the clean-up.
+    EXPECT_NE(parts.window->GetExportBrowser(), nullptr);
+    EXPECT_EQ(parts.timer->Interval(OVWKTimelineWindow::kExportTimerId), 1000u);
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+
+    printAccepted = true;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    EXPECT_EQ(printers.size(), 2u);
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_NE(parts.window->GetExportBrowser(), nullptr);
+}
+
+TEST_F(ExportTest, PrintRendersAtThePrintersResolutionUnderTheJobsName)
+{
+    WindowParts& parts = DocumentWindow();
+    // A4 at 300 dpi.
+    printResult.dpiX = 300;
+    printResult.dpiY = 300;
+    printResult.printableWidth = 2480;
+    printResult.printableHeight = 3508;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    OVWKTimelineExportBrowser* browser = parts.window->GetExportBrowser();
+    ASSERT_NE(browser, nullptr);
+    // Scale 300 / 96; a page of (2480 x 96) / 300 = 793 by (3508 x 96) / 300 = 1122 screen pixels,
+    // rendered at 2478 x 3506.
+    EXPECT_EQ(browser->GetExportMode(), kExportModePrint);
+    EXPECT_EQ(browser->GetViewWidth(), 2478);
+    EXPECT_EQ(browser->GetViewHeight(), 3506);
+    PageAnswers(*browser, 1562.5);
+    EXPECT_NE(FindScriptIn(views.back()->scripts, "window.mainApp.setDocumentSize(3125.000000,1562.500000);"), -1);
+    ASSERT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0]->jobName, "Orvel Timeline 2 - Untitled");
+    // 3125 x 1562 on 2478 x 3506 pages: two columns, one row.
+    EXPECT_EQ(printers[0]->jobPageCount, 2);
+
+    // A second request while it prints is refused.
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    EXPECT_EQ(printers.size(), 1u);
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Operation in Progress");
 }
 
 // ---- Web export ----
