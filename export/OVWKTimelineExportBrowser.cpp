@@ -278,6 +278,8 @@ void OVWKTimelineExportBrowser::OnPageStepTimer()
     }
     const auto [column, row] = printManager->GetPageTile(nextPageIndex);
     ++nextPageIndex;
+    if (pageProgress)
+        pageProgress(nextPageIndex, printManager->GetPageCount());
     readyToCapture = true;
     ScrollToPageTile(column, row);
 }

@@ -48,6 +48,11 @@ public:
     void SetPrintDialogResult(const PrintDialogResult& result) { printDialogResult = result; }
     void SetDocInfo(const std::string& jobName) { docInfo = jobName; }
     void SetPrintBackend(std::unique_ptr<PrintBackend> backend) { printBackend = std::move(backend); }
+    // Told before each printed page: its number from 1 and the job's page count.
+    void SetPageProgressCallback(std::function<void(int page, int count)> callback)
+    {
+        pageProgress = std::move(callback);
+    }
     // Screen dots per inch for the PDF paper size (96 x the monitor's scale).
     void SetScreenDpi(double value) { screenDpi = value; }
     void LoadExportData(const std::string& data, const std::string& unitScale, const std::string& templateData,
@@ -127,5 +132,6 @@ private:
     std::unique_ptr<PrintBackend> printBackend;
     std::unique_ptr<OVGTKPrintManager> printManager;
     int nextPageIndex = 0;
+    std::function<void(int page, int count)> pageProgress;
     double tileX = 0, tileY = 0;
 };

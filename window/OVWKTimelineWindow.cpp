@@ -50,6 +50,7 @@ OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, s
 
 OVWKTimelineWindow::~OVWKTimelineWindow()
 {
+    HideExportProgress();
     // The view calls back into this object; it goes first.
     browserView.reset();
 }

@@ -141,6 +141,8 @@ public:
     OVWKTimelineExportBrowser* GetExportBrowser() const { return exportBrowser.get(); }
     // The export browser's end: a failure is shown, and the browser goes a second later.
     void OnExportFinished(bool succeeded);
+    // The progress dialog's Cancel: ends the running export as a failure.
+    void CancelExport();
     // The top-level window's events, as the window procedure handles them. The close button
     // runs Close while the window shows a document of the controller and its browser has not
     // yet agreed to close; otherwise the window goes. The focus goes on to the page.
@@ -327,6 +329,10 @@ private:
     PrintBackendFactory printBackendFactory;
     // Makes the export browser with the window's services.
     void CreateExportBrowser();
+    // A small dialog over the window while an export or print runs; only over a real window.
+    void ShowExportProgress(const std::string& text);
+    void HideExportProgress();
+    GtkWidget* exportProgressDialog = nullptr;
     double GetScreenDpi() const;
     bool exportActive = false;
     // Set when the browser has agreed to close; the close button then removes the window.

@@ -114,6 +114,9 @@ void OVWKTimelineWindow::StartPrint(double left, double top, double width, doubl
     exportBrowser->SetPrintDialogResult(result);
     exportBrowser->SetDocInfo(jobName);
     exportBrowser->SetPrintBackend(std::move(backend));
+    exportBrowser->SetPageProgressCallback([this](int page, int count) {
+        ShowExportProgress("Printing page " + std::to_string(page) + " of " + std::to_string(count) + "...");
+    });
     const std::string update = doc->GetExportUpdateData(skin, size * scale, omitCollapsedLanes);
     const std::string templateData = doc->GetTemplateViewModelJson();
     const std::string entities = doc->GetEntityDetailsJson();
@@ -122,6 +125,7 @@ void OVWKTimelineWindow::StartPrint(double left, double top, double width, doubl
     const bool showOffsets = doc->GetRelationshipViewShowOffsets();
     exportBrowser->LoadExportData(update, unitScale, templateData, entities, relationshipView, flattenTree, showOffsets,
                                   wholeRange);
+    ShowExportProgress("Preparing the pages...");
 }
 
 bool OVWKTimelineWindow::StartImageExport(double left, double top, double width, double height,
@@ -158,11 +162,53 @@ bool OVWKTimelineWindow::StartImageExport(double left, double top, double width,
     const bool showOffsets = doc->GetRelationshipViewShowOffsets();
     exportBrowser->LoadExportData(update, unitScale, templateData, entities, relationshipView, flattenTree, showOffsets,
                                   false);
+    ShowExportProgress("Exporting the timeline...");
     return true;
+}
+
+void OVWKTimelineWindow::ShowExportProgress(const std::string& text)
+{
+    GtkWidget* handle = GetWindowHandle();
+    if (!handle || !GTK_IS_WINDOW(handle))
+        return;
+    if (!exportProgressDialog) {
+        exportProgressDialog =
+            gtk_dialog_new_with_buttons("Orvel Timeline 2", GTK_WINDOW(handle), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                        "Cancel", GTK_RESPONSE_CANCEL, nullptr);
+        gtk_window_set_resizable(GTK_WINDOW(exportProgressDialog), FALSE);
+        GtkWidget* label = gtk_label_new(nullptr);
+        gtk_widget_set_margin_start(label, 24);
+        gtk_widget_set_margin_end(label, 24);
+        gtk_widget_set_margin_top(label, 16);
+        gtk_widget_set_margin_bottom(label, 8);
+        gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(exportProgressDialog))), label);
+        g_object_set_data(G_OBJECT(exportProgressDialog), "label", label);
+        g_signal_connect(exportProgressDialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer self) {
+                             static_cast<OVWKTimelineWindow*>(self)->CancelExport();
+                         }),
+                         this);
+        g_signal_connect(exportProgressDialog, "destroy", G_CALLBACK(gtk_widget_destroyed), &exportProgressDialog);
+    }
+    gtk_label_set_text(GTK_LABEL(g_object_get_data(G_OBJECT(exportProgressDialog), "label")), text.c_str());
+    gtk_widget_show_all(exportProgressDialog);
+}
+
+void OVWKTimelineWindow::HideExportProgress()
+{
+    if (exportProgressDialog)
+        gtk_widget_destroy(exportProgressDialog);
+}
+
+void OVWKTimelineWindow::CancelExport()
+{
+    HideExportProgress();
+    if (exportBrowser)
+        exportBrowser->Cancel();
 }
 
 void OVWKTimelineWindow::OnExportFinished(bool succeeded)
 {
+    HideExportProgress();
     // The browser goes from the clean-up timer, never from inside its own callback.
     StartExportCleanupTimer();
     if (!succeeded)
@@ -171,6 +217,7 @@ void OVWKTimelineWindow::OnExportFinished(bool succeeded)
 
 void OVWKTimelineWindow::CloseExportBrowser()
 {
+    HideExportProgress();
     if (exportActive && exportBrowser) {
         exportBrowser->CloseBrowser();
         exportBrowser.reset();

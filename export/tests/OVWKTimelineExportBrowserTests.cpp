@@ -338,6 +338,9 @@ TEST(ExportBrowserTests, PrintScrollsToEachTileAndPrintsItsPart)
     h.browser->SetPrintDialogResult(result);
     h.browser->SetDocInfo("Orvel Timeline 2 - Plan");
     h.browser->SetPrintBackend(std::move(backend));
+    std::vector<std::string> progress;
+    h.browser->SetPageProgressCallback(
+        [&](int page, int count) { progress.push_back(std::to_string(page) + "/" + std::to_string(count)); });
     h.browser->SetDocumentRect(0, 0, 2500, 3000);
     h.StartPage();
     h.SetupComplete(3000);
@@ -381,6 +384,7 @@ TEST(ExportBrowserTests, PrintScrollsToEachTileAndPrintsItsPart)
     EXPECT_TRUE(h.finishes.empty());
     ASSERT_TRUE(h.timer.Fire(OVWKTimelineExportBrowser::kStepTimerId));
     EXPECT_TRUE(printer.ended);
+    EXPECT_EQ(progress, (std::vector<std::string>{"1/9", "2/9", "3/9", "4/9", "5/9", "6/9", "7/9", "8/9", "9/9"}));
     EXPECT_EQ(h.finishes, std::vector<bool>{true});
     FakeTimer::RunPosted();
 }

@@ -24,6 +24,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from program_session import ProgramSession, wait_until  # noqa: E402
 
 PROGRAM = None
+
+# Writes the whole screen as a PNG (argument 1).
+SCREEN_PNG = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
+"""
 LIMIT = 120
 
 
@@ -112,6 +121,10 @@ class Export(unittest.TestCase):
         path = os.path.join(self.out, "timeline.png")
         self.answer_next_dialog(path, 1)
         self.export(session, 2000, 800)
+        if os.environ.get("ORVEL_EXPORT_KEEP"):
+            # The screen while the export runs: the progress dialog over the window.
+            time.sleep(1)
+            subprocess.run([sys.executable, "-c", SCREEN_PNG, os.path.join(self.out, "progress.png")], check=False)
         wait_until(lambda: os.path.exists(path), LIMIT, "the PNG written")
         width, height, channels, rows = read_png(path)
         self.assertEqual((width, height), (2000, 800))

@@ -257,6 +257,21 @@ TEST_F(ExportTest, PrintRendersAtThePrintersResolutionUnderTheJobsName)
     EXPECT_EQ(parts.prompts->shown[0].caption, "Operation in Progress");
 }
 
+TEST_F(ExportTest, CancelEndsTheExportAsAFailureAndCleansUp)
+{
+    WindowParts& parts = DocumentWindow();
+    parts.dialogs->replies.push_back({folder.Path() + "/a.png", 1});
+    ASSERT_TRUE(parts.window->StartImageExport(0, 0, 40, 30, "1"));
+    parts.window->CancelExport();
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Export Failed");
+    EXPECT_FALSE(parts.timer->IsRunning(OVWKTimelineExportBrowser::kWatchdogTimerId));
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+    // A page answering after the cancel writes nothing.
+    EXPECT_TRUE(written.empty());
+}
+
 // ---- Web export ----
 
 // The files of the copy, relative to its folder, with "/" between folders.
