@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <cairo-pdf.h>
 #include <utility>
 
 namespace {
@@ -41,21 +43,44 @@ cairo_surface_t* TileSurface(const PrintTile& tile)
 }
 
 // Paints the tile at the top left of the printable area, one printer pixel per pixel: the
-// context's units are scaled to the printer pixels the tiles were cut in.
-void DrawTile(GtkPrintContext* context, const PrintTile& tile, int printableWidth, int printableHeight)
+// context's units (contextWidth x contextHeight for the printable area) are scaled to the printer
+// pixels the tiles were cut in.
+void DrawTile(cairo_t* cr, double contextWidth, double contextHeight, const PrintTile& tile, int printableWidth,
+              int printableHeight)
 {
     cairo_surface_t* surface = TileSurface(tile);
     if (surface == nullptr)
         return;  // the page comes out blank
-    cairo_t* cr = gtk_print_context_get_cairo_context(context);
     cairo_save(cr);
     if (printableWidth > 0 && printableHeight > 0)
-        cairo_scale(cr, gtk_print_context_get_width(context) / printableWidth,
-                    gtk_print_context_get_height(context) / printableHeight);
+        cairo_scale(cr, contextWidth / printableWidth, contextHeight / printableHeight);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(surface);
+}
+
+void DrawTile(GtkPrintContext* context, const PrintTile& tile, int printableWidth, int printableHeight)
+{
+    DrawTile(gtk_print_context_get_cairo_context(context), gtk_print_context_get_width(context),
+             gtk_print_context_get_height(context), tile, printableWidth, printableHeight);
+}
+
+// The file a print to a PDF file writes, "" for any other printer. Such a job is drawn straight
+// into a cairo PDF surface page by page: GTK's print operation draws a PDF file only inside a
+// nested main loop of its own, which would run the whole print loop re-entrantly.
+std::string PdfFileOf(GtkPrintSettings* settings)
+{
+    if (settings == nullptr)
+        return "";
+    const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+    const char* format = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+    if (uri == nullptr || (format != nullptr && std::strcmp(format, "pdf") != 0))
+        return "";
+    char* path = g_filename_from_uri(uri, nullptr, nullptr);
+    std::string result = path != nullptr ? path : "";
+    g_free(path);
+    return result;
 }
 
 }  // namespace
@@ -71,6 +96,8 @@ OVGTKPrintBackend::OVGTKPrintBackend(GtkPrintSettings* givenPrintSettings, GtkPa
 
 OVGTKPrintBackend::~OVGTKPrintBackend()
 {
+    if (pdfSurface != nullptr)
+        cairo_surface_destroy(pdfSurface);
     if (operation != nullptr) {
         g_signal_handlers_disconnect_by_data(operation, this);
         if (!jobDone)
@@ -145,14 +172,33 @@ PrintDialogResult OVGTKPrintBackend::GetDialogResult() const
 
 bool OVGTKPrintBackend::StartJob(const std::string& jobName, int pageCount)
 {
-    if (operation != nullptr || pageCount <= 0) {
-        jobDone = operation == nullptr;
+    if (operation != nullptr || pdfSurface != nullptr || pageCount <= 0) {
+        jobDone = operation == nullptr && pdfSurface == nullptr;
         jobFailed = true;
         return false;
     }
     PrintDialogResult result = GetDialogResult();
     printableWidth = result.printableWidth;
     printableHeight = result.printableHeight;
+    pdfPath = PdfFileOf(settings);
+    if (!pdfPath.empty()) {
+        GtkPageSetup* setup = pageSetup != nullptr ? pageSetup : nullptr;
+        double widthPoints = setup != nullptr ? gtk_page_setup_get_paper_width(setup, GTK_UNIT_POINTS) : 595;
+        double heightPoints = setup != nullptr ? gtk_page_setup_get_paper_height(setup, GTK_UNIT_POINTS) : 842;
+        pdfLeft = setup != nullptr ? gtk_page_setup_get_left_margin(setup, GTK_UNIT_POINTS) : 0;
+        pdfTop = setup != nullptr ? gtk_page_setup_get_top_margin(setup, GTK_UNIT_POINTS) : 0;
+        pdfWidth = setup != nullptr ? gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS) : widthPoints;
+        pdfHeight = setup != nullptr ? gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS) : heightPoints;
+        pdfSurface = cairo_pdf_surface_create(pdfPath.c_str(), widthPoints, heightPoints);
+        if (cairo_surface_status(pdfSurface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(pdfSurface);
+            pdfSurface = nullptr;
+            jobFailed = true;
+            jobDone = true;
+            return false;
+        }
+        return true;
+    }
     GtkPrintSettings* jobSettings = settings != nullptr ? gtk_print_settings_copy(settings) : gtk_print_settings_new();
     // The pages are the print manager's list already; GTK must print each of them once.
     gtk_print_settings_set_print_pages(jobSettings, GTK_PRINT_PAGES_ALL);
@@ -185,6 +231,14 @@ bool OVGTKPrintBackend::StartJob(const std::string& jobName, int pageCount)
 
 bool OVGTKPrintBackend::PrintPage(PrintTile tile)
 {
+    if (pdfSurface != nullptr) {
+        cairo_t* cr = cairo_create(pdfSurface);
+        cairo_translate(cr, pdfLeft, pdfTop);
+        DrawTile(cr, pdfWidth, pdfHeight, tile, printableWidth, printableHeight);
+        cairo_destroy(cr);
+        cairo_surface_show_page(pdfSurface);
+        return cairo_surface_status(pdfSurface) == CAIRO_STATUS_SUCCESS;
+    }
     if (operation == nullptr || jobDone)
         return false;
     tiles.push_back(std::move(tile));
@@ -194,6 +248,16 @@ bool OVGTKPrintBackend::PrintPage(PrintTile tile)
 
 void OVGTKPrintBackend::EndJob(std::function<void(bool ok)> done)
 {
+    if (pdfSurface != nullptr) {
+        cairo_surface_finish(pdfSurface);
+        bool ok = cairo_surface_status(pdfSurface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(pdfSurface);
+        pdfSurface = nullptr;
+        jobDone = true;
+        jobFailed = !ok;
+        done(ok);
+        return;
+    }
     if (operation == nullptr || jobDone) {
         done(!jobFailed);
         return;

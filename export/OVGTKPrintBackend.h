@@ -38,6 +38,13 @@ private:
     GtkPageSetup* pageSetup = nullptr;
     bool givenSettings = false;
     GtkPrintOperation* operation = nullptr;
+    // A print to a PDF file: the file's surface and the printable area on its pages, in points.
+    std::string pdfPath;
+    cairo_surface_t* pdfSurface = nullptr;
+    double pdfLeft = 0;
+    double pdfTop = 0;
+    double pdfWidth = 0;
+    double pdfHeight = 0;
     GtkPrintContext* waitingContext = nullptr;  // a page GTK asked for and that has no tile yet
     std::deque<PrintTile> tiles;                // tiles that arrived before GTK asked for them
     int printableWidth = 0;                     // the printer pixels the tiles are cut in

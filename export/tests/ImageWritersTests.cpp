@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +177,7 @@ TEST(ImageWriters, ExtensionPicksTheWriter)
         {"c.jpeg", "\xff\xd8\xff"},
         {"d.JPG", "\xff\xd8\xff"},
         {"e.Bmp", "BM"},
+        {"Zeitleiste ä Ω.bmp", "BM"},
         {"f.gif", ""},
         {"nodot", ""},
         {"g.png.txt", ""},
@@ -256,6 +259,37 @@ TEST(ImageWriters, LargerFrameReadsBackExactly)
               std::to_string(width) + " " + std::to_string(height) + " 6\n" + Hex(AsRgba(frame)) + "\n");
     ASSERT_TRUE(WriteBmp(folder / "big.bmp", width, height, frame.data()));
     EXPECT_EQ(fs::file_size(folder / "big.bmp"), 54u + frame.size());
+}
+
+TEST(ImageWriters, WriteFailingHalfWayReturnsFalseAndKeepsTheOldFile)
+{
+    // A frame of noise, so that every format's file is far larger than the limit below.
+    const int width = 200;
+    const int height = 100;
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
+    uint32_t state = 99;
+    for (uint8_t& b : frame) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    for (const char* name : {"out.png", "out.jpg", "out.bmp"}) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        std::ofstream(folder / name) << "precious";
+        // As on a full disk: writes past 1000 bytes fail (EFBIG, the signal ignored).
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 1000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool written = SaveImageFile(folder / name, frame.data(), width, height);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadFile(folder / name), "precious");
+        EXPECT_EQ(folder.EntryCount(), 1u);  // no temporary file left
+    }
 }
 
 }  // namespace

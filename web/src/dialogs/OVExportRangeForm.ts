@@ -59,6 +59,7 @@ export abstract class OVExportRangeView extends OVPromptView {
   constructor(element: HTMLElement, title: string, body: string, footer: string) {
     super(element, rangeFormHtml + body, footer);
     this.setWindowTitle(title);
+    this.find(".modal-dialog").classList.add("ovExportDialog");
     this.startPicker = new OVDatePicker(this.find<HTMLInputElement>(".startDateField"));
     this.endPicker = new OVDatePicker(this.find<HTMLInputElement>(".endDateField"));
     this.endPicker.setAsEndPickerOf(this.startPicker);
