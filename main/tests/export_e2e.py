@@ -5,7 +5,8 @@ The file dialogs answer from a script file (the program's "--dialog-script="). A
 timeline gets ten events through the bridge; the page's "exportImage" call then writes a
 2000 x 800 PNG, read back with Python's zlib (size, and more than one colour), and a 960 x 600
 range as PDF, whose page size pdfinfo reads. The menu command "exportWeb" writes the web copy
-into a folder; its listing is checked here. With ORVEL_EXPORT_KEEP set, the written files are
+into a folder; its listing is checked here. Last, the export dialog is used as a user does
+(Export > Image/PDF, "All", OK) and the chosen PDF is written. With ORVEL_EXPORT_KEEP set, the written files are
 copied there (scripts/export-pngs.sh photographs the web copy).
 """
 
@@ -20,6 +21,8 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
+
+from selenium.webdriver.common.by import By  # noqa: E402
 
 from program_session import ProgramSession, wait_until  # noqa: E402
 
@@ -101,6 +104,7 @@ class Export(unittest.TestCase):
                 self.png(session)
                 self.pdf(session)
                 self.web(session)
+                self.through_the_dialog(session)
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
@@ -166,6 +170,23 @@ class Export(unittest.TestCase):
         if keep:
             shutil.rmtree(keep, ignore_errors=True)
             shutil.copytree(self.out, keep)
+
+    def through_the_dialog(self, session):
+        """As a user does it: Export > Image/PDF, "All", OK, then the file dialog."""
+        path = os.path.join(self.out, "from-dialog.pdf")
+        time.sleep(3)
+        self.answer_next_dialog(path, 0)
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'exportImage', false);")
+        session.wait_for(
+            "document.querySelector('#exportImageModal') && "
+            "document.querySelector('#exportImageModal').style.display === 'block'",
+            "the export dialog open",
+        )
+        session.driver.find_element(By.CSS_SELECTOR, '#exportImageModal input[value="All"]').click()
+        session.driver.find_element(By.CSS_SELECTOR, "#exportImageModal .okButton").click()
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the PDF from the dialog")
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+        self.assertRegex(info, r"Pages:\s+1\b")
 
 
 if __name__ == "__main__":
