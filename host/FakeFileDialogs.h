@@ -13,7 +13,7 @@
 class FakeFileDialogs : public FileDialogs {
 public:
     struct Shown {
-        std::string kind;  // "open", "save", "project"
+        std::string kind;  // "open", "save", "project", "folder"
         FileTypeList types;
         std::string label;
     };
@@ -31,6 +31,7 @@ protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
     Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
+    Answer RunFolder() override { return Next("folder", {}, ""); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:

@@ -12,6 +12,11 @@ std::string FileDialogs::ShowOpenProject(const FileTypeList& types, const std::s
     return ForwardSlashes(RunOpenProject(types, label).path);
 }
 
+std::string FileDialogs::ShowFolder()
+{
+    return ForwardSlashes(RunFolder().path);
+}
+
 std::string FileDialogs::ShowSave(const FileTypeList& types, const std::string& label)
 {
     const Answer answer = RunSave(types, label);

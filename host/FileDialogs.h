@@ -30,6 +30,8 @@ public:
     // The chosen outside project: a project file as picked, or a package folder (a folder named
     // like the types' folder patterns) as soon as the user opens it; "" when cancelled.
     std::string ShowOpenProject(const FileTypeList& types, const std::string& label);
+    // The chosen folder, or "" when cancelled.
+    std::string ShowFolder();
 
     // The patterns of one type: "*.tsv;*.txt" gives "*.tsv" and "*.txt"; empty parts dropped.
     static std::vector<std::string> SplitPatterns(const std::string& pattern);
@@ -47,6 +49,7 @@ protected:
     virtual Answer RunOpen(const FileTypeList& types, const std::string& label) = 0;
     virtual Answer RunSave(const FileTypeList& types, const std::string& label) = 0;
     virtual Answer RunOpenProject(const FileTypeList& types, const std::string& label) = 0;
+    virtual Answer RunFolder() = 0;
     // True to replace the existing file `path`.
     virtual bool ConfirmReplace(const std::string& path) = 0;
 };

@@ -75,21 +75,21 @@ void OnProjectFolderChanged(GtkFileChooser* chooser, gpointer data)
 
 FileDialogs::Answer OVGTKFileDialogs::RunOpen(const FileTypeList& types, const std::string&)
 {
-    return Run(false, types);
+    return Run(GTK_FILE_CHOOSER_ACTION_OPEN, types);
 }
 
 FileDialogs::Answer OVGTKFileDialogs::RunSave(const FileTypeList& types, const std::string&)
 {
-    return Run(true, types);
+    return Run(GTK_FILE_CHOOSER_ACTION_SAVE, types);
 }
 
-FileDialogs::Answer OVGTKFileDialogs::Run(bool save, const FileTypeList& types)
+FileDialogs::Answer OVGTKFileDialogs::Run(GtkFileChooserAction action, const FileTypeList& types)
 {
+    const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
     // The dialog runs a nested main loop; page calls and timers wait while it is open.
     Prompts::OpenGuard open;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, owner ? GTK_WINDOW(owner) : nullptr,
-        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, owner ? GTK_WINDOW(owner) : nullptr, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (save)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include "host/FileDialogs.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -17,10 +19,11 @@ protected:
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
     // A GtkFileChooserDialog: a package folder ends the dialog as soon as the user opens it.
     Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
+    Answer RunFolder() override { return Run(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:
-    Answer Run(bool save, const FileTypeList& types);
+    Answer Run(GtkFileChooserAction action, const FileTypeList& types);
 
     GtkWidget* owner;
 };

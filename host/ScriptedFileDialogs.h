@@ -17,6 +17,7 @@ protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;
     Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
+    Answer RunFolder() override { return NextAnswer(); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:

@@ -50,6 +50,7 @@ OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, s
 
 OVWKTimelineWindow::~OVWKTimelineWindow()
 {
+    HideExportProgress();
     // The view calls back into this object; it goes first.
     browserView.reset();
 }
@@ -120,14 +121,6 @@ int OVWKTimelineWindow::GetBrowserIdentifier() const
 GtkWidget* OVWKTimelineWindow::GetWindowHandle() const
 {
     return shell->GetHandle();
-}
-
-void OVWKTimelineWindow::CloseExportBrowser()
-{
-    // STAND-IN until exports arrive: no export browser is ever made, so only the clean-up
-    // timer can be running.
-    GetTimer().Stop(exportTimerId);
-    exportActive = false;
 }
 
 void OVWKTimelineWindow::ShowDocument()

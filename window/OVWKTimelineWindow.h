@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/OVTimelineWindow.h"
+#include "export/OVWKTimelineExportBrowser.h"
 #include "foundation/OVDocumentError.h"
 #include "host/BrowserView.h"
 #include "host/FileDialogs.h"
@@ -29,7 +30,6 @@
 #include "host/WindowShell.h"
 
 class OVGTKApplicationController;
-class OVWKTimelineExportBrowser;
 template <class Window>
 class PageCallDispatcher;
 
@@ -117,6 +117,33 @@ public:
     void SetBrowserFocus();
     // Timer 2 every 1000 ms, after a print or export began: closes the hidden export browser.
     void StartExportCleanupTimer();
+
+    // ---- Image and PDF export (OVWKTimelineWindowExport.cpp) ----
+
+    static constexpr const char* kExportFailedCaption = "Export Failed";
+    static constexpr const char* kExportFailedText = "The timeline could not be exported. Please try again.";
+    static constexpr const char* kWebExportIncompleteCaption = "Web Export Incomplete";
+    // Areas this wide or high are offered only as PDF.
+    static constexpr double kImageSizeLimit = 16384;
+
+    // The page's "exportImage": asks for a file (PDF always, images only below the limit) and
+    // starts the export browser on it. False when nothing started.
+    bool StartImageExport(double left, double top, double width, double height, const std::string& unitScale);
+    // The page's "printWithSettings": the print dialog, then the export browser prints the range
+    // at the printer's resolution, tile by tile.
+    void StartPrint(double left, double top, double width, double height, const std::string& unitScale,
+                    const std::string& skin, double size, bool omitCollapsedLanes, bool wholeRange);
+    // How export browsers render, write images and reach the printer; the program's own until a
+    // test replaces them.
+    using PrintBackendFactory = std::function<std::unique_ptr<PrintBackend>()>;
+    void SetExportServices(OVWKTimelineExportBrowser::ViewFactory makeView,
+                           OVWKTimelineExportBrowser::ImageWriter writeImage,
+                           PrintBackendFactory makePrintBackend = nullptr);
+    OVWKTimelineExportBrowser* GetExportBrowser() const { return exportBrowser.get(); }
+    // The export browser's end: a failure is shown, and the browser goes a second later.
+    void OnExportFinished(bool succeeded);
+    // The progress dialog's Cancel: ends the running export as a failure.
+    void CancelExport();
     // The top-level window's events, as the window procedure handles them. The close button
     // runs Close while the window shows a document of the controller and its browser has not
     // yet agreed to close; otherwise the window goes. The focus goes on to the page.
@@ -218,7 +245,8 @@ public:
     // document has a timeline: a new one would throw the user's away.
     void ChooseTemplate(int32_t mode, const std::string& name, bool customise);
 
-    // STAND-IN until the web export arrives: does nothing.
+    // A browsable copy of the timeline in a folder the user picks: the page's files, the data
+    // script and the attachments. Files that could not be written are counted and reported once.
     void StartWebExport();
 
     // ---- File commands and dialogs (OVWKTimelineWindowFiles.cpp) ----
@@ -321,7 +349,17 @@ private:
     std::unique_ptr<Shell> desktopShell;
     std::unique_ptr<BrowserView> browserView;  // owned from construction
     BrowserView* browser = nullptr;            // set once the view reports it was created
-    OVWKTimelineExportBrowser* exportBrowser = nullptr;
+    std::unique_ptr<OVWKTimelineExportBrowser> exportBrowser;
+    OVWKTimelineExportBrowser::ViewFactory exportViewFactory;
+    OVWKTimelineExportBrowser::ImageWriter exportImageWriter;
+    PrintBackendFactory printBackendFactory;
+    // Makes the export browser with the window's services.
+    void CreateExportBrowser();
+    // A small dialog over the window while an export or print runs; only over a real window.
+    void ShowExportProgress(const std::string& text);
+    void HideExportProgress();
+    GtkWidget* exportProgressDialog = nullptr;
+    double GetScreenDpi() const;
     bool exportActive = false;
     // Set when the browser has agreed to close; the close button then removes the window.
     bool closing = false;

@@ -290,11 +290,6 @@ void OVWKTimelineWindow::HandleToolbarTextInput(const std::string& identifier, c
     }
 }
 
-void OVWKTimelineWindow::StartWebExport()
-{
-    // STAND-IN until the web export arrives: no folder is asked for and nothing is written.
-}
-
 bool OVWKTimelineWindow::IsExportRunning() const
 {
     return exportBrowser != nullptr || exportActive;

@@ -720,15 +720,15 @@ PageCallDispatcher<Window>::Rows()
              const auto left = ReadNumberText(a.GetString(1));
              const auto top = ReadNumberText(a.GetString(2));
              if (left && top)
-                 ORVEL_IF_ABLE(w.StartImageExport(*left, *top, a.GetDouble(3), a.GetDouble(4), a.GetString(5)))
+                 w.StartImageExport(*left, *top, a.GetDouble(3), a.GetDouble(4), a.GetString(5));
          }},
         {"printWithSettings",
          [](Window& w, const ListValue& a) {
              const auto left = ReadNumberText(a.GetString(1));
              const auto top = ReadNumberText(a.GetString(2));
              if (left && top)
-                 ORVEL_IF_ABLE(w.StartPrint(*left, *top, a.GetDouble(3), a.GetDouble(4), a.GetString(5),
-                                            a.GetString(6), a.GetDouble(7), a.GetBool(8), a.GetBool(9)))
+                 w.StartPrint(*left, *top, a.GetDouble(3), a.GetDouble(4), a.GetString(5), a.GetString(6),
+                              a.GetDouble(7), a.GetBool(8), a.GetBool(9));
          }},
 
         // Sync.

@@ -1,0 +1,57 @@
+#pragma once
+
+// A page rendered without a window on screen, for image, PDF and print output: size, load, run
+// script, scroll, and a "settled" event once the page has painted the last change (two
+// animation frames later), a snapshot of what it shows and a PDF print of it. OVWKOffscreenView
+// puts it on WebKitGTK; FakeOffscreenView records the calls for tests without a display.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/ListValue.h"
+
+class OffscreenView;
+
+// Events of an offscreen view, from the main loop. "created" comes once, after construction.
+class OffscreenViewClient {
+public:
+    virtual ~OffscreenViewClient() = default;
+    virtual void OnCreated(OffscreenView&) {}
+    virtual void OnLoadFinished(OffscreenView&) {}
+    virtual void OnLoadFailed(OffscreenView&, const std::string& /*url*/, const std::string& /*error*/) {}
+    // A bridge call, or "JavascriptReady" once per new script context.
+    virtual void OnMessage(OffscreenView&, const std::string& /*name*/, const ListValue& /*arguments*/) {}
+    // Answers RequestSettled: the page has painted twice since, at this scroll offset.
+    virtual void OnSettled(OffscreenView&, double /*scrollX*/, double /*scrollY*/) {}
+};
+
+class OffscreenView {
+public:
+    // Rows top-down, 4 bytes per pixel in the order blue, green, red, alpha, not premultiplied.
+    struct Frame {
+        std::vector<uint8_t> bgra;
+        int width = 0;
+        int height = 0;
+    };
+    using SnapshotDone = std::function<void(bool succeeded, Frame frame)>;
+    using PdfDone = std::function<void(bool succeeded)>;
+
+    virtual ~OffscreenView() = default;
+
+    virtual int GetIdentifier() const = 0;
+    virtual void SetSize(int width, int height) = 0;
+    virtual void LoadUrl(const std::string& url) = 0;
+    // Runs the text in the page's main frame, in the order submitted.
+    virtual void RunScript(const std::string& script) = 0;
+    virtual void ScrollTo(double x, double y) = 0;
+    // OnSettled follows once the page has painted what it was told so far.
+    virtual void RequestSettled() = 0;
+    // Copies what the view shows at its size.
+    virtual void Snapshot(SnapshotDone done) = 0;
+    // Prints the page to a PDF file with one paper size (micrometres), no margins, backgrounds kept.
+    virtual void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) = 0;
+    // Ends the page; no event follows.
+    virtual void Close() = 0;
+};

@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""Image, PDF and web export end to end, through WebKitWebDriver: export_e2e.py <program>
+
+The file dialogs answer from a script file (the program's "--dialog-script="). A "Basic"
+timeline gets ten events through the bridge; the page's "exportImage" call then writes a
+2000 x 800 PNG, read back with Python's zlib (size, and more than one colour), and a 960 x 600
+range as PDF, whose page size pdfinfo reads. The menu command "exportWeb" writes the web copy
+into a folder; its listing is checked here. Last, the export dialog is used as a user does
+(Export > Image/PDF, "All", OK) and the chosen PDF is written. With ORVEL_EXPORT_KEEP set, the written files are
+copied there (scripts/export-pngs.sh photographs the web copy).
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
+
+from selenium.webdriver.common.by import By  # noqa: E402
+
+from program_session import ProgramSession, wait_until  # noqa: E402
+
+PROGRAM = None
+
+# Writes the whole screen as a PNG (argument 1).
+SCREEN_PNG = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
+"""
+LIMIT = 120
+
+
+def read_png(path):
+    """Width, height and the rows of RGBA (or RGB) pixels of a non-interlaced 8-bit PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "PNG signature"
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos : pos + 4])
+        kind = data[pos + 4 : pos + 8]
+        body = data[pos + 8 : pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and interlace == 0
+    channels = {2: 3, 6: 4}[colour]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+class Export(unittest.TestCase):
+    def test_png_pdf_and_web_copy(self):
+        session = ProgramSession(PROGRAM)
+        self.script = os.path.join(session.run_dir, "dialogs.txt")
+        self.out = os.path.join(session.run_dir, "out")
+        os.makedirs(self.out)
+        session.arguments.append("--dialog-script=" + self.script)
+        with session:
+            try:
+                session.driver.set_window_size(1280, 800)
+                session.wait_for_welcome()
+                session.choose_template("Basic")
+                for n in range(10):
+                    session.run(
+                        "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, "
+                        "arguments[1], '1 day', '{}');",
+                        "Event %d" % (n + 1),
+                        "%d Jan 2000" % (n * 3 + 1),
+                    )
+                self.png(session)
+                self.pdf(session)
+                self.web(session)
+                self.through_the_dialog(session)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+
+    def answer_next_dialog(self, path, selected_type=None):
+        with open(self.script, "a", encoding="utf-8") as script:
+            script.write(path + ("" if selected_type is None else "\t%d" % selected_type) + "\n")
+
+    def export(self, session, width, height):
+        session.run(
+            "ApplicationInterface.exportImage(window.timelineDocumentId, '0', '0', arguments[0], arguments[1], "
+            "String(window.mainApp.getUnitScale()));",
+            width,
+            height,
+        )
+
+    def png(self, session):
+        path = os.path.join(self.out, "timeline.png")
+        self.answer_next_dialog(path, 1)
+        self.export(session, 2000, 800)
+        if os.environ.get("ORVEL_EXPORT_KEEP"):
+            # The screen while the export runs: the progress dialog over the window.
+            time.sleep(1)
+            subprocess.run([sys.executable, "-c", SCREEN_PNG, os.path.join(self.out, "progress.png")], check=False)
+        wait_until(lambda: os.path.exists(path), LIMIT, "the PNG written")
+        width, height, channels, rows = read_png(path)
+        self.assertEqual((width, height), (2000, 800))
+        pixels = set()
+        for row in rows[::20]:
+            for x in range(0, len(row), channels * 25):
+                pixels.add(row[x : x + 3])
+        self.assertGreater(len(pixels), 1, "the image is not one colour")
+        sys.stderr.write("PNG colours sampled: %d\n" % len(pixels))
+
+    def pdf(self, session):
+        path = os.path.join(self.out, "timeline.pdf")
+        # The export browser of the PNG goes a second after it finished.
+        # The PNG's export browser goes a second after it finished; a request before that would be
+        # refused with a message box.
+        time.sleep(3)
+        self.answer_next_dialog(path, 0)
+        self.export(session, 960, 600)
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the PDF written")
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+        found = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+        self.assertIsNotNone(found, info)
+        # 960 x 25000 / 96 = 250000 um wide; 600 x 25000 / 96 + 400 = 156650 um high.
+        self.assertAlmostEqual(float(found.group(1)), 250000 / 25400 * 72, delta=1)
+        self.assertAlmostEqual(float(found.group(2)), 156650 / 25400 * 72, delta=1)
+
+    def web(self, session):
+        folder = os.path.join(self.out, "web")
+        os.makedirs(folder)
+        self.answer_next_dialog(folder)
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'exportWeb', false);")
+        wait_until(lambda: os.path.exists(os.path.join(folder, "orveltimeline_data.js")), LIMIT, "the web copy")
+        for name in ["orveltimeline.html", "js/orveltimeline_bundle.js", "css/orveltimeline.css", "attachments"]:
+            self.assertTrue(os.path.exists(os.path.join(folder, name)), name)
+        with open(os.path.join(folder, "orveltimeline_data.js"), encoding="utf-8") as data:
+            self.assertIn("loadTimelineData", data.read())
+        # Kept for looking at (scripts/export-pngs.sh) when asked.
+        keep = os.environ.get("ORVEL_EXPORT_KEEP")
+        if keep:
+            shutil.rmtree(keep, ignore_errors=True)
+            shutil.copytree(self.out, keep)
+
+    def through_the_dialog(self, session):
+        """As a user does it: Export > Image/PDF, "All", OK, then the file dialog."""
+        path = os.path.join(self.out, "from-dialog.pdf")
+        time.sleep(3)
+        self.answer_next_dialog(path, 0)
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'exportImage', false);")
+        session.wait_for(
+            "document.querySelector('#exportImageModal') && "
+            "document.querySelector('#exportImageModal').style.display === 'block'",
+            "the export dialog open",
+        )
+        session.driver.find_element(By.CSS_SELECTOR, '#exportImageModal input[value="All"]').click()
+        session.driver.find_element(By.CSS_SELECTOR, "#exportImageModal .okButton").click()
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the PDF from the dialog")
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+        self.assertRegex(info, r"Pages:\s+1\b")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    PROGRAM = sys.argv[1]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(Export))
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,395 @@
+// Image and PDF export started from the window over a fake offscreen view, its clean-up, and
+// the web export into real folders.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "export/FakePrintBackend.h"
+#include "host/FakeOffscreenView.h"
+#include "host/ResourceStore.h"
+#include "window/tests/WindowTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Index of the first script that starts with `text`, or -1.
+int FindScriptIn(const std::vector<std::string>& scripts, const std::string& text)
+{
+    for (size_t i = 0; i < scripts.size(); ++i)
+        if (scripts[i].rfind(text, 0) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    // A window showing a new timeline from the "Basic" template, exporting through fake views.
+    WindowParts& DocumentWindow()
+    {
+        controller.NewDocument();
+        WindowParts& parts = controller.windows.back();
+        parts.window->ChooseTemplate(0, "Basic", false);
+        parts.view->InjectCreated();
+        SendAll(parts);
+        parts.window->SetExportServices(
+            [this](OffscreenViewClient& client) {
+                auto view = std::make_unique<FakeOffscreenView>(client);
+                views.push_back(view.get());
+                return view;
+            },
+            [this](const std::string& path, const uint8_t*, int width, int height) {
+                written.push_back(path + " " + std::to_string(width) + "x" + std::to_string(height));
+                return true;
+            },
+            [this] {
+                auto backend = std::make_unique<FakePrintBackend>();
+                backend->dialogAccepted = printAccepted;
+                backend->result = printResult;
+                printers.push_back(backend.get());
+                return backend;
+            });
+        return parts;
+    }
+
+    // Drives the last view's page through the set-up to its answer.
+    void PageAnswers(OVWKTimelineExportBrowser& browser, double height)
+    {
+        FakeOffscreenView& view = *views.back();
+        browser.OnCreated(view);
+        browser.OnLoadFinished(view);
+        browser.OnMessage(view, "JavascriptReady", ListValue());
+        ListValue arguments;
+        arguments.SetString(0, "doc");
+        arguments.SetDouble(1, height);
+        browser.OnMessage(view, "exportSetupComplete", arguments);
+    }
+
+    TestController controller;
+    TemporaryFolder folder;
+    std::vector<FakeOffscreenView*> views;
+    std::vector<std::string> written;
+    std::vector<FakePrintBackend*> printers;
+    bool printAccepted = true;
+    PrintDialogResult printResult;
+};
+
+TEST_F(ExportTest, SaveDialogOffersImagesOnlyBelowTheLimit)
+{
+    struct Case {
+        double width, height;
+        std::vector<std::string> labels;
+    };
+    const std::vector<std::string> all = {"PDF (*.pdf)", "PNG (*.png)", "JPEG (*.jpg)", "BMP (*.bmp)"};
+    const Case cases[] = {
+        {16383, 16383, all},
+        {16384, 10, {"PDF (*.pdf)"}},
+        {10, 16384, {"PDF (*.pdf)"}},
+        {800, 600, all},
+    };
+    WindowParts& parts = DocumentWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        parts.dialogs->shown.clear();
+        EXPECT_FALSE(parts.window->StartImageExport(0, 0, c.width, c.height, "1"));
+        ASSERT_EQ(parts.dialogs->shown.size(), 1u);
+        std::vector<std::string> labels;
+        for (const FileType& type : parts.dialogs->shown[0].types)
+            labels.push_back(type.label);
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(parts.dialogs->shown[0].label, "PDF (*.pdf)");
+        // Cancelled: nothing was made.
+        EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+    }
+    EXPECT_TRUE(views.empty());
+}
+
+TEST_F(ExportTest, ExtensionChoosesTheMode)
+{
+    struct Case {
+        const char* name;
+        int mode;
+    };
+    const Case cases[] = {{"x.PDF", kExportModePdf},
+                          {"x.pdf", kExportModePdf},
+                          {"x.png", kExportModeImage},
+                          {"x.pdf.jpg", kExportModeImage},
+                          {"pdf", kExportModeImage}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowParts& parts = DocumentWindow();
+        parts.dialogs->replies.push_back({folder.Path() + "/" + c.name, -1});
+        ASSERT_TRUE(parts.window->StartImageExport(10, 20, 300, 200, "0.5"));
+        ASSERT_NE(parts.window->GetExportBrowser(), nullptr);
+        EXPECT_EQ(parts.window->GetExportBrowser()->GetExportMode(), c.mode);
+    }
+}
+
+TEST_F(ExportTest, SecondRequestWaitsAndAFailureIsShownThenCleanedUp)
+{
+    WindowParts& parts = DocumentWindow();
+    parts.dialogs->replies.push_back({folder.Path() + "/a.pdf", 0});
+    ASSERT_TRUE(parts.window->StartImageExport(0, 0, 960, 600, "1"));
+    OVWKTimelineExportBrowser* browser = parts.window->GetExportBrowser();
+    ASSERT_NE(browser, nullptr);
+
+    // The page's set-up got the document's data.
+    PageAnswers(*browser, 600);
+    const FakeOffscreenView& view = *views.back();
+    EXPECT_NE(FindScriptIn(view.scripts, "window.mainApp.loadNewData('"), -1);
+    EXPECT_NE(FindScriptIn(view.scripts, "window.mainApp.setUnitScale(1);"), -1);
+    EXPECT_EQ(view.pdfPath, folder.Path() + "/a.pdf");
+
+    // Still rendering: a second request is refused before any dialog.
+    parts.dialogs->shown.clear();
+    EXPECT_FALSE(parts.window->StartImageExport(0, 0, 10, 10, "1"));
+    EXPECT_TRUE(parts.dialogs->shown.empty());
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Operation in Progress");
+
+    // The PDF could not be written: the failure is shown and the browser goes a second later.
+    parts.prompts->shown.clear();
+    views.back()->pendingPdf(false);
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Export Failed");
+    EXPECT_EQ(parts.prompts->shown[0].text, "The timeline could not be exported. Please try again.");
+    EXPECT_EQ(parts.timer->Interval(OVWKTimelineWindow::kExportTimerId), 1000u);
+    EXPECT_NE(parts.window->GetExportBrowser(), nullptr);
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+    EXPECT_FALSE(parts.timer->IsRunning(OVWKTimelineWindow::kExportTimerId));
+
+    // And a new export starts.
+    parts.dialogs->replies.push_back({folder.Path() + "/b.png", 1});
+    EXPECT_TRUE(parts.window->StartImageExport(0, 0, 10, 10, "1"));
+}
+
+TEST_F(ExportTest, StuckExportIsEndedByTheWatchdogAndCleanedUp)
+{
+    WindowParts& parts = DocumentWindow();
+    parts.dialogs->replies.push_back({folder.Path() + "/a.png", 1});
+    ASSERT_TRUE(parts.window->StartImageExport(0, 0, 40, 30, "1"));
+    // The page never answers.
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kWatchdogTimerId));
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Export Failed");
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+    EXPECT_TRUE(written.empty());
+}
+
+TEST_F(ExportTest, ImageIsWrittenAndNothingIsShown)
+{
+    WindowParts& parts = DocumentWindow();
+    parts.dialogs->replies.push_back({folder.Path() + "/a.png", 1});
+    ASSERT_TRUE(parts.window->StartImageExport(0, 0, 40, 30, "1"));
+    OVWKTimelineExportBrowser* browser = parts.window->GetExportBrowser();
+    PageAnswers(*browser, 30);
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    browser->OnSettled(*views.back(), 0, 0);
+    OffscreenView::Frame frame;
+    frame.width = 40;
+    frame.height = 30;
+    frame.bgra.assign(40 * 30 * 4, 0x80);
+    views.back()->pendingSnapshot(true, frame);
+    EXPECT_EQ(written, std::vector<std::string>{folder.Path() + "/a.png 40x30"});
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_TRUE(parts.timer->IsRunning(OVWKTimelineWindow::kExportTimerId));
+}
+
+TEST_F(ExportTest, CancelledPrintDialogClosesTheBrowserASecondLater)
+{
+    WindowParts& parts = DocumentWindow();
+    printAccepted = false;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    ASSERT_EQ(printers.size(), 1u);
+    // Made before the dialog opened, it goes with the clean-up.
+    EXPECT_NE(parts.window->GetExportBrowser(), nullptr);
+    EXPECT_EQ(parts.timer->Interval(OVWKTimelineWindow::kExportTimerId), 1000u);
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+
+    printAccepted = true;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    EXPECT_EQ(printers.size(), 2u);
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_NE(parts.window->GetExportBrowser(), nullptr);
+}
+
+TEST_F(ExportTest, PrintRendersAtThePrintersResolutionUnderTheJobsName)
+{
+    WindowParts& parts = DocumentWindow();
+    // A4 at 300 dpi.
+    printResult.dpiX = 300;
+    printResult.dpiY = 300;
+    printResult.printableWidth = 2480;
+    printResult.printableHeight = 3508;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    OVWKTimelineExportBrowser* browser = parts.window->GetExportBrowser();
+    ASSERT_NE(browser, nullptr);
+    // Scale 300 / 96; a page of (2480 x 96) / 300 = 793 by (3508 x 96) / 300 = 1122 screen pixels,
+    // rendered at 2478 x 3506.
+    EXPECT_EQ(browser->GetExportMode(), kExportModePrint);
+    EXPECT_EQ(browser->GetViewWidth(), 2478);
+    EXPECT_EQ(browser->GetViewHeight(), 3506);
+    PageAnswers(*browser, 1562.5);
+    EXPECT_NE(FindScriptIn(views.back()->scripts, "window.mainApp.setDocumentSize(3125.000000,1562.500000);"), -1);
+    ASSERT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0]->jobName, "Orvel Timeline 2 - Untitled");
+    // 3125 x 1562 on 2478 x 3506 pages: two columns, one row.
+    EXPECT_EQ(printers[0]->jobPageCount, 2);
+
+    // A second request while it prints is refused.
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    EXPECT_EQ(printers.size(), 1u);
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Operation in Progress");
+}
+
+TEST_F(ExportTest, CancelEndsTheExportAsAFailureAndCleansUp)
+{
+    WindowParts& parts = DocumentWindow();
+    parts.dialogs->replies.push_back({folder.Path() + "/a.png", 1});
+    ASSERT_TRUE(parts.window->StartImageExport(0, 0, 40, 30, "1"));
+    parts.window->CancelExport();
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Export Failed");
+    EXPECT_FALSE(parts.timer->IsRunning(OVWKTimelineExportBrowser::kWatchdogTimerId));
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+    // A page answering after the cancel writes nothing.
+    EXPECT_TRUE(written.empty());
+}
+
+// ---- Web export ----
+
+// The files of the copy, relative to its folder, with "/" between folders.
+std::set<std::string> Listing(const std::string& root)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.insert(fs::relative(entry.path(), root).generic_string() + (entry.is_directory() ? "/" : ""));
+    return names;
+}
+
+// The copy as the page's resources lay it out, only where the program has the file.
+std::set<std::string> ExpectedListing(const std::string& skin)
+{
+    std::set<std::string> names = {"css/",
+                                   "images/",
+                                   "font-face/",
+                                   "font-awesome-4.6.3/",
+                                   "font-awesome-4.6.3/fonts/",
+                                   "js/",
+                                   "js/lib/",
+                                   "css/desktop/",
+                                   "css/desktop/imgs/",
+                                   "css/desktop/imgs/dhxtoolbar_skyblue/",
+                                   "skins/",
+                                   "skins/" + skin + "/",
+                                   "attachments/",
+                                   "orveltimeline_data.js"};
+    const std::vector<std::string> files = {"images/orvelIcon.png",
+                                            "skins/" + skin + "/lens-left-arrow.png",
+                                            "skins/" + skin + "/lens-right-arrow.png",
+                                            "skins/" + skin + "/lens-middle.png",
+                                            "skins/" + skin + "/background.jpg",
+                                            "images/ZoomIn.png",
+                                            "images/ZoomOut.png",
+                                            "images/FindPrevious.png",
+                                            "images/FindNext.png",
+                                            "images/Cog.png",
+                                            "images/ZoomIn_disabled.png",
+                                            "images/ZoomOut_disabled.png",
+                                            "images/FindPrevious_disabled.png",
+                                            "images/FindNext_disabled.png",
+                                            "images/Cog_disabled.png",
+                                            "css/desktop/imgs/dhxtoolbar_skyblue/dhxtoolbar_arrow.gif",
+                                            "font-awesome-4.6.3/fonts/fontawesome-webfont.woff2",
+                                            "font-awesome-4.6.3/fonts/fontawesome-webfont.woff",
+                                            "font-face/Roboto-Regular.ttf",
+                                            "font-face/Roboto-Light.ttf",
+                                            "font-face/Roboto-Medium.ttf",
+                                            "font-face/Roboto-Bold.ttf",
+                                            "font-face/Roboto-Black.ttf",
+                                            "font-face/Roboto-Italic.ttf",
+                                            "js/orveltimeline_bundle.js",
+                                            "css/orveltimeline.css",
+                                            "orveltimeline.html"};
+    for (const std::string& file : files) {
+        std::string bytes;
+        if (LoadResourceString(file, bytes))
+            names.insert(file);
+    }
+    return names;
+}
+
+TEST_F(ExportTest, WebExportWritesTheCopyWithForwardSlashes)
+{
+    WindowParts& parts = DocumentWindow();
+    const std::string target = folder.Path() + "/web";
+    fs::create_directory(target);
+    parts.dialogs->replies.push_back({target, -1});
+    parts.window->StartWebExport();
+    ASSERT_EQ(parts.dialogs->shown.size(), 1u);
+    EXPECT_EQ(parts.dialogs->shown[0].kind, "folder");
+    const std::string skin = parts.window->GetDocument()->GetSkinName();
+    EXPECT_EQ(Listing(target), ExpectedListing(skin));
+    EXPECT_TRUE(parts.prompts->shown.empty());
+
+    // The page's copy loads the data script and is the resource byte for byte.
+    std::ifstream page(target + "/orveltimeline.html", std::ios::binary);
+    std::stringstream text;
+    text << page.rdbuf();
+    std::string resource;
+    ASSERT_TRUE(LoadResourceString("orveltimeline.html", resource));
+    EXPECT_EQ(text.str(), resource);
+    EXPECT_NE(resource.find("<script src=\"orveltimeline_data.js\"></script>"), std::string::npos);
+    std::ifstream data(target + "/orveltimeline_data.js", std::ios::binary);
+    std::stringstream script;
+    script << data.rdbuf();
+    EXPECT_EQ(script.str(), parts.window->GetDocument()->GetExportDataScript());
+}
+
+TEST_F(ExportTest, WebExportCountsWhatCouldNotBeWritten)
+{
+    WindowParts& parts = DocumentWindow();
+    const std::string target = folder.Path() + "/web";
+    fs::create_directory(target);
+    // Files where the folders "images" and "font-face" should be: nothing can go into them.
+    std::ofstream(target + "/images") << "x";
+    std::ofstream(target + "/font-face") << "x";
+    parts.dialogs->replies.push_back({target, -1});
+    parts.window->StartWebExport();
+    size_t blocked = 0;
+    for (const std::string& name : ExpectedListing(parts.window->GetDocument()->GetSkinName()))
+        if ((name.rfind("images/", 0) == 0 || name.rfind("font-face/", 0) == 0) && name.back() != '/')
+            ++blocked;
+    ASSERT_GT(blocked, 10u);
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Web Export Incomplete");
+    EXPECT_EQ(parts.prompts->shown[0].text, std::to_string(blocked) + " files could not be written to " + target + ".");
+    // The rest was still written.
+    EXPECT_TRUE(fs::exists(target + "/orveltimeline.html"));
+}
+
+TEST_F(ExportTest, WebExportCancelledWritesNothing)
+{
+    WindowParts& parts = DocumentWindow();
+    parts.window->StartWebExport();
+    ASSERT_EQ(parts.dialogs->shown.size(), 1u);
+    EXPECT_TRUE(parts.prompts->shown.empty());
+}
+
+}  // namespace
