@@ -117,7 +117,6 @@ TEST_F(ResourceFiles, MissingResourcesAndFailedSavesReportFalse)
 {
     std::string text = "kept";
     EXPECT_FALSE(LoadResourceString("no/such/file.png", text));
-    EXPECT_FALSE(LoadResourceString("orveltimeline.html", text));  // a row without a file yet
     EXPECT_EQ(text, "kept");
     EXPECT_FALSE(CreateStreamForResource("images/Nothing.png"));
 

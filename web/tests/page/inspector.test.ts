@@ -1,4 +1,5 @@
 import { dom, installBridge, base64 } from "./pageDom";
+import "./viewCallRecorder";
 import { describe, test, beforeEach, afterEach, mock } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -483,9 +484,10 @@ describe("the range page", () => {
     main.timeline.selectEventsWithIDs([E(1)]);
     setData(main, oneEvent());
     const range = inspector(main).rangePage;
+    const lookups = mock.method(main.timelineViewModel, "nodeForEventId");
     (range.successorList.element.querySelector(".ovInspectorListTitle") as HTMLElement).click();
     assert.deepEqual(main.timeline.selectedEvents, [E(13)]);
-    assert.deepEqual(main.timelineViewModel.callsTo("nodeForEventId").slice(-1), [[E(13)]]);
+    assert.deepEqual(lookups.mock.calls.slice(-1).map((call) => call.arguments), [[E(13)]], "reveals that event");
     assert.deepEqual(callsTo("selectionChanged").slice(-1), [[3, E(13)]]);
   });
 });
