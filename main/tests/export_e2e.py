@@ -176,6 +176,14 @@ class Export(unittest.TestCase):
         path = os.path.join(self.out, "from-dialog.pdf")
         time.sleep(3)
         self.answer_next_dialog(path, 0)
+        # At the zoom a new timeline opens with, four weeks of events are wider than any export
+        # (the dialog says so and keeps OK off): the user zooms to fit first.
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'zoomToFit', false);")
+        session.wait_for(
+            "window.mainApp.getLatestEventPixel() - window.mainApp.getEarliestEventPixel() < 4000",
+            "the events zoomed to fit",
+        )
+        time.sleep(1)
         session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'exportImage', false);")
         session.wait_for(
             "document.querySelector('#exportImageModal') && "
