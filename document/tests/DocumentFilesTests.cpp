@@ -788,6 +788,9 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
          }},
         {"undo the deletion", [&] { document.Undo(); }},
         {"new event", [&] { add("Epsilon", "1 May 2000"); }},
+        // Only the library writes a text with a zero byte: the whole value is written by it.
+        {"zero byte", [&] { document.SetSelectedEventsTitle(c, std::string("Gam\0ma", 6)); }},
+        {"zero byte undone", [&] { document.Undo(); }},
     };
     ASSERT_EQ(document.Save(error), 0) << error.message;
     for (const Step& step : steps) {
