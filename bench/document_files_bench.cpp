@@ -10,7 +10,8 @@
 // same package and a bare parse of its "timeline.json"); save of 100k under 3 s; after one title
 // edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms (100k), and the
 // job reports back within 1 s (10k, media) and 8 s (100k). Counters: job_seconds, the tick's
-// start to the job's report; package_MB, the file's size.
+// start to the job's report; first_tick_ms and first_job_seconds, the same for the first tick
+// after opening, which writes every event; package_MB, the file's size.
 
 #include <benchmark/benchmark.h>
 
@@ -243,22 +244,42 @@ void BM_AutosaveTick(benchmark::State& state)
     }
     document.FlushEventGroup();
     const std::string eventId = document.GetTimeline()->GetEvents().begin()->first.ToString();
-    double jobSeconds = 0;
     int64_t edit = 0;
-    for (auto _ : state) {
+    // One edit and tick; the seconds the tick held the UI thread and to the job's report.
+    auto tick = [&](double& tickSeconds, double& jobSeconds) {
         document.SetSelectedEventsTitle(eventId, "Title " + std::to_string(++edit));
         const Clock::time_point start = Clock::now();
         const int32_t result = document.AutosaveIfNeeded(error);
         const Clock::time_point ticked = Clock::now();
-        if (result != 0) {
+        if (result != 0)
+            return false;
+        while (document.IsAutosaveRunning())
+            g_main_context_iteration(nullptr, TRUE);
+        tickSeconds = std::chrono::duration<double>(ticked - start).count();
+        jobSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return true;
+    };
+    // The first tick after opening writes every event; the timed ones, each after one edit, only
+    // the edited event (the others' texts are kept from the write before).
+    double firstTick = 0;
+    double firstJob = 0;
+    if (!tick(firstTick, firstJob)) {
+        state.SkipWithError("no autosave started");
+        return;
+    }
+    double jobSeconds = 0;
+    for (auto _ : state) {
+        double tickSeconds = 0;
+        double oneJob = 0;
+        if (!tick(tickSeconds, oneJob)) {
             state.SkipWithError("no autosave started");
             return;
         }
-        while (document.IsAutosaveRunning())
-            g_main_context_iteration(nullptr, TRUE);
-        jobSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(std::chrono::duration<double>(ticked - start).count());
+        jobSeconds += oneJob;
+        state.SetIterationTime(tickSeconds);
     }
+    state.counters["first_tick_ms"] = firstTick * 1000;
+    state.counters["first_job_seconds"] = firstJob;
     state.counters["job_seconds"] = benchmark::Counter(jobSeconds, benchmark::Counter::kAvgIterations);
     state.counters["package_MB"] =
         Megabytes(gPlatformServices->GetAppDataPath("Autosave") + "/" + document.GetDocumentId() + ".orvelzip");

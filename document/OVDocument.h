@@ -19,6 +19,7 @@
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
+#include "timeline/EventTextCache.h"
 
 class OVCalendar;
 class OVDocumentViewModel;
@@ -644,12 +645,18 @@ protected:
 
 private:
     struct AutosaveJob;
-    // "timeline.json" as the package holds it: three-space indentation, a final line feed.
-    static std::string StyledTimelineText(const Json::Value& value);
+    // "timeline.json" as the package holds it (three-space indentation, a final line feed):
+    // `withoutEvents` with the captured events' texts, made from their values where none was
+    // kept; the texts made go into `made` (one per piece), the values are released. Reads
+    // nothing of the document, so the autosave job may call it.
+    static std::string JoinTimelineText(const Json::Value& withoutEvents, EventTextCache::Capture& capture,
+                                        std::vector<std::shared_ptr<const std::string>>& made);
+    // The same for a write on the UI thread, keeping the texts it made.
+    std::string TimelineText();
     // The attachment and image files the package carries beside "timeline.json".
     std::vector<std::string> PackageFiles() const;
     // Takes over the outcome of a background autosave on the UI thread.
-    void AutosaveJobEnded(bool ok, const std::string& message);
+    void AutosaveJobEnded(AutosaveJob& job);
 
     // The steps every constructor shares, before and after the content is read.
     void BeginConstruction();
@@ -702,6 +709,9 @@ private:
     // The working folder as registered on the local-file allow-list, so the same text is taken
     // off it again.
     std::string allowedFolder;
+    // The events' texts of the last writes, so a write after an edit makes only the edited
+    // events' again.
+    EventTextCache eventTexts;
     // The one running autosave job, shared with the worker that writes it.
     std::shared_ptr<AutosaveJob> autosaveJob;
 };

@@ -63,8 +63,10 @@ std::string ZipMessage(uint32_t code)
 }  // namespace
 
 struct OVDocument::AutosaveJob {
-    // The snapshot, taken on the UI thread; the worker reads nothing of the document else.
-    Json::Value json;
+    // The snapshot, taken on the UI thread; the worker reads nothing of the document else (the
+    // capture's event pointers only name the events for the report).
+    Json::Value withoutEvents;
+    EventTextCache::Capture capture;
     std::vector<std::string> files;
     std::string documentPath;
     std::string stagingPath;
@@ -80,6 +82,7 @@ struct OVDocument::AutosaveJob {
     // Written by the worker before it finishes, read on the UI thread after.
     bool ok = false;
     std::string message;
+    std::vector<std::shared_ptr<const std::string>> made;
 
     // UI thread only: the document waiting for the report, null once it ended the job.
     OVDocument* owner = nullptr;
@@ -106,8 +109,8 @@ struct OVDocument::AutosaveJob {
     {
         if (Cancelled())
             return Fail("cancelled");
-        const std::string text = StyledTimelineText(json);
-        json = Json::Value();
+        const std::string text = JoinTimelineText(withoutEvents, capture, made);
+        withoutEvents = Json::Value();
         if (Cancelled())
             return Fail("cancelled");
         const AtomicWriteResult staged = WriteFileAtomically(stagingPath, text);
@@ -185,7 +188,10 @@ int32_t OVDocument::AutosaveImpl(OVDocumentError&)
     const std::string id = GetDocumentId();
 
     auto job = std::make_shared<AutosaveJob>();
-    job->json = timeline->ToJson(GetPath());
+    // Only the events that changed since the last write are made into values here; the rest
+    // are the texts kept from it.
+    job->capture = eventTexts.Take(*timeline, GetPath());
+    job->withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
     job->files = PackageFiles();
     job->documentPath = GetPath();
     job->stagingPath = GetWorkingDirectory() + kStagingName;
@@ -202,7 +208,7 @@ int32_t OVDocument::AutosaveImpl(OVDocumentError&)
         delete held;
         (void)result;
         if (ended->owner != nullptr)
-            ended->owner->AutosaveJobEnded(ended->ok, ended->message);
+            ended->owner->AutosaveJobEnded(*ended);
     };
     GTask* task = g_task_new(nullptr, nullptr, reported, new std::shared_ptr<AutosaveJob>(job));
     g_task_set_task_data(task, new std::shared_ptr<AutosaveJob>(job),
@@ -215,12 +221,17 @@ int32_t OVDocument::AutosaveImpl(OVDocumentError&)
     return 0;
 }
 
-void OVDocument::AutosaveJobEnded(bool ok, const std::string& message)
+void OVDocument::AutosaveJobEnded(AutosaveJob& job)
 {
     autosaveJob.reset();
-    if (ok)
+    // The texts hold whether or not the files could be written.
+    if (timeline)
+        eventTexts.Keep(*timeline, job.capture, job.made);
+    else
+        eventTexts.Release(job.capture.number);
+    if (job.ok)
         return;
-    LogTimestamped("Autosave failed: " + message);
+    LogTimestamped("Autosave failed: " + job.message);
     // The counters were reset when the job started; the next tick tries again.
     SetNeedsAutosave();
 }
@@ -234,6 +245,7 @@ void OVDocument::EndAutosaveJob()
     std::unique_lock<std::mutex> lock(job->mutex);
     job->cancelled = true;
     job->finishedSignal.wait(lock, [&job] { return job->finished; });
+    eventTexts.Release(job->capture.number);
     // An unsaved change stays unsaved: the next autosave writes it.
     if (!job->ok)
         SetNeedsAutosave();

@@ -87,6 +87,8 @@ void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
         viewModel.reset();
         syncManager.reset();
     }
+    // Kept texts name the old timeline's events.
+    eventTexts.Clear();
     timeline = std::move(value);
 }
 

@@ -103,9 +103,57 @@ int32_t GetDocumentTypeFromPath(const std::string& path)
 
 // The styled writer's layout (three spaces, short arrays on one line, a final line feed) is the
 // one "timeline.json" has always had.
-std::string OVDocument::StyledTimelineText(const Json::Value& value)
+std::string OVDocument::JoinTimelineText(const Json::Value& withoutEvents, EventTextCache::Capture& capture,
+                                         std::vector<std::shared_ptr<const std::string>>& made)
 {
-    return WriteStyledJson(value);
+    std::vector<EventTextCache::Piece>& pieces = capture.pieces;
+    made.assign(pieces.size(), nullptr);
+    bool exact = true;
+    for (size_t index = 0; index < pieces.size() && exact; ++index) {
+        EventTextCache::Piece& piece = pieces[index];
+        if (piece.text)
+            continue;
+        std::string text;
+        exact = WriteStyledJsonArrayElement(piece.value, text);
+        if (exact) {
+            made[index] = std::make_shared<const std::string>(std::move(text));
+            piece.value = Json::Value();
+        }
+    }
+    std::string out;
+    if (exact) {
+        size_t next = 0;
+        const StyledJsonArrayMember array{
+            "events", pieces.size(), nullptr, [&pieces, &made, &next] {
+                const size_t index = next++;
+                return std::string_view(pieces[index].text ? *pieces[index].text : *made[index]);
+            }};
+        if (WriteStyledJsonWithArray(withoutEvents, array, out))
+            return out;
+    }
+    // A text with a zero byte, which only the library writes as it always has: the whole value,
+    // with the texts read back (they hold no such byte).
+    std::string().swap(out);
+    Json::Value whole = withoutEvents;
+    Json::Value& events = whole["events"] = Json::Value(Json::arrayValue);
+    for (size_t index = 0; index < pieces.size(); ++index) {
+        const std::string* text = pieces[index].text ? pieces[index].text.get() : made[index].get();
+        Json::Value value;
+        if (text == nullptr || !ParseTimelineText(*text, value))
+            value = pieces[index].value;
+        events.append(std::move(value));
+    }
+    return WriteStyledJson(whole);
+}
+
+std::string OVDocument::TimelineText()
+{
+    EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath());
+    const Json::Value withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
+    std::vector<std::shared_ptr<const std::string>> made;
+    std::string text = JoinTimelineText(withoutEvents, capture, made);
+    eventTexts.Keep(*timeline, capture, made);
+    return text;
 }
 
 std::vector<std::string> OVDocument::PackageFiles() const
@@ -235,7 +283,7 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
     } else {
         const std::string jsonPath = GetTimelineJsonPath();
         errno = 0;
-        if (!gPlatformServices->WriteFile(jsonPath, timeline->ToStyledJsonText(GetPath()))) {
+        if (!gPlatformServices->WriteFile(jsonPath, TimelineText())) {
             // The archive would otherwise carry the previous "timeline.json" and the save would
             // report success for content it never wrote.
             const int number = errno;

@@ -230,3 +230,29 @@ template class BasicListener<std::string, const std::string&>;
 template class BasicNotifier<std::string, const std::string&>;
 
 }  // namespace change_notifier_detail
+
+namespace {
+
+// Per thread, like the delivery passes: the autosave job's thread never notifies, and a watch
+// added on the UI thread hears only it.
+thread_local std::vector<ChangeWatch*> tWatches;
+
+}  // namespace
+
+void ChangeNotifier::Notify(int32_t kind)
+{
+    for (ChangeWatch* watch : tWatches)
+        watch->NotifierChanged(this);
+    BasicNotifier::Notify(kind);
+}
+
+void ChangeNotifier::AddWatch(ChangeWatch* watch)
+{
+    if (std::find(tWatches.begin(), tWatches.end(), watch) == tWatches.end())
+        tWatches.push_back(watch);
+}
+
+void ChangeNotifier::RemoveWatch(ChangeWatch* watch)
+{
+    tWatches.erase(std::remove(tWatches.begin(), tWatches.end(), watch), tWatches.end());
+}

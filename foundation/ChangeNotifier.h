@@ -119,6 +119,17 @@ extern template class BasicNotifier<std::string, const std::string&>;
 // `ObjectDestroyed`(owner). The kind is the observed class's own field number.
 class ChangeListener : public change_notifier_detail::BasicListener<int32_t, int32_t> {};
 
+class ChangeNotifier;
+
+// Hears every `ChangeNotifier::Notify` made on the thread that added it, whoever listens to the
+// object: a cache of what many objects write can then tell which of them changed without a
+// listener on each. Told before the object's own listeners; it must not change the model nor add or remove a watch.
+class ChangeWatch {
+public:
+    virtual ~ChangeWatch() = default;
+    virtual void NotifierChanged(const ChangeNotifier* notifier) = 0;
+};
+
 // Notifier embedded in every observable object; kinds are signed 32-bit field numbers.
 class ChangeNotifier : public change_notifier_detail::BasicNotifier<int32_t, int32_t> {
 public:
@@ -127,7 +138,12 @@ public:
     ~ChangeNotifier() override { Shutdown(); }
     void AddListener(ChangeListener* listener, int32_t kind) { BasicNotifier::AddListener(listener, kind); }
     void RemoveListener(ChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
-    using BasicNotifier::Notify;
+    void Notify(int32_t kind);
+
+    // Adds or removes a watch of this thread's notifications; a watch must be removed before it
+    // is destroyed.
+    static void AddWatch(ChangeWatch* watch);
+    static void RemoveWatch(ChangeWatch* watch);
 };
 
 // Listener of a `StringChangeNotifier`: `DidChange` receives the key text.

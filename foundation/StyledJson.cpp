@@ -218,6 +218,11 @@ private:
             }
             if (index > 0)
                 out += ',';
+            if (array.nextText) {
+                WriteIndent();
+                out.append(array.nextText());
+                continue;
+            }
             const Json::Value element = array.next();
             if (!element.isObject() || element.empty()) {
                 exact = false;
@@ -261,7 +266,10 @@ private:
         return multiline;
     }
 
+public:
     std::string indent;
+
+private:
     std::vector<std::string> childValues;
     bool addChildValues = false;
 };
@@ -297,5 +305,19 @@ bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMe
     text.Write(object);
     text.out += '\n';
     out = std::move(text.out);
+    return text.exact;
+}
+
+bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out)
+{
+    if (!element.isObject() || element.empty()) {
+        return false;
+    }
+    StyledText text;
+    // As in the array: two levels in, after an indent (the space, taken off again).
+    text.indent.assign(2 * kIndent.size(), ' ');
+    text.out = " ";
+    text.Write(element);
+    out.assign(text.out, 1);
     return text.exact;
 }

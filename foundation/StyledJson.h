@@ -17,10 +17,12 @@ std::string WriteStyledJson(const Json::Value& value);
 // One array member of a top-level object whose elements are made one at a time, so a document's
 // largest array is never held whole: `next` gives the elements in order, `count` of them. Every
 // element must be an object with at least one member.
+// Instead of `next`, `nextText` may give each element as WriteStyledJsonArrayElement wrote it.
 struct StyledJsonArrayMember {
     std::string_view key;
     size_t count = 0;
     std::function<Json::Value()> next;
+    std::function<std::string_view()> nextText{};
 };
 
 // The text WriteStyledJson makes of `object` with the member `array.key` holding the elements
@@ -28,3 +30,8 @@ struct StyledJsonArrayMember {
 // False, with `out` in an unspecified state, when an element is not a non-empty object or a text
 // holds a zero byte: the caller then writes the whole value with WriteStyledJson.
 bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMember& array, std::string& out);
+
+// The text one element of such an array member takes in WriteStyledJsonWithArray's output, from
+// its "{" to its "}", in `out`: texts kept for elements that did not change are joined again
+// without making their values. False under the same conditions as WriteStyledJsonWithArray.
+bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out);

@@ -336,9 +336,10 @@ public:
     void FindAndReplace(const std::string& find, const std::string& replace, bool eventTitles, bool eventProperties,
                         bool tags, bool entityNames, bool bookmarks);
 
-private:
     // ToJson with "events" an empty array.
     Json::Value ToJsonWithoutEvents(const std::string& documentPath) const;
+
+private:
     // Both readers; `releaseEvents` only when the object is the reader's to change.
     static std::unique_ptr<OVTimeline> ReadJson(const Json::Value& object, bool releaseEvents,
                                                 const std::string& documentPath, const std::string& workingFolder,

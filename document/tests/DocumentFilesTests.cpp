@@ -26,6 +26,7 @@
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/StyledJson.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 
@@ -707,3 +708,108 @@ TEST_F(DocumentFilesTest, TwoDocumentsOnOneFileKeepTwoPairs)
 }
 
 }  // namespace
+
+// ---- Texts kept between writes ----
+
+// What a whole fresh write of the document's timeline gives.
+std::string FreshText(OVDocument& document)
+{
+    return WriteStyledJson(document.GetTimeline()->ToJson(document.GetPath()));
+}
+
+// A write after an edit reuses the texts of the events it did not touch: after every kind of
+// edit, made by a command or on the model itself, undone and redone, the save's "timeline.json"
+// and an autosave copy are byte for byte what a whole fresh write gives. A change that did not
+// drop its event's kept text would write the event as it was before.
+TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
+{
+    Folder folder;
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    document.FlushEventGroup();
+    auto add = [&document](const char* title, const char* start) {
+        OVEvent* event = document.AddEvent(title, "Blue", "", false, start, "2 days", "{}");
+        EXPECT_NE(event, nullptr);
+        return event ? event->GetId().ToString() : std::string();
+    };
+    const std::string a = add("Alpha", "1 Jan 2000");
+    const std::string b = add("Beta", "1 Feb 2000");
+    const std::string c = add("Gamma", "1 Mar 2000");
+    const std::string d = add("Delta", "1 Apr 2000");
+    ASSERT_TRUE(!a.empty() && !b.empty() && !c.empty() && !d.empty());
+    const std::string attached = folder.File("notes.txt");
+    WriteBytes(attached, "notes");
+    ASSERT_TRUE(document.AddAttachment(d, attached, "Notes"));
+    document.SetFilePath(folder.File("plot.orvelzip"));
+
+    OVTimeline& timeline = *document.GetTimeline();
+    const OVTemplate& metaTemplate = *timeline.GetMetaTemplate();
+    ASSERT_FALSE(metaTemplate.GetProperties().empty());
+    ASSERT_FALSE(metaTemplate.GetRangeProperties().empty());
+    ASSERT_FALSE(metaTemplate.GetTypes().empty());
+    ASSERT_FALSE(metaTemplate.GetTypes().begin()->second->GetRoles().empty());
+    OVProperty* property = nullptr;
+    for (const auto& [id, candidate] : metaTemplate.GetProperties()) {
+        if (candidate->GetType().code == OVPropertyType::kMultiText)
+            property = candidate;
+    }
+    ASSERT_NE(property, nullptr);
+    const std::string propertyId = property->GetId().ToString();
+    const std::string rangeId = metaTemplate.GetRangeProperties().begin()->first.ToString();
+    const std::string roleId = metaTemplate.GetTypes().begin()->second->GetRoles().begin()->first.ToString();
+    auto event = [&timeline](const std::string& id) { return timeline.GetEvent(Guid(id)); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Step steps[] = {
+        {"title", [&] { document.SetSelectedEventsTitle(a, "Alpha two"); }},
+        {"colour", [&] { document.SetSelectedEventsColor(b, "Red"); }},
+        {"value", [&] { document.SetSelectedEventsPropertyValue(a + "," + b, "said", propertyId); }},
+        {"value on the model", [&] { event(a)->GetValue(property->GetId())->SetValue(FLLibrary::FLData("unsaid")); }},
+        {"start", [&] { document.SetSelectedEventsRangeStart(b, "5 Mar 2001", rangeId); }},
+        {"end", [&] { document.SetSelectedEventsRangeEnd(c, "9 Mar 2000", rangeId); }},
+        {"tags", [&] { document.AddTags(c, "red,blue"); }},
+        {"relationship", [&] { document.AddRelationshipToNewEntity(a + "," + c, "Mara", roleId, 100); }},
+        {"parent", [&] { document.SetSelectedEventsParent(c, a, false); }},
+        {"attachment renamed",
+         [&] { document.RenameAttachment(d, event(d)->GetAttachments().at(0)->GetId().ToString(), "Renamed"); }},
+        {"property's id", [&] { property->SetId(Guid::NewGuid()); }},
+        {"undo", [&] { document.Undo(); }},
+        {"undo again", [&] { document.Undo(); }},
+        {"undo a third time", [&] { document.Undo(); }},
+        {"redo", [&] { document.Redo(); }},
+        {"deleted",
+         [&] {
+             document.SelectionChanged(b);
+             document.DeleteSelectedEvents();
+         }},
+        {"undo the deletion", [&] { document.Undo(); }},
+        {"new event", [&] { add("Epsilon", "1 May 2000"); }},
+        // Only the library writes a text with a zero byte: the whole value is written by it.
+        {"zero byte", [&] { document.SetSelectedEventsTitle(c, std::string("Gam\0ma", 6)); }},
+        {"zero byte undone", [&] { document.Undo(); }},
+    };
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        document.FlushEventGroup();
+        ASSERT_EQ(document.Save(error), 0) << error.message;
+        EXPECT_EQ(ReadBytes(document.GetTimelineJsonPath()), FreshText(document));
+    }
+
+    // The autosave job makes the texts of the edited events; one edited while it runs is
+    // written again by the next tick.
+    document.SetSelectedEventsTitle(a, "Alpha three");
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0) << error.message;
+    document.SetSelectedEventsTitle(a, "Alpha four");
+    WaitForAutosave(document);
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0) << error.message;
+    WaitForAutosave(document);
+    EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
+    EXPECT_NE(FreshText(document).find("Alpha four"), std::string::npos);
+    document.RemoveAutosaveFiles();
+}

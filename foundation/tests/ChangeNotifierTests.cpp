@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -411,3 +412,55 @@ TEST(ChangeNotifierTest, ListenersMayRemoveThemselvesInObjectDestroyed)
 }
 
 }  // namespace
+
+namespace {
+
+// Records the notifier of every notification it hears, and tells the listener's log that it
+// came first.
+class RecordingWatch : public ChangeWatch {
+public:
+    explicit RecordingWatch(Log& log) : log(log) {}
+    void NotifierChanged(const ChangeNotifier* notifier) override
+    {
+        heard.push_back(notifier);
+        log.push_back("watch");
+    }
+    std::vector<const ChangeNotifier*> heard;
+
+private:
+    Log& log;
+};
+
+}  // namespace
+
+// A watch hears every notifier of its thread, with or without listeners, before the listeners;
+// after its removal, and on another thread, it hears nothing.
+TEST(ChangeNotifierTest, AWatchHearsEveryNotificationOfItsThread)
+{
+    Log log;
+    Observed listened;
+    Observed alone;
+    LogListener listener("a", log);
+    listened.AddListener(&listener, 1);
+    RecordingWatch watch(log);
+    RecordingWatch second(log);
+
+    listened.Notify(1);
+    EXPECT_TRUE(watch.heard.empty());
+
+    ChangeNotifier::AddWatch(&watch);
+    ChangeNotifier::AddWatch(&watch);
+    listened.Notify(1);
+    alone.Notify(7);
+    std::thread([&alone] { alone.Notify(2); }).join();
+    ChangeNotifier::AddWatch(&second);
+    ChangeNotifier::RemoveWatch(&watch);
+    listened.Notify(2);
+    ChangeNotifier::RemoveWatch(&second);
+    alone.Notify(3);
+
+    const std::vector<const ChangeNotifier*> expected = {&listened, &alone};
+    EXPECT_EQ(watch.heard, expected);
+    EXPECT_EQ(second.heard, std::vector<const ChangeNotifier*>{&listened});
+    EXPECT_EQ(log, (Log{"a:did:1", "watch", "a:did:1", "watch", "watch"}));
+}

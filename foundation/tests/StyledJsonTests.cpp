@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -133,5 +134,39 @@ TEST(StyledJson, ArrayMadeElementByElementWritesTheWholeValuesText)
         const StyledJsonArrayMember array{"events", 1, [&] { return element; }};
         std::string text;
         EXPECT_FALSE(WriteStyledJsonWithArray(Parse("{\"events\": []}"), array, text));
+    }
+}
+
+// Elements written one by one and joined again make the library's text of the whole value:
+// nested arrays short and long, escapes, numbers of every kind, empty members.
+TEST(StyledJson, ElementTextsJoinIntoTheWholeText)
+{
+    const char* const elements[] = {
+        "{\"guid\": \"A\", \"tags\": [], \"values\": [{\"property\": \"P\", \"value\": \"\\u00e9\\\"\"}]}",
+        "{\"guid\": \"B\", \"n\": [1, -2, 3.5, 1e300, 18446744073709551615], \"o\": {}, \"t\": [\"a\", \"b\"]}",
+        "{\"long\": [\"aaaaaaaaaaaaaaaaaaaa\", \"bbbbbbbbbbbbbbbbbbbb\", \"cccccccccccccccccccc\", \"dd\"]}",
+        "{\"deep\": {\"deeper\": [{\"x\": null, \"y\": true}, [], [[1], {\"z\": false}]]}}",
+    };
+    Json::Value whole = Parse("{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}");
+    std::vector<std::string> texts;
+    for (const char* element : elements) {
+        SCOPED_TRACE(element);
+        whole["events"].append(Parse(element));
+        std::string text = "left over";
+        EXPECT_TRUE(WriteStyledJsonArrayElement(Parse(element), text));
+        texts.push_back(text);
+    }
+    size_t next = 0;
+    StyledJsonArrayMember array{"events", texts.size(), nullptr, [&] { return std::string_view(texts[next++]); }};
+    std::string text;
+    EXPECT_TRUE(WriteStyledJsonWithArray(Parse("{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}"),
+                                         array, text));
+    EXPECT_EQ(text, LibraryText(whole));
+    EXPECT_EQ(next, texts.size());
+
+    for (const char* refused : {"{}", "3", "[{\"a\": 1}]", "{\"title\": \"before\\u0000after\"}"}) {
+        SCOPED_TRACE(refused);
+        std::string ignored;
+        EXPECT_FALSE(WriteStyledJsonArrayElement(Parse(refused), ignored));
     }
 }

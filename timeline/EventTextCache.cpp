@@ -1,0 +1,194 @@
+#include "timeline/EventTextCache.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "foundation/PathExistenceScope.h"
+#include "model/OVEvent.h"
+#include "template/OVRangeValue.h"
+#include "timeline/OVTimeline.h"
+
+namespace {
+
+template <class T>
+void Note(std::vector<const ChangeNotifier*>& out, const T* object)
+{
+    if (object == nullptr) {
+        return;
+    }
+    if constexpr (std::is_convertible_v<const T*, const ChangeNotifier*>) {
+        out.push_back(object);
+    } else if (const auto* notifier = dynamic_cast<const ChangeNotifier*>(object)) {
+        out.push_back(notifier);
+    }
+}
+
+// Every object whose state OVEvent::ToJson writes (their Ids included): a change of any of them
+// notifies itself, and a replaced one notifies the object that holds it, which is listed too.
+std::vector<const ChangeNotifier*> NotifiersOf(const OVEvent& event)
+{
+    std::vector<const ChangeNotifier*> out;
+    Note(out, &event);
+    Note(out, event.GetParent());
+    Note(out, event.GetColor());
+    for (const auto& [propertyId, value] : event.GetValues()) {
+        Note(out, value);
+        Note(out, value->GetProperty());
+    }
+    for (const auto& [rangePropertyId, value] : event.GetRangeValues()) {
+        Note(out, value);
+        Note(out, value->GetRangeProperty());
+        Note(out, value->GetPosition());
+        Note(out, value->GetSpan());
+    }
+    for (const auto& [entityId, relationship] : event.GetRelationships()) {
+        Note(out, relationship);
+        Note(out, relationship->GetEntity());
+        Note(out, relationship->GetRole());
+    }
+    for (const OVAttachment* attachment : event.GetAttachments()) {
+        Note(out, attachment);
+    }
+    Note(out, event.GetImage());
+    return out;
+}
+
+}  // namespace
+
+EventTextCache::~EventTextCache()
+{
+    Watch(false);
+}
+
+void EventTextCache::Watch(bool on)
+{
+    if (on == watching) {
+        return;
+    }
+    watching = on;
+    if (on) {
+        ChangeNotifier::AddWatch(this);
+    } else {
+        ChangeNotifier::RemoveWatch(this);
+    }
+}
+
+void EventTextCache::NotifierChanged(const ChangeNotifier* notifier)
+{
+    changes[notifier] = lastCapture;
+}
+
+bool EventTextCache::ChangedSince(const std::vector<const ChangeNotifier*>& notifiers, uint64_t number) const
+{
+    if (changes.empty()) {
+        return false;
+    }
+    for (const ChangeNotifier* notifier : notifiers) {
+        auto found = changes.find(notifier);
+        if (found != changes.end() && found->second >= number) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const std::string& documentPath)
+{
+    Capture capture;
+    capture.number = ++lastCapture;
+    if (documentPath != path) {
+        // Links and images are written relative to the document: texts for another path are no
+        // use.
+        entries.clear();
+        staleUpTo = capture.number - 1;
+        path = documentPath;
+    }
+    pending.insert(capture.number);
+    Watch(true);
+
+    // Links look their files up as they are written: once per distinct file for the whole capture.
+    PathExistenceScope existence;
+    const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
+    capture.pieces.reserve(events.size());
+    // Both in Guid order: one walk, and what is kept for a removed event goes on the way.
+    auto entry = entries.begin();
+    for (const auto& [id, event] : events) {
+        while (entry != entries.end() && entry->first < id) {
+            entry = entries.erase(entry);
+        }
+        Piece& piece = capture.pieces.emplace_back();
+        piece.id = id;
+        piece.event = event;
+        if (entry != entries.end() && entry->first == id) {
+            Entry& kept = entry->second;
+            if (kept.event == event && !ChangedSince(kept.notifiers, kept.madeAt)) {
+                piece.text = kept.text;
+                kept.madeAt = capture.number;
+                ++entry;
+                continue;
+            }
+            entry = entries.erase(entry);
+        }
+        piece.value = event->ToJson(path);
+        piece.keepable = event->GetExternalLinks().empty();
+        if (piece.keepable) {
+            piece.notifiers = NotifiersOf(*event);
+        }
+    }
+    entries.erase(entry, entries.end());
+
+    // Every kept text now shows this capture's state; older changes matter only to captures
+    // still waiting for their texts.
+    const uint64_t oldest = *pending.begin();
+    for (auto change = changes.begin(); change != changes.end();) {
+        change = change->second < oldest ? changes.erase(change) : std::next(change);
+    }
+    return capture;
+}
+
+void EventTextCache::Keep(const OVTimeline& timeline, const Capture& capture,
+                          const std::vector<std::shared_ptr<const std::string>>& texts)
+{
+    if (capture.number > staleUpTo && texts.size() == capture.pieces.size()) {
+        const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
+        for (size_t index = 0; index < texts.size(); ++index) {
+            const Piece& piece = capture.pieces[index];
+            if (!texts[index] || !piece.keepable) {
+                continue;
+            }
+            auto found = events.find(piece.id);
+            if (found == events.end() || found->second != piece.event ||
+                ChangedSince(piece.notifiers, capture.number)) {
+                continue;
+            }
+            Entry& kept = entries[piece.id];
+            if (kept.text && kept.madeAt > capture.number) {
+                continue;
+            }
+            kept.event = piece.event;
+            kept.text = texts[index];
+            kept.notifiers = piece.notifiers;
+            kept.madeAt = capture.number;
+        }
+    }
+    Release(capture.number);
+}
+
+void EventTextCache::Release(uint64_t number)
+{
+    auto found = pending.find(number);
+    if (found != pending.end()) {
+        pending.erase(found);
+    }
+}
+
+void EventTextCache::Clear()
+{
+    entries.clear();
+    changes.clear();
+    staleUpTo = lastCapture;
+    if (pending.empty()) {
+        Watch(false);
+    }
+}

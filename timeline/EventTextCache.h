@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <json/value.h>
+
+#include "foundation/ChangeNotifier.h"
+#include "foundation/Guid.h"
+
+class OVEvent;
+class OVTimeline;
+
+// The text each event takes in the "events" array of "timeline.json" (as
+// WriteStyledJsonArrayElement writes it), kept between writes of one timeline, so that a write
+// after a small edit makes only the changed events' values again. A kept text is dropped as soon
+// as any object it was written from notifies a change (the event, its parent and colour, its
+// values, range values with their positions and spans, relationships with their entities and
+// roles, attachments, image, and the template objects they name): every edit, undo and redo
+// notifies, so none is missed. Events with links are never kept, since a link's text depends on
+// which files exist at the time of writing. UI thread only.
+class EventTextCache : private ChangeWatch {
+public:
+    EventTextCache() = default;
+    EventTextCache(const EventTextCache&) = delete;
+    EventTextCache& operator=(const EventTextCache&) = delete;
+    ~EventTextCache() override;
+
+    // One event's place in the array, in writing order: its kept text, or else its value.
+    struct Piece {
+        std::shared_ptr<const std::string> text;
+        Json::Value value;
+        Guid id;
+        const OVEvent* event = nullptr;
+        // The value may be made into a kept text (the event has no links).
+        bool keepable = false;
+        // What the value was written from, for a keepable one.
+        std::vector<const ChangeNotifier*> notifiers;
+    };
+    struct Capture {
+        std::vector<Piece> pieces;
+        // Names the capture to Keep and Release.
+        uint64_t number = 0;
+    };
+
+    // Every event of `timeline` written for `documentPath`. Each capture must end in Keep or
+    // Release.
+    Capture Take(const OVTimeline& timeline, const std::string& documentPath);
+    // Keeps the texts made from the capture's values (one per piece, null where none was made)
+    // for the events still in `timeline` that did not change since the capture; ends it.
+    void Keep(const OVTimeline& timeline, const Capture& capture,
+              const std::vector<std::shared_ptr<const std::string>>& texts);
+    // Ends a capture whose texts are not kept.
+    void Release(uint64_t number);
+    // Forgets every kept text.
+    void Clear();
+
+    size_t KeptCount() const { return entries.size(); }
+
+private:
+    struct Entry {
+        const OVEvent* event = nullptr;
+        std::shared_ptr<const std::string> text;
+        std::vector<const ChangeNotifier*> notifiers;
+        // The capture whose state the text shows.
+        uint64_t madeAt = 0;
+    };
+
+    void NotifierChanged(const ChangeNotifier* notifier) override;
+    bool ChangedSince(const std::vector<const ChangeNotifier*>& notifiers, uint64_t number) const;
+    void Watch(bool on);
+
+    std::map<Guid, Entry> entries;
+    // The last capture number at each object's latest change.
+    std::unordered_map<const ChangeNotifier*, uint64_t> changes;
+    // Captures not yet kept or released.
+    std::multiset<uint64_t> pending;
+    uint64_t lastCapture = 0;
+    // Captures up to this one were taken before a Clear or for another path.
+    uint64_t staleUpTo = 0;
+    std::string path;
+    bool watching = false;
+};
