@@ -455,8 +455,8 @@ describe("the main window layout", () => {
     const app = documentSequence();
     assert.equal(byId("syncBinder").style.display, "none", "hidden at start");
     page.isOrvelWebExport = true;
-    app.showSyncBinder(0, 200, base64("binder"), "", 0);
-    assert.deepEqual(app.syncBinderView!.callsTo("setSyncData"), [["binder"]]);
+    app.showSyncBinder(0, 200, base64({ projectName: "Harbour", binderTree: [] }), "", 0);
+    assert.equal(app.syncBinderView!.syncData.projectName, "Harbour");
     assert.equal(byId("syncBinder").style.width, "200px");
     assert.equal(byId("mainTimelineCanvas").style.left, "200px");
     assert.equal(byId("mainTimelineCanvas").style.width, "calc(100% - 200px)", "the web copy's spelling");
