@@ -4,13 +4,13 @@ import assert from "node:assert/strict";
 import $ from "jquery";
 import "jstree";
 import { OVSyncBinderView } from "../../src/inspector/OVSyncBinderView";
-import { canDropInTree, compareDisplayIds, countStatus, fieldTextHtml, linkCandidates, pruneTree, type OVSyncNode } from "../../src/inspector/OVSyncBinderModel";
+import { canDropInTree, canDropOnCanvas, contextMenuStatus, compareDisplayIds, countStatus, fieldTextHtml, linkCandidates, pruneTree, type OVSyncNode } from "../../src/inspector/OVSyncBinderModel";
 
 const doc = dom.window.document;
 const page = dom.window as any;
 page.$ = page.jQuery = $;
 
-const kCalls = ["revealExternalLink", "expandedSyncItemsChanged", "setSyncBinderWidth", "renameSyncItem", "moveSyncItemsToParent", "createSyncItemsFromEvents", "changeSyncItemSelection", "showSyncContextMenu", "syncContextMenuItemClicked", "showSyncItemStatus", "chooseSyncItemResolution", "updateSyncItems", "unlinkSyncItems", "createEventsFromSyncItems", "ignoreSyncItems", "trashSyncItems", "linkEventAndSyncItem", "reloadSyncBinder", "showSyncSettings", "closeSyncBinder", "syncUpdateAll"];
+const kCalls = ["revealExternalLink", "expandedSyncItemsChanged", "setSyncBinderWidth", "renameSyncItem", "moveSyncItemsToParent", "createSyncItemsFromEvents", "changeSyncItemSelection", "showSyncContextMenu", "syncContextMenuItemClicked", "showSyncItemStatus", "chooseSyncItemResolution", "updateSyncItems", "unlinkSyncItems", "createEventsFromSyncItems", "ignoreSyncItems", "trashSyncItems", "linkEventAndSyncItem", "reloadSyncBinder", "showSyncSettings", "closeSyncBinder", "syncUpdateAll", "syncManager"];
 
 beforeEach(() => {
   installBridge();
@@ -20,6 +20,8 @@ beforeEach(() => {
   doc.body.replaceChildren();
 });
 afterEach(() => {
+  // Known projects are managed from the Sync menu only; the panel never asks for them.
+  assert.deepEqual(sentTo("syncManager"), []);
   $(doc).off(".syncBinder");
   page.mainApp = null;
 });
@@ -211,6 +213,28 @@ describe("drops", () => {
   });
 });
 
+describe("statuses of a selection", () => {
+  test("binder nodes become events only when new or ignored, and never the fixed folders", () => {
+    const cases = [
+      { nodes: [{ type: "document", status: "syncStatusNewItem" }, { type: "folder", status: "syncStatusIgnored" }], ok: true },
+      { nodes: [{ type: "document", status: "syncStatusNewItem" }, { type: "document", status: "syncStatusUnchanged" }], ok: false },
+      { nodes: [{ type: "research", status: "syncStatusNewItem" }], ok: false },
+      { nodes: [], ok: false },
+    ];
+    for (const c of cases) assert.equal(canDropOnCanvas(c.nodes), c.ok, JSON.stringify(c.nodes));
+  });
+
+  test("the context menu counts linked and unchanged items as changed on both sides", () => {
+    const cases = [
+      { statuses: ["syncStatusChangedEvent", "syncStatusUnchanged", "syncStatusChangedItem"], status: "syncStatusChangedBoth" },
+      { statuses: ["syncStatusConflict"], status: "syncStatusConflict" },
+      { statuses: ["syncStatusNewItem", "syncStatusUnchanged"], status: "syncStatusVariable" },
+      { statuses: [], status: "syncStatusVariable" },
+    ];
+    for (const c of cases) assert.equal(contextMenuStatus(c.statuses), c.status, c.statuses.join());
+  });
+});
+
 describe("selection and context menu", () => {
   test("a right click outside the selection acts on that node alone; entries come back as a menu", async () => {
     const view = makeView();
@@ -346,6 +370,10 @@ describe("item status popover", () => {
     doc.getElementById("syncBinderSyncButton")!.click();
     assert.deepEqual(sent.map((call) => call[0]).filter((name) => name !== "changeSyncItemSelection"), []);
     assert.ok(doc.getElementById("syncBinderSyncButton")!.classList.contains("fa-spinner"));
+    assert.ok(Array.from(view.element!.querySelectorAll<HTMLInputElement>(".syncBinderShow input")).every((box) => box.disabled));
+    assert.ok(Array.from(view.element!.querySelectorAll(".syncBinderTab")).every((tab) => tab.classList.contains("disabled")));
+    doc.getElementById("syncBinder")!.querySelector<HTMLElement>(".jstree-anchor")!.dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    assert.deepEqual(sentTo("showSyncContextMenu"), [], "no context menu while loading");
     view.closePopover();
   });
 
