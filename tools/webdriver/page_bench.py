@@ -24,13 +24,18 @@
   steps from a decade to a day across 1600 pixels, each step one new unit scale and one layout.
   Text sizes are injected as the page's measuring pass gives them (8 + 7 pixels a character of
   the title, 15 high), so the figures are the layout's own.
-- the inspector on the 10,000 events: one event selected, all selected, the predecessor form.
+- the inspector on the 10,000 events: one event selected, all selected, the predecessor form;
+- the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
+  with a warning or an event row in the other tabs): from setSyncData until the tree has drawn
+  it, and each switch between the three tabs until the new tab is drawn.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
 "window.mainApp.loadNewData('...')" script. Run by scripts/bench.sh page; a benchmark, not a test.
 """
 
+import base64
+import json
 import os
 import subprocess
 import sys
@@ -64,6 +69,8 @@ LIMITS = {
     "searchable drop-down of 10k labels, open (ms)": 100,
     "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
     "title edit, bridge call to repainted event, worst of 20 (ms)": 50,
+    "sync binder of 2,000 documents, data to drawn tree (ms)": 1000,
+    "sync binder of 2,000 documents, worst tab switch (ms)": 300,
     "panning 2k, mean frame (ms)": 17.5,
     "panning 2k, 95th percentile frame (ms)": 25,
     "panning 20k, mean frame (ms)": 17.5,
@@ -614,6 +621,74 @@ def basic_session(program, width=None, height=None):
     return session
 
 
+def binder_node(node_id, text, kind, status, children=()):
+    return {"id": node_id, "itemId": node_id, "text": text, "type": kind,
+            "li_attr": {"class": status, "title": ""}, "data": {"status": status}, "children": list(children)}
+
+
+def binder_of(documents, per_chapter=100):
+    """A binder as the document writes it: a draft of chapters of scenes, a research folder, the
+    three warning groups and the two event groups."""
+    statuses = ["syncStatusUnchanged", "syncStatusChangedItem", "syncStatusNewItem", "syncStatusChangedEvent", "syncStatusConflict"]
+    chapters, conflicts, new_items = [], [], []
+    for c in range(documents // per_chapter):
+        scenes = []
+        for k in range(per_chapter):
+            n = c * per_chapter + k
+            status = statuses[n % len(statuses)]
+            scene = binder_node(f"S{n:05d}", f"Scene {n + 1}", "document", status)
+            scenes.append(scene)
+            if status == "syncStatusConflict":
+                conflicts.append(dict(scene, children=[]))
+            elif status == "syncStatusNewItem":
+                new_items.append(dict(scene, children=[]))
+        chapters.append(binder_node(f"C{c:03d}", f"Chapter {c + 1}", "folder", "syncStatusUnchanged", scenes))
+    tree = [binder_node("Draft", "Draft", "draft", "syncStatusUnchanged", chapters),
+            binder_node("Research", "Research", "research", "syncStatusUnchanged")]
+    group = lambda name, label, nodes: {"id": name, "itemId": "", "text": f"{label} ({len(nodes)})", "type": name,
+                                        "li_attr": {"class": "warning", "title": ""}, "data": {"status": "warning"}, "children": nodes}
+    events = [binder_node(f"E{n:05d}", f"Event {n}", "event", "syncStatusNewEvent") for n in range(documents // 10)]
+    return {
+        "binderTree": tree,
+        "warningsTree": [group("conflicts", "Conflicts", conflicts), group("deletedEvents", "Deleted Events", []), group("newItems", "New Documents", new_items)],
+        "eventsTree": [group("deletedItems", "Deleted Documents", []), group("newEvents", "New Events", events)],
+        "linkedEvents": [], "projectName": "Generated", "projectType": "Scrivener", "projectPath": "/tmp/Generated.scriv",
+        "expandedItems": {"0": ["Draft"] + [f"C{c:03d}" for c in range(documents // per_chapter)], "1": ["conflicts", "newItems"], "2": ["newEvents"]},
+    }
+
+
+BINDER_TIMES = """
+const [text, done] = arguments;
+const binder = window.mainApp.syncBinderView;
+const tree = document.querySelector('#syncBinder .syncBinderTree');
+const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () => requestAnimationFrame(() => resolve(performance.now()))));
+(async () => {
+  const start = performance.now();
+  const first = drawn();
+  binder.setSyncData(text);
+  const load = (await first) - start;
+  const tabs = [];
+  for (const tab of [1, 2, 0, 2, 1, 0]) {
+    const t0 = performance.now();
+    const next = drawn();
+    document.querySelector('#syncBinder .syncBinderTab[data-tab="' + tab + '"]').click();
+    tabs.push((await next) - t0);
+  }
+  done({load, tabs, rows: document.querySelectorAll('#syncBinder li.jstree-node').length});
+})();
+"""
+
+
+def binder_times(program, documents=2000):
+    session = basic_session(program, 1600, 1000)
+    try:
+        empty = base64.b64encode(b'{"binderTree": []}').decode("ascii")
+        session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
+        return session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
+    finally:
+        session.close()
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -711,6 +786,14 @@ def main():
             f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
             f"95th {percentile(pan['floor'], 0.95):.1f} ms"
         )
+
+    binder = binder_times(program)
+    figures["sync binder of 2,000 documents, data to drawn tree (ms)"] = binder["load"]
+    figures["sync binder of 2,000 documents, worst tab switch (ms)"] = max(binder["tabs"])
+    notes.append(
+        f"sync binder: {binder['rows']} rows drawn on the binder tab; tab switches "
+        + ", ".join(f"{t:.0f}" for t in binder["tabs"]) + " ms"
+    )
 
     modes = ["cascade", "compact", "waterfall"]
     one = layout_times(program, make_layout_update(tool, folder, "layout-1"), modes, [DECADE_SCALE])

@@ -21,7 +21,7 @@ import { OVManageEntitiesView } from "../dialogs/OVManageEntitiesView";
 import { OVNewParentView } from "../dialogs/OVNewParentView";
 import { OVOnboardingView } from "../dialogs/OVOnboardingView";
 import { OVPrintView } from "../dialogs/OVPrintView";
-import { OVSyncManagerView } from "../dialogs/OVSyncManagerView";
+import { OVProjectManagerView } from "../dialogs/OVProjectManagerView";
 import { OVSyncSettingsView } from "../dialogs/OVSyncSettingsView";
 import { OVTagManagerView } from "../dialogs/OVTagManagerView";
 import type { OVFilterBarView } from "../filterbar/OVFilterBarView";
@@ -621,11 +621,11 @@ export class OVMainTimelineApp {
   }
 
   showSyncManagerModal(data: string): void {
-    this.open("syncManagerModal", OVSyncManagerView, (view) => view.setProjects(decodeBase64Json(data)));
+    this.open("syncManagerModal", OVProjectManagerView, (view) => view.setProjects(decodeBase64Json(data)));
   }
 
   updateSyncManagerModal(data: string): void {
-    this.dialogView<OVSyncManagerView>("syncManagerModal")?.setProjects(decodeBase64Json(data));
+    this.dialogView<OVProjectManagerView>("syncManagerModal")?.setProjects(decodeBase64Json(data));
   }
 
   showSyncItemStatusModal(data: string): void {

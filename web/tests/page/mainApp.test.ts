@@ -8,7 +8,6 @@ import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
 import type { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
 import type { OVImportCsvView } from "../../src/dialogs/OVImportCsvView";
 import type { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
-import type { OVDialogStandIn } from "../../src/standin/OVDialogStandIn";
 import { OVOpenPanels } from "../../src/controls/OVOpenPanels";
 import type { OVExportImageView } from "../../src/dialogs/OVExportImageView";
 import type { OVEnterDurationView } from "../../src/dialogs/OVEnterDurationView";
@@ -495,8 +494,8 @@ describe("the main window layout", () => {
     const app = documentSequence();
     assert.equal(byId("syncBinder").style.display, "none", "hidden at start");
     page.isOrvelWebExport = true;
-    app.showSyncBinder(0, 200, base64("binder"), "", 0);
-    assert.deepEqual(app.syncBinderView!.callsTo("setSyncData"), [["binder"]]);
+    app.showSyncBinder(0, 200, base64({ projectName: "Harbour", binderTree: [] }), "", 0);
+    assert.equal(app.syncBinderView!.syncData.projectName, "Harbour");
     assert.equal(byId("syncBinder").style.width, "200px");
     assert.equal(byId("mainTimelineCanvas").style.left, "200px");
     assert.equal(byId("mainTimelineCanvas").style.width, "calc(100% - 200px)", "the web copy's spelling");

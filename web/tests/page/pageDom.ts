@@ -9,6 +9,8 @@ export const dom = new JSDOM('<!DOCTYPE html><html><body class="dark windows"><h
 const globals = globalThis as any;
 globals.window = dom.window;
 globals.document = dom.window.document;
+// Libraries built for the browser find their global object as "self".
+if (globals.self === undefined) globals.self = dom.window;
 for (const name of ["navigator", "HTMLElement", "Element", "Node", "KeyboardEvent", "Event", "CustomEvent", "getComputedStyle"]) {
   if (!(name in globals) || globals[name] === undefined) globals[name] = (dom.window as any)[name];
 }

@@ -1,4 +1,0 @@
-// STAND-IN: records what the frame asks of this dialog; the dialog proper replaces it.
-import { OVDialogStandIn } from "../standin/OVDialogStandIn";
-
-export class OVSyncManagerView extends OVDialogStandIn {}

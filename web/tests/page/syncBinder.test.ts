@@ -1,0 +1,458 @@
+import { dom, installBridge, sent, sentTo } from "./pageDom";
+import { describe, test, beforeEach, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import $ from "jquery";
+import "jstree";
+import { OVSyncBinderView } from "../../src/inspector/OVSyncBinderView";
+import { canDropInTree, canDropOnCanvas, contextMenuStatus, compareDisplayIds, countStatus, fieldTextHtml, linkCandidates, pruneTree, type OVSyncNode } from "../../src/inspector/OVSyncBinderModel";
+
+const doc = dom.window.document;
+const page = dom.window as any;
+page.$ = page.jQuery = $;
+
+const kCalls = ["revealExternalLink", "expandedSyncItemsChanged", "setSyncBinderWidth", "renameSyncItem", "moveSyncItemsToParent", "createSyncItemsFromEvents", "changeSyncItemSelection", "showSyncContextMenu", "syncContextMenuItemClicked", "showSyncItemStatus", "chooseSyncItemResolution", "updateSyncItems", "unlinkSyncItems", "createEventsFromSyncItems", "ignoreSyncItems", "trashSyncItems", "linkEventAndSyncItem", "reloadSyncBinder", "showSyncSettings", "closeSyncBinder", "syncUpdateAll", "syncManager"];
+
+beforeEach(() => {
+  installBridge();
+  page.timelineDocumentId = 4;
+  for (const name of kCalls) page.ApplicationInterface[name] = (...args: unknown[]) => sent.push([name, ...args]);
+  page.mainApp = { defaultRangeString: () => "1 January 2020" };
+  doc.body.replaceChildren();
+});
+afterEach(() => {
+  // Known projects are managed from the Sync menu only; the panel never asks for them.
+  assert.deepEqual(sentTo("syncManager"), []);
+  $(doc).off(".syncBinder");
+  page.mainApp = null;
+});
+
+function node(id: string, status: string, type = "document", children: OVSyncNode[] = [], text = id): OVSyncNode {
+  return { id, itemId: id, text, type, li_attr: { class: status, title: "" }, data: { status }, children };
+}
+
+function group(id: string, children: OVSyncNode[]): OVSyncNode {
+  return { id, itemId: "", text: id, type: id, li_attr: { class: "warning", title: "" }, data: { status: "warning" }, children };
+}
+
+const binderTree = [
+  node("draft", "syncStatusUnchanged", "draft", [
+    node("ch1", "syncStatusUnchanged", "folder", [node("sc1", "syncStatusChangedItem"), node("sc2", "syncStatusUnchanged")]),
+    node("ch2", "syncStatusUnchanged", "folder", [node("sc3", "syncStatusUnchanged"), node("sc4", "syncStatusIgnored")]),
+  ]),
+  node("research", "syncStatusNewItem", "research"),
+];
+
+function binderData(extra: Record<string, unknown> = {}): Record<string, unknown> {
+  return {
+    binderTree,
+    warningsTree: [group("conflicts", [node("sc1", "syncStatusConflict")]), group("deletedEvents", []), group("newItems", [node("research", "syncStatusNewItem")])],
+    eventsTree: [group("deletedItems", [node("E1", "syncStatusItemDeleted", "event")]), group("newEvents", [node("E2", "syncStatusNewEvent", "event")])],
+    linkedEvents: ["E9"],
+    projectName: "Harbour",
+    projectType: "Scrivener",
+    projectPath: "/p/Harbour.scriv",
+    expandedItems: {},
+    ...extra,
+  };
+}
+
+function makeView(): OVSyncBinderView {
+  const element = doc.createElement("div");
+  element.id = "syncBinder";
+  doc.body.append(element);
+  return new OVSyncBinderView(element, { events: () => [] });
+}
+
+// Sets the data and waits until the tree has drawn it.
+async function load(view: OVSyncBinderView, data: unknown): Promise<void> {
+  const drawn = new Promise<void>((resolve) => $(view.element!.querySelector(".syncBinderTree")!).one("refresh.jstree", () => resolve()));
+  view.setSyncData(JSON.stringify(data));
+  await drawn;
+}
+
+async function redrawn(view: OVSyncBinderView, action: () => void): Promise<void> {
+  const drawn = new Promise<void>((resolve) => $(view.element!.querySelector(".syncBinderTree")!).one("refresh.jstree", () => resolve()));
+  action();
+  await drawn;
+}
+
+function shownIds(view: OVSyncBinderView): string[] {
+  return Array.from(view.element!.querySelectorAll<HTMLElement>(".syncBinderTree li.jstree-node")).map((li) => li.id);
+}
+
+function tree(view: OVSyncBinderView): any {
+  return ($(view.element!.querySelector(".syncBinderTree")!) as any).jstree(true);
+}
+
+describe("counters and the sync icon", () => {
+  const conflict = (id: string) => node(id, "syncStatusConflict");
+  const cases = [
+    { name: "one conflict", warnings: [group("conflicts", [conflict("a")])], title: "1 conflict must be resolved", disabled: true, count: "1", cls: "conflictCount" },
+    { name: "two conflicts", warnings: [group("conflicts", [conflict("a"), conflict("b")]), group("newItems", [node("n", "syncStatusNewItem")])], title: "2 conflicts must be resolved", disabled: true, count: "3", cls: "conflictCount" },
+    { name: "a deleted event", warnings: [group("deletedEvents", [node("d", "syncStatusEventDeleted")])], title: "Update All", disabled: false, count: "1", cls: "warningCount" },
+    { name: "no warnings tree", warnings: undefined, title: "Update All", disabled: false, count: "0", cls: "" },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const view = makeView();
+      const data = binderData({ warningsTree: c.warnings });
+      if (!c.warnings) delete data.warningsTree;
+      if (!c.warnings) delete data.eventsTree;
+      await load(view, data);
+      const sync = doc.getElementById("syncBinderSyncButton")!;
+      assert.equal(sync.title, c.title);
+      assert.equal(sync.classList.contains("disabled"), c.disabled);
+      const warnings = doc.getElementById("syncBinderWarningsCount")!;
+      assert.equal(warnings.textContent, c.count);
+      for (const cls of ["conflictCount", "warningCount"]) assert.equal(warnings.classList.contains(cls), cls === c.cls, cls);
+      assert.equal(doc.getElementById("syncBinderEventsCount")!.textContent, c.warnings ? "2" : "0");
+      sync.click();
+      assert.equal(sentTo("syncUpdateAll").length, c.disabled ? 0 : 1);
+    });
+  }
+
+  test("the counter reads every status member of the JSON text, as a plain text search does", () => {
+    const data = binderData();
+    for (const status of ["syncStatusConflict", "syncStatusNewItem", "syncStatusItemDeleted", "syncStatusUnchanged", "warning"]) {
+      for (const key of ["binderTree", "warningsTree", "eventsTree"]) {
+        const text = JSON.stringify(data[key]);
+        const oracle = text.split('"status":"' + status + '"').length - 1;
+        assert.equal(countStatus(data[key], status), oracle, key + " " + status);
+      }
+    }
+  });
+});
+
+describe("the tree", () => {
+  test("hiding unchanged nodes keeps an unchanged folder with a changed child; hiding ignored drops an ignored leaf", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft", "ch1", "ch2"] } }));
+    assert.deepEqual(shownIds(view), ["draft", "ch1", "sc1", "sc2", "ch2", "sc3", "sc4", "research"]);
+    const unchanged = view.element!.querySelector<HTMLInputElement>(".syncBinderShowUnchanged")!;
+    await redrawn(view, () => {
+      unchanged.checked = false;
+      unchanged.dispatchEvent(new dom.window.Event("change"));
+    });
+    assert.deepEqual(shownIds(view), ["draft", "ch1", "sc1", "ch2", "sc4", "research"]);
+    const ignored = view.element!.querySelector<HTMLInputElement>(".syncBinderShowIgnored")!;
+    await redrawn(view, () => {
+      ignored.checked = false;
+      ignored.dispatchEvent(new dom.window.Event("change"));
+    });
+    assert.deepEqual(shownIds(view), ["draft", "ch1", "sc1", "research"]);
+    assert.deepEqual(
+      pruneTree([node("f", "syncStatusIgnored", "folder", [node("x", "syncStatusIgnored")])], true, false).length,
+      0,
+      "an ignored folder of ignored nodes goes",
+    );
+  });
+
+  test("labels are text, however they are spelt", async () => {
+    const view = makeView();
+    await load(view, binderData({ binderTree: [node("x", "syncStatusNewItem", "document", [], '<img src=x onerror="alert(1)">')] }));
+    const anchor = view.element!.querySelector(".jstree-anchor")!;
+    assert.equal(anchor.querySelector("img"), null);
+    assert.match(anchor.textContent ?? "", /<img src=x onerror="alert\(1\)">/);
+  });
+
+  test("open folders come back per tab from expandedItems; an array holds none", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"], "1": ["conflicts"] } }));
+    assert.deepEqual(view.openNodeIdsPerTab, { "0": ["draft"], "1": ["conflicts"], "2": [] });
+    assert.deepEqual(shownIds(view), ["draft", "ch1", "ch2", "research"]);
+    await redrawn(view, () => (view.element!.querySelector('[data-tab="1"]') as HTMLElement).click());
+    assert.deepEqual(shownIds(view), ["conflicts", "sc1", "deletedEvents", "newItems"]);
+    await redrawn(view, () => (view.element!.querySelector('[data-tab="2"]') as HTMLElement).click());
+    assert.deepEqual(shownIds(view), ["deletedItems", "newEvents"]);
+    await load(view, { binderTree: [], linkedEvents: [], projectName: "Harbour.scriv", projectType: "", projectPath: "/p", expandedItems: [] });
+    assert.deepEqual(view.openNodeIdsPerTab, { "0": [], "1": [], "2": [] });
+    assert.equal(doc.getElementById("syncBinderTitle")!.textContent, "Project: Harbour.scriv");
+  });
+
+  test("opening a node reports the tab's open nodes; the native expand call opens every descendant", async () => {
+    const view = makeView();
+    await load(view, binderData());
+    tree(view).open_node("draft");
+    assert.deepEqual(sentTo("expandedSyncItemsChanged").at(-1), [4, "draft", 0]);
+    sent.length = 0;
+    view.expandItemInBinder("ch1,ch2");
+    assert.deepEqual(sentTo("expandedSyncItemsChanged"), [[4, "draft,ch1,ch2", 0]]);
+  });
+});
+
+describe("drops", () => {
+  const folderCases = [
+    { projectType: "Ulysses", parent: "#", ok: false },
+    { projectType: "Ulysses", parent: "ch1", ok: true },
+    { projectType: "Scrivener", parent: "#", ok: true },
+  ];
+  for (const c of folderCases) {
+    test(c.projectType + " moving a document under " + c.parent, async () => {
+      const view = makeView();
+      await load(view, binderData({ projectType: c.projectType, expandedItems: { "0": ["draft", "ch2"] } }));
+      assert.equal(tree(view).check("move_node", tree(view).get_node("sc3"), tree(view).get_node(c.parent), 0), c.ok);
+    });
+  }
+
+  test("the draft never moves, nothing moves on the warnings tab, and a linked event is never dropped", () => {
+    const check = { dropOnlyInFolder: false, binderTabShown: true, linkedEvents: ["e9"] };
+    assert.equal(canDropInTree(check, "move_node", { id: "draft", type: "draft" }, { id: "#" }), false);
+    assert.equal(canDropInTree({ ...check, binderTabShown: false }, "move_node", { id: "sc1", type: "document" }, { id: "#" }), false);
+    assert.equal(canDropInTree(check, "copy_node", { id: "E9" }, { id: "ch1", type: "folder" }), false);
+    assert.equal(canDropInTree(check, "copy_node", { id: "E8" }, { id: "ch1", type: "folder" }), true);
+  });
+
+  test("events dragged from the timeline are collected and sent at the drop; a linked one is left out", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"] } }));
+    const t = tree(view);
+    const parent = t.get_node("ch1");
+    for (const id of ["E1", "E9", "E2"]) assert.equal(t.check("copy_node", { id, type: "event", parent: "#" }, parent, 1, { core: true, is_foreign: true }), false);
+    $(doc).trigger("dnd_stop.vakata", [{ data: {}, event: { target: doc.body } }]);
+    assert.deepEqual(sentTo("createSyncItemsFromEvents"), [[4, "E1,E2", "ch1", 1]]);
+  });
+});
+
+describe("statuses of a selection", () => {
+  test("binder nodes become events only when new or ignored, and never the fixed folders", () => {
+    const cases = [
+      { nodes: [{ type: "document", status: "syncStatusNewItem" }, { type: "folder", status: "syncStatusIgnored" }], ok: true },
+      { nodes: [{ type: "document", status: "syncStatusNewItem" }, { type: "document", status: "syncStatusUnchanged" }], ok: false },
+      { nodes: [{ type: "research", status: "syncStatusNewItem" }], ok: false },
+      { nodes: [], ok: false },
+    ];
+    for (const c of cases) assert.equal(canDropOnCanvas(c.nodes), c.ok, JSON.stringify(c.nodes));
+  });
+
+  test("the context menu counts linked and unchanged items as changed on both sides", () => {
+    const cases = [
+      { statuses: ["syncStatusChangedEvent", "syncStatusUnchanged", "syncStatusChangedItem"], status: "syncStatusChangedBoth" },
+      { statuses: ["syncStatusConflict"], status: "syncStatusConflict" },
+      { statuses: ["syncStatusNewItem", "syncStatusUnchanged"], status: "syncStatusVariable" },
+      { statuses: [], status: "syncStatusVariable" },
+    ];
+    for (const c of cases) assert.equal(contextMenuStatus(c.statuses), c.status, c.statuses.join());
+  });
+});
+
+describe("selection and context menu", () => {
+  test("a right click outside the selection acts on that node alone; entries come back as a menu", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft", "ch1"] } }));
+    const t = tree(view);
+    t.select_node(["sc1", "sc2"]);
+    sent.length = 0;
+    const anchor = doc.getElementById("ch2_anchor")!;
+    anchor.dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 30, clientY: 40 }));
+    assert.deepEqual(sentTo("showSyncContextMenu"), [[4, "ch2", true, false, "syncStatusChangedBoth", "1 January 2020"]]);
+    sent.length = 0;
+    doc.getElementById("sc1_anchor")!.dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    assert.deepEqual(sentTo("showSyncContextMenu"), [[4, "sc1", true, false, "syncStatusChangedBoth", "1 January 2020"]]);
+    t.select_node("research");
+    sent.length = 0;
+    doc.getElementById("sc1_anchor")!.dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    assert.deepEqual(sentTo("showSyncContextMenu"), [[4, "sc1,research", true, false, "syncStatusVariable", "1 January 2020"]], "a node of the selection keeps it");
+
+    view.renderJsContextMenuWithItems("Reveal Events in Timeline,Sync Selection,Remove Link,-,Move to Trash");
+    assert.equal(view.contextMenu.popup?.isOpen(), true, "the menu shows");
+    assert.deepEqual(
+      view.contextMenu.items.map((i) => (i.separator ? "-" : i.text)),
+      ["Reveal Events in Timeline", "Sync Selection", "Remove Link", "-", "Move to Trash"],
+    );
+    view.contextMenu.onChoose("Move to Trash");
+    assert.deepEqual(sentTo("syncContextMenuItemClicked"), [[4, "Move to Trash"]]);
+  });
+
+  test("the selection report names the common status, or variable", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft", "ch1"] } }));
+    const t = tree(view);
+    sent.length = 0;
+    t.select_node("sc1");
+    t.select_node("sc2");
+    assert.deepEqual(sentTo("changeSyncItemSelection"), [
+      [4, "sc1", true, false, "syncStatusChangedItem"],
+      [4, "sc1,sc2", true, false, "syncStatusVariable"],
+    ]);
+  });
+});
+
+describe("item status popover", () => {
+  const state = {
+    itemId: "sc1",
+    itemName: "Draft/<i>Scene</i>",
+    eventName: "E",
+    eventDisplayId: "1",
+    status: "conflict",
+    displayStatus: "Conflicts detected",
+    fields: {
+      title: { displayName: "Title", status: "", resolution: "conflict", itemVal: "[orvel-delete]Old[/orvel-delete]\n[orvel-insert]<b>x</b>[/orvel-insert]", eventVal: "Other", singleLine: true },
+      synopsis: { displayName: "Synopsis", resolution: "unchanged", itemVal: "<img src=x onerror=alert(1)>", eventVal: "" },
+      notes: { displayName: "Notes", resolution: "keepEvent", itemVal: "", eventVal: "a\nb" },
+      tags: { displayName: "Tags", resolution: "merged", itemVal: "t", eventVal: "t" },
+    },
+  };
+
+  test("cells, classes, markers and the buttons of a conflict", async () => {
+    const view = makeView();
+    await load(view, binderData());
+    view.showItemStatusPopover(state);
+    const popover = view.popoverElement()!;
+    assert.equal(popover.querySelector(".syncPopoverTitle")!.textContent, "Document: Draft/<i>Scene</i>");
+    assert.ok(popover.querySelector(".syncStatusIcon")!.classList.contains("fa-exclamation-triangle"));
+    assert.deepEqual(Array.from(popover.querySelectorAll("th")).map((th) => th.textContent), ["", "Document", "Timeline Event"]);
+    const row = (key: string) => popover.querySelector<HTMLElement>('tr[data-field="' + key + '"]')!;
+    assert.ok(row("title").querySelector(".comp-cell-label-conflict"));
+    const item = row("title").querySelector(".comp-cell-item")!;
+    assert.equal(item.className, "comp-cell comp-cell-item conflict");
+    assert.equal(item.querySelectorAll("p.singleLine").length, 2);
+    assert.equal(item.querySelector("span.old")!.textContent, "Old");
+    assert.equal(item.querySelector("span.new")!.textContent, "<b>x</b>", "the item's markup is text");
+    assert.equal(item.querySelector("b"), null);
+    const synopsis = row("synopsis").querySelectorAll("td.comp-cell");
+    assert.equal(synopsis.length, 1);
+    assert.equal(synopsis[0].className, "comp-cell unchanged");
+    assert.equal(synopsis[0].querySelector("img"), null);
+    assert.equal(synopsis[0].textContent, "<img src=x onerror=alert(1)>");
+    assert.equal(row("notes").querySelector(".comp-cell-item")!.className, "comp-cell comp-cell-item");
+    assert.match(row("notes").querySelector(".comp-cell-item")!.innerHTML, /^&nbsp;<button/);
+    assert.equal(row("notes").querySelector(".comp-cell-event")!.className, "comp-cell comp-cell-event selected");
+    assert.equal(row("notes").querySelectorAll(".comp-cell-event p").length, 2);
+    assert.equal(row("tags").querySelector(".comp-cell-item")!.className, "comp-cell comp-cell-item selected");
+    assert.equal(row("tags").querySelector(".comp-cell-event")!.className, "comp-cell comp-cell-event selected");
+    const buttons = Array.from(popover.querySelectorAll<HTMLButtonElement>(".syncPopoverFooter button"));
+    assert.deepEqual(buttons.map((b) => [b.textContent, b.disabled]), [["Break Link", false], ["Sync Now", true]]);
+    (popover.querySelector("#sync-choose-title-event") as HTMLElement).click();
+    assert.deepEqual(sentTo("chooseSyncItemResolution"), [[4, "keepEvent", "title", "sc1"]]);
+    buttons[0].click();
+    assert.deepEqual(sentTo("unlinkSyncItems"), [[4, "sc1"]]);
+    (doc.querySelector(".syncPopoverBackdrop") as HTMLElement).click();
+    assert.equal(view.popoverElement(), null);
+    assert.equal(view.itemStatusData, null);
+  });
+
+  const footerCases = [
+    { status: "new", icon: "fa-question-circle", buttons: ["Move to Trash", "Ignore", "Create Event"], heads: ["", "Document Contents"] },
+    { status: "ignored", icon: "fa-question-circle", buttons: ["Move to Trash", "Create Event"], heads: ["", "Document Contents"] },
+    { status: "eventDeleted", icon: "fa-minus-circle", buttons: ["Move to Trash", "Ignore", "Create Event"], heads: ["", "Document Contents"] },
+    { status: "loading", icon: "fa-spinner", buttons: ["Move to Trash", "Ignore", "Create Event"], heads: ["", "Document", "Timeline Event"] },
+    { status: "unchanged", icon: "fa-check-circle", buttons: ["Break Link", "Sync Now"], heads: ["", "Document", "Timeline Event"] },
+    { status: "changedItem", icon: "fa-exclamation-circle", buttons: ["Break Link", "Sync Now"], heads: ["", "Document", "Timeline Event"] },
+    { status: "itemDeleted", icon: "fa-minus-circle", buttons: ["Break Link", "Sync Now"], heads: ["", "Document", "Timeline Event"] },
+  ];
+  for (const c of footerCases) {
+    test("status " + c.status, async () => {
+      const view = makeView();
+      await load(view, binderData());
+      view.showItemStatusPopover({ ...state, status: c.status });
+      const popover = view.popoverElement()!;
+      assert.ok(popover.querySelector(".syncStatusIcon")!.classList.contains(c.icon));
+      assert.deepEqual(Array.from(popover.querySelectorAll(".syncPopoverFooter button")).map((b) => b.textContent), c.buttons);
+      assert.deepEqual(Array.from(popover.querySelectorAll("th")).map((th) => th.textContent), c.heads);
+      const create = Array.from(popover.querySelectorAll<HTMLButtonElement>(".syncPopoverFooter button")).find((b) => b.textContent === "Create Event");
+      create?.click();
+      assert.deepEqual(sentTo("createEventsFromSyncItems"), c.status === "loading" || !create ? [] : [[4, "sc1", "1 January 2020", "00000000-0000-0000-0000-000000000000"]]);
+      view.closePopover();
+    });
+  }
+
+  test("while the project loads the popover's buttons and the icons do nothing", async () => {
+    const view = makeView();
+    await load(view, binderData());
+    view.showItemStatusPopover({ ...state, status: "new" });
+    view.setSyncBinderIsLoading();
+    sent.length = 0;
+    for (const b of Array.from(view.popoverElement()!.querySelectorAll<HTMLButtonElement>(".syncPopoverFooter button"))) {
+      assert.equal(b.disabled, true);
+      b.click();
+    }
+    (view.element!.querySelector(".syncBinderSettings") as HTMLElement).click();
+    doc.getElementById("syncBinderSyncButton")!.click();
+    assert.deepEqual(sent.map((call) => call[0]).filter((name) => name !== "changeSyncItemSelection"), []);
+    assert.ok(doc.getElementById("syncBinderSyncButton")!.classList.contains("fa-spinner"));
+    assert.ok(Array.from(view.element!.querySelectorAll<HTMLInputElement>(".syncBinderShow input")).every((box) => box.disabled));
+    assert.ok(Array.from(view.element!.querySelectorAll(".syncBinderTab")).every((tab) => tab.classList.contains("disabled")));
+    doc.getElementById("syncBinder")!.querySelector<HTMLElement>(".jstree-anchor")!.dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+    assert.deepEqual(sentTo("showSyncContextMenu"), [], "no context menu while loading");
+    view.closePopover();
+  });
+
+  test("marker text and line breaks; nothing but the markers becomes markup", () => {
+    const cases = [
+      { text: "", singleLine: false, html: "&nbsp;" },
+      { text: "a\nb", singleLine: false, html: "<p>a</p><p>b</p>" },
+      { text: "[orvel-insert]<b>x</b>[/orvel-insert]", singleLine: true, html: '<p class="singleLine"><span class="new">&lt;b&gt;x&lt;/b&gt;</span></p>' },
+      { text: "[orvel-delete]a & b[/orvel-delete]", singleLine: false, html: '<p><span class="old">a &amp; b</span></p>' },
+    ];
+    for (const c of cases) assert.equal(fieldTextHtml(c.text, c.singleLine), c.html, c.text);
+  });
+});
+
+describe("error area", () => {
+  test("a message breaks its lines at <br /> and is otherwise text; Try Again only when not loading", async () => {
+    const view = makeView();
+    await load(view, binderData());
+    view.setErrorMessage("Cannot open 'A<b>.scriv'<br />Choose another", false);
+    const message = doc.getElementById("syncBinderErrorMessage")!;
+    assert.equal(message.querySelectorAll("br").length, 1);
+    assert.equal(message.querySelector("b"), null);
+    assert.equal(message.textContent, "Cannot open 'A<b>.scriv'Choose another");
+    assert.equal((view.element!.querySelector(".syncBinderTryAgain") as HTMLElement).style.display, "");
+    assert.ok(doc.getElementById("syncBinderSyncButton")!.classList.contains("disabled"));
+    (view.element!.querySelector(".syncBinderTryAgain") as HTMLElement).click();
+    assert.deepEqual(sentTo("reloadSyncBinder"), [[4]]);
+    view.setErrorMessage("Loading…", true);
+    assert.equal((view.element!.querySelector(".syncBinderTryAgain") as HTMLElement).style.display, "none");
+    await load(view, binderData());
+    assert.equal((view.element!.querySelector(".syncBinderError") as HTMLElement).style.display, "none");
+  });
+
+  test("an empty reload answer leaves the binder as it was", async () => {
+    const view = makeView();
+    await load(view, binderData());
+    view.setSyncData("");
+    view.setSyncData(null);
+    assert.equal(view.syncData.projectName, "Harbour");
+  });
+});
+
+describe("panel controls", () => {
+  test("resizing clamps to 250..400 and reports each step; title, settings and close", async () => {
+    const view = makeView();
+    await load(view, binderData());
+    for (const [asked, width] of [[100, 250], [300, 300], [900, 400]]) view.resizeTo(asked);
+    assert.deepEqual(sentTo("setSyncBinderWidth"), [[4, 250], [4, 300], [4, 400]]);
+    doc.getElementById("syncBinderTitle")!.click();
+    (view.element!.querySelector(".syncBinderSettings") as HTMLElement).click();
+    (view.element!.querySelector(".syncBinderClose") as HTMLElement).click();
+    assert.deepEqual(sentTo("revealExternalLink"), [[4, "/p/Harbour.scriv"]]);
+    assert.deepEqual(sentTo("showSyncSettings"), [[4]]);
+    assert.deepEqual(sentTo("closeSyncBinder"), [[4]]);
+  });
+});
+
+describe("linking an item to an event", () => {
+  test("display ids order part by part, shorter first on equal parts", () => {
+    const ids = ["10", "2.1", "2", "1.10", "1.2", "1"];
+    assert.deepEqual(ids.slice().sort(compareDisplayIds), ["1", "1.2", "1.10", "2", "2.1", "10"]);
+  });
+
+  test("linked events are no candidates; choosing one links it", async () => {
+    const events = [
+      { id: "E2", displayId: "2", title: "Two", children: [{ id: "E3", displayId: "2.1", title: "Child" }] },
+      { id: "E9", displayId: "1", title: "Linked" },
+    ];
+    assert.deepEqual(
+      linkCandidates([{ id: "E2", displayId: "2", title: "Two" }, { id: "E3", displayId: "2.1", title: "Child" }, { id: "e9", displayId: "1", title: "x" }], ["E9"]).map((o) => o.label),
+      ["2. Two", "2.1. Child"],
+    );
+    const element = doc.createElement("div");
+    doc.body.append(element);
+    const view = new OVSyncBinderView(element, { events: () => events });
+    await load(view, binderData());
+    view.showLinkEventPopoverForItem("research");
+    assert.deepEqual(view.linkEventMenu!.visibleLabels(), ["2. Two", "2.1. Child"]);
+    view.linkEventMenu!.trigger("change", "E3");
+    assert.deepEqual(sentTo("linkEventAndSyncItem"), [[4, "E3", "research"]]);
+  });
+});
