@@ -25,6 +25,7 @@
 #include "template/OVRangeValue.h"
 #include "template/OVTemplate.h"
 #include "timeline/OVSyncData.h"
+#include "timeline/OVSyncLink.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -43,35 +44,6 @@ std::string TextMember(const Json::Value& object, const char* key)
     }
     const Json::Value& member = object[key];
     return member.isString() ? member.asString() : std::string();
-}
-
-struct SyncLinkTexts {
-    std::string itemName;
-    std::string fullPath;
-    std::string quicklookPath;
-    std::string openPath;
-};
-
-// The first link of the event in a sync record's JSON form ("lastProjectPath", and "links", each
-// with "eventId" and the four "lastItem" texts). The timeline's sync record is still a stand-in
-// that keeps the form it was read in, without accessors for its links; the inspector reads them
-// from that form until the sync engine's record brings them.
-bool FindSyncLink(const Json::Value& record, const Guid& eventId, SyncLinkTexts& out)
-{
-    if (!record.isObject() || !record["links"].isArray()) {
-        return false;
-    }
-    for (const Json::Value& link : record["links"]) {
-        if (!link.isObject() || Guid(TextMember(link, "eventId")) != eventId) {
-            continue;
-        }
-        out.itemName = TextMember(link, "lastItemName");
-        out.fullPath = TextMember(link, "lastItemFullPath");
-        out.quicklookPath = TextMember(link, "lastItemQuicklookPath");
-        out.openPath = TextMember(link, "lastItemOpenPath");
-        return true;
-    }
-    return false;
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix)
@@ -102,17 +74,17 @@ Json::Value BuildSyncItems(const OVTimeline& timeline, const OVEvent& event, con
         if (!syncData) {
             continue;
         }
-        const Json::Value record = syncData->ToJson(std::string());
-        const std::string projectPath = TextMember(record, "lastProjectPath");
-        SyncLinkTexts link;
-        if (projectPath.empty() || !FindSyncLink(record, event.GetId(), link)) {
+        const std::string& projectPath = syncData->GetLastProjectPath();
+        const OVSyncLink* link = projectPath.empty() ? nullptr : syncData->FindLinkByEventId(event.GetId());
+        if (!link) {
             continue;
         }
+        const std::string& itemName = link->GetLastItemName();
         Json::Value item(Json::objectValue);
-        item["projectName"] = SyncProjectName(projectPath, link.itemName, link.fullPath);
-        item["itemName"] = link.itemName.empty() ? std::string(kUnsyncedItemName) : link.itemName;
-        item["openPath"] = link.openPath;
-        item["quicklookPath"] = link.quicklookPath;
+        item["projectName"] = SyncProjectName(projectPath, itemName, link->GetLastItemFullPath());
+        item["itemName"] = itemName.empty() ? std::string(kUnsyncedItemName) : itemName;
+        item["openPath"] = link->GetLastItemOpenPath();
+        item["quicklookPath"] = link->GetLastItemQuicklookPath();
         item["projectSyncId"] = projectKey;
         item["removeDisabled"] = !EqualsIgnoreCase(projectKey, currentProjectSyncId);
         items.append(item);
