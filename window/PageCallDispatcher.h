@@ -5,9 +5,6 @@
 //
 // Written over the window type so that the one table runs in the program (OVWKTimelineWindow and
 // its OVGTKDocument) and in tests (a window and a document that record what they are asked).
-// A row whose document command or window action does not exist yet is a STAND-IN that does
-// nothing: `IfAble` compiles the call only when the target offers it with these arguments, so the
-// row comes alive when the command is added.
 //
 // The window type offers: GetDocument() (the document, or null), the page-state flags
 // pageReadyForData, pageLoaded, showRequested, appBuilt and scriptContextReady, csvImportPath,
@@ -35,12 +32,6 @@
 #include "host/ListValue.h"
 #include "window/CustomTemplateFiles.h"
 #include "window/PageScripts.h"
-
-// Runs the statement only when it compiles for the types at hand (see above).
-#define ORVEL_IF_ABLE(...)                     \
-    if constexpr (requires { __VA_ARGS__; }) { \
-        __VA_ARGS__;                           \
-    }
 
 template <class Window>
 class PageCallDispatcher {
@@ -908,5 +899,3 @@ PageCallDispatcher<Window>::Rows()
     };
     return rows;
 }
-
-#undef ORVEL_IF_ABLE
