@@ -4,7 +4,7 @@ import $ from "jquery";
 import "./OVBootstrap";
 import { OVBaseView } from "./OVBaseView";
 import { OVOpenPanels } from "./OVOpenPanels";
-import { timeUuid } from "../utilities/OVTimeUuid";
+import { v1 as timeUuid } from "uuid";
 
 // The click that opened a popover can reach its backdrop as well; clicks this soon are ignored.
 export const kBackdropGraceMilliseconds = 200;
