@@ -162,7 +162,9 @@ void OVWKOffscreenView::PrintToPdf(const std::string& path, double widthUm, doub
     pdfDone = std::move(done);
     pdfFailed = false;
     GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
+    // GTK names its file printer in the user's language ("In Datei drucken" under German): ask
+    // for it by that name, or no printer matches and nothing is written.
+    gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
