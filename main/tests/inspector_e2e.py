@@ -91,8 +91,11 @@ class InspectorEdits(unittest.TestCase):
 
         before = self.add_event(session, "Before", "1 Jan 2000")
         after = self.add_event(session, "After", "1 Mar 2000")
+        # The second event's inspector data must have arrived before typing: data that comes in
+        # mid-word sends the pending title first, as it should.
         session.wait_for(
-            "document.querySelector('#inspector .ovInspectorHeader').textContent.startsWith('Event:')",
+            "document.querySelector('#inspector .ovInspectorHeader').textContent.startsWith('Event:') && "
+            "document.querySelector('#inspector .ovInspectorTitle').value === 'After'",
             "the inspector showing the added event",
         )
         session.run(COUNT_CALLS, ["setSelectedEventsTitle", "setSelectedEventsColor", "selectedEventsAddPredecessor"])
