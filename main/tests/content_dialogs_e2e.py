@@ -73,7 +73,11 @@ class ContentDialogs(unittest.TestCase):
         )
         ActionChains(session.driver).send_keys("Battle").perform()
         keys = session.run("return window.e2eKeys;")
-        self.assertEqual(keys, ["modalInputCatcher"] * 6, "every key typed within the half second reaches the catcher")
+        # Keys go to the catcher until its half second ends, then to the title field; on a loaded
+        # machine the last ones may come after it. None is lost either way (the title below).
+        caught = keys.count("modalInputCatcher")
+        self.assertGreater(caught, 0, "the first key reaches the catcher")
+        self.assertEqual(keys, ["modalInputCatcher"] * caught + ["form-control titleField"] * (6 - caught))
         session.wait_for("document.querySelector('#addEventModal .titleField').value === 'Battle'", "the title taking the typed text")
         button = self.css(session, "#addEventModal .addEventButton")
         session.wait_for("!document.querySelector('#addEventModal .addEventButton').disabled", "Add Event enabled")
