@@ -264,6 +264,75 @@ describe("dragging events", () => {
   });
 });
 
+describe("revealing a child", () => {
+  // A voyage of 30 days holds a leg of 10 days, which holds a landfall of 2; all closed. A
+  // review far later keeps the view away from them.
+  function nested(legEnd: number = kJan2000 + 15 * kDay) {
+    const landfall = event("g", "Landfall", 8, 2, "1.1.1");
+    const leg = event("c", "Leg", 5, 10, "1.1", { endTS: legEnd, childUpdates: [landfall] });
+    return { eventUpdates: [event("p", "Voyage", 0, 30, "1", { childUpdates: [leg] }), event("r", "Review", 400, 1, "2")] };
+  }
+
+  function onScreen(app: OVMainTimelineApp, id: string): boolean {
+    const view = app.timelineView;
+    for (const lane of app.timelineViewModel.displayLanes) {
+      for (const node of lane.nodes) {
+        if (node.id !== id) continue;
+        const top = lane.top + node.totalRect.origin.y;
+        const across = node.stopPixel >= view.origin.x && node.startPixel <= view.origin.x + view.viewport.width;
+        return across && top >= view.origin.y && top <= view.origin.y + view.viewport.height;
+      }
+    }
+    return false;
+  }
+
+  test("opens the collapsed ancestors from the top, zooms to the shortest over a second, then scrolls there", () => {
+    const app = openTimeline(nested());
+    const view = app.timelineView;
+    view.scrollTopLeftToPoint((kJan2000 + 400 * kDay) / kDay, 0);
+    assert.equal(onScreen(app, "g"), false, "the landfall is hidden inside its parents");
+    view.revealChildNode({ nodeId: "g", laneId: kEmpty });
+    assert.deepEqual(sentTo("setParentExpandedState"), [
+      [3, "p", kEmpty, true],
+      [3, "c", kEmpty, true],
+    ]);
+    mock.timers.tick(500);
+    assert.ok(view.unitScale < kDay && view.unitScale > 3456, "half way through the zoom: " + view.unitScale);
+    for (let i = 0; i < 600; i++) mock.timers.tick(1);
+    // The leg, 10 days long, is 250 pixels wide.
+    assert.equal(view.unitScale, (10 * kDay) / 250);
+    for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+    assert.ok(onScreen(app, "g"), "the landfall is in view");
+  });
+
+  test("the zoom goes to the shortest collapsed ancestor's length over 250 pixels, and only inwards", () => {
+    const cases: [string, number | undefined, number, string[], number][] = [
+      ["two closed ancestors, the leg the shorter", undefined, kDay, ["p", "c"], (10 * kDay) / 250],
+      ["a leg of no length counts as the current scale", kJan2000 + 5 * kDay, kDay, ["p", "c"], (30 * kDay) / 250],
+      ["already closer in: no zoom", undefined, 1000, ["p", "c"], 1000],
+      ["the voyage open already: only the leg counts", undefined, kDay, ["c"], (10 * kDay) / 250],
+      ["never below one unit a pixel", kJan2000 + 5 * kDay + 100, kDay, ["p", "c"], 1],
+    ];
+    for (const [name, legEnd, scale, opened, expected] of cases) {
+      const app = openTimeline(nested(legEnd));
+      const view = app.timelineView;
+      view.setUnitScale(scale);
+      view.renderIfRequired();
+      if (!opened.includes("p")) view.setShowChildNodes("p", kEmpty, true, false);
+      sent.length = 0;
+      view.revealChildNode({ nodeId: "g", laneId: kEmpty });
+      for (let i = 0; i < 2300; i++) mock.timers.tick(1);
+      assert.deepEqual(
+        sentTo("setParentExpandedState").map(([, id]) => id),
+        opened,
+        name,
+      );
+      assert.equal(view.unitScale, expected, name);
+      assert.ok(onScreen(app, "g"), name + ": the landfall is in view");
+    }
+  });
+});
+
 describe("wheel", () => {
   test('"bounce" holds 200 pixels past the limit and returns to it', () => {
     const app = openTimeline();

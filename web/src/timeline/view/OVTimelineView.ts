@@ -42,6 +42,8 @@ const kBounceReturnMinimum = 500;
 const kDragThreshold = 5;
 const kWheelLineHeight = 40;
 const kNearestLaneToggleDistance = 20;
+// A revealed child's shortest collapsed ancestor is drawn at least this many pixels wide.
+const kRevealPixelsPerParent = 250;
 
 type RenderFlag = "viewport" | "data" | "selection" | "calculate" | "zoom" | "size" | "position";
 
@@ -1060,8 +1062,34 @@ export class OVTimelineView {
     if (node) this.setShowChildNodes(nodeId, laneId, !node.showChildNodes, true);
   }
 
-  revealChildNode(node: OVNodeRef): void {
-    this.scrollToNodeIfOffScreen(node);
+  // Opens every collapsed ancestor of the node (the user asked to see it, so native code keeps
+  // the state), zooms in over a second when the shortest of those ancestors would otherwise be
+  // too narrow to show its children, then scrolls the node into view.
+  revealChildNode(ref: OVNodeRef): void {
+    // The caller may hold rendering, so the layout is brought up to date before looking.
+    const scrollIntoView = () => {
+      this.calculateIfRequired();
+      this.scrollToNodeIfOffScreen(ref);
+    };
+    const node = this.nodeFor(ref.nodeId, ref.laneId);
+    const collapsed: OVEventNode[] = [];
+    for (let parent = node?.parentNode ?? null; parent; parent = parent.parentNode) if (!parent.showChildNodes) collapsed.push(parent);
+    if (collapsed.length === 0) {
+      scrollIntoView();
+      return;
+    }
+    let target = Infinity;
+    for (const ancestor of collapsed) {
+      const duration = Number(ancestor.event.get("endTS")) - Number(ancestor.event.get("startTS"));
+      target = Math.min(target, duration > 0 ? duration / kRevealPixelsPerParent : this.unitScale);
+    }
+    target = Math.max(this.minUnitScale, target);
+    this.holdRendering();
+    // From the top down, so that each parent opens inside an open one.
+    for (const ancestor of collapsed.reverse()) this.setShowChildNodes(ancestor.id, ancestor.laneId, true, true);
+    this.releaseRendering();
+    if (target < this.unitScale) this.animatedZoomToUnitScale(target, 1000, scrollIntoView);
+    else scrollIntoView();
   }
 
   private selectedRecords(): OVNodeRecord[] {
