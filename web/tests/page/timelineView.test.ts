@@ -264,6 +264,86 @@ describe("dragging events", () => {
   });
 });
 
+describe("auto-scroll while drawing a selection or dragging a lane", () => {
+  test("a selection rectangle scrolls by 10 within 70 of the left and 30 of the right, first after 5 ms", () => {
+    // The view starts 900 pixels left of the first event, so there is room on both sides.
+    const cases: [string, number, number][] = [
+      ["within 30 of the right", 790, 10],
+      ["40 from the right: still", 760, 0],
+      ["within 70 of the left", 60, -10],
+    ];
+    for (const [name, x, step] of cases) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      const lane = app.timelineViewModel.displayLanes[0];
+      view.scrollTopLeftToPoint(kJan2000 / kDay - 900, 0);
+      const x0 = view.origin.x;
+      mouse(canvas(), "mousedown", 400, lane.top + 20);
+      mouse(doc, "mousemove", x, lane.top + 60);
+      assert.ok(doc.querySelector(".dragBox"), name + ": the rectangle is drawn");
+      mock.timers.tick(4);
+      assert.equal(view.origin.x, x0, name + ": nothing before 5 ms");
+      mock.timers.tick(1);
+      assert.equal(view.origin.x - x0, step, name + ": the first step after 5 ms");
+      for (let i = 0; i < 45; i++) mock.timers.tick(1);
+      assert.equal(view.origin.x - x0, 4 * step, name + ": then one every 15 ms");
+    }
+  });
+
+  test("the rectangle grows with the scrolling, so events that scrolled in are selected", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const lane = app.timelineViewModel.displayLanes[0];
+    view.scrollTopLeftToPoint(kJan2000 / kDay - 900, 0);
+    mouse(canvas(), "mousedown", 400, lane.top + 20);
+    mouse(doc, "mousemove", 790, lane.top + 60);
+    // 20 steps: the first at 5 ms, then every 15.
+    for (let i = 0; i < 5 + 19 * 15; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x, kJan2000 / kDay - 700);
+    mouse(doc, "mouseup", 790, lane.top + 60);
+    // The rectangle's right edge is 90 pixels past the first event's start: "Launch" starts 30
+    // days (pixels) after it, "Review" 200.
+    assert.deepEqual(app.timeline.selectedEvents, ["e1", "e2"]);
+    mock.timers.tick(100);
+    assert.equal(view.origin.x, kJan2000 / kDay - 700, "the scrolling stops with the drop");
+  });
+
+  test("a dragged lane scrolls by 10 within 70 of the top and 30 of the bottom, never sideways, and drops on the lane now under the pointer", () => {
+    const entities = Array.from({ length: 20 }, (_, i) => ({ id: "p" + i, name: "Crew " + i, type: "Person", color: "red", sortOrder: i + 1, visibleAsColumn: true, relUpdates: {} }));
+    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const cases: [string, number, number][] = [
+      ["within 30 of the bottom", 590, 10],
+      ["40 from the bottom: still", 560, 0],
+      ["within 70 of the top", 50, -10],
+    ];
+    for (const [name, y, step] of cases) {
+      const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
+      const view = app.timelineView;
+      const all = app.timelineViewModel.displayLanes;
+      assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
+      view.scrollTopLeftToPoint(view.origin.x, 300);
+      const x0 = view.origin.x;
+      const y0 = view.origin.y;
+      const dragged = all.find((one) => one.top >= y0 + 100)!;
+      const header = doc.querySelector(`.laneHeaderDiv[data-lane-id="${dragged.id}"] .laneDivLabel`) as HTMLElement;
+      mouse(header, "mousedown", 790, dragged.top - y0 + 5);
+      mouse(doc, "mousemove", 790, y);
+      for (let i = 0; i < 60; i++) mock.timers.tick(1);
+      assert.equal(view.origin.y - y0, 4 * step, name + ": four steps in 60 ms");
+      assert.equal(view.origin.x, x0, name + ": never sideways");
+      mouse(doc, "mouseup", 790, y);
+      // The lane under the pointer now, found from the lanes' tops.
+      const pageY = view.origin.y + y;
+      const under = all.find((one) => one.top <= pageY && pageY < one.top + one.height)!;
+      const expected = under.id === dragged.id ? [] : [[3, dragged.id, under.id]];
+      assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), expected, name);
+      sent.length = 0;
+      mock.timers.tick(100);
+      assert.equal(view.origin.y - y0, 4 * step, name + ": the scrolling stops with the drop");
+    }
+  });
+});
+
 describe("revealing a child", () => {
   // A voyage of 30 days holds a leg of 10 days, which holds a landfall of 2; all closed. A
   // review far later keeps the view away from them.

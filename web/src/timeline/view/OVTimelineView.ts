@@ -42,6 +42,12 @@ const kBounceReturnMinimum = 500;
 const kDragThreshold = 5;
 const kWheelLineHeight = 40;
 const kNearestLaneToggleDistance = 20;
+const kAutoScrollInterval = 15;
+const kAutoScroll: Record<"event" | "background" | "lane", { step: number; nearStart: number; nearEnd: number; firstDelay: number; horizontal: boolean }> = {
+  event: { step: 5, nearStart: 70, nearEnd: 70, firstDelay: kAutoScrollInterval, horizontal: true },
+  background: { step: 10, nearStart: 70, nearEnd: 30, firstDelay: 5, horizontal: true },
+  lane: { step: 10, nearStart: 70, nearEnd: 30, firstDelay: kAutoScrollInterval, horizontal: false },
+};
 // A revealed child's shortest collapsed ancestor is drawn at least this many pixels wide.
 const kRevealPixelsPerParent = 250;
 
@@ -1546,7 +1552,7 @@ export class OVTimelineView {
     drag.dy = this.pageYForClientY(event.clientY) - drag.startPageY;
     if (!drag.counted && Math.abs(drag.dx) + Math.abs(drag.dy) <= kDragThreshold) return;
     drag.counted = true;
-    if (drag.kind === "event") this.autoScrollNearEdges(event);
+    this.autoScrollNearEdges(event, drag.kind);
     const f = this.physicalScaleFactor;
     if (drag.kind === "background") {
       const x0 = Math.min(drag.startPageX, drag.startPageX + drag.dx) - this.origin.x;
@@ -1652,6 +1658,7 @@ export class OVTimelineView {
     const drag = this.laneDrag!;
     if (!drag.counted && Math.abs(event.clientY - drag.startY) <= kDragThreshold) return;
     drag.counted = true;
+    this.autoScrollNearEdges(event, "lane");
     const y = this.pageYForClientY(event.clientY);
     const lanes = this.layout().displayLanes ?? [];
     const target = lanes.find((one) => one.top <= y && y < one.top + one.height) ?? null;
@@ -1666,6 +1673,7 @@ export class OVTimelineView {
   private laneDragEnd(_event: MouseEvent): void {
     const drag = this.laneDrag!;
     this.laneDrag = null;
+    this.stopAutoScroll();
     this.painter.clearDragDrawings();
     if (drag.counted && drag.target) sendToNative("moveEntityToPositionOfEntity", drag.lane.id, drag.target.id);
   }
@@ -1684,30 +1692,34 @@ export class OVTimelineView {
     return { timestamp, precision: Number(event.get("precision") ?? 0), which: target.edge, title: target.node.displayTitle, pixel: target.pixel };
   }
 
-  // Near the canvas's edges a dragged event scrolls the view by 5 pixels every 15 ms, towards the
-  // edges the pointer is near now.
+  // Near the canvas's edges a drag scrolls the view every 15 ms towards the edges the pointer is
+  // near now: a dragged event by 5 pixels within 70 of any edge; a selection rectangle by 10 within
+  // 70 of the left or top and 30 of the right or bottom, its first step after 5 ms; a dragged lane
+  // by 10, up and down only, within 70 of the top and 30 of the bottom.
   private autoScroll: { timer: ReturnType<typeof setTimeout> | null; event: MouseEvent | null; dx: number; dy: number } = { timer: null, event: null, dx: 0, dy: 0 };
 
-  private autoScrollNearEdges(event: MouseEvent): void {
+  private autoScrollNearEdges(event: MouseEvent, kind: DragState["kind"]): void {
     const localX = (event.clientX - this.canvasLeft()) / this.physicalScaleFactor;
     const localY = (event.clientY - this.canvasTop()) / this.physicalScaleFactor;
-    const edge = 70;
-    const dx = localX < edge ? -5 : localX > this.viewport.width - edge ? 5 : 0;
-    const dy = localY < edge ? -5 : localY > this.viewport.height - edge ? 5 : 0;
+    const rule = kAutoScroll[kind];
+    const step = (local: number, size: number, near: number, far: number) => (local < near ? -rule.step : local > size - far ? rule.step : 0);
+    const dx = rule.horizontal ? step(localX, this.viewport.width, rule.nearStart, rule.nearEnd) : 0;
+    const dy = step(localY, this.viewport.height, rule.nearStart, rule.nearEnd);
     if (dx === 0 && dy === 0) {
       this.stopAutoScroll();
       return;
     }
+    const first = this.autoScroll.event === null;
     Object.assign(this.autoScroll, { event, dx, dy });
     if (this.autoScroll.timer !== null) return;
     const tick = () => {
       this.autoScroll.timer = null;
       const pending = this.autoScroll.event;
-      if (!this.drag || !pending) return;
+      if (!(this.drag || this.laneDrag) || !pending) return;
       this.scrollTopLeftToPoint(this.origin.x + this.autoScroll.dx, this.origin.y + this.autoScroll.dy);
       this.mouseMove(pending);
     };
-    this.autoScroll.timer = setTimeout(tick, 15);
+    this.autoScroll.timer = setTimeout(tick, first ? rule.firstDelay : kAutoScrollInterval);
   }
 
   private stopAutoScroll(): void {
