@@ -7,13 +7,17 @@ export interface OVAnimation {
   cancel(): void;
 }
 
-export function animateNumber(from: number, to: number, milliseconds: number, step: (value: number) => void, done?: () => void): OVAnimation {
+// Ease in and out, as the panels and zooms move.
+export function easeInOut(t: number): number {
+  return t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2;
+}
+
+export function animateNumber(from: number, to: number, milliseconds: number, step: (value: number) => void, done?: () => void, ease: (t: number) => number = easeInOut): OVAnimation {
   const steps = Math.max(1, Math.round(milliseconds / kStepMilliseconds));
   const timers: ReturnType<typeof setTimeout>[] = [];
   for (let index = 1; index <= steps; index++) {
     const t = index / steps;
-    // Ease in and out, as the panels and zooms move.
-    const eased = t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2;
+    const eased = ease(t);
     const value = index === steps ? to : from + (to - from) * eased;
     timers.push(
       setTimeout(() => {

@@ -344,6 +344,153 @@ describe("auto-scroll while drawing a selection or dragging a lane", () => {
   });
 });
 
+describe("touch", () => {
+  function finger(type: string, id: number, x: number, y: number): void {
+    const target = type === "pointerdown" ? canvas() : doc;
+    target.dispatchEvent(new dom.window.PointerEvent(type, { pointerId: id, pointerType: "touch", clientX: x, clientY: y, bubbles: true }));
+  }
+
+  // One finger down at x = 400, then moves of dx pixels every dt ms, then up where it last was
+  // after `hold` ms more.
+  function swipe(moves: [number, number][], hold = 0): number {
+    let x = 400;
+    finger("pointerdown", 1, x, 100);
+    for (const [dt, dx] of moves) {
+      mock.timers.tick(dt);
+      x += dx;
+      finger("pointermove", 1, x, 100);
+    }
+    mock.timers.tick(hold);
+    finger("pointerup", 1, x, 100);
+    return x - 400;
+  }
+
+  test("one finger moves the view with it", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const x0 = view.origin.x;
+    finger("pointerdown", 1, 400, 100);
+    for (const [x, expected] of [
+      [430, -30],
+      [380, 20],
+      [300, 100],
+    ]) {
+      mock.timers.tick(20);
+      finger("pointermove", 1, x, 100);
+      assert.equal(view.origin.x - x0, expected, "finger at " + x);
+    }
+    // A mouse's pointer events are the mouse handlers' business.
+    const x1 = view.origin.x;
+    canvas().dispatchEvent(new dom.window.PointerEvent("pointerdown", { pointerId: 9, pointerType: "mouse", clientX: 100, clientY: 100, bubbles: true }));
+    doc.dispatchEvent(new dom.window.PointerEvent("pointermove", { pointerId: 9, pointerType: "mouse", clientX: 300, clientY: 100, bubbles: true }));
+    assert.equal(view.origin.x, x1);
+  });
+
+  test("touch events pan as pointer events do, and a finger reported both ways counts once", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const x0 = view.origin.x;
+    const touch = (type: string, x: number) => canvas().dispatchEvent(new dom.window.TouchEvent(type, { bubbles: true, cancelable: true, changedTouches: [{ identifier: 4, clientX: x, clientY: 100 }] as any }));
+    touch("touchstart", 400);
+    finger("pointerdown", 4, 400, 100);
+    mock.timers.tick(20);
+    touch("touchmove", 350);
+    finger("pointermove", 4, 350, 100);
+    assert.equal(view.origin.x - x0, 50);
+    mock.timers.tick(300);
+    touch("touchend", 350);
+    finger("pointerup", 4, 350, 100);
+    mock.timers.tick(1100);
+    assert.equal(view.origin.x - x0, 50, "a slow finger does not fling");
+  });
+
+  test("a fast finger flings the view on by 800 times the slower of its last and overall speeds", () => {
+    // Speeds in pixels per millisecond; the expected amplitudes are worked out by hand.
+    const cases: [string, [number, number][], number, number][] = [
+      ["steady flick, 20 px every 16 ms", [[16, 20], [16, 20], [16, 20], [16, 20]], 0, 800 * (20 / 16)],
+      ["slowing flick: the last interval is slower", [[16, 40], [16, 40], [16, 40], [16, 10]], 0, 800 * (10 / 16)],
+      ["speeding up: the speed over the kept samples is slower", [[16, 5], [16, 5], [16, 5], [16, 45]], 0, 800 * (60 / 64)],
+      ["too slow: 1 px every 16 ms gives 50, not above 60", [[16, 1], [16, 1], [16, 1], [16, 1]], 0, 0],
+      ["held still before lifting", [[16, 20], [16, 20], [16, 20], [16, 20]], 200, 0],
+      ["turned back at the end", [[16, 30], [16, 30], [16, 30], [16, -10]], 0, 0],
+      ["to the left", [[16, -20], [16, -20], [16, -20], [16, -20]], 0, -800 * (20 / 16)],
+    ];
+    for (const [name, moves, hold, amplitude] of cases) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      const x0 = view.origin.x;
+      const panned = swipe(moves, hold);
+      const released = view.origin.x;
+      assert.equal(released - x0, -panned, name + ": the view followed the finger");
+      mock.timers.tick(200);
+      if (amplitude !== 0) {
+        const share = (released - view.origin.x) / amplitude;
+        assert.ok(share > 0.6 && share < 1, name + ": most of the way after a fifth of the time, " + share);
+      }
+      for (let i = 0; i < 900; i++) mock.timers.tick(1);
+      assert.ok(Math.abs(released - view.origin.x - amplitude) < 1e-6, name + ": flung " + (released - view.origin.x) + ", expected " + amplitude);
+    }
+  });
+
+  test("a new touch stops a fling", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    swipe([[16, 20], [16, 20], [16, 20]]);
+    mock.timers.tick(100);
+    finger("pointerdown", 2, 500, 100);
+    const stopped = view.origin.x;
+    for (let i = 0; i < 1000; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x, stopped);
+  });
+
+  test("two fingers zoom by their change of distance, 0.75 to 1.5 a step, about their midpoint", () => {
+    const cases: [string, number, number][] = [
+      ["apart from 200 to 260", 560, 260 / 200],
+      ["apart from 200 to 600: at most 1.5", 900, 1.5],
+      ["together from 200 to 100: at least 0.75", 400, 0.75],
+    ];
+    for (const [name, secondX, factor] of cases) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      finger("pointerdown", 1, 300, 150);
+      finger("pointerdown", 2, 500, 150);
+      const before = view.unitScale;
+      // The timestamp under the new midpoint before the step, from the view's own edge and scale.
+      const midX = (300 + secondX) / 2;
+      const timestamp = (view.origin.x + midX) * before;
+      mock.timers.tick(16);
+      finger("pointermove", 2, secondX, 150);
+      assert.ok(Math.abs(view.unitScale - before / factor) < 1e-9 * before, name + ": scale " + view.unitScale);
+      assert.ok(Math.abs((view.origin.x + midX) * view.unitScale - timestamp) < 1e-6 * before, name + ": the midpoint's date stays");
+      finger("pointerup", 1, 300, 150);
+      finger("pointerup", 2, secondX, 150);
+    }
+  });
+
+  test("after a pinch step the remaining finger pans only 100 ms later, and nothing flings", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    finger("pointerdown", 1, 300, 150);
+    finger("pointerdown", 2, 500, 150);
+    mock.timers.tick(16);
+    finger("pointermove", 2, 560, 150);
+    finger("pointerup", 1, 300, 150);
+    const x0 = view.origin.x;
+    mock.timers.tick(50);
+    finger("pointermove", 2, 500, 150);
+    assert.equal(view.origin.x, x0, "50 ms after the pinch step: still");
+    mock.timers.tick(60);
+    finger("pointermove", 2, 440, 150);
+    assert.equal(view.origin.x - x0, 60, "110 ms after it the view follows, from where the finger was");
+    mock.timers.tick(16);
+    finger("pointermove", 2, 380, 150);
+    finger("pointerup", 2, 380, 150);
+    const released = view.origin.x;
+    for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+    assert.equal(view.origin.x, released, "a gesture that pinched does not fling");
+  });
+});
+
 describe("revealing a child", () => {
   // A voyage of 30 days holds a leg of 10 days, which holds a landfall of 2; all closed. A
   // review far later keeps the view away from them.

@@ -21,6 +21,7 @@ import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPain
 import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
 import { OVRect, OVSize } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand } from "./OVVisibleData";
+import { OVTouchGestures, type OVTouchTarget } from "./OVTouchGestures";
 
 export enum OVViewMode {
   TIMELINE = 1,
@@ -48,6 +49,10 @@ const kAutoScroll: Record<"event" | "background" | "lane", { step: number; nearS
   background: { step: 10, nearStart: 70, nearEnd: 30, firstDelay: 5, horizontal: true },
   lane: { step: 10, nearStart: 70, nearEnd: 30, firstDelay: kAutoScrollInterval, horizontal: false },
 };
+const kFlingMilliseconds = 1000;
+function easeOutExponential(t: number): number {
+  return t >= 1 ? 1 : 1 - Math.pow(2, -10 * t);
+}
 // A revealed child's shortest collapsed ancestor is drawn at least this many pixels wide.
 const kRevealPixelsPerParent = 250;
 
@@ -97,7 +102,7 @@ interface DragState {
   draggable: boolean;
 }
 
-export class OVTimelineView {
+export class OVTimelineView implements OVTouchTarget {
   element: HTMLElement | null;
   viewModel: OVTimelineViewModel;
   relationshipView: OVRelationshipView | null = null;
@@ -957,6 +962,28 @@ export class OVTimelineView {
     this.pinchUntil = Date.now() + 100;
   }
 
+  // Touch: the view follows the finger, except just after a pinch step.
+  touchPan(dx: number, dy: number): void {
+    if (Date.now() < this.pinchUntil) return;
+    const f = this.physicalScaleFactor;
+    this.scrollTopLeftToPoint(this.origin.x - dx / f, this.origin.y - dy / f);
+  }
+
+  // A finger that leaves fast carries the view on by the fling's amplitude, slowing down over a
+  // second.
+  fling(dx: number, dy: number): void {
+    const f = this.physicalScaleFactor;
+    const fromX = this.origin.x;
+    const fromY = this.origin.y;
+    this.scrollAnimation?.cancel();
+    this.scrollAnimation = animateNumber(0, 1, kFlingMilliseconds, (t) => this.moveTo(fromX - (t * dx) / f, fromY - (t * dy) / f), undefined, easeOutExponential);
+  }
+
+  touchStarted(): void {
+    this.scrollAnimation?.cancel();
+    this.scrollAnimation = null;
+  }
+
   scrollByWheel(dx: number, dy: number): void {
     this.scrollAnimation?.cancel();
     this.scrollAnimation = null;
@@ -1344,6 +1371,7 @@ export class OVTimelineView {
       sendToNative("showDefaultContextMenu", this.timeline?.selectedEvents?.length ?? 0);
     });
     this.bindBars(element);
+    new OVTouchGestures(canvas, this);
     // The canvas changes size with the window as well as with the panels.
     const view = element.ownerDocument.defaultView;
     if (view && typeof view.ResizeObserver === "function") new view.ResizeObserver(() => this.resizeWindow()).observe(canvas);
