@@ -309,6 +309,13 @@ void OVDocument::InitAfterLoad()
         const FLLibrary::FLData stored = timeline->GetUIStateValue("UnitScale");
         if (stored.HasValue() && stored.GetDouble() > 0)
             unitScale = stored.GetDouble();
+        // A timeline never zoomed (a new one, or a file without a saved zoom) opens at its
+        // template's default zoom: the start pixel is computed at that scale, and a scale of 0
+        // would leave the page dividing by zero and far from the events.
+        if (!(unitScale > 0)) {
+            const double fallback = rangeProperty->GetDefaultUnitScale();
+            unitScale = fallback > 0 ? fallback : 1.0;
+        }
         rangeProperty->SetUnitScale(unitScale);
         viewModel->RefreshScrollPosition(rangeProperty);
     }

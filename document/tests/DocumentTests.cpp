@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -274,14 +275,39 @@ TEST_F(DocumentTest, InitAfterLoadChoosesTheRangePropertyAndItsZoom)
             date->SetName("When");
         if (c.unitScale != nullptr)
             timeline->SetUIStateValue("UnitScale", FLLibrary::FLData(std::stod(c.unitScale)));
-        const double before = metaTemplate->GetRangePropertyByName(c.expectedRangeProperty)->GetUnitScale();
+        OVRangeProperty* expected = metaTemplate->GetRangePropertyByName(c.expectedRangeProperty);
+        // Never zoomed: the template's default zoom (a year over 400 pixels for "Date", 7 for
+        // "Count") is the one it opens at.
+        const double defaultZoom = c.renameDate ? 7.0 : expected->GetDefaultUnitScale();
+        if (!c.renameDate) {
+            EXPECT_GT(defaultZoom, 365 * 86400 / 400.0);
+            EXPECT_LT(defaultZoom, 366 * 86400 / 400.0);
+        }
 
         document->EnableUndo();
         OVRangeProperty* chosen = document->GetViewModel()->GetRangeProperty();
         ASSERT_NE(chosen, nullptr);
         EXPECT_EQ(chosen->GetName(), c.expectedRangeProperty);
-        EXPECT_DOUBLE_EQ(chosen->GetUnitScale(), c.expectStoredScale ? std::stod(c.unitScale) : before);
+        EXPECT_DOUBLE_EQ(chosen->GetUnitScale(), c.expectStoredScale ? std::stod(c.unitScale) : defaultZoom);
     }
+}
+
+// The first update of a new timeline puts the page at the default zoom with the present at the
+// left edge, both at one scale, so the page neither divides by zero nor opens far from the
+// events it is given.
+TEST_F(DocumentTest, ANewTimelineOpensAtItsDefaultZoomAtThePresent)
+{
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    const OVTimelineUpdates& update = document.GetViewModel()->GetUpdates();
+    const double unitScale = update.unitScale;
+    EXPECT_GT(unitScale, 365 * 86400 / 400.0);
+    EXPECT_LT(unitScale, 366 * 86400 / 400.0);
+    const double now = static_cast<double>(std::time(nullptr));
+    // The page's timestamps count seconds from 1 January of year 1: 62135596800 before 1970.
+    const double leftEdge = static_cast<double>(update.startPixel) * unitScale - 62135596800.0;
+    EXPECT_NEAR(leftEdge, now, 86400 + unitScale);
 }
 
 TEST_F(DocumentTest, InitAfterLoadFindsTheLaneTypeByGuidOrLegacyNumber)
