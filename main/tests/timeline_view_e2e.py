@@ -3,7 +3,9 @@
 
 On a timeline from "Basic" with events added by bridge calls, dragging an event 100 pixels with the
 mouse sends exactly one move by a span, the page's copy of the event starts later, and one Undo
-puts it back; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer.
+puts it back; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer. Searching
+for an event inside a closed parent opens the parent, zooms in and brings the event into view; a
+selection rectangle held near the canvas's right edge scrolls the view; a finger pans it.
 """
 
 import os
@@ -15,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from program_session import ProgramSession, wait_until  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 PROGRAM = None
 
@@ -44,6 +47,31 @@ VIEW = """
 const view = window.mainApp.timelineView;
 const canvas = document.getElementById("timelineContentUnderHeader").getBoundingClientRect();
 return { unitScale: view.unitScale, originX: view.origin.x, left: canvas.left, top: canvas.top, width: canvas.width };
+"""
+
+
+# Where the event's block is on the screen (null while it is not drawn), whether it is selected,
+# and whether its parent's node shows its children.
+REVEALED = """
+const app = window.mainApp;
+const event = app.timeline.flattenedEventList().find((e) => e.get("title") === arguments[0]);
+const element = document.querySelector('.eventDivWrapper[data-id="' + event.id + '"]');
+const rect = element ? element.getBoundingClientRect() : null;
+const parentId = String(event.get("parentId"));
+const parent = app.timelineViewModel.allNodes().find((node) => node.id === parentId);
+return {
+  x: rect && rect.left, y: rect && rect.top, selected: app.timeline.selectedEvents.includes(String(event.id)),
+  open: !!(parent && parent.showChildNodes), unitScale: app.timelineView.unitScale,
+  parentSpan: parent ? parent.event.get("endTS") - parent.event.get("startTS") : null,
+};
+"""
+
+# A touch pointer's down, moves and up where the finger goes; WebKitWebDriver turns touch
+# actions into mouse events on this platform, so the engine's own events are dispatched.
+FINGER = """
+const [kind, x, y] = arguments;
+const target = kind === "pointerdown" ? document.getElementById("timelineContentUnderHeader") : document;
+target.dispatchEvent(new PointerEvent(kind, { pointerId: 7, pointerType: "touch", isPrimary: true, clientX: x, clientY: y, bubbles: true, cancelable: true }));
 """
 
 
@@ -130,9 +158,101 @@ class TimelineViewDrag(unittest.TestCase):
         self.assertLess(abs(date_after - date_before), after["unitScale"] * 1.5, "the date under the pointer stays")
 
 
+class TimelineViewReveal(unittest.TestCase):
+    def test_search_reveals_a_child_and_edges_and_fingers_scroll(self):
+        started = time.monotonic()
+        with ProgramSession(PROGRAM) as session:
+            try:
+                self.steps(session)
+                session.quit_session()
+                self.assertEqual(session.wait_for_exit(), 0)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+        print(f"timeline view reveal: {time.monotonic() - started:.1f} s")
+
+    def add(self, session, title, parent, start, duration):
+        session.run(
+            "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', arguments[1], false, arguments[2], arguments[3], '{}');",
+            title,
+            parent,
+            start,
+            duration,
+        )
+
+    def steps(self, session):
+        session.driver.set_window_size(1280, 800)
+        session.wait_for_welcome()
+        session.choose_template("Basic")
+        self.add(session, "Voyage", "", "10 Jan 2000", "30 days")
+        self.add(session, "Later", "", "1 Jan 2004", "2 days")
+        voyage = wait_until(
+            lambda: session.run("const e = window.mainApp.timeline.flattenedEventList().find((x) => x.get('title') === 'Voyage'); return e ? String(e.id) : null;"),
+            60,
+            "the parent",
+        )
+        self.add(session, "Landfall (north)", voyage, "20 Jan 2000", "2 days")
+        wait_until(lambda: session.run("return window.mainApp.timeline.flattenedEventList().length") == 3, 60, "three events")
+        # A month a pixel, looking at the later event: the parent is far off and closed.
+        session.run(
+            "const app = window.mainApp; app.setUnitScale(30 * 86400); app.timeline.clearSelection();"
+            "const later = app.timeline.flattenedEventList().find((e) => e.get('title') === 'Later');"
+            "app.timelineView.scrollTopLeftToPoint(later.get('startTS') / (30 * 86400) - 300, 0);"
+        )
+        hidden = wait_until(lambda: (lambda r: r if r["unitScale"] == 30 * 86400 else None)(session.run(REVEALED, "Landfall (north)")), 60, "the month zoom")
+        self.assertIsNone(hidden["x"], "the child is not drawn inside its closed parent")
+        session.run(COUNT_CALLS)
+
+        field = session.driver.find_element("id", "toolbarText-search-input")
+        field.click()
+        field.send_keys("landfall (n", Keys.ENTER)
+        # The parent (its span now that of its one child) ends up 250 pixels wide.
+        shown = wait_until(
+            lambda: (lambda r: r if r["selected"] and r["open"] and r["x"] is not None and r["unitScale"] == r["parentSpan"] / 250 else None)(
+                session.run(REVEALED, "Landfall (north)")
+            ),
+            60,
+            "the child selected, its parent open and the view zoomed in",
+        )
+        view = wait_until(
+            lambda: (lambda v, r: (v, r) if v["left"] <= r["x"] <= v["left"] + v["width"] else None)(session.run(VIEW), session.run(REVEALED, "Landfall (north)")),
+            60,
+            "the child inside the canvas",
+        )[0]
+        calls = session.run("return window.__calls;")
+        self.assertEqual(calls.get("setParentExpandedState"), 1, f"the parent's state reaches native code once, calls: {calls}")
+        self.assertLess(shown["unitScale"], 30 * 86400)
+
+        # A selection rectangle drawn from empty canvas to 10 pixels inside its right edge.
+        session.run("window.mainApp.timeline.clearSelection();")
+        origin = session.run(VIEW)["originX"]
+        canvas = session.driver.find_element("id", "timelineContentUnderHeader")
+        actions = ActionChains(session.driver)
+        actions.move_to_element_with_offset(canvas, 0, 60).click_and_hold()
+        actions.move_by_offset(view["width"] // 2 - 10, 0).pause(0.5).release().perform()
+        scrolled = session.run(VIEW)["originX"] - origin
+        self.assertGreater(scrolled, 0, "the view scrolled right while the rectangle was held at the edge")
+        time.sleep(0.2)
+        self.assertEqual(session.run(VIEW)["originX"] - origin, scrolled, "and stopped with the release")
+
+        # One finger dragged 200 pixels to the left pans the view 200 pixels to the right.
+        origin = session.run(VIEW)["originX"]
+        x, y = view["left"] + 600, view["top"] + 300
+        session.run(FINGER, "pointerdown", x, y)
+        for step in range(1, 11):
+            session.run(FINGER, "pointermove", x - 20 * step, y)
+        panned = session.run(VIEW)["originX"] - origin
+        self.assertAlmostEqual(panned, 200, delta=1e-6)
+        time.sleep(0.3)
+        session.run(FINGER, "pointerup", x - 200, y)
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     PROGRAM = sys.argv[1]
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromTestCase(TimelineViewDrag))
+    suite = unittest.TestSuite()
+    for case in (TimelineViewDrag, TimelineViewReveal):
+        suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
