@@ -3,16 +3,19 @@
 
 A timeline from "Basic" gets events, two people and their relationships through bridge calls, as
 a user's edits would send them; then the timeline view is taken in the dark and the light skin,
-and the relationship view with its offsets shown and hidden. Needs a display
+the view after a search found an event inside a closed parent from far away, and the
+relationship view with its offsets shown and hidden. Needs a display
 (scripts/timeline-view-pngs.sh provides one).
 """
 
 import json
 import os
 import sys
+import time
 from xml.etree import ElementTree
 
 from program_session import SOURCE_DIR, ProgramSession, wait_until
+from selenium.webdriver.common.keys import Keys
 
 EVENTS = [
     ("Harbour opens", "Blue", "3 Jan 2000", "20 days"),
@@ -23,6 +26,8 @@ EVENTS = [
     ("Ferry service begins", "Yellow", "5 Mar 2000", "3 days"),
 ]
 PEOPLE = ["Anna", "Mary"]
+# An event inside "Lighthouse repairs", which starts closed.
+CHILD = ("Lamp replaced", "Lighthouse repairs", "10 Feb 2000", "2 days")
 
 PAGE_STATE = """
 const app = window.mainApp;
@@ -84,6 +89,8 @@ def populate(session):
     )
     entities = dict(state["entities"])
     ids = dict(state["ids"])
+    call(session, "addEvent", CHILD[0], "Red", ids[CHILD[1]], False, CHILD[2], CHILD[3], "{}")
+    wait_until(lambda: session.run(PAGE_STATE)["events"] == len(EVENTS) + 1, 60, "the child event in the page")
     links = [("Anna", "Harbour opens"), ("Anna", "Storm season"), ("Mary", "First ship (the Wren)"), ("Mary", "Market day"), ("Anna", "Ferry service begins")]
     for who, what in links:
         call(session, "selectedEventsAddRelationship", ids[what], entities[who], role, 1)
@@ -109,6 +116,23 @@ def main():
             session.wait_for(f"document.body.classList.contains('{skin}')", f"the {skin} skin")
             session.run(SCROLL_TO_FIRST)
             shoot(session, os.path.join(out_dir, f"timeline-{skin}.png"))
+        # A month a pixel, years away: the search finds the child, opens its parent and zooms in.
+        session.run(
+            "const app = window.mainApp; app.setUnitScale(30 * 86400); app.timeline.clearSelection();"
+            "app.timelineView.scrollTopLeftToPoint(app.timelineView.origin.x + 2000, 0);"
+        )
+        field = session.driver.find_element("id", "toolbarText-search-input")
+        field.click()
+        field.send_keys("lamp repl", Keys.ENTER)
+        session.wait_for(
+            "(() => { const v = window.mainApp.timelineView; const e = document.querySelector('.eventDivWrapper.selected');"
+            " const c = document.getElementById('timelineContentUnderHeader').getBoundingClientRect();"
+            " if (!e || v.unitScale >= 30 * 86400) return false; const r = e.getBoundingClientRect();"
+            " return r.left >= c.left && r.right <= c.right; })()",
+            "the found event in view",
+        )
+        time.sleep(1.2)
+        shoot(session, os.path.join(out_dir, "timeline-revealed.png"))
         # Native code does not switch views from the toolbar yet: the page's entry point does.
         session.run("window.mainApp.switchToRelationshipView();")
         session.wait_for("window.mainApp.isRelationshipView", "the relationship view")
