@@ -187,6 +187,9 @@ export class OVInspectorRangePageView {
     this.startPicker.setTimestamp(start, numberOrNull(values.position?.precision) ?? undefined);
     this.endPicker.setTimestamp(end, numberOrNull(values.endPosition?.precision) ?? undefined);
     this.durationPicker.setDurationComponents(Array.isArray(values.span) ? values.span : []);
+    // A disabled picker keeps its text on an empty span; with nothing selected that text would
+    // belong to the last selection.
+    if (this.model.eventIds().length === 0) this.durationPicker.setText("");
     if (start !== null && Array.isArray(values.span) && values.span.length) this.manager.startOrDurationChanged();
   }
 

@@ -311,6 +311,16 @@ function dateApp(rows: Row[]): OVMainTimelineApp {
 }
 
 describe("the range page", () => {
+  test("with nothing selected, start, duration and end are empty, whatever was shown before", () => {
+    const main = dateApp([]);
+    setData(main, oneEvent());
+    const range = inspector(main).rangePage;
+    const fields = () => [range.startPicker.field.value, range.durationPicker.field.value, range.endPicker.field.value];
+    assert.ok(fields().every((text) => text !== ""), "the event's range is shown: " + fields().join(" | "));
+    setData(main, { enabled: false });
+    assert.deepEqual(fields(), ["", "", ""]);
+  });
+
   // P 1 ─ A 1.1 (selected; depends on D; followed by B); B 2 ─ B1 2.1; B followed by C 3 and by
   // Z1 7.1 inside Z 7; P followed by Y 6; X 5 and Z2 7.2 stand apart.
   const chain: Row[] = [
