@@ -6,6 +6,7 @@ document) with code 0 and holds its content; saved again and reopened it is the 
 made again from its content it equals the build's; "Examples.json" parses in Node and each of
 its files has its row in the resource table.
 """
+import datetime
 import json
 import os
 import subprocess
@@ -57,9 +58,15 @@ class Examples(unittest.TestCase):
                                  sorted(e["title"] for e in content["events"]))
                 self.assertEqual(len(timeline["entities"]), entities)
                 self.assertEqual(len(timeline["dependencies"]), dependencies)
+                dates = {e["title"]: e["date"] for e in content["events"]}
                 for event in timeline["events"]:
                     self.assertTrue(event["relationships"], event["title"])
                     self.assertTrue(event["values"], event["title"])
+                    # The stored start, read as seconds after the first day of the year 1, is the
+                    # content's date.
+                    seconds = event["rangeValues"][0]["position"]["timestamp"]
+                    day = datetime.date(1, 1, 1) + datetime.timedelta(seconds=seconds)
+                    self.assertEqual(day.isoformat(), dates[event["title"]], event["title"])
 
                 saved = os.path.join(temp, "saved" + os.path.splitext(name)[1])
                 self.assertEqual(tool("convert", opened, saved).returncode, 0)

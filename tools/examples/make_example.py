@@ -13,7 +13,8 @@ import uuid
 
 # The namespace of the examples' name-derived ids.
 NAMESPACE = uuid.UUID("6b1f0d2e-3c59-4a8e-9d7e-5a0f5e2b7c41")
-EPOCH = datetime.date(1970, 1, 1)
+# The model counts seconds from 1 January of the year 1.
+EPOCH = datetime.date(1, 1, 1)
 
 
 def guid(*parts):
@@ -21,7 +22,7 @@ def guid(*parts):
 
 
 def seconds(date_text):
-    """Seconds from 1970-01-01 to the day, on the proleptic Gregorian calendar."""
+    """Seconds from 0001-01-01 to the day, on the proleptic Gregorian calendar."""
     year, month, day = (int(p) for p in date_text.split("-"))
     return (datetime.date(year, month, day) - EPOCH).days * 86400
 
