@@ -400,7 +400,7 @@ export class OVRelationshipView {
     element.querySelector(".relationshipSettingsCog")?.addEventListener("click", (event) => this.showSelectColumns(event.currentTarget as HTMLElement));
   }
 
-  private local(event: MouseEvent): { x: number; y: number } {
+  private local(event: { clientX: number; clientY: number }): { x: number; y: number } {
     const rect = this.element?.getBoundingClientRect();
     return { x: event.clientX - (rect?.left ?? 0), y: event.clientY - (rect?.top ?? 0) };
   }
@@ -510,6 +510,21 @@ export class OVRelationshipView {
       if (y > lane.top + row.rect.y + row.rect.height / 2) index++;
     }
     return { lane, index };
+  }
+
+  // Binder items dropped on the rows (window coordinates): their events take the date a dragged
+  // event would take there and the lane under the pointer; without rows to go by, the page's
+  // default date.
+  dropSyncItem(ids: string, clientX: number, clientY: number): void {
+    const rc = this.rangeConversion;
+    const point = this.contentPoint(this.local({ clientX: Number(clientX), clientY: Number(clientY) }));
+    const lane = this.lanes.find((one) => point.y >= one.top && point.y < one.top + one.height) ?? null;
+    const at = this.insertionAt(point.y);
+    const value = at && rc ? dropValueBetweenRows(rc, this.dropRows(at.lane), at.index, "") : null;
+    let date: string;
+    if (value && rc && Number.isFinite(value.timestamp)) date = rc.naturalStringFromValue(rc.valueFromTimestamp(value.timestamp, value.precision));
+    else date = (window as any).mainApp?.defaultRangeString?.() ?? "";
+    sendToNative("createEventsFromSyncItems", String(ids), date, lane ? String(lane.id) : "");
   }
 
   private dropRows(lane: OVRelationshipLane): OVDropRow[] {

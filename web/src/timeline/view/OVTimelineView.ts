@@ -11,7 +11,7 @@ import { animateNumber, type OVAnimation } from "../../frame/OVAnimate";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVTimeSpan } from "../model/OVTimeSpan";
-import type { OVRangeConversion } from "../OVRangeConversion";
+import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, applySkinClass } from "./OVDisplayConstants";
 import { OVEventTextCalculator } from "./OVEventTextCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
@@ -729,6 +729,18 @@ export class OVTimelineView {
     const rc = this.rangeConversion;
     if (!rc) return x * this.unitScale;
     return rc.roundedValueForValue(rc.valueFromTimestamp(x * this.unitScale), this.unitScale);
+  }
+
+  // Binder items dropped on the canvas (window coordinates): their events start at the date
+  // under the pointer, in the lane under it, or in no lane outside every lane.
+  dropSyncItem(ids: string, clientX: number, clientY: number): void {
+    const x = this.pageXForClientX(Number(clientX));
+    const y = this.pageYForClientY(Number(clientY));
+    const lane = (this.layout().displayLanes ?? []).find((one) => one.top <= y && y < one.top + one.height) ?? null;
+    const rc = this.rangeConversion;
+    const value = this.roundedDateForPixel(x);
+    const date = rc ? rc.naturalStringFromValue(value as OVRangeValue) : String(value);
+    sendToNative("createEventsFromSyncItems", String(ids), date, lane ? String(lane.id) : "");
   }
 
   // Scrolling.
@@ -1527,6 +1539,7 @@ export class OVTimelineView {
       return;
     }
     if (drag.kind !== "event" || !drag.record) return;
+    if (event.clientX < this.canvasLeft() && this.handDragToSyncBinder(event)) return;
     const x = this.pageXForClientX(event.clientX);
     const y = this.pageYForClientY(event.clientY);
     const ctrl = event.ctrlKey || event.metaKey;
@@ -1727,6 +1740,25 @@ export class OVTimelineView {
   private hideTooltip(): void {
     this.tooltip?.remove();
     this.tooltip = null;
+  }
+
+  // Events dragged out of the canvas to the left, where the sync binder shows, become the
+  // binder's drag: its tree decides where they may go and makes documents of them.
+  private handDragToSyncBinder(event: MouseEvent): boolean {
+    const app = page().mainApp;
+    const binder = app?.syncBinderView;
+    if (!binder || !app?.canvasManager?.isSyncBinderVisible) return false;
+    const ids: string[] = this.timeline.selectedEvents ?? [];
+    if (!ids.length) return false;
+    const events = ids.map((id) => this.timeline.findEvent?.(id)).filter(Boolean) as OVEvent[];
+    const label = ids.length === 1 ? String(events[0]?.get("title") ?? "") : "Sync " + ids.length + " new events";
+    const nodes = events.map((one) => ({ id: String(one.id), text: String(one.get("title") ?? ""), type: "event" }));
+    this.drag = null;
+    this.stopAutoScroll();
+    this.painter.clearDragDrawings();
+    this.hideTooltip();
+    binder.receiveDrag(event, { jstree: true, nodes }, label);
+    return true;
   }
 
   private mouseUp(event: MouseEvent): void {
