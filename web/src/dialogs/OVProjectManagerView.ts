@@ -23,6 +23,7 @@ export class OVProjectManagerView extends OVPromptView {
   constructor(element: HTMLElement) {
     super(element, '<ul class="syncLinkList"></ul>', '<button type="button" class="btn btn-primary" data-dismiss="modal">Done</button>');
     this.setWindowTitle("Manage Sync Projects");
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
     this.list = this.find(".syncLinkList");
     this.list.addEventListener("click", (event) => this.clicked(event));
   }

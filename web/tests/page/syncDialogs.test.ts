@@ -4,6 +4,8 @@ import assert from "node:assert/strict";
 import { OVModalDialog } from "../../src/frame/OVModalDialog";
 import { OVSyncSettingsView, decodeSyncFieldId, encodeSyncFieldId } from "../../src/dialogs/OVSyncSettingsView";
 import { OVProjectManagerView } from "../../src/dialogs/OVProjectManagerView";
+import { OVInspectorModel } from "../../src/inspector/OVInspectorModel";
+import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 
 const doc = dom.window.document;
 const page = dom.window as any;
@@ -120,6 +122,33 @@ describe("Project Sync Settings", () => {
     assert.equal(view.element.querySelector("b"), null);
     assert.equal(view.element.querySelector("img"), null);
     assert.equal(view.dropdownFor("t")!.getText(), "<img src=x>");
+  });
+});
+
+describe("Project Sync Settings and the template", () => {
+  afterEach(() => {
+    page.mainApp = null;
+  });
+
+  test("a new template draws the rows again from the stored settings", () => {
+    const model = new OVInspectorModel(new OVTimeline());
+    page.mainApp = { inspectorModel: model };
+    const { view } = open(OVSyncSettingsView);
+    view.setScrivenerFields(settings);
+    choose(view, "title", "Synopsis");
+    assert.equal(view.dropdownFor("title")!.getValue(), "synopsis");
+    const before = view.element.querySelector(".syncSettingsRow");
+    model.set("template", { ...model.get("template"), name: "Changed" });
+    assert.notEqual(view.element.querySelector(".syncSettingsRow"), before, "the rows are new");
+    assert.equal(view.dropdownFor("title")!.getValue(), "title");
+    assert.equal(view.dropdownFor("P/1 [a]")!.getValue(), encodeSyncFieldId(oddId));
+  });
+
+  test("both dialogs take the form dialogs' layout", () => {
+    for (const View of [OVSyncSettingsView, OVProjectManagerView]) {
+      const { view } = open(View as new (element: HTMLElement) => { element: HTMLElement });
+      assert.ok(view.element.querySelector(".modal-dialog")!.classList.contains("ovFormDialog"), View.name);
+    }
   });
 });
 
