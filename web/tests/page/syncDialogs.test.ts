@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { OVModalDialog } from "../../src/frame/OVModalDialog";
 import { OVSyncSettingsView, decodeSyncFieldId, encodeSyncFieldId } from "../../src/dialogs/OVSyncSettingsView";
 import { OVProjectManagerView } from "../../src/dialogs/OVProjectManagerView";
+import { OVInspectorListView } from "../../src/inspector/OVInspectorListView";
 import { OVInspectorModel } from "../../src/inspector/OVInspectorModel";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 
@@ -161,9 +162,13 @@ describe("Manage Sync Projects", () => {
   test("each button sends its call for its row; removing the second sends its id", () => {
     const { view } = open(OVProjectManagerView);
     view.setProjects(projects);
-    const rows = Array.from(view.element.querySelectorAll<HTMLElement>(".syncLinkRow"));
+    // The inspector's list of sync links draws the rows.
+    assert.ok(view.list instanceof OVInspectorListView);
+    assert.equal(view.list.kind, "syncLink");
+    const rows = Array.from(view.element.querySelectorAll<HTMLElement>(".ovInspectorList-syncLink .ovInspectorListItem"));
     assert.equal(rows.length, 2);
-    assert.equal(rows[1].querySelector(".syncLinkTitle")!.textContent, "<i>Second</i>");
+    assert.equal(rows[1].querySelector(".ovInspectorListTitle")!.textContent, "<i>Second</i>");
+    assert.equal(rows[1].querySelector(".ovInspectorListExtra")!.textContent, "/p/Second.scrivx");
     assert.deepEqual(Array.from(rows[0].querySelectorAll("button")).map((b) => b.title), ["Remove Link", "Quicklook Document", "Open Folder Location", "Open Document"]);
     const click = (row: number, kind: string) => (rows[row].querySelector('[data-button="' + kind + '"]') as HTMLElement).click();
     click(1, "remove");
@@ -183,6 +188,9 @@ describe("Manage Sync Projects", () => {
     const { view } = open(OVProjectManagerView);
     view.setProjects(projects);
     view.setProjects([]);
-    assert.equal(view.element.querySelector(".syncLinkList")!.textContent, "Not linked to any items");
+    assert.equal(view.element.querySelectorAll(".ovInspectorListItem").length, 0);
+    const empty = view.element.querySelector<HTMLElement>(".ovInspectorListEmpty")!;
+    assert.equal(empty.textContent, "Not linked to any items");
+    assert.notEqual(empty.style.display, "none");
   });
 });
