@@ -132,6 +132,27 @@ class SyncProject(unittest.TestCase):
         self.shoot(session, "sync-project-settings.png")
         session.driver.find_element(By.CSS_SELECTOR, "#syncSettingsModal .syncSettingsOk").click()
         session.wait_for("document.querySelector('#syncSettingsModal .syncSettingsOk').offsetParent === null", "the settings closed")
+        self.narrow_window(session)
+
+    def narrow_window(self, session):
+        """In a window narrower than the binder and the inspector together, the inspector leaves
+        the binder whole."""
+        self.assertTrue(session.run("return window.mainApp.canvasManager.isInspectorVisible;"), "the inspector is open")
+        session.driver.set_window_size(600, 800)
+        edges = wait_until(
+            lambda: (lambda e: e if e["window"] <= 600 else None)(
+                session.run(
+                    "return {binder: document.getElementById('syncBinder').getBoundingClientRect().right,"
+                    " inspector: document.getElementById('inspector').getBoundingClientRect().left, window: window.innerWidth};"
+                )
+            ),
+            60,
+            "the narrow window",
+        )
+        self.shoot(session, "sync-project-narrow.png")
+        self.assertGreaterEqual(edges["inspector"], edges["binder"], edges)
+        session.driver.set_window_size(1280, 800)
+        session.wait_for("window.innerWidth > 1000", "the wide window again")
 
     def drop_document(self, session):
         items = binder_items(self.scrivx)
