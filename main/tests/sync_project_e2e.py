@@ -7,7 +7,9 @@ from the program's "--dialog-script="): the binder shows it with its counters an
 Settings" opens. A binder document dragged onto the timeline becomes an event where it was
 dropped. Its title is then changed differently on the event and in the package: the reopened
 project shows the conflict on the sync icon, "Keep project values" from the binder's context
-menu puts the document's title on the event, and Undo brings the event's own title back.
+menu puts the document's title on the event, and Undo brings the event's own title back. A new
+event dragged out of the timeline to the left, onto a folder of the binder, becomes a document
+there. In a window narrower than both side panels the inspector leaves the binder whole.
 
 With ORVEL_SYNC_PNGS set to a folder, the window is photographed there with the binder and the
 settings dialog open (scripts/sync-binder-pngs.sh sets it).
@@ -56,6 +58,18 @@ def statuses(nodes, wanted):
     return count
 
 
+def binder_items_in_page(session):
+    """(id, title, parent id) of every node of the binder data the page holds."""
+    data = json.loads(session.run("return window.mainApp.syncBinderView.syncDataStr;"))
+    found = []
+    stack = [(node, "") for node in data.get("binderTree", [])]
+    while stack:
+        node, parent = stack.pop()
+        found.append((node["id"], node.get("text"), parent))
+        stack.extend((child, node["id"]) for child in node.get("children") or [])
+    return found
+
+
 def retitle(scrivx, uuid, title):
     tree = ElementTree.parse(scrivx)
     [item] = [i for i in tree.getroot().iter("BinderItem") if i.get("UUID") == uuid]
@@ -82,6 +96,7 @@ class SyncProject(unittest.TestCase):
                 self.choose_project(session, package)
                 event_id, uuid = self.drop_document(session)
                 self.conflict(session, event_id, uuid)
+                self.drag_event_into_binder(session)
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
@@ -249,6 +264,51 @@ class SyncProject(unittest.TestCase):
         self.wait_title(session, event_id, "Scene 1 in the project")
         self.menu(session, "Edit", "undo")
         self.wait_title(session, event_id, "Scene 1 on the timeline")
+
+    def drag_event_into_binder(self, session):
+        """A new event dragged out of the canvas to the left, over a folder of the binder, becomes
+        a document in that folder. The warnings tab is showing: the binder tab comes first."""
+        before = {e[0] for e in session.run(EVENTS)}
+        session.run(
+            "ApplicationInterface.addEvent(window.timelineDocumentId, 'Harbour walk', 'Blue', '', false, window.mainApp.defaultRangeString(), '2 days', '{}');"
+        )
+        [(event_id, _, _)] = wait_until(
+            lambda: [e for e in session.run(EVENTS) if e[0] not in before] or None, 60, "the new event"
+        )
+        session.run("window.mainApp.timeline.selectEventsWithIDs([arguments[0]]);", event_id)
+        self.assertEqual(session.run("return window.mainApp.syncBinderView.activeTab;"), 1)
+        marker = session.wait_for(
+            f"document.querySelector('.eventDivWrapper[data-id=\"{event_id}\"] .markerSvg')", "the new event drawn"
+        )
+        binder_right = session.run("return document.getElementById('syncBinder').getBoundingClientRect().right;")
+        marker_left = session.run("return arguments[0].getBoundingClientRect().left;", marker)
+        actions = ActionChains(session.driver)
+        actions.move_to_element(marker).click_and_hold()
+        steps = 6
+        for _ in range(steps):
+            actions.move_by_offset(-int((marker_left - binder_right + 60) / steps), 0)
+        actions.perform()
+        session.wait_for(
+            "window.mainApp.syncBinderView.activeTab === 0 && !window.mainApp.syncBinderView.waitingForRefresh",
+            "the binder tab shown for the drag",
+        )
+        items = binder_items(self.scrivx)
+        [(chapter, _, _)] = [i for i in items if i[2] == "Chapter 2"]
+        target = session.driver.find_element(By.ID, chapter + "_anchor")
+        actions = ActionChains(session.driver)
+        actions.move_to_element(target).move_by_offset(5, 0).move_by_offset(5, 0)
+        actions.perform()
+        label = session.run("const h = document.getElementById('vakata-dnd'); return h ? h.textContent : null;")
+        self.assertEqual(label, "Harbour walk", "the drag's helper shows the event's title")
+        ActionChains(session.driver).release().perform()
+        made = wait_until(
+            lambda: [i for i in binder_items_in_page(session) if i[1] == "Harbour walk"] or None,
+            60,
+            "a document for the event in the binder",
+        )
+        [(_, _, parent)] = made
+        self.assertEqual(parent, chapter)
+        self.shoot(session, "sync-project-event-dropped.png")
 
     def wait_title(self, session, event_id, title):
         wait_until(
