@@ -261,3 +261,27 @@ describe("timeline events dragged out to the left", () => {
     });
   }
 });
+
+describe("relationship rows dragged out to the left", () => {
+  test("the selected event goes to the binder's drag with its title", async () => {
+    const app = openTimeline();
+    await openBinder(app);
+    app.switchToRelationshipView();
+    mock.timers.reset();
+    const view = app.relationshipView;
+    const received: { nodes: string[]; label: string }[] = [];
+    app.syncBinderView!.receiveDrag = (_event: Event, data: any, label: string) => void received.push({ nodes: data.nodes.map((n: { id: string }) => n.id), label });
+    // Laid out as the window lays it out: the rows start right of the binder.
+    const element = view.element!;
+    element.getBoundingClientRect = () => ({ left: 300, top: 0, right: 1100, bottom: 600, width: 800, height: 600, x: 300, y: 0, toJSON() {} }) as DOMRect;
+    const [lane] = view.lanes;
+    const row = lane.rows.find((one) => one.id === "e2")!;
+    const y = lane.top + row.rect.y + row.rect.height / 2 - view.origin.y;
+    element.dispatchEvent(new dom.window.MouseEvent("mousedown", { clientX: 300 + row.rect.x + 5, clientY: y, bubbles: true, button: 0 }));
+    assert.deepEqual(app.timeline.selectedEvents, ["e2"]);
+    doc.dispatchEvent(new dom.window.MouseEvent("mousemove", { clientX: 290, clientY: y, bubbles: true, button: 0 }));
+    doc.dispatchEvent(new dom.window.MouseEvent("mouseup", { clientX: 290, clientY: y, bubbles: true, button: 0 }));
+    assert.deepEqual(received, [{ nodes: ["e2"], label: "Launch" }]);
+    assert.deepEqual(sentTo("moveEventWithIdToTimestamp"), []);
+  });
+});

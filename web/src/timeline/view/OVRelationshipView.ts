@@ -12,7 +12,7 @@ import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVIconContextMenu, type OVIconMenuOption } from "./OVIconContextMenu";
 import { OVRelationshipViewPainter, type OVRelationshipColumn, type OVRelationshipColumnGroup, type OVRelationshipLane, type OVRelationshipRow } from "./OVRelationshipViewPainter";
-import { sendToNative } from "./OVTimelineView";
+import { handEventsToSyncBinder, sendToNative } from "./OVTimelineView";
 import type { OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVRelationshipRow as OVLayoutRow } from "./OVRelationshipLayout";
 import { box } from "./OVViewData";
@@ -556,6 +556,11 @@ export class OVRelationshipView {
     if (this.headerDrag) return;
     const drag = this.drag;
     if (!drag) return;
+    if (event.clientX < (this.element?.getBoundingClientRect().left ?? 0) && handEventsToSyncBinder(this.timeline, event)) {
+      this.drag = null;
+      this.hideTooltip();
+      return;
+    }
     if (!drag.counted && Math.abs(event.clientY - drag.startY) <= 5) return;
     drag.counted = true;
     const rc = this.rangeConversion;

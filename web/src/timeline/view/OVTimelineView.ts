@@ -63,6 +63,22 @@ export function sendToNative(name: string, ...args: unknown[]): void {
   if (typeof call === "function") call.call(bridge, page().timelineDocumentId ?? 0, ...args);
 }
 
+// Events dragged out of a view to the left, where the sync binder shows, become the binder's
+// drag: its tree decides where they may go and makes documents of them. False when the binder
+// is hidden or nothing is selected, and the view's own drag goes on.
+export function handEventsToSyncBinder(timeline: OVTimeline, event: MouseEvent): boolean {
+  const app = page().mainApp;
+  const binder = app?.syncBinderView;
+  if (!binder || !app?.canvasManager?.isSyncBinderVisible) return false;
+  const ids: string[] = timeline?.selectedEvents ?? [];
+  if (!ids.length) return false;
+  const events = ids.map((id) => timeline.findEvent?.(id)).filter(Boolean) as OVEvent[];
+  const label = ids.length === 1 ? String(events[0]?.get("title") ?? "") : "Sync " + ids.length + " new events";
+  const nodes = events.map((one) => ({ id: String(one.id), text: String(one.get("title") ?? ""), type: "event" }));
+  binder.receiveDrag(event, { jstree: true, nodes }, label);
+  return true;
+}
+
 // What the view needs of the view model beyond what the frame declares.
 export type OVLayoutFace = OVTimelineViewModel;
 
@@ -1742,22 +1758,12 @@ export class OVTimelineView {
     this.tooltip = null;
   }
 
-  // Events dragged out of the canvas to the left, where the sync binder shows, become the
-  // binder's drag: its tree decides where they may go and makes documents of them.
   private handDragToSyncBinder(event: MouseEvent): boolean {
-    const app = page().mainApp;
-    const binder = app?.syncBinderView;
-    if (!binder || !app?.canvasManager?.isSyncBinderVisible) return false;
-    const ids: string[] = this.timeline.selectedEvents ?? [];
-    if (!ids.length) return false;
-    const events = ids.map((id) => this.timeline.findEvent?.(id)).filter(Boolean) as OVEvent[];
-    const label = ids.length === 1 ? String(events[0]?.get("title") ?? "") : "Sync " + ids.length + " new events";
-    const nodes = events.map((one) => ({ id: String(one.id), text: String(one.get("title") ?? ""), type: "event" }));
+    if (!handEventsToSyncBinder(this.timeline, event)) return false;
     this.drag = null;
     this.stopAutoScroll();
     this.painter.clearDragDrawings();
     this.hideTooltip();
-    binder.receiveDrag(event, { jstree: true, nodes }, label);
     return true;
   }
 
