@@ -62,8 +62,6 @@ def main():
         session.wait_for_welcome()
         session.choose_template("Basic")
         session.driver.set_window_size(1100, 760)
-        # The inspector would cover the panel's right edge in a narrow window.
-        session.run("window.mainApp.hideInspector(0);")
         session.wait_for("!!window.mainApp && !!window.mainApp.syncBinderView", "the main app")
         session.run("window.mainApp.showSyncBinder(1, 350, arguments[0], '', false);", b64(binder))
         session.wait_for("document.querySelectorAll('#syncBinder li.jstree-node').length > 0", "the binder drawn")

@@ -1,6 +1,7 @@
-// "Manage Sync Projects": the outside projects this timeline was kept in step with. A row can be
-// forgotten, previewed, revealed in its folder or opened.
-import { escapeHtml } from "../utilities/OVUtilities";
+// "Manage Sync Projects": the outside projects this timeline was kept in step with, in the
+// inspector's list of sync links. A row can be forgotten, previewed, revealed in its folder or
+// opened.
+import { OVInspectorListView, type OVInspectorListButton, type OVInspectorListItem } from "../inspector/OVInspectorListView";
 import { OVPromptView, sendToNative } from "./OVPromptView";
 
 export interface OVSyncProjectEntry {
@@ -10,21 +11,28 @@ export interface OVSyncProjectEntry {
   openDisabled?: boolean;
 }
 
-const kButtons: { kind: string; title: string; icon: string }[] = [
-  { kind: "quicklook", title: "Quicklook Document", icon: "fa fa-eye" },
-  { kind: "reveal", title: "Open Folder Location", icon: "fa fa-folder-open-o" },
-  { kind: "open", title: "Open Document", icon: "fa fa-external-link" },
-];
+const kPathButtons: OVInspectorListButton[] = ["quicklook", "reveal", "open"];
 
 export class OVProjectManagerView extends OVPromptView {
   projects: OVSyncProjectEntry[] = [];
-  private list: HTMLElement;
+  list: OVInspectorListView;
 
   constructor(element: HTMLElement) {
-    super(element, '<ul class="syncLinkList"></ul>', '<button type="button" class="btn btn-primary" data-dismiss="modal">Done</button>');
+    super(element, '<div class="syncProjectList"></div>', '<button type="button" class="btn btn-primary" data-dismiss="modal">Done</button>');
     this.setWindowTitle("Manage Sync Projects");
-    this.list = this.find(".syncLinkList");
-    this.list.addEventListener("click", (event) => this.clicked(event));
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
+    this.list = new OVInspectorListView(
+      "syncProjects",
+      "syncLink",
+      {
+        remove: (_list, id) => this.act(id, (project) => sendToNative("forgetSyncProject", project.id)),
+        quicklook: (_list, id) => this.act(id, (project) => sendToNative("quicklookSingleFile", project.fullPath, "")),
+        reveal: (_list, id) => this.act(id, (project) => sendToNative("revealExternalLink", project.fullPath)),
+        open: (_list, id) => this.act(id, (project) => sendToNative("openExternalLink", project.fullPath, false)),
+      },
+      { emptyText: "Not linked to any items" },
+    );
+    this.find(".syncProjectList").append(this.list.element);
   }
 
   protected mainField(): null {
@@ -35,59 +43,26 @@ export class OVProjectManagerView extends OVPromptView {
 
   setProjects(projects: unknown): void {
     this.projects = Array.isArray(projects) ? (projects as OVSyncProjectEntry[]) : [];
-    this.render();
+    this.list.setItems(this.projects.map((project, position) => projectRow(project, position)));
   }
 
-  // Row ids are positions; the calls send the project's own id.
-  private render(): void {
-    this.list.replaceChildren();
-    if (this.projects.length === 0) {
-      const empty = document.createElement("li");
-      empty.className = "syncLinkEmpty";
-      empty.textContent = "Not linked to any items";
-      this.list.append(empty);
-      return;
-    }
-    this.projects.forEach((project, position) => {
-      const row = document.createElement("li");
-      row.className = "syncLinkRow";
-      row.dataset.itemId = String(position);
-      const path = String(project.fullPath ?? "");
-      let html = '<button type="button" class="btn btn-link syncLinkButton" data-button="remove" title="Remove Link"><i class="fa fa-minus-circle"></i></button>';
-      html += '<span class="syncLinkTitle">' + escapeHtml(project.name ?? "") + "</span>";
-      html += '<span class="syncLinkExtra">' + escapeHtml(path) + "</span>";
-      if (path) {
-        for (const button of kButtons) {
-          const disabled = button.kind === "open" && project.openDisabled === true;
-          html += '<button type="button" class="btn btn-link syncLinkButton" data-button="' + button.kind + '" title="' + button.title + '"' + (disabled ? " disabled" : "") + '><i class="' + button.icon + '"></i></button>';
-        }
-      }
-      row.innerHTML = html;
-      this.list.append(row);
-    });
-  }
-
-  private clicked(event: Event): void {
-    const button = (event.target as HTMLElement).closest<HTMLButtonElement>(".syncLinkButton");
-    const row = button?.closest<HTMLElement>(".syncLinkRow");
-    if (!button || !row || button.disabled) return;
-    const position = Number(row.dataset.itemId);
-    if (!Number.isInteger(position) || position < 0 || position >= this.projects.length) return;
+  // Row ids are positions; the calls send the project's own id, and only for a row in the list.
+  private act(rowId: string, call: (project: OVSyncProjectEntry & { fullPath: string }) => void): void {
+    const position = Number(rowId);
+    if (rowId === "" || !Number.isInteger(position) || position < 0 || position >= this.projects.length) return;
     const project = this.projects[position];
-    const path = String(project.fullPath ?? "");
-    switch (button.dataset.button) {
-      case "remove":
-        sendToNative("forgetSyncProject", project.id);
-        break;
-      case "quicklook":
-        sendToNative("quicklookSingleFile", path, "");
-        break;
-      case "reveal":
-        sendToNative("revealExternalLink", path);
-        break;
-      case "open":
-        sendToNative("openExternalLink", path, false);
-        break;
-    }
+    call({ ...project, fullPath: String(project.fullPath ?? "") });
   }
+}
+
+function projectRow(project: OVSyncProjectEntry, position: number): OVInspectorListItem {
+  const path = String(project.fullPath ?? "");
+  return {
+    id: String(position),
+    title: String(project.name ?? ""),
+    extra: path,
+    leadingButton: "remove",
+    buttons: path ? kPathButtons : [],
+    disabledButtons: project.openDisabled === true ? ["open"] : [],
+  };
 }

@@ -69,9 +69,13 @@ export class OVSyncSettingsView extends OVPromptView {
       '<button type="submit" class="btn btn-primary syncSettingsOk">OK</button>',
     );
     this.setWindowTitle("Project Sync Settings");
+    this.find(".modal-dialog").classList.add("ovEditorDialog", "ovFormDialog");
     this.checkbox().addEventListener("change", () => {
       this.settings.autoIgnoreNonText = this.checkbox().checked;
     });
+    // The rows name the timeline's fields, which a new template changes.
+    const model = (window as any).mainApp?.inspectorModel;
+    model?.on?.("change:template", () => this.render());
   }
 
   protected mainField(): null {

@@ -167,6 +167,8 @@ export class OVCanvasManager_Mac {
   resizeSyncBinder(width: number): void {
     this.timelineView.holdRendering();
     this.syncBinder.style.width = width + "px";
+    // The inspector's style sheet keeps it right of the binder in a window too narrow for both.
+    this.bounds.style.setProperty("--syncBinderWidth", width + "px");
     this.setCanvasWidth(width + pixels(this.inspector, "width"));
     this.mainTimelineCanvas.style.left = width + "px";
     this.timelineView.resizeWindow();

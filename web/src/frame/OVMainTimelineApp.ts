@@ -488,7 +488,7 @@ export class OVMainTimelineApp {
   showSyncBinder(animated: unknown, width: number, data: string, errorMessage: string, isError: unknown): void {
     const binder = this.syncBinderView;
     if (!binder) return;
-    binder.setSyncData(decodeBase64Json(data) as string);
+    binder.setSyncData(binderData(data));
     if (errorMessage) binder.setErrorMessage(errorMessage, flag(isError));
     this.canvasManager.showSyncBinder(flag(animated), Number(width));
   }
@@ -501,8 +501,11 @@ export class OVMainTimelineApp {
   updateSyncData(data: string): void {
     const binder = this.syncBinderView;
     if (!binder) return;
+    const decoded = binderData(data);
+    // An answer without data leaves the panel as it is, its message included.
+    if (decoded === "") return;
     binder.setErrorMessage("", false);
-    binder.setSyncData(decodeBase64Json(data) as string);
+    binder.setSyncData(decoded);
   }
 
   updateSyncErrorMessage(message: string, isError: unknown): void {
@@ -1095,6 +1098,11 @@ export class OVMainTimelineApp {
     else this.timelineView.scrollPage(1);
     return false;
   }
+}
+
+// Native code sends an empty text when it has no binder to show (a project that failed to open).
+function binderData(data: string): unknown {
+  return data ? decodeBase64Json(data) : "";
 }
 
 function displayIdOrder(a: OVEvent, b: OVEvent): number {

@@ -256,11 +256,12 @@ export class OVSyncBinderView {
       parentNode,
     );
     if (!ok || !fromOutside) return ok;
-    // Events dragged in are never copied into the tree: their ids are kept and sent at the drop.
-    if (more && more.core) {
-      if (!this.draggedEventsToCreate) this.draggedEventsToCreate = { parent: parentNode.id === "#" ? "" : parentNode.id, position, eventIds: [] };
-      if (!this.draggedEventsToCreate.eventIds.includes(node.id)) this.draggedEventsToCreate.eventIds.push(node.id);
-    }
+    // While the drag moves the answer is yes, so that the tree shows where the events would go
+    // and acts at the drop. There they are never copied into the tree: their ids are kept and
+    // sent once the drop ends.
+    if (!(more && more.core)) return true;
+    if (!this.draggedEventsToCreate) this.draggedEventsToCreate = { parent: parentNode.id === "#" ? "" : parentNode.id, position, eventIds: [] };
+    if (!this.draggedEventsToCreate.eventIds.includes(node.id)) this.draggedEventsToCreate.eventIds.push(node.id);
     return false;
   }
 

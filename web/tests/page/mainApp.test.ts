@@ -504,6 +504,27 @@ describe("the main window layout", () => {
     assert.equal(byId("syncBinder").style.display, "none");
   });
 
+  test("a project that failed to open shows its message in the panel, with or without binder data", () => {
+    // Native code sends no binder data when no project could be read.
+    const cases = [
+      { name: "no data", data: "", project: "" },
+      { name: "data", data: base64({ projectName: "Harbour", binderTree: [] }), project: "Harbour" },
+    ];
+    for (const c of cases) {
+      const app = documentSequence();
+      app.showSyncBinder(0, 300, c.data, "The project <x> is locked.<br />Close it first.", 0);
+      assert.equal(byId("syncBinder").style.width, "300px", c.name);
+      const message = byId("syncBinderErrorMessage");
+      assert.equal(message.textContent, "The project <x> is locked.Close it first.", c.name);
+      assert.equal(message.querySelectorAll("br").length, 1, c.name);
+      assert.equal(app.syncBinderView!.syncData.projectName ?? "", c.project, c.name);
+      // A reload answer without data keeps the message.
+      app.updateSyncData("");
+      assert.equal(message.textContent, "The project <x> is locked.Close it first.", c.name);
+      app.hideSyncBinder(false);
+    }
+  });
+
   test("the filter bar takes the control's height plus 9 and pushes both contents down", () => {
     const app = documentSequence();
     app.filterBarView.controlOuterHeight = () => 30;

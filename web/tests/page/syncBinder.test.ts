@@ -211,6 +211,21 @@ describe("drops", () => {
     $(doc).trigger("dnd_stop.vakata", [{ data: {}, event: { target: doc.body } }]);
     assert.deepEqual(sentTo("createSyncItemsFromEvents"), [[4, "E1,E2", "ch1", 1]]);
   });
+
+  test("while events from the timeline move over the tree it accepts them where they may go, and keeps nothing", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"] } }));
+    const t = tree(view);
+    // What the tree asks during a drag from outside it (no origin tree).
+    const moving = { dnd: true, origin: undefined, is_multi: undefined, is_foreign: true };
+    const cases = [
+      { id: "E1", parent: "ch1", ok: true },
+      { id: "E1", parent: "#", ok: true },
+      { id: "E9", parent: "ch1", ok: false },
+    ];
+    for (const c of cases) assert.equal(t.check("move_node", { id: c.id, text: c.id, type: "event" }, t.get_node(c.parent), 0, moving), c.ok, c.id + " over " + c.parent);
+    assert.equal(view.draggedEventsToCreate, null, "nothing is recorded before the drop");
+  });
 });
 
 describe("statuses of a selection", () => {

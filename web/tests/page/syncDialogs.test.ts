@@ -4,6 +4,9 @@ import assert from "node:assert/strict";
 import { OVModalDialog } from "../../src/frame/OVModalDialog";
 import { OVSyncSettingsView, decodeSyncFieldId, encodeSyncFieldId } from "../../src/dialogs/OVSyncSettingsView";
 import { OVProjectManagerView } from "../../src/dialogs/OVProjectManagerView";
+import { OVInspectorListView } from "../../src/inspector/OVInspectorListView";
+import { OVInspectorModel } from "../../src/inspector/OVInspectorModel";
+import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 
 const doc = dom.window.document;
 const page = dom.window as any;
@@ -123,6 +126,33 @@ describe("Project Sync Settings", () => {
   });
 });
 
+describe("Project Sync Settings and the template", () => {
+  afterEach(() => {
+    page.mainApp = null;
+  });
+
+  test("a new template draws the rows again from the stored settings", () => {
+    const model = new OVInspectorModel(new OVTimeline());
+    page.mainApp = { inspectorModel: model };
+    const { view } = open(OVSyncSettingsView);
+    view.setScrivenerFields(settings);
+    choose(view, "title", "Synopsis");
+    assert.equal(view.dropdownFor("title")!.getValue(), "synopsis");
+    const before = view.element.querySelector(".syncSettingsRow");
+    model.set("template", { ...model.get("template"), name: "Changed" });
+    assert.notEqual(view.element.querySelector(".syncSettingsRow"), before, "the rows are new");
+    assert.equal(view.dropdownFor("title")!.getValue(), "title");
+    assert.equal(view.dropdownFor("P/1 [a]")!.getValue(), encodeSyncFieldId(oddId));
+  });
+
+  test("both dialogs take the form dialogs' layout", () => {
+    for (const View of [OVSyncSettingsView, OVProjectManagerView]) {
+      const { view } = open(View as new (element: HTMLElement) => { element: HTMLElement });
+      assert.ok(view.element.querySelector(".modal-dialog")!.classList.contains("ovFormDialog"), View.name);
+    }
+  });
+});
+
 describe("Manage Sync Projects", () => {
   const projects = [
     { id: 5, name: "Harbour", fullPath: "/p/Harbour.scriv", openDisabled: false },
@@ -132,9 +162,13 @@ describe("Manage Sync Projects", () => {
   test("each button sends its call for its row; removing the second sends its id", () => {
     const { view } = open(OVProjectManagerView);
     view.setProjects(projects);
-    const rows = Array.from(view.element.querySelectorAll<HTMLElement>(".syncLinkRow"));
+    // The inspector's list of sync links draws the rows.
+    assert.ok(view.list instanceof OVInspectorListView);
+    assert.equal(view.list.kind, "syncLink");
+    const rows = Array.from(view.element.querySelectorAll<HTMLElement>(".ovInspectorList-syncLink .ovInspectorListItem"));
     assert.equal(rows.length, 2);
-    assert.equal(rows[1].querySelector(".syncLinkTitle")!.textContent, "<i>Second</i>");
+    assert.equal(rows[1].querySelector(".ovInspectorListTitle")!.textContent, "<i>Second</i>");
+    assert.equal(rows[1].querySelector(".ovInspectorListExtra")!.textContent, "/p/Second.scrivx");
     assert.deepEqual(Array.from(rows[0].querySelectorAll("button")).map((b) => b.title), ["Remove Link", "Quicklook Document", "Open Folder Location", "Open Document"]);
     const click = (row: number, kind: string) => (rows[row].querySelector('[data-button="' + kind + '"]') as HTMLElement).click();
     click(1, "remove");
@@ -154,6 +188,9 @@ describe("Manage Sync Projects", () => {
     const { view } = open(OVProjectManagerView);
     view.setProjects(projects);
     view.setProjects([]);
-    assert.equal(view.element.querySelector(".syncLinkList")!.textContent, "Not linked to any items");
+    assert.equal(view.element.querySelectorAll(".ovInspectorListItem").length, 0);
+    const empty = view.element.querySelector<HTMLElement>(".ovInspectorListEmpty")!;
+    assert.equal(empty.textContent, "Not linked to any items");
+    assert.notEqual(empty.style.display, "none");
   });
 });

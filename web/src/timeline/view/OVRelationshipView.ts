@@ -12,7 +12,7 @@ import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVIconContextMenu, type OVIconMenuOption } from "./OVIconContextMenu";
 import { OVRelationshipViewPainter, type OVRelationshipColumn, type OVRelationshipColumnGroup, type OVRelationshipLane, type OVRelationshipRow } from "./OVRelationshipViewPainter";
-import { sendToNative } from "./OVTimelineView";
+import { handEventsToSyncBinder, sendToNative } from "./OVTimelineView";
 import type { OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVRelationshipRow as OVLayoutRow } from "./OVRelationshipLayout";
 import { box } from "./OVViewData";
@@ -400,7 +400,7 @@ export class OVRelationshipView {
     element.querySelector(".relationshipSettingsCog")?.addEventListener("click", (event) => this.showSelectColumns(event.currentTarget as HTMLElement));
   }
 
-  private local(event: MouseEvent): { x: number; y: number } {
+  private local(event: { clientX: number; clientY: number }): { x: number; y: number } {
     const rect = this.element?.getBoundingClientRect();
     return { x: event.clientX - (rect?.left ?? 0), y: event.clientY - (rect?.top ?? 0) };
   }
@@ -512,6 +512,21 @@ export class OVRelationshipView {
     return { lane, index };
   }
 
+  // Binder items dropped on the rows (window coordinates): their events take the date a dragged
+  // event would take there and the lane under the pointer; without rows to go by, the page's
+  // default date.
+  dropSyncItem(ids: string, clientX: number, clientY: number): void {
+    const rc = this.rangeConversion;
+    const point = this.contentPoint(this.local({ clientX: Number(clientX), clientY: Number(clientY) }));
+    const lane = this.lanes.find((one) => point.y >= one.top && point.y < one.top + one.height) ?? null;
+    const at = this.insertionAt(point.y);
+    const value = at && rc ? dropValueBetweenRows(rc, this.dropRows(at.lane), at.index, "") : null;
+    let date: string;
+    if (value && rc && Number.isFinite(value.timestamp)) date = rc.naturalStringFromValue(rc.valueFromTimestamp(value.timestamp, value.precision));
+    else date = (window as any).mainApp?.defaultRangeString?.() ?? "";
+    sendToNative("createEventsFromSyncItems", String(ids), date, lane ? String(lane.id) : "");
+  }
+
   private dropRows(lane: OVRelationshipLane): OVDropRow[] {
     return lane.rows.map((row) => {
       const event = this.timeline?.findEvent?.(row.id);
@@ -541,6 +556,11 @@ export class OVRelationshipView {
     if (this.headerDrag) return;
     const drag = this.drag;
     if (!drag) return;
+    if (event.clientX < (this.element?.getBoundingClientRect().left ?? 0) && handEventsToSyncBinder(this.timeline, event)) {
+      this.drag = null;
+      this.hideTooltip();
+      return;
+    }
     if (!drag.counted && Math.abs(event.clientY - drag.startY) <= 5) return;
     drag.counted = true;
     const rc = this.rangeConversion;

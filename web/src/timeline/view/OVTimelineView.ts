@@ -11,7 +11,7 @@ import { animateNumber, type OVAnimation } from "../../frame/OVAnimate";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVTimeSpan } from "../model/OVTimeSpan";
-import type { OVRangeConversion } from "../OVRangeConversion";
+import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, applySkinClass } from "./OVDisplayConstants";
 import { OVEventTextCalculator } from "./OVEventTextCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
@@ -74,6 +74,22 @@ export function sendToNative(name: string, ...args: unknown[]): void {
   const bridge = page().ApplicationInterface;
   const call = bridge ? bridge[name] : undefined;
   if (typeof call === "function") call.call(bridge, page().timelineDocumentId ?? 0, ...args);
+}
+
+// Events dragged out of a view to the left, where the sync binder shows, become the binder's
+// drag: its tree decides where they may go and makes documents of them. False when the binder
+// is hidden or nothing is selected, and the view's own drag goes on.
+export function handEventsToSyncBinder(timeline: OVTimeline, event: MouseEvent): boolean {
+  const app = page().mainApp;
+  const binder = app?.syncBinderView;
+  if (!binder || !app?.canvasManager?.isSyncBinderVisible) return false;
+  const ids: string[] = timeline?.selectedEvents ?? [];
+  if (!ids.length) return false;
+  const events = ids.map((id) => timeline.findEvent?.(id)).filter(Boolean) as OVEvent[];
+  const label = ids.length === 1 ? String(events[0]?.get("title") ?? "") : "Sync " + ids.length + " new events";
+  const nodes = events.map((one) => ({ id: String(one.id), text: String(one.get("title") ?? ""), type: "event" }));
+  binder.receiveDrag(event, { jstree: true, nodes }, label);
+  return true;
 }
 
 // What the view needs of the view model beyond what the frame declares.
@@ -742,6 +758,18 @@ export class OVTimelineView implements OVTouchTarget {
     const rc = this.rangeConversion;
     if (!rc) return x * this.unitScale;
     return rc.roundedValueForValue(rc.valueFromTimestamp(x * this.unitScale), this.unitScale);
+  }
+
+  // Binder items dropped on the canvas (window coordinates): their events start at the date
+  // under the pointer, in the lane under it, or in no lane outside every lane.
+  dropSyncItem(ids: string, clientX: number, clientY: number): void {
+    const x = this.pageXForClientX(Number(clientX));
+    const y = this.pageYForClientY(Number(clientY));
+    const lane = (this.layout().displayLanes ?? []).find((one) => one.top <= y && y < one.top + one.height) ?? null;
+    const rc = this.rangeConversion;
+    const value = this.roundedDateForPixel(x);
+    const date = rc ? rc.naturalStringFromValue(value as OVRangeValue) : String(value);
+    sendToNative("createEventsFromSyncItems", String(ids), date, lane ? String(lane.id) : "");
   }
 
   // Scrolling.
@@ -1589,6 +1617,7 @@ export class OVTimelineView implements OVTouchTarget {
       return;
     }
     if (drag.kind !== "event" || !drag.record) return;
+    if (event.clientX < this.canvasLeft() && this.handDragToSyncBinder(event)) return;
     const x = this.pageXForClientX(event.clientX);
     const y = this.pageYForClientY(event.clientY);
     const ctrl = event.ctrlKey || event.metaKey;
@@ -1795,6 +1824,15 @@ export class OVTimelineView implements OVTouchTarget {
   private hideTooltip(): void {
     this.tooltip?.remove();
     this.tooltip = null;
+  }
+
+  private handDragToSyncBinder(event: MouseEvent): boolean {
+    if (!handEventsToSyncBinder(this.timeline, event)) return false;
+    this.drag = null;
+    this.stopAutoScroll();
+    this.painter.clearDragDrawings();
+    this.hideTooltip();
+    return true;
   }
 
   private mouseUp(event: MouseEvent): void {
