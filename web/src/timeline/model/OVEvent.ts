@@ -191,6 +191,12 @@ export class OVEvent extends Model {
     if (record.childDeletes) this.children.remove(record.childDeletes);
   }
 
+  // The timeline keeps the selection and announces it once for all its events; nobody listens to
+  // one event's flag, so it goes in without a change notice (or a copy of the attributes).
+  setSelectedFlag(value: boolean): void {
+    this.attributes.selected = value;
+  }
+
   appendAllDescendants(list: OVEvent[]): void {
     for (const child of this.children.models) {
       list.push(child);
