@@ -8,7 +8,7 @@ import { OVRangeConversion } from "../OVRangeConversion";
 import { OVCalendar } from "./OVCalendar";
 import { OVEra, OVMonth, OVWeekday } from "./OVCalendarParts";
 import { OVEntity, OVEntityList, kEntityRecordFields } from "./OVEntity";
-import { OVEvent, OVEventDisplay, OVEventList, OVRecord, mergeRecords, pickFields } from "./OVEvent";
+import { OVEvent, OVEventChanges, OVEventDisplay, OVEventList, OVRecord, mergeRecords, pickFields } from "./OVEvent";
 
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
@@ -71,6 +71,8 @@ export class OVTimeline extends Model {
   declare rangeConversion: OVRangeConversion | null;
   // Is this the iOS platform, where every lane arrives expanded.
   declare isIos: boolean;
+  // What the last update did to the events, for the views' next layout.
+  declare lastChanges: OVEventChanges | null;
 
   override defaults(): OVRecord {
     return {
@@ -95,6 +97,7 @@ export class OVTimeline extends Model {
     this.selectionStale = false;
     this.rangeConversion = null;
     this.isIos = false;
+    this.lastChanges = null;
   }
 
   events(): OVEventList {
@@ -116,9 +119,16 @@ export class OVTimeline extends Model {
     if (u.entityUpdates?.length) this.entities().sort();
     if (u.entityDeletes) this.entities().remove(u.entityDeletes);
 
-    mergeRecords(this.events(), u.eventUpdates, OVEmptyGuidString);
-    if (u.eventDeletes) this.events().remove(u.eventDeletes);
-    if (this.selected.size && (u.eventUpdates?.length || u.eventDeletes)) this.selectionStale = true;
+    const eventChanges = new OVEventChanges();
+    mergeRecords(this.events(), u.eventUpdates, OVEmptyGuidString, eventChanges);
+    if (u.eventDeletes) {
+      if (!(Array.isArray(u.eventDeletes) && u.eventDeletes.length === 0)) eventChanges.treeChanged = true;
+      this.events().remove(u.eventDeletes);
+    }
+    // Which events lack a lane entity depends on the entities and the lane type too.
+    if (u.entityUpdates?.length || u.entityDeletes?.length || u.laneTypeName) eventChanges.relationshipsChanged = true;
+    this.lastChanges = eventChanges;
+    if (this.selected.size && eventChanges.treeChanged) this.selectionStale = true;
 
     const changes: OVRecord = {};
     if (u.lanes) {

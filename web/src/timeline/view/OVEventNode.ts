@@ -149,6 +149,7 @@ export class OVEventNode {
   setShowMore(flag: boolean, notify = true): void {
     if (this.showMore === flag) return;
     this.showMore = flag;
+    this.lane.layoutRequired = true;
     if (notify) callBridge("setEventNodeShowMoreState", this.id, this.laneId, flag);
   }
 
@@ -157,6 +158,7 @@ export class OVEventNode {
     if (flag && this.childNodes.length === 0) return;
     if (this.showChildNodes === flag) return;
     this.showChildNodes = flag;
+    this.lane.layoutRequired = true;
     if (notify) callBridge("setParentExpandedState", this.id, this.laneId, flag);
     if (flag) {
       this.setShowMore(false, notify);
@@ -176,12 +178,14 @@ export class OVEventNode {
 
   // The measured title (and date) block; the other sizes follow from it.
   setTextSize(size: OVSize): void {
+    this.lane.layoutRequired = true;
     this.textSize = size.copy();
     this.parentTextSize = size.copy();
     this.smallTextSize = new OVSize(size.width, size.height + K.eventDateTextHeight);
   }
 
   setBigTextSize(size: OVSize): void {
+    this.lane.layoutRequired = true;
     this.bigTextSize = size.copy();
   }
 

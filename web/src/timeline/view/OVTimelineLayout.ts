@@ -580,10 +580,20 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
   const navigationLanes: OVNavigationLane[] = [];
   let t = 0;
   lanes.forEach((lane, index) => {
-    lane.nodes.sort();
     const entity = lane.entity;
-    const nodes: OVDisplayNode[] = [];
-    let b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
+    // A lane nothing changed in keeps its last layout: its nodes sit relative to the lane.
+    const last = lane.laidOut;
+    let nodes: OVDisplayNode[];
+    let b: number;
+    if (!lane.layoutRequired && last && last.mode === mode && last.collapsed === lane.collapsed) {
+      nodes = last.nodes;
+      b = last.bottom;
+    } else {
+      lane.nodes.sort();
+      nodes = [];
+      b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
+      lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
+    }
     b += 20;
     b = Math.max(b, K.minimumExpandedLaneHeight);
     if (lane.collapsed) b = K.collapsedLaneHeight;

@@ -6,7 +6,7 @@ import { Model } from "backbone";
 import { OVBounds, OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../utilities/OVIds";
 import { OVEntity } from "../model/OVEntity";
-import type { OVEvent } from "../model/OVEvent";
+import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
@@ -72,6 +72,13 @@ export class OVTimelineViewModel extends Model {
   declare private unallocatedPending: boolean;
   declare private unallocatedIds: Set<string>;
   declare private dependentEventIds: string[];
+  declare private dependentIds: Set<string>;
+  // Known events the updates since the last layout changed: their nodes are placed again.
+  declare private updatedEvents: Set<OVEvent>;
+  // Lanes rebuilt their nodes, some of which may have no text size yet.
+  declare private textCheckPending: boolean;
+  // The unit scale and settings the nodes' geometry was last made at.
+  declare private geometryKey: string;
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode[]> | null;
 
@@ -104,14 +111,21 @@ export class OVTimelineViewModel extends Model {
     this.unallocatedPending = true;
     this.unallocatedIds = new Set();
     this.dependentEventIds = [];
+    this.dependentIds = new Set();
+    this.updatedEvents = new Set();
+    this.textCheckPending = true;
+    this.geometryKey = "";
     this.nodesByEvent = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
     this.listenTo(timeline, "change:threadIds", () => (this.threadIds = timeline.get("threadIds") ?? {}));
     this.listenTo(timeline, "change:laneTypeName", () => this.unallocatedEntity.set("name", this.unallocatedName()));
-    this.listenTo(timeline, "updateUnallocatedRequired", () => (this.unallocatedPending = true));
-    this.listenTo(timeline, "nodeLayoutRequired", () => this.setRelationshipsPending());
+    this.listenTo(timeline, "updateUnallocatedRequired", () => {
+      const changes = timeline.lastChanges;
+      if (!changes || changes.treeChanged || changes.relationshipsChanged) this.unallocatedPending = true;
+    });
+    this.listenTo(timeline, "nodeLayoutRequired", () => this.updateArrived(timeline.lastChanges));
     this.listenTo(timeline, "selectionChanged", () => this.selectionObservers.forEach((observer) => observer()));
     this.listenTo(timeline.entities(), "relationshipsChanged", (entity: OVEntity) => {
       const lane = this.lanes.get(String(entity.id));
@@ -239,10 +253,12 @@ export class OVTimelineViewModel extends Model {
   }
 
 
-  // Every update may have added, removed or moved events: the tree is compared at the next
-  // layout, and only a changed tree rebuilds every lane.
-  private setRelationshipsPending(): void {
-    this.treeCheckPending = true;
+  // An update that added or removed events has the tree compared at the next layout, and only a
+  // changed tree rebuilds every lane. One that changed known events only keeps the tree: their
+  // nodes are placed again and their lanes laid out, the rest stays as it was.
+  private updateArrived(changes: OVEventChanges | null): void {
+    if (!changes || changes.treeChanged) this.treeCheckPending = true;
+    if (changes) for (const event of changes.updated) this.updatedEvents.add(event);
   }
 
   private checkTree(): void {
@@ -251,15 +267,7 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
-    // Events that follow others, found once an update rather than at every layout.
-    this.dependentEventIds = [];
-    for (const [id, event] of fresh.byId) {
-      const dependencies = event.attributes.dependencies;
-      if (dependencies) for (const _ in dependencies) {
-        this.dependentEventIds.push(id);
-        break;
-      }
-    }
+    this.findDependentEvents(fresh);
     let same = old !== null && old.byId.size === fresh.byId.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       for (const [id, event] of fresh.byId) {
@@ -272,19 +280,47 @@ export class OVTimelineViewModel extends Model {
     if (!same) for (const lane of this.lanes.lanes) lane.relationshipUpdatePending = true;
   }
 
+  // Events that follow others, found once a tree rather than at every layout.
+  private findDependentEvents(index: OVEventIndex): void {
+    this.dependentEventIds = [];
+    for (const [id, event] of index.byId) if (hasDependencies(event)) this.dependentEventIds.push(id);
+    this.dependentIds = new Set(this.dependentEventIds);
+  }
+
   // Rebuilds the nodes of lanes whose relationships or events changed.
   updateNodesIfRequired(): void {
     this.checkTree();
     this.updateUnallocated();
     const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending || lane.builtFrom !== lane.entity.get("relationships"));
-    if (!pending.length) return;
-    this.index ??= buildEventIndex(this.timeline);
-    for (const lane of pending) lane.updateNodes(this.index);
-    this.nodesByEvent = null;
-    for (const node of this.allNodes()) {
-      const size = this.textSizes.get(node.id);
-      if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+    if (pending.length) {
+      this.index ??= buildEventIndex(this.timeline);
+      for (const lane of pending) lane.updateNodes(this.index);
+      this.nodesByEvent = null;
+      this.textCheckPending = true;
+      for (const node of this.allNodes()) {
+        const size = this.textSizes.get(node.id);
+        if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+      }
     }
+    this.placeUpdatedEvents();
+  }
+
+  // The nodes of events an update changed: a new start or display id moves them in their list,
+  // and their lanes are laid out again. A first dependency, or the last one gone, changes the
+  // events that arrows start from.
+  private placeUpdatedEvents(): void {
+    if (!this.updatedEvents.size) return;
+    let dependentsChanged = false;
+    for (const event of this.updatedEvents) {
+      const id = String(event.id);
+      for (const node of this.nodesForEvent(id)) {
+        node.lane.layoutRequired = true;
+        (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
+      }
+      if (hasDependencies(event) !== this.dependentIds.has(id)) dependentsChanged = true;
+    }
+    this.updatedEvents.clear();
+    if (dependentsChanged && this.index) this.findDependentEvents(this.index);
   }
 
   allNodes(): OVEventNode[] {
@@ -314,7 +350,10 @@ export class OVTimelineViewModel extends Model {
     for (const node of this.nodesForEvent(eventId)) node.setTextSize(size);
   }
 
+  // Only nodes made since the last look can lack a size; until they have one they are asked for
+  // again.
   eventsNeedingTextSize(): OVEvent[] {
+    if (!this.textCheckPending) return [];
     const seen = new Set<string>();
     const events: OVEvent[] = [];
     for (const node of this.allNodes()) {
@@ -322,32 +361,47 @@ export class OVTimelineViewModel extends Model {
       seen.add(node.id);
       events.push(node.event);
     }
+    this.textCheckPending = events.length > 0;
     return events;
   }
 
   // Layout.
 
-  // Pixels and rectangles of every node, and the content's horizontal range over the visible ones.
+  // Pixels and rectangles of the nodes, and the content's horizontal range over the visible ones.
+  // A lane whose nodes nothing changed since its last layout keeps them; a new unit scale or
+  // setting makes them all again.
   private updateGeometry(): void {
     const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
     const unitScale = this.unitScale;
+    const key = unitScale + " " + settings.showEventDate + " " + settings.isExport;
+    const all = key !== this.geometryKey;
+    this.geometryKey = key;
     const pending: OVEventNode[] = [];
     let minimum = Infinity;
     let maximum = -Infinity;
     for (const lane of this.lanes.lanes) {
-      for (const top of lane.nodes.nodes) {
-        pending.push(top);
-        while (pending.length) {
-          const node = pending.pop() as OVEventNode;
-          node.calculatePixels(unitScale);
-          node.calculateRectangles(settings);
-          if (node.visible) {
-            if (node.startPixel < minimum) minimum = node.startPixel;
-            if (node.stopPixel > maximum) maximum = node.stopPixel;
+      if (all) lane.layoutRequired = true;
+      if (lane.layoutRequired) {
+        let laneMinimum = Infinity;
+        let laneMaximum = -Infinity;
+        for (const top of lane.nodes.nodes) {
+          pending.push(top);
+          while (pending.length) {
+            const node = pending.pop() as OVEventNode;
+            node.calculatePixels(unitScale);
+            node.calculateRectangles(settings);
+            if (node.visible) {
+              if (node.startPixel < laneMinimum) laneMinimum = node.startPixel;
+              if (node.stopPixel > laneMaximum) laneMaximum = node.stopPixel;
+            }
+            for (const child of node.childNodes.nodes) pending.push(child);
           }
-          for (const child of node.childNodes.nodes) pending.push(child);
         }
+        lane.contentMinimum = laneMinimum;
+        lane.contentMaximum = laneMaximum;
       }
+      if (lane.contentMinimum < minimum) minimum = lane.contentMinimum;
+      if (lane.contentMaximum > maximum) maximum = lane.contentMaximum;
     }
     if (minimum === Infinity) this.set({ contentXMinimum: 0, contentXMaximum: 0 });
     else this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
@@ -637,4 +691,10 @@ export class OVTimelineViewModel extends Model {
     this.timeline.selectEventsWithIDs([String(event.id)]);
     return this.nodeForEventId(String(event.id));
   }
+}
+
+function hasDependencies(event: OVEvent): boolean {
+  const dependencies = event.attributes.dependencies;
+  if (dependencies) for (const _ in dependencies) return true;
+  return false;
 }
