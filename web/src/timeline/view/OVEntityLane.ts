@@ -48,6 +48,9 @@ export class OVEntityLane {
   laidOut: { nodes: OVDisplayNode[]; bottom: number; mode: OVLayoutMode; collapsed: boolean } | null = null;
   contentMinimum = Infinity;
   contentMaximum = -Infinity;
+  // Every node's geometry must be made again (the nodes were rebuilt), or only these nodes'.
+  geometryAllStale = true;
+  staleNodes: OVEventNode[] = [];
   relationshipUpdatePending = true;
   // The entity's relationships the nodes were last built from: an update that changes them
   // replaces the object.
@@ -129,6 +132,7 @@ export class OVEntityLane {
     this.nodes.setNeedsSort();
     this.relationshipUpdatePending = false;
     this.layoutRequired = true;
+    this.geometryAllStale = true;
   }
 
   private updateChildNodes(root: OVEventNode, needed: Set<string>, relationships: Record<string, string>): void {

@@ -12,7 +12,7 @@ import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
 import type { OVEventIndex } from "./OVEntityLane";
-import type { OVEventNode } from "./OVEventNode";
+import type { OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
 import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
 import { layoutRelationshipView } from "./OVRelationshipLayout";
@@ -314,8 +314,8 @@ export class OVTimelineViewModel extends Model {
     for (const event of this.updatedEvents) {
       const id = String(event.id);
       for (const node of this.nodesForEvent(id)) {
-        node.lane.layoutRequired = true;
-        (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
+        node.markGeometryStale();
+        if (node.sortKeyChanged) (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
       }
       if (hasDependencies(event) !== this.dependentIds.has(id)) dependentsChanged = true;
     }
@@ -368,43 +368,64 @@ export class OVTimelineViewModel extends Model {
   // Layout.
 
   // Pixels and rectangles of the nodes, and the content's horizontal range over the visible ones.
-  // A lane whose nodes nothing changed since its last layout keeps them; a new unit scale or
-  // setting makes them all again.
+  // Only nodes something changed since the last layout are made again; a new unit scale or
+  // setting makes them all again, as does a lane that rebuilt its nodes.
   private updateGeometry(): void {
     const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
     const unitScale = this.unitScale;
     const key = unitScale + " " + settings.showEventDate + " " + settings.isExport;
     const all = key !== this.geometryKey;
     this.geometryKey = key;
-    const pending: OVEventNode[] = [];
     let minimum = Infinity;
     let maximum = -Infinity;
     for (const lane of this.lanes.lanes) {
-      if (all) lane.layoutRequired = true;
-      if (lane.layoutRequired) {
-        let laneMinimum = Infinity;
-        let laneMaximum = -Infinity;
-        for (const top of lane.nodes.nodes) {
-          pending.push(top);
-          while (pending.length) {
-            const node = pending.pop() as OVEventNode;
-            node.calculatePixels(unitScale);
-            node.calculateRectangles(settings);
-            if (node.visible) {
-              if (node.startPixel < laneMinimum) laneMinimum = node.startPixel;
-              if (node.stopPixel > laneMaximum) laneMaximum = node.stopPixel;
-            }
-            for (const child of node.childNodes.nodes) pending.push(child);
-          }
+      if (all || lane.geometryAllStale) {
+        lane.layoutRequired = true;
+        lane.geometryAllStale = false;
+        lane.staleNodes = [];
+        this.laneGeometry(lane, unitScale, settings, true);
+      } else if (lane.staleNodes.length) {
+        let extentChanged = false;
+        for (const node of lane.staleNodes) {
+          const { visible, startPixel, stopPixel } = node;
+          node.calculatePixels(unitScale);
+          node.calculateRectangles(settings);
+          node.geometryStale = false;
+          if (node.visible !== visible || node.startPixel !== startPixel || node.stopPixel !== stopPixel) extentChanged = true;
         }
-        lane.contentMinimum = laneMinimum;
-        lane.contentMaximum = laneMaximum;
+        lane.staleNodes = [];
+        if (extentChanged) this.laneGeometry(lane, unitScale, settings, false);
       }
       if (lane.contentMinimum < minimum) minimum = lane.contentMinimum;
       if (lane.contentMaximum > maximum) maximum = lane.contentMaximum;
     }
     if (minimum === Infinity) this.set({ contentXMinimum: 0, contentXMaximum: 0 });
     else this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
+  }
+
+  // The horizontal range of a lane's visible nodes, their geometry made first when asked.
+  private laneGeometry(lane: OVEntityLane, unitScale: number, settings: OVNodeGeometrySettings, calculate: boolean): void {
+    const pending: OVEventNode[] = [];
+    let minimum = Infinity;
+    let maximum = -Infinity;
+    for (const top of lane.nodes.nodes) {
+      pending.push(top);
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        if (calculate) {
+          node.calculatePixels(unitScale);
+          node.calculateRectangles(settings);
+          node.geometryStale = false;
+        }
+        if (node.visible) {
+          if (node.startPixel < minimum) minimum = node.startPixel;
+          if (node.stopPixel > maximum) maximum = node.stopPixel;
+        }
+        for (const child of node.childNodes.nodes) pending.push(child);
+      }
+    }
+    lane.contentMinimum = minimum;
+    lane.contentMaximum = maximum;
   }
 
   private emptyTextContext() {
