@@ -793,6 +793,7 @@ describe("layout after an update", () => {
       { id: "q", start: 100, end: 100, lane: "P2", dependencies: { p2: false } },
       { id: "u", start: 5, end: 15 },
       { id: "v", start: 8, end: 8 },
+      { id: "w", start: 700, end: 700 },
     ],
   });
 
@@ -837,6 +838,7 @@ describe("layout after an update", () => {
   // Each update with the text sizes the page would measure after it.
   const cases: [string, Record<string, unknown>, [string, [number, number]][]][] = [
     ["a title", { eventUpdates: [{ id: "b", title: "A much longer title than before" }] }, [["b", [230, 15]]]],
+    ["a title reaching over a later event", { eventUpdates: [{ id: "v", title: "Long enough to reach past w" }] }, [["v", [800, 15]]]],
     ["a child's title", { eventUpdates: [{ id: "p", childUpdates: [{ id: "p2", title: "Longer" }] }] }, [["p2", [150, 34]]]],
     ["a start", { eventUpdates: [{ id: "d", startTS: 1, endTS: 30 }] }, []],
     ["a child's start", { eventUpdates: [{ id: "p", childUpdates: [{ id: "p3", startTS: 12, endTS: 14 }] }] }, []],
@@ -850,6 +852,70 @@ describe("layout after an update", () => {
     // Titles measured again without an update, as when the display settings show the ids.
     ["a new text size alone", {}, [["d", [200, 34]]]],
   ];
+
+  test("a run of edits to a crowded lane, each laid out on the last, equals a layout made anew after each", () => {
+    // Sixty events in one lane, a fifth of them parents of two, edited one at a time by a fixed
+    // pseudo-random choice of new titles, starts, details shown and children opened.
+    let state = 26;
+    const next = () => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state / 2147483648;
+    };
+    const events: FixtureEvent[] = [];
+    for (let i = 0; i < 60; i++) {
+      const start = Math.round(next() * 2000);
+      const span = next() < 0.4 ? 0 : Math.round(next() * 400);
+      const children = i % 5 === 0 ? [0, 1].map((k) => ({ id: `e${i}c${k}`, start: start + 10 * k, end: start + 10 * k + 30 })) : [];
+      events.push({ id: "e" + i, start, end: start + span, lane: "P1", children, text: [Math.round(30 + next() * 100), 15] });
+    }
+    for (const layout of ["cascade", "compact", "waterfall"]) {
+      const { timeline, viewModel } = buildViewModel({ layout, lanes: person, events });
+      const sizes = new Map<string, [number, number]>();
+      for (const node of viewModel.allNodes()) sizes.set(node.id, [node.textSize.width, node.textSize.height]);
+      const open: string[] = [];
+      const shown: string[] = [];
+      viewModel.calculateNodes();
+      for (let step = 0; step < 40; step++) {
+        const pick = events[Math.floor(next() * events.length)];
+        const kind = Math.floor(next() * 4);
+        let what: string;
+        if (kind === 0) {
+          const size: [number, number] = [Math.round(30 + next() * 200), next() < 0.8 ? 15 : 34];
+          timeline.update({ eventUpdates: [{ id: pick.id, title: "Edit " + step }] });
+          sizes.set(pick.id, size);
+          viewModel.setEventTextSize(pick.id, new OVSize(...size));
+          what = "title of " + pick.id;
+        } else if (kind === 1) {
+          const start = Math.round(next() * 2000);
+          timeline.update({ eventUpdates: [{ id: pick.id, startTS: start, endTS: start + Math.round(next() * 300) }] });
+          what = "start of " + pick.id;
+        } else if (kind === 2 && !open.includes(pick.id)) {
+          const node = viewModel.nodesForEvent(pick.id)[0];
+          node.setShowMore(!node.showMore, false);
+          node.setBigTextSize(new OVSize(150, 60));
+          if (node.showMore) shown.push(pick.id);
+          else shown.splice(shown.indexOf(pick.id), 1);
+          what = "details of " + pick.id;
+        } else {
+          const parent = events.find((e) => e.children?.length && !open.includes(e.id) && !shown.includes(e.id));
+          if (!parent) continue;
+          viewModel.nodesForEvent(parent.id)[0].setShowChildNodes(true, false);
+          open.push(parent.id);
+          what = "children of " + parent.id;
+        }
+        viewModel.calculateNodes();
+        const expected = fresh(timeline, layout, sizes, open);
+        for (const node of expected.allNodes()) {
+          if (shown.includes(node.id)) {
+            node.setShowMore(true, false);
+            node.setBigTextSize(new OVSize(150, 60));
+          }
+        }
+        expected.calculateNodes();
+        assert.deepEqual(laidOut(viewModel), laidOut(expected), `${layout}, step ${step}: ${what}`);
+      }
+    }
+  });
 
   for (const layout of ["cascade", "compact", "waterfall"]) {
     test(`${layout}: each update laid out on the last layout equals a layout made anew`, () => {

@@ -5,7 +5,7 @@ import type { OVEntity } from "../model/OVEntity";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVEventNode, OVEventNodeList } from "./OVEventNode";
-import type { OVDisplayNode, OVLayoutMode } from "./OVTimelineLayout";
+import type { OVCascadeTrace, OVDisplayNode, OVLayoutMode } from "./OVTimelineLayout";
 
 // How the lanes find events and their parents: built once per rebuild, since the model's own
 // search walks the whole tree for each id.
@@ -51,6 +51,10 @@ export class OVEntityLane {
   // Every node's geometry must be made again (the nodes were rebuilt), or only these nodes'.
   geometryAllStale = true;
   staleNodes: OVEventNode[] = [];
+  // The nodes whose geometry changed since the last layout (null: any may have), and what the
+  // last cascade left for the next to start from.
+  layoutChanges: OVEventNode[] | null = null;
+  cascadeTrace: OVCascadeTrace | null = null;
   relationshipUpdatePending = true;
   // The entity's relationships the nodes were last built from: an update that changes them
   // replaces the object.

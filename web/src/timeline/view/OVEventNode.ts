@@ -78,6 +78,12 @@ export function exportMarkerPieces(n: number, r: number = K.eventMarkerCornerRad
   return pieces;
 }
 
+// The nodes of one predecessor an arrow may start from, and whether it counts from their end.
+export interface OVDependencySource {
+  fromEnd: boolean;
+  candidates: OVEventNode[];
+}
+
 export class OVEventNode {
   readonly id: string;
   readonly fastId: number;
@@ -112,6 +118,8 @@ export class OVEventNode {
   sortedDisplayId: unknown = undefined;
   // Its pixels and rectangles must be made again (the lane lists it as stale).
   geometryStale = true;
+  // Its predecessors' nodes, as found for these dependencies among these nodes by event.
+  dependencySources: { dependencies: unknown; byEvent: unknown; sources: OVDependencySource[] } | null = null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
@@ -278,6 +286,8 @@ export class OVEventNodeList {
   nodes: OVEventNode[] = [];
   private byId = new Map<string, OVEventNode>();
   private sorted = true;
+  // Counts the sorts that ran, so that a layout kept from before one is known to be out of order.
+  sortCount = 0;
 
   get length(): number {
     return this.nodes.length;
@@ -314,6 +324,7 @@ export class OVEventNodeList {
     if (this.sorted) return;
     this.nodes.sort(eventNodeOrder);
     this.sorted = true;
+    this.sortCount++;
     for (const node of this.nodes) {
       node.sortedStart = node.event.attributes.startTS;
       node.sortedDisplayId = node.event.attributes.displayId;

@@ -12,7 +12,7 @@ import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
 import type { OVEventIndex } from "./OVEntityLane";
-import type { OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
+import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
 import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
 import { layoutRelationshipView } from "./OVRelationshipLayout";
@@ -81,6 +81,7 @@ export class OVTimelineViewModel extends Model {
   declare private geometryKey: string;
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode[]> | null;
+  declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode[]>; nodes: OVEventNode[] } | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
     super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
@@ -116,6 +117,7 @@ export class OVTimelineViewModel extends Model {
     this.textCheckPending = true;
     this.geometryKey = "";
     this.nodesByEvent = null;
+    this.dependentNodeCache = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
@@ -330,6 +332,10 @@ export class OVTimelineViewModel extends Model {
   }
 
   nodesForEvent(id: string): OVEventNode[] {
+    return this.nodesByEventMap().get(id) ?? [];
+  }
+
+  private nodesByEventMap(): Map<string, OVEventNode[]> {
     if (!this.nodesByEvent) {
       const map = new Map<string, OVEventNode[]>();
       for (const node of this.allNodes()) {
@@ -339,7 +345,7 @@ export class OVTimelineViewModel extends Model {
       }
       this.nodesByEvent = map;
     }
-    return this.nodesByEvent.get(id) ?? [];
+    return this.nodesByEvent;
   }
 
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
@@ -383,10 +389,12 @@ export class OVTimelineViewModel extends Model {
         lane.layoutRequired = true;
         lane.geometryAllStale = false;
         lane.staleNodes = [];
+        lane.layoutChanges = null;
         this.laneGeometry(lane, unitScale, settings, true);
       } else if (lane.staleNodes.length) {
         let extentChanged = false;
         for (const node of lane.staleNodes) {
+          lane.layoutChanges?.push(node);
           const { visible, startPixel, stopPixel } = node;
           node.calculatePixels(unitScale);
           node.calculateRectangles(settings);
@@ -491,24 +499,49 @@ export class OVTimelineViewModel extends Model {
     return true;
   }
 
-  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane.
+  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane. An
+  // arrow the last layout made in the same place is kept.
   calculateDependencyPaths(): void {
+    const previous = this.dependencyPaths;
     const paths: OVDependencyPath[] = [];
-    for (const id of this.dependentEventIds) {
-      for (const node of this.nodesForEvent(id)) {
-        if (!this.isShown(node)) continue;
-        const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
-        for (const otherId in dependencies) {
-          let best: OVEventNode | null = null;
-          for (const candidate of this.nodesForEvent(otherId)) {
-            if (!this.isShown(candidate)) continue;
-            if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
-          }
-          if (best) paths.push(new OVDependencyPath(best, node, Boolean(dependencies[otherId]), best.lane.top, node.lane.top));
+    for (const node of this.dependentNodes()) {
+      if (!this.isShown(node)) continue;
+      for (const source of this.dependencySources(node)) {
+        let best: OVEventNode | null = null;
+        for (const candidate of source.candidates) {
+          if (!this.isShown(candidate)) continue;
+          if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
         }
+        if (!best) continue;
+        const last = previous[paths.length];
+        if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) paths.push(last);
+        else paths.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
       }
     }
     this.dependencyPaths = paths;
+  }
+
+  // The nodes of the events that follow others, found again only when those events or the
+  // nodes change; likewise each one's predecessors' nodes, until its dependencies change.
+  private dependentNodes(): OVEventNode[] {
+    const byEvent = this.nodesByEventMap();
+    const cache = this.dependentNodeCache;
+    if (cache && cache.ids === this.dependentEventIds && cache.byEvent === byEvent) return cache.nodes;
+    const nodes: OVEventNode[] = [];
+    for (const id of this.dependentEventIds) for (const node of this.nodesForEvent(id)) nodes.push(node);
+    this.dependentNodeCache = { ids: this.dependentEventIds, byEvent, nodes };
+    return nodes;
+  }
+
+  private dependencySources(node: OVEventNode): OVDependencySource[] {
+    const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
+    const byEvent = this.nodesByEventMap();
+    const cache = node.dependencySources;
+    if (cache && cache.dependencies === dependencies && cache.byEvent === byEvent) return cache.sources;
+    const sources: OVDependencySource[] = [];
+    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.nodesForEvent(otherId) });
+    node.dependencySources = { dependencies, byEvent, sources };
+    return sources;
   }
 
   // Hit tests.
