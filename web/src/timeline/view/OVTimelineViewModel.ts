@@ -402,6 +402,9 @@ export class OVTimelineViewModel extends Model {
           if (node.visible !== visible || node.startPixel !== startPixel || node.stopPixel !== stopPixel) extentChanged = true;
         }
         lane.staleNodes = [];
+        // Changes gathered over many geometries without a layout between (the relationship view
+        // shows) are not worth following one by one.
+        if (lane.layoutChanges && lane.layoutChanges.length > lane.nodes.length) lane.layoutChanges = null;
         if (extentChanged) this.laneGeometry(lane, unitScale, settings, false);
       }
       if (lane.contentMinimum < minimum) minimum = lane.contentMinimum;
