@@ -82,6 +82,7 @@ LIMITS = {
     "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
     "inspector, one event's data until painted (ms)": 50,
     "inspector, all 10k events' data until painted (ms)": 300,
+    "inspector, all 10k selected, from the selection until painted (ms)": 300,
     "inspector, predecessor form opened (ms)": 100,
 }
 
@@ -784,6 +785,7 @@ def main():
         inspector = session.run(INSPECTOR)
         figures["inspector, one event's data until painted (ms)"] = inspector["oneMs"]
         figures["inspector, all 10k events' data until painted (ms)"] = inspector["manyMs"]
+        figures["inspector, all 10k selected, from the selection until painted (ms)"] = inspector["manySelection"] + inspector["manyMs"]
         figures["inspector, predecessor form opened (ms)"] = inspector["formMs"]
         notes.append(
             f"inspector: {inspector['events']} events; one event with {inspector['predecessors']} predecessors "
