@@ -138,7 +138,15 @@ for (const event of vm.eventsNeedingTextSize()) {
   vm.setEventTextSize(String(event.id), { width: 8 + 7 * title.length, height: 15 });
 }
 const time = (f) => { const start = performance.now(); f(); return performance.now() - start; };
-const best = () => { time(() => vm.calculateNodes()); return Math.min(...[0, 1, 2].map(() => time(() => vm.calculateNodes()))); };
+// The view model keeps the geometry and layout of whatever nothing changed, so each timed layout
+// is at a unit scale one part in 10^9 off the last: every node is made and placed again.
+let nudge = 0;
+const whole = () => {
+  nudge += 1;
+  vm.unitScale = scales[0] * (1 + (nudge % 2) * 1e-9);
+  return time(() => vm.calculateNodes());
+};
+const best = () => { whole(); return Math.min(whole(), whole(), whole()); };
 const result = { lanes: vm.lanes.length, nodes: vm.allNodes().length, modes: {}, steps: [] };
 vm.unitScale = scales[0];
 for (const mode of modes) {
