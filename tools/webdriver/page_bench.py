@@ -18,7 +18,8 @@
   engine's frame clock, frames in which the view collected its band again counted apart, and
   the number of event elements in the page;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
-  later;
+  later; and on the 10,000 events, a title delta as native code sends it for an event on the
+  canvas, from the update until its block shows it, one frame later;
 - the timeline view model's layout (calculateNodes) of 10,000 events (a fifth of them parents
   of three) in one lane, in each layout mode; and of the same events over 50 lanes at 12 zoom
   steps from a decade to a day across 1600 pixels, each step one new unit scale and one layout.
@@ -69,6 +70,7 @@ LIMITS = {
     "searchable drop-down of 10k labels, open (ms)": 100,
     "searchable drop-down of 10k labels, worst keystroke (ms)": 30,
     "title edit, bridge call to repainted event, worst of 20 (ms)": 50,
+    "title delta 10k, update to repainted event, worst of 20 (ms)": 50,
     "sync binder of 2,000 documents, data to drawn tree (ms)": 1000,
     "sync binder of 2,000 documents, worst tab switch (ms)": 300,
     "panning 2k, mean frame (ms)": 17.5,
@@ -80,6 +82,7 @@ LIMITS = {
     "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
     "inspector, one event's data until painted (ms)": 50,
     "inspector, all 10k events' data until painted (ms)": 300,
+    "inspector, all 10k selected, from the selection until painted (ms)": 300,
     "inspector, predecessor form opened (ms)": 100,
 }
 
@@ -135,7 +138,15 @@ for (const event of vm.eventsNeedingTextSize()) {
   vm.setEventTextSize(String(event.id), { width: 8 + 7 * title.length, height: 15 });
 }
 const time = (f) => { const start = performance.now(); f(); return performance.now() - start; };
-const best = () => { time(() => vm.calculateNodes()); return Math.min(...[0, 1, 2].map(() => time(() => vm.calculateNodes()))); };
+// The view model keeps the geometry and layout of whatever nothing changed, so each timed layout
+// is at a unit scale one part in 10^9 off the last: every node is made and placed again.
+let nudge = 0;
+const whole = () => {
+  nudge += 1;
+  vm.unitScale = scales[0] * (1 + (nudge % 2) * 1e-9);
+  return time(() => vm.calculateNodes());
+};
+const best = () => { whole(); return Math.min(whole(), whole(), whole()); };
 const result = { lanes: vm.lanes.length, nodes: vm.allNodes().length, modes: {}, steps: [] };
 vm.unitScale = scales[0];
 for (const mode of modes) {
@@ -206,6 +217,33 @@ const check = () => {
   else setTimeout(check, 0);
 };
 ApplicationInterface.setSelectedEventsTitle(window.timelineDocumentId, id, title);
+check();
+"""
+
+
+# On the 10k timeline, whose document native code does not hold: the delta native code sends for
+# a title edit (the event's record with its title, dependencies and successors) of a top-level
+# event drawn on the canvas, from the update until its block shows the title, one frame later.
+TITLE_DELTA_REPAINT = """
+const done = arguments[arguments.length - 1];
+const title = arguments[0];
+const app = window.mainApp;
+const drawn = [...document.querySelectorAll('#event_layer .eventDivWrapper[data-id]')].map((e) => e.getAttribute("data-id"));
+const event = drawn.map((id) => app.timeline.events().get(id)).find((e) => e);
+if (!event) { done({ error: "no top-level event is drawn" }); return; }
+const id = String(event.id);
+const record = { _class: "OVEventUpdates", id, title, dependencies: event.get("dependencies"), successors: event.get("successors") };
+const bytes = new TextEncoder().encode(JSON.stringify({ _class: "OVTimelineUpdates", entityDeletes: [], entityUpdates: [], eventDeletes: [], eventUpdates: [record] }));
+let text = "";
+for (const byte of bytes) text += String.fromCharCode(byte);
+const script = "window.mainApp.loadNewData('" + btoa(text) + "');";
+const start = performance.now();
+const check = () => {
+  const shown = document.querySelector('#event_layer .eventDivWrapper[data-id="' + id + '"] .eventTitle');
+  if (shown && shown.textContent.endsWith(title)) requestAnimationFrame(() => done({ ms: performance.now() - start }));
+  else setTimeout(check, 0);
+};
+(0, eval)(script);
 check();
 """
 
@@ -730,6 +768,18 @@ def main():
             f"mean script {sum(len(d) for d in deltas10k) / len(deltas10k) / 1e3:.1f} KB"
         )
 
+        repaints10k = []
+        for k in range(20):
+            result = session.run_async(TITLE_DELTA_REPAINT, f"Repainted delta {k}")
+            if "error" in result:
+                sys.exit("title delta on 10k: " + result["error"])
+            repaints10k.append(result["ms"])
+        figures["title delta 10k, update to repainted event, worst of 20 (ms)"] = max(repaints10k)
+        notes.append(
+            f"title delta 10k repainted: mean {sum(repaints10k) / len(repaints10k):.1f} ms, "
+            f"best {min(repaints10k):.1f} ms"
+        )
+
         search = session.run_async(SEARCH_DROPDOWN)
         figures["searchable drop-down of 10k labels, open (ms)"] = search["openMs"]
         figures["searchable drop-down of 10k labels, worst keystroke (ms)"] = max(search["times"])
@@ -743,6 +793,7 @@ def main():
         inspector = session.run(INSPECTOR)
         figures["inspector, one event's data until painted (ms)"] = inspector["oneMs"]
         figures["inspector, all 10k events' data until painted (ms)"] = inspector["manyMs"]
+        figures["inspector, all 10k selected, from the selection until painted (ms)"] = inspector["manySelection"] + inspector["manyMs"]
         figures["inspector, predecessor form opened (ms)"] = inspector["formMs"]
         notes.append(
             f"inspector: {inspector['events']} events; one event with {inspector['predecessors']} predecessors "

@@ -5,6 +5,8 @@ import { setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVD
 import { exportMarkerPieces } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
+import { OVTimeline } from "../../src/timeline/model/OVTimeline";
+import { OVTimelineViewModel } from "../../src/timeline/view/OVTimelineViewModel";
 import { buildViewModel, tops } from "./timelineLayoutSupport";
 import type { Fixture, FixtureEvent } from "./timelineLayoutSupport";
 
@@ -770,4 +772,170 @@ describe("hit tests and selection", () => {
     assert.deepEqual(selected(), ["a", "b", "c", "c1"], "every descendant when all count as open");
     assert.deepEqual(viewModel.nodeForEventId("c1"), { nodeId: "c1", laneId: "P1" });
   });
+});
+
+describe("layout after an update", () => {
+  // Two person lanes and the lane of events without one; a parent with children, a dependency
+  // and text beside and under markers.
+  const fixture = (layout: string): Fixture => ({
+    layout,
+    unallocated: true,
+    lanes: [
+      { id: "P1", name: "Ann" },
+      { id: "P2", name: "Bo" },
+    ],
+    events: [
+      { id: "a", start: 0, end: 300, lane: "P1" },
+      { id: "b", start: 20, end: 20, lane: "P1", text: [90, 15] },
+      { id: "c", start: 40, end: 900, lane: "P1", dependencies: { a: true } },
+      { id: "d", start: 60, end: 80, lane: "P1" },
+      { id: "p", start: 10, end: 400, lane: "P2", children: [{ id: "p1", start: 10, end: 50 }, { id: "p2", start: 30, end: 30 }, { id: "p3", start: 200, end: 260 }] },
+      { id: "q", start: 100, end: 100, lane: "P2", dependencies: { p2: false } },
+      { id: "u", start: 5, end: 15 },
+      { id: "v", start: 8, end: 8 },
+      { id: "w", start: 700, end: 700 },
+    ],
+  });
+
+  // Everything the painters and hit tests read of a layout.
+  function laidOut(viewModel: OVTimelineViewModel) {
+    const rect = (r: OVRect) => [r.origin.x, r.origin.y, r.size.width, r.size.height];
+    return {
+      lanes: viewModel.displayLanes.map((lane) => ({
+        id: lane.id,
+        top: lane.top,
+        height: lane.height,
+        empty: lane.empty,
+        records: lane.nodes.map((record) => [record.id, record.startYPosition, record.startPixel, record.stopPixel, record.isParent, record.color, record.showChildNodes, rect(record.totalRect), rect(record.childRect)]),
+      })),
+      // A hidden node keeps whatever top it had; nothing reads it.
+      nodes: viewModel.allNodes().filter((node) => node.visible).map((node) => [node.laneId, node.id, node.parentNode?.id ?? "", rect(node.totalRect), rect(node.smallTotalRect), rect(node.markerRect), node.markerPoints.join(" ")]),
+      paths: viewModel.dependencyPaths.map((path) => [path.name, path.start.x, path.start.y, path.path]),
+      range: [viewModel.verticalRange.min, viewModel.verticalRange.max, viewModel.contentXMinimum, viewModel.contentXMaximum],
+    };
+  }
+
+  // A view model made anew over the timeline as it now is, with the same text sizes and open
+  // parents: the full layout.
+  function fresh(timeline: OVTimeline, layout: string, sizes: Map<string, [number, number]>, open: string[]): OVTimelineViewModel {
+    const viewModel = new OVTimelineViewModel(timeline, { get: () => undefined });
+    viewModel.setDisplaySettings({ layout, showEventDate: false });
+    viewModel.unitScale = 1;
+    viewModel.updateNodesIfRequired();
+    for (const [id, size] of sizes) viewModel.setEventTextSize(id, new OVSize(...size));
+    for (const node of viewModel.allNodes()) if (open.includes(node.id)) node.setShowChildNodes(true, false);
+    return viewModel;
+  }
+
+  const moveTo = (id: string, from: string, to: string) => ({
+    eventUpdates: [{ id, relationships: [{ entityId: to }] }],
+    entityUpdates: [
+      { id: from, relDeletes: [id] },
+      { id: to, relUpdates: { [id]: "Person" } },
+    ],
+  });
+
+  // Each update with the text sizes the page would measure after it.
+  const cases: [string, Record<string, unknown>, [string, [number, number]][]][] = [
+    ["a title", { eventUpdates: [{ id: "b", title: "A much longer title than before" }] }, [["b", [230, 15]]]],
+    ["a title reaching over a later event", { eventUpdates: [{ id: "v", title: "Long enough to reach past w" }] }, [["v", [800, 15]]]],
+    ["a child's title", { eventUpdates: [{ id: "p", childUpdates: [{ id: "p2", title: "Longer" }] }] }, [["p2", [150, 34]]]],
+    ["a start", { eventUpdates: [{ id: "d", startTS: 1, endTS: 30 }] }, []],
+    ["a child's start", { eventUpdates: [{ id: "p", childUpdates: [{ id: "p3", startTS: 12, endTS: 14 }] }] }, []],
+    ["a display id", { eventUpdates: [{ id: "v", displayId: "0" }, { id: "u", startTS: 8, endTS: 8 }] }, []],
+    ["a dependency", { eventUpdates: [{ id: "d", dependencies: { b: true } }] }, []],
+    ["a lane change", moveTo("d", "P1", "P2"), []],
+    ["an event added", { eventUpdates: [{ id: "n", title: "New", displayId: "9", startTS: 35, endTS: 35, filterResult: 2, relationships: [{ entityId: "P1" }] }], entityUpdates: [{ id: "P1", relUpdates: { n: "Person" } }] }, [["n", [70, 15]]]],
+    ["an event deleted", { eventDeletes: ["a"], entityUpdates: [{ id: "P1", relDeletes: ["a"] }] }, []],
+    ["a child deleted", { eventUpdates: [{ id: "p", childDeletes: ["p1"] }] }, []],
+    ["filtered out", { eventUpdates: [{ id: "b", filterResult: 0 }] }, []],
+    // Titles measured again without an update, as when the display settings show the ids.
+    ["a new text size alone", {}, [["d", [200, 34]]]],
+  ];
+
+  test("a run of edits to a crowded lane, each laid out on the last, equals a layout made anew after each", () => {
+    // Sixty events in one lane, a fifth of them parents of two, edited one at a time by a fixed
+    // pseudo-random choice of new titles, starts, details shown and children opened.
+    let state = 26;
+    const next = () => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state / 2147483648;
+    };
+    const events: FixtureEvent[] = [];
+    for (let i = 0; i < 60; i++) {
+      const start = Math.round(next() * 2000);
+      const span = next() < 0.4 ? 0 : Math.round(next() * 400);
+      const children = i % 5 === 0 ? [0, 1].map((k) => ({ id: `e${i}c${k}`, start: start + 10 * k, end: start + 10 * k + 30 })) : [];
+      events.push({ id: "e" + i, start, end: start + span, lane: "P1", children, text: [Math.round(30 + next() * 100), 15] });
+    }
+    for (const layout of ["cascade", "compact", "waterfall"]) {
+      const { timeline, viewModel } = buildViewModel({ layout, lanes: person, events });
+      const sizes = new Map<string, [number, number]>();
+      for (const node of viewModel.allNodes()) sizes.set(node.id, [node.textSize.width, node.textSize.height]);
+      const open: string[] = [];
+      const shown: string[] = [];
+      viewModel.calculateNodes();
+      for (let step = 0; step < 40; step++) {
+        const pick = events[Math.floor(next() * events.length)];
+        const kind = Math.floor(next() * 4);
+        let what: string;
+        if (kind === 0) {
+          const size: [number, number] = [Math.round(30 + next() * 200), next() < 0.8 ? 15 : 34];
+          timeline.update({ eventUpdates: [{ id: pick.id, title: "Edit " + step }] });
+          sizes.set(pick.id, size);
+          viewModel.setEventTextSize(pick.id, new OVSize(...size));
+          what = "title of " + pick.id;
+        } else if (kind === 1) {
+          const start = Math.round(next() * 2000);
+          timeline.update({ eventUpdates: [{ id: pick.id, startTS: start, endTS: start + Math.round(next() * 300) }] });
+          what = "start of " + pick.id;
+        } else if (kind === 2 && !open.includes(pick.id)) {
+          const node = viewModel.nodesForEvent(pick.id)[0];
+          node.setShowMore(!node.showMore, false);
+          node.setBigTextSize(new OVSize(150, 60));
+          if (node.showMore) shown.push(pick.id);
+          else shown.splice(shown.indexOf(pick.id), 1);
+          what = "details of " + pick.id;
+        } else {
+          const parent = events.find((e) => e.children?.length && !open.includes(e.id) && !shown.includes(e.id));
+          if (!parent) continue;
+          viewModel.nodesForEvent(parent.id)[0].setShowChildNodes(true, false);
+          open.push(parent.id);
+          what = "children of " + parent.id;
+        }
+        viewModel.calculateNodes();
+        const expected = fresh(timeline, layout, sizes, open);
+        for (const node of expected.allNodes()) {
+          if (shown.includes(node.id)) {
+            node.setShowMore(true, false);
+            node.setBigTextSize(new OVSize(150, 60));
+          }
+        }
+        expected.calculateNodes();
+        assert.deepEqual(laidOut(viewModel), laidOut(expected), `${layout}, step ${step}: ${what}`);
+      }
+    }
+  });
+
+  for (const layout of ["cascade", "compact", "waterfall"]) {
+    test(`${layout}: each update laid out on the last layout equals a layout made anew`, () => {
+      for (const [name, update, measured] of cases) {
+        const { timeline, viewModel } = buildViewModel(fixture(layout));
+        const sizes = new Map<string, [number, number]>();
+        for (const node of viewModel.allNodes()) sizes.set(node.id, [node.textSize.width, node.textSize.height]);
+        const open = ["p"];
+        for (const node of viewModel.allNodes()) if (open.includes(node.id)) node.setShowChildNodes(true, false);
+        viewModel.calculateNodes();
+        timeline.update(update);
+        for (const [id, size] of measured) {
+          sizes.set(id, size);
+          viewModel.setEventTextSize(id, new OVSize(...size));
+        }
+        viewModel.calculateNodes();
+        const expected = fresh(timeline, layout, sizes, open);
+        expected.calculateNodes();
+        assert.deepEqual(laidOut(viewModel), laidOut(expected), `${layout}: ${name}`);
+      }
+    });
+  }
 });

@@ -324,6 +324,63 @@ describe("selection", () => {
     assert.deepEqual(timeline.selectedEvents, ["a"]);
   });
 
+  test("each change of the selection is heard once, with every event's flag following it", () => {
+    // Twelve children under p, so that lookups go through the one walk over the timeline.
+    const children = Array.from({ length: 12 }, (_, i) => event("c" + i, { startTS: 30 - i, endTS: 40 }));
+    const timeline = loaded({ eventUpdates: [...records, event("p", { startTS: 0, endTS: 50, childUpdates: children })] });
+    let heard = 0;
+    let perEvent = 0;
+    timeline.on("selectionChanged", () => heard++);
+    timeline.events().on("all", () => perEvent++);
+    for (const child of timeline.findEvent("p")!.children.models) child.on("all", () => perEvent++);
+    const many = ["late", ...children.map((c) => c.id), "c3", "missing", "p"];
+    // Each step with the ids it leaves selected, by start, end and title, worked out by hand.
+    const steps: [string, (t: OVTimeline) => void, string][] = [
+      ["select many", (t) => t.selectEventsWithIDs(many), "p,late,c11,c10,c9,c8,c7,c6,c5,c4,c3,c2,c1,c0"],
+      ["add one", (t) => t.selectEventWithID("a"), "p,a,late,c11,c10,c9,c8,c7,c6,c5,c4,c3,c2,c1,c0"],
+      ["add one already there", (t) => t.selectEventWithID("c4"), "p,a,late,c11,c10,c9,c8,c7,c6,c5,c4,c3,c2,c1,c0"],
+      ["toggle one off", (t) => t.toggleEventSelectionWithID("c11"), "p,a,late,c10,c9,c8,c7,c6,c5,c4,c3,c2,c1,c0"],
+      ["unselect one", (t) => t.unselectEventWithID("late"), "p,a,c10,c9,c8,c7,c6,c5,c4,c3,c2,c1,c0"],
+      ["select one in place of many", (t) => t.selectEventsWithIDs(["c7"]), "c7"],
+      ["select many again", (t) => t.selectEventsWithIDs(many), "p,late,c11,c10,c9,c8,c7,c6,c5,c4,c3,c2,c1,c0"],
+      ["clear", (t) => t.clearSelection(), ""],
+    ];
+    const all = timeline.flattenedEventList();
+    for (const [name, step, expected] of steps) {
+      heard = 0;
+      sent = [];
+      step(timeline);
+      assert.equal(heard, 1, name);
+      assert.deepEqual(sent, [["selectionChanged", 7, expected]], name);
+      const chosen = new Set(expected.split(",").filter(Boolean));
+      const flagged = all.filter((e) => e.get("selected")).map((e) => String(e.id));
+      assert.deepEqual(new Set(flagged), chosen, name + ": the events' flags");
+      assert.deepEqual(
+        all.filter((e) => timeline.isEventWithIdSelected(String(e.id))).map((e) => String(e.id)),
+        flagged,
+        name + ": the timeline's answer",
+      );
+    }
+    assert.equal(perEvent, 0, "the selection is announced by the timeline alone, not by each event");
+  });
+
+  test("a selected event that an update builds anew is sorted and cleared as it now is", () => {
+    const timeline = loaded({ eventUpdates: [event("a", { startTS: 5 }), event("p", { startTS: 0, childUpdates: [event("c", { startTS: 1 })] }), event("q", { startTS: 2 })] });
+    timeline.selectEventsWithIDs(["a", "c"]);
+    assert.deepEqual(sent.at(-1), ["selectionChanged", 7, "c,a"]);
+    const before = timeline.findEvent("c")!;
+    // A new parent: the event leaves p's children and is built again under q, now starting at 9.
+    timeline.update({ eventUpdates: [{ id: "p", childDeletes: ["c"] }, { id: "q", childUpdates: [event("c", { startTS: 9 })] }] });
+    const after = timeline.findEvent("c")!;
+    assert.notEqual(after, before);
+    timeline.selectEventWithID("q");
+    assert.deepEqual(sent.at(-1), ["selectionChanged", 7, "q,a,c"]);
+    after.set("selected", true);
+    timeline.selectEventsWithIDs(["a"]);
+    assert.equal(after.get("selected"), false, "the event as it now is leaves the selection");
+    assert.deepEqual(sent.at(-1), ["selectionChanged", 7, "a"]);
+  });
+
   test("without the bridge nothing is sent and nothing thrown", () => {
     delete page.ApplicationInterface;
     const timeline = loaded({ eventUpdates: records });

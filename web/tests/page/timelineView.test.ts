@@ -178,6 +178,34 @@ describe("search", () => {
   });
 });
 
+describe("selection", () => {
+  test("selecting all and then one: each is heard once by native code and the toolbar, and the blocks follow", () => {
+    const app = openTimeline({ eventUpdates: [event("e1", "Meeting", 0, 2, "1"), event("e2", "Launch", 30, 1, "2"), event("e3", "Review", 200, 3, "3"), event("e4", "Later", 300, 1, "4"), event("e5", "Later still", 310, 1, "5")] });
+    const toolbar = mock.method(app, "enableToolbarItemsForSelection");
+    const ids = ["e1", "e2", "e3", "e4", "e5"];
+    const steps: [string, () => void, string[]][] = [
+      ["select all", () => app.timelineViewModel.selectAll(true), ids],
+      [
+        "click one",
+        () => {
+          const p = pointOf(app, "e2");
+          mouse(wrapper("e2"), "mousedown", p.x, p.y);
+          mouse(doc, "mouseup", p.x, p.y);
+        },
+        ["e2"],
+      ],
+    ];
+    for (const [name, step, selected] of steps) {
+      sent.length = 0;
+      toolbar.mock.resetCalls();
+      step();
+      assert.deepEqual(sentTo("selectionChanged"), [[3, selected.join(",")]], name);
+      assert.equal(toolbar.mock.callCount(), 1, name);
+      for (const id of ids) assert.equal(wrapper(id).classList.contains("selected"), selected.includes(id), name + ": " + id);
+    }
+  });
+});
+
 describe("dragging events", () => {
   test("a drag of 4 pixels is a click: only that event stays selected and nothing is sent", () => {
     const app = openTimeline();

@@ -64,6 +64,16 @@ const kSpace = /\s/;
 const kSpaces = /\s+/;
 const kMostNames = 1000;
 
+// What one update did to the events, so that the views redo only what it touched.
+export class OVEventChanges {
+  // Events were added or removed somewhere in the tree (a new parent builds an event anew).
+  treeChanged = false;
+  // Known events whose records were applied.
+  updated = new Set<OVEvent>();
+  // One of those records carried relationships.
+  relationshipsChanged = false;
+}
+
 // The attributes fromRecord has made whole, defaults included, for the event being built; the
 // model library's constructor would copy them twice and record each as a change nobody can hear.
 let prebuilt: OVRecord | null = null;
@@ -181,14 +191,23 @@ export class OVEvent extends Model {
   }
 
   // Applies the parts of an event record that reach beyond the attributes.
-  update(record: OVRecord): void {
+  update(record: OVRecord, changes?: OVEventChanges): void {
     if (record.valueUpdates) {
       const values = { ...(this.get("values") ?? {}), ...record.valueUpdates };
       this.set("values", values);
       this.set("nestingLevel", countDots(this.get("displayId")));
     }
-    mergeRecords(this.children, record.childUpdates, this.id);
-    if (record.childDeletes) this.children.remove(record.childDeletes);
+    mergeRecords(this.children, record.childUpdates, this.id, changes);
+    if (record.childDeletes) {
+      if (changes && !(Array.isArray(record.childDeletes) && record.childDeletes.length === 0)) changes.treeChanged = true;
+      this.children.remove(record.childDeletes);
+    }
+  }
+
+  // The timeline keeps the selection and announces it once for all its events; nobody listens to
+  // one event's flag, so it goes in without a change notice (or a copy of the attributes).
+  setSelectedFlag(value: boolean): void {
+    this.attributes.selected = value;
   }
 
   appendAllDescendants(list: OVEvent[]): void {
@@ -254,8 +273,9 @@ function countDots(text: unknown): number {
 
 // Merges event records into a list in their order: a known event takes its record at once; new
 // events are built whole and join the list together at the end, in record order (where one by
-// one they would have been appended), with one "add" each and one "update" for them all.
-export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined, parentId: unknown): void {
+// one they would have been appended), with one "add" each and one "update" for them all. What
+// it did goes into changes when given.
+export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined, parentId: unknown, changes?: OVEventChanges): void {
   if (!records?.length) return;
   const fresh: OVEvent[] = [];
   let freshById: Map<string, OVEvent> | null = null;
@@ -270,14 +290,22 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
     } else if (record.id != null && list.get(record.id)) {
       const fields = pickFields(record, kEventRecordFields);
       fields.parentId = parentId;
-      list.add(fields, { merge: true }).update(record);
+      const event = list.add(fields, { merge: true });
+      if (changes) {
+        changes.updated.add(event);
+        if ("relationships" in record) changes.relationshipsChanged = true;
+      }
+      event.update(record, changes);
     } else {
       const event = OVEvent.fromRecord(record, parentId, list);
       fresh.push(event);
       if (record.id != null) (freshById ??= new Map()).set(String(record.id), event);
     }
   }
-  if (fresh.length) list.add(fresh);
+  if (fresh.length) {
+    if (changes) changes.treeChanged = true;
+    list.add(fresh);
+  }
 }
 
 export class OVEventList extends Collection<OVEvent> {

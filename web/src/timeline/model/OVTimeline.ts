@@ -8,7 +8,7 @@ import { OVRangeConversion } from "../OVRangeConversion";
 import { OVCalendar } from "./OVCalendar";
 import { OVEra, OVMonth, OVWeekday } from "./OVCalendarParts";
 import { OVEntity, OVEntityList, kEntityRecordFields } from "./OVEntity";
-import { OVEvent, OVEventDisplay, OVEventList, OVRecord, mergeRecords, pickFields } from "./OVEvent";
+import { OVEvent, OVEventChanges, OVEventDisplay, OVEventList, OVRecord, mergeRecords, pickFields } from "./OVEvent";
 
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
@@ -63,9 +63,16 @@ const kFewIds = 8;
 
 export class OVTimeline extends Model {
   declare selectedEvents: string[];
+  // The same ids with their events (null for one no longer in the timeline), for the views'
+  // question of each drawn event and for clearing without a walk over the timeline.
+  declare private selected: Map<string, OVEvent | null>;
+  // Set by an update: the events above may have been replaced.
+  declare private selectionStale: boolean;
   declare rangeConversion: OVRangeConversion | null;
   // Is this the iOS platform, where every lane arrives expanded.
   declare isIos: boolean;
+  // What the last update did to the events, for the views' next layout.
+  declare lastChanges: OVEventChanges | null;
 
   override defaults(): OVRecord {
     return {
@@ -86,8 +93,11 @@ export class OVTimeline extends Model {
 
   override initialize(): void {
     this.selectedEvents = [];
+    this.selected = new Map();
+    this.selectionStale = false;
     this.rangeConversion = null;
     this.isIos = false;
+    this.lastChanges = null;
   }
 
   events(): OVEventList {
@@ -109,8 +119,16 @@ export class OVTimeline extends Model {
     if (u.entityUpdates?.length) this.entities().sort();
     if (u.entityDeletes) this.entities().remove(u.entityDeletes);
 
-    mergeRecords(this.events(), u.eventUpdates, OVEmptyGuidString);
-    if (u.eventDeletes) this.events().remove(u.eventDeletes);
+    const eventChanges = new OVEventChanges();
+    mergeRecords(this.events(), u.eventUpdates, OVEmptyGuidString, eventChanges);
+    if (u.eventDeletes) {
+      if (!(Array.isArray(u.eventDeletes) && u.eventDeletes.length === 0)) eventChanges.treeChanged = true;
+      this.events().remove(u.eventDeletes);
+    }
+    // Which events lack a lane entity depends on the entities and the lane type too.
+    if (u.entityUpdates?.length || u.entityDeletes?.length || u.laneTypeName) eventChanges.relationshipsChanged = true;
+    this.lastChanges = eventChanges;
+    if (this.selected.size && eventChanges.treeChanged) this.selectionStale = true;
 
     const changes: OVRecord = {};
     if (u.lanes) {
@@ -158,26 +176,30 @@ export class OVTimeline extends Model {
     return this.events().findChild(id);
   }
 
-  // Selection.
+  // Selection. The timeline owns it: an event's "selected" flag is written without a change
+  // notice of its own, and listeners hear one "selectionChanged" for the whole change. Announcing
+  // each flag copied every event's attributes and ran its notices, which for all of 10,000
+  // events took the better part of a second.
 
   clearSelection(silent = false): void {
-    const events = this.eventsWithIds(this.selectedEvents);
-    for (const id of this.selectedEvents) events.get(id)?.set("selected", false);
+    for (const event of this.selectedEventObjects().values()) event?.setSelectedFlag(false);
     this.selectedEvents = [];
+    this.selected.clear();
     if (!silent) this.selectionChanged();
   }
 
   selectEventWithID(id: string, silent = false): void {
     const event = this.findEvent(id);
     if (!event) return;
-    event.set("selected", true);
-    if (!this.selectedEvents.includes(id)) this.selectedEvents.push(id);
+    event.setSelectedFlag(true);
+    if (!this.selected.has(id)) this.selectedEvents.push(id);
+    this.selected.set(id, event);
     if (!silent) this.selectionChanged();
   }
 
   unselectEventWithID(id: string, silent = false): void {
-    this.findEvent(id)?.set("selected", false);
-    this.selectedEvents = this.selectedEvents.filter((selected) => selected !== id);
+    this.findEvent(id)?.setSelectedFlag(false);
+    if (this.selected.delete(id)) this.selectedEvents = this.selectedEvents.filter((selected) => selected !== id);
     if (!silent) this.selectionChanged();
   }
 
@@ -193,10 +215,24 @@ export class OVTimeline extends Model {
     for (const id of unique) {
       const event = events.get(id);
       if (!event) continue;
-      event.set("selected", true);
+      event.setSelectedFlag(true);
+      this.selected.set(id, event);
       this.selectedEvents.push(id);
     }
     if (!silent) this.selectionChanged();
+  }
+
+  // The selected events by id. An update may have replaced an event (a new parent builds it
+  // anew) or removed it, so after one they are found again.
+  private selectedEventObjects(): Map<string, OVEvent | null> {
+    if (this.selectionStale) {
+      this.selectionStale = false;
+      const events = this.eventsWithIds(this.selectedEvents);
+      this.selected.clear();
+      // An id whose event is gone stays selected, as it always has.
+      for (const id of this.selectedEvents) this.selected.set(id, events.get(id) ?? null);
+    }
+    return this.selected;
   }
 
   // The events with these ids, found in one walk over the timeline when there are many: each
@@ -221,17 +257,19 @@ export class OVTimeline extends Model {
   }
 
   isEventWithIdSelected(id: string): boolean {
-    return this.selectedEvents.includes(id);
+    return this.selected.has(id);
   }
 
+  // Sorts the selection and announces it, once.
   selectionChanged(): void {
-    const events = this.eventsWithIds(this.selectedEvents);
-    const key = (id: string) => events.get(id)?.attributes ?? {};
-    this.selectedEvents.sort((a, b) => {
-      const x = key(a);
-      const y = key(b);
+    const events = this.selectedEventObjects();
+    const keyed = this.selectedEvents.map((id) => ({ id, attributes: events.get(id)?.attributes ?? {} }));
+    keyed.sort((a, b) => {
+      const x = a.attributes;
+      const y = b.attributes;
       return (x.startTS ?? 0) - (y.startTS ?? 0) || (x.endTS ?? 0) - (y.endTS ?? 0) || textOrder(x.title, y.title);
     });
+    this.selectedEvents = keyed.map((one) => one.id);
     this.trigger("selectionChanged");
     const page = pageGlobals();
     const send = page.ApplicationInterface?.selectionChanged;

@@ -15,13 +15,30 @@ export class OVDependencyPath {
   constructor(predecessor: OVEventNode, successor: OVEventNode, fromEnd: boolean, predecessorLaneTop: number, successorLaneTop: number) {
     this.predecessor = predecessor;
     this.successor = successor;
-    const half = (v: number) => Math.round(v) + 0.5;
-    this.start = new OVPoint(half(fromEnd ? predecessor.stopPixel : predecessor.startPixel), half(predecessor.totalRect.origin.y + predecessorLaneTop + 12));
-    this.end = new OVPoint(half(successor.startPixel), half(successor.totalRect.origin.y + successorLaneTop + 12));
+    this.start = new OVPoint(arrowStartX(predecessor, fromEnd), arrowY(predecessor, predecessorLaneTop));
+    this.end = new OVPoint(arrowEndX(successor), arrowY(successor, successorLaneTop));
     this.name = predecessor.laneId + " " + predecessor.id + " " + successor.laneId + " " + successor.id;
     this.path = dependencyPathCommands(this.start, this.end);
   }
+
+  // Whether this arrow is the one these nodes would make now, so that a layout which moved
+  // neither end keeps it rather than making its texts again.
+  isSame(predecessor: OVEventNode, successor: OVEventNode, fromEnd: boolean, predecessorLaneTop: number, successorLaneTop: number): boolean {
+    return (
+      this.predecessor === predecessor &&
+      this.successor === successor &&
+      this.start.x === arrowStartX(predecessor, fromEnd) &&
+      this.start.y === arrowY(predecessor, predecessorLaneTop) &&
+      this.end.x === arrowEndX(successor) &&
+      this.end.y === arrowY(successor, successorLaneTop)
+    );
+  }
 }
+
+const half = (v: number) => Math.round(v) + 0.5;
+const arrowStartX = (node: OVEventNode, fromEnd: boolean) => half(fromEnd ? node.stopPixel : node.startPixel);
+const arrowEndX = (node: OVEventNode) => half(node.startPixel);
+const arrowY = (node: OVEventNode, laneTop: number) => half(node.totalRect.origin.y + laneTop + 12);
 
 // The arrow's commands from start to end with hook radius h: a straight line between points at
 // one height; otherwise down from the upper point and round a quarter arc into the lower

@@ -5,6 +5,7 @@ import type { OVEntity } from "../model/OVEntity";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVEventNode, OVEventNodeList } from "./OVEventNode";
+import type { OVCascadeTrace, OVDisplayNode, OVLayoutMode } from "./OVTimelineLayout";
 
 // How the lanes find events and their parents: built once per rebuild, since the model's own
 // search walks the whole tree for each id.
@@ -39,7 +40,21 @@ export class OVEntityLane {
   nameWidth = 0;
   collapsed: boolean;
   nodes = new OVEventNodeList();
+  // Set when a node's geometry or place may have changed: the lane's nodes are measured and laid
+  // out again at the next layout; otherwise they keep what the last one gave them.
   layoutRequired = true;
+  // The last layout of the lane: its display records, its content's bottom, the mode and whether
+  // it was collapsed; and the horizontal range of its visible nodes.
+  laidOut: { nodes: OVDisplayNode[]; bottom: number; mode: OVLayoutMode; collapsed: boolean } | null = null;
+  contentMinimum = Infinity;
+  contentMaximum = -Infinity;
+  // Every node's geometry must be made again (the nodes were rebuilt), or only these nodes'.
+  geometryAllStale = true;
+  staleNodes: OVEventNode[] = [];
+  // The nodes whose geometry changed since the last layout (null: any may have), and what the
+  // last cascade left for the next to start from.
+  layoutChanges: OVEventNode[] | null = null;
+  cascadeTrace: OVCascadeTrace | null = null;
   relationshipUpdatePending = true;
   // The entity's relationships the nodes were last built from: an update that changes them
   // replaces the object.
@@ -121,6 +136,7 @@ export class OVEntityLane {
     this.nodes.setNeedsSort();
     this.relationshipUpdatePending = false;
     this.layoutRequired = true;
+    this.geometryAllStale = true;
   }
 
   private updateChildNodes(root: OVEventNode, needed: Set<string>, relationships: Record<string, string>): void {

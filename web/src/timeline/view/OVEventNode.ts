@@ -78,6 +78,12 @@ export function exportMarkerPieces(n: number, r: number = K.eventMarkerCornerRad
   return pieces;
 }
 
+// The nodes of one predecessor an arrow may start from, and whether it counts from their end.
+export interface OVDependencySource {
+  fromEnd: boolean;
+  candidates: OVEventNode[];
+}
+
 export class OVEventNode {
   readonly id: string;
   readonly fastId: number;
@@ -106,6 +112,14 @@ export class OVEventNode {
   childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
   // The layout's record of this node, kept from one layout to the next.
   displayRecord: unknown = null;
+  // The start and display id the node was last sorted by: an update that changes neither
+  // leaves its list in order.
+  sortedStart: unknown = undefined;
+  sortedDisplayId: unknown = undefined;
+  // Its pixels and rectangles must be made again (the lane lists it as stale).
+  geometryStale = true;
+  // Its predecessors' nodes, as found for these dependencies among these nodes by event.
+  dependencySources: { dependencies: unknown; byEvent: unknown; sources: OVDependencySource[] } | null = null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
@@ -118,6 +132,20 @@ export class OVEventNode {
 
   get laneId(): string {
     return this.lane.id;
+  }
+
+  // Its place in its list may have changed since the list was sorted.
+  get sortKeyChanged(): boolean {
+    const attributes = this.event.attributes;
+    return attributes.startTS !== this.sortedStart || attributes.displayId !== this.sortedDisplayId;
+  }
+
+  // Its pixels and rectangles are made again at the next layout, and its lane laid out.
+  markGeometryStale(): void {
+    this.lane.layoutRequired = true;
+    if (this.geometryStale) return;
+    this.geometryStale = true;
+    this.lane.staleNodes.push(this);
   }
 
   get isParent(): boolean {
@@ -149,6 +177,7 @@ export class OVEventNode {
   setShowMore(flag: boolean, notify = true): void {
     if (this.showMore === flag) return;
     this.showMore = flag;
+    this.markGeometryStale();
     if (notify) callBridge("setEventNodeShowMoreState", this.id, this.laneId, flag);
   }
 
@@ -157,6 +186,7 @@ export class OVEventNode {
     if (flag && this.childNodes.length === 0) return;
     if (this.showChildNodes === flag) return;
     this.showChildNodes = flag;
+    this.markGeometryStale();
     if (notify) callBridge("setParentExpandedState", this.id, this.laneId, flag);
     if (flag) {
       this.setShowMore(false, notify);
@@ -176,12 +206,14 @@ export class OVEventNode {
 
   // The measured title (and date) block; the other sizes follow from it.
   setTextSize(size: OVSize): void {
+    this.markGeometryStale();
     this.textSize = size.copy();
     this.parentTextSize = size.copy();
     this.smallTextSize = new OVSize(size.width, size.height + K.eventDateTextHeight);
   }
 
   setBigTextSize(size: OVSize): void {
+    this.markGeometryStale();
     this.bigTextSize = size.copy();
   }
 
@@ -254,6 +286,8 @@ export class OVEventNodeList {
   nodes: OVEventNode[] = [];
   private byId = new Map<string, OVEventNode>();
   private sorted = true;
+  // Counts the sorts that ran, so that a layout kept from before one is known to be out of order.
+  sortCount = 0;
 
   get length(): number {
     return this.nodes.length;
@@ -290,6 +324,11 @@ export class OVEventNodeList {
     if (this.sorted) return;
     this.nodes.sort(eventNodeOrder);
     this.sorted = true;
+    this.sortCount++;
+    for (const node of this.nodes) {
+      node.sortedStart = node.event.attributes.startTS;
+      node.sortedDisplayId = node.event.attributes.displayId;
+    }
   }
 
   findNode(id: string): OVEventNode | null {

@@ -203,59 +203,147 @@ export function layoutGroup(nodes: OVEventNode[], y0: number, out: OVDisplayNode
 
 // Cascade: each node below the one before, back to the top once a node starts clear of
 // everything before it.
+interface CascadeState {
+  right: number;
+  below: number;
+  bottom: number;
+  placed: boolean;
+}
+
 function cascade(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OVLayoutContext, parent: OVRect | null, startYPosition: number): { bottom: number; right: number } {
-  let right = -Infinity;
-  let below = y0;
-  let bottom = 0;
-  let placed = false;
+  const state: CascadeState = { right: -Infinity, below: y0, bottom: 0, placed: false };
   for (const node of nodes) {
-    if (!node.visible) continue;
-    const x = node.totalRect.origin.x;
-    let y: number;
-    if (!placed) {
-      y = y0;
-      right = x;
-      placed = true;
-    } else if (x > right + K.eventXOffsetFromPreviousEvent) {
-      y = y0;
-    } else {
-      y = below + K.eventYOffsetFromPreviousEvent;
-    }
-    setTop(node, y);
-    let extentRight = node.totalRect.right();
-    const childRecords: OVDisplayNode[] = [];
-    if (node.childNodes.length > 0) {
-      node.childNodes.sort();
-      const u = node.totalRect.deepCopy();
-      if (node.showChildNodes) {
-        cascade(node.childNodes.nodes, u.bottom() + K.eventYOffsetFromOwnParentEvent, childRecords, ctx, u, u.origin.y);
-        setChildRect(
-          node,
-          node.markerRect.centerY(),
-          u.size.width + K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight,
-          u.size.height - node.markerRect.size.height / 2 + K.eventChildRectPaddingBottom,
-        );
-        below = u.top() + node.childRect.size.height + K.eventYOffsetFromPreviousParentEvent;
-        extentRight = u.right();
-      } else {
-        placeHidden(node.childNodes.nodes, y);
-        setChildRect(node, 0, u.size.width, 0);
-        below = node.totalRect.bottom();
-      }
-    } else {
-      setChildRect(node, 0, 0, 0);
-      below = node.totalRect.bottom();
-    }
-    right = Math.max(right, extentRight);
-    bottom = Math.max(bottom, below);
-    out.push(...childRecords, displayRecord(node, false, startYPosition));
+    if (node.visible) cascadeNode(node, y0, state, out, ctx, startYPosition);
   }
   if (parent) {
-    if (!placed) bottom = parent.bottom() + 20;
-    parent.size.height = bottom - parent.origin.y;
-    if (placed) parent.size.width = Math.max(parent.size.width, right - parent.origin.x);
+    if (!state.placed) state.bottom = parent.bottom() + 20;
+    parent.size.height = state.bottom - parent.origin.y;
+    if (state.placed) parent.size.width = Math.max(parent.size.width, state.right - parent.origin.x);
   }
-  return { bottom, right };
+  return { bottom: state.bottom, right: state.right };
+}
+
+// Places one visible node (and its open children) after those the state has seen.
+function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OVDisplayNode[], ctx: OVLayoutContext, startYPosition: number): void {
+  const x = node.totalRect.origin.x;
+  let y: number;
+  if (!state.placed) {
+    y = y0;
+    state.right = x;
+    state.placed = true;
+  } else if (x > state.right + K.eventXOffsetFromPreviousEvent) {
+    y = y0;
+  } else {
+    y = state.below + K.eventYOffsetFromPreviousEvent;
+  }
+  setTop(node, y);
+  let extentRight = node.totalRect.right();
+  if (node.childNodes.length > 0) {
+    node.childNodes.sort();
+    const u = node.totalRect.deepCopy();
+    if (node.showChildNodes) {
+      cascade(node.childNodes.nodes, u.bottom() + K.eventYOffsetFromOwnParentEvent, out, ctx, u, u.origin.y);
+      setChildRect(
+        node,
+        node.markerRect.centerY(),
+        u.size.width + K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight,
+        u.size.height - node.markerRect.size.height / 2 + K.eventChildRectPaddingBottom,
+      );
+      state.below = u.top() + node.childRect.size.height + K.eventYOffsetFromPreviousParentEvent;
+      extentRight = u.right();
+    } else {
+      placeHidden(node.childNodes.nodes, y);
+      setChildRect(node, 0, u.size.width, 0);
+      state.below = node.totalRect.bottom();
+    }
+  } else {
+    setChildRect(node, 0, 0, 0);
+    state.below = node.totalRect.bottom();
+  }
+  state.right = Math.max(state.right, extentRight);
+  state.bottom = Math.max(state.bottom, state.below);
+  // The children's records came first, then the node's.
+  out.push(displayRecord(node, false, startYPosition));
+}
+
+// What a lane's cascade left behind: for each of its nodes in order the state before it, where
+// its records start and the reach below it. A layout after a change starts again at the first
+// changed node and, past the last one, stops as soon as the state is what it was: every node
+// from there on lies where it lay.
+export interface OVCascadeTrace {
+  list: OVEventNode[];
+  sortCount: number;
+  y0: number;
+  index: Map<OVEventNode, number>;
+  right: number[];
+  below: number[];
+  bottom: number[];
+  placed: boolean[];
+  belowAfter: number[];
+  recordStart: number[];
+  out: OVDisplayNode[];
+  total: number;
+}
+
+// Lays out a lane's nodes by cascade; with the last layout's trace and the nodes changed since
+// (null when unknown), only from the first changed one on.
+export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null): { out: OVDisplayNode[]; bottom: number; trace: OVCascadeTrace } {
+  let first = Infinity;
+  let lastChanged = -1;
+  let usable = last !== null && changed !== null && last.list === list && last.sortCount === sortCount && last.y0 === y0 && last.list.length === last.right.length;
+  if (usable && last && changed) {
+    for (const node of changed) {
+      let top = node;
+      while (top.parentNode) top = top.parentNode;
+      const at = last.index.get(top);
+      if (at === undefined) {
+        usable = false;
+        break;
+      }
+      first = Math.min(first, at);
+      lastChanged = Math.max(lastChanged, at);
+    }
+  }
+  if (!usable || !last) return cascadeLaneFrom(list, sortCount, y0, ctx, null, 0, -1);
+  if (lastChanged < 0) return { out: last.out, bottom: last.total, trace: last };
+  return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged);
+}
+
+function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): { out: OVDisplayNode[]; bottom: number; trace: OVCascadeTrace } {
+  const n = list.length;
+  const trace: OVCascadeTrace = last ?? { list, sortCount, y0, index: new Map(), right: [], below: [], bottom: [], placed: [], belowAfter: [], recordStart: [], out: [], total: 0 };
+  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] } : { right: -Infinity, below: y0, bottom: 0, placed: false };
+  const out = last ? last.out.slice(0, last.recordStart[from]) : [];
+  let i = from;
+  for (; i < n; i++) {
+    if (last && i > lastChanged && state.right === last.right[i] && state.below === last.below[i] && state.placed === last.placed[i]) break;
+    trace.right[i] = state.right;
+    trace.below[i] = state.below;
+    trace.bottom[i] = state.bottom;
+    trace.placed[i] = state.placed;
+    trace.recordStart[i] = out.length;
+    const node = list[i];
+    if (!last) trace.index.set(node, i);
+    if (node.visible) {
+      cascadeNode(node, y0, state, out, ctx, 0);
+      trace.belowAfter[i] = state.below;
+    } else {
+      trace.belowAfter[i] = -Infinity;
+    }
+  }
+  let bottom = state.bottom;
+  if (last && i < n) {
+    // The rest lies as before: its records follow, and its reach still counts.
+    const shift = out.length - last.recordStart[i];
+    for (let k = last.recordStart[i]; k < last.out.length; k++) out.push(last.out[k]);
+    for (let k = i; k < n; k++) {
+      trace.recordStart[k] += shift;
+      if (trace.belowAfter[k] > bottom) bottom = trace.belowAfter[k];
+    }
+  }
+  trace.out = out;
+  trace.total = bottom;
+  return { out, bottom, trace };
 }
 
 interface Band {
@@ -580,10 +668,29 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
   const navigationLanes: OVNavigationLane[] = [];
   let t = 0;
   lanes.forEach((lane, index) => {
-    lane.nodes.sort();
     const entity = lane.entity;
-    const nodes: OVDisplayNode[] = [];
-    let b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
+    // A lane nothing changed in keeps its last layout: its nodes sit relative to the lane.
+    const last = lane.laidOut;
+    let nodes: OVDisplayNode[];
+    let b: number;
+    if (!lane.layoutRequired && last && last.mode === mode && last.collapsed === lane.collapsed) {
+      nodes = last.nodes;
+      b = last.bottom;
+    } else if (mode === "cascade" && !lane.collapsed) {
+      lane.nodes.sort();
+      const laid = cascadeLane(lane.nodes.nodes, lane.nodes.sortCount, K.eventOffsetFromTopOfLane, { mode, collapsed: false }, lane.cascadeTrace, lane.layoutChanges);
+      nodes = laid.out;
+      b = laid.bottom;
+      lane.cascadeTrace = laid.trace;
+      lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
+    } else {
+      lane.nodes.sort();
+      nodes = [];
+      b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
+      lane.cascadeTrace = null;
+      lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
+    }
+    lane.layoutChanges = [];
     b += 20;
     b = Math.max(b, K.minimumExpandedLaneHeight);
     if (lane.collapsed) b = K.collapsedLaneHeight;

@@ -6,13 +6,13 @@ import { Model } from "backbone";
 import { OVBounds, OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../utilities/OVIds";
 import { OVEntity } from "../model/OVEntity";
-import type { OVEvent } from "../model/OVEvent";
+import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
 import type { OVEventIndex } from "./OVEntityLane";
-import type { OVEventNode } from "./OVEventNode";
+import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
 import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
 import { layoutRelationshipView } from "./OVRelationshipLayout";
@@ -72,8 +72,16 @@ export class OVTimelineViewModel extends Model {
   declare private unallocatedPending: boolean;
   declare private unallocatedIds: Set<string>;
   declare private dependentEventIds: string[];
+  declare private dependentIds: Set<string>;
+  // Known events the updates since the last layout changed: their nodes are placed again.
+  declare private updatedEvents: Set<OVEvent>;
+  // Lanes rebuilt their nodes, some of which may have no text size yet.
+  declare private textCheckPending: boolean;
+  // The unit scale and settings the nodes' geometry was last made at.
+  declare private geometryKey: string;
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode[]> | null;
+  declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode[]>; nodes: OVEventNode[] } | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
     super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
@@ -104,14 +112,22 @@ export class OVTimelineViewModel extends Model {
     this.unallocatedPending = true;
     this.unallocatedIds = new Set();
     this.dependentEventIds = [];
+    this.dependentIds = new Set();
+    this.updatedEvents = new Set();
+    this.textCheckPending = true;
+    this.geometryKey = "";
     this.nodesByEvent = null;
+    this.dependentNodeCache = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
     this.listenTo(timeline, "change:threadIds", () => (this.threadIds = timeline.get("threadIds") ?? {}));
     this.listenTo(timeline, "change:laneTypeName", () => this.unallocatedEntity.set("name", this.unallocatedName()));
-    this.listenTo(timeline, "updateUnallocatedRequired", () => (this.unallocatedPending = true));
-    this.listenTo(timeline, "nodeLayoutRequired", () => this.setRelationshipsPending());
+    this.listenTo(timeline, "updateUnallocatedRequired", () => {
+      const changes = timeline.lastChanges;
+      if (!changes || changes.treeChanged || changes.relationshipsChanged) this.unallocatedPending = true;
+    });
+    this.listenTo(timeline, "nodeLayoutRequired", () => this.updateArrived(timeline.lastChanges));
     this.listenTo(timeline, "selectionChanged", () => this.selectionObservers.forEach((observer) => observer()));
     this.listenTo(timeline.entities(), "relationshipsChanged", (entity: OVEntity) => {
       const lane = this.lanes.get(String(entity.id));
@@ -239,10 +255,12 @@ export class OVTimelineViewModel extends Model {
   }
 
 
-  // Every update may have added, removed or moved events: the tree is compared at the next
-  // layout, and only a changed tree rebuilds every lane.
-  private setRelationshipsPending(): void {
-    this.treeCheckPending = true;
+  // An update that added or removed events has the tree compared at the next layout, and only a
+  // changed tree rebuilds every lane. One that changed known events only keeps the tree: their
+  // nodes are placed again and their lanes laid out, the rest stays as it was.
+  private updateArrived(changes: OVEventChanges | null): void {
+    if (!changes || changes.treeChanged) this.treeCheckPending = true;
+    if (changes) for (const event of changes.updated) this.updatedEvents.add(event);
   }
 
   private checkTree(): void {
@@ -251,15 +269,7 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
-    // Events that follow others, found once an update rather than at every layout.
-    this.dependentEventIds = [];
-    for (const [id, event] of fresh.byId) {
-      const dependencies = event.attributes.dependencies;
-      if (dependencies) for (const _ in dependencies) {
-        this.dependentEventIds.push(id);
-        break;
-      }
-    }
+    this.findDependentEvents(fresh);
     let same = old !== null && old.byId.size === fresh.byId.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       for (const [id, event] of fresh.byId) {
@@ -272,19 +282,47 @@ export class OVTimelineViewModel extends Model {
     if (!same) for (const lane of this.lanes.lanes) lane.relationshipUpdatePending = true;
   }
 
+  // Events that follow others, found once a tree rather than at every layout.
+  private findDependentEvents(index: OVEventIndex): void {
+    this.dependentEventIds = [];
+    for (const [id, event] of index.byId) if (hasDependencies(event)) this.dependentEventIds.push(id);
+    this.dependentIds = new Set(this.dependentEventIds);
+  }
+
   // Rebuilds the nodes of lanes whose relationships or events changed.
   updateNodesIfRequired(): void {
     this.checkTree();
     this.updateUnallocated();
     const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending || lane.builtFrom !== lane.entity.get("relationships"));
-    if (!pending.length) return;
-    this.index ??= buildEventIndex(this.timeline);
-    for (const lane of pending) lane.updateNodes(this.index);
-    this.nodesByEvent = null;
-    for (const node of this.allNodes()) {
-      const size = this.textSizes.get(node.id);
-      if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+    if (pending.length) {
+      this.index ??= buildEventIndex(this.timeline);
+      for (const lane of pending) lane.updateNodes(this.index);
+      this.nodesByEvent = null;
+      this.textCheckPending = true;
+      for (const node of this.allNodes()) {
+        const size = this.textSizes.get(node.id);
+        if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+      }
     }
+    this.placeUpdatedEvents();
+  }
+
+  // The nodes of events an update changed: a new start or display id moves them in their list,
+  // and their lanes are laid out again. A first dependency, or the last one gone, changes the
+  // events that arrows start from.
+  private placeUpdatedEvents(): void {
+    if (!this.updatedEvents.size) return;
+    let dependentsChanged = false;
+    for (const event of this.updatedEvents) {
+      const id = String(event.id);
+      for (const node of this.nodesForEvent(id)) {
+        node.markGeometryStale();
+        if (node.sortKeyChanged) (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
+      }
+      if (hasDependencies(event) !== this.dependentIds.has(id)) dependentsChanged = true;
+    }
+    this.updatedEvents.clear();
+    if (dependentsChanged && this.index) this.findDependentEvents(this.index);
   }
 
   allNodes(): OVEventNode[] {
@@ -294,6 +332,10 @@ export class OVTimelineViewModel extends Model {
   }
 
   nodesForEvent(id: string): OVEventNode[] {
+    return this.nodesByEventMap().get(id) ?? [];
+  }
+
+  private nodesByEventMap(): Map<string, OVEventNode[]> {
     if (!this.nodesByEvent) {
       const map = new Map<string, OVEventNode[]>();
       for (const node of this.allNodes()) {
@@ -303,7 +345,7 @@ export class OVTimelineViewModel extends Model {
       }
       this.nodesByEvent = map;
     }
-    return this.nodesByEvent.get(id) ?? [];
+    return this.nodesByEvent;
   }
 
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
@@ -314,7 +356,10 @@ export class OVTimelineViewModel extends Model {
     for (const node of this.nodesForEvent(eventId)) node.setTextSize(size);
   }
 
+  // Only nodes made since the last look can lack a size; until they have one they are asked for
+  // again.
   eventsNeedingTextSize(): OVEvent[] {
+    if (!this.textCheckPending) return [];
     const seen = new Set<string>();
     const events: OVEvent[] = [];
     for (const node of this.allNodes()) {
@@ -322,35 +367,76 @@ export class OVTimelineViewModel extends Model {
       seen.add(node.id);
       events.push(node.event);
     }
+    this.textCheckPending = events.length > 0;
     return events;
   }
 
   // Layout.
 
-  // Pixels and rectangles of every node, and the content's horizontal range over the visible ones.
+  // Pixels and rectangles of the nodes, and the content's horizontal range over the visible ones.
+  // Only nodes something changed since the last layout are made again; a new unit scale or
+  // setting makes them all again, as does a lane that rebuilt its nodes.
   private updateGeometry(): void {
     const settings = { showEventDate: this.showEventDate, isExport: this.isExport };
     const unitScale = this.unitScale;
-    const pending: OVEventNode[] = [];
+    const key = unitScale + " " + settings.showEventDate + " " + settings.isExport;
+    const all = key !== this.geometryKey;
+    this.geometryKey = key;
     let minimum = Infinity;
     let maximum = -Infinity;
     for (const lane of this.lanes.lanes) {
-      for (const top of lane.nodes.nodes) {
-        pending.push(top);
-        while (pending.length) {
-          const node = pending.pop() as OVEventNode;
+      if (all || lane.geometryAllStale) {
+        lane.layoutRequired = true;
+        lane.geometryAllStale = false;
+        lane.staleNodes = [];
+        lane.layoutChanges = null;
+        this.laneGeometry(lane, unitScale, settings, true);
+      } else if (lane.staleNodes.length) {
+        let extentChanged = false;
+        for (const node of lane.staleNodes) {
+          lane.layoutChanges?.push(node);
+          const { visible, startPixel, stopPixel } = node;
           node.calculatePixels(unitScale);
           node.calculateRectangles(settings);
-          if (node.visible) {
-            if (node.startPixel < minimum) minimum = node.startPixel;
-            if (node.stopPixel > maximum) maximum = node.stopPixel;
-          }
-          for (const child of node.childNodes.nodes) pending.push(child);
+          node.geometryStale = false;
+          if (node.visible !== visible || node.startPixel !== startPixel || node.stopPixel !== stopPixel) extentChanged = true;
         }
+        lane.staleNodes = [];
+        // Changes gathered over many geometries without a layout between (the relationship view
+        // shows) are not worth following one by one.
+        if (lane.layoutChanges && lane.layoutChanges.length > lane.nodes.length) lane.layoutChanges = null;
+        if (extentChanged) this.laneGeometry(lane, unitScale, settings, false);
       }
+      if (lane.contentMinimum < minimum) minimum = lane.contentMinimum;
+      if (lane.contentMaximum > maximum) maximum = lane.contentMaximum;
     }
     if (minimum === Infinity) this.set({ contentXMinimum: 0, contentXMaximum: 0 });
     else this.set({ contentXMinimum: minimum, contentXMaximum: maximum, contentXAverage: (minimum + maximum) / 2 });
+  }
+
+  // The horizontal range of a lane's visible nodes, their geometry made first when asked.
+  private laneGeometry(lane: OVEntityLane, unitScale: number, settings: OVNodeGeometrySettings, calculate: boolean): void {
+    const pending: OVEventNode[] = [];
+    let minimum = Infinity;
+    let maximum = -Infinity;
+    for (const top of lane.nodes.nodes) {
+      pending.push(top);
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        if (calculate) {
+          node.calculatePixels(unitScale);
+          node.calculateRectangles(settings);
+          node.geometryStale = false;
+        }
+        if (node.visible) {
+          if (node.startPixel < minimum) minimum = node.startPixel;
+          if (node.stopPixel > maximum) maximum = node.stopPixel;
+        }
+        for (const child of node.childNodes.nodes) pending.push(child);
+      }
+    }
+    lane.contentMinimum = minimum;
+    lane.contentMaximum = maximum;
   }
 
   private emptyTextContext() {
@@ -416,24 +502,49 @@ export class OVTimelineViewModel extends Model {
     return true;
   }
 
-  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane.
+  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane. An
+  // arrow the last layout made in the same place is kept.
   calculateDependencyPaths(): void {
+    const previous = this.dependencyPaths;
     const paths: OVDependencyPath[] = [];
-    for (const id of this.dependentEventIds) {
-      for (const node of this.nodesForEvent(id)) {
-        if (!this.isShown(node)) continue;
-        const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
-        for (const otherId in dependencies) {
-          let best: OVEventNode | null = null;
-          for (const candidate of this.nodesForEvent(otherId)) {
-            if (!this.isShown(candidate)) continue;
-            if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
-          }
-          if (best) paths.push(new OVDependencyPath(best, node, Boolean(dependencies[otherId]), best.lane.top, node.lane.top));
+    for (const node of this.dependentNodes()) {
+      if (!this.isShown(node)) continue;
+      for (const source of this.dependencySources(node)) {
+        let best: OVEventNode | null = null;
+        for (const candidate of source.candidates) {
+          if (!this.isShown(candidate)) continue;
+          if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
         }
+        if (!best) continue;
+        const last = previous[paths.length];
+        if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) paths.push(last);
+        else paths.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
       }
     }
     this.dependencyPaths = paths;
+  }
+
+  // The nodes of the events that follow others, found again only when those events or the
+  // nodes change; likewise each one's predecessors' nodes, until its dependencies change.
+  private dependentNodes(): OVEventNode[] {
+    const byEvent = this.nodesByEventMap();
+    const cache = this.dependentNodeCache;
+    if (cache && cache.ids === this.dependentEventIds && cache.byEvent === byEvent) return cache.nodes;
+    const nodes: OVEventNode[] = [];
+    for (const id of this.dependentEventIds) for (const node of this.nodesForEvent(id)) nodes.push(node);
+    this.dependentNodeCache = { ids: this.dependentEventIds, byEvent, nodes };
+    return nodes;
+  }
+
+  private dependencySources(node: OVEventNode): OVDependencySource[] {
+    const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
+    const byEvent = this.nodesByEventMap();
+    const cache = node.dependencySources;
+    if (cache && cache.dependencies === dependencies && cache.byEvent === byEvent) return cache.sources;
+    const sources: OVDependencySource[] = [];
+    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.nodesForEvent(otherId) });
+    node.dependencySources = { dependencies, byEvent, sources };
+    return sources;
   }
 
   // Hit tests.
@@ -637,4 +748,10 @@ export class OVTimelineViewModel extends Model {
     this.timeline.selectEventsWithIDs([String(event.id)]);
     return this.nodeForEventId(String(event.id));
   }
+}
+
+function hasDependencies(event: OVEvent): boolean {
+  const dependencies = event.attributes.dependencies;
+  if (dependencies) for (const _ in dependencies) return true;
+  return false;
 }
