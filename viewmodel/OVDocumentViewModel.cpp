@@ -438,12 +438,15 @@ void OVDocumentViewModel::Release()
     }
     if (eventsRebuildDeferred) {
         eventsRebuildDeferred = false;
+        collectingFilledEvents = true;
         RebuildEvents();
+        collectingFilledEvents = false;
     }
     if (entitiesRebuildDeferred) {
         entitiesRebuildDeferred = false;
         RebuildEntities();
     }
+    eventsFilledInRelease.clear();
     const std::set<Guid> held = std::move(heldRelationshipEntities);
     heldRelationshipEntities.clear();
     for (const Guid& id : held) {

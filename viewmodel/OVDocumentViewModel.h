@@ -256,6 +256,11 @@ private:
     // record whole: the events' relationship ages are already those of the entities now, and
     // refilling them once per related entity would cost seconds on a large timeline.
     bool eventRecordsJustFilled = false;
+    // The same for the events a release's deferred events rebuild filled whole, while the
+    // entities rebuild right after it runs: an import creating thousands of events related to a
+    // few new entities would otherwise refill each of them once per related entity.
+    std::unordered_set<const OVEvent*> eventsFilledInRelease;
+    bool collectingFilledEvents = false;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);
