@@ -1,6 +1,9 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include <cstdint>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
@@ -20,6 +23,20 @@ namespace {
 constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
                                               OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
                                               OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
+
+// Asks the kernel to back a large text's reserved buffer with huge pages. The first write to
+// fresh memory costs a fault per page, which made up most of the time of a large update; huge
+// pages take a fraction of the faults. Only a hint: where it is refused, nothing changes.
+void AdviseHugePages(std::string& buffer)
+{
+    constexpr uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (begin + buffer.capacity()) & ~(kPage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
 
 }  // namespace
 
@@ -380,6 +397,7 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
         // Only a hint: when it cannot be had, the encoder's own allocation fails and says so.
         try {
             encoded.reserve(length / 3 * 4 + 4);
+            AdviseHugePages(encoded);
         } catch (const std::exception&) {
         }
         record.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& chunk) {
