@@ -197,7 +197,7 @@ private:
 
     // Base64 of the record's compact JSON text with the extras in their places; the empty text
     // when the output cannot be allocated.
-    static std::string EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras);
+    std::string EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras);
 
     // True when a change of this kind to an event cannot move any display id.
     static bool ChangeKeepsDisplayIds(int32_t kind);
@@ -244,6 +244,9 @@ private:
     // The timeline's dependencies as last looked at, and whether the list changed since.
     std::set<DependencyEnds> reportedDependencies;
     bool dependencyListChanged = false;
+    // Base64 bytes per top-level record of the last update written in chunks; 0 before one.
+    // The next large update reserves that much and is written once when it fits.
+    double encodedBytesPerRecord = 0;
     // GetEventRecord's scratch list of an event and its ancestors.
     std::vector<OVEvent*> recordChain;
     // The timeline's count of event collection changes as of the last events rebuild, so the
