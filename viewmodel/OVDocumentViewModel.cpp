@@ -1,6 +1,9 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include <cstdint>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
@@ -20,6 +23,20 @@ namespace {
 constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
                                               OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
                                               OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
+
+// Asks the kernel to back a large text's reserved buffer with huge pages. The first write to
+// fresh memory costs a fault per page, which made up most of the time of a large update; huge
+// pages take a fraction of the faults. Only a hint: where it is refused, nothing changes.
+void AdviseHugePages(std::string& buffer)
+{
+    constexpr uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (begin + buffer.capacity()) & ~(kPage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
 
 }  // namespace
 
@@ -360,26 +377,53 @@ std::string OVDocumentViewModel::TakeUpdates()
 std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras)
 {
     // Written in chunks and encoded as it is written, in whole groups of three bytes: a large
-    // update is never held as text and as base64 at once. A text longer than one chunk is first
-    // written without being kept, to learn its length, so its base64 is allocated once: grown
+    // update is never held as text and as base64 at once. Its base64 is allocated once: grown
     // step by step it was copied at every step, and first touching that much memory took most
-    // of a large update's time. Writing the text again costs far less.
+    // of a large update's time. The size comes from the last large update's bytes per record,
+    // with room to spare (reserved memory that is never written costs nothing). When the text
+    // outgrows it, or there is no estimate yet, the rest is only counted, and the text is
+    // written a second time into a buffer of its exact size.
+    constexpr size_t kTailRoom = size_t{3} << 20;
+    const size_t records = record.eventUpdates.size() + record.entityUpdates.size() + 1;
+    const double estimate = encodedBytesPerRecord * 1.125 * static_cast<double>(records);
+    std::string encoded;
+    bool encoding = false;
+    // Small updates, the usual ones, are written once anyway and reserve nothing.
+    if (estimate >= static_cast<double>(kTailRoom)) {
+        try {
+            encoded.reserve(static_cast<size_t>(estimate) + kTailRoom);
+            AdviseHugePages(encoded);
+            encoding = true;
+        } catch (const std::exception&) {
+        }
+    }
     std::string text;
     size_t length = 0;
     bool chunked = false;
-    record.AppendJson(text, extras, [&length, &chunked](std::string& chunk) {
+    bool encodedWhole = true;
+    record.AppendJson(text, extras, [&](std::string& chunk) {
         chunked = true;
+        if (encoding) {
+            const size_t whole = chunk.size() / 3 * 3;
+            if (encoded.size() + whole / 3 * 4 + kTailRoom <= encoded.capacity()) {
+                encodedWhole = encodedWhole && Base64EncodeAppend(encoded, chunk.data(), whole);
+                length += whole;
+                chunk.erase(0, whole);
+                return;
+            }
+            encoding = false;
+        }
         length += chunk.size();
         chunk.clear();
     });
-    std::string encoded;
-    bool encodedWhole = true;
-    if (chunked) {
+    if (chunked && !encoding) {
         length += text.size();
         text.clear();
+        std::string().swap(encoded);
         // Only a hint: when it cannot be had, the encoder's own allocation fails and says so.
         try {
             encoded.reserve(length / 3 * 4 + 4);
+            AdviseHugePages(encoded);
         } catch (const std::exception&) {
         }
         record.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& chunk) {
@@ -392,6 +436,9 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
     // As the one-piece encoder does when its output cannot be allocated: the empty text.
     if (!encodedWhole) {
         return std::string();
+    }
+    if (chunked) {
+        encodedBytesPerRecord = static_cast<double>(encoded.size()) / static_cast<double>(records);
     }
     return encoded;
 }
@@ -438,12 +485,15 @@ void OVDocumentViewModel::Release()
     }
     if (eventsRebuildDeferred) {
         eventsRebuildDeferred = false;
+        collectingFilledEvents = true;
         RebuildEvents();
+        collectingFilledEvents = false;
     }
     if (entitiesRebuildDeferred) {
         entitiesRebuildDeferred = false;
         RebuildEntities();
     }
+    eventsFilledInRelease.clear();
     const std::set<Guid> held = std::move(heldRelationshipEntities);
     heldRelationshipEntities.clear();
     for (const Guid& id : held) {

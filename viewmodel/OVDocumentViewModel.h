@@ -197,7 +197,7 @@ private:
 
     // Base64 of the record's compact JSON text with the extras in their places; the empty text
     // when the output cannot be allocated.
-    static std::string EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras);
+    std::string EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras);
 
     // True when a change of this kind to an event cannot move any display id.
     static bool ChangeKeepsDisplayIds(int32_t kind);
@@ -244,6 +244,9 @@ private:
     // The timeline's dependencies as last looked at, and whether the list changed since.
     std::set<DependencyEnds> reportedDependencies;
     bool dependencyListChanged = false;
+    // Base64 bytes per top-level record of the last update written in chunks; 0 before one.
+    // The next large update reserves that much and is written once when it fits.
+    double encodedBytesPerRecord = 0;
     // GetEventRecord's scratch list of an event and its ancestors.
     std::vector<OVEvent*> recordChain;
     // The timeline's count of event collection changes as of the last events rebuild, so the
@@ -256,6 +259,11 @@ private:
     // record whole: the events' relationship ages are already those of the entities now, and
     // refilling them once per related entity would cost seconds on a large timeline.
     bool eventRecordsJustFilled = false;
+    // The same for the events a release's deferred events rebuild filled whole, while the
+    // entities rebuild right after it runs: an import creating thousands of events related to a
+    // few new entities would otherwise refill each of them once per related entity.
+    std::unordered_set<const OVEvent*> eventsFilledInRelease;
+    bool collectingFilledEvents = false;
 
     // Filling records and rebuilds
     OVEntityUpdates& GetEntityRecord(const OVEntity& entity);

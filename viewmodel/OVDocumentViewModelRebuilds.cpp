@@ -198,6 +198,9 @@ void OVDocumentViewModel::RebuildEvents()
             }
             renumbering.NoteAdded(*event);
             FillEventRecordWith(*event, pass ? pass->MatchEvent(*event) : 2);
+            if (collectingFilledEvents) {
+                eventsFilledInRelease.insert(event);
+            }
         }
     }
 

@@ -435,7 +435,8 @@ void OVDocumentViewModel::RefreshRelatedEventAges(const OVEntity& entity)
         return;
     }
     for (const auto& [eventId, relationship] : entity.GetRelationships()) {
-        if (OVEvent* event = relationship->GetEvent()) {
+        OVEvent* event = relationship->GetEvent();
+        if (event != nullptr && !eventsFilledInRelease.count(event)) {
             RefreshEventRelationships(event);
         }
     }

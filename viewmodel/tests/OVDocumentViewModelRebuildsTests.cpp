@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,106 @@ TEST(OVDocumentViewModelRebuilds, RelationshipsChangedWhileHeldReachTheEntityAtT
     ASSERT_TRUE(left);
     EXPECT_EQ(Ids((*left)["relDeletes"]), std::vector<Guid>{EventId(2)});
     EXPECT_FALSE((*left)["relUpdates"].isMember(EventId(2).ToString()));
+}
+
+TEST(OVDocumentViewModelRebuilds, RelationshipAgesAfterAHeldEditEqualThoseOfAFreshView)
+{
+    // At the release, events added while held are filled whole after every change, and the
+    // entities rebuild refreshes the ages of the other events only. Each case's events must then
+    // carry the relationship records a view model opened afresh on the same timeline computes.
+    struct Case {
+        const char* name;
+        // Makes the edit and returns the events whose records are compared.
+        std::function<std::vector<Guid>(Harness&)> edit;
+        // Whether the first compared event's first relationship has an age (the case's point).
+        bool aged;
+    };
+    auto newPerson = [](Harness& harness, const std::string& name) {
+        return harness.timeline->CreateEntity(name, RecordsTest::kPerson)->GetId();
+    };
+    const Case cases[] = {
+        {"an older event tied to a new entity born afterwards",
+         [&](Harness& harness) {
+             const Guid person = newPerson(harness, "Newcomer");
+             harness.timeline->AddRelationship(EventId(2), person, RecordsTest::kWitness, 1.0);
+             harness.timeline->SetEntityCreatePosition(person, "1950-01-01");
+             return std::vector<Guid>{EventId(2)};
+         },
+         true},
+        {"an older event tied to a new entity that dies afterwards",
+         [&](Harness& harness) {
+             const Guid person = newPerson(harness, "Leaver");
+             harness.timeline->AddRelationship(EventId(2), person, RecordsTest::kWitness, 1.0);
+             harness.timeline->SetEntityCreatePosition(person, "1950-01-01");
+             harness.timeline->SetEntityDestroyPosition(person, "1980-01-01");
+             return std::vector<Guid>{EventId(2)};
+         },
+         true},
+        {"a new event and an older one tied to a new entity born at the new event",
+         [&](Harness& harness) {
+             const Guid added = AddRootEvent(harness, "Birth", 62135596800)->GetId();
+             const Guid person = newPerson(harness, "Child of 1970");
+             harness.timeline->AddRelationship(EventId(2), person, RecordsTest::kWitness, 1.0);
+             harness.timeline->AddRelationship(added, person, RecordsTest::kWitness, 1.0);
+             harness.timeline->SetEntityCreateEvent(person, added, "0", true);
+             return std::vector<Guid>{EventId(2), added};
+         },
+         true},
+        {"a new event tied to a new entity born afterwards",
+         [&](Harness& harness) {
+             const Guid added = AddRootEvent(harness, "Meeting", 63082281600)->GetId();
+             const Guid person = newPerson(harness, "Guest");
+             harness.timeline->AddRelationship(added, person, RecordsTest::kWitness, 1.0);
+             harness.timeline->SetEntityCreatePosition(person, "1950-01-01");
+             return std::vector<Guid>{added};
+         },
+         true},
+        {"a new event tied to an older entity whose birth moves afterwards",
+         [&](Harness& harness) {
+             const Guid added = AddRootEvent(harness, "Reunion", 63082281600)->GetId();
+             harness.timeline->AddRelationship(added, EntityId(1), RecordsTest::kWitness, 1.0);
+             harness.timeline->SetEntityCreatePosition(EntityId(1), "1960-05-05");
+             return std::vector<Guid>{added, EventId(1), EventId(2)};
+         },
+         true},
+        {"an older event tied to a new entity without dates",
+         [&](Harness& harness) {
+             const Guid person = newPerson(harness, "Ageless");
+             harness.timeline->AddRelationship(EventId(6), person, RecordsTest::kWitness, 1.0);
+             return std::vector<Guid>{EventId(6)};
+         },
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Harness harness;
+        ASSERT_TRUE(harness.viewModel);
+        std::vector<Guid> compared;
+        harness.viewModel->Hold();
+        harness.Group([&] { compared = test.edit(harness); });
+        harness.viewModel->Release();
+        const Json::Value update = harness.Take();
+
+        OVDocumentViewModel fresh(harness.timeline.get());
+        fresh.RefreshScrollPosition(harness.Date());
+        fresh.RenumberEvents();
+        const Json::Value full = ViewModelTest::DecodeUpdate(fresh.TakeUpdates());
+        for (const Guid& id : compared) {
+            SCOPED_TRACE(id.ToString());
+            const Json::Value* held = FindEvent(update, id);
+            const Json::Value* whole = FindEvent(full, id);
+            ASSERT_TRUE(held);
+            ASSERT_TRUE(whole);
+            ASSERT_TRUE(whole->isMember("relationships"));
+            EXPECT_EQ((*held)["relationships"].toStyledString(), (*whole)["relationships"].toStyledString());
+        }
+        const Json::Value& first = (*FindEvent(full, compared[0]))["relationships"];
+        bool aged = false;
+        for (const Json::Value& relationship : first) {
+            aged = aged || !relationship["age"].asString().empty();
+        }
+        EXPECT_EQ(aged, test.aged);
+    }
 }
 
 TEST(OVDocumentViewModelRebuilds, DeletingASelectedEventShrinksTheSelection)

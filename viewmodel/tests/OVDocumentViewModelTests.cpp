@@ -632,3 +632,58 @@ TEST(OVDocumentViewModel, UpdateLongerThanOneChunkIsWholeAndUnchanged)
     }
     EXPECT_EQ(records, events);
 }
+
+// A large update is written once into the size the last large one suggests, and written again
+// into its exact size when it outgrows that or when there was none. Each way must give the text
+// of the one-piece writer; the buffer's spare room shows which way was taken.
+TEST(OVDocumentViewModel, LargeUpdatesAreTheOnePieceTextWhateverTheSizeEstimate)
+{
+    Opened harness;
+    ASSERT_TRUE(harness.viewModel);
+    OVTimeline& timeline = *harness.timeline;
+    OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+    ASSERT_TRUE(range);
+    std::vector<Guid> added;
+    auto title = [](size_t k, size_t length) {
+        return "Event " + std::to_string(k) + " " + std::string(length, static_cast<char>('a' + k % 26));
+    };
+    for (size_t k = 0; k < 3000; ++k) {
+        added.push_back(timeline
+                            .CreateEvent(title(k, 1000), "", Guid(), false,
+                                         range->PositionFromValue(86400LL * static_cast<int64_t>(k), 5),
+                                         range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false)
+                            ->GetId());
+    }
+    auto onePiece = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", ""); };
+    auto chunked = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""); };
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        bool spareRoom;
+    };
+    const Step steps[] = {
+        // The first large update of this view model has no estimate.
+        {"no estimate yet", [] {}, false},
+        {"the estimate holds the text", [] {}, true},
+        // Titles three times as long outgrow the estimate of the update before.
+        {"the text outgrows the estimate",
+         [&] {
+             for (size_t k = 0; k < added.size(); ++k) {
+                 timeline.SetEventTitle(added[k], title(k, 3000));
+             }
+         },
+         false},
+        {"the estimate holds the longer text", [] {}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        const std::string expected = onePiece();
+        const std::string written = chunked();
+        ASSERT_GT(written.size(), size_t{3} << 20);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(written.capacity() > written.size() + (size_t{1} << 20), step.spareRoom);
+        // The flush after the full state resends the same records through the same encoder.
+        EXPECT_EQ(harness.viewModel->TakeUpdates(), expected);
+    }
+}
