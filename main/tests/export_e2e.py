@@ -241,11 +241,16 @@ class Export(unittest.TestCase):
         # pixels of its bars, at 150%, scaled by printer dpi over screen dpi.
         width, height, scale = view
         screen = int(96 * scale)
-        ratio = struct.unpack("f", struct.pack("f", 150 / screen))[0]
-        sheet_w = int(int(int(128 / 25.4 * 150) * screen / 150) * ratio)
-        sheet_h = int(int(int(190 / 25.4 * 150) * screen / 150) * ratio)
-        across = -(-int(width * 1.5 * ratio) // sheet_w)
-        down = -(-int((height - 55) * 1.5 * ratio) // sheet_h)
+
+        def sheets(printable_width_inches, printable_height_inches, dpi):
+            ratio = struct.unpack("f", struct.pack("f", dpi / screen))[0]
+            sheet_w = int(int(int(printable_width_inches * dpi) * screen / dpi) * ratio)
+            sheet_h = int(int(int(printable_height_inches * dpi) * screen / dpi) * ratio)
+            across = -(-int(width * 1.5 * ratio) // sheet_w)
+            down = -(-int((height - 55) * 1.5 * ratio) // sheet_h)
+            return across, down
+
+        across, down = sheets(128 / 25.4, 190 / 25.4, 150)
         sys.stderr.write("printed %s: %d x %d sheets\n" % (view, across, down))
         self.assertRegex(info, r"Pages:\s+%d\b" % (across * down))
         self.assertGreater(across * down, 1)
@@ -253,9 +258,11 @@ class Export(unittest.TestCase):
         self.assertIsNotNone(found, info)
         self.assertAlmostEqual(float(found.group(1)), 148 / 25.4 * 72, delta=1)
         self.assertAlmostEqual(float(found.group(2)), 210 / 25.4 * 72, delta=1)
-        # The preview in the dialog promised that many sheets when the page was A4-sized; here only
-        # its wording is checked, its count belongs to A4.
-        self.assertRegex(preview, r"^\d+ pages? on A4: \d+ across, \d+ down$")
+        # The dialog's preview tiles on A4 at 300 dpi inside GTK's default margins (6.35 mm, at
+        # the bottom 14.224 mm), the sheet a print dialog starts with.
+        across, down = sheets((210 - 12.7) / 25.4, (297 - 6.35 - 14.224) / 25.4, 300)
+        count = across * down
+        self.assertEqual(preview, "%d page%s on A4: %d across, %d down" % (count, "" if count == 1 else "s", across, down))
         # Page 1 holds the timeline, not a blank sheet.
         picture = os.path.join(self.out, "printed-1")
         subprocess.run(["pdftoppm", "-png", "-r", "20", "-f", "1", "-l", "1", "-singlefile", path, picture], check=True)
