@@ -94,6 +94,24 @@ OVGTKPrintBackend::OVGTKPrintBackend(GtkPrintSettings* givenPrintSettings, GtkPa
 {
 }
 
+std::unique_ptr<OVGTKPrintBackend> OVGTKPrintBackend::FromSettingsFile(const std::string& path)
+{
+    GtkPrintSettings* fileSettings = nullptr;
+    GtkPageSetup* fileSetup = nullptr;
+    if (!path.empty()) {
+        fileSettings = gtk_print_settings_new_from_file(path.c_str(), nullptr);
+        if (fileSettings != nullptr)
+            fileSetup = gtk_page_setup_new_from_file(path.c_str(), nullptr);
+    }
+    auto backend = std::make_unique<OVGTKPrintBackend>(fileSettings, fileSetup);
+    backend->cancelled = fileSettings == nullptr;
+    if (fileSettings != nullptr)
+        g_object_unref(fileSettings);
+    if (fileSetup != nullptr)
+        g_object_unref(fileSetup);
+    return backend;
+}
+
 OVGTKPrintBackend::~OVGTKPrintBackend()
 {
     if (pdfSurface != nullptr)
@@ -113,7 +131,7 @@ OVGTKPrintBackend::~OVGTKPrintBackend()
 bool OVGTKPrintBackend::RunDialog(GtkWindow* parent)
 {
     if (givenSettings)
-        return true;
+        return !cancelled;
     GtkWidget* dialog = gtk_print_unix_dialog_new("Print", parent);
     GtkPrintUnixDialog* printDialog = GTK_PRINT_UNIX_DIALOG(dialog);
     if (settings != nullptr)

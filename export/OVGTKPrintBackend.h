@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -18,6 +19,10 @@ public:
     OVGTKPrintBackend();
     // Prints with these settings and page set-up, without a dialog (RunDialog then returns true).
     OVGTKPrintBackend(GtkPrintSettings* settings, GtkPageSetup* pageSetup);
+    // Prints without a dialog with the settings and page set-up of a GTK key file (as
+    // gtk_print_settings_to_file and gtk_page_setup_to_file write them; the page set-up may be
+    // missing). A path that is empty or holds no print settings stands for a cancelled dialog.
+    static std::unique_ptr<OVGTKPrintBackend> FromSettingsFile(const std::string& path);
     ~OVGTKPrintBackend() override;
     OVGTKPrintBackend(const OVGTKPrintBackend&) = delete;
     OVGTKPrintBackend& operator=(const OVGTKPrintBackend&) = delete;
@@ -37,6 +42,7 @@ private:
     GtkPrintSettings* settings = nullptr;
     GtkPageSetup* pageSetup = nullptr;
     bool givenSettings = false;
+    bool cancelled = false;
     GtkPrintOperation* operation = nullptr;
     // A print to a PDF file: the file's surface and the printable area on its pages, in points.
     std::string pdfPath;

@@ -24,14 +24,13 @@ bool ScriptedFileDialogs::ConfirmReplace(const std::string&)
     return true;
 }
 
-FileDialogs::Answer ScriptedFileDialogs::NextAnswer()
+std::string ScriptedFileDialogs::TakeLine(const std::string& scriptPath)
 {
-    Answer answer;
     std::string text;
     {
         std::ifstream file(scriptPath, std::ios::binary);
         if (!file)
-            return answer;
+            return "";
         std::stringstream all;
         all << file.rdbuf();
         text = all.str();
@@ -42,6 +41,13 @@ FileDialogs::Answer ScriptedFileDialogs::NextAnswer()
     std::ofstream(scriptPath, std::ios::binary | std::ios::trunc) << rest;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    return line;
+}
+
+FileDialogs::Answer ScriptedFileDialogs::NextAnswer()
+{
+    Answer answer;
+    const std::string line = TakeLine(scriptPath);
     const size_t tab = line.find('\t');
     answer.path = line.substr(0, tab);
     if (tab != std::string::npos) {

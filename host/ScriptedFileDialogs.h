@@ -13,6 +13,10 @@ class ScriptedFileDialogs : public FileDialogs {
 public:
     explicit ScriptedFileDialogs(std::string scriptPath) : scriptPath(std::move(scriptPath)) {}
 
+    // Takes the script's first line (without its line end) and removes it; "" when the script is
+    // missing or empty. The print dialog answers from the same script.
+    static std::string TakeLine(const std::string& scriptPath);
+
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
     Answer RunSave(const FileTypeList& types, const std::string& label) override;

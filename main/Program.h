@@ -33,7 +33,7 @@ class Program {
 public:
     static constexpr const char* kApplicationId = "com.fernwicklabs.orveltimeline2";
     static constexpr const char* kAutomationSwitch = "--automation";
-    // With "--automation" only: the file dialogs answer from the file named after "=".
+    // With "--automation" only: the file and print dialogs answer from the file named after "=".
     static constexpr const char* kDialogScriptSwitch = "--dialog-script=";
     // The program's name: the windows' class, and the desktop entry's StartupWMClass.
     static constexpr const char* kProgramName = "OrvelTimeline2";

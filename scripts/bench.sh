@@ -2,6 +2,9 @@
 # Builds the benchmarks in release mode and runs them (all, or those named).
 # "page" runs the page timings instead: the program under Xvfb, driven through WebKitWebDriver
 # (tools/webdriver/page_bench.py; generated timelines are kept in build/release/page-bench).
+# "export" runs the export and print timings of the whole 10,000-event timeline through the
+# program's export browser the same way (tools/webdriver/export_bench.py, files kept in
+# build/release/export-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,6 +19,17 @@ if [ "${1:-}" = page ]; then
   mkdir -p build/release/page-bench
   exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/page_bench.py \
     "$program" build/release/tools/timeline-tool build/release/page-bench
+fi
+if [ "${1:-}" = export ]; then
+  cmake --build build/release -j "$jobs" --target OrvelTimeline2 timeline-tool export_writers_bench
+  program=build/release/main/OrvelTimeline2
+  [ -x "$program" ] || { echo "the program was not built: $program" >&2; exit 1; }
+  mkdir -p build/release/export-bench
+  # The floor in the same run: the writers alone on a frame of the same size, and cairo's PDF
+  # pages at A4 300 dpi.
+  build/release/bench/export_writers_bench
+  exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/export_bench.py \
+    "$program" build/release/tools/timeline-tool build/release/export-bench
 fi
 cmake --build build/release -j "$jobs"
 names=("$@")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes PNGs of the export-image and print dialogs on a new "Basic" timeline, taken through
+# Writes PNGs of the export-image and print dialogs (with its preview of the printed sheets) on a
+# new "Basic" timeline with ten events, taken through
 # WebKitWebDriver under Xvfb: scripts/export-dialogs-pngs.sh [folder]
 # Builds the program in build/asan (or BUILD_DIR) first.
 set -euo pipefail

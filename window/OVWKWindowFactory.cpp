@@ -5,6 +5,7 @@
 #include "app/OVWKTipsWindow.h"
 #include "app/OVWKUpdateWindow.h"
 
+#include "export/OVGTKPrintBackend.h"
 #include "host/OVGTKFileDialogs.h"
 #include "host/OVGTKPrompts.h"
 #include "host/OVGTKShell.h"
@@ -29,6 +30,12 @@ std::shared_ptr<OVTimelineWindow> OVWKWindowFactory::CreateTimelineWindow()
             return std::make_unique<OVWKBrowserView>(client, windowShell.GetContainer());
         });
     window->SetFileDialogs(std::move(dialogs));
+    // The print dialog answers from the same script: its line names a GTK print settings file,
+    // which prints through GTK with those settings (a PDF file for the print-to-file printer).
+    if (!dialogScript.empty())
+        window->SetExportServices(nullptr, nullptr, [script = dialogScript]() -> std::unique_ptr<PrintBackend> {
+            return OVGTKPrintBackend::FromSettingsFile(ScriptedFileDialogs::TakeLine(script));
+        });
     window->SetDesktopShell(std::make_unique<OVGTKShell>());
     return window;
 }

@@ -11,8 +11,8 @@ class OVGTKApplicationController;
 class OVWKWindowFactory : public OVWindowFactory {
 public:
     explicit OVWKWindowFactory(OVGTKApplicationController& controller) : controller(controller) {}
-    // Under the WebDriver the document windows' file dialogs answer from this file (see
-    // ScriptedFileDialogs); "" shows the desktop's dialogs.
+    // Under the WebDriver the document windows' file and print dialogs answer from this file (see
+    // ScriptedFileDialogs and OVGTKPrintBackend::FromSettingsFile); "" shows the desktop's dialogs.
     void SetDialogScript(const std::string& path) { dialogScript = path; }
     std::shared_ptr<OVTimelineWindow> CreateTimelineWindow() override;
     std::shared_ptr<OVAboutWindow> CreateAboutWindow() override;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,58 @@ TEST_F(OVGTKPrintBackendTest, GivenSettingsGiveTheSheetInPrinterPixels)
     EXPECT_EQ(result.pageRanges[0].last, 3);
     EXPECT_EQ(result.pageRanges[1].first, 9);
     EXPECT_EQ(result.pageRanges[1].last, 12);
+}
+
+TEST_F(OVGTKPrintBackendTest, SettingsFileIsPrintedWithAndAnUnreadableOneCancels)
+{
+    PrintFolder folder;
+    GtkPageRange ranges[] = {{1, 2}};
+    GivenSettings given(folder.path + "/out.pdf", 1, ranges);
+    // GTK's own key-file form, written by GTK.
+    const std::string both = folder.path + "/both.ini";
+    const std::string settingsOnly = folder.path + "/settings.ini";
+    const std::string noSettings = folder.path + "/setup.ini";
+    GKeyFile* keys = g_key_file_new();
+    gtk_print_settings_to_key_file(given.settings, keys, nullptr);
+    ASSERT_TRUE(g_key_file_save_to_file(keys, settingsOnly.c_str(), nullptr));
+    gtk_page_setup_to_key_file(given.pageSetup, keys, nullptr);
+    ASSERT_TRUE(g_key_file_save_to_file(keys, both.c_str(), nullptr));
+    g_key_file_free(keys);
+    keys = g_key_file_new();
+    gtk_page_setup_to_key_file(given.pageSetup, keys, nullptr);
+    ASSERT_TRUE(g_key_file_save_to_file(keys, noSettings.c_str(), nullptr));
+    g_key_file_free(keys);
+
+    struct Case {
+        std::string path;
+        bool accepted;
+        int printableWidth;  // at 100 dpi
+        int printableHeight;
+    };
+    // Without a page set-up the sheet is GTK's default: A4 less 6.35 mm margins, 14.224 mm at the
+    // bottom (197.3 x 276.426 mm).
+    const Case cases[] = {
+        {both, true, 1000, 1400},
+        {settingsOnly, true, static_cast<int>(197.3 / 25.4 * 100), static_cast<int>(276.426 / 25.4 * 100)},
+        {noSettings, false, 0, 0},
+        {folder.path + "/missing.ini", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::unique_ptr<OVGTKPrintBackend> backend = OVGTKPrintBackend::FromSettingsFile(c.path);
+        ASSERT_NE(backend, nullptr);
+        EXPECT_EQ(backend->RunDialog(nullptr), c.accepted);
+        if (!c.accepted)
+            continue;
+        PrintDialogResult result = backend->GetDialogResult();
+        EXPECT_EQ(result.dpiX, 100);
+        EXPECT_EQ(result.printableWidth, c.printableWidth);
+        EXPECT_EQ(result.printableHeight, c.printableHeight);
+        ASSERT_EQ(result.pageRanges.size(), 1u);
+        EXPECT_EQ(result.pageRanges[0].first, 2);
+        EXPECT_EQ(result.pageRanges[0].last, 3);
+    }
 }
 
 TEST_F(OVGTKPrintBackendTest, PrintsTheTilesToAPdfOncePerPage)

@@ -6,8 +6,11 @@ timeline gets ten events through the bridge; the page's "exportImage" call then 
 2000 x 800 PNG, read back with Python's zlib (size, and more than one colour), and a 960 x 600
 range as PDF, whose page size pdfinfo reads. The menu command "exportWeb" writes the web copy
 into a folder; its listing is checked here. Last, the export dialog is used as a user does
-(Export > Image/PDF, "All", OK) and the chosen PDF is written. With ORVEL_EXPORT_KEEP set, the written files are
-copied there (scripts/export-pngs.sh photographs the web copy).
+(Export > Image/PDF, "All", OK) and the chosen PDF is written. Then the timeline is printed as a
+user prints it (Print, "Current Window" at 150%, OK), the print dialog answered with GTK print
+settings that choose the print-to-file printer on A5 at 150 dpi; pdfinfo counts the pages against
+a separate model of the tiling and reads their size. With ORVEL_EXPORT_KEEP set, the written files
+are copied there (scripts/export-pngs.sh photographs the web copy).
 """
 
 import os
@@ -105,6 +108,7 @@ class Export(unittest.TestCase):
                 self.pdf(session)
                 self.web(session)
                 self.through_the_dialog(session)
+                self.print_to_file(session)
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
@@ -195,6 +199,79 @@ class Export(unittest.TestCase):
         wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the PDF from the dialog")
         info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
         self.assertRegex(info, r"Pages:\s+1\b")
+
+    def print_to_file(self, session):
+        """Print > "Current Window" at 150% > OK, printed to a PDF on A5 with 10 mm margins at 150 dpi."""
+        path = os.path.join(self.out, "printed.pdf")
+        settings = os.path.join(self.out, "print-settings.ini")
+        # GTK's key-file form of print settings and page set-up.
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(
+                "[Print Settings]\nprinter=Print to File\noutput-file-format=pdf\noutput-uri=file://%s\n"
+                "resolution=150\nresolution-x=150\nresolution-y=150\n\n"
+                "[Page Setup]\nPPDName=A5\nDisplayName=A5\nWidth=148\nHeight=210\n"
+                "MarginTop=10\nMarginBottom=10\nMarginLeft=10\nMarginRight=10\nOrientation=portrait\n" % path
+            )
+        time.sleep(3)  # the last export's browser goes a second after it finished
+        self.answer_next_dialog(settings)
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'print', false);")
+        session.wait_for(
+            "document.querySelector('#printModal') && document.querySelector('#printModal').style.display === 'block'",
+            "the print dialog open",
+        )
+        driver = session.driver
+        driver.find_element(By.CSS_SELECTOR, '#printModal input[value="Current"]').click()
+        driver.find_element(By.CSS_SELECTOR, "#printModal .printSize").click()
+        driver.find_element(By.CSS_SELECTOR, '#printModal .printSize option[value="150"]').click()
+        view = session.run(
+            "const v = window.mainApp.timelineView; return [v.viewport.width, v.viewport.height, "
+            "v.physicalScaleFactor || 1];"
+        )
+        preview = driver.find_element(By.CSS_SELECTOR, "#printModal .printPreviewText").text
+        driver.find_element(By.CSS_SELECTOR, "#printModal .okButton").click()
+
+        def printed():
+            done = subprocess.run(["pdfinfo", path], capture_output=True, text=True)
+            return done.stdout if done.returncode == 0 else None
+
+        wait_until(lambda: os.path.exists(path) and printed(), LIMIT, "the printed PDF")
+        info = printed()
+        # The tiling, modelled apart: the sheet's printable part in printer pixels, passed through
+        # screen pixels (96 dpi at the page's scale) and back; the window's viewport less the 55
+        # pixels of its bars, at 150%, scaled by printer dpi over screen dpi.
+        width, height, scale = view
+        screen = int(96 * scale)
+
+        def sheets(printable_width_inches, printable_height_inches, dpi):
+            ratio = struct.unpack("f", struct.pack("f", dpi / screen))[0]
+            sheet_w = int(int(int(printable_width_inches * dpi) * screen / dpi) * ratio)
+            sheet_h = int(int(int(printable_height_inches * dpi) * screen / dpi) * ratio)
+            across = -(-int(width * 1.5 * ratio) // sheet_w)
+            down = -(-int((height - 55) * 1.5 * ratio) // sheet_h)
+            return across, down
+
+        across, down = sheets(128 / 25.4, 190 / 25.4, 150)
+        sys.stderr.write("printed %s: %d x %d sheets\n" % (view, across, down))
+        self.assertRegex(info, r"Pages:\s+%d\b" % (across * down))
+        self.assertGreater(across * down, 1)
+        found = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
+        self.assertIsNotNone(found, info)
+        self.assertAlmostEqual(float(found.group(1)), 148 / 25.4 * 72, delta=1)
+        self.assertAlmostEqual(float(found.group(2)), 210 / 25.4 * 72, delta=1)
+        # The dialog's preview tiles on A4 at 300 dpi inside GTK's default margins (6.35 mm, at
+        # the bottom 14.224 mm), the sheet a print dialog starts with.
+        across, down = sheets((210 - 12.7) / 25.4, (297 - 6.35 - 14.224) / 25.4, 300)
+        count = across * down
+        self.assertEqual(preview, "%d page%s on A4: %d across, %d down" % (count, "" if count == 1 else "s", across, down))
+        # Page 1 holds the timeline, not a blank sheet.
+        picture = os.path.join(self.out, "printed-1")
+        subprocess.run(["pdftoppm", "-png", "-r", "20", "-f", "1", "-l", "1", "-singlefile", path, picture], check=True)
+        _, _, channels, rows = read_png(picture + ".png")
+        colours = {row[x : x + 3] for row in rows for x in range(0, len(row), channels)}
+        self.assertGreater(len(colours), 2, "page 1 is not blank")
+        keep = os.environ.get("ORVEL_EXPORT_KEEP")
+        if keep:
+            shutil.copy(path, keep)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,10 @@ display (scripts/export-dialogs-pngs.sh provides one).
 
 - export-image.png: the export dialog as it opens, on "Current Window";
 - export-image-all.png: the same on "Entire Timeline";
-- print.png: the print dialog at 150% on "Entire Timeline", the skin list open on "Ocean".
+- print-current.png: the print dialog as it opens, on "Current Window", its preview one row of
+  sheets;
+- print.png: the print dialog at 150% on "Entire Timeline" with the skin "Ocean", its preview the
+  sheets the ten events' range is tiled into.
 """
 
 import os
@@ -39,6 +42,18 @@ def main():
         session.wait_for_welcome()
         session.choose_template("Basic")
         session.wait_for("!!window.mainApp && !!window.mainApp.timelineView", "the timeline in the page")
+        for n in range(10):
+            session.run(
+                "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, "
+                "arguments[1], '1 day', '{}');",
+                "Event %d" % (n + 1),
+                "%d Jan 2000" % (n * 3 + 1),
+            )
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'zoomToFit', false);")
+        session.wait_for(
+            "window.mainApp.getLatestEventPixel() - window.mainApp.getEarliestEventPixel() < 4000",
+            "the events zoomed to fit",
+        )
         # What native code runs for the "exportImage" menu command.
         session.run("window.mainApp.showExportImage();")
         session.wait_for("document.querySelector('#exportImageModal').style.display === 'block'", "export dialog open")
@@ -50,6 +65,7 @@ def main():
 
         session.run("window.mainApp.showPrint();")
         session.wait_for("document.querySelector('#printModal').style.display === 'block'", "print dialog open")
+        shoot(session, os.path.join(out, "print-current.png"))
         session.driver.find_element(By.CSS_SELECTOR, '#printModal input[value="All"]').click()
         Select(session.driver.find_element(By.CSS_SELECTOR, "#printModal .printSize")).select_by_value("150")
         Select(session.driver.find_element(By.CSS_SELECTOR, "#printModal .printSkin")).select_by_value("ocean")

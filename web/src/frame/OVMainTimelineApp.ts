@@ -830,6 +830,8 @@ export class OVMainTimelineApp {
     view.painter.transitionDuration = 0;
     view.setExportMode();
     document.body.classList.add("export");
+    // Its bookmark buttons mean nothing on paper or in a picture.
+    document.getElementById("bookmarks")?.style.setProperty("display", "none");
     this.canvasManager.hideFilterBar(false);
     this.canvasManager.hideInspector(false);
     this.canvasManager.hideSyncBinder(false);

@@ -190,6 +190,80 @@ describe("Print Options", () => {
   });
 });
 
+describe("Print Options preview", () => {
+  // Sheets across (or down) a range, counted by laying A4 sheets side by side: 210 × 297 mm less
+  // GTK's default margins of 6.35 mm, 14.224 mm at the bottom, at 96 pixels an inch times the scale.
+  function sheetsOver(extent: number, sheetMm: number, scale: number): number {
+    const sheet = (sheetMm / 25.4) * 96 * scale;
+    let count = 0;
+    for (let covered = 0; covered < extent || count === 0; covered += sheet) ++count;
+    return count;
+  }
+
+  function choosePrintSize(view: { element: HTMLElement }, size: number): void {
+    const select = q<HTMLSelectElement>(view, ".printSize");
+    select.value = String(size);
+    select.dispatchEvent(new dom.window.Event("change", { bubbles: true }));
+  }
+
+  // The pages shown, read back as the user sees them: label, column and row from their places.
+  function shownPages(view: { element: HTMLElement }): { label: string; left: number; top: number }[] {
+    return Array.from(view.element.querySelectorAll<HTMLElement>(".printPreviewPage")).map((page) => ({
+      label: page.textContent ?? "",
+      left: parseFloat(page.style.left),
+      top: parseFloat(page.style.top),
+    }));
+  }
+
+  test("the sheets shown follow the range, the print size and the scale", () => {
+    const cases = [
+      { range: "Current", size: 100, scale: 1, width: 800, height: 600 - 55 },
+      { range: "Current", size: 50, scale: 1, width: 800, height: 600 - 55 },
+      { range: "All", size: 100, scale: 1, width: 2040, height: 900 },
+      { range: "All", size: 150, scale: 1, width: 2040, height: 900 },
+      { range: "All", size: 200, scale: 1, width: 2040, height: 900 },
+      { range: "All", size: 100, scale: 2, width: 2040, height: 900 },
+      { range: "All", size: 50, scale: 1, width: 2040, height: 900 },
+    ];
+    for (const c of cases) {
+      fakeApp({ timelineView: { origin: { x: 300, y: 40 }, viewport: { width: 800, height: 600 }, physicalScaleFactor: c.scale } });
+      const { view } = show(OVPrintView);
+      choose(view, c.range);
+      choosePrintSize(view, c.size);
+      const across = sheetsOver((c.width * c.size) / 100, 210 - 2 * 6.35, c.scale);
+      const down = sheetsOver((c.height * c.size) / 100, 297 - 6.35 - 14.224, c.scale);
+      const label = JSON.stringify(c);
+      const pages = shownPages(view);
+      assert.equal(pages.length, across * down, label);
+      assert.equal(new Set(pages.map((p) => p.left)).size, across, label);
+      assert.equal(new Set(pages.map((p) => p.top)).size, down, label);
+      const count = across * down;
+      assert.equal(q(view, ".printPreviewText").textContent, `${count} ${count === 1 ? "page" : "pages"} on A4: ${across} across, ${down} down`, label);
+    }
+  });
+
+  test("sheets are numbered row by row and the range covers only its part of the last column and row", () => {
+    fakeApp();
+    const { view } = show(OVPrintView);
+    choose(view, "All");
+    choosePrintSize(view, 150);
+    // 3060 × 1350 pixels over sheets of about 746 × 1045: five across, two down.
+    const pages = shownPages(view);
+    const ordered = [...pages].sort((a, b) => a.top - b.top || a.left - b.left);
+    assert.deepEqual(ordered.map((p) => p.label), ["1", "2", "3", "4", "5", "6", "7", "8", "9", "10"]);
+    const sheet = q(view, ".printPreviewPage");
+    const range = q(view, ".printPreviewRange");
+    const sheetWidth = parseFloat(sheet.style.width);
+    const sheetHeight = parseFloat(sheet.style.height);
+    // The range reaches 3060 / 745.7 = 4.10 sheets across and 1350 / 1044.8 = 1.29 down.
+    assert.ok(Math.abs(parseFloat(range.style.width) / sheetWidth - 4.1) < 0.05, range.style.width);
+    assert.ok(Math.abs(parseFloat(range.style.height) / sheetHeight - 1.29) < 0.05, range.style.height);
+    // Back at the window's own range the preview shrinks with it.
+    choose(view, "Current");
+    assert.equal(shownPages(view).length, 2);
+  });
+});
+
 describe("Both dialogs in the relationship view", () => {
   for (const View of [OVExportImageView, OVPrintView] as (new (element: HTMLElement) => OVExportRangeView)[]) {
     test(View.name + " opens on Entire Timeline with y −120 and the other ranges off", () => {

@@ -490,6 +490,16 @@ describe("the main window layout", () => {
     assert.equal(byId("inspector").style.width, "280px");
   });
 
+  test("the export form leaves out the footer bar with its bookmark buttons, and only the export form", () => {
+    const app = documentSequence();
+    const footer = byId("bookmarks");
+    assert.match(footer.textContent ?? "", /First.*Previous.*Last.*Next.*Add/s);
+    assert.notEqual(dom.window.getComputedStyle(footer).display, "none", "shown in a document window");
+    app.setForExport();
+    assert.equal(dom.window.getComputedStyle(footer).display, "none");
+    assert.equal(footer.getBoundingClientRect().height, 0);
+  });
+
   test("the sync binder sits left of the canvas; hidden without animation it is gone at once", () => {
     const app = documentSequence();
     assert.equal(byId("syncBinder").style.display, "none", "hidden at start");
