@@ -3,7 +3,7 @@
 // bytes; closing (destroying the loaded timeline); saving (the styled text of the timeline
 // written to disk in pieces as it is made, as the document saves "timeline.json") against the
 // same writer's text of the parsed value and its write. The save's peak heap is set against the
-// loaded timeline's.
+// loaded timeline's. The heap has the program's settings (bench/ProgramHeap.h).
 //
 // Workload A of the JSON benchmark at 10k and 100k events (10 x 10 x 100 and 100 x 10 x 100,
 // 5 values an event, 1,000 tags, file links, entities with 50 relationships each, dependency
@@ -28,6 +28,7 @@
 
 #include "bench/HeapCounter.h"
 #include "bench/JsonWorkloads.h"
+#include "bench/ProgramHeap.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
