@@ -11,7 +11,8 @@
 // edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms (100k), and the
 // job reports back within 1 s (10k, media) and 8 s (100k). Counters: job_seconds, the tick's
 // start to the job's report; first_tick_ms and first_job_seconds, the same for the first tick
-// after opening, which writes every event; package_MB, the file's size.
+// after opening, which writes every event; package_MB, the file's size. The heap has the
+// program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
 #include "foundation/OVDocumentError.h"

@@ -1,8 +1,9 @@
 // Large timelines against their floors, each pair timed back to back in one iteration: opening
 // (parse and read, as the document opens "timeline.json") against the bare parse of the same
-// bytes; closing (destroying the loaded timeline); saving (the styled text of the timeline and
-// its write to disk, as the document saves "timeline.json") against the same writer's text of
-// the parsed value and its write. The save's peak heap is set against the loaded timeline's.
+// bytes; closing (destroying the loaded timeline); saving (the styled text of the timeline
+// written to disk in pieces as it is made, as the document saves "timeline.json") against the
+// same writer's text of the parsed value and its write. The save's peak heap is set against the
+// loaded timeline's. The heap has the program's settings (bench/ProgramHeap.h).
 //
 // Workload A of the JSON benchmark at 10k and 100k events (10 x 10 x 100 and 100 x 10 x 100,
 // 5 values an event, 1,000 tags, file links, entities with 50 relationships each, dependency
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,7 @@
 
 #include "bench/HeapCounter.h"
 #include "bench/JsonWorkloads.h"
+#include "bench/ProgramHeap.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
@@ -223,7 +226,12 @@ void BM_SaveVsWrite(benchmark::State& state)
         model = gLiveBytes - before;
         gPeakBytes = gLiveBytes;
         const double start = Now();
-        const bool saved = WriteText(path, timeline->ToStyledJsonText(""));
+        // As the document saves "timeline.json": the text goes to the file as it is made.
+        const bool saved = WriteFileAtomicallyWith(path, [&timeline](AtomicFileSink& sink) {
+                               return timeline->WriteStyledJsonText("", [&sink](std::string_view piece) {
+                                   return sink.Write(piece);
+                               }) == StyledJsonStream::Written;
+                           }).Ok();
         const double seconds = Seconds(start);
         saveSeconds += seconds;
         savePeak = gPeakBytes - before;

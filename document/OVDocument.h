@@ -645,14 +645,21 @@ protected:
 
 private:
     struct AutosaveJob;
-    // "timeline.json" as the package holds it (three-space indentation, a final line feed):
+    // Replaces a file with what `produce` gives its sink (false to abandon); false when the file
+    // was not written, errno telling why.
+    using FileWriter =
+        std::function<bool(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)>;
+    // Writes "timeline.json" as the package holds it (three-space indentation, a final line
+    // feed) to `path` through `writeFile`, in pieces, so its text is never held whole:
     // `withoutEvents` with the captured events' texts, made from their values where none was
     // kept; the texts made go into `made` (one per piece), the values are released. Reads
     // nothing of the document, so the autosave job may call it.
-    static std::string JoinTimelineText(const Json::Value& withoutEvents, EventTextCache::Capture& capture,
-                                        std::vector<std::shared_ptr<const std::string>>& made);
-    // The same for a write on the UI thread, keeping the texts it made.
-    std::string TimelineText();
+    static bool WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
+                                  EventTextCache::Capture& capture,
+                                  std::vector<std::shared_ptr<const std::string>>& made, const FileWriter& writeFile);
+    // The same for a write on the UI thread through the platform services, keeping the texts it
+    // made.
+    bool WriteTimelineJson(const std::string& path);
     // The attachment and image files the package carries beside "timeline.json".
     std::vector<std::string> PackageFiles() const;
     // Takes over the outcome of a background autosave on the UI thread.

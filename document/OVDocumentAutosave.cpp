@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -109,11 +111,19 @@ struct OVDocument::AutosaveJob {
     {
         if (Cancelled())
             return Fail("cancelled");
-        const std::string text = JoinTimelineText(withoutEvents, capture, made);
+        AtomicWriteResult staged;
+        WriteTimelineText(
+            stagingPath, withoutEvents, capture, made,
+            [this, &staged](const std::string& path, const std::function<bool(AtomicFileSink&)>& produce) {
+                staged = WriteFileAtomicallyWith(path, [this, &produce](AtomicFileSink& sink) {
+                    CancellableSink cancellable(sink, *this);
+                    return produce(cancellable);
+                });
+                return staged.Ok();
+            });
         withoutEvents = Json::Value();
         if (Cancelled())
             return Fail("cancelled");
-        const AtomicWriteResult staged = WriteFileAtomically(stagingPath, text);
         if (!staged)
             return Fail("Could not write " + stagingPath + ": " + staged.Describe());
         if (!WriteArchive())
@@ -170,6 +180,17 @@ struct OVDocument::AutosaveJob {
         message = text;
         return false;
     }
+
+    // Ends the staging file's write at its next piece once the job is cancelled.
+    class CancellableSink : public AtomicFileSink {
+    public:
+        CancellableSink(AtomicFileSink& file, AutosaveJob& job) : file(file), job(job) {}
+        bool Write(std::string_view bytes) override { return !job.Cancelled() && file.Write(bytes); }
+
+    private:
+        AtomicFileSink& file;
+        AutosaveJob& job;
+    };
 };
 
 int32_t OVDocument::AutosaveIfNeeded(OVDocumentError& error)

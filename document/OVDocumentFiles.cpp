@@ -103,8 +103,9 @@ int32_t GetDocumentTypeFromPath(const std::string& path)
 
 // The styled writer's layout (three spaces, short arrays on one line, a final line feed) is the
 // one "timeline.json" has always had.
-std::string OVDocument::JoinTimelineText(const Json::Value& withoutEvents, EventTextCache::Capture& capture,
-                                         std::vector<std::shared_ptr<const std::string>>& made)
+bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
+                                   EventTextCache::Capture& capture,
+                                   std::vector<std::shared_ptr<const std::string>>& made, const FileWriter& writeFile)
 {
     std::vector<EventTextCache::Piece>& pieces = capture.pieces;
     made.assign(pieces.size(), nullptr);
@@ -120,20 +121,25 @@ std::string OVDocument::JoinTimelineText(const Json::Value& withoutEvents, Event
             piece.value = Json::Value();
         }
     }
-    std::string out;
     if (exact) {
-        size_t next = 0;
-        const StyledJsonArrayMember array{
-            "events", pieces.size(), nullptr, [&pieces, &made, &next] {
-                const size_t index = next++;
-                return std::string_view(pieces[index].text ? *pieces[index].text : *made[index]);
-            }};
-        if (WriteStyledJsonWithArray(withoutEvents, array, out))
-            return out;
+        bool notExact = false;
+        const bool written = writeFile(path, [&](AtomicFileSink& sink) {
+            size_t next = 0;
+            const StyledJsonArrayMember array{
+                "events", pieces.size(), nullptr, [&pieces, &made, &next] {
+                    const size_t index = next++;
+                    return std::string_view(pieces[index].text ? *pieces[index].text : *made[index]);
+                }};
+            const StyledJsonStream result = StreamStyledJsonWithArray(
+                withoutEvents, array, [&sink](std::string_view text) { return sink.Write(text); });
+            notExact = result == StyledJsonStream::NotExact;
+            return result == StyledJsonStream::Written;
+        });
+        if (!notExact)
+            return written;
     }
     // A text with a zero byte, which only the library writes as it always has: the whole value,
     // with the texts read back (they hold no such byte).
-    std::string().swap(out);
     Json::Value whole = withoutEvents;
     Json::Value& events = whole["events"] = Json::Value(Json::arrayValue);
     for (size_t index = 0; index < pieces.size(); ++index) {
@@ -143,17 +149,25 @@ std::string OVDocument::JoinTimelineText(const Json::Value& withoutEvents, Event
             value = pieces[index].value;
         events.append(std::move(value));
     }
-    return WriteStyledJson(whole);
+    const std::string text = WriteStyledJson(whole);
+    return writeFile(path, [&text](AtomicFileSink& sink) { return sink.Write(text); });
 }
 
-std::string OVDocument::TimelineText()
+bool OVDocument::WriteTimelineJson(const std::string& path)
 {
     EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath());
     const Json::Value withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
     std::vector<std::shared_ptr<const std::string>> made;
-    std::string text = JoinTimelineText(withoutEvents, capture, made);
+    const bool written =
+        WriteTimelineText(path, withoutEvents, capture, made,
+                          [](const std::string& target, const std::function<bool(AtomicFileSink&)>& produce) {
+                              return gPlatformServices->WriteFileWith(target, produce);
+                          });
+    const int number = errno;
+    // The texts hold whether or not the file could be written.
     eventTexts.Keep(*timeline, capture, made);
-    return text;
+    errno = number;
+    return written;
 }
 
 std::vector<std::string> OVDocument::PackageFiles() const
@@ -283,7 +297,7 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
     } else {
         const std::string jsonPath = GetTimelineJsonPath();
         errno = 0;
-        if (!gPlatformServices->WriteFile(jsonPath, TimelineText())) {
+        if (!WriteTimelineJson(jsonPath)) {
             // The archive would otherwise carry the previous "timeline.json" and the save would
             // report success for content it never wrote.
             const int number = errno;

@@ -1,5 +1,6 @@
 #include "foundation/PlatformServices.h"
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -65,7 +66,15 @@ std::string PlatformServices::ReadFile(const std::string& path, bool& ok)
 
 bool PlatformServices::WriteFile(const std::string& path, const std::string& text)
 {
-    return WriteFileAtomically(path, text).Ok();
+    return WriteFileWith(path, [&text](AtomicFileSink& sink) { return sink.Write(text); });
+}
+
+bool PlatformServices::WriteFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
+{
+    const AtomicWriteResult result = WriteFileAtomicallyWith(path, produce);
+    // The temporary file's removal must not hide why the write failed.
+    errno = result.errorNumber;
+    return result.Ok();
 }
 
 bool PlatformServices::BeginPathAccess(const std::string& path, std::string& accessPath)

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/AtomicFile.h"
+
 // One file to download: where from, and where to put it.
 struct OVDownloadableLinkData {
     std::string url;        // remote URL (UTF-8)
@@ -107,7 +109,12 @@ public:
     virtual std::string ReadFile(const std::string& path, bool& ok);
     // Replaces the file's content with `text` through a temporary file in the same folder,
     // so a failure leaves the old file as it was. True only when the new content is on disk.
+    // Goes through WriteFileWith.
     virtual bool WriteFile(const std::string& path, const std::string& text);
+    // The same for a text made piece by piece, so that it is never held whole: `produce` hands
+    // the pieces to the sink in order and returns false to abandon the file. On false errno
+    // holds the failing call's number (0 when `produce` abandoned the file).
+    virtual bool WriteFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);
     // Callers bracket their reads and writes of documents and projects with these two and use
     // the access path for the file operations.
     virtual bool BeginPathAccess(const std::string& path, std::string& accessPath);

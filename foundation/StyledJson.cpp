@@ -12,6 +12,8 @@ namespace {
 
 constexpr unsigned kRightMargin = 74;
 constexpr std::string_view kIndent = "   ";
+// Large enough that the writes are few, small enough to stay out of the way of a large document.
+constexpr size_t kPieceSize = 1 << 20;
 
 // The library's layout, step for step (jsoncpp 1.9's StyledWriter); scalars are formatted by the
 // library's own functions so that numbers and escapes come out as it writes them.
@@ -23,6 +25,24 @@ public:
     bool exact = true;
     // The top-level member whose elements are made as they are written, if any.
     const StyledJsonArrayMember* lazy = nullptr;
+    // Where the text goes in pieces (between the top level's members and between the lazy
+    // member's elements), if anywhere; `stopped` once it refused a piece.
+    const std::function<bool(std::string_view)>* write = nullptr;
+    bool stopped = false;
+
+    // Hands the text made so far to `write`. Called only before a "," is appended, so the
+    // indentation, which looks at the last character, never finds the text empty.
+    bool Flush()
+    {
+        if (stopped)
+            return false;
+        if (!out.empty() && !(*write)(out)) {
+            stopped = true;
+            return false;
+        }
+        out.clear();
+        return true;
+    }
 
     void Write(const Json::Value& value)
     {
@@ -140,8 +160,12 @@ private:
         indent.append(kIndent);
         bool first = true;
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first)
+            if (!first) {
+                // The top level's other members can be large too (entities, their relationships).
+                if (write != nullptr && indent.size() == kIndent.size() && out.size() >= kPieceSize)
+                    Flush();
                 out += ',';
+            }
             first = false;
             const char* nameEnd = nullptr;
             const char* name = it.memberName(&nameEnd);
@@ -212,12 +236,15 @@ private:
         const size_t sample = std::max<size_t>(1, array.count / 32);
         WriteWithIndent("[");
         indent.append(kIndent);
-        for (size_t index = 0; index < array.count && exact; ++index) {
-            if (index == sample) {
+        for (size_t index = 0; index < array.count && exact && !stopped; ++index) {
+            if (index == sample && write == nullptr) {
                 ReserveForTheRest(head, index, array.count);
             }
-            if (index > 0)
+            if (index > 0) {
+                if (write != nullptr && out.size() >= kPieceSize)
+                    Flush();
                 out += ',';
+            }
             if (array.nextText) {
                 WriteIndent();
                 out.append(array.nextText());
@@ -306,6 +333,24 @@ bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMe
     text.out += '\n';
     out = std::move(text.out);
     return text.exact;
+}
+
+StyledJsonStream StreamStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMember& array,
+                                           const std::function<bool(std::string_view)>& write)
+{
+    if (!object.isObject())
+        return StyledJsonStream::NotExact;
+    StyledText text;
+    text.lazy = &array;
+    text.write = &write;
+    text.out.reserve(kPieceSize + kPieceSize / 4);
+    text.Write(object);
+    if (text.stopped)
+        return StyledJsonStream::Stopped;
+    if (!text.exact)
+        return StyledJsonStream::NotExact;
+    text.out += '\n';
+    return text.Flush() ? StyledJsonStream::Written : StyledJsonStream::Stopped;
 }
 
 bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out)

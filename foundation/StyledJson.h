@@ -31,6 +31,20 @@ struct StyledJsonArrayMember {
 // holds a zero byte: the caller then writes the whole value with WriteStyledJson.
 bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMember& array, std::string& out);
 
+// How a text given in pieces ended.
+enum class StyledJsonStream {
+    Written,   // the whole text went to `write`
+    Stopped,   // `write` returned false, and was given nothing more
+    NotExact,  // as WriteStyledJsonWithArray's false; part of the text may have gone to `write`
+};
+
+// WriteStyledJsonWithArray's text handed to `write` in pieces of about a megabyte as it is made,
+// so that a document's text is never held whole (only the pieces handed so far are ever
+// written, in order). On NotExact the caller discards what it was given and writes the whole
+// value with WriteStyledJson.
+StyledJsonStream StreamStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMember& array,
+                                           const std::function<bool(std::string_view)>& write);
+
 // The text one element of such an array member takes in WriteStyledJsonWithArray's output, from
 // its "{" to its "}", in `out`: texts kept for elements that did not change are joined again
 // without making their values. False under the same conditions as WriteStyledJsonWithArray.

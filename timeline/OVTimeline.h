@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "foundation/DictionaryFile.h"
 #include "foundation/FLData.h"
 #include "foundation/JsonSerializable.h"
+#include "foundation/StyledJson.h"
 #include "model/OVTimelineLookup.h"
 #include "timeline/OVSyncData.h"
 #include "timeline/OVTimeline_Auto.h"
@@ -214,6 +217,11 @@ public:
     // The styled text of ToJson (WriteStyledJson), as "timeline.json" holds it, made one event
     // at a time: a save holds the model and its text, never the whole JSON value as well.
     std::string ToStyledJsonText(const std::string& documentPath) const;
+    // The same text handed to `write` in pieces as it is made, so that a save never holds it
+    // whole. NotExact (a text with a zero byte): the caller discards what it got and writes
+    // ToStyledJsonText instead.
+    StyledJsonStream WriteStyledJsonText(const std::string& documentPath,
+                                         const std::function<bool(std::string_view)>& write) const;
     // Null with code 20 for a newer file version, code 3 without a usable "template". Objects
     // whose reader fails are left out with that reader's code in `error`. A member of the wrong
     // JSON type throws the JSON library's exception; nothing read so far outlives it.

@@ -145,6 +145,17 @@ std::string OVTimeline::ToStyledJsonText(const std::string& documentPath) const
     return WriteStyledJson(ToJson(documentPath));
 }
 
+StyledJsonStream OVTimeline::WriteStyledJsonText(const std::string& documentPath,
+                                                 const std::function<bool(std::string_view)>& write) const
+{
+    PathExistenceScope existence;
+    const Json::Value out = ToJsonWithoutEvents(documentPath);
+    auto next = events.items.begin();
+    const StyledJsonArrayMember eventArray{"events", events.items.size(),
+                                           [&next, &documentPath] { return (next++)->second->ToJson(documentPath); }};
+    return StreamStyledJsonWithArray(out, eventArray, write);
+}
+
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {

@@ -32,6 +32,7 @@
 #include <json/value.h>
 
 #include "document/OVDocument.h"
+#include "foundation/HeapSettings.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
@@ -459,6 +460,8 @@ int WritePageUpdates(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // As the program runs, so that "bench-load" and the conversions measure what it does.
+    ApplyHeapSettings();
     if (argc < 2) {
         return Usage();
     }

@@ -413,16 +413,28 @@ TEST_F(DocumentFilesTest, SaveKeepsTheOlderExtensionAndAPackageSavesTheSameTwice
     EXPECT_EQ(PackageTimelineJson(second), text);
 }
 
-// Platform services whose whole-file writes of "timeline.json" fail as on a full disk.
+// Platform services whose writes of "timeline.json", whole or in pieces, fail as on a full disk.
 class FullDiskPlatform : public OVGTKPlatformServices {
 public:
+    static bool IsTimelineJson(const std::string& path)
+    {
+        return path.size() >= 14 && path.compare(path.size() - 14, 14, "/timeline.json") == 0;
+    }
     bool WriteFile(const std::string& path, const std::string& text) override
     {
-        if (path.size() >= 14 && path.compare(path.size() - 14, 14, "/timeline.json") == 0) {
+        if (IsTimelineJson(path)) {
             errno = ENOSPC;
             return false;
         }
         return OVGTKPlatformServices::WriteFile(path, text);
+    }
+    bool WriteFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce) override
+    {
+        if (IsTimelineJson(path)) {
+            errno = ENOSPC;
+            return false;
+        }
+        return OVGTKPlatformServices::WriteFileWith(path, produce);
     }
 };
 
@@ -791,6 +803,9 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
         // Only the library writes a text with a zero byte: the whole value is written by it.
         {"zero byte", [&] { document.SetSelectedEventsTitle(c, std::string("Gam\0ma", 6)); }},
         {"zero byte undone", [&] { document.Undo(); }},
+        {"zero byte outside the events",
+         [&] { document.AddRelationshipToNewEntity(b, std::string("Or\0in", 5), roleId, 100); }},
+        {"zero byte outside the events undone", [&] { document.Undo(); }},
     };
     ASSERT_EQ(document.Save(error), 0) << error.message;
     for (const Step& step : steps) {
@@ -811,5 +826,10 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
     WaitForAutosave(document);
     EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
     EXPECT_NE(FreshText(document).find("Alpha four"), std::string::npos);
+    // The job, too, writes a text with a zero byte outside the events whole.
+    document.AddRelationshipToNewEntity(b, std::string("Or\0in", 5), roleId, 100);
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0) << error.message;
+    WaitForAutosave(document);
+    EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
     document.RemoveAutosaveFiles();
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -375,6 +376,10 @@ TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo)
     const Case cases[] = {
         {"CopyFile", [&](const std::string& target) { return services.CopyFile(Path("source.txt"), target); }},
         {"WriteFile", [&](const std::string& target) { return services.WriteFile(target, "written"); }},
+        {"WriteFileWith",
+         [&](const std::string& target) {
+             return services.WriteFileWith(target, [](AtomicFileSink& sink) { return sink.Write("written"); });
+         }},
         {"ZipFiles", [&](const std::string& target) { return services.ZipFiles({Path("member.txt")}, target); }},
     };
     for (const Case& c : cases) {
@@ -676,6 +681,49 @@ TEST_F(PlatformServicesTest, WriteFileReplacesWholeFilesOrNothing)
     EXPECT_FALSE(services.WriteFile(Path("missing/prefs.xml"), "x"));
     EXPECT_FALSE(services.WriteFile(dir, "x"));
     EXPECT_EQ(services.ListDirectory(dir, {}, false), std::vector<std::string>{Path("prefs.xml")});
+}
+
+// A file written in pieces holds them in order; abandoned or failed, the old file stays whole,
+// no temporary file is left, and errno tells why (0 when abandoned).
+TEST_F(PlatformServicesTest, WriteFileWithWritesPiecesOrLeavesTheOldFile)
+{
+    WriteText(Path("timeline.json"), "old");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::string> pieces;
+        bool produced;  // what `produce` returns
+        bool ok;
+        int errorNumber;
+        std::string content;  // of timeline.json afterwards
+    };
+    const std::string big(3 << 20, 'x');
+    const Case cases[] = {
+        {"pieces", Path("timeline.json"), {"{", big, "}\n"}, true, true, 0, "{" + big + "}\n"},
+        {"no piece", Path("timeline.json"), {}, true, true, 0, ""},
+        {"abandoned", Path("timeline.json"), {"{", "half"}, false, false, 0, "old"},
+        {"missing folder", Path("missing/timeline.json"), {"x"}, true, false, ENOENT, "old"},
+        {"a folder", dir, {"x"}, true, false, EISDIR, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("timeline.json"), "old");
+        errno = -1;
+        const bool ok = services.WriteFileWith(c.path, [&c](AtomicFileSink& sink) {
+            for (const std::string& piece : c.pieces) {
+                if (!sink.Write(piece))
+                    return false;
+            }
+            return c.produced;
+        });
+        const int number = errno;
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(number, c.errorNumber);
+        }
+        EXPECT_EQ(ReadText(Path("timeline.json")), c.content);
+        EXPECT_EQ(services.ListDirectory(dir, {}, false), std::vector<std::string>{Path("timeline.json")});
+    }
 }
 
 TEST_F(PlatformServicesTest, StreamsAndSmallOperations)

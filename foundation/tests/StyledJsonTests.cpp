@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -30,6 +31,14 @@ Json::Value Parse(const std::string& text)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
     return value;
+}
+
+// Where two texts first differ (npos when equal): a failure then names a place in a text of
+// megabytes instead of printing both.
+size_t FirstDifference(const std::string& a, const std::string& b)
+{
+    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return left == a.end() && right == b.end() ? std::string::npos : static_cast<size_t>(left - a.begin());
 }
 
 // The library's styled writer is the oracle: every layout rule and scalar form must give its
@@ -169,4 +178,97 @@ TEST(StyledJson, ElementTextsJoinIntoTheWholeText)
         std::string ignored;
         EXPECT_FALSE(WriteStyledJsonArrayElement(Parse(refused), ignored));
     }
+}
+
+// The text given in pieces is the library's text of the whole value, made of several pieces
+// none of which holds most of it; a refused piece ends the writing, and a text the layout cannot
+// reproduce (a zero byte in an element or in a member after the array) is reported as such.
+TEST(StyledJson, TextInPiecesIsTheWholeTextNeverHeldWhole)
+{
+    // About 3 MB of elements and 1.3 MB of a member before them.
+    const int count = 12000;
+    Json::Value whole = Parse("{\"events\": [], \"fileVersion\": 2, \"tags\": [\"t\", \"u\"]}");
+    Json::Value& entities = whole["entities"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < 6000; ++i)
+        entities.append(Parse("{\"guid\": \"N" + std::to_string(i) + "\", \"name\": \"Name of an entity here\"}"));
+    Json::Value& events = whole["events"];
+    for (int i = 0; i < count; ++i) {
+        Json::Value element;
+        element["guid"] = "E" + std::to_string(i);
+        element["tags"] = Parse(i % 3 ? "[\"a\", \"b\"]" : "[]");
+        element["title"] = "An event with a title of some length, and \u00e9 " + std::to_string(i * 7);
+        element["values"] = Parse("[{\"property\": \"P\", \"value\": 1.5}, {\"property\": \"Q\", \"value\": null}]");
+        events.append(element);
+    }
+    const std::string expected = LibraryText(whole);
+    Json::Value object = whole;
+    object["events"] = Json::Value(Json::arrayValue);
+
+    struct Case {
+        const char* name;
+        bool texts;        // elements given as their texts rather than as values
+        int zeroElement;   // the element whose title gets a zero byte, or -1
+        bool zeroAfter;    // a zero byte in "tags", after the array
+        int refusedPiece;  // the piece `write` refuses (counted from 1; -1 the last), or 0
+        StyledJsonStream expected;
+    };
+    const Case cases[] = {
+        {"values", false, -1, false, 0, StyledJsonStream::Written},
+        {"texts", true, -1, false, 0, StyledJsonStream::Written},
+        {"second piece refused", false, -1, false, 2, StyledJsonStream::Stopped},
+        {"last piece refused", true, -1, false, -1, StyledJsonStream::Stopped},
+        {"zero byte in a late element", false, count - 10, false, 0, StyledJsonStream::NotExact},
+        {"zero byte after the array", true, -1, true, 0, StyledJsonStream::NotExact},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value elements = events;
+        Json::Value head = object;
+        if (c.zeroElement >= 0)
+            elements[c.zeroElement]["title"] = std::string("before\0after", 12);
+        if (c.zeroAfter)
+            head["tags"][0] = std::string("t\0", 2);
+        std::vector<std::string> texts;
+        if (c.texts) {
+            for (const Json::Value& element : elements) {
+                texts.emplace_back();
+                ASSERT_TRUE(WriteStyledJsonArrayElement(element, texts.back()));
+            }
+        }
+        Json::ArrayIndex next = 0;
+        const StyledJsonArrayMember array =
+            c.texts ? StyledJsonArrayMember{"events", static_cast<size_t>(count), nullptr,
+                                            [&] { return std::string_view(texts[next++]); }}
+                    : StyledJsonArrayMember{"events", static_cast<size_t>(count), [&] { return elements[next++]; }};
+        int all = 0;
+        if (c.refusedPiece < 0) {
+            ASSERT_EQ(StreamStyledJsonWithArray(head, array, [&](std::string_view) { return ++all > 0; }),
+                      StyledJsonStream::Written);
+            next = 0;
+        }
+        const int refused = c.refusedPiece < 0 ? all : c.refusedPiece;
+        std::string joined;
+        int pieces = 0;
+        size_t largest = 0;
+        const StyledJsonStream result = StreamStyledJsonWithArray(head, array, [&](std::string_view piece) {
+            ++pieces;
+            if (pieces == refused)
+                return false;
+            largest = std::max(largest, piece.size());
+            joined.append(piece);
+            return true;
+        });
+        EXPECT_EQ(result, c.expected);
+        if (c.expected == StyledJsonStream::Written) {
+            EXPECT_EQ(FirstDifference(joined, expected), std::string::npos);
+            EXPECT_GE(pieces, 4);
+            EXPECT_LT(largest, expected.size() / 3);
+        } else if (c.expected == StyledJsonStream::Stopped) {
+            EXPECT_EQ(pieces, refused);
+            EXPECT_EQ(FirstDifference(joined, expected.substr(0, joined.size())), std::string::npos);
+        }
+    }
+    EXPECT_EQ(StreamStyledJsonWithArray(Json::Value(3), StyledJsonArrayMember{"events", 0, nullptr},
+                                        [](std::string_view) { return true; }),
+              StyledJsonStream::NotExact);
 }

@@ -455,8 +455,21 @@ TEST(OVTimelineJsonWriter, StyledTextIsTheLibrarysTextOfTheSave)
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = LoadText(c.text, error);
         ASSERT_TRUE(timeline) << error.message;
-        EXPECT_EQ(timeline->ToStyledJsonText("/tmp/doc.orvelzip"),
-                  library.write(timeline->ToJson("/tmp/doc.orvelzip")));
+        const std::string expected = library.write(timeline->ToJson("/tmp/doc.orvelzip"));
+        EXPECT_EQ(timeline->ToStyledJsonText("/tmp/doc.orvelzip"), expected);
+        // In pieces: the same text, or (a zero byte) the caller told to write the whole one.
+        std::string pieces;
+        const StyledJsonStream streamed =
+            timeline->WriteStyledJsonText("/tmp/doc.orvelzip", [&pieces](std::string_view piece) {
+                pieces.append(piece);
+                return true;
+            });
+        if (c.name == std::string("zero byte")) {
+            EXPECT_EQ(streamed, StyledJsonStream::NotExact);
+        } else {
+            EXPECT_EQ(streamed, StyledJsonStream::Written);
+            EXPECT_EQ(pieces, expected);
+        }
     }
 }
 

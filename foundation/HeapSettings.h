@@ -1,0 +1,11 @@
+#pragma once
+
+// The heap settings the program runs with, applied once at the start of main() before anything
+// is allocated in bulk.
+//
+// glibc keeps freed small blocks in "fast bins" unmerged and merges them all at once later
+// (malloc_consolidate). A timeline of 100,000 events is some six million small blocks: that late
+// merging and the searches through bins it leaves fragmented took a third to a half of opening
+// and closing one. Without fast bins a freed block is merged at once; the per-thread cache still
+// serves the common sizes without locking. Process-wide, so the benchmarks apply it too.
+void ApplyHeapSettings();
