@@ -154,6 +154,32 @@ describe("drop-down", () => {
     const square = dropdown.element.querySelector(".bselect-label .bselect-swatch") as HTMLElement;
     assert.equal(square.style.backgroundColor, "rgb(0, 0, 255)");
   });
+
+  test("the colour drop-down draws swatch words in the palette's colours", () => {
+    // The palette's values as the template editor's swatch table gives them.
+    const cases = [
+      { word: "midBlue", css: "rgb(0, 162, 239)" },
+      { word: "pureNavy", css: "rgb(0, 0, 128)" },
+      { word: "blue500", css: "rgb(33, 150, 243)" },
+      { word: "darkTeal", css: "rgb(10, 123, 117)" },
+      { word: "#336699", css: "rgb(51, 102, 153)" },
+    ];
+    const dropdown = new OVColorDropdown();
+    dropdown.setColors(cases.map((c, i) => ({ colorId: "c" + i, name: "Colour " + i, color: c.word })));
+    doc.body.append(dropdown.element);
+    dropdown.element.click();
+    const squares = [...dropdown.element.querySelectorAll("li .bselect-swatch")] as HTMLElement[];
+    assert.deepEqual(
+      squares.map((s) => s.style.backgroundColor),
+      cases.map((c) => c.css),
+    );
+    for (const [i, c] of cases.entries()) {
+      dropdown.setValue("Colour " + i);
+      const label = dropdown.element.querySelector(".bselect-label .bselect-swatch") as HTMLElement;
+      assert.equal(label.style.backgroundColor, c.css, c.word);
+    }
+    dropdown.element.remove();
+  });
 });
 
 const battles = [
