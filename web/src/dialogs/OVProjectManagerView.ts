@@ -22,6 +22,7 @@ export class OVProjectManagerView extends OVPromptView {
 
   constructor(element: HTMLElement) {
     super(element, '<ul class="syncLinkList"></ul>', '<button type="button" class="btn btn-primary" data-dismiss="modal">Done</button>');
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.setWindowTitle("Manage Sync Projects");
     this.list = this.find(".syncLinkList");
     this.list.addEventListener("click", (event) => this.clicked(event));

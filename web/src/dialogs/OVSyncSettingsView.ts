@@ -68,6 +68,7 @@ export class OVSyncSettingsView extends OVPromptView {
         '<p id="errorFieldScrivener" class="text-danger"></p>',
       '<button type="submit" class="btn btn-primary syncSettingsOk">OK</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.setWindowTitle("Project Sync Settings");
     this.checkbox().addEventListener("change", () => {
       this.settings.autoIgnoreNonText = this.checkbox().checked;
