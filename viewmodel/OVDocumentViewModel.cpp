@@ -1,5 +1,11 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "foundation/TextUtils.h"
@@ -20,6 +26,22 @@ namespace {
 constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
                                               OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
                                               OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
+
+// Offers a large reserved buffer to the kernel for huge pages before it is written: on virtual
+// machines each 4 KB page fault of a fresh buffer took about 15 us, so writing 37 MB of base64
+// into one cost a quarter of a large update (Linux with transparent huge pages in "madvise" mode;
+// elsewhere the hint is ignored, as DelimitedTextReader's buffers do).
+void OfferHugePages(std::string& buffer)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    if (buffer.capacity() < 4 * kHugePage)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t alignedEnd = (begin + buffer.capacity()) & ~(kHugePage - 1);
+    if (alignedEnd > alignedBegin)
+        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+}
 
 }  // namespace
 
@@ -77,11 +99,26 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
     OVEventUpdates* record = nullptr;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const Guid& id = (*link)->GetId();
-        auto [found, inserted] = records->try_emplace(id);
-        record = &found->second;
-        if (inserted) {
-            record->id = id;
+        // A change that walks the timeline in id order adds its records in that order: the last
+        // record, or a new one after it, is found without a search.
+        OVEventUpdates* found = nullptr;
+        const auto last = records->empty() ? records->end() : std::prev(records->end());
+        if (last != records->end() && last->first == id) {
+            found = &last->second;
+        } else if (last == records->end() || last->first < id) {
+            found = &records
+                         ->emplace_hint(records->end(), std::piecewise_construct, std::forward_as_tuple(id),
+                                        std::forward_as_tuple())
+                         ->second;
+            found->id = id;
+        } else {
+            auto [at, inserted] = records->try_emplace(id);
+            found = &at->second;
+            if (inserted) {
+                found->id = id;
+            }
         }
+        record = found;
         if (*link != event) {
             record->childrenDirty = true;
             records = &record->childUpdates;
@@ -380,6 +417,7 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
         // Only a hint: when it cannot be had, the encoder's own allocation fails and says so.
         try {
             encoded.reserve(length / 3 * 4 + 4);
+            OfferHugePages(encoded);
         } catch (const std::exception&) {
         }
         record.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& chunk) {
