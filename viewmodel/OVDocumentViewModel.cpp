@@ -85,6 +85,11 @@ void OVDocumentViewModel::ObjectDestroyed(void* owner)
 
 OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
 {
+    return GetEventRecord(event, nullptr);
+}
+
+OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event, RecordCursor* cursor)
+{
     // The chain from the event up to its root ancestor, walked without recursion; the bound
     // only guards against a parent loop the model would never build. Called for nearly every
     // change, so it reuses one buffer and sets an id only on the record it creates.
@@ -99,26 +104,34 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
     OVEventUpdates* record = nullptr;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const Guid& id = (*link)->GetId();
-        // A change that walks the timeline in id order adds its records in that order: the last
-        // record, or a new one after it, is found without a search.
-        OVEventUpdates* found = nullptr;
-        const auto last = records->empty() ? records->end() : std::prev(records->end());
-        if (last != records->end() && last->first == id) {
-            found = &last->second;
-        } else if (last == records->end() || last->first < id) {
-            found = &records
-                         ->emplace_hint(records->end(), std::piecewise_construct, std::forward_as_tuple(id),
-                                        std::forward_as_tuple())
-                         ->second;
-            found->id = id;
+        // Where the record goes when it is new: after the last one for a change that walks the
+        // timeline in id order, or beside the previous record of a loop that keeps a cursor.
+        auto hint = records->end();
+        if (cursor && records == &updates.eventUpdates && cursor->valid)
+            hint = cursor->next;
+        const bool before = hint == records->end() || id < hint->first;
+        const bool after = hint == records->begin() || std::prev(hint)->first < id;
+        auto at = records->end();
+        if (hint != records->end() && hint->first == id) {
+            at = hint;
+        } else if (hint != records->begin() && std::prev(hint)->first == id) {
+            at = std::prev(hint);
+        } else if (before && after) {
+            at = records->emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(id),
+                                       std::forward_as_tuple());
+            at->second.id = id;
         } else {
-            auto [at, inserted] = records->try_emplace(id);
-            found = &at->second;
+            bool inserted = false;
+            std::tie(at, inserted) = records->try_emplace(id);
             if (inserted) {
-                found->id = id;
+                at->second.id = id;
             }
         }
-        record = found;
+        if (cursor && records == &updates.eventUpdates) {
+            cursor->next = std::next(at);
+            cursor->valid = true;
+        }
+        record = &at->second;
         if (*link != event) {
             record->childrenDirty = true;
             records = &record->childUpdates;
