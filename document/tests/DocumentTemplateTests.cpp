@@ -517,8 +517,9 @@ TEST(UpdateTemplateTest, TypeChangeConvertsValuesAndIconChangeDoesNot)
     EXPECT_EQ(fixture.ValueText(*none, kCount), "No");
 }
 
-// A type change over a thousand values, ten to a parent: every value converted and sent once in
-// the update, nested under its parent; one Undo gives back the whole timeline, byte for byte.
+// A type change over a thousand values, ten to a parent, with a new colour word: every value
+// converted and sent once in the update with the new colour, nested under its parent; one Undo
+// gives back the whole timeline, byte for byte.
 TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
 {
     TemplateDocument fixture;
@@ -544,6 +545,8 @@ TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
 
     Json::Value edited = fixture.ViewModel();
     (*FindById(edited["properties"], "propertyId", kCount))["type"] = "boolean";
+    // Every event is red: a new colour word reaches each of them in the same update.
+    (*FindById(edited["colors"], "colorId", kRed))["color"] = "teal";
     fixture.Apply(edited);
     const OVProperty& property = *fixture.Template().GetProperty(kCount);
     ASSERT_EQ(property.GetType().code, OVPropertyType::kBoolean);
@@ -572,6 +575,7 @@ TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
         const OVEvent* event = fixture.Timeline().GetEvent(id);
         ASSERT_NE(event, nullptr);
         EXPECT_EQ(event->GetParent() ? event->GetParent()->GetId() : Guid(), parent) << id.ToString();
+        EXPECT_EQ((*record)["color"].asString(), "teal") << id.ToString();
         if (expected.count(id)) {
             EXPECT_EQ((*record)["valueUpdates"][property.GetName()].asString(), expected[id] ? yesText : noText)
                 << id.ToString();
@@ -581,6 +585,7 @@ TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
     }
     for (const auto& [id, yes] : expected)
         EXPECT_EQ(seen[id], 1) << id.ToString();
+    EXPECT_EQ(seen.size(), fixture.Timeline().GetEvents().size()) << "every event, for its colour";
 
     fixture.document.Undo();
     fixture.document.FlushEventGroup();
