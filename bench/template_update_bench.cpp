@@ -10,11 +10,12 @@
 // Measured (release build, shared eight-core machine at load 11 to 20): UnchangedTemplate
 // 4.6 ms (2.0 s before unchanged parts skipped the events' refresh); ViewModelJson 71 to 136 us
 // (Historical.xml, 7,116 base64 bytes). PropertyTypeChange, CPU time, the earlier code run in
-// turn with the current one at load 12 to 14: 1.62 to 1.82 s before, 1.16 to 1.36 s after ids
-// compared inline, update records appended in id order without a search and the 37 MB update
-// written into huge pages (its 4 KB page faults alone took 0.1 to 0.5 s here). Still over the
-// goal: converting the values (a new value, its undo step and the refresh of that event) takes
-// about 0.5 s, writing and encoding the 100,000 changed records about 0.4 s, freeing them 0.1 s.
+// turn with the current one five times at load 12 to 17: 1.62 to 1.95 s before, 1.16 to 1.65 s
+// after (0.64 to 0.84 of the earlier run beside it), with ids compared inline, update records
+// found beside the last one instead of searched for, and the 37 MB update written into huge
+// pages (its 4 KB page faults alone took 0.1 to 0.5 s here). Still over the goal: converting the
+// values (a new value, its undo step and the refresh of that event) takes about 0.5 s, writing
+// and encoding the 100,000 changed records about 0.4 s, freeing them 0.1 s.
 // "pushed MB" is the base64 update the page receives.
 
 #include <benchmark/benchmark.h>
