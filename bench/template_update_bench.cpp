@@ -8,10 +8,15 @@
 // ViewModelJson: GetTemplateViewModelJson of the largest standard template file. Goal: under 1 ms.
 //
 // Measured (release build, shared eight-core machine at load 11 to 20): UnchangedTemplate
-// 4.6 ms (2.0 s before unchanged parts skipped the events' refresh); PropertyTypeChange 1.78 s,
-// over the goal: the model's conversion of each value (a new value, its undo step and the view
-// model's refresh of that event) takes about 0.8 s and the flush that encodes the 100,000 changed
-// event records about 0.6 s; ViewModelJson 71 to 136 us (Historical.xml, 7,116 base64 bytes).
+// 4.6 ms (2.0 s before unchanged parts skipped the events' refresh); ViewModelJson 71 to 136 us
+// (Historical.xml, 7,116 base64 bytes). PropertyTypeChange, CPU time, the earlier code run in
+// turn with the current one five times at load 12 to 17: 1.62 to 1.95 s before, 1.16 to 1.65 s
+// after (0.64 to 0.84 of the earlier run beside it), with ids compared inline, update records
+// found beside the last one instead of searched for, and the 37 MB update written into huge
+// pages (its 4 KB page faults alone took 0.1 to 0.5 s here). Still over the goal: converting the
+// values (a new value, its undo step and the refresh of that event) takes about 0.5 s, writing
+// and encoding the 100,000 changed records about 0.4 s, freeing them 0.1 s.
+// "pushed MB" is the base64 update the page receives.
 
 #include <benchmark/benchmark.h>
 
@@ -122,14 +127,18 @@ void BM_PropertyTypeChange(benchmark::State& state)
             property["type"] = "boolean";
     }
     const std::string text = CompactJsonWriter().Write(edited);
+    size_t pushed = 0;
     for (auto _ : state) {
+        const size_t before = document->bytes;
         document->UpdateTemplate(text);
         state.PauseTiming();
+        pushed = document->bytes - before;
         document->Undo();
         document->FlushEventGroup();
         state.ResumeTiming();
     }
     state.counters["values"] = static_cast<double>(most);
+    state.counters["pushed MB"] = static_cast<double>(pushed) / 1e6;
 }
 BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(3);
 

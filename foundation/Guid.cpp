@@ -144,17 +144,12 @@ std::string Guid::ToString() const
     return text;
 }
 
-bool Guid::operator==(const Guid& other) const
+bool Guid::EqualsSlow(const Guid& other) const
 {
     return size == other.size && std::memcmp(Bytes(), other.Bytes(), size) == 0;
 }
 
-bool Guid::operator!=(const Guid& other) const
-{
-    return !(*this == other);
-}
-
-bool Guid::operator<(const Guid& other) const
+bool Guid::LessSlow(const Guid& other) const
 {
     const size_t common = std::min(size, other.size);
     const int order = common == 0 ? 0 : std::memcmp(Bytes(), other.Bytes(), common);

@@ -4,8 +4,10 @@
 // values, never as texts: parsing ignores case, the text form is upper-case.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -36,11 +38,26 @@ public:
     // Length of the text form (36 for every 16-byte value).
     size_t TextLength() const;
 
-    bool operator==(const Guid& other) const;
-    bool operator!=(const Guid& other) const;
+    bool operator==(const Guid& other) const
+    {
+        if (size == kInline && other.size == kInline)
+            return std::memcmp(inlineSlots.data(), other.inlineSlots.data(), kInline) == 0;
+        return EqualsSlow(other);
+    }
+    bool operator!=(const Guid& other) const { return !(*this == other); }
     // Lexicographic over the unsigned bytes; a prefix sorts first. For 16-byte values this is
-    // the order of the text forms.
-    bool operator<(const Guid& other) const;
+    // the order of the text forms. Inline, on two words for the usual 16 bytes: the model's maps
+    // compare ids for nearly every change.
+    bool operator<(const Guid& other) const
+    {
+        if (size == kInline && other.size == kInline) {
+            const uint64_t high = HighWord(), otherHigh = other.HighWord();
+            if (high != otherHigh)
+                return high < otherHigh;
+            return LowWord() < other.LowWord();
+        }
+        return LessSlow(other);
+    }
 
     // True when every byte is zero (also for a value without bytes).
     bool IsNull() const;
@@ -50,6 +67,20 @@ public:
 
 private:
     static constexpr size_t kInline = 16;
+
+    // Bytes 0-7 and 8-15 of an inline value as big-endian numbers, so they compare as the bytes do.
+    uint64_t HighWord() const { return Word(0); }
+    uint64_t LowWord() const { return Word(8); }
+    uint64_t Word(size_t offset) const
+    {
+        uint64_t word;
+        std::memcpy(&word, inlineSlots.data() + offset, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        return word;
+    }
+    bool EqualsSlow(const Guid& other) const;
+    bool LessSlow(const Guid& other) const;
 
     // Every created and well-formed value fits inline; only malformed text longer than 32
     // digits spills to the heap.

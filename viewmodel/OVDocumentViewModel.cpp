@@ -1,6 +1,9 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include <sys/mman.h>
@@ -24,18 +27,20 @@ constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        O
                                               OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
                                               OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
 
-// Asks the kernel to back a large text's reserved buffer with huge pages. The first write to
-// fresh memory costs a fault per page, which made up most of the time of a large update; huge
-// pages take a fraction of the faults. Only a hint: where it is refused, nothing changes.
-void AdviseHugePages(std::string& buffer)
+// Offers a large reserved buffer to the kernel for huge pages before it is written: on virtual
+// machines each 4 KB page fault of a fresh buffer took about 15 us, so writing 37 MB of base64
+// into one cost a quarter of a large update (Linux with transparent huge pages in "madvise" mode;
+// elsewhere the hint is ignored, as DelimitedTextReader's buffers do).
+void OfferHugePages(std::string& buffer)
 {
-    constexpr uintptr_t kPage = 4096;
+    constexpr size_t kHugePage = 2u << 20;
+    if (buffer.capacity() < 4 * kHugePage)
+        return;
     const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const uintptr_t last = (begin + buffer.capacity()) & ~(kPage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    const uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t alignedEnd = (begin + buffer.capacity()) & ~(kHugePage - 1);
+    if (alignedEnd > alignedBegin)
+        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -80,6 +85,11 @@ void OVDocumentViewModel::ObjectDestroyed(void* owner)
 
 OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
 {
+    return GetEventRecord(event, nullptr);
+}
+
+OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event, RecordCursor* cursor)
+{
     // The chain from the event up to its root ancestor, walked without recursion; the bound
     // only guards against a parent loop the model would never build. Called for nearly every
     // change, so it reuses one buffer and sets an id only on the record it creates.
@@ -94,11 +104,34 @@ OVEventUpdates& OVDocumentViewModel::GetEventRecord(OVEvent* event)
     OVEventUpdates* record = nullptr;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const Guid& id = (*link)->GetId();
-        auto [found, inserted] = records->try_emplace(id);
-        record = &found->second;
-        if (inserted) {
-            record->id = id;
+        // Where the record goes when it is new: after the last one for a change that walks the
+        // timeline in id order, or beside the previous record of a loop that keeps a cursor.
+        auto hint = records->end();
+        if (cursor && records == &updates.eventUpdates && cursor->valid)
+            hint = cursor->next;
+        const bool before = hint == records->end() || id < hint->first;
+        const bool after = hint == records->begin() || std::prev(hint)->first < id;
+        auto at = records->end();
+        if (hint != records->end() && hint->first == id) {
+            at = hint;
+        } else if (hint != records->begin() && std::prev(hint)->first == id) {
+            at = std::prev(hint);
+        } else if (before && after) {
+            at = records->emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(id),
+                                       std::forward_as_tuple());
+            at->second.id = id;
+        } else {
+            bool inserted = false;
+            std::tie(at, inserted) = records->try_emplace(id);
+            if (inserted) {
+                at->second.id = id;
+            }
         }
+        if (cursor && records == &updates.eventUpdates) {
+            cursor->next = std::next(at);
+            cursor->valid = true;
+        }
+        record = &at->second;
         if (*link != event) {
             record->childrenDirty = true;
             records = &record->childUpdates;
@@ -392,7 +425,7 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
     if (estimate >= static_cast<double>(kTailRoom)) {
         try {
             encoded.reserve(static_cast<size_t>(estimate) + kTailRoom);
-            AdviseHugePages(encoded);
+            OfferHugePages(encoded);
             encoding = true;
         } catch (const std::exception&) {
         }
@@ -423,7 +456,7 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
         // Only a hint: when it cannot be had, the encoder's own allocation fails and says so.
         try {
             encoded.reserve(length / 3 * 4 + 4);
-            AdviseHugePages(encoded);
+            OfferHugePages(encoded);
         } catch (const std::exception&) {
         }
         record.AppendJson(text, extras, [&encoded, &encodedWhole](std::string& chunk) {

@@ -87,6 +87,13 @@ public:
     // The event's record in its place in the record tree (under its ancestors' records, whose
     // children flags are set), created when absent.
     OVEventUpdates& GetEventRecord(OVEvent* event);
+    // Where a loop over the events in id order found its last top-level record; records found
+    // next to it need no search. Good while no record is removed.
+    struct RecordCursor {
+        std::map<Guid, OVEventUpdates>::iterator next;
+        bool valid = false;
+    };
+    OVEventUpdates& GetEventRecord(OVEvent* event, RecordCursor* cursor);
     // Sets "suggestions" and "todos" from the timeline.
     void WriteNotificationLists(Json::Value& json) const;
     // The record being collected, for the writers of whole states and for tests.

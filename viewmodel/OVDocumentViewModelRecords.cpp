@@ -377,11 +377,12 @@ void OVDocumentViewModel::RefilterAllEvents()
 
 void OVDocumentViewModel::RefreshAllEventColors()
 {
+    RecordCursor cursor;
     for (const auto& [id, event] : observedEvents) {
         if (IsGone(event)) {
             continue;
         }
-        OVEventUpdates& record = GetEventRecord(event);
+        OVEventUpdates& record = GetEventRecord(event, &cursor);
         record.color = ColorText(*event);
         record.colorDirty = true;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -514,6 +515,82 @@ TEST(UpdateTemplateTest, TypeChangeConvertsValuesAndIconChangeDoesNot)
     fixture.Apply(edited);
     EXPECT_EQ(fixture.ValueText(*some, kCount), "Yes");
     EXPECT_EQ(fixture.ValueText(*none, kCount), "No");
+}
+
+// A type change over a thousand values, ten to a parent, with a new colour word: every value
+// converted and sent once in the update with the new colour, nested under its parent; one Undo
+// gives back the whole timeline, byte for byte.
+TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
+{
+    TemplateDocument fixture;
+    const char* const texts[] = {"0", "3", "-7", "1200", nullptr};
+    std::map<Guid, bool> expected;  // the yes/no a value becomes: any number but 0 is yes
+    std::vector<Guid> parents;
+    std::vector<Guid> children;
+    for (int i = 0; i < 1000; ++i) {
+        OVEvent* event = fixture.AddEventAt("Event " + std::to_string(i), int64_t(i) * 3600);
+        (i % 10 == 0 ? parents : children).push_back(event->GetId());
+        if (const char* text = texts[i % 5]) {
+            fixture.Timeline().SetEventValueFromText(event->GetId(), kCount, text);
+            expected[event->GetId()] = std::string(text) != "0";
+        }
+    }
+    for (size_t p = 0; p < parents.size(); ++p) {
+        auto group = fixture.document.MakeEventGroup();
+        fixture.Timeline().SetEventParent(std::vector<Guid>(children.begin() + p * 9, children.begin() + p * 9 + 9),
+                                          parents[p], true);
+    }
+    fixture.Settle();
+    const std::string before = Compact(fixture.Timeline().ToJson(""));
+
+    Json::Value edited = fixture.ViewModel();
+    (*FindById(edited["properties"], "propertyId", kCount))["type"] = "boolean";
+    // Every event is red: a new colour word reaches each of them in the same update.
+    (*FindById(edited["colors"], "colorId", kRed))["color"] = "teal";
+    fixture.Apply(edited);
+    const OVProperty& property = *fixture.Template().GetProperty(kCount);
+    ASSERT_EQ(property.GetType().code, OVPropertyType::kBoolean);
+    for (const auto& [id, yes] : expected) {
+        const OVValue* value = fixture.Timeline().GetEvent(id)->GetValue(kCount);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetValue().GetBool(), yes) << id.ToString();
+    }
+
+    // Every event with a value is in the one update, once, with its new text; children only
+    // under their parent.
+    const std::string yesText = property.DisplayValue(FLLibrary::FLData(true)).GetValue();
+    const std::string noText = property.DisplayValue(FLLibrary::FLData(false)).GetValue();
+    ASSERT_NE(yesText, noText);
+    EXPECT_EQ(CountCalls(fixture.document, "SendUpdates"), 1);
+    const Json::Value update = CommandTest::JsonOf(CommandTest::LastText(fixture.document, "SendUpdates"));
+    std::map<Guid, int> seen;
+    std::vector<std::pair<const Json::Value*, Guid>> pending;
+    for (const Json::Value& record : update["eventUpdates"])
+        pending.emplace_back(&record, Guid());
+    while (!pending.empty()) {
+        const auto [record, parent] = pending.back();
+        pending.pop_back();
+        const Guid id((*record)["id"].asString());
+        ++seen[id];
+        const OVEvent* event = fixture.Timeline().GetEvent(id);
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->GetParent() ? event->GetParent()->GetId() : Guid(), parent) << id.ToString();
+        EXPECT_EQ((*record)["color"].asString(), "teal") << id.ToString();
+        if (expected.count(id)) {
+            EXPECT_EQ((*record)["valueUpdates"][property.GetName()].asString(), expected[id] ? yesText : noText)
+                << id.ToString();
+        }
+        for (const Json::Value& child : (*record)["childUpdates"])
+            pending.emplace_back(&child, id);
+    }
+    for (const auto& [id, yes] : expected)
+        EXPECT_EQ(seen[id], 1) << id.ToString();
+    EXPECT_EQ(seen.size(), fixture.Timeline().GetEvents().size()) << "every event, for its colour";
+
+    fixture.document.Undo();
+    fixture.document.FlushEventGroup();
+    EXPECT_EQ(Compact(fixture.Timeline().ToJson("")), before);
+    EXPECT_EQ(fixture.Template().GetProperty(kCount)->GetType().code, OVPropertyType::kNumber);
 }
 
 // With two fading properties the later one in the list fades events, whatever their Guid order.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <map>
 #include <random>
@@ -86,8 +88,35 @@ TEST(Guid, NullAndComparison)
     EXPECT_TRUE(full < short15Bigger);  // bytes decide before length
     EXPECT_FALSE(full < full);
 
-    // Bytes compare as unsigned values, so 0x80 sorts after 0x7F.
-    EXPECT_TRUE(Guid("7F000000-0000-0000-0000-000000000000") < Guid("80000000-0000-0000-0000-000000000000"));
+    // Bytes compare as unsigned values, so 0x80 sorts after 0x7F, in every byte: the first
+    // difference decides, wherever it lies.
+    struct Case {
+        const char* lower;
+        const char* higher;
+    };
+    const Case cases[] = {
+        {"7F000000-0000-0000-0000-000000000000", "80000000-0000-0000-0000-000000000000"},
+        {"00000000-0000-007F-0000-000000000000", "00000000-0000-0080-0000-000000000000"},
+        {"00000000-0000-0000-7F00-000000000000", "00000000-0000-0000-8000-000000000000"},
+        {"00000000-0000-0000-0000-00000000007F", "00000000-0000-0000-0000-000000000080"},
+        {"12345678-9ABC-DEF0-FFFF-FFFFFFFFFFFF", "12345678-9ABC-DEF1-0000-000000000000"},
+        {"FFFFFFFF-FFFF-FFFF-0000-0000000000FE", "FFFFFFFF-FFFF-FFFF-0000-0000000000FF"},
+        {"01FFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "02000000-0000-0000-0000-000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lower) + " < " + c.higher);
+        const Guid lower(c.lower);
+        const Guid higher(c.higher);
+        EXPECT_TRUE(lower < higher);
+        EXPECT_FALSE(higher < lower);
+        EXPECT_FALSE(lower == higher);
+        EXPECT_TRUE(lower != higher);
+        std::string lowerCase = c.lower;
+        std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(), [](char ch) { return std::tolower(ch); });
+        EXPECT_TRUE(lower == Guid(lowerCase));
+        EXPECT_FALSE(lower < Guid(c.lower));
+        EXPECT_EQ(std::memcmp(lower.Bytes(), higher.Bytes(), 16) < 0, true);
+    }
 }
 
 TEST(Guid, ValueOrderIsTextOrder)

@@ -4,7 +4,8 @@
 On a new "Basic" timeline the user opens "Timeline Settings", adds a property,
 names it and presses OK: the page sends the edited template once, the document applies it as
 one undoable step and sends the template back; Undo removes the property again. "Save As
-Custom Template..." under the name "My Plot" writes the template file.
+Custom Template..." under the name "My Plot" writes the template file, and the welcome screen of
+a new window lists "My Plot" among the custom templates.
 """
 
 import os
@@ -33,6 +34,10 @@ const bridge = window.ApplicationInterface;
 const send = bridge.updateTemplate;
 bridge.updateTemplate = function (...args) { window.sentTemplates++; return send.apply(this, args); };
 """
+
+
+# The names on the welcome screen's custom template tiles, as drawn.
+CUSTOM_TILES = "return [...document.querySelectorAll('#customCollection:not(.hidden) .templateItem .templateLabel')].map((l) => l.textContent);"
 
 
 def is_disabled(element):
@@ -118,6 +123,20 @@ class TemplateSettings(unittest.TestCase):
         self.find(session, f"{DIALOG} .cancelButton").click()
         wait_until(lambda: not shown(session, DIALOG), 60, "Cancel closing the editor")
         self.assertEqual(session.run("return window.sentTemplates;"), 1, "Cancel sends nothing")
+
+        # File > New opens a window on the welcome screen, which lists the saved template.
+        driver = session.driver
+        first = driver.current_window_handle
+        before = set(driver.window_handles)
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'newDoc', false);")
+        opened = wait_until(lambda: (set(driver.window_handles) - before or {None}).pop(), 60, "a new window")
+        driver.switch_to.window(opened)
+        session.wait_for_welcome()
+        tiles = wait_until(lambda: (lambda names: names if "My Plot" in names else None)(session.run(CUSTOM_TILES)), 60, "My Plot on the welcome screen")
+        self.assertEqual(tiles, ["My Plot"], "the one custom template, under the name it was saved with")
+        driver.close()
+        wait_until(lambda: opened not in driver.window_handles, 60, "the new window closed")
+        driver.switch_to.window(first)
 
 
 if __name__ == "__main__":

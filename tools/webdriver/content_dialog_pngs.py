@@ -8,7 +8,9 @@ display (scripts/content-dialog-pngs.sh provides one).
 - display-settings.png: Display Settings with "Tags" in the left column;
 - import-csv.png, export-csv.png: the separated-text import's second page and the export;
 - notifications.png: the Notifications panel with two suggestions and two reminders;
-- tips.png: the second "Getting Started" tip.
+- tips.png: the second "Getting Started" tip;
+- add-bookmark.png, shift-events.png, find-replace.png: the small prompts (Enter Name, Enter
+  Duration, Find And Replace).
 """
 
 import os
@@ -101,6 +103,17 @@ def main():
         session.wait_for("document.getElementById('onboardingModal').style.display === 'block'", "the tips dialog")
         session.driver.find_element(By.CSS_SELECTOR, "#onboardingModal .nextButton").click()
         shoot(session, os.path.join(out, "tips.png"))
+        session.run("window.mainApp.removeExistingModal();")
+
+        for show, slot, name in (
+            ("showAddBookmarkModal", "enterNameModal", "add-bookmark.png"),
+            ("showShiftEventsModal", "enterDurationModal", "shift-events.png"),
+            ("showFindReplaceModal", "findReplaceModal", "find-replace.png"),
+        ):
+            session.run(f"window.mainApp.{show}();")
+            session.wait_for(f"document.getElementById('{slot}').style.display === 'block'", slot)
+            shoot(session, os.path.join(out, name))
+            session.run("window.mainApp.removeExistingModal();")
 
 
 if __name__ == "__main__":

@@ -26,6 +26,10 @@
   Text sizes are injected as the page's measuring pass gives them (8 + 7 pixels a character of
   the title, 15 high), so the figures are the layout's own.
 - the inspector on the 10,000 events: one event selected, all selected, the predecessor form;
+- Add Event and Manage Entities on a generated "Basic" timeline of 10,000 events and 2,000
+  entities (half people, half categories): each dialog from the call that opens it until it is
+  laid out, Add Event with its parent list of every event, Manage Entities with the entity lists
+  the document would push; then the first group of Manage Entities opened by a click;
 - the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
   with a warning or an event row in the other tabs): from setSyncData until the tree has drawn
   it, and each switch between the three tabs until the new tab is drawn.
@@ -84,6 +88,8 @@ LIMITS = {
     "inspector, all 10k events' data until painted (ms)": 300,
     "inspector, all 10k selected, from the selection until painted (ms)": 300,
     "inspector, predecessor form opened (ms)": 100,
+    "Add Event on 10k events, opened with its parent list (ms)": 200,
+    "Manage Entities with 2,000 entities, opened (ms)": 300,
 }
 
 # The layout workloads, on "Basic" (lane type Person): 4,000 top events of which 2,000 have three
@@ -95,6 +101,11 @@ LAYOUT_WORKLOADS = {
     "layout-50": ["--seed", "26", "--shape", "4000,3", "--parents", "2000", "--values", "0", "--tags", "0",
                   "--tags-per-event", "0", "--entities", "100", "--relationships", "200", "Basic"],
 }
+
+# The dialogs' workload: the 10k shape on "Basic" with 2,000 entities, alternating between
+# Person and Category, so the dialogs list the template's own types.
+DIALOG_WORKLOAD = ["--seed", "26", "--shape", "9000,10,10", "--parents", "90,10", "--values", "0", "--tags", "0",
+                   "--tags-per-event", "0", "--entities", "2000", "--relationships", "500", "Basic"]
 
 # The panning workloads, on "Basic": 2,000 events, and 20,000 (5,000 with three children) with 100
 # entities. The generated documents name no lane type, so both lie in the one lane of all events.
@@ -510,6 +521,76 @@ range.form.hide();
 return { oneMs: oneRun.inspector, manyMs: manyRun.inspector, oneSelection: oneRun.selection, manySelection: manyRun.selection, warm: warm.inspector, back: back.inspector, candidatesMs, formMs, offered, events: all.length, predecessors: one.rangeValues[rangeId].predecessors.length };
 """
 
+# Add Event and Manage Entities opened on the loaded timeline, each until laid out; the first
+# opening builds the dialog, so each is opened three times and the worst is the figure. The page
+# was rebuilt for the update: it gets back the template the document sent, and the entity lists
+# the document would send for the timeline's entities.
+DIALOGS = """
+const app = window.mainApp;
+const timeline = app.timeline;
+app.inspectorModel.set("template", window.benchTemplate);
+const noEvent = { eventId: "00000000-0000-0000-0000-000000000000", eventLabel: "", offsetString: "", baseString: "start" };
+const byType = {};
+for (const entity of timeline.entities().models) {
+  const type = String(entity.get("type"));
+  (byType[type] = byType[type] || []).push({ entityId: entity.id, name: entity.get("name"), notes: "", color: entity.get("color") || "red",
+    icon: "star", createPosition: "", destroyPosition: "", createEvent: noEvent, destroyEvent: noEvent });
+}
+const bytes = new TextEncoder().encode(JSON.stringify(byType));
+let text = "";
+for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+app.setInspectorEntities(btoa(text));
+const opened = (show, id) => {
+  const start = performance.now();
+  show();
+  const element = document.getElementById(id);
+  void element.offsetHeight;
+  const ms = performance.now() - start;
+  return { ms, element };
+};
+const close = (element) => element.querySelector(".close").click();
+const result = { events: timeline.flattenedEventList().length, entities: timeline.entities().length, addEvent: [], manage: [] };
+for (let k = 0; k < 3; k++) {
+  const run = opened(() => app.showAddEventModal(), "addEventModal");
+  result.addEvent.push(run.ms);
+  result.parents = app.dialogs.get("addEventModal").view.parentDropdown.optionLabels().length;
+  close(run.element);
+}
+for (let k = 0; k < 3; k++) {
+  const run = opened(() => app.showManageEntitiesModal(), "manageEntitiesModal");
+  result.manage.push(run.ms);
+  if (k === 2) {
+    const heading = run.element.querySelector(".ovEditorGroupHeading");
+    const start = performance.now();
+    heading.click();
+    void run.element.offsetHeight;
+    result.group = performance.now() - start;
+    result.groupItems = run.element.querySelectorAll(".ovEditorGroup.open .ovEditorItem").length;
+    result.groups = [...run.element.querySelectorAll(".ovEditorGroupHeading")].map((h) => h.textContent.trim());
+  }
+  close(run.element);
+}
+return result;
+"""
+
+
+def dialog_times(program, tool, folder):
+    out = os.path.join(folder, "dialogs")
+    os.makedirs(out, exist_ok=True)
+    timeline = os.path.join(out, "timeline.json")
+    if not os.path.exists(os.path.join(out, "first.txt")):
+        subprocess.run([tool, "generate", *DIALOG_WORKLOAD[:-1], DIALOG_WORKLOAD[-1], timeline], check=True)
+        subprocess.run([tool, "page-updates", "--deltas", "0", timeline, out], check=True)
+    with open(os.path.join(out, "first.txt"), encoding="ascii") as text:
+        first = text.read()
+    session = basic_session(program)
+    try:
+        session.run("window.benchTemplate = window.mainApp.inspectorModel.get('template');")
+        load_first(session, first)
+        return session.run(DIALOGS)
+    finally:
+        session.close()
+
 
 def make_updates(tool, folder, name, deltas):
     out = os.path.join(folder, name)
@@ -837,6 +918,18 @@ def main():
             f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
             f"95th {percentile(pan['floor'], 0.95):.1f} ms"
         )
+
+    dialogs = dialog_times(program, tool, folder)
+    figures["Add Event on 10k events, opened with its parent list (ms)"] = max(dialogs["addEvent"])
+    figures["Manage Entities with 2,000 entities, opened (ms)"] = max(dialogs["manage"])
+    notes.append(
+        f"dialogs on {dialogs['events']} events and {dialogs['entities']} entities: Add Event opened in "
+        + ", ".join(f"{t:.1f}" for t in dialogs["addEvent"])
+        + f" ms ({dialogs['parents']} parents listed); Manage Entities opened in "
+        + ", ".join(f"{t:.1f}" for t in dialogs["manage"])
+        + f" ms, groups {dialogs['groups']}, the first opened by a click in {dialogs['group']:.1f} ms "
+        f"showing {dialogs['groupItems']} entities"
+    )
 
     binder = binder_times(program)
     figures["sync binder of 2,000 documents, data to drawn tree (ms)"] = binder["load"]

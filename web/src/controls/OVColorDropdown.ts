@@ -1,6 +1,7 @@
 // The drop-down of the template's colours: a colour square before each name and before the
 // label. Its value is the colour's name.
 import { OVDropdown, OVDropdownOption } from "./OVDropdown";
+import { swatchColor } from "../dialogs/OVTemplateEditorData";
 
 export interface OVColorRecord {
   colorId: string;
@@ -8,10 +9,11 @@ export interface OVColorRecord {
   color: string;
 }
 
+// Templates store swatch words ("midBlue"), which are no CSS colours; a colour value stands as it is.
 function swatch(color: string): HTMLElement {
   const square = document.createElement("span");
   square.className = "bselect-swatch";
-  square.style.backgroundColor = color;
+  square.style.backgroundColor = swatchColor(color) ?? color;
   return square;
 }
 

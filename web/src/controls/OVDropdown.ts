@@ -10,6 +10,8 @@ export interface OVDropdownOption {
 export const kSlideMilliseconds = 250;
 // Below this many pixels under the control the list opens upwards.
 export const kFlipSpace = 250;
+// Lists longer than this build their items when first opened.
+export const kItemsBuiltAtOnce = 100;
 
 let nextControlNumber = 1;
 
@@ -52,6 +54,7 @@ export class OVDropdown extends OVEventSource {
   protected disabled = false;
   protected idPrefix: string;
   private cleanedToValue = new Map<string, string>();
+  private listBuilt = false;
   private slideTimer: ReturnType<typeof setTimeout> | null = null;
   isOpen = false;
 
@@ -168,7 +171,15 @@ export class OVDropdown extends OVEventSource {
     return item;
   }
 
+  // A long list's items are made when it first opens after a change of the options: a form
+  // with several lists of a thousand entities would otherwise build them all to show labels.
   protected renderList(): void {
+    this.listBuilt = false;
+    this.list.replaceChildren();
+    if (this.isOpen || this.options.length <= kItemsBuiltAtOnce) this.buildList();
+  }
+
+  private buildList(): void {
     const fragment = document.createDocumentFragment();
     this.options.forEach((option, index) => {
       const item = this.renderItem(option);
@@ -176,6 +187,7 @@ export class OVDropdown extends OVEventSource {
       fragment.append(item);
     });
     this.list.replaceChildren(fragment);
+    this.listBuilt = true;
     this.renderHighlight();
   }
 
@@ -200,6 +212,7 @@ export class OVDropdown extends OVEventSource {
   open(): void {
     if (this.isOpen || this.disabled) return;
     this.isOpen = true;
+    if (!this.listBuilt) this.buildList();
     const below = window.innerHeight - this.element.getBoundingClientRect().bottom;
     this.element.classList.toggle("flipped", below < kFlipSpace);
     this.element.classList.add("open");

@@ -12,7 +12,7 @@ import type { OVTimeline } from "../timeline/model/OVTimeline";
 import { OVTimeSpan } from "../timeline/model/OVTimeSpan";
 import type { OVRangeConversion, OVRangeValue } from "../timeline/OVRangeConversion";
 import { OVEmptyGuidString } from "../utilities/OVIds";
-import { versionNumberCompare } from "../utilities/OVUtilities";
+import { versionNumberParts, versionPartsCompare } from "../utilities/OVUtilities";
 import { OVPromptView, sendToNative } from "./OVPromptView";
 
 export const kNoParent = "(No Parent)";
@@ -68,7 +68,9 @@ export function eventsInDisplayOrder(timeline: OVTimeline): OVEvent[] {
     all.push(event);
     pending.push(...event.children.models);
   }
-  return all.sort((a, b) => versionNumberCompare(String(a.get("displayId") ?? ""), String(b.get("displayId") ?? "")));
+  const keyed = all.map((event) => ({ event, parts: versionNumberParts(String(event.get("displayId") ?? "")) }));
+  keyed.sort((a, b) => versionPartsCompare(a.parts, b.parts));
+  return keyed.map((entry) => entry.event);
 }
 
 export function eventOptions(timeline: OVTimeline | undefined, first: string): OVSearchOption[] {

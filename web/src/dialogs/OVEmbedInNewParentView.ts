@@ -126,6 +126,7 @@ export class OVEmbedInNewParentView extends OVPromptView {
         '<div class="form-group"><label>Parent</label><div class="parentHolder"></div></div>',
       '<button type="submit" class="btn btn-primary createButton">Create New Parent</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.setWindowTitle("Add New Parent Event");
     this.title = this.find(".titleField");
     this.colorDropdown = new OVColorDropdown();

@@ -18,6 +18,7 @@ export class OVEnterDateView extends OVPromptView {
       '<div class="form-group"><label>Date</label><input type="text" class="form-control dateField"></div>',
       '<button type="submit" class="btn btn-primary okButton">OK</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.picker = new OVDatePicker(this.find<HTMLInputElement>(".dateField"));
     this.ok = this.find(".okButton");
     this.picker.setContinuousChangeCallback(() => this.validate());

@@ -13,6 +13,7 @@ export class OVEnterDurationView extends OVPromptView {
       '<div class="form-group"><label>Duration</label><input type="text" class="form-control durationField"></div>',
       '<button type="submit" class="btn btn-primary okButton">OK</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.picker = new OVDurationPicker(this.find<HTMLInputElement>(".durationField"));
     this.ok = this.find(".okButton");
     this.picker.setContinuousChangeCallback((text) => this.validate(text));

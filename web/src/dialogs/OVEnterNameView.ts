@@ -11,6 +11,7 @@ export class OVEnterNameView extends OVPromptView {
       '<div class="form-group"><label>Name</label><input type="text" class="form-control nameField" placeholder="Enter Name..." autocomplete="off"></div>',
       '<button type="submit" class="btn btn-primary okButton">OK</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.field = this.find(".nameField");
     this.ok = this.find(".okButton");
     this.field.addEventListener("input", () => this.validate());

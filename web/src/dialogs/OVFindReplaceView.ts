@@ -20,6 +20,7 @@ export class OVFindReplaceView extends OVPromptView {
         "</div>",
       '<button type="button" class="btn btn-default" data-dismiss="modal">Cancel</button><button type="submit" class="btn btn-primary replaceAllButton">Replace All</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.setWindowTitle("Find And Replace");
     this.find_ = this.find(".findField");
     this.replace = this.find(".replaceField");

@@ -165,7 +165,21 @@ export abstract class OVGroupedEditorView implements OVDialogView {
 
   select(index: number): void {
     this.selectedIndex = index;
-    this.redraw();
+    this.redrawSelection();
+  }
+
+  // A new selection in the open list marks its row; the rows are not made again (a type may list
+  // a thousand entities).
+  protected redrawSelection(): void {
+    const rows = this.groupList.querySelectorAll<HTMLElement>(".ovEditorGroup.open .ovEditorItem");
+    const count = this.openGroup === null ? 0 : this.items(this.openGroup).length;
+    if (this.drawnOpenGroup !== this.openGroup || rows.length !== count) {
+      this.redraw();
+      return;
+    }
+    rows.forEach((row, index) => row.classList.toggle("selected", index === this.selectedIndex));
+    this.renderControls();
+    this.renderDetails();
   }
 
   // After a removal the item now at the same position is selected, else the last one.

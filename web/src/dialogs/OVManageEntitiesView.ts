@@ -195,7 +195,7 @@ export class OVManageEntitiesView extends OVGroupedEditorView {
     this.commitName();
     this.selectedIndex = index;
     this.selectedId = this.selectedEntity()?.entityId ?? null;
-    this.redraw();
+    this.redrawSelection();
   }
 
   // Everything is drawn again from the document's lists, keeping the selection by id, or

@@ -11,6 +11,7 @@ export class OVNewParentView extends OVPromptView {
       '<button type="button" class="btn btn-default noButton">No</button><button type="button" class="btn btn-primary yesButton">Yes</button>',
       false,
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.find(".noButton").addEventListener("click", () => this.answer(false));
     this.find(".yesButton").addEventListener("click", () => this.answer(true));
   }

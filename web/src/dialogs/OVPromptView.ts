@@ -22,7 +22,7 @@ export abstract class OVPromptView implements OVDialogView {
   constructor(element: HTMLElement, body: string, footer: string, closeButton = true) {
     this.element = element;
     element.innerHTML =
-      '<div class="modal-dialog"><form class="modal-content" novalidate>' +
+      '<div class="modal-dialog ovPromptDialog"><form class="modal-content" novalidate>' +
       '<div class="modal-header">' +
       (closeButton ? '<button type="button" class="close" data-dismiss="modal" aria-label="Close">&times;</button>' : "") +
       '<h4 class="modal-title"></h4></div>' +

@@ -18,6 +18,7 @@ export class OVTagManagerView extends OVPromptView {
         "<p>Note: new tags can only be created in the Inspector.</p>",
       '<button type="button" class="btn btn-primary" data-dismiss="modal">Done</button>',
     );
+    this.find(".modal-dialog").classList.add("ovSmallPrompt");
     this.setWindowTitle("Tag Manager");
     this.field = this.find(".tagField");
   }

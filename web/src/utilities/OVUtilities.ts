@@ -48,11 +48,21 @@ export function caseInsensitiveStartsWith(text: string, prefix: string): boolean
 }
 
 export function versionNumberCompare(a: string, b: string): number {
-  const partsA = String(a).split(".");
-  const partsB = String(b).split(".");
+  return versionPartsCompare(versionNumberParts(a), versionNumberParts(b));
+}
+
+// The numbers versionNumberCompare reads from a dotted text (NaN for a part without one), so a
+// long list is sorted on parts read once per item rather than once per comparison.
+export function versionNumberParts(text: string): number[] {
+  return String(text)
+    .split(".")
+    .map((part) => parseInt(part, 10));
+}
+
+export function versionPartsCompare(partsA: number[], partsB: number[]): number {
   const shorter = Math.min(partsA.length, partsB.length);
   for (let i = 0; i < shorter; i++) {
-    const difference = parseInt(partsA[i], 10) - parseInt(partsB[i], 10);
+    const difference = partsA[i] - partsB[i];
     if (difference !== 0 && !Number.isNaN(difference)) return difference;
   }
   return partsA.length - partsB.length;

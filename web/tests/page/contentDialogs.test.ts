@@ -422,6 +422,23 @@ describe("Manage Entities", () => {
     assert.deepEqual(sentTo("removeEntityDestroyEvent"), [[4, "c1"]]);
   });
 
+  test("clicking an entity moves the selection to its row and shows it; the rows stay as drawn", () => {
+    const { view } = openManageEntities();
+    heading(view, "Character").click();
+    const rows = [...view.element.querySelectorAll<HTMLElement>(".ovEditorGroup.open .ovEditorItem")];
+    rows[1].click();
+    const after = [...view.element.querySelectorAll<HTMLElement>(".ovEditorGroup.open .ovEditorItem")];
+    assert.deepEqual(after.map((row) => row.classList.contains("selected")), [false, true]);
+    assert.ok(after.every((row, i) => row === rows[i]), "the rows are the ones drawn when the type opened");
+    assert.equal(view.nameField.value, "Ben");
+    assert.equal(view.lifetimes[1].event.getValue(), OVEmptyGuidString, "Ben has no destruction event");
+    assert.equal((view.element.querySelector(".removeItemButton") as HTMLButtonElement).disabled, false);
+    rows[0].click();
+    assert.equal(view.nameField.value, "Ann <i>");
+    assert.equal(view.lifetimes[1].event.getValue(), "b2");
+    assert.deepEqual(sent, [], "selecting sends nothing");
+  });
+
   test("deleting selects the next entity, or the previous one for the last; colour and notes are sent", () => {
     const { view, source } = openManageEntities();
     heading(view, "Character").click();

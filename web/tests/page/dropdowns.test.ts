@@ -154,6 +154,66 @@ describe("drop-down", () => {
     const square = dropdown.element.querySelector(".bselect-label .bselect-swatch") as HTMLElement;
     assert.equal(square.style.backgroundColor, "rgb(0, 0, 255)");
   });
+
+  test("a list of a thousand options shows them all once opened, picks by click and keys, and follows new options", () => {
+    const options = Array.from({ length: 1000 }, (_, i) => ({ name: "Entity " + i, value: "e" + i }));
+    const dropdown = new OVDropdown(null, options);
+    doc.body.append(dropdown.element);
+    dropdown.setValue("e700");
+    assert.equal(dropdown.getText(), "Entity 700");
+    assert.equal(dropdown.element.querySelector(".bselect-label")!.textContent, "Entity 700");
+    const seen = changes(dropdown);
+    dropdown.element.click();
+    const items = [...dropdown.element.querySelectorAll<HTMLElement>(".bselect-list li")];
+    assert.equal(items.length, 1000);
+    assert.equal(items[321].textContent, "Entity 321");
+    assert.ok(items[321].id.endsWith("_e321"));
+    assert.deepEqual(
+      items.flatMap((item, i) => (item.classList.contains("active") ? [i] : [])),
+      [700],
+      "the chosen option is marked",
+    );
+    items[321].click();
+    assert.equal(dropdown.getValue(), "e321");
+    dropdown.element.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true }));
+    dropdown.element.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true }));
+    dropdown.element.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    assert.deepEqual(seen, ["e321", "e322"]);
+    mock.timers.tick(250);
+    dropdown.setOptions(options.slice(0, 500).map((o) => ({ ...o, name: o.name + " again" })));
+    assert.equal(dropdown.getText(), "Entity 322 again");
+    dropdown.element.click();
+    const again = [...dropdown.element.querySelectorAll<HTMLElement>(".bselect-list li")];
+    assert.equal(again.length, 500);
+    assert.equal(again[499].textContent, "Entity 499 again");
+    dropdown.element.remove();
+  });
+
+  test("the colour drop-down draws swatch words in the palette's colours", () => {
+    // The palette's values as the template editor's swatch table gives them.
+    const cases = [
+      { word: "midBlue", css: "rgb(0, 162, 239)" },
+      { word: "pureNavy", css: "rgb(0, 0, 128)" },
+      { word: "blue500", css: "rgb(33, 150, 243)" },
+      { word: "darkTeal", css: "rgb(10, 123, 117)" },
+      { word: "#336699", css: "rgb(51, 102, 153)" },
+    ];
+    const dropdown = new OVColorDropdown();
+    dropdown.setColors(cases.map((c, i) => ({ colorId: "c" + i, name: "Colour " + i, color: c.word })));
+    doc.body.append(dropdown.element);
+    dropdown.element.click();
+    const squares = [...dropdown.element.querySelectorAll("li .bselect-swatch")] as HTMLElement[];
+    assert.deepEqual(
+      squares.map((s) => s.style.backgroundColor),
+      cases.map((c) => c.css),
+    );
+    for (const [i, c] of cases.entries()) {
+      dropdown.setValue("Colour " + i);
+      const label = dropdown.element.querySelector(".bselect-label .bselect-swatch") as HTMLElement;
+      assert.equal(label.style.backgroundColor, c.css, c.word);
+    }
+    dropdown.element.remove();
+  });
 });
 
 const battles = [

@@ -15,6 +15,9 @@ import { OVRangeConversion } from "../../src/timeline/OVRangeConversion";
 import { OVDate } from "../../src/timeline/model/OVCalendarParts";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { pageCalendar } from "./dateTextSupport";
+import { sourceFile } from "./smallPages";
+import { OVProjectManagerView } from "../../src/dialogs/OVProjectManagerView";
+import { OVSyncSettingsView } from "../../src/dialogs/OVSyncSettingsView";
 
 const doc = dom.window.document;
 const page = dom.window as any;
@@ -290,5 +293,32 @@ describe("Add New Parent Event", () => {
     view.resetForm(OVEmptyGuidString);
     assert.equal(view.parentDropdown.getValue(), OVEmptyGuidString);
     assert.equal(view.parentDropdown.element.querySelector(".bselect-label")!.textContent, "(No Parent)");
+  });
+});
+
+describe("Small prompts' look", () => {
+  test("each small prompt is drawn as a white box with a header, body and footer, its fields full width", () => {
+    const style = doc.createElement("style");
+    style.textContent = sourceFile("css/orveltimeline.css");
+    doc.head.append(style);
+    try {
+      const views = [OVEnterNameView, OVEnterDurationView, OVEnterDateView, OVNewParentView, OVFindReplaceView, OVTagManagerView, OVEmbedInNewParentView, OVProjectManagerView, OVSyncSettingsView];
+      for (const View of views) {
+        const { view } = open(View as new (element: HTMLElement) => { element: HTMLElement });
+        const computed = (selector: string) => dom.window.getComputedStyle(view.element.querySelector(selector)!);
+        // The two sync dialogs lay their rows out as forms, label beside field, in a wider box.
+        const form = View === OVProjectManagerView || View === OVSyncSettingsView;
+        assert.equal(computed(".modal-dialog").width, form ? "32rem" : "28rem", View.name);
+        assert.equal(computed(".modal-dialog").position, "relative", View.name);
+        assert.equal(computed(".modal-content").backgroundColor, "rgb(255, 255, 255)", View.name);
+        assert.equal(computed(".modal-header").borderBottom, "1px solid rgb(229, 229, 229)", View.name);
+        assert.equal(computed(".modal-footer").display, "flex", View.name);
+        assert.equal(computed(".modal-footer .btn-primary").backgroundColor, "rgb(10, 132, 255)", View.name);
+        const field = view.element.querySelector(".form-group > .form-control");
+        if (field && !form) assert.equal(dom.window.getComputedStyle(field).width, "100%", View.name);
+      }
+    } finally {
+      style.remove();
+    }
   });
 });
