@@ -27,8 +27,9 @@
   the title, 15 high), so the figures are the layout's own.
 - the inspector on the 10,000 events: one event selected, all selected, the predecessor form;
 - the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
-  with a warning or an event row in the other tabs): from setSyncData until the tree has drawn
-  it, and each switch between the three tabs until the new tab is drawn.
+  with a warning or an event row in the other tabs): from setSyncData until the tree has been
+  painted (the frame after it has begun), and each switch between the three tabs until the new
+  tab has been painted.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -699,7 +700,10 @@ BINDER_TIMES = """
 const [text, done] = arguments;
 const binder = window.mainApp.syncBinderView;
 const tree = document.querySelector('#syncBinder .syncBinderTree');
-const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () => requestAnimationFrame(() => resolve(performance.now()))));
+// A frame's callbacks run before its style, layout and paint, so the tree is on screen only
+// when the callbacks of the frame after it run. Stopping at the first would leave the painting
+// of one step to be counted in the next.
+const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
 (async () => {
   const start = performance.now();
   const first = drawn();
