@@ -721,11 +721,33 @@ const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () =>
 """
 
 
+# Resolves once nothing in the page has changed for 300 ms (at most 10 s): a new timeline animates
+# its overview for a second, and the binder's figures are to be its own.
+PAGE_QUIET = """
+const done = arguments[0];
+const start = performance.now();
+let last = start;
+const observer = new MutationObserver(() => (last = performance.now()));
+observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+const check = () => {
+  const now = performance.now();
+  if (now - last >= 300 || now - start >= 10000) {
+    observer.disconnect();
+    done(Math.round(now - start));
+  } else {
+    setTimeout(check, 50);
+  }
+};
+setTimeout(check, 50);
+"""
+
+
 def binder_times(program, documents=2000):
     session = basic_session(program, 1600, 1000)
     try:
         empty = base64.b64encode(b'{"binderTree": []}').decode("ascii")
         session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
+        session.run_async(PAGE_QUIET)
         return session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
     finally:
         session.close()
