@@ -31,8 +31,9 @@
   laid out, Add Event with its parent list of every event, Manage Entities with the entity lists
   the document would push; then the first group of Manage Entities opened by a click;
 - the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
-  with a warning or an event row in the other tabs): from setSyncData until the tree has drawn
-  it, and each switch between the three tabs until the new tab is drawn.
+  with a warning or an event row in the other tabs): from setSyncData until the tree has been
+  painted (the frame after it has begun), and each switch between the three tabs until the new
+  tab has been painted.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -780,7 +781,10 @@ BINDER_TIMES = """
 const [text, done] = arguments;
 const binder = window.mainApp.syncBinderView;
 const tree = document.querySelector('#syncBinder .syncBinderTree');
-const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () => requestAnimationFrame(() => resolve(performance.now()))));
+// A frame's callbacks run before its style, layout and paint, so the tree is on screen only
+// when the callbacks of the frame after it run. Stopping at the first would leave the painting
+// of one step to be counted in the next.
+const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
 (async () => {
   const start = performance.now();
   const first = drawn();
@@ -798,11 +802,33 @@ const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () =>
 """
 
 
+# Resolves once nothing in the page has changed for 300 ms (at most 10 s): a new timeline animates
+# its overview for a second, and the binder's figures are to be its own.
+PAGE_QUIET = """
+const done = arguments[0];
+const start = performance.now();
+let last = start;
+const observer = new MutationObserver(() => (last = performance.now()));
+observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+const check = () => {
+  const now = performance.now();
+  if (now - last >= 300 || now - start >= 10000) {
+    observer.disconnect();
+    done(Math.round(now - start));
+  } else {
+    setTimeout(check, 50);
+  }
+};
+setTimeout(check, 50);
+"""
+
+
 def binder_times(program, documents=2000):
     session = basic_session(program, 1600, 1000)
     try:
         empty = base64.b64encode(b'{"binderTree": []}').decode("ascii")
         session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
+        session.run_async(PAGE_QUIET)
         return session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
     finally:
         session.close()

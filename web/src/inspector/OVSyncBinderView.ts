@@ -291,8 +291,10 @@ export class OVSyncBinderView {
   private refreshed(): void {
     this.waitingForRefresh = false;
     this.reportingOpenNodes = true;
+    // Writing the position lays all the new rows out at once, in this task; at the top there is
+    // nothing to put back, and the rows are laid out with the next frame.
     const scroller = this.treeElement?.parentElement;
-    if (scroller) scroller.scrollTop = this.currentScrollTop;
+    if (scroller && this.currentScrollTop !== 0) scroller.scrollTop = this.currentScrollTop;
     if (this.editItemAfterRefresh) {
       const id = this.editItemAfterRefresh;
       this.editItemAfterRefresh = null;

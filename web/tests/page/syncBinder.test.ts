@@ -169,6 +169,23 @@ describe("the tree", () => {
     assert.equal(doc.getElementById("syncBinderTitle")!.textContent, "Project: Harbour.scriv");
   });
 
+  test("a redraw puts the list back where it was scrolled, after the new rows took the old ones' place", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft", "ch1", "ch2"] } }));
+    const scroller = view.element!.querySelector<HTMLElement>(".syncBinderTreeContainer")!;
+    // A browser moves the list to what the new rows allow while they replace the old ones.
+    $(view.element!.querySelector(".syncBinderTree")!).on("redraw.jstree", () => (scroller.scrollTop = 0));
+    for (const [position, action] of [
+      [120, () => (view.element!.querySelector('[data-tab="1"]') as HTMLElement).click()],
+      [48, () => view.setSyncData(JSON.stringify(binderData()))],
+      [0, () => (view.element!.querySelector('[data-tab="0"]') as HTMLElement).click()],
+    ] as const) {
+      scroller.scrollTop = position;
+      await redrawn(view, action);
+      assert.equal(scroller.scrollTop, position);
+    }
+  });
+
   test("opening a node reports the tab's open nodes; the native expand call opens every descendant", async () => {
     const view = makeView();
     await load(view, binderData());
