@@ -7,6 +7,7 @@ import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
 import { OVSwatchColors, cssColor } from "../../src/timeline/view/OVSwatchColors";
+import { kSwatches } from "../../src/dialogs/OVTemplateEditorData";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -189,6 +190,13 @@ describe("colours", () => {
     assert.match(fill("e1"), /^(#00a2ef|rgb\(0, 162, 239\))$/);
     assert.equal(fill("e2"), "");
     assert.equal(cssColor(""), null);
+  });
+
+  test("swatches the template editors offer beyond native's palette draw in the editors' colour", () => {
+    const beyond = kSwatches.filter(([name]) => !OVSwatchColors.has(name));
+    assert.equal(beyond.length, 24);
+    for (const [name, shown] of beyond) assert.equal(cssColor(name), shown, name);
+    assert.equal(cssColor("pureBlue"), "#0000ff");
   });
 });
 

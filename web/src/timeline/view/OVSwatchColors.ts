@@ -2,6 +2,8 @@
 // Material shades, the same table native code chooses names from. A name the table lacks is used
 // as it stands (a CSS colour name or value); an empty one draws in the skin's neutral colour.
 
+import { swatchColor } from "../../dialogs/OVTemplateEditorData";
+
 const kAppPalette: Record<string, string> = {
   red: "#d0011b",
   peach: "#ff9b7b",
@@ -64,7 +66,8 @@ const kPlainColour = /^(#[0-9a-fA-F]{3,8}|[a-zA-Z]+)$/;
 
 export function cssColor(name: unknown): string | null {
   if (typeof name !== "string" || name === "") return null;
-  const known = OVSwatchColors.get(name);
+  // The template editors offer more swatches ("pureBlue" and others) than native code picks from.
+  const known = OVSwatchColors.get(name) ?? swatchColor(name);
   if (known) return known;
   return kPlainColour.test(name) ? name : null;
 }
