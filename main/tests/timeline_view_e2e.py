@@ -3,7 +3,7 @@
 
 On a timeline from "Basic" with events added by bridge calls, dragging an event 100 pixels with the
 mouse sends exactly one move by a span, the page's copy of the event starts later, and one Undo
-puts it back; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer. Searching
+puts it back; a finger held on the event and moved as far moves it the same way; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer. Searching
 for an event inside a closed parent opens the parent, zooms in and brings the event into view; a
 selection rectangle held near the canvas's right edge scrolls the view; a finger pans it.
 """
@@ -40,7 +40,7 @@ const app = window.mainApp;
 const event = app.timeline.flattenedEventList().find((e) => e.get("title") === arguments[0]);
 const element = document.querySelector('.eventDivWrapper[data-id="' + event.id + '"] .markerSvg');
 const rect = element ? element.getBoundingClientRect() : null;
-return { id: String(event.id), start: event.get("startTS"), x: rect && rect.left, y: rect && rect.top, w: rect && rect.width };
+return { id: String(event.id), start: event.get("startTS"), x: rect && rect.left, y: rect && rect.top, w: rect && rect.width, h: rect && rect.height };
 """
 
 VIEW = """
@@ -66,11 +66,12 @@ return {
 };
 """
 
-# A touch pointer's down, moves and up where the finger goes; WebKitWebDriver turns touch
-# actions into mouse events on this platform, so the engine's own events are dispatched.
+# A touch pointer's down (on the element under it), moves and up where the finger goes;
+# WebKitWebDriver turns touch actions into mouse events on this platform, so the engine's own
+# events are dispatched.
 FINGER = """
 const [kind, x, y] = arguments;
-const target = kind === "pointerdown" ? document.getElementById("timelineContentUnderHeader") : document;
+const target = kind === "pointerdown" ? document.elementFromPoint(x, y) : document;
 target.dispatchEvent(new PointerEvent(kind, { pointerId: 7, pointerType: "touch", isPrimary: true, clientX: x, clientY: y, bubbles: true, cancelable: true }));
 """
 
@@ -136,6 +137,34 @@ class TimelineViewDrag(unittest.TestCase):
             "the start back after one Undo",
         )
         self.assertEqual(restored["start"], before["start"])
+
+        # A finger held on the event, then moved 100 pixels, moves it as the mouse did, and the
+        # view stays where it is.
+        session.run("window.mainApp.timeline.clearSelection();")
+        drawn = wait_until(
+            lambda: (lambda e: e if e["x"] == before["x"] else None)(self.event(session, "Dragged")),
+            60,
+            "the event drawn back in its place",
+        )
+        session.run(COUNT_CALLS)
+        origin = session.run(VIEW)["originX"]
+        x, y = drawn["x"] + drawn["w"] / 2, drawn["y"] + drawn["h"] / 2
+        session.run(FINGER, "pointerdown", x, y)
+        time.sleep(0.5)  # longer than the hold before a finger drags an unselected event
+        for step in range(1, 11):
+            session.run(FINGER, "pointermove", x + 10 * step, y)
+        session.run(FINGER, "pointerup", x + 100, y)
+        touched = wait_until(
+            lambda: (lambda e: e if e["start"] != before["start"] else None)(self.event(session, "Dragged")),
+            60,
+            "the page model's start after the finger's drag",
+        )
+        calls = session.run("return window.__calls;")
+        self.assertEqual(calls.get("moveEventsWithIdsBySpan"), 1, f"one move by span, calls: {calls}")
+        self.assertEqual(touched["start"], moved["start"], "the same move as the mouse's")
+        self.assertEqual(session.run(VIEW)["originX"], origin, "the view did not pan")
+        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'undo', false);")
+        wait_until(lambda: self.event(session, "Dragged")["start"] == before["start"], 60, "the start back after Undo")
 
         view = session.run(VIEW)
         pointer_x = 300

@@ -519,6 +519,198 @@ describe("touch", () => {
   });
 });
 
+describe("dragging events by touch", () => {
+  function finger(target: EventTarget, type: string, id: number, x: number, y: number): void {
+    target.dispatchEvent(new dom.window.PointerEvent(type, { pointerId: id, pointerType: "touch", clientX: x, clientY: y, bubbles: true }));
+  }
+
+  // The same drag of e1 by the mouse on a fresh timeline, held as long before moving: what native
+  // code hears and what ends up selected.
+  function byMouse(selected: string[], path: [number, number][], wait: number): { calls: unknown[][]; selection: string[] } {
+    const app = openTimeline();
+    app.timeline.selectEventsWithIDs(selected);
+    sent.length = 0;
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    mock.timers.tick(wait);
+    for (const [dx, dy] of path) mouse(doc, "mousemove", p.x + dx, p.y + dy);
+    const [dx, dy] = path[path.length - 1];
+    mouse(doc, "mouseup", p.x + dx, p.y + dy);
+    return { calls: edits(), selection: [...app.timeline.selectedEvents] };
+  }
+
+  // What was sent beyond the view's reports of its place and zoom (the place is reported on a
+  // timer, so its order against the selection depends on when the drag began; the tests check
+  // place and zoom on their own).
+  function edits(): unknown[][] {
+    return sent.filter(([name]) => name !== "setScrollPosition" && name !== "setUnitScale");
+  }
+
+  test("a finger held on an event, or put on a selected one, drags it as the mouse does", () => {
+    // [name, selected before, ms before the first move, the finger's path from e1's marker]
+    const cases: [string, string[], number, [number, number][]][] = [
+      ["held 300 ms, then moved 100 px: one move by a span", [], 300, [[50, 0], [100, 0]]],
+      ["held with a 3 px tremble, then moved onto Launch's start: it snaps", [], 300, [[2, 1], [28, 0]]],
+      ["already selected with another: both move at once, no hold", ["e1", "e3"], 0, [[50, 0], [100, 0]]],
+      ["held, then moved 4 px: a click that leaves only e1 selected", ["e2"], 300, [[3, 1]]],
+    ];
+    for (const [name, selected, wait, path] of cases) {
+      const expected = byMouse(selected, path, wait);
+      const app = openTimeline();
+      const view = app.timelineView;
+      app.timeline.selectEventsWithIDs(selected);
+      sent.length = 0;
+      const x0 = view.origin.x;
+      const p = pointOf(app, "e1");
+      finger(wrapper("e1"), "pointerdown", 1, p.x, p.y);
+      // The tremble comes during the hold.
+      const [first, ...rest] = path;
+      if (Math.abs(first[0]) + Math.abs(first[1]) <= 5 && rest.length > 0) {
+        mock.timers.tick(wait / 2);
+        finger(doc, "pointermove", 1, p.x + first[0], p.y + first[1]);
+        mock.timers.tick(wait / 2);
+      } else {
+        mock.timers.tick(wait);
+        finger(doc, "pointermove", 1, p.x + first[0], p.y + first[1]);
+      }
+      for (const [dx, dy] of rest) {
+        mock.timers.tick(20);
+        finger(doc, "pointermove", 1, p.x + dx, p.y + dy);
+      }
+      const [dx, dy] = path[path.length - 1];
+      finger(doc, "pointerup", 1, p.x + dx, p.y + dy);
+      assert.ok(expected.calls.some(([call]) => call !== "selectionChanged") || path.length === 1, name + ": the mouse's drag sent an edit");
+      assert.deepEqual(edits(), expected.calls, name + ": the same calls as the mouse");
+      assert.deepEqual(app.timeline.selectedEvents, expected.selection, name + ": the same selection");
+      // A 3 px tremble before the hold pans the view by those pixels, as any finger does.
+      const trembled = wait > 0 && rest.length > 0 && Math.abs(first[0]) + Math.abs(first[1]) <= 5 ? first[0] : 0;
+      assert.equal(x0 - view.origin.x, trembled, name + ": the view did not follow the dragging finger");
+      mock.timers.tick(1100);
+      assert.equal(x0 - view.origin.x, trembled, name + ": and nothing flings after it");
+    }
+  });
+
+  test("a second finger during a drag changes nothing: the drop is the first finger's", () => {
+    const expected = byMouse([], [[50, 0], [100, 0]], 300);
+    // The engine reports fingers as pointer events or as touch events; a touch event goes to the
+    // element the finger went down on.
+    const sources: [string, (start: EventTarget, phase: "down" | "move" | "up", id: number, x: number, y: number) => void][] = [
+      ["pointer events", (start, phase, id, x, y) => finger(phase === "down" ? start : doc, "pointer" + phase, id, x, y)],
+      [
+        "touch events",
+        (start, phase, id, x, y) => {
+          const type = { down: "touchstart", move: "touchmove", up: "touchend" }[phase];
+          start.dispatchEvent(new dom.window.TouchEvent(type, { bubbles: true, cancelable: true, changedTouches: [{ identifier: id, clientX: x, clientY: y, target: start }] as any }));
+        },
+      ],
+    ];
+    for (const [name, send] of sources) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      const scale = view.unitScale;
+      const p = pointOf(app, "e1");
+      const event = wrapper("e1");
+      send(event, "down", 1, p.x, p.y);
+      mock.timers.tick(300);
+      send(event, "move", 1, p.x + 50, p.y);
+      send(canvas(), "down", 2, 600, 300);
+      send(event, "move", 1, p.x + 100, p.y);
+      // The second finger moves and lifts last, where nothing could be dropped.
+      send(canvas(), "move", 2, 700, 300);
+      send(canvas(), "up", 2, 700, 300);
+      send(event, "up", 1, p.x + 100, p.y);
+      assert.equal(view.unitScale, scale, name);
+      assert.deepEqual(edits(), expected.calls, name);
+    }
+  });
+
+  test("a drag the engine cancels puts the event back and sends nothing", () => {
+    const expected = byMouse(["e1"], [[100, 0]], 0);
+    const app = openTimeline();
+    const p = pointOf(app, "e1");
+    finger(wrapper("e1"), "pointerdown", 1, p.x, p.y);
+    mock.timers.tick(300);
+    finger(doc, "pointermove", 1, p.x + 100, p.y);
+    assert.notEqual(wrapper("e1").style.transform, "", "the event follows the finger");
+    assert.ok(doc.querySelector(".eventDragTooltipStyle"));
+    finger(doc, "pointercancel", 1, p.x + 100, p.y);
+    assert.equal(wrapper("e1").style.transform, "");
+    assert.equal(doc.querySelector(".eventDragTooltipStyle"), null);
+    assert.deepEqual(
+      edits().filter(([name]) => name !== "selectionChanged"),
+      [],
+    );
+    // The next finger starts afresh: on e1, which the hold selected, it drags at once.
+    sent.length = 0;
+    finger(wrapper("e1"), "pointerdown", 2, p.x, p.y);
+    finger(doc, "pointermove", 2, p.x + 100, p.y);
+    finger(doc, "pointerup", 2, p.x + 100, p.y);
+    assert.deepEqual(edits(), expected.calls);
+  });
+
+  test("a finger that moves or lifts before the hold, or is joined by a second, drags nothing", () => {
+    // [name, what happens between the finger going down on e1 and the hold running out]
+    const cases: [string, (p: { x: number; y: number }) => void, (view: any, x0: number, scale: number, p: { x: number; y: number }) => void][] = [
+      [
+        "moved 6 px after 100 ms, then held still: it pans",
+        (p) => {
+          mock.timers.tick(100);
+          finger(doc, "pointermove", 1, p.x - 6, p.y);
+          mock.timers.tick(400);
+          finger(doc, "pointermove", 1, p.x - 60, p.y);
+          finger(doc, "pointerup", 1, p.x - 60, p.y);
+        },
+        (view, x0) => assert.equal(view.origin.x - x0, 60),
+      ],
+      [
+        "lifted after 200 ms",
+        (p) => {
+          mock.timers.tick(200);
+          finger(doc, "pointerup", 1, p.x, p.y);
+          mock.timers.tick(400);
+        },
+        (view, x0) => assert.equal(view.origin.x, x0),
+      ],
+      [
+        "a second finger after 100 ms: the two pinch, and the first goes on panning once the second lifts",
+        (p) => {
+          mock.timers.tick(100);
+          finger(canvas(), "pointerdown", 2, p.x + 200, p.y);
+          mock.timers.tick(16);
+          finger(doc, "pointermove", 2, p.x + 260, p.y);
+          finger(doc, "pointerup", 2, p.x + 260, p.y);
+          mock.timers.tick(400);
+          finger(doc, "pointermove", 1, p.x - 40, p.y);
+          finger(doc, "pointerup", 1, p.x - 40, p.y);
+        },
+        (view, x0, scale, p) => {
+          assert.ok(Math.abs(view.unitScale - scale / 1.3) < 1e-9 * scale, "zoomed by 260 / 200: " + view.unitScale);
+          // The pinch keeps the date under the fingers' new midpoint; the pan adds 40.
+          const mid = p.x + 130;
+          const zoomed = ((x0 + mid) * scale) / view.unitScale - mid;
+          assert.ok(Math.abs(view.origin.x - zoomed - 40) < 1e-6, "panned by 40 after the zoom: " + (view.origin.x - zoomed));
+        },
+      ],
+    ];
+    for (const [name, gesture, check] of cases) {
+      const app = openTimeline();
+      const view = app.timelineView;
+      const x0 = view.origin.x;
+      const scale = view.unitScale;
+      const p = pointOf(app, "e1");
+      finger(wrapper("e1"), "pointerdown", 1, p.x, p.y);
+      gesture(p);
+      check(view, x0, scale, p);
+      assert.equal(doc.querySelector(".eventDragTooltipStyle"), null, name + ": no drag tooltip");
+      // A mouse moving afterwards finds no drag of the finger's left over.
+      mouse(doc, "mousemove", p.x + 100, p.y);
+      mouse(doc, "mouseup", p.x + 100, p.y);
+      assert.deepEqual(edits(), [], name + ": nothing sent");
+      assert.deepEqual(app.timeline.selectedEvents, [], name + ": nothing selected");
+    }
+  });
+});
+
 describe("revealing a child", () => {
   // A voyage of 30 days holds a leg of 10 days, which holds a landfall of 2; all closed. A
   // review far later keeps the view away from them.

@@ -1012,6 +1012,51 @@ export class OVTimelineView implements OVTouchTarget {
     this.scrollAnimation = null;
   }
 
+  // A finger on an event drags it as the mouse does; an unselected one only after the hold.
+  touchDragKind(target: EventTarget | null): "drag" | "hold" | "pan" {
+    const record = this.touchedRecord(target);
+    if (!record) return "pan";
+    return this.timeline.isEventWithIdSelected(record.id) ? "drag" : "hold";
+  }
+
+  touchDragStart(target: EventTarget | null, clientX: number, clientY: number): boolean {
+    const record = this.touchedRecord(target);
+    if (!record) return false;
+    this.eventMouseDown(record, this.fingerAsMouse("mousedown", clientX, clientY));
+    return this.drag !== null;
+  }
+
+  touchDragMove(clientX: number, clientY: number): void {
+    this.mouseMove(this.fingerAsMouse("mousemove", clientX, clientY));
+  }
+
+  touchDragEnd(clientX: number, clientY: number): void {
+    this.mouseUp(this.fingerAsMouse("mouseup", clientX, clientY));
+  }
+
+  // The engine took the finger away: the dragged events go back and nothing is sent.
+  touchDragCancel(): void {
+    const drag = this.drag;
+    if (!drag) return;
+    this.drag = null;
+    this.stopAutoScroll();
+    this.painter.clearDragDrawings();
+    this.hideTooltip();
+    const keys = this.selectedRecords().map((record) => ({ laneId: record.laneId, id: record.id }));
+    this.painter.offsetEvents(keys, 0, 0, this.physicalScaleFactor);
+  }
+
+  private touchedRecord(target: EventTarget | null): OVNodeRecord | null {
+    if (this.viewMode !== OVViewMode.TIMELINE || this.drag || this.laneDrag || this.knobDrag || this.lensDrag) return null;
+    return this.painter.recordOfElement(target);
+  }
+
+  // The mouse drag's own steps take the finger's place as a left button without keys.
+  private fingerAsMouse(type: string, clientX: number, clientY: number): MouseEvent {
+    const view = this.element?.ownerDocument.defaultView ?? globalThis;
+    return new view.MouseEvent(type, { clientX, clientY, button: 0 });
+  }
+
   scrollByWheel(dx: number, dy: number): void {
     this.scrollAnimation?.cancel();
     this.scrollAnimation = null;
@@ -1399,7 +1444,7 @@ export class OVTimelineView implements OVTouchTarget {
       sendToNative("showDefaultContextMenu", this.timeline?.selectedEvents?.length ?? 0);
     });
     this.bindBars(element);
-    new OVTouchGestures(canvas, this);
+    new OVTouchGestures(canvas, this, C.touchEventMinimumHoldTimeBeforeMove);
     // The canvas changes size with the window as well as with the panels.
     const view = element.ownerDocument.defaultView;
     if (view && typeof view.ResizeObserver === "function") new view.ResizeObserver(() => this.resizeWindow()).observe(canvas);

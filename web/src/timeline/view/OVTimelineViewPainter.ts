@@ -325,6 +325,15 @@ export class OVTimelineViewPainter {
     ].join("|");
   }
 
+  // The event whose block holds this element (where a finger went down), as its mouse handler
+  // would see it.
+  recordOfElement(target: EventTarget | null): OVNodeRecord | null {
+    const element = (target as Element | null)?.closest?.(".eventDivWrapper") as HTMLElement | null;
+    if (!element || element.dataset.laneId === undefined || element.dataset.id === undefined) return null;
+    const known = this.events.get(element.dataset.laneId + "/" + element.dataset.id);
+    return known && known.wrapper === element ? known.record : null;
+  }
+
   private joinEvents(state: OVPaintState): void {
     const seen = new Set<string>();
     const seenRuns = new Set<string>();
