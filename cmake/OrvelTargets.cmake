@@ -1,6 +1,7 @@
-# orvel_library(<folder> LINKS <targets...>)
+# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS])
 # One library per folder: every .cpp beside the CMakeLists.txt; every tests/*Tests.cpp is
-# its own test program, registered with CTest under "<folder>.<File>".
+# its own test program, registered with CTest under "<folder>.<File>". PAGE_TESTS: the folder's
+# test programs serve the page, so each carries its bundle (orvel_embed_page).
 #
 # ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
 # names match it, so one piece can be built and tested while its neighbours are unfinished.
@@ -44,8 +45,19 @@ function(orvel_test_main)
   endif()
 endfunction()
 
+# orvel_embed_page(<target>...)
+# The page's compiled-in bundle (host/CMakeLists.txt) goes into each program that serves it: the
+# program, and the tests and benchmarks that reach the resource store. It is no part of the host
+# library, so that a change of the page relinks only these; a program that reaches the store
+# without it fails to link, naming orvel_web_get_resource.
+function(orvel_embed_page)
+  foreach(target ${ARGN})
+    target_link_libraries(${target} PRIVATE orvel_web_resources)
+  endforeach()
+endfunction()
+
 function(orvel_library folder)
-  cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "PAGE_TESTS" "" "LINKS;TEST_LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   orvel_filter(sources)
   if(NOT sources)
@@ -78,6 +90,9 @@ function(orvel_library folder)
       add_executable(${folder}_${name} ${test})
       target_link_libraries(${folder}_${name} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
       orvel_source_paths(${folder}_${name} FIXTURES ${relative})
+      if(ARG_PAGE_TESTS)
+        orvel_embed_page(${folder}_${name})
+      endif()
       add_test(NAME ${folder}.${name} COMMAND ${folder}_${name} --gtest_brief=1)
       set_tests_properties(${folder}.${name} PROPERTIES
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
