@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@
 #include "foundation/Guid.h"
 #include "foundation/LocalFileAllowList.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVFilter.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 #include "viewmodel/tests/RecordsSupport.h"
@@ -230,6 +233,95 @@ TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)
     EXPECT_EQ(later[3]["icon"].asString(), "eye");
     EXPECT_EQ(later[3]["color"].asString(), harness.Entity(6)->GetColor());
     EXPECT_DOUBLE_EQ(later[3]["percent"].asDouble(), 0.25);
+}
+
+// The full state fills every record at once, and whatever it measures once for many records,
+// every age it sends must be the one measured afresh for that relationship alone: events on one
+// day shared by many entities, spans met both as long and short texts, before birth, between
+// birth and death and after death, at day and minute precision; and again after a birth moved
+// between two full states.
+TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    OVRangeProperty* date = harness.Date();
+    const int64_t day = 86400;
+    const int64_t born = 62773056000;  // entity 1's birth, 1990-03-15
+    struct Case {
+        int64_t start;
+        int32_t precision;
+    };
+    const Case cases[] = {
+        {born - 400 * day, 5},
+        {born - day, 5},
+        {born, 5},
+        {born + day, 5},
+        {born + day, 5},
+        {born + 45 * day, 5},
+        {born + 400 * day, 5},
+        {born + 400 * day + 600, 7},
+        {born + 11000 * day, 5},
+        {born + 11000 * day, 5},
+        {born + 11031 * day, 5},
+        {born + 11031 * day + 7260, 7},
+        // After entity 2's death (2015-01-01) and around entity 6's two days in 2020.
+        {born + 9000 * day, 5},
+        {born + 11083 * day, 5},
+        {born + 11083 * day + 3600, 7},
+    };
+    std::vector<Guid> added;
+    for (const Case& c : cases) {
+        OVEvent* event =
+            harness.timeline->CreateEvent("Aged", "", Guid(), false, date->PositionFromValue(c.start, c.precision),
+                                          date->SpanFromValue(day), Json::Value(Json::arrayValue), date, false);
+        ASSERT_TRUE(event);
+        added.push_back(event->GetId());
+        for (int entity : {1, 2, 3, 6}) {
+            harness.timeline->AddRelationship(event->GetId(), EntityId(entity), RecordsTest::kWitness, 1.0);
+        }
+    }
+
+    auto expectFreshAges = [&harness, date](const std::string& base64) {
+        const Json::Value update = ViewModelTest::DecodeUpdate(base64);
+        size_t checked = 0;
+        size_t related = 0;
+        std::set<std::string> ages;
+        for (const auto& [id, event] : harness.timeline->GetEvents()) {
+            SCOPED_TRACE(event->GetTitle() + " " + id.ToString());
+            const Json::Value* record = FindEvent(update, id);
+            ASSERT_TRUE(record);
+            const OVRangeValue* value = event->GetRangeValue(date->GetId());
+            const OVRangePosition* start = value ? value->GetPosition() : nullptr;
+            related += event->GetRelationships().size();
+            for (const Json::Value& item : (*record)["relationships"]) {
+                const OVEntity* entity = harness.timeline->GetEntity(Guid(item["entityId"].asString()));
+                ASSERT_TRUE(entity);
+                OVRelationshipUpdates fresh;
+                const std::unique_ptr<OVRangePosition> birth = entity->GetCreatePosition();
+                const std::unique_ptr<OVRangePosition> death = entity->GetDestroyPosition();
+                harness.viewModel->ComputeRelationshipAge(fresh, birth.get(), death.get(), start);
+                EXPECT_EQ(item["age"].asString(), fresh.age) << entity->GetName();
+                EXPECT_EQ(item["shortAge"].asString(), fresh.shortAge) << entity->GetName();
+                ages.insert(fresh.age + "|" + fresh.shortAge);
+                ++checked;
+            }
+        }
+        // Every relationship was seen, and the ages are many different ones, not one repeated.
+        EXPECT_EQ(checked, related);
+        EXPECT_GT(ages.size(), 30u);
+    };
+    expectFreshAges(harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""));
+    harness.Take();
+
+    // Born 45 days later: the next full state measures from the new birth.
+    harness.Group([&] { harness.Entity(1)->SetCreateRangePositionOwned(date->PositionFromValue(born + 45 * day, 5)); });
+    harness.Take();
+    const std::string moved = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
+    expectFreshAges(moved);
+    const Json::Value movedUpdate = ViewModelTest::DecodeUpdate(moved);
+    const Json::Value* atNewBirth = FindEvent(movedUpdate, added[5]);
+    ASSERT_TRUE(atNewBirth);
+    EXPECT_EQ((*atNewBirth)["relationships"][0]["age"].asString(), "0 seconds old");
 }
 
 TEST(OVDocumentViewModelRecords, AMovedBirthRefreshesTheAgesOfItsEvents)
