@@ -9,8 +9,10 @@ into a folder; its listing is checked here. Last, the export dialog is used as a
 (Export > Image/PDF, "All", OK) and the chosen PDF is written. Then the timeline is printed as a
 user prints it (Print, "Current Window" at 150%, OK), the print dialog answered with GTK print
 settings that choose the print-to-file printer on A5 at 150 dpi; pdfinfo counts the pages against
-a separate model of the tiling and reads their size. With ORVEL_EXPORT_KEEP set, the written files
-are copied there (scripts/export-pngs.sh photographs the web copy).
+a separate model of the tiling and reads their size. At the end an event 15,000 pixels long is
+exported as a PDF, and the pixels pdftoppm renders of it show its bar reaching its end. With
+ORVEL_EXPORT_KEEP set, the written files are copied there (scripts/export-pngs.sh photographs the
+web copy).
 """
 
 import os
@@ -109,6 +111,7 @@ class Export(unittest.TestCase):
                 self.web(session)
                 self.through_the_dialog(session)
                 self.print_to_file(session)
+                self.long_event_pdf(session)
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
@@ -272,6 +275,51 @@ class Export(unittest.TestCase):
         keep = os.environ.get("ORVEL_EXPORT_KEEP")
         if keep:
             shutil.copy(path, keep)
+
+
+
+    def long_event_pdf(self, session):
+        """An event 15,000 pixels long, exported as a PDF 100 pixels either side of it: drawn to its end."""
+        session.run(
+            "ApplicationInterface.addEvent(window.timelineDocumentId, 'Era', 'Blue', '', false, '1 Mar 2001', "
+            "'300 days', '{}');"
+        )
+        session.wait_for(
+            "window.mainApp.timeline.flattenedEventList().some((e) => e.get('title') === 'Era')", "the long event"
+        )
+        start, end = session.run(
+            "const e = window.mainApp.timeline.flattenedEventList().find((e) => e.get('title') === 'Era');"
+            "return [e.get('startTS'), e.get('endTS')];"
+        )
+        scale = (end - start) / 15000
+        path = os.path.join(self.out, "long-event.pdf")
+        time.sleep(3)
+        self.answer_next_dialog(path, 0)
+        session.run(
+            "ApplicationInterface.exportImage(window.timelineDocumentId, arguments[0], '0', 15200, 300, arguments[1]);",
+            repr(start / scale - 100),
+            repr(scale),
+        )
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the long event's PDF")
+        # Rendered 1520 pixels wide, a tenth of the export: the bar runs from 10 to 1510.
+        picture = os.path.join(self.out, "long-event")
+        subprocess.run(
+            ["pdftoppm", "-png", "-scale-to-x", "1520", "-scale-to-y", "-1", "-singlefile", path, picture], check=True
+        )
+        width, _, channels, rows = read_png(picture + ".png")
+        self.assertEqual(width, 1520)
+
+        def blue(pixel):
+            red, green, blue = pixel[:3]
+            return blue > 150 and blue > red + 80 and blue > green + 30
+
+        columns = [
+            x for row in rows for x in range(width) if blue(row[x * channels : x * channels + channels])
+        ]
+        self.assertTrue(columns, "the bar is drawn")
+        sys.stderr.write("long event's bar from %d to %d of %d\n" % (min(columns), max(columns), width))
+        self.assertLess(abs(min(columns) - 10), 6)
+        self.assertLess(abs(max(columns) - 1510), 6)
 
 
 if __name__ == "__main__":

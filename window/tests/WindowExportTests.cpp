@@ -31,6 +31,18 @@ int FindScriptIn(const std::vector<std::string>& scripts, const std::string& tex
     return -1;
 }
 
+// A fake view that counts the views alive: each one holds a page and its web process.
+class CountedView : public FakeOffscreenView {
+public:
+    CountedView(OffscreenViewClient& client, int& live) : FakeOffscreenView(client), live(live) { ++live; }
+    ~CountedView() override { --live; }
+    CountedView(const CountedView&) = delete;
+    CountedView& operator=(const CountedView&) = delete;
+
+private:
+    int& live;
+};
+
 class ExportTest : public ::testing::Test {
 protected:
     // A window showing a new timeline from the "Basic" template, exporting through fake views.
@@ -43,7 +55,7 @@ protected:
         SendAll(parts);
         parts.window->SetExportServices(
             [this](OffscreenViewClient& client) {
-                auto view = std::make_unique<FakeOffscreenView>(client);
+                auto view = std::make_unique<CountedView>(client, liveViews);
                 views.push_back(view.get());
                 return view;
             },
@@ -77,6 +89,7 @@ protected:
     TestController controller;
     TemporaryFolder folder;
     std::vector<FakeOffscreenView*> views;
+    int liveViews = 0;
     std::vector<std::string> written;
     std::vector<FakePrintBackend*> printers;
     bool printAccepted = true;
@@ -270,6 +283,65 @@ TEST_F(ExportTest, CancelEndsTheExportAsAFailureAndCleansUp)
     EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
     // A page answering after the cancel writes nothing.
     EXPECT_TRUE(written.empty());
+}
+
+TEST_F(ExportTest, EveryEndingLetsTheViewGoWithTheCleanUp)
+{
+    enum class Ending { Written, PdfWritten, PdfFailed, WrongFrame, Watchdog, Cancel };
+    struct Case {
+        const char* name;
+        const char* file;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"image written", "a.png", Ending::Written},
+        {"PDF written", "a.pdf", Ending::PdfWritten},
+        {"PDF failed", "a.pdf", Ending::PdfFailed},
+        {"frame of another size", "a.png", Ending::WrongFrame},
+        {"no progress for a minute", "a.png", Ending::Watchdog},
+        {"the user's Cancel", "a.png", Ending::Cancel},
+    };
+    WindowParts& parts = DocumentWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parts.dialogs->replies.push_back({folder.Path() + "/" + c.file, -1});
+        ASSERT_TRUE(parts.window->StartImageExport(0, 0, 40, 30, "1"));
+        OVWKTimelineExportBrowser* browser = parts.window->GetExportBrowser();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(liveViews, 1);
+        if (c.ending == Ending::Watchdog) {
+            EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kWatchdogTimerId));
+        } else if (c.ending == Ending::Cancel) {
+            parts.window->CancelExport();
+        } else {
+            PageAnswers(*browser, 30);
+            if (c.ending == Ending::PdfWritten || c.ending == Ending::PdfFailed) {
+                views.back()->pendingPdf(c.ending == Ending::PdfWritten);
+            } else {
+                EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+                browser->OnSettled(*views.back(), 0, 0);
+                OffscreenView::Frame frame;
+                frame.width = c.ending == Ending::WrongFrame ? 39 : 40;
+                frame.height = 30;
+                frame.bgra.assign(static_cast<size_t>(frame.width) * 30 * 4, 0x80);
+                views.back()->pendingSnapshot(true, frame);
+            }
+        }
+        ASSERT_TRUE(browser->IsFinished());
+        // Still there until the clean-up, a second later.
+        EXPECT_EQ(liveViews, 1);
+        EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+        EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
+        EXPECT_EQ(liveViews, 0);
+    }
+    EXPECT_EQ(views.size(), std::size(cases));
+
+    // A print whose dialog was cancelled.
+    printAccepted = false;
+    parts.window->StartPrint(0, 0, 1000, 500, "1", "dark", 100, false, false);
+    EXPECT_EQ(liveViews, 1);
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
+    EXPECT_EQ(liveViews, 0);
 }
 
 // ---- Web export ----

@@ -147,8 +147,15 @@ export abstract class OVExportRangeView extends OVPromptView {
     const scale = source.getUnitScale();
     const x = from / scale;
     this.exportViewport = { x, y: 0, width: to / scale - x, height: source.getTimelineHeightForExport() };
-    this.rangeApplied("Interval");
+    this.datesApplied();
   }
 
+  // The range was chosen: the dialog sets up its controls for it.
   protected abstract rangeApplied(range: OVExportRange): void;
+
+  // A date changed under "Between Dates": what follows the rectangle is brought up to date. The
+  // controls the user set for this range stay as they are.
+  protected datesApplied(): void {
+    this.rangeApplied("Interval");
+  }
 }

@@ -101,6 +101,11 @@ export class OVPrintView extends OVExportRangeView {
     this.showPreview();
   }
 
+  // A cleared "Print expanded groups only" stays cleared while the dates are edited.
+  protected override datesApplied(): void {
+    this.showPreview();
+  }
+
   // The rectangle "OK" sends, before the print size: "Current Window" leaves out the bars below
   // the timeline.
   private printedViewport(source: OVExportRangeSource): { x: number; y: number; width: number; height: number } {

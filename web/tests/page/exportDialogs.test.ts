@@ -188,6 +188,24 @@ describe("Print Options", () => {
     submit(view);
     assert.deepEqual(sent, [["printWithSettings", 4, "80", "0", 2040, 900, "0.5", "ocean", 100, false, true]]);
   });
+  test("Between Dates checks the box once; a box the user cleared stays cleared while the dates change", () => {
+    fakeApp();
+    const { view } = show(OVPrintView);
+    choose(view, "Interval");
+    const box = q<HTMLInputElement>(view, ".omitCollapsedLanes");
+    assert.equal(box.disabled, false);
+    assert.equal(box.checked, true);
+    box.checked = false;
+    box.dispatchEvent(new dom.window.Event("change", { bubbles: true }));
+    typeDate(view.startPicker.field, "100");
+    assert.equal(box.checked, false);
+    typeDate(view.endPicker.field, "4000");
+    assert.equal(box.checked, false);
+    // The preview still follows the dates: 200 to 8000 pixels is 7800 wide, 11 A4 sheets across.
+    assert.match(q(view, ".printPreviewText").textContent ?? "", /11 across/);
+    submit(view);
+    assert.deepEqual(sent, [["printWithSettings", 4, "200", "0", 7800, 900, "0.5", "print", 100, false, true]]);
+  });
 });
 
 describe("Print Options preview", () => {

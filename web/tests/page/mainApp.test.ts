@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { kDialogSlotIds } from "../../src/frame/OVMainWindowLayout";
+import { sourceFile } from "./smallPages";
 import type { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
 import type { OVImportCsvView } from "../../src/dialogs/OVImportCsvView";
 import type { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
@@ -498,6 +499,21 @@ describe("the main window layout", () => {
     app.setForExport();
     assert.equal(dom.window.getComputedStyle(footer).display, "none");
     assert.equal(footer.getBoundingClientRect().height, 0);
+  });
+
+  test("in the export form both views reach the bottom edge where the footer bar was", () => {
+    const sheet = dom.window.document.createElement("style");
+    sheet.textContent = sourceFile("css/orveltimeline.css");
+    dom.window.document.head.append(sheet);
+    try {
+      const app = documentSequence();
+      const contents = ["mainTimelineContentDiv", "relationshipContentDiv"].map(byId);
+      for (const content of contents) assert.equal(dom.window.getComputedStyle(content).bottom, "22px", content.id + " above the bar in a window");
+      app.setForExport();
+      for (const content of contents) assert.equal(dom.window.getComputedStyle(content).bottom, "0px", content.id);
+    } finally {
+      sheet.remove();
+    }
   });
 
   test("the sync binder sits left of the canvas; hidden without animation it is gone at once", () => {

@@ -971,6 +971,45 @@ describe("bars and lane headers", () => {
   });
 });
 
+describe("the export form", () => {
+  // Markers drawn for an event, as the points of their polygons.
+  function markerXs(app: OVMainTimelineApp, id: string): number[] {
+    const node = app.timelineViewModel.allNodes().find((n) => n.id === id)!;
+    return node.markerPoints.flatMap((polygon) => polygon.split(" ").map((point) => Number(point.split(",")[0])));
+  }
+
+  test("an event longer than one polygon is drawn to its end, as in the window it is cut at 10,000", () => {
+    // 25,000 days at one day a pixel: the marker is 25,000 pixels long.
+    const cases = [
+      { form: "window", right: 10000.5 },
+      { form: "export", right: 25000.5 },
+    ];
+    for (const c of cases) {
+      page.setTimelineDocumentId(3);
+      page.buildApp();
+      page.mainApp.setForWindows();
+      if (c.form === "export") page.mainApp.setForExport();
+      const app = page.mainApp as OVMainTimelineApp;
+      app.loadNewData(
+        base64({
+          timelineType: "date",
+          calendar,
+          unitScale: kDay,
+          startPixel: kJan2000 / kDay - 100,
+          displayTemplate: kSettings,
+          lanes: { [kEmpty]: false },
+          laneTypeName: "None",
+          eventUpdates: [event("long", "Age", 0, 25000, "1")],
+        }),
+      );
+      mock.timers.tick(0);
+      const xs = markerXs(app, "long");
+      assert.equal(Math.min(...xs), 0.5, c.form);
+      assert.equal(Math.max(...xs), c.right, c.form);
+    }
+  });
+});
+
 describe("relationship view", () => {
   const app = () => openTimeline();
 

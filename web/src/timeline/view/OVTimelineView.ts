@@ -251,6 +251,8 @@ export class OVTimelineView implements OVTouchTarget {
   setExportMode(): void {
     this.isExport = true;
     this.painter.isExport = true;
+    // The layout draws long markers whole in export, not cut at one polygon's width.
+    this.viewModel.isExport = true;
     this.scrollingBehaviour = "restrict";
   }
 
