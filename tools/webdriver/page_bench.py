@@ -851,6 +851,9 @@ def main():
             "'1 Jan 2000', '1 day', '{}');"
         )
         session.wait_for("window.mainApp.timeline.selectedEvents.length === 1", "the added event")
+        # The view animates to the added event for about a second and shows edits when it ends:
+        # the figures are of edits, so they start once the page is still.
+        session.run_async(PAGE_QUIET)
         edits = [session.run_async(TITLE_EDIT, f"Timed edit {k}") for k in range(20)]
         figures["title edit, bridge call to page model, worst of 20 (ms)"] = max(edits)
         notes.append(f"title edit: mean {sum(edits) / len(edits):.1f} ms, best {min(edits):.1f} ms")
