@@ -17,27 +17,6 @@ ADD_EVENT = (
 )
 
 
-# Resolves once nothing in the page has changed for 300 ms (at most 10 s): the view animates for a
-# second to each added event, and the pictures are of the page at rest.
-QUIET = """
-const done = arguments[arguments.length - 1];
-const start = performance.now();
-let last = start;
-const observer = new MutationObserver(() => (last = performance.now()));
-observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-const check = () => {
-  const now = performance.now();
-  if (now - last >= 300 || now - start >= 10000) {
-    observer.disconnect();
-    done(true);
-  } else {
-    setTimeout(check, 50);
-  }
-};
-setTimeout(check, 50);
-"""
-
-
 def settle(session):
     session.run_async(
         "const done = arguments[arguments.length - 1];"
@@ -72,7 +51,7 @@ def main():
             "document.querySelectorAll('#inspector .ovInspectorLinks .ovInspectorListItem').length === 1",
             "the inspector showing the edits",
         )
-        session.run_async(QUIET)
+        session.wait_until_still()
         for tab in ("range", "values", "roles", "links"):
             session.driver.find_element(By.CSS_SELECTOR, f'#inspector .ovInspectorTab[data-tab="{tab}"]').click()
             settle(session)

@@ -802,33 +802,12 @@ const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () =>
 """
 
 
-# Resolves once nothing in the page has changed for 300 ms (at most 10 s): a new timeline animates
-# its overview for a second, and the binder's figures are to be its own.
-PAGE_QUIET = """
-const done = arguments[0];
-const start = performance.now();
-let last = start;
-const observer = new MutationObserver(() => (last = performance.now()));
-observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-const check = () => {
-  const now = performance.now();
-  if (now - last >= 300 || now - start >= 10000) {
-    observer.disconnect();
-    done(Math.round(now - start));
-  } else {
-    setTimeout(check, 50);
-  }
-};
-setTimeout(check, 50);
-"""
-
-
 def binder_times(program, documents=2000):
     session = basic_session(program, 1600, 1000)
     try:
         empty = base64.b64encode(b'{"binderTree": []}').decode("ascii")
         session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
-        session.run_async(PAGE_QUIET)
+        session.wait_until_still()
         return session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
     finally:
         session.close()
@@ -853,7 +832,7 @@ def main():
         session.wait_for("window.mainApp.timeline.selectedEvents.length === 1", "the added event")
         # The view animates to the added event for about a second and shows edits when it ends:
         # the figures are of edits, so they start once the page is still.
-        session.run_async(PAGE_QUIET)
+        session.wait_until_still()
         edits = [session.run_async(TITLE_EDIT, f"Timed edit {k}") for k in range(20)]
         figures["title edit, bridge call to page model, worst of 20 (ms)"] = max(edits)
         notes.append(f"title edit: mean {sum(edits) / len(edits):.1f} ms, best {min(edits):.1f} ms")

@@ -79,6 +79,25 @@ def wait_until(condition, limit, what):
         delay = min(delay * 2, 0.25)
 
 
+STILL = """
+const done = arguments[arguments.length - 1];
+const start = performance.now();
+let last = start;
+const observer = new MutationObserver(() => (last = performance.now()));
+observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+const check = () => {
+  const now = performance.now();
+  if (now - last >= 300 || now - start >= 10000) {
+    observer.disconnect();
+    done(Math.round(now - start));
+  } else {
+    setTimeout(check, 50);
+  }
+};
+setTimeout(check, 50);
+"""
+
+
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
@@ -174,6 +193,12 @@ class ProgramSession:
 
     def run_async(self, script, *args):
         return self.driver.execute_async_script(script, *args)
+
+    def wait_until_still(self):
+        """Waits until nothing in the page has changed for 300 ms (at most 10 s): the view animates
+        for about a second after a new timeline or an added event, and a figure or a picture is
+        of the page at rest. The milliseconds it waited."""
+        return self.run_async(STILL)
 
     def wait_for(self, expression, what, limit=STEP_LIMIT):
         """Waits until the page expression is true; its value."""
