@@ -1038,12 +1038,7 @@ export class OVTimelineView implements OVTouchTarget {
 
   // The engine took the finger away: the dragged events go back and nothing is sent.
   touchDragCancel(): void {
-    const drag = this.drag;
-    if (!drag) return;
-    this.drag = null;
-    this.stopAutoScroll();
-    this.painter.clearDragDrawings();
-    this.hideTooltip();
+    if (!this.endDrag()) return;
     const keys = this.selectedRecords().map((record) => ({ laneId: record.laneId, id: record.id }));
     this.painter.offsetEvents(keys, 0, 0, this.physicalScaleFactor);
   }
@@ -1882,15 +1877,22 @@ export class OVTimelineView implements OVTouchTarget {
     return true;
   }
 
-  private mouseUp(event: MouseEvent): void {
-    if (this.barDragEnd()) return;
-    if (this.laneDrag) return this.laneDragEnd(event);
+  // The drag in progress, taken with its scrolling, drawings and tooltip.
+  private endDrag(): DragState | null {
     const drag = this.drag;
-    if (!drag) return;
+    if (!drag) return null;
     this.drag = null;
     this.stopAutoScroll();
     this.painter.clearDragDrawings();
     this.hideTooltip();
+    return drag;
+  }
+
+  private mouseUp(event: MouseEvent): void {
+    if (this.barDragEnd()) return;
+    if (this.laneDrag) return this.laneDragEnd(event);
+    const drag = this.endDrag();
+    if (!drag) return;
     const timeline = this.timeline;
     if (drag.kind === "background") {
       if (!drag.counted) {
