@@ -181,9 +181,15 @@ class SyncProject(unittest.TestCase):
         session.wait_for(f"!!document.getElementById('{uuid}_anchor')", "Scene 1 shown")
         # A day a pixel, so that the drop point's date is easy to check.
         session.run("window.mainApp.setUnitScale(86400);")
+        # The pointer with the view's place at that moment: the view may scroll to the new event
+        # once it arrives, so its place is read where the drop happened.
         session.run(
             "window.__pointer = null;"
-            "document.addEventListener('mousemove', (e) => { window.__pointer = [e.clientX, e.clientY]; }, true);"
+            "document.addEventListener('mousemove', (e) => {"
+            "  const v = window.mainApp.timelineView;"
+            "  const r = document.getElementById('timelineContentUnderHeader').getBoundingClientRect();"
+            "  window.__pointer = {x: e.clientX, originX: v.origin.x, left: r.left, unitScale: v.unitScale};"
+            "}, true);"
         )
         before = {e[0] for e in session.run(EVENTS)}
         wait_until(lambda: self.drag_to_canvas(session, uuid), 60, "a drag from the binder to the canvas")
@@ -198,13 +204,8 @@ class SyncProject(unittest.TestCase):
         [(event_id, title, start)] = created
         self.assertEqual(title, "Scene 1")
         # Its start is the date under the pointer, rounded down to the week at a day a pixel.
-        view = session.run(
-            "const v = window.mainApp.timelineView;"
-            "const r = document.getElementById('timelineContentUnderHeader').getBoundingClientRect();"
-            "return {originX: v.origin.x, left: r.left, unitScale: v.unitScale};"
-        )
-        x = session.run("return window.__pointer[0];")
-        under = (view["originX"] + (x - view["left"])) * view["unitScale"]
+        view = session.run("return window.__pointer;")
+        under = (view["originX"] + (view["x"] - view["left"])) * view["unitScale"]
         days = (under - start) / 86400
         self.assertTrue(0 <= days < 8, f"the start lies {days} days before the date under the pointer")
         self.shoot(session, "sync-project-drop.png")
