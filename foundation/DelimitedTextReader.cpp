@@ -1,7 +1,6 @@
 #include "foundation/DelimitedTextReader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "foundation/HeapSettings.h"
 #include "foundation/TextUtils.h"
 
 namespace {
@@ -47,21 +47,11 @@ bool IsValidUtf8Throughout(const std::string& text)
     }
 }
 
-// Sizes `text` to `size` bytes. A large buffer is first offered to the kernel for huge pages:
-// filling 50 MB in 4 KB pages costs thousands of page faults, which on virtual machines took
-// longer than reading and parsing the whole file together (Linux with transparent huge pages in
-// "madvise" mode; elsewhere the hint is ignored).
+// Sizes `text` to `size` bytes, a large buffer backed by huge pages where the kernel allows.
 void ReserveLargeBuffer(std::string& text, size_t size)
 {
-    constexpr size_t kHugePage = 2u << 20;
     text.reserve(size);
-    if (size >= 4 * kHugePage) {
-        const auto begin = reinterpret_cast<uintptr_t>(text.data());
-        const uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
-        const uintptr_t alignedEnd = (begin + size) & ~(kHugePage - 1);
-        if (alignedEnd > alignedBegin)
-            ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
-    }
+    OfferHugePages(text);
     text.resize(size);
 }
 

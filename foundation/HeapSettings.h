@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The heap settings the program runs with, applied once at the start of main() before anything
 // is allocated in bulk.
 //
@@ -9,3 +11,9 @@
 // and closing one. Without fast bins a freed block is merged at once; the per-thread cache still
 // serves the common sizes without locking. Process-wide, so the benchmarks apply it too.
 void ApplyHeapSettings();
+
+// Offers a large buffer's reserved room to the kernel for huge pages before it is written: on
+// virtual machines each 4 KB page fault of fresh memory took about 15 us, so filling tens of
+// megabytes cost more than the work that filled them (Linux with transparent huge pages in
+// "madvise" mode; elsewhere the hint is ignored). Buffers under 8 MB are left alone.
+void OfferHugePages(std::string& buffer);

@@ -6,8 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include <sys/mman.h>
-
+#include "foundation/HeapSettings.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
@@ -26,22 +25,6 @@ namespace {
 constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        OVTimeline_Auto::kEntities,
                                               OVTimeline_Auto::kBookmarks,     OVTimeline_Auto::kTags,
                                               OVTimeline_Auto::kCurrentFilter, OVTimeline_Auto::kEventDependencies};
-
-// Offers a large reserved buffer to the kernel for huge pages before it is written: on virtual
-// machines each 4 KB page fault of a fresh buffer took about 15 us, so writing 37 MB of base64
-// into one cost a quarter of a large update (Linux with transparent huge pages in "madvise" mode;
-// elsewhere the hint is ignored, as DelimitedTextReader's buffers do).
-void OfferHugePages(std::string& buffer)
-{
-    constexpr size_t kHugePage = 2u << 20;
-    if (buffer.capacity() < 4 * kHugePage)
-        return;
-    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t alignedEnd = (begin + buffer.capacity()) & ~(kHugePage - 1);
-    if (alignedEnd > alignedBegin)
-        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
-}
 
 }  // namespace
 
