@@ -41,15 +41,18 @@ std::pair<int, int> SettledSize(OVGTKWindowShell& shell, int width, int height)
     shell.SetPlacement({WindowShell::kNormal, 10, 10, 10 + height, 10 + width});
     GtkWindow* window = GTK_WINDOW(shell.GetHandle());
     std::pair<int, int> size;
-    // The size changes once the display server has answered; wait for it to stand still.
-    int still = 0;
+    // The size changes once the display server has answered, which on a loaded machine can take
+    // far longer than a few loop turns: wait until it has stood still for half a second.
+    gint64 since = g_get_monotonic_time();
     RunMainLoopUntil(
         [&] {
             std::pair<int, int> now;
             gtk_window_get_size(window, &now.first, &now.second);
-            still = now == size ? still + 1 : 0;
-            size = now;
-            return still > 20;
+            if (now != size) {
+                size = now;
+                since = g_get_monotonic_time();
+            }
+            return g_get_monotonic_time() - since > 500 * 1000;
         },
         kTimeout);
     return size;
