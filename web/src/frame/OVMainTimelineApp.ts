@@ -937,8 +937,12 @@ export class OVMainTimelineApp {
     }
   }
 
-  // The views add what the web copy lacks when they land; the frame itself shows nothing extra.
-  disableNonWebElements(): void {}
+  // The web copy has no program behind it, so the buttons that would ask it for an edit go. The
+  // views are built before the page learns it is the web copy, so their own checks come too late.
+  disableNonWebElements(): void {
+    for (const selector of ["#bookmarks .bookmarkAdd", ".relationshipSettingsCog"])
+      document.querySelectorAll<HTMLElement>(selector).forEach((element) => (element.style.display = "none"));
+  }
 
   enableToolbarItem(identifier: string): void {
     const toolbar = this.toolbar();

@@ -84,6 +84,18 @@ describe("start-up", () => {
     assert.equal(page.isOrvelWebExport, true);
     assert.deepEqual(app.timelineView.callsTo("resizeWindow").length > 0, true);
   });
+
+  test("the web copy hides the bookmark bar's Add and the relationship view's settings", () => {
+    documentSequence();
+    const shown = () =>
+      ["#bookmarks .bookmarkAdd", ".relationshipSettingsCog"].map((selector) => {
+        const element = dom.window.document.querySelector(selector) as HTMLElement | null;
+        return element ? element.style.display !== "none" : null;
+      });
+    assert.deepEqual(shown(), [true, true], "both are there in the program's window");
+    page.configureWebExport();
+    assert.deepEqual(shown(), [false, false]);
+  });
 });
 
 describe("the first update", () => {
