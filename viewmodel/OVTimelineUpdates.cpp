@@ -788,6 +788,7 @@ void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras,
     // The top level has few keys: they are gathered with their writers and written in order.
     using Writer = std::function<void()>;
     std::vector<std::pair<std::string, Writer>> members;
+    members.reserve(32 + extras.size());
     members.emplace_back("_class", [&out] { out += "\"OVTimelineUpdates\""; });
     if (nameSet) {
         members.emplace_back("name", [&] { Text::AppendString(out, name); });
