@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Page timings read through WebDriver, with the page's own clock (performance.now()):
 
-    page_bench.py <program> <timeline-tool> <work folder>
+    page_bench.py <program> <timeline-tool> <work folder> [binder]
+
+("binder" runs the sync panel's figures alone.)
 
 - a title edit from the bridge call until the page model shows it (on a "Basic" timeline);
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
@@ -33,7 +35,8 @@
 - the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
   with a warning or an event row in the other tabs): from setSyncData until the tree has been
   painted (the frame after it has begun), and each switch between the three tabs until the new
-  tab has been painted.
+  tab has been painted (after its tree was rebuilt, when it was); and the web process's resident
+  memory before the data and after the switches.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -780,24 +783,36 @@ def binder_of(documents, per_chapter=100):
 BINDER_TIMES = """
 const [text, done] = arguments;
 const binder = window.mainApp.syncBinderView;
-const tree = document.querySelector('#syncBinder .syncBinderTree');
+// One tree for each tab, or one for all.
+const shownTree = () => binder.treeElements ? binder.treeElements[binder.activeTab] : document.querySelector('#syncBinder .syncBinderTree');
 // A frame's callbacks run before its style, layout and paint, so the tree is on screen only
 // when the callbacks of the frame after it run. Stopping at the first would leave the painting
-// of one step to be counted in the next.
-const drawn = () => new Promise((resolve) => $(tree).one('refresh.jstree', () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))));
+// of one step to be counted in the next. A tab whose tree is rebuilt is drawn once the rebuild
+// ends; one shown again, at once.
+const drawn = () => new Promise((resolve) => {
+  const painted = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
+  if (binder.waitingForRefresh) $(shownTree()).one('refresh.jstree', painted);
+  else painted();
+});
 (async () => {
+  // The floor: two frames of the page with nothing changed.
+  const floor = [];
+  for (let k = 0; k < 5; k++) {
+    const t0 = performance.now();
+    floor.push((await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now()))))) - t0);
+  }
   const start = performance.now();
-  const first = drawn();
   binder.setSyncData(text);
-  const load = (await first) - start;
+  const load = (await drawn()) - start;
   const tabs = [];
+  const clicks = [];
   for (const tab of [1, 2, 0, 2, 1, 0]) {
     const t0 = performance.now();
-    const next = drawn();
     document.querySelector('#syncBinder .syncBinderTab[data-tab="' + tab + '"]').click();
-    tabs.push((await next) - t0);
+    clicks.push(performance.now() - t0);
+    tabs.push((await drawn()) - t0);
   }
-  done({load, tabs, rows: document.querySelectorAll('#syncBinder li.jstree-node').length});
+  done({load, tabs, clicks, floor, rows: shownTree().querySelectorAll('li.jstree-node').length});
 })();
 """
 
@@ -808,17 +823,52 @@ def binder_times(program, documents=2000):
         empty = base64.b64encode(b'{"binderTree": []}').decode("ascii")
         session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
         session.wait_until_still()
-        return session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
+        before = settled_memory(session)[0]
+        result = session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
+        result["memory"] = (before, settled_memory(session)[0])
+        return result
     finally:
         session.close()
 
 
+def binder_figures(program, figures, notes):
+    binder = binder_times(program)
+    figures["sync binder of 2,000 documents, data to drawn tree (ms)"] = binder["load"]
+    figures["sync binder of 2,000 documents, worst tab switch (ms)"] = max(binder["tabs"])
+    notes.append(
+        f"sync binder: {binder['rows']} rows drawn on the binder tab; tab switches "
+        + ", ".join(f"{t:.0f}" for t in binder["tabs"]) + " ms, of which the click's own script "
+        + ", ".join(f"{t:.0f}" for t in binder["clicks"]) + " ms; the floor (two frames with nothing changed) "
+        + ", ".join(f"{t:.0f}" for t in binder["floor"]) + " ms; web process resident "
+        + f"{binder['memory'][0]:.0f} MB before the data, {binder['memory'][1]:.0f} MB after the switches"
+    )
+
+
+def report(figures, notes):
+    over = 0
+    for name, limit in LIMITS.items():
+        if name not in figures:
+            continue
+        value = figures[name]
+        verdict = "ok" if value < limit else "OVER"
+        over += value >= limit
+        print(f"{name:58} {value:10.1f}   limit {limit:>6}   {verdict}")
+    for note in notes:
+        print("  " + note)
+    with open("/proc/loadavg", encoding="ascii") as load:
+        print(f"  load average {' '.join(load.read().split()[:3])} on {os.cpu_count()} cores")
+    sys.exit(1 if over else 0)
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"]):
         sys.exit(__doc__)
     program, tool, folder = sys.argv[1], sys.argv[2], sys.argv[3]
     figures = {}
     notes = []
+    if sys.argv[4:] == ["binder"]:
+        binder_figures(program, figures, notes)
+        report(figures, notes)
 
     first10k, deltas10k = make_updates(tool, folder, "10k", 100)
     first100k, _ = make_updates(tool, folder, "100k", 0)
@@ -939,13 +989,7 @@ def main():
         f"showing {dialogs['groupItems']} entities"
     )
 
-    binder = binder_times(program)
-    figures["sync binder of 2,000 documents, data to drawn tree (ms)"] = binder["load"]
-    figures["sync binder of 2,000 documents, worst tab switch (ms)"] = max(binder["tabs"])
-    notes.append(
-        f"sync binder: {binder['rows']} rows drawn on the binder tab; tab switches "
-        + ", ".join(f"{t:.0f}" for t in binder["tabs"]) + " ms"
-    )
+    binder_figures(program, figures, notes)
 
     modes = ["cascade", "compact", "waterfall"]
     one = layout_times(program, make_layout_update(tool, folder, "layout-1"), modes, [DECADE_SCALE])
@@ -966,17 +1010,7 @@ def main():
         + " ms"
     )
 
-    over = 0
-    for name, limit in LIMITS.items():
-        value = figures[name]
-        verdict = "ok" if value < limit else "OVER"
-        over += value >= limit
-        print(f"{name:58} {value:10.1f}   limit {limit:>6}   {verdict}")
-    for note in notes:
-        print("  " + note)
-    with open("/proc/loadavg", encoding="ascii") as load:
-        print(f"  load average {' '.join(load.read().split()[:3])} on {os.cpu_count()} cores")
-    sys.exit(1 if over else 0)
+    report(figures, notes)
 
 
 if __name__ == "__main__":

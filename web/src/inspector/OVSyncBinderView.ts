@@ -55,7 +55,7 @@ const kTemplate =
   '<li class="syncBinderTab" data-tab="1">Warnings <span id="syncBinderWarningsCount"></span></li>' +
   '<li class="syncBinderTab" data-tab="2">Events <span id="syncBinderEventsCount"></span></li>' +
   "</ul>" +
-  '<div class="syncBinderTreeContainer"><div class="syncBinderTree"></div></div>' +
+  '<div class="syncBinderTrees"></div>' +
   '<div class="syncBinderError" style="display: none"><div id="syncBinderErrorMessage"></div>' +
   '<button type="button" class="btn btn-default syncBinderTryAgain">Try Again</button></div>' +
   '<div class="syncBinderBottomRow">' +
@@ -87,6 +87,29 @@ interface TreeNode {
 
 // The tree control's instance, typed loosely: only the calls made here.
 type Tree = Record<string, (...args: any[]) => any> & { settings: any };
+
+// Each tab keeps a tree of its own in a list of its own, laid out while hidden, so that showing
+// a tab again costs no rebuild and no layout when its data did not change.
+interface TabTree {
+  container: HTMLElement;
+  element: HTMLElement;
+  tree: Tree | null;
+  // The nodes last drawn, and what they were drawn from: the tab's part of the data, and its
+  // open nodes. An empty source (the show switches changed) means a rebuild before it shows.
+  nodes: OVSyncNode[];
+  source: string;
+  open: string;
+  searchTerm: string;
+  refreshing: boolean;
+  // The ids the elements of a hidden tree keep aside.
+  hiddenIds: [HTMLElement, string][];
+  reportingOpenNodes: boolean;
+}
+
+// The open nodes as a set, whatever their order.
+function openKey(ids: readonly string[] | undefined): string {
+  return JSON.stringify([...(ids ?? [])].sort());
+}
 
 function mainApp(): NonNullable<PageGlobals["mainApp"]> | null {
   return (window as unknown as PageGlobals).mainApp ?? null;
@@ -126,14 +149,13 @@ export class OVSyncBinderView {
   currentScrollTop = 0;
   contextMenu = new OVContextMenu();
   linkEventMenu: OVSearchableContextMenu | null = null;
-  private tree: Tree | null = null;
-  private treeElement: HTMLElement | null = null;
+  readonly treeElements: HTMLElement[] = [];
+  private tabTrees: TabTree[] = [];
   private progressBar: InstanceType<typeof ProgressBar.Line> | null = null;
   private progressValue = 0;
   private progressLoading = false;
   private popover: HTMLElement | null = null;
   private backdrop: HTMLElement | null = null;
-  private reportingOpenNodes = true;
   private contextPoint = { x: 0, y: 0 };
   private pendingDrag: (() => void) | null = null;
   private linkItemId = "";
@@ -143,6 +165,18 @@ export class OVSyncBinderView {
     this.timeline = timeline;
     this.contextMenu.onChoose = (id) => sendToNative("syncContextMenuItemClicked", id);
     if (element) this.render(element);
+  }
+
+  private get tree(): Tree | null {
+    return this.tabTrees[this.activeTab]?.tree ?? null;
+  }
+
+  private get treeElement(): HTMLElement | null {
+    return this.tabTrees[this.activeTab]?.element ?? null;
+  }
+
+  private get scroller(): HTMLElement | null {
+    return this.tabTrees[this.activeTab]?.container ?? null;
   }
 
   get openNodeIds(): string[] {
@@ -166,7 +200,6 @@ export class OVSyncBinderView {
   private render(element: HTMLElement): void {
     element.classList.add("syncBinder");
     element.innerHTML = kTemplate;
-    this.treeElement = this.find(".syncBinderTree");
     this.find(".syncBinderSettings").addEventListener("click", () => {
       if (this.settingsButtonsEnabled && !this.syncProjectIsLoading) sendToNative("showSyncSettings");
     });
@@ -201,14 +234,51 @@ export class OVSyncBinderView {
       this.setFilter("");
     });
     this.find("#syncBinderResizeGrabber").addEventListener("mousedown", (event) => this.startResize(event as MouseEvent));
-    this.createTree();
+    const container = this.find(".syncBinderTrees");
+    container.addEventListener("contextmenu", (event) => this.rightClicked(event));
+    container.addEventListener("dblclick", (event) => this.doubleClicked(event));
+    container.addEventListener("click", (event) => this.clicked(event), true);
+    $(document).on("dnd_move.vakata.syncBinder", (_e: unknown, data: any) => this.dragMoved(data));
+    $(document).on("dnd_stop.vakata.syncBinder", (_e: unknown, data: any) => this.dragStopped(data));
+    for (let tab = 0; tab < kTreeKeys.length; tab++) {
+      const entry = this.createTree(tab);
+      this.tabTrees.push(entry);
+      container.append(entry.container);
+      if (tab !== this.activeTab) this.hideTree(entry);
+    }
+  }
+
+  // The tabs hold nodes of the same ids, and the page finds a node by its id: a hidden tree's
+  // elements keep theirs aside until it shows again.
+  private hideTree(entry: TabTree): void {
+    entry.container.classList.add("syncBinderHiddenTab");
+    const elements = entry.element.querySelectorAll<HTMLElement>("[id]");
+    entry.hiddenIds = [];
+    for (let i = 0; i < elements.length; i++) {
+      entry.hiddenIds.push([elements[i], elements[i].id]);
+      elements[i].removeAttribute("id");
+    }
+  }
+
+  private showTree(entry: TabTree): void {
+    for (const [element, id] of entry.hiddenIds) element.id = id;
+    entry.hiddenIds = [];
+    entry.container.classList.remove("syncBinderHiddenTab");
   }
 
   // Tree.
 
-  private createTree(): void {
-    const $tree = $(this.treeElement!) as any;
-    if (!$tree.jstree) return;
+  private createTree(tab: number): TabTree {
+    const container = document.createElement("div");
+    container.className = "syncBinderTreeContainer";
+    const element = document.createElement("div");
+    element.className = "syncBinderTree";
+    element.dataset.tab = String(tab);
+    container.append(element);
+    this.treeElements.push(element);
+    const entry: TabTree = { container, element, tree: null, nodes: [], source: "", open: "", searchTerm: "", refreshing: false, hiddenIds: [], reportingOpenNodes: true };
+    const $tree = $(element) as any;
+    if (!$tree.jstree) return entry;
     const plugins = ["wholerow", "dnd", "types", "search"];
     if (($ as any).jstree.plugins.syncBinderStatus) plugins.unshift("syncBinderStatus");
     const types: Record<string, { icon: string }> = {};
@@ -220,37 +290,34 @@ export class OVSyncBinderView {
         force_text: true,
         dblclick_toggle: false,
         themes: { dots: false },
-        check_callback: (operation: string, node: TreeNode, parent: TreeNode, position: number, more: any) => this.checkOperation(operation, node, parent, position, more),
+        check_callback: (operation: string, node: TreeNode, parent: TreeNode, position: number, more: any) => this.checkOperation(tab, operation, node, parent, position, more),
       },
       plugins,
       types,
       search: { show_only_matches: true, show_only_matches_children: true },
       dnd: {
-        is_draggable: (nodes: TreeNode[]) => this.activeTab === 0 && nodes.every((n) => !kFixedFolderTypes.includes(n.type)),
+        is_draggable: (nodes: TreeNode[]) => tab === 0 && this.activeTab === 0 && nodes.every((n) => !kFixedFolderTypes.includes(n.type)),
         copy: false,
       },
     });
-    this.tree = $tree.jstree(true) as Tree;
-    $tree.on("refresh.jstree", () => this.refreshed());
-    $tree.on("open_node.jstree close_node.jstree", () => this.openNodesChanged());
+    entry.tree = $tree.jstree(true) as Tree;
+    $tree.on("refresh.jstree", () => this.refreshed(tab));
+    $tree.on("open_node.jstree close_node.jstree", () => this.openNodesChanged(tab));
     $tree.on("changed.jstree", (_e: unknown, data: any) => {
+      if (tab !== this.activeTab) return;
       if (data?.action === "select_node" || data?.action === "deselect_node" || data?.action === "deselect_all") this.sendSelection();
     });
     $tree.on("move_node.jstree", (_e: unknown, data: any) => sendToNative("moveSyncItemsToParent", data.node.id, data.parent === "#" ? "" : data.parent, data.position));
     $tree.on("rename_node.jstree", (_e: unknown, data: any) => sendToNative("renameSyncItem", data.node.id, data.text));
-    this.treeElement!.addEventListener("contextmenu", (event) => this.rightClicked(event));
-    this.treeElement!.addEventListener("dblclick", (event) => this.doubleClicked(event));
-    this.treeElement!.addEventListener("click", (event) => this.clicked(event), true);
-    $(document).on("dnd_move.vakata.syncBinder", (_e: unknown, data: any) => this.dragMoved(data));
-    $(document).on("dnd_stop.vakata.syncBinder", (_e: unknown, data: any) => this.dragStopped(data));
+    return entry;
   }
 
-  private checkOperation(operation: string, node: TreeNode, parent: TreeNode, position: number, more: any): boolean {
+  private checkOperation(tab: number, operation: string, node: TreeNode, parent: TreeNode, position: number, more: any): boolean {
     if (operation !== "move_node" && operation !== "copy_node") return true;
     const fromOutside = operation === "copy_node" || (more && more.is_foreign);
     const parentNode = parent.id === "#" ? { id: "#", type: "" } : { id: parent.id, type: parent.type };
     const ok = canDropInTree(
-      { dropOnlyInFolder: this.dropOnlyInFolder, binderTabShown: this.activeTab === 0, linkedEvents: this.syncData.linkedEvents ?? [] },
+      { dropOnlyInFolder: this.dropOnlyInFolder, binderTabShown: tab === 0 && this.activeTab === 0, linkedEvents: this.syncData.linkedEvents ?? [] },
       fromOutside ? "copy_node" : "move_node",
       { id: node.id, type: node.type, eventId: node.data?.eventId },
       parentNode,
@@ -267,33 +334,78 @@ export class OVSyncBinderView {
 
   private selectTab(tab: number): void {
     if (tab === this.activeTab) return;
+    const left = this.tabTrees[this.activeTab];
+    const shown = this.tabTrees[tab];
     this.activeTab = tab;
     for (const element of Array.from(this.element!.querySelectorAll<HTMLElement>(".syncBinderTab"))) element.classList.toggle("active", Number(element.dataset.tab) === tab);
-    this.redraw();
+    if (!left || !shown) return;
+    // The list shows the new tab where the old one was scrolled.
+    this.currentScrollTop = left.container.scrollTop;
+    this.hideTree(left);
+    this.showTree(shown);
+    if (shown.container.scrollTop !== this.currentScrollTop) shown.container.scrollTop = this.currentScrollTop;
+    this.waitingForRefresh = shown.refreshing;
+    if (shown.source && shown.source === this.sourceOf(tab) && shown.open === openKey(this.openNodeIds)) {
+      // Drawn from the same data: shown as it was left, with its selection and open nodes.
+      this.jsonTreeData = shown.nodes;
+      if (!shown.refreshing) this.afterDraw();
+    } else {
+      this.drawActiveTab(false);
+    }
   }
 
-  // Redraws the active tab from the stored data.
+  // What a tab's tree is drawn from, as text: its part of the data.
+  private sourceOf(tab: number): string {
+    return JSON.stringify(this.syncData[kTreeKeys[tab]] ?? []);
+  }
+
+  // Redraws the active tab from the stored data; the others are rebuilt when shown.
   redraw(): void {
+    for (const entry of this.tabTrees) entry.source = "";
+    this.drawActiveTab();
+  }
+
+  // The scroll position is read here unless a tab switch read it before the tree changed.
+  private drawActiveTab(readScroll = true): void {
     const data = this.syncData;
     if (!this.progressShowing) this.setTitle(data.projectName ? "Project: " + data.projectName : "Project");
     this.dropOnlyInFolder = data.projectType === "Ulysses";
-    const nodes = (data[kTreeKeys[this.activeTab]] ?? []) as OVSyncNode[];
+    const tab = this.activeTab;
+    const nodes = (data[kTreeKeys[tab]] ?? []) as OVSyncNode[];
     this.jsonTreeData = pruneTree(nodes, this.showUnchangedItems, this.showIgnoredItems, new Set(this.openNodeIds));
-    const scroller = this.treeElement?.parentElement;
-    if (scroller) this.currentScrollTop = scroller.scrollTop;
-    if (!this.tree) return;
+    const scroller = this.scroller;
+    if (scroller && readScroll) this.currentScrollTop = scroller.scrollTop;
+    const entry = this.tabTrees[tab];
+    if (!entry?.tree) return;
+    entry.nodes = this.jsonTreeData;
+    entry.source = this.sourceOf(tab);
+    entry.open = openKey(this.openNodeIds);
+    entry.searchTerm = "";
+    entry.refreshing = true;
+    entry.reportingOpenNodes = false;
     this.waitingForRefresh = true;
-    this.tree.settings.core.data = this.jsonTreeData;
-    this.reportingOpenNodes = false;
-    this.tree.refresh(true, true);
+    entry.tree.settings.core.data = this.jsonTreeData;
+    entry.tree.refresh(true, true);
   }
 
-  private refreshed(): void {
+  private refreshed(tab: number): void {
+    const entry = this.tabTrees[tab];
+    entry.refreshing = false;
+    entry.reportingOpenNodes = true;
+    // A tree left while it was rebuilt is done when shown again; its new rows hide their ids.
+    if (tab !== this.activeTab) {
+      this.hideTree(entry);
+      return;
+    }
     this.waitingForRefresh = false;
-    this.reportingOpenNodes = true;
+    this.afterDraw();
+  }
+
+  // What follows the drawing of the shown tab, rebuilt or shown again.
+  private afterDraw(): void {
     // Writing the position lays all the new rows out at once, in this task; at the top there is
     // nothing to put back, and the rows are laid out with the next frame.
-    const scroller = this.treeElement?.parentElement;
+    const scroller = this.scroller;
     if (scroller && this.currentScrollTop !== 0) scroller.scrollTop = this.currentScrollTop;
     if (this.editItemAfterRefresh) {
       const id = this.editItemAfterRefresh;
@@ -305,24 +417,35 @@ export class OVSyncBinderView {
     this.pendingDrag = null;
     drag?.();
     this.sendSelection();
-    if (this.binderSearchTerm) this.tree?.search(this.binderSearchTerm);
+    this.applyFilter();
     this.setSyncBinderIsLoading(this.syncProjectIsLoading);
   }
 
-  private openNodesChanged(): void {
-    if (!this.tree || !this.reportingOpenNodes) return;
+  private openNodesChanged(tab: number): void {
+    const entry = this.tabTrees[tab];
+    if (!entry?.tree || !entry.reportingOpenNodes) return;
     const open: string[] = [];
-    const all = this.tree.get_json("#", { flat: true }) as { id: string; state: { opened: boolean } }[];
+    const all = entry.tree.get_json("#", { flat: true }) as { id: string; state: { opened: boolean } }[];
     for (const node of all) if (node.state.opened) open.push(node.id);
-    this.openNodeIdsPerTab[String(this.activeTab)] = open;
-    sendToNative("expandedSyncItemsChanged", open.join(","), this.activeTab);
+    this.openNodeIdsPerTab[String(tab)] = open;
+    entry.open = openKey(open);
+    sendToNative("expandedSyncItemsChanged", open.join(","), tab);
   }
 
   private setFilter(text: string): void {
     this.binderSearchTerm = text;
-    if (!this.tree) return;
-    if (text) this.tree.search(text);
-    else this.tree.clear_search();
+    this.applyFilter(true);
+  }
+
+  // Searches the shown tree for the filter text, unless it shows that search already.
+  private applyFilter(again = false): void {
+    const entry = this.tabTrees[this.activeTab];
+    if (!entry?.tree) return;
+    const text = this.binderSearchTerm;
+    if (!again && entry.searchTerm === text) return;
+    entry.searchTerm = text;
+    if (text) entry.tree.search(text);
+    else entry.tree.clear_search();
   }
 
   private selectedNodes(): TreeNode[] {
@@ -404,7 +527,8 @@ export class OVSyncBinderView {
     this.settingsButtonsEnabled = true;
     this.find(".syncBinderSettings")?.classList.remove("disabled");
     if ("expandedItems" in this.syncData) this.openNodeIdsPerTab = openNodesFromExpandedItems(this.syncData.expandedItems);
-    this.redraw();
+    // The other tabs are rebuilt when shown, if their part of the data changed.
+    this.drawActiveTab();
     this.updateCounters();
   }
 
@@ -426,7 +550,7 @@ export class OVSyncBinderView {
   private hideError(): void {
     this.errorMsg = "";
     this.find(".syncBinderError").style.display = "none";
-    this.find(".syncBinderTreeContainer").style.display = "";
+    this.find(".syncBinderTrees").style.display = "";
   }
 
   // The message may break its lines with "<br />"; everything else in it is text (it can hold
@@ -441,16 +565,20 @@ export class OVSyncBinderView {
     this.errorIsLoading = isLoading;
     this.find("#syncBinderErrorMessage").innerHTML = String(message).split(kLineBreak).map(escapeHtml).join(kLineBreak);
     this.find(".syncBinderError").style.display = "";
-    this.find(".syncBinderTreeContainer").style.display = "none";
+    this.find(".syncBinderTrees").style.display = "none";
     this.find(".syncBinderTryAgain").style.display = isLoading ? "none" : "";
     this.settingsButtonsEnabled = false;
     this.find(".syncBinderSettings").classList.add("disabled");
     this.find("#syncBinderSyncButton").classList.add("disabled");
     this.setSyncBinderIsLoading(isLoading);
     this.jsonTreeData = [];
-    if (this.tree) {
-      this.tree.settings.core.data = [];
-      this.tree.refresh(true, true);
+    const entry = this.tabTrees[this.activeTab];
+    if (entry?.tree) {
+      entry.nodes = [];
+      entry.source = "";
+      entry.refreshing = true;
+      entry.tree.settings.core.data = [];
+      entry.tree.refresh(true, true);
     }
   }
 
@@ -516,16 +644,17 @@ export class OVSyncBinderView {
   }
 
   private openOrClose(ids: string, open: boolean): void {
-    if (!this.tree) return;
-    this.reportingOpenNodes = false;
+    const entry = this.tabTrees[this.activeTab];
+    if (!this.tree || !entry) return;
+    entry.reportingOpenNodes = false;
     for (const id of String(ids).split(",").filter(Boolean)) {
       const node = this.tree.get_node(id);
       if (!node) continue;
       if (open) this.tree.open_all(node, 0);
       else this.tree.close_all(node, 0);
     }
-    this.reportingOpenNodes = true;
-    this.openNodesChanged();
+    entry.reportingOpenNodes = true;
+    this.openNodesChanged(this.activeTab);
   }
 
   editItemInBinder(id: string): void {

@@ -65,23 +65,46 @@ function makeView(): OVSyncBinderView {
 
 // Sets the data and waits until the tree has drawn it.
 async function load(view: OVSyncBinderView, data: unknown): Promise<void> {
-  const drawn = new Promise<void>((resolve) => $(view.element!.querySelector(".syncBinderTree")!).one("refresh.jstree", () => resolve()));
-  view.setSyncData(JSON.stringify(data));
-  await drawn;
+  await redrawn(view, () => view.setSyncData(JSON.stringify(data)));
 }
 
+// Runs the action and waits until the tree it rebuilt (any tab's) has drawn; fails when the
+// action rebuilt none.
 async function redrawn(view: OVSyncBinderView, action: () => void): Promise<void> {
-  const drawn = new Promise<void>((resolve) => $(view.element!.querySelector(".syncBinderTree")!).one("refresh.jstree", () => resolve()));
+  let rebuilt = false;
+  let finish = () => {};
+  const drawn = new Promise<void>((resolve) => (finish = resolve));
+  const handlers = view.treeElements.map((element) => {
+    const handler = () => {
+      rebuilt = true;
+      finish();
+    };
+    $(element).one("refresh.jstree", handler);
+    return [element, handler] as const;
+  });
   action();
+  if (!rebuilt && !view.waitingForRefresh) assert.fail("no tree was rebuilt");
   await drawn;
+  for (const [element, handler] of handlers) $(element).off("refresh.jstree", handler);
+}
+
+// Runs the action, a tab switch, and checks that it rebuilt no tree.
+function shownAgain(view: OVSyncBinderView, action: () => void): void {
+  let rebuilds = 0;
+  const count = () => void rebuilds++;
+  for (const element of view.treeElements) $(element).on("refresh.jstree", count);
+  action();
+  for (const element of view.treeElements) $(element).off("refresh.jstree", count);
+  assert.equal(rebuilds, 0, "the tab's tree was rebuilt");
+  assert.equal(view.waitingForRefresh, false);
 }
 
 function shownIds(view: OVSyncBinderView): string[] {
-  return Array.from(view.element!.querySelectorAll<HTMLElement>(".syncBinderTree li.jstree-node")).map((li) => li.id);
+  return Array.from(view.treeElements[view.activeTab].querySelectorAll<HTMLElement>("li.jstree-node")).map((li) => li.id);
 }
 
 function tree(view: OVSyncBinderView): any {
-  return ($(view.element!.querySelector(".syncBinderTree")!) as any).jstree(true);
+  return ($(view.treeElements[view.activeTab]) as any).jstree(true);
 }
 
 describe("counters and the sync icon", () => {
@@ -172,17 +195,24 @@ describe("the tree", () => {
   test("a redraw puts the list back where it was scrolled, after the new rows took the old ones' place", async () => {
     const view = makeView();
     await load(view, binderData({ expandedItems: { "0": ["draft", "ch1", "ch2"] } }));
-    const scroller = view.element!.querySelector<HTMLElement>(".syncBinderTreeContainer")!;
-    // A browser moves the list to what the new rows allow while they replace the old ones.
-    $(view.element!.querySelector(".syncBinderTree")!).on("redraw.jstree", () => (scroller.scrollTop = 0));
-    for (const [position, action] of [
-      [120, () => (view.element!.querySelector('[data-tab="1"]') as HTMLElement).click()],
-      [48, () => view.setSyncData(JSON.stringify(binderData()))],
-      [0, () => (view.element!.querySelector('[data-tab="0"]') as HTMLElement).click()],
+    // Each tab has its list; a browser moves one to what the new rows allow while they replace
+    // the old ones.
+    const lists = view.treeElements.map((element) => element.parentElement!);
+    const shownList = () => lists[view.activeTab];
+    view.treeElements.forEach((element, n) => $(element).on("redraw.jstree", () => (lists[n].scrollTop = 0)));
+    const tab = (n: number) => () => (view.element!.querySelector('[data-tab="' + n + '"]') as HTMLElement).click();
+    for (const [position, action, rebuilt] of [
+      [120, tab(1), true],
+      [48, () => view.setSyncData(JSON.stringify(binderData())), true],
+      [0, tab(0), true],
+      [72, tab(1), false],
+      [36, tab(0), false],
+      [0, tab(1), false],
     ] as const) {
-      scroller.scrollTop = position;
-      await redrawn(view, action);
-      assert.equal(scroller.scrollTop, position);
+      shownList().scrollTop = position;
+      if (rebuilt) await redrawn(view, action);
+      else shownAgain(view, action);
+      assert.equal(shownList().scrollTop, position);
     }
   });
 
@@ -194,6 +224,153 @@ describe("the tree", () => {
     sent.length = 0;
     view.expandItemInBinder("ch1,ch2");
     assert.deepEqual(sentTo("expandedSyncItemsChanged"), [[4, "draft,ch1,ch2", 0]]);
+  });
+});
+
+describe("tabs", () => {
+  const tab = (view: OVSyncBinderView, n: number) => () => (view.element!.querySelector('[data-tab="' + n + '"]') as HTMLElement).click();
+  const rightClick = (id: string) => doc.getElementById(id + "_anchor")!.dispatchEvent(new dom.window.MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+
+  test("a tab shown again keeps its selection and open folders, and reports its selection", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"], "1": ["conflicts"] } }));
+    tree(view).open_node("ch1");
+    tree(view).select_node(["sc1", "sc2"]);
+    await redrawn(view, tab(view, 1));
+    tree(view).select_node("sc1");
+    tree(view).open_node("newItems");
+    assert.deepEqual(view.openNodeIdsPerTab["1"], ["conflicts", "newItems"]);
+    sent.length = 0;
+    shownAgain(view, tab(view, 0));
+    assert.deepEqual(tree(view).get_selected(), ["sc1", "sc2"]);
+    assert.deepEqual(shownIds(view), ["draft", "ch1", "sc1", "sc2", "ch2", "research"]);
+    assert.deepEqual(sentTo("changeSyncItemSelection"), [[4, "sc1,sc2", true, false, "syncStatusVariable"]]);
+    sent.length = 0;
+    shownAgain(view, tab(view, 1));
+    assert.deepEqual(tree(view).get_selected(), ["sc1"]);
+    assert.deepEqual(shownIds(view), ["conflicts", "sc1", "deletedEvents", "newItems", "research"]);
+    assert.deepEqual(sentTo("changeSyncItemSelection"), [[4, "sc1", false, false, "syncStatusConflict"]]);
+    assert.deepEqual(sentTo("expandedSyncItemsChanged"), [], "showing a tab opens nothing");
+    // The tabs hold nodes of the same ids: the page finds the shown one.
+    assert.equal(doc.querySelectorAll('[id="sc1"]').length, 1);
+    assert.ok(view.treeElements[1].contains(doc.getElementById("sc1_anchor")));
+    shownAgain(view, tab(view, 0));
+    assert.equal(doc.querySelectorAll('[id="sc1"]').length, 1);
+    assert.ok(view.treeElements[0].contains(doc.getElementById("sc1_anchor")));
+  });
+
+  // What new data, sent while the binder tab shows, does to the warnings tab's tree.
+  const dataCases = [
+    { name: "another binder tree", extra: { binderTree: [node("draft", "syncStatusUnchanged", "draft")] }, rebuilt: false },
+    { name: "the same data again", extra: {}, rebuilt: false },
+    { name: "the warnings tab's own open folders sent back", extra: { expandedItems: { "0": ["draft"], "1": ["newItems", "conflicts"] } }, rebuilt: false },
+    { name: "another warnings tree", extra: { warningsTree: [group("conflicts", [node("sc2", "syncStatusConflict")])] }, rebuilt: true },
+    { name: "other open folders of the warnings tab", extra: { expandedItems: { "0": ["draft"], "1": [] } }, rebuilt: true },
+  ];
+  for (const c of dataCases) {
+    test("new data with " + c.name + (c.rebuilt ? " rebuilds" : " keeps") + " the hidden tab's tree", async () => {
+      const view = makeView();
+      const expandedItems = { "0": ["draft"], "1": ["conflicts"] };
+      await load(view, binderData({ expandedItems }));
+      await redrawn(view, tab(view, 1));
+      tree(view).open_node("newItems");
+      tree(view).select_node("sc1");
+      shownAgain(view, tab(view, 0));
+      await load(view, binderData({ expandedItems: { "0": ["draft"], "1": ["conflicts", "newItems"] }, ...c.extra }));
+      if (c.rebuilt) {
+        await redrawn(view, tab(view, 1));
+        assert.deepEqual(tree(view).get_selected(), []);
+        const warnings = (c.extra as { warningsTree?: OVSyncNode[] }).warningsTree;
+        assert.deepEqual(shownIds(view), warnings ? ["conflicts", "sc2"] : ["conflicts", "deletedEvents", "newItems"]);
+      } else {
+        shownAgain(view, tab(view, 1));
+        assert.deepEqual(tree(view).get_selected(), ["sc1"]);
+        assert.deepEqual(shownIds(view), ["conflicts", "sc1", "deletedEvents", "newItems", "research"]);
+      }
+    });
+  }
+
+  test("the show switches and the filter reach a tab shown again", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft", "ch1", "ch2"], "1": ["conflicts", "newItems"] } }));
+    await redrawn(view, tab(view, 1));
+    shownAgain(view, tab(view, 0));
+    const unchanged = view.element!.querySelector<HTMLInputElement>(".syncBinderShowUnchanged")!;
+    await redrawn(view, () => {
+      unchanged.checked = false;
+      unchanged.dispatchEvent(new dom.window.Event("change"));
+    });
+    // Nothing in the warnings tab is unchanged, but it was drawn with the other switch.
+    await redrawn(view, tab(view, 1));
+    const filter = view.element!.querySelector<HTMLInputElement>(".syncBinderFilterField")!;
+    filter.value = "sc";
+    filter.dispatchEvent(new dom.window.Event("input"));
+    const visible = () => shownIds(view).filter((id) => !doc.getElementById(id)!.classList.contains("jstree-hidden"));
+    assert.deepEqual(visible(), ["conflicts", "sc1"]);
+    shownAgain(view, tab(view, 0));
+    assert.deepEqual(visible(), ["draft", "ch1", "sc1", "ch2", "sc4"]);
+    filter.value = "";
+    filter.dispatchEvent(new dom.window.Event("input"));
+    shownAgain(view, tab(view, 1));
+    assert.deepEqual(visible(), ["conflicts", "sc1", "deletedEvents", "newItems", "research"]);
+  });
+
+  test("each tab's tree answers a right click with its own tab's flags", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"], "1": ["conflicts", "newItems"], "2": ["newEvents"] } }));
+    const cases = [
+      { tab: 1, node: "sc1", call: [4, "sc1", false, false, "syncStatusConflict", "1 January 2020"] },
+      { tab: 2, node: "E2", call: [4, "E2", false, true, "syncStatusNewEvent", "1 January 2020"] },
+      { tab: 0, node: "ch2", call: [4, "ch2", true, false, "syncStatusChangedBoth", "1 January 2020"] },
+      { tab: 1, node: "research", call: [4, "research", false, false, "syncStatusNewItem", "1 January 2020"] },
+    ];
+    for (const c of cases) {
+      if (view.activeTab !== c.tab) {
+        if (view.treeElements[c.tab].querySelector("li")) shownAgain(view, tab(view, c.tab));
+        else await redrawn(view, tab(view, c.tab));
+      }
+      sent.length = 0;
+      rightClick(c.node);
+      assert.deepEqual(sentTo("showSyncContextMenu"), [c.call], "tab " + c.tab);
+      assert.deepEqual(tree(view).get_selected(), [c.node]);
+    }
+  });
+
+  test("a drag of timeline events shows the binder tab's tree again and starts at once; its nodes drop on the canvas", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"] } }));
+    const binderTree = tree(view);
+    await redrawn(view, tab(view, 2));
+    const vakata = ($ as any).vakata.dnd;
+    const keep = vakata.start;
+    const started: number[] = [];
+    vakata.start = () => void started.push(view.activeTab);
+    try {
+      shownAgain(view, () => view.receiveDrag(new dom.window.MouseEvent("mousedown"), { jstree: true, nodes: [{ id: "E5" }] }, "Launch"));
+    } finally {
+      vakata.start = keep;
+    }
+    assert.deepEqual(started, [0]);
+    assert.equal(tree(view), binderTree);
+    // The events go where the tree of the binder tab takes them.
+    assert.equal(binderTree.check("copy_node", { id: "E5", type: "event", parent: "#" }, binderTree.get_node("ch1"), 0, { core: true, is_foreign: true }), false);
+    $(doc).trigger("dnd_stop.vakata", [{ data: {}, event: { target: doc.body } }]);
+    assert.deepEqual(sentTo("createSyncItemsFromEvents"), [[4, "E5", "ch1", 0]]);
+    // And the binder's own nodes still drop on the timeline.
+    const canvas = doc.createElement("div");
+    canvas.className = "contentDiv";
+    doc.body.append(canvas);
+    const dropped: string[] = [];
+    page.mainApp.currentView = () => ({ dropSyncItem: (ids: string, x: number, y: number) => void dropped.push([ids, x, y].join()) });
+    $(doc).trigger("dnd_stop.vakata", [{ data: { jstree: true, origin: binderTree, nodes: ["research"] }, event: { target: canvas, pageX: 5, pageY: 6 } }]);
+    $(doc).trigger("dnd_stop.vakata", [{ data: { jstree: true, origin: binderTree, nodes: ["sc1"] }, event: { target: canvas, pageX: 5, pageY: 6 } }]);
+    assert.deepEqual(dropped, [], "the research folder and a changed document stay");
+    binderTree.get_node("research").type = "folder";
+    $(doc).trigger("dnd_stop.vakata", [{ data: { jstree: true, origin: binderTree, nodes: ["research"] }, event: { target: canvas, pageX: 5, pageY: 6 } }]);
+    assert.deepEqual(dropped, ["research,5,6"]);
+    // A node of another tab's tree is not the binder's drag.
+    await redrawn(view, tab(view, 1));
+    assert.equal(binderTree.settings.dnd.is_draggable([binderTree.get_node("ch1")]), false, "nothing drags from a hidden tab");
   });
 });
 
