@@ -252,6 +252,12 @@ export class OVSyncBinderView {
   // elements keep theirs aside until it shows again.
   private hideTree(entry: TabTree): void {
     entry.container.classList.add("syncBinderHiddenTab");
+    // A hidden tree still lies under the shown one: the keyboard and screen readers must not
+    // reach it. A blurred tree is the one stop of its tree, so that stop is all to take away.
+    const active = entry.container.ownerDocument.activeElement as HTMLElement | null;
+    if (active && entry.container.contains(active)) active.blur();
+    entry.element.setAttribute("tabindex", "-1");
+    entry.container.setAttribute("aria-hidden", "true");
     const elements = entry.element.querySelectorAll<HTMLElement>("[id]");
     entry.hiddenIds = [];
     for (let i = 0; i < elements.length; i++) {
@@ -263,6 +269,8 @@ export class OVSyncBinderView {
   private showTree(entry: TabTree): void {
     for (const [element, id] of entry.hiddenIds) element.id = id;
     entry.hiddenIds = [];
+    entry.element.setAttribute("tabindex", "0");
+    entry.container.removeAttribute("aria-hidden");
     entry.container.classList.remove("syncBinderHiddenTab");
   }
 

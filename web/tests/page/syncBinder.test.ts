@@ -290,6 +290,26 @@ describe("tabs", () => {
     });
   }
 
+  test("the keyboard reaches only the shown tab's tree", async () => {
+    const view = makeView();
+    await load(view, binderData({ expandedItems: { "0": ["draft"] } }));
+    (doc.getElementById("ch1_anchor") as HTMLElement).focus();
+    assert.ok(view.treeElements[0].contains(doc.activeElement), "an anchor of the binder tab has the focus");
+    const stops = () =>
+      view.treeElements.map((element) =>
+        [element, ...Array.from(element.querySelectorAll("[tabindex]"))].filter((e) => Number(e.getAttribute("tabindex")) >= 0).length,
+      );
+    await redrawn(view, tab(view, 1));
+    assert.ok(!view.treeElements[0].contains(doc.activeElement), "the hidden tree keeps no focus");
+    assert.deepEqual(stops(), [0, 1, 0]);
+    assert.deepEqual(
+      view.treeElements.map((element) => element.parentElement!.getAttribute("aria-hidden")),
+      ["true", null, "true"],
+    );
+    shownAgain(view, tab(view, 0));
+    assert.deepEqual(stops(), [1, 0, 0]);
+  });
+
   test("the show switches and the filter reach a tab shown again", async () => {
     const view = makeView();
     await load(view, binderData({ expandedItems: { "0": ["draft", "ch1", "ch2"], "1": ["conflicts", "newItems"] } }));
