@@ -178,6 +178,24 @@ void OVDocumentViewModel::RebuildEvents()
         destroyedObjects.erase(event);
     }
 
+    for (OVEvent* event : added) {
+        // A new object may sit where a destroyed one was.
+        destroyedObjects.erase(event);
+        for (int32_t kind : kObservedEventKinds) {
+            event->AddListener(static_cast<OVEventObserver*>(this), kind);
+        }
+        observedEvents.insert_or_assign(observedEvents.end(), event->GetId(), event);
+    }
+    if (refillEveryEvent) {
+        // The full state: every event is filled whole, in the Guid order, the new ones with
+        // the rest; the observed set is already the timeline's.
+        refillEveryEvent = false;
+        added.clear();
+        added.reserve(current.size());
+        for (const auto& [id, event] : current) {
+            added.push_back(event);
+        }
+    }
     if (!added.empty()) {
         // Every new record takes its filter result from one pass over the filter.
         std::unique_ptr<OVFilter::MatchPass> pass;
@@ -185,12 +203,6 @@ void OVDocumentViewModel::RebuildEvents()
             pass = std::make_unique<OVFilter::MatchPass>(*currentFilter);
         }
         for (OVEvent* event : added) {
-            // A new object may sit where a destroyed one was.
-            destroyedObjects.erase(event);
-            for (int32_t kind : kObservedEventKinds) {
-                event->AddListener(static_cast<OVEventObserver*>(this), kind);
-            }
-            observedEvents[event->GetId()] = event;
             if (!event->GetParent()) {
                 // Deleted and back within one update (an undone removal): the page applies the
                 // deletions after the records, so the old deletion must not remain.
