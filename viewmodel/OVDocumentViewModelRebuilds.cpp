@@ -186,23 +186,17 @@ void OVDocumentViewModel::RebuildEvents()
         }
         observedEvents.insert_or_assign(observedEvents.end(), event->GetId(), event);
     }
-    if (refillEveryEvent) {
-        // The full state: every event is filled whole, in the Guid order, the new ones with
-        // the rest; the observed set is already the timeline's.
-        refillEveryEvent = false;
-        added.clear();
-        added.reserve(current.size());
-        for (const auto& [id, event] : current) {
-            added.push_back(event);
-        }
-    }
-    if (!added.empty()) {
-        // Every new record takes its filter result from one pass over the filter.
+    // Every new record takes its filter result from one pass over the filter. The full state
+    // fills every event, in the Guid order, the new ones with the rest: the observed set is
+    // already the timeline's.
+    const bool refillAll = refillEveryEvent;
+    refillEveryEvent = false;
+    if (!added.empty() || refillAll) {
         std::unique_ptr<OVFilter::MatchPass> pass;
         if (filterIsActive && currentFilter) {
             pass = std::make_unique<OVFilter::MatchPass>(*currentFilter);
         }
-        for (OVEvent* event : added) {
+        auto fill = [&](OVEvent* event) {
             if (!event->GetParent()) {
                 // Deleted and back within one update (an undone removal): the page applies the
                 // deletions after the records, so the old deletion must not remain.
@@ -212,6 +206,16 @@ void OVDocumentViewModel::RebuildEvents()
             FillEventRecordWith(*event, pass ? pass->MatchEvent(*event) : 2);
             if (collectingFilledEvents) {
                 eventsFilledInRelease.insert(event);
+            }
+        };
+        if (refillAll) {
+            // Walked in place: a list of 100,000 events would be one more large allocation.
+            for (const auto& [id, event] : current) {
+                fill(event);
+            }
+        } else {
+            for (OVEvent* event : added) {
+                fill(event);
             }
         }
     }
