@@ -282,12 +282,14 @@ void OVDocumentViewModel::RebuildEntities()
         RefreshEntityStop(entity);
         GuidHashSet& related = relatedEventsByEntity[id];
         related.clear();
+        related.reserve(entity->GetRelationships().size());
         for (const auto& [eventId, relationship] : entity->GetRelationships()) {
             const OVRole* role = relationship->GetRole();
             if (!role || !relationship->GetEvent()) {
                 continue;
             }
-            record.relUpdates[eventId] = role->GetName();
+            // Met in the Guid order: each entry of an empty record goes at its end at once.
+            record.relUpdates.insert_or_assign(record.relUpdates.end(), eventId, role->GetName());
             related.insert(eventId);
         }
         record.MarkAllDirty();
