@@ -260,6 +260,9 @@ private:
     // next one compares only the Ids changed since; false until the first rebuild.
     uint64_t eventChangesSeen = 0;
     bool eventChangesFollowed = false;
+    // Set by the full state: the next events rebuild fills every event's record whole, not only
+    // those of the events it adds.
+    bool refillEveryEvent = false;
     // Renumbers only what the changes heard since the last renumbering can have moved.
     IncrementalRenumbering renumbering;
     // Set by the full state while it rebuilds the entities right after filling every event

@@ -146,12 +146,12 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
     // reaches the document's own page after the maps are emptied.
     RebuildEvents();
     RebuildEntities();
-    // Every event and entity counts as new below and is filled whole; their listeners stay (a
-    // second registration is ignored). The renumbering starts afresh as well, since every event
-    // is noted as added again.
-    observedEvents.clear();
+    // Every event and entity is filled whole below. The events stay observed as they are (the
+    // rebuild above made them the timeline's) and are refilled where they stand; the entities,
+    // a few, count as new, their listeners staying (a second registration is ignored). The
+    // renumbering starts afresh as well, since every event is noted as added again.
+    refillEveryEvent = true;
     observedEntities.clear();
-    eventChangesFollowed = false;
     renumbering.Invalidate();
 
     RefreshScrollPosition(rangeProperty);

@@ -178,19 +178,25 @@ void OVDocumentViewModel::RebuildEvents()
         destroyedObjects.erase(event);
     }
 
-    if (!added.empty()) {
-        // Every new record takes its filter result from one pass over the filter.
+    for (OVEvent* event : added) {
+        // A new object may sit where a destroyed one was.
+        destroyedObjects.erase(event);
+        for (int32_t kind : kObservedEventKinds) {
+            event->AddListener(static_cast<OVEventObserver*>(this), kind);
+        }
+        observedEvents.insert_or_assign(observedEvents.end(), event->GetId(), event);
+    }
+    // Every new record takes its filter result from one pass over the filter. The full state
+    // fills every event, in the Guid order, the new ones with the rest: the observed set is
+    // already the timeline's.
+    const bool refillAll = refillEveryEvent;
+    refillEveryEvent = false;
+    if (!added.empty() || refillAll) {
         std::unique_ptr<OVFilter::MatchPass> pass;
         if (filterIsActive && currentFilter) {
             pass = std::make_unique<OVFilter::MatchPass>(*currentFilter);
         }
-        for (OVEvent* event : added) {
-            // A new object may sit where a destroyed one was.
-            destroyedObjects.erase(event);
-            for (int32_t kind : kObservedEventKinds) {
-                event->AddListener(static_cast<OVEventObserver*>(this), kind);
-            }
-            observedEvents[event->GetId()] = event;
+        auto fill = [&](OVEvent* event) {
             if (!event->GetParent()) {
                 // Deleted and back within one update (an undone removal): the page applies the
                 // deletions after the records, so the old deletion must not remain.
@@ -200,6 +206,16 @@ void OVDocumentViewModel::RebuildEvents()
             FillEventRecordWith(*event, pass ? pass->MatchEvent(*event) : 2);
             if (collectingFilledEvents) {
                 eventsFilledInRelease.insert(event);
+            }
+        };
+        if (refillAll) {
+            // Walked in place: a list of 100,000 events would be one more large allocation.
+            for (const auto& [id, event] : current) {
+                fill(event);
+            }
+        } else {
+            for (OVEvent* event : added) {
+                fill(event);
             }
         }
     }
@@ -266,12 +282,14 @@ void OVDocumentViewModel::RebuildEntities()
         RefreshEntityStop(entity);
         GuidHashSet& related = relatedEventsByEntity[id];
         related.clear();
+        related.reserve(entity->GetRelationships().size());
         for (const auto& [eventId, relationship] : entity->GetRelationships()) {
             const OVRole* role = relationship->GetRole();
             if (!role || !relationship->GetEvent()) {
                 continue;
             }
-            record.relUpdates[eventId] = role->GetName();
+            // Met in the Guid order: each entry of an empty record goes at its end at once.
+            record.relUpdates.insert_or_assign(record.relUpdates.end(), eventId, role->GetName());
             related.insert(eventId);
         }
         record.MarkAllDirty();

@@ -415,3 +415,124 @@ TEST(OVDocumentViewModelRebuilds, FilterConditionsAndAClearedFilter)
     EXPECT_TRUE(cleared["filters"].isArray());
     EXPECT_EQ(cleared["filters"].size(), 0u);
 }
+
+TEST(OVDocumentViewModelRebuilds, AFullStateObservesTheEventsAFreshViewObserves)
+{
+    // The full state refills every record without forgetting the events it observes. Whatever
+    // changed since the last update, it must then send the records of a view model opened
+    // afresh, and hear afterwards what that one hears: a new event left unobserved, or a removed
+    // one still observed, shows in the next update.
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> edit;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Harness&) {}},
+        {"a new top event",
+         [](Harness& harness) { harness.Group([&] { AddRootEvent(harness, "Fresh", 63082281600); }); }},
+        {"a new child under a child",
+         [](Harness& harness) {
+             OVRangeProperty* date = harness.Date();
+             harness.Group([&] {
+                 harness.timeline->CreateEvent("Nested", "Blue", EventId(4), false,
+                                               date->PositionFromValue(63082281600, 5), date->SpanFromValue(0),
+                                               Json::Value(Json::objectValue), date, false);
+             });
+         }},
+        {"a top event removed",
+         [](Harness& harness) { harness.Group([&] { harness.timeline->RemoveEvent(EventId(2)); }); }},
+        {"a subtree removed",
+         [](Harness& harness) { harness.Group([&] { harness.timeline->RemoveEvent(EventId(4)); }); }},
+        {"an event removed and restored",
+         [](Harness& harness) {
+             harness.Group([&] { harness.timeline->RemoveEvent(EventId(6)); });
+             harness.undo.Undo();
+         }},
+        {"an event removed and another added",
+         [](Harness& harness) {
+             harness.Group([&] {
+                 harness.timeline->RemoveEvent(EventId(1));
+                 AddRootEvent(harness, "Instead", 63082281600);
+             });
+         }},
+    };
+    // The records without the deletions: those made since the last update still go with the
+    // full state to the document's page, which a fresh view never saw.
+    auto records = [](const Json::Value& update) {
+        Json::Value kept(Json::arrayValue);
+        kept.append(update["eventUpdates"]);
+        kept.append(update["entityUpdates"]);
+        std::vector<Json::Value*> pending{&kept};
+        while (!pending.empty()) {
+            Json::Value* value = pending.back();
+            pending.pop_back();
+            if (value->isObject()) {
+                value->removeMember("childDeletes");
+                value->removeMember("relDeletes");
+            }
+            if (value->isObject() || value->isArray()) {
+                for (Json::Value& member : *value) {
+                    pending.push_back(&member);
+                }
+            }
+        }
+        return kept.toStyledString();
+    };
+    auto takeFrom = [](OVDocumentViewModel& viewModel) {
+        if (viewModel.NeedsRenumber()) {
+            viewModel.RenumberEvents();
+        }
+        viewModel.CommitSelection();
+        return ViewModelTest::DecodeUpdate(viewModel.TakeUpdates());
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Harness harness;
+        ASSERT_TRUE(harness.viewModel);
+        // A full state first, so the case's changes meet a view model that made one before.
+        harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
+        harness.Take();
+        test.edit(harness);
+        // Display ids are numbered at a flush; the edit is numbered as its flush would.
+        if (harness.viewModel->NeedsRenumber()) {
+            harness.viewModel->RenumberEvents();
+        }
+        const Json::Value full =
+            ViewModelTest::DecodeUpdate(harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""));
+
+        OVDocumentViewModel fresh(harness.timeline.get());
+        fresh.RefreshScrollPosition(harness.Date());
+        fresh.RenumberEvents();
+        fresh.TakeUpdates();
+        const Json::Value freshFull =
+            ViewModelTest::DecodeUpdate(fresh.BuildFullUpdate(std::string(), 0.0, false, false, "", ""));
+        ASSERT_TRUE(freshFull["eventUpdates"].size() > 0);
+        EXPECT_EQ(records(full), records(freshFull));
+        // The flush after the full state resends every record, as the fresh view's does.
+        EXPECT_EQ(records(harness.Take()), records(takeFrom(fresh)));
+
+        // Every event of the timeline renamed: both view models must hear every one of them.
+        harness.Group([&] {
+            std::vector<Guid> ids;
+            for (const auto& [id, event] : harness.timeline->GetEvents()) {
+                ids.push_back(id);
+            }
+            for (const Guid& id : ids) {
+                harness.timeline->SetEventTitle(id, "Renamed " + id.ToString());
+            }
+        });
+        const Json::Value heard = harness.Take();
+        const Json::Value freshHeard = takeFrom(fresh);
+        EXPECT_EQ(records(heard), records(freshHeard));
+        for (const auto& [id, event] : harness.timeline->GetEvents()) {
+            const Json::Value* record = FindEvent(heard, id);
+            ASSERT_TRUE(record) << id.ToString();
+            EXPECT_EQ((*record)["title"].asString(), "Renamed " + id.ToString());
+        }
+        // And a removal: both tell their pages.
+        harness.Group([&] { harness.timeline->RemoveEvent(EventId(6)); });
+        const Json::Value removed = harness.Take();
+        EXPECT_EQ(Ids(removed["eventDeletes"]), std::vector<Guid>{EventId(6)});
+        EXPECT_EQ(Ids(takeFrom(fresh)["eventDeletes"]), std::vector<Guid>{EventId(6)});
+    }
+}
