@@ -1,6 +1,6 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { OVEvent, OVEventDisplay, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
+import { OVEvent, OVEventDisplay, OVEventList, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -282,6 +282,44 @@ describe("events built from their first records", () => {
     );
     assert.deepEqual(heard, ["title a", "update", "add n1: second, 1, n1c", "add n2: n2, undefined, n2c", "update", "update"]);
     assert.equal(timeline.findEvent("n1c")!.get("parentId"), "n1");
+  });
+
+  // New events join their list as the library's add would have put them there: found by id, by
+  // client id and as themselves, relaying their notices, removable, heard with the same options.
+  test("join their list as the library's add joins it", () => {
+    const heardWith = (list: OVEventList) => {
+      const heard: unknown[] = [];
+      list.on("add", (added: OVEvent, to: unknown, options: Record<string, unknown>) => heard.push(["add", added.id, to === list, { ...options }]));
+      list.on("update", (to: unknown, options: Record<string, any>) => heard.push(["update", to === list, options.changes.added.map((e: OVEvent) => e.id), options.changes.removed.length, options.changes.merged.length]));
+      list.on("change:title", (changed: OVEvent) => heard.push(["title", changed.id]));
+      return heard;
+    };
+    const timeline = loaded({ eventUpdates: [event("a")] });
+    const merged = timeline.events();
+    const mergedHeard = heardWith(merged);
+    timeline.update({ eventUpdates: [event("n1"), event("n2")] });
+    const library = new OVEventList();
+    library.add(new OVEvent({ id: "a" }));
+    const libraryHeard = heardWith(library);
+    library.add([new OVEvent({ id: "n1" }), new OVEvent({ id: "n2" })]);
+    assert.deepEqual(mergedHeard, libraryHeard);
+    for (const list of [merged, library]) {
+      const n1 = list.get("n1")!;
+      assert.deepEqual([list.length, list.map((e) => e.id)], [3, ["a", "n1", "n2"]]);
+      assert.equal(list.get(n1.cid), n1);
+      assert.equal(list.get(n1), n1);
+      assert.equal(n1.collection, list);
+    }
+    for (const list of [merged, library]) {
+      const heard = list === merged ? mergedHeard : libraryHeard;
+      heard.length = 0;
+      const n1 = list.get("n1")!;
+      n1.set("title", "renamed");
+      list.remove("n1");
+      n1.set("title", "after removal");
+      assert.deepEqual(heard, [["title", "n1"], ["update", true, [], 1, 0]]);
+      assert.deepEqual([list.get("n1"), list.get(n1.cid), list.length], [undefined, undefined, 2]);
+    }
   });
 
 });

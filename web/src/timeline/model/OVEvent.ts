@@ -304,8 +304,39 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
   }
   if (fresh.length) {
     if (changes) changes.treeChanged = true;
-    list.add(fresh);
+    addNewEvents(list, fresh);
   }
+}
+
+interface OVListInternals {
+  _byId: Record<string, OVEvent>;
+  _onModelEvent: (...args: unknown[]) => void;
+  modelId(attributes: OVRecord, idAttribute?: string): unknown;
+}
+
+// What the library's add does with events none of which is in the list yet (mergeRecords has
+// looked each up): the same references, order and notices, without its search of the list for
+// each event and its table of the events seen, which took a third of a large first update.
+function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
+  if (list.comparator) {
+    list.add(fresh);
+    return;
+  }
+  const internals = list as unknown as OVListInternals;
+  const options: OVRecord = { merge: false, add: true, remove: false };
+  for (const event of fresh) {
+    if (!event.collection) event.collection = list;
+    internals._byId[event.cid] = event;
+    const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
+    if (id != null) internals._byId[String(id)] = event;
+    event.on("all", internals._onModelEvent, list);
+  }
+  // One by one: spreading a hundred thousand arguments overflows the stack.
+  for (const event of fresh) list.models.push(event);
+  list.length = list.models.length;
+  for (const event of fresh) event.trigger("add", event, list, options);
+  options.changes = { added: fresh, removed: [], merged: [] };
+  list.trigger("update", list, options);
 }
 
 export class OVEventList extends Collection<OVEvent> {
