@@ -129,7 +129,7 @@ export class OVEvent extends Model {
       // of their own (a set would also keep a copy of every attribute as the previous ones).
       this.attributes.displayTitle = this.displayTitleText();
       OVEventDisplay.textMeasurer?.(this);
-      this.attributes.contentHTML = OVEventDisplay.moreTemplate(this);
+      detailsLater(this);
     } else {
       this.displayTitleSettingsChanged();
     }
@@ -256,6 +256,8 @@ export class OVEvent extends Model {
 
   private contentChanged(): void {
     if (OVEventDisplay.isIos) return;
+    // Details never asked for are not made only to be replaced.
+    if (pendingDetails.has(this.attributes)) keepDetails(this.attributes, undefined);
     if (OVEventDisplay.moreTemplate) this.set("contentHTML", OVEventDisplay.moreTemplate(this));
     for (const child of this.children?.models ?? []) child.contentChanged();
   }
@@ -265,6 +267,34 @@ export class OVEvent extends Model {
       if (relationship && relationship.entityId != null) relationship.fastEntityId = OVUuidIntMap.intForUuid(String(relationship.entityId));
     }
   }
+}
+
+// An event's details ("contentHTML") are made when first read: the views draw a few of the
+// events, and for a large timeline making the details of all of them took a fifth of the first
+// update and kept a text per event. Until then the attribute is an accessor in its place, so
+// every reader (get, the attributes themselves, a copy of them) finds the same value.
+const pendingDetails = new WeakMap<OVRecord, OVEvent>();
+
+function keepDetails(attributes: OVRecord, value: unknown): void {
+  pendingDetails.delete(attributes);
+  Object.defineProperty(attributes, "contentHTML", { value, writable: true, enumerable: true, configurable: true });
+}
+
+function readPendingDetails(this: OVRecord): unknown {
+  const event = pendingDetails.get(this);
+  const template = OVEventDisplay.moreTemplate;
+  const value = event && template && !OVEventDisplay.isIos ? template(event) : undefined;
+  keepDetails(this, value);
+  return value;
+}
+
+function writePendingDetails(this: OVRecord, value: unknown): void {
+  keepDetails(this, value);
+}
+
+function detailsLater(event: OVEvent): void {
+  pendingDetails.set(event.attributes, event);
+  Object.defineProperty(event.attributes, "contentHTML", { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true });
 }
 
 function countDots(text: unknown): number {
