@@ -322,23 +322,30 @@ window.benchText = [];
 const script = ["window.mainApp.loadNewData('", ...pieces, "');"].join("");
 pieces.length = 0;
 window.buildApp();
-const result = { scriptBytes: script.length, parts: { model: 0, render: 0, atob: 0, parse: 0 } };
-// Where the time goes: the page model's update, the view's drawing and the decoding (base64,
-// then JSON), the rest being the script's own parse and what else the update does.
+const result = { scriptBytes: script.length, parts: { model: 0, render: 0, layout: 0, measure: 0, atob: 0, parse: 0 } };
+// Where the time goes: the page model's update, the view's drawing, its layout and its text
+// measuring, and the decoding (base64, then JSON), the rest being the script's own parse and what
+// else the update does. Each part counts without the parts called inside it.
+const inner = [];
 const timed = (object, name, part) => {
   const call = object[name];
   object[name] = function (...args) {
     const begin = performance.now();
+    inner.push(0);
     try {
       return call.apply(this, args);
     } finally {
-      result.parts[part] += performance.now() - begin;
+      const spent = performance.now() - begin;
+      result.parts[part] += spent - inner.pop();
+      if (inner.length) inner[inner.length - 1] += spent;
     }
   };
 };
 timed(window.mainApp.timeline, "update", "model");
 timed(window.mainApp.timelineView, "renderIfRequired", "render");
 timed(window.mainApp.timelineView, "releaseRendering", "render");
+timed(window.mainApp.timelineView.layout(), "calculateNodes", "layout");
+timed(window.mainApp.timelineView.eventTextCalculator, "measure", "measure");
 const atob = window.atob;
 const parse = JSON.parse;
 timed(window, "atob", "atob");
@@ -639,11 +646,12 @@ def send_text(session, text):
 
 def describe(name, loaded):
     parts = loaded["parts"]
-    rest = loaded["returned"] - parts["model"] - parts["render"] - parts["atob"] - parts["parse"]
+    rest = loaded["returned"] - sum(parts.values())
     return (
         f"{name}: {loaded['events']} events, script {loaded['scriptBytes'] / 1e6:.1f} MB "
         f"({loaded['scriptBytes']} bytes); loadNewData returned after {loaded['returned']:.0f} ms: "
-        f"page model {parts['model']:.0f} ms, drawing {parts['render']:.0f} ms, decoding {parts['atob']:.0f} ms "
+        f"page model {parts['model']:.0f} ms, view layout {parts['layout']:.0f} ms, text measuring "
+        f"{parts['measure']:.0f} ms, drawing {parts['render']:.0f} ms, decoding {parts['atob']:.0f} ms "
         f"base64 and {parts['parse']:.0f} ms JSON, the rest {rest:.0f} ms; "
         f"until loaded {loaded['loaded']:.0f} ms, floor {loaded['floor']:.0f} ms"
     )

@@ -1,6 +1,6 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { OVEvent, OVEventDisplay, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
+import { OVEvent, OVEventDisplay, OVEventList, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -210,6 +210,70 @@ describe("derived event texts", () => {
   });
 });
 
+describe("details of new events", () => {
+  // The details template as the test's own function of an event's values: what any reader must
+  // find, whenever it reads.
+  const details = (e: OVEvent) => `<p>${e.get("title")}: ${Object.entries(e.get("values") ?? {}).map(([k, v]) => k + "=" + v).join(",")}</p>`;
+
+  function withTemplate(run: (made: string[]) => void): void {
+    const saved = { ...OVEventDisplay };
+    const made: string[] = [];
+    Object.assign(OVEventDisplay, { isIos: false, showEventId: true, textMeasurer: null, moreTemplate: (e: OVEvent) => (made.push(String(e.id)), details(e)) });
+    try {
+      run(made);
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
+  }
+
+  test("are made only for the events whose details are read, and read alike by every reader", () => {
+    const readers: [string, (e: OVEvent) => unknown][] = [
+      ["get", (e) => e.get("contentHTML")],
+      ["the attributes", (e) => e.attributes.contentHTML],
+      ["their entries", (e) => Object.fromEntries(Object.entries(e.attributes)).contentHTML],
+      ["their JSON", (e) => JSON.parse(JSON.stringify(e.attributes)).contentHTML],
+      ["toJSON", (e) => e.toJSON().contentHTML],
+      ["has", (e) => (e.has("contentHTML") ? e.attributes.contentHTML : null)],
+    ];
+    for (const [name, read] of readers) {
+      withTemplate((made) => {
+        const timeline = loaded({
+          eventUpdates: [
+            event("a", { title: "Dig", valueUpdates: { k: "1" }, childUpdates: [event("c", { title: "Sift", valueUpdates: { n: "2" } })] }),
+            event("b", { title: "Fill" }),
+          ],
+        });
+        assert.deepEqual(made, [], `${name}: nothing is made while building`);
+        const c = timeline.findEvent("c")!;
+        assert.equal(read(c), "<p>Sift: n=2</p>", name);
+        assert.equal(read(c), "<p>Sift: n=2</p>", `${name}, again`);
+        assert.deepEqual(made, ["c"], `${name}: made once, for the event read`);
+        assert.deepEqual(Object.keys(c.attributes), Object.keys(timeline.findEvent("b")!.attributes), `${name}: the attribute keeps its place`);
+      });
+    }
+  });
+
+  test("follow the changes made before they are first read", () => {
+    const steps: [string, (e: OVEvent) => void, string][] = [
+      ["values set", (e) => e.set("values", { k: "3" }), "<p>Dig: k=3</p>"],
+      ["values merged by an update", (e) => e.update({ valueUpdates: { m: "4" } }), "<p>Dig: k=1,m=4</p>"],
+      // A title is no input of the details: they stay as the event was built.
+      ["title set", (e) => e.set("title", "Fill"), "<p>Dig: k=1</p>"],
+      ["title set silently", (e) => e.set("title", "Fill", { silent: true }), "<p>Dig: k=1</p>"],
+      ["details set", (e) => e.set("contentHTML", "given"), "given"],
+      ["details set silently", (e) => e.set("contentHTML", "quiet", { silent: true }), "quiet"],
+    ];
+    for (const [name, change, expected] of steps) {
+      withTemplate(() => {
+        const a = loaded({ eventUpdates: [event("a", { title: "Dig", valueUpdates: { k: "1" } })] }).findEvent("a")!;
+        change(a);
+        assert.equal(a.get("contentHTML"), expected, name);
+        assert.equal(a.attributes.contentHTML, expected, name);
+      });
+    }
+  });
+});
+
 describe("events built from their first records", () => {
   // The model library's own way to a new event: the record's known fields over the defaults,
   // then the values and the level they bring set one after the other.
@@ -282,6 +346,44 @@ describe("events built from their first records", () => {
     );
     assert.deepEqual(heard, ["title a", "update", "add n1: second, 1, n1c", "add n2: n2, undefined, n2c", "update", "update"]);
     assert.equal(timeline.findEvent("n1c")!.get("parentId"), "n1");
+  });
+
+  // New events join their list as the library's add would have put them there: found by id, by
+  // client id and as themselves, relaying their notices, removable, heard with the same options.
+  test("join their list as the library's add joins it", () => {
+    const heardWith = (list: OVEventList) => {
+      const heard: unknown[] = [];
+      list.on("add", (added: OVEvent, to: unknown, options: Record<string, unknown>) => heard.push(["add", added.id, to === list, { ...options }]));
+      list.on("update", (to: unknown, options: Record<string, any>) => heard.push(["update", to === list, options.changes.added.map((e: OVEvent) => e.id), options.changes.removed.length, options.changes.merged.length]));
+      list.on("change:title", (changed: OVEvent) => heard.push(["title", changed.id]));
+      return heard;
+    };
+    const timeline = loaded({ eventUpdates: [event("a")] });
+    const merged = timeline.events();
+    const mergedHeard = heardWith(merged);
+    timeline.update({ eventUpdates: [event("n1"), event("n2")] });
+    const library = new OVEventList();
+    library.add(new OVEvent({ id: "a" }));
+    const libraryHeard = heardWith(library);
+    library.add([new OVEvent({ id: "n1" }), new OVEvent({ id: "n2" })]);
+    assert.deepEqual(mergedHeard, libraryHeard);
+    for (const list of [merged, library]) {
+      const n1 = list.get("n1")!;
+      assert.deepEqual([list.length, list.map((e) => e.id)], [3, ["a", "n1", "n2"]]);
+      assert.equal(list.get(n1.cid), n1);
+      assert.equal(list.get(n1), n1);
+      assert.equal(n1.collection, list);
+    }
+    for (const list of [merged, library]) {
+      const heard = list === merged ? mergedHeard : libraryHeard;
+      heard.length = 0;
+      const n1 = list.get("n1")!;
+      n1.set("title", "renamed");
+      list.remove("n1");
+      n1.set("title", "after removal");
+      assert.deepEqual(heard, [["title", "n1"], ["update", true, [], 1, 0]]);
+      assert.deepEqual([list.get("n1"), list.get(n1.cid), list.length], [undefined, undefined, 2]);
+    }
   });
 
 });

@@ -129,7 +129,7 @@ export class OVEvent extends Model {
       // of their own (a set would also keep a copy of every attribute as the previous ones).
       this.attributes.displayTitle = this.displayTitleText();
       OVEventDisplay.textMeasurer?.(this);
-      this.attributes.contentHTML = OVEventDisplay.moreTemplate(this);
+      detailsLater(this);
     } else {
       this.displayTitleSettingsChanged();
     }
@@ -256,6 +256,8 @@ export class OVEvent extends Model {
 
   private contentChanged(): void {
     if (OVEventDisplay.isIos) return;
+    // Details never asked for are not made only to be replaced.
+    if (pendingDetails.has(this.attributes)) keepDetails(this.attributes, undefined);
     if (OVEventDisplay.moreTemplate) this.set("contentHTML", OVEventDisplay.moreTemplate(this));
     for (const child of this.children?.models ?? []) child.contentChanged();
   }
@@ -265,6 +267,34 @@ export class OVEvent extends Model {
       if (relationship && relationship.entityId != null) relationship.fastEntityId = OVUuidIntMap.intForUuid(String(relationship.entityId));
     }
   }
+}
+
+// An event's details ("contentHTML") are made when first read: the views draw a few of the
+// events, and for a large timeline making the details of all of them took a fifth of the first
+// update and kept a text per event. Until then the attribute is an accessor in its place, so
+// every reader (get, the attributes themselves, a copy of them) finds the same value.
+const pendingDetails = new WeakMap<OVRecord, OVEvent>();
+
+function keepDetails(attributes: OVRecord, value: unknown): void {
+  pendingDetails.delete(attributes);
+  Object.defineProperty(attributes, "contentHTML", { value, writable: true, enumerable: true, configurable: true });
+}
+
+function readPendingDetails(this: OVRecord): unknown {
+  const event = pendingDetails.get(this);
+  const template = OVEventDisplay.moreTemplate;
+  const value = event && template && !OVEventDisplay.isIos ? template(event) : undefined;
+  keepDetails(this, value);
+  return value;
+}
+
+function writePendingDetails(this: OVRecord, value: unknown): void {
+  keepDetails(this, value);
+}
+
+function detailsLater(event: OVEvent): void {
+  pendingDetails.set(event.attributes, event);
+  Object.defineProperty(event.attributes, "contentHTML", { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true });
 }
 
 function countDots(text: unknown): number {
@@ -304,8 +334,39 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
   }
   if (fresh.length) {
     if (changes) changes.treeChanged = true;
-    list.add(fresh);
+    addNewEvents(list, fresh);
   }
+}
+
+interface OVListInternals {
+  _byId: Record<string, OVEvent>;
+  _onModelEvent: (...args: unknown[]) => void;
+  modelId(attributes: OVRecord, idAttribute?: string): unknown;
+}
+
+// What the library's add does with events none of which is in the list yet (mergeRecords has
+// looked each up): the same references, order and notices, without its search of the list for
+// each event and its table of the events seen, which took a third of a large first update.
+function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
+  if (list.comparator) {
+    list.add(fresh);
+    return;
+  }
+  const internals = list as unknown as OVListInternals;
+  const options: OVRecord = { merge: false, add: true, remove: false };
+  for (const event of fresh) {
+    if (!event.collection) event.collection = list;
+    internals._byId[event.cid] = event;
+    const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
+    if (id != null) internals._byId[String(id)] = event;
+    event.on("all", internals._onModelEvent, list);
+  }
+  // One by one: spreading a hundred thousand arguments overflows the stack.
+  for (const event of fresh) list.models.push(event);
+  list.length = list.models.length;
+  for (const event of fresh) event.trigger("add", event, list, options);
+  options.changes = { added: fresh, removed: [], merged: [] };
+  list.trigger("update", list, options);
 }
 
 export class OVEventList extends Collection<OVEvent> {
