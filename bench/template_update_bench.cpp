@@ -16,7 +16,8 @@
 // pages (its 4 KB page faults alone took 0.1 to 0.5 s here). Still over the goal: converting the
 // values (a new value, its undo step and the refresh of that event) takes about 0.5 s, writing
 // and encoding the 100,000 changed records about 0.4 s, freeing them 0.1 s.
-// "pushed MB" is the base64 update the page receives.
+// "pushed MB" is the base64 update the page receives. The heap has the program's settings
+// (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 
 #include <json/value.h>
 
+#include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
