@@ -15,8 +15,14 @@
 // found beside the last one instead of searched for, and the 37 MB update written into huge
 // pages (its 4 KB page faults alone took 0.1 to 0.5 s here). Still over the goal: converting the
 // values (a new value, its undo step and the refresh of that event) takes about 0.5 s, writing
-// and encoding the 100,000 changed records about 0.4 s, freeing them 0.1 s.
-// "pushed MB" is the base64 update the page receives.
+// and encoding the 100,000 changed records about 0.4 s, freeing them 0.1 s. Later, records
+// taking each shown text by reference, no copy of a long text lowered for yes/no and one
+// property list for all value reactions: five runs in turn with the code before, load 22 to 25,
+// 1.04 to 1.77 s CPU against 1.08 to 1.89 s, within this machine's noise. A profile still puts
+// about half in the conversion (a third of it finding and allocating each event's record and
+// its value entry), a third in writing and freeing the records.
+// "pushed MB" is the base64 update the page receives. The heap has the program's settings
+// (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +37,7 @@
 
 #include <json/value.h>
 
+#include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"

@@ -305,8 +305,15 @@ void OVEvent::ConvertValueForPropertyType(OVProperty* property, int32_t oldTypeC
         } else if (oldTypeCode == OVPropertyType::kList) {
             converted = FLData(false);
         } else {
-            const std::string lower = ToLowerLocale(old.GetValue());
-            converted = FLData(lower == "true" || lower == "1" || lower == "yes" || lower == "on");
+            // Lowering keeps the length: a longer text (a note of any size) is no yes-word and
+            // need not be copied.
+            const std::string& text = old.ValueRef();
+            bool yes = false;
+            if (text.size() <= 4) {
+                const std::string lower = ToLowerLocale(text);
+                yes = lower == "true" || lower == "1" || lower == "yes" || lower == "on";
+            }
+            converted = FLData(yes);
         }
     } else if (newTypeCode == OVPropertyType::kPercentage) {
         if (oldTypeCode == OVPropertyType::kBoolean) {

@@ -390,6 +390,9 @@ thread_local std::unordered_set<const OVEvent*> heldSet;
 // recalculate); they are drained from a work list so a deep chain cannot exhaust the stack.
 thread_local bool drainingValues = false;
 thread_local std::vector<OVEvent*> pendingValueReactions;
+// The drained event's properties, kept between drains: a type change drains once for each of
+// 100,000 events. Only the outermost drain fills it; calls made while it is read only queue.
+thread_local std::vector<OVProperty*> drainedProperties;
 
 }  // namespace
 
@@ -689,10 +692,11 @@ void OVEvent::OnValuesChanged()
         return;
     }
     drainingValues = true;
+    std::vector<OVProperty*>& properties = drainedProperties;
     while (!pendingValueReactions.empty()) {
         OVEvent* event = pendingValueReactions.back();
         pendingValueReactions.pop_back();
-        std::vector<OVProperty*> properties;
+        properties.clear();
         for (const auto& [propertyId, value] : event->values.items) {
             properties.push_back(value->GetProperty());
         }

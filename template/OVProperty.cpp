@@ -49,6 +49,26 @@ FLData OVProperty::DisplayValue(const FLData& value) const
     }
 }
 
+const std::string& OVProperty::DisplayText(const FLData& value) const
+{
+    static const std::string kEmpty;
+    static const std::string kYes = "Yes";
+    static const std::string kNo = "No";
+    switch (type.code) {
+        case OVPropertyType::kList:
+            for (const auto& [optionId, optionText] : optionsList) {
+                if (optionId == value.ValueRef()) {
+                    return optionText;
+                }
+            }
+            return kEmpty;
+        case OVPropertyType::kBoolean:
+            return IsYesText(value.ValueRef()) ? kYes : kNo;
+        default:
+            return value.ValueRef();
+    }
+}
+
 FLData OVProperty::ValueFromText(const FLData& text, bool addMissingOption)
 {
     switch (type.code) {

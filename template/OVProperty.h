@@ -20,6 +20,9 @@ public:
     // Stored value to the value shown: a list option's text (the empty value when the option
     // is gone), "Yes" or "No", otherwise the value itself.
     FLLibrary::FLData DisplayValue(const FLLibrary::FLData& value) const;
+    // DisplayValue's text without copying it: the reference lives as long as `value` and this
+    // property's options. Filling a record for each of 100,000 events copied every value twice.
+    const std::string& DisplayText(const FLLibrary::FLData& value) const;
     // Text entered or imported to the value stored. A list text that is no option's gives the
     // empty value, unless `addMissingOption` appends it as a new option (one undoable
     // "Property OptionsList" step) and returns the new id. Numbers are not parsed here.

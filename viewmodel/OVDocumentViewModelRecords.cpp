@@ -84,7 +84,7 @@ void FillValues(OVEventUpdates& record, const OVEvent& event)
 {
     for (const auto& [propertyId, value] : event.GetValues()) {
         if (const OVProperty* property = value->GetProperty()) {
-            record.valueUpdates[property->GetName()] = value->GetDisplayValue().GetValue();
+            record.valueUpdates[property->GetName()] = property->DisplayText(value->GetValue());
         }
     }
 }

@@ -203,6 +203,11 @@ TEST(OVEventCalculation, ConversionsTable)
         {"text", "boolean", "ON", "1"},
         {"text", "boolean", "Yes", "1"},
         {"text", "boolean", "y", "0"},
+        // Only a whole word counts, whatever its case, however long the text.
+        {"text", "boolean", "TRUE", "1"},
+        {"text", "boolean", "true ", "0"},
+        {"text", "boolean", "Yes, when the river floods", "0"},
+        {"text", "boolean", "", "0"},
         {"number", "text", "12", "12"},
         {"decimal", "number", "2.5", "2.500000"},
         {"percentage", "boolean", "100", "1"},

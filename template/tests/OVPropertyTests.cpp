@@ -148,6 +148,11 @@ TEST(OVProperty, DisplayValueAndValueFromText)
         auto property = MakeProperty(c.type);
         const FLData input{c.input};
         EXPECT_EQ(Describe(c.fromText ? property->ValueFromText(input, false) : property->DisplayValue(input)), c.want);
+        if (!c.fromText) {
+            // The shown text alone, as the page's records carry it; "(none)" shows as "".
+            const std::string want = c.want == "(none)" ? std::string() : c.want.substr(0, c.want.find(" : "));
+            EXPECT_EQ(property->DisplayText(input), want);
+        }
         EXPECT_EQ(property->GetOptionsList().size(), 1u);
     }
 }
