@@ -58,6 +58,22 @@ describe("context dots", () => {
     for (const c of cases) sameDots(sliced(c.items, 100, 200, 1, 100), oneByOne(c.items, 100, 200, 1, 100), c.name);
   });
 
+  test("an event without a usable start has no dot, and the other dots of its colour stay", () => {
+    const items: Item[] = [
+      { id: "a", startTS: 120, endTS: 130, color: "red" },
+      { id: "b", startTS: Number.NaN, endTS: 150, color: "red" },
+      { id: "c", startTS: 160, endTS: Number.NaN, color: "red" },
+    ];
+    const dots = contextDotsBetween(contextDotSource(events(items)), 100, 200, 1, 100);
+    assert.deepEqual(
+      dots.map((dot) => [dot.id, dot.start, dot.stop]),
+      [
+        ["a", 20, 30],
+        ["c", 60, 60],
+      ],
+    );
+  });
+
   test("random events and bands agree with looking at every event, and colours keep the events' first use", () => {
     let state = 48;
     const next = () => {
