@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode and runs them (all, or those named).
 # "page" runs the page timings instead: the program under Xvfb, driven through WebKitWebDriver
-# (tools/webdriver/page_bench.py; generated timelines are kept in build/release/page-bench).
+# (tools/webdriver/page_bench.py; generated timelines are kept in build/release/page-bench; "page pan"
+# times the panning alone, "page binder" the sync panel alone).
 # "export" runs the export and print timings of the whole 10,000-event timeline through the
 # program's export browser the same way (tools/webdriver/export_bench.py, files kept in
 # build/release/export-bench).
@@ -18,7 +19,7 @@ if [ "${1:-}" = page ]; then
   [ -x "$program" ] || { echo "the program was not built: $program" >&2; exit 1; }
   mkdir -p build/release/page-bench
   exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/page_bench.py \
-    "$program" build/release/tools/timeline-tool build/release/page-bench
+    "$program" build/release/tools/timeline-tool build/release/page-bench "${@:2}"
 fi
 if [ "${1:-}" = export ]; then
   cmake --build build/release -j "$jobs" --target OrvelTimeline2 timeline-tool export_writers_bench

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Page timings read through WebDriver, with the page's own clock (performance.now()):
 
-    page_bench.py <program> <timeline-tool> <work folder> [binder]
+    page_bench.py <program> <timeline-tool> <work folder> [binder | pan]
 
-("binder" runs the sync panel's figures alone.)
+("binder" runs the sync panel's figures alone, "pan" times the panning alone.)
 
 - a title edit from the bridge call until the page model shows it (on a "Basic" timeline);
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
@@ -18,7 +18,7 @@
 - panning the timeline view at 1600 x 1000: 200 horizontal then 200 vertical wheel steps, one a
   frame, over 2,000 events and over 20,000 events; each frame's time from the
   engine's frame clock, frames in which the view collected its band again counted apart, and
-  the number of event elements in the page;
+  the number of event elements in the page, and the script time of each step;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
   later; and on the 10,000 events, a title delta as native code sends it for an event on the
   canvas, from the update until its block shows it, one frame later;
@@ -199,6 +199,20 @@ let k = 0;
 let last = null;
 let collections = view.collectionCount;
 let elements = 0;
+// Script time of each step, the wheel event's handling (the view renders inside it), and the
+// painter's share of it: steadier than frame times on a loaded machine.
+const script = [];
+const painted = [];
+let paintMs = 0;
+const paint = view.painter.paint;
+view.painter.paint = function (...args) {
+  const begin = performance.now();
+  try {
+    return paint.apply(this, args);
+  } finally {
+    paintMs += performance.now() - begin;
+  }
+};
 const step = (now) => {
   if (last !== null) {
     frames.push(now - last);
@@ -208,11 +222,16 @@ const step = (now) => {
   collections = view.collectionCount;
   elements = Math.max(elements, document.querySelectorAll("#event_layer .eventDivWrapper, #event_layer .eventMarkerRun").length);
   if (k === plan.length) {
-    done({ frames, collecting, elements, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
+    view.painter.paint = paint;
+    done({ frames, collecting, elements, script, painted, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
     return;
   }
   const [dx, dy] = plan[k++];
+  paintMs = 0;
+  const begin = performance.now();
   canvas.dispatchEvent(new WheelEvent("wheel", { clientX: rect.left + rect.width / 2, clientY: rect.top + 100, deltaX: dx, deltaY: dy, bubbles: true, cancelable: true }));
+  script.push(performance.now() - begin);
+  painted.push(paintMs);
   requestAnimationFrame(step);
 };
 setTimeout(() => requestAnimationFrame(step), 500);
@@ -852,12 +871,39 @@ def binder_figures(program, figures, notes):
     )
 
 
+def pan_figures(program, tool, folder, figures, notes):
+    for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k")):
+        pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE)
+        plain = [t for t, c in zip(pan["frames"], pan["collecting"]) if not c]
+        collected = [t for t, c in zip(pan["frames"], pan["collecting"]) if c]
+        figures[label + ", mean frame (ms)"] = sum(pan["frames"]) / len(pan["frames"])
+        figures[label + ", 95th percentile frame (ms)"] = percentile(pan["frames"], 0.95)
+        if name == "pan-20k":
+            figures[label + ", event elements"] = pan["elements"]
+        notes.append(
+            f"{label}: {pan['events']} events in {pan['lanes']} lanes, canvas {pan['viewport'][0]:.0f} x {pan['viewport'][1]:.0f}, "
+            f"{len(pan['frames'])} frames, {pan['elements']} event elements at most; without a new collection "
+            f"mean {sum(plain) / max(1, len(plain)):.1f} ms, 95th {percentile(plain or [0], 0.95):.1f} ms; "
+            f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms; the engine's floor here "
+            f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
+            f"95th {percentile(pan['floor'], 0.95):.1f} ms"
+        )
+        # The first half of the steps is horizontal, the second vertical.
+        half = len(pan["script"]) // 2
+        for part, script, painted in (
+            ("horizontal", pan["script"][:half], pan["painted"][:half]),
+            ("vertical", pan["script"][half:], pan["painted"][half:]),
+        ):
+            notes.append(
+                f"{label}, script time per {part} step: mean {sum(script) / len(script):.2f} ms, "
+                f"95th {percentile(script, 0.95):.2f} ms, of which the painter mean {sum(painted) / len(painted):.2f} ms"
+            )
+
+
 def report(figures, notes):
     over = 0
-    for name, limit in LIMITS.items():
-        if name not in figures:
-            continue
-        value = figures[name]
+    for name, value in figures.items():
+        limit = LIMITS[name]
         verdict = "ok" if value < limit else "OVER"
         over += value >= limit
         print(f"{name:58} {value:10.1f}   limit {limit:>6}   {verdict}")
@@ -865,18 +911,21 @@ def report(figures, notes):
         print("  " + note)
     with open("/proc/loadavg", encoding="ascii") as load:
         print(f"  load average {' '.join(load.read().split()[:3])} on {os.cpu_count()} cores")
-    sys.exit(1 if over else 0)
+    return over
 
 
 def main():
-    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"]):
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"], ["pan"]):
         sys.exit(__doc__)
     program, tool, folder = sys.argv[1], sys.argv[2], sys.argv[3]
     figures = {}
     notes = []
     if sys.argv[4:] == ["binder"]:
         binder_figures(program, figures, notes)
-        report(figures, notes)
+        sys.exit(1 if report(figures, notes) else 0)
+    if sys.argv[4:] == ["pan"]:
+        pan_figures(program, tool, folder, figures, notes)
+        sys.exit(1 if report(figures, notes) else 0)
 
     first10k, deltas10k = make_updates(tool, folder, "10k", 100)
     first100k, _ = make_updates(tool, folder, "100k", 0)
@@ -968,22 +1017,7 @@ def main():
     finally:
         session.close()
 
-    for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k")):
-        pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE)
-        plain = [t for t, c in zip(pan["frames"], pan["collecting"]) if not c]
-        collected = [t for t, c in zip(pan["frames"], pan["collecting"]) if c]
-        figures[label + ", mean frame (ms)"] = sum(pan["frames"]) / len(pan["frames"])
-        figures[label + ", 95th percentile frame (ms)"] = percentile(pan["frames"], 0.95)
-        if name == "pan-20k":
-            figures[label + ", event elements"] = pan["elements"]
-        notes.append(
-            f"{label}: {pan['events']} events in {pan['lanes']} lanes, canvas {pan['viewport'][0]:.0f} x {pan['viewport'][1]:.0f}, "
-            f"{len(pan['frames'])} frames, {pan['elements']} event elements at most; without a new collection "
-            f"mean {sum(plain) / max(1, len(plain)):.1f} ms, 95th {percentile(plain or [0], 0.95):.1f} ms; "
-            f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms; the engine's floor here "
-            f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
-            f"95th {percentile(pan['floor'], 0.95):.1f} ms"
-        )
+    pan_figures(program, tool, folder, figures, notes)
 
     dialogs = dialog_times(program, tool, folder)
     figures["Add Event on 10k events, opened with its parent list (ms)"] = max(dialogs["addEvent"])
@@ -1018,8 +1052,7 @@ def main():
         + " ms"
     )
 
-    report(figures, notes)
-
+    sys.exit(1 if report(figures, notes) else 0)
 
 if __name__ == "__main__":
     main()

@@ -3,9 +3,9 @@
 
 A timeline from "Basic" gets events, two people and their relationships through bridge calls, as
 a user's edits would send them; then the timeline view is taken in the dark and the light skin,
-the view after a search found an event inside a closed parent from far away, and the
-relationship view with its offsets shown and hidden. Needs a display
-(scripts/timeline-view-pngs.sh provides one).
+the context bar after the view was panned until the bar scrolled under its lens, the view after
+a search found an event inside a closed parent from far away, and the relationship view with its
+offsets shown and hidden. Needs a display (scripts/timeline-view-pngs.sh provides one).
 """
 
 import json
@@ -45,6 +45,34 @@ SCROLL_TO_FIRST = """
 const view = window.mainApp.timelineView;
 const first = window.mainApp.timeline.flattenedEventList()[0];
 view.scrollTopLeftToPoint(first.get("startTS") / view.unitScale - 120, 0);
+"""
+
+
+# Wheel steps to the right until the lens has reached the context bar's right margin and the bar
+# has scrolled on under it, then back to the left, as a user's wheel would send them.
+PAN_PAST_THE_MARGIN = """
+const done = arguments[arguments.length - 1];
+const view = window.mainApp.timelineView;
+const canvas = document.getElementById("timelineContentUnderHeader");
+const rect = canvas.getBoundingClientRect();
+// View pixels for one pixel of the bar.
+const perBarPixel = view.viewport.width / 120;
+const margin = view.viewport.width - 20 - 120;
+const steps = [];
+const right = Math.ceil(((margin - view.contextLeftLensPixel + 100) * perBarPixel) / 100);
+for (let i = 0; i < right; i++) steps.push(100);
+for (let i = 0; i < Math.ceil((300 * perBarPixel) / 100); i++) steps.push(-100);
+let pinned = false;
+const step = () => {
+  if (!steps.length) {
+    done(pinned);
+    return;
+  }
+  canvas.dispatchEvent(new WheelEvent("wheel", { clientX: rect.left + rect.width / 2, clientY: rect.top + 100, deltaX: steps.shift(), bubbles: true, cancelable: true }));
+  pinned = pinned || Math.abs(view.contextRightLensPixel - (view.viewport.width - 20)) < 0.5;
+  requestAnimationFrame(step);
+};
+requestAnimationFrame(step);
 """
 
 
@@ -116,6 +144,12 @@ def main():
             session.wait_for(f"document.body.classList.contains('{skin}')", f"the {skin} skin")
             session.run(SCROLL_TO_FIRST)
             shoot(session, os.path.join(out_dir, f"timeline-{skin}.png"))
+        # The context bar after it scrolled under the lens: once the view stops, the lens slides
+        # back to the middle, and the events' dots lie left of it by the distance panned.
+        if not session.run_async(PAN_PAST_THE_MARGIN):
+            sys.exit("the lens never reached the context bar's margin")
+        time.sleep(2.5)
+        shoot(session, os.path.join(out_dir, "timeline-context-bar.png"))
         # A month a pixel, years away: the search finds the child, opens its parent and zooms in.
         session.run(
             "const app = window.mainApp; app.setUnitScale(30 * 86400); app.timeline.clearSelection();"

@@ -9,6 +9,7 @@ import { OVSelectColumnsView, safeGroupName } from "../../src/timeline/view/OVSe
 import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
+import { cssColor } from "../../src/timeline/view/OVSwatchColors";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -869,6 +870,272 @@ describe("wheel", () => {
     );
     assert.equal(layer.querySelectorAll(".eventDivWrapper").length, count);
     assert.match((layer.querySelector(".eventLayerContent") as HTMLElement).style.transform, /translate/);
+  });
+});
+
+describe("context bar", () => {
+  interface Dot {
+    start: number;
+    end: number;
+    color: string;
+    filtered: boolean;
+  }
+
+  // A small generator, so a failing sequence can be replayed.
+  function random(seed: number): () => number {
+    let state = seed;
+    return () => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state / 2147483648;
+    };
+  }
+
+  const kColours = ["blue", "red", "green", ""];
+
+  // Top-level events over about fifty years, from instants to decades, some filtered out.
+  function openWithDots(next: () => number): { app: OVMainTimelineApp; dots: Map<string, Dot> } {
+    const dots = new Map<string, Dot>();
+    const records = [];
+    const lengths = [0, 0, 1, 5, 30, 400, 3000];
+    for (let i = 0; i < 80; i++) {
+      const startDays = Math.floor(next() * 18000) - 3000;
+      const lengthDays = lengths[i % lengths.length];
+      const color = kColours[Math.floor(next() * kColours.length)];
+      const filtered = next() < 0.15;
+      dots.set("d" + i, { start: kJan2000 + startDays * kDay, end: kJan2000 + (startDays + lengthDays) * kDay, color, filtered });
+      records.push(event("d" + i, "Dot " + i, startDays, lengthDays, String(i + 1), { color, filterResult: filtered ? 0 : 2 }));
+    }
+    const app = openTimeline({ eventUpdates: records });
+    return { app, dots };
+  }
+
+  // What a person sees of the dots: for each top-level event the filter keeps, the stretch from
+  // its start, at least 2 pixels long, inside the bar; by fill, and the fills' stacking order.
+  function expectedDots(app: OVMainTimelineApp, dots: Map<string, Dot>): { byFill: Map<string, number[][]>; order: string[] } {
+    const view = app.timelineView;
+    const width = view.viewport.width;
+    const from = view.contextLeftTS;
+    const scale = view.contextUnitScale;
+    const byFill = new Map<string, number[][]>();
+    const firstUse: string[] = [];
+    // The colours stack in the order the events first use them, wherever the bar is.
+    for (const model of app.timeline.events().models) {
+      const dot = dots.get(String(model.id));
+      if (!dot || dot.filtered) continue;
+      const fill = fillOf(dot.color);
+      if (!firstUse.includes(fill)) firstUse.push(fill);
+      const left = (dot.start - from) / scale;
+      const right = left + Math.max(2, (dot.end - dot.start) / scale);
+      const a = Math.max(0, left);
+      const b = Math.min(width, right);
+      if (b - a < 1e-6) continue;
+      byFill.set(fill, [...(byFill.get(fill) ?? []), [a, b]]);
+    }
+    return { byFill, order: firstUse.filter((fill) => byFill.has(fill)) };
+  }
+
+  function fillOf(colour: string): string {
+    const probe = doc.createElementNS("http://www.w3.org/2000/svg", "path") as SVGPathElement;
+    const css = cssColor(colour);
+    if (css) probe.style.fill = css;
+    return probe.style.fill;
+  }
+
+  function layerShift(): number {
+    const layer = doc.getElementById("contextLayer") as Element;
+    const match = /^translate\(([^,]+), 0\)$/.exec(layer.getAttribute("transform") ?? "translate(0, 0)");
+    assert.ok(match, "the layer is only moved sideways");
+    return Number(match[1]);
+  }
+
+  function drawnDots(width: number): { byFill: Map<string, number[][]>; order: string[] } {
+    const shift = layerShift();
+    const byFill = new Map<string, number[][]>();
+    const order: string[] = [];
+    for (const path of doc.querySelectorAll("#contextLayer path.contextBarDot")) {
+      const fill = (path as SVGPathElement).style.fill;
+      const d = path.getAttribute("d") ?? "";
+      const parts = [...d.matchAll(/M([^,]+),([^h]+)h([^v]+)v([^h]+)h([^z]+)z/g)];
+      assert.equal(parts.map((m) => m[0]).join(""), d, "the path is only rectangles");
+      for (const m of parts) {
+        const a = Math.max(0, Number(m[1]) + shift);
+        const b = Math.min(width, Number(m[1]) + Number(m[3]) + shift);
+        if (b - a < 1e-6) continue;
+        byFill.set(fill, [...(byFill.get(fill) ?? []), [a, b]]);
+      }
+      if (byFill.has(fill) && !order.includes(fill)) order.push(fill);
+    }
+    return { byFill, order };
+  }
+
+  // The bar's labels from scratch over the window alone, as the time header's library gives them.
+  function expectedLabels(app: OVMainTimelineApp): { x: number; text: string }[] {
+    const view = app.timelineView;
+    const rc = app.timeline.rangeConversion!;
+    const scale = view.contextUnitScale;
+    const from = view.contextLeftTS;
+    const spacing = rc.calculateMarkerSpacing(scale, 200);
+    return rc
+      .labelsBetweenBounds(from, from + view.viewport.width * scale, scale, spacing.mainMarkerSpacing, spacing.mainMarkerFormat)
+      .map((label) => ({ x: label.xPosition - from / scale, text: label.text }));
+  }
+
+  function drawnLabels(): { x: number; text: string }[] {
+    const shift = layerShift();
+    const ticks = [...doc.querySelectorAll("#contextLayer line.contextBarLine")];
+    const texts = [...doc.querySelectorAll("#contextLayer text.contextBarLabel")];
+    assert.equal(ticks.length, texts.length);
+    return ticks.map((tick, i) => ({ x: Number(tick.getAttribute("x1")) + shift, text: texts[i].textContent ?? "" }));
+  }
+
+  function near(a: number, b: number): boolean {
+    return Math.abs(a - b) < 1e-6;
+  }
+
+  function checkBar(app: OVMainTimelineApp, dots: Map<string, Dot>, step: string): void {
+    const view = app.timelineView;
+    const width = view.viewport.width;
+    const expected = expectedDots(app, dots);
+    const drawn = drawnDots(width);
+    assert.deepEqual(drawn.order, expected.order, step + ": the colours' stacking");
+    for (const [fill, spans] of expected.byFill) {
+      const sort = (list: number[][]) => [...list].sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+      const want = sort(spans);
+      const got = sort(drawn.byFill.get(fill) ?? []);
+      assert.equal(got.length, want.length, `${step}: dots of ${fill || "no colour"}`);
+      got.forEach((span, i) => assert.ok(near(span[0], want[i][0]) && near(span[1], want[i][1]), `${step}: ${span} against ${want[i]}`));
+    }
+    const labels = expectedLabels(app);
+    assert.ok(labels.length > 0, step);
+    const first = Math.min(...labels.map((label) => label.x));
+    const shown = drawnLabels().filter((label) => label.x >= first - 1e-6 && label.x <= width + 1e-6);
+    assert.deepEqual(
+      shown.map((label) => label.text),
+      labels.map((label) => label.text),
+      step + ": labels",
+    );
+    shown.forEach((label, i) => assert.ok(near(label.x, labels[i].x), `${step}: label ${label.text} at ${label.x}, not ${labels[i].x}`));
+    // The lens shows the view's window, inside the bar's margins.
+    const lensLeft = (view.origin.x * view.unitScale - view.contextLeftTS) / view.contextUnitScale;
+    assert.ok(near(view.contextLeftLensPixel, lensLeft), step);
+    assert.ok(lensLeft >= 20 - 1e-6 && lensLeft + 120 <= width - 20 + 1e-6, step + ": the lens within the margins");
+    const middle = doc.querySelectorAll("#contextLens image")[1];
+    assert.ok(near(Number(middle.getAttribute("x")), lensLeft), step + ": the lens drawn there");
+  }
+
+  test("the dots, labels and lens follow pans, zooms, edits and resizing as a drawing from scratch would", () => {
+    const next = random(48);
+    const { app, dots } = openWithDots(next);
+    const view = app.timelineView;
+    checkBar(app, dots, "opened");
+    let added = 0;
+    const bands = { kept: 0, made: 0 };
+    for (let k = 0; k < 160; k++) {
+      const choice = next();
+      const bandsBefore = view.contextBandCount;
+      let step: string;
+      if (choice < 0.45) {
+        const delta = Math.round((next() - 0.5) * 1800);
+        step = "pan " + delta;
+        wheel(canvas(), { deltaX: delta });
+        mock.timers.tick(16);
+      } else if (choice < 0.5) {
+        const delta = next() < 0.5 ? -9000 : 9000;
+        step = "long pan " + delta;
+        wheel(canvas(), { deltaX: delta });
+        mock.timers.tick(16);
+      } else if (choice < 0.55) {
+        step = "vertical pan";
+        wheel(canvas(), { deltaY: 40 });
+        mock.timers.tick(16);
+      } else if (choice < 0.62) {
+        // The lens slides back to the middle half a second after the view stops.
+        step = "pause";
+        for (let i = 0; i < 60 + Math.floor(next() * 60); i++) mock.timers.tick(16);
+      } else if (choice < 0.7) {
+        const up = next() < 0.5;
+        step = "zoom " + (up ? "in" : "out");
+        wheel(canvas(), { ctrlKey: true, deltaY: up ? -120 : 120, clientX: 50 + Math.floor(next() * 700) });
+        mock.timers.tick(16);
+      } else if (choice < 0.74) {
+        const width = view.viewport.width === 800 ? 640 : 800;
+        step = "width " + width;
+        view.viewport = { width, height: 600 };
+        view.resizeWindow();
+      } else {
+        const ids = [...dots.keys()];
+        const id = ids[Math.floor(next() * ids.length)];
+        const dot = dots.get(id)!;
+        const what = next();
+        let record: Record<string, unknown>;
+        if (what < 0.3) {
+          const shift = Math.round((next() - 0.5) * 4000) * kDay;
+          dot.start += shift;
+          dot.end += shift + (next() < 0.3 ? 700 * kDay : 0);
+          step = "move " + id;
+          record = { id, startTS: dot.start, endTS: dot.end };
+        } else if (what < 0.5) {
+          dot.color = kColours[(kColours.indexOf(dot.color) + 1) % kColours.length];
+          step = "recolour " + id;
+          record = { id, color: dot.color };
+        } else if (what < 0.7) {
+          dot.filtered = !dot.filtered;
+          step = (dot.filtered ? "filter out " : "filter in ") + id;
+          record = { id, filterResult: dot.filtered ? 0 : 2 };
+        } else if (what < 0.85) {
+          const newId = "n" + added++;
+          const startDays = Math.floor(next() * 18000) - 3000;
+          const color = kColours[Math.floor(next() * kColours.length)];
+          dots.set(newId, { start: kJan2000 + startDays * kDay, end: kJan2000 + (startDays + 3) * kDay, color, filtered: false });
+          step = "add " + newId;
+          record = event(newId, "New " + newId, startDays, 3, "n" + added, { color });
+        } else {
+          dots.delete(id);
+          step = "delete " + id;
+          app.loadNewData(base64({ eventDeletes: [id] }));
+          mock.timers.tick(16);
+          checkBar(app, dots, k + ": " + step);
+          continue;
+        }
+        app.loadNewData(base64({ eventUpdates: [record] }));
+        mock.timers.tick(16);
+      }
+      checkBar(app, dots, k + ": " + step);
+      if (/^(long )?pan/.test(step)) bands[view.contextBandCount === bandsBefore ? "kept" : "made"]++;
+    }
+    // Both ways were taken: pans that only moved the layer, and pans that made a new band.
+    assert.ok(bands.kept > 20, "pans inside the band: " + bands.kept);
+    assert.ok(bands.made > 0, "pans out of the band: " + bands.made);
+  });
+
+  test("panning with the lens held at the bar's edge moves the dots and makes nothing again", () => {
+    const { app, dots } = openWithDots(random(7));
+    const view = app.timelineView;
+    // To the right edge of the bar first, then on: the bar now scrolls under the lens.
+    for (let i = 0; i < 12; i++) {
+      wheel(canvas(), { deltaX: 300 });
+      mock.timers.tick(16);
+    }
+    assert.ok(near(view.contextRightLensPixel, view.viewport.width - 20), "the lens is at the margin");
+    const layer = doc.getElementById("contextLayer") as Element;
+    const bands = view.contextBandCount;
+    const shift = layerShift();
+    const changes: MutationRecord[] = [];
+    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
+    observer.observe(layer, { childList: true, subtree: true, attributes: true, attributeFilter: ["d"] });
+    const paths = [...layer.querySelectorAll("path")];
+    for (let i = 0; i < 30; i++) {
+      wheel(canvas(), { deltaX: 20 });
+      mock.timers.tick(16);
+    }
+    changes.push(...observer.takeRecords());
+    observer.disconnect();
+    assert.equal(view.contextBandCount, bands, "no new band");
+    assert.deepEqual(changes, [], "no dot or label made again");
+    assert.deepEqual([...layer.querySelectorAll("path")], paths);
+    // 30 steps of 20 pixels at 120 / 800 of the view's scale.
+    assert.ok(near(layerShift(), shift - (30 * 20 * 120) / 800), "the layer moved with the bar");
+    checkBar(app, dots, "after the pans");
   });
 });
 

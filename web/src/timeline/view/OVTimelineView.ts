@@ -5,7 +5,7 @@
 // update that answers it.
 import { OVContextMenu, menuItem, menuSeparator } from "../../toolbar/OVMenuWidget";
 import { OVBounds } from "../../utilities/OVGeometry";
-import { OVEmptyGuidString, OVFilterResult } from "../../utilities/OVIds";
+import { OVEmptyGuidString } from "../../utilities/OVIds";
 import { escapeHtml } from "../../utilities/OVUtilities";
 import { animateNumber, type OVAnimation } from "../../frame/OVAnimate";
 import type { OVEvent } from "../model/OVEvent";
@@ -22,6 +22,7 @@ import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVi
 import { OVRect, OVSize } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand } from "./OVVisibleData";
 import { OVTouchGestures, type OVTouchTarget } from "./OVTouchGestures";
+import { contextDotSource, contextDotsBetween, type OVContextDotSource } from "./OVContextDots";
 
 export enum OVViewMode {
   TIMELINE = 1,
@@ -156,9 +157,18 @@ export class OVTimelineView implements OVTouchTarget {
   contextLeftTS = 0;
   contextLeftLensPixel = 0;
   contextRightLensPixel = 0;
-  private contextDots: OVContextDot[] = [];
-  private contextDotsKey = "";
   private contextReturn: OVAnimation | null = null;
+  // The dots and labels are made over a band of the bar three windows wide, in pixels from the
+  // band's left edge; while the window stays inside it they only move. The events behind the dots
+  // are read again only after the data changed.
+  private contextSource: OVContextDotSource | null = null;
+  private contextBand = { from: 0, to: -1, unitScale: 0 };
+  private contextDots: OVContextDot[] = [];
+  private contextLabelList: { xPosition: number; text: string }[] = [];
+  // Where the band's left edge lies in the bar's pixels.
+  contextBandOffset = 0;
+  // Bands made since the view was built (a new one each time the window leaves the last).
+  contextBandCount = 0;
 
   // Visible data and its band.
   visibleData: OVVisibleData = emptyData();
@@ -286,6 +296,7 @@ export class OVTimelineView implements OVTouchTarget {
 
   setRenderFlag(flag: RenderFlag): void {
     this.renderFlags.add(flag);
+    if (flag === "data" || flag === "calculate") this.contextSource = null;
   }
 
   setDataChanged(): void {
@@ -377,7 +388,8 @@ export class OVTimelineView implements OVTouchTarget {
       contextLeftLensPixel: this.contextLeftLensPixel,
       contextRightLensPixel: this.contextRightLensPixel,
       contextDots: this.contextDots,
-      contextLabels: this.contextLabels(),
+      contextLabels: this.contextLabelList,
+      contextBandOffset: this.contextBandOffset,
       rangeY: this.rangeY,
       skin: this.skin,
       showLaneNavigation: this.showLaneNavigation(),
@@ -539,47 +551,28 @@ export class OVTimelineView implements OVTouchTarget {
     left = (viewLeftTS - this.contextLeftTS) / this.contextUnitScale;
     this.contextLeftLensPixel = left;
     this.contextRightLensPixel = left + lensWidth;
-    const key = this.contextLeftTS + "|" + this.contextUnitScale + "|" + this.collectionCount;
-    if (key !== this.contextDotsKey) {
-      this.contextDotsKey = key;
-      this.contextDots = this.collectContextDots();
-    }
-  }
-
-  private collectContextDots(): OVContextDot[] {
-    const dots: OVContextDot[] = [];
-    const timeline = this.timeline;
-    if (!timeline?.events) return dots;
-    const vw = this.viewport.width;
+    const scale = this.contextUnitScale;
     const from = this.contextLeftTS;
-    const to = from + vw * this.contextUnitScale;
-    for (const event of timeline.events().models) {
-      if (event.get("filterResult") === OVFilterResult.NO_MATCH) continue;
-      const start = Number(event.get("startTS"));
-      const stop = Number(event.get("endTS") ?? start);
-      if (stop < from || start > to) continue;
-      const clamp = (ts: number) => Math.min(vw + 10, Math.max(-10, (ts - from) / this.contextUnitScale));
-      dots.push({ id: String(event.id), start: clamp(start), stop: clamp(stop), color: (event.get("color") as string) || null });
+    const to = from + vw * scale;
+    const band = this.contextBand;
+    if (!this.contextSource) {
+      this.contextSource = contextDotSource(this.timeline?.events ? this.timeline.events().models : []);
+      band.to = band.from - 1;
     }
-    return dots;
+    if (scale !== band.unitScale || from < band.from || to > band.to) {
+      this.contextBandCount++;
+      this.contextBand = { from: from - vw * scale, to: to + vw * scale, unitScale: scale };
+      this.contextDots = contextDotsBetween(this.contextSource, this.contextBand.from, this.contextBand.to, scale, 3 * vw);
+      this.contextLabelList = this.makeContextLabels(this.contextBand.from, this.contextBand.to);
+    }
+    this.contextBandOffset = (this.contextBand.from - from) / scale;
   }
 
-  private contextLabelsCache: { key: string; labels: { xPosition: number; text: string }[] } = { key: "", labels: [] };
-
-  private contextLabels(): { xPosition: number; text: string }[] {
-    const key = this.contextLeftTS + "|" + this.contextUnitScale + "|" + this.viewport.width;
-    if (key === this.contextLabelsCache.key) return this.contextLabelsCache.labels;
-    const labels = this.makeContextLabels();
-    this.contextLabelsCache = { key, labels };
-    return labels;
-  }
-
-  private makeContextLabels(): { xPosition: number; text: string }[] {
+  // The bar's labels between two times, in pixels from the first.
+  private makeContextLabels(from: number, to: number): { xPosition: number; text: string }[] {
     const rc = this.rangeConversion;
     if (!rc) return [];
     const spacing = rc.calculateMarkerSpacing(this.contextUnitScale, kMinMarkerSeparation);
-    const from = this.contextLeftTS;
-    const to = from + this.viewport.width * this.contextUnitScale;
     const offset = from / this.contextUnitScale;
     return rc
       .labelsBetweenBounds(from, to, this.contextUnitScale, spacing.mainMarkerSpacing, spacing.mainMarkerFormat)

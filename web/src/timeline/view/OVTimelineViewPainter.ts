@@ -27,11 +27,13 @@ export interface OVPaintState {
   viewport: { width: number; height: number };
   physicalScaleFactor: number;
   data: OVVisibleData;
-  // Context bar.
+  // Context bar: the dots and labels in pixels from the left edge of the band they were made
+  // over, which lies `contextBandOffset` pixels from the bar's left edge.
   contextLeftLensPixel: number;
   contextRightLensPixel: number;
   contextDots: { start: number; stop: number; color: string | null }[];
   contextLabels: { xPosition: number; text: string }[];
+  contextBandOffset: number;
   // Vertical scroll bar.
   rangeY: { min: number; max: number };
   skin: string;
@@ -644,9 +646,14 @@ export class OVTimelineViewPainter {
     labels.setAttribute("transform", `translate(${(bandLeft - state.origin.x) * f}, 0)`);
   }
 
-  // The context bar: dots and labels are made again only when they change; the lens moves.
+  // The context bar: dots and labels are made again only when the view makes them again; between
+  // times their layer and the lens move.
   private contextDotsShown: unknown = null;
-  private contextLabelsKey = "";
+  private contextLabelsShown: unknown = null;
+  private contextScaleShown = 0;
+  private contextBarKey = "";
+  private contextLayerKey = "";
+  private contextLensKey = "";
 
   private paintContextBar(state: OVPaintState): void {
     const surface = this.contextSurface;
@@ -657,13 +664,17 @@ export class OVTimelineViewPainter {
     const layer = surface.querySelector("#contextLayer") as SVGGElement | null;
     const lens = surface.querySelector("#contextLens") as SVGGElement | null;
     if (!bar || !layer || !lens) return;
-    bar.setAttribute("class", "contextBarG");
-    if (!bar.firstChild) bar.appendChild(svg(doc, "rect", "contextBar"));
-    setRect(bar.firstChild as SVGElement, 0, 0, state.viewport.width * f, C.contextHeight * f);
-    const labelsKey = state.contextLabels.map((label) => label.xPosition + label.text).join("|") + "|" + f;
-    if (state.contextDots !== this.contextDotsShown || labelsKey !== this.contextLabelsKey) {
+    const barKey = state.viewport.width + "," + f;
+    if (!bar.firstChild || barKey !== this.contextBarKey) {
+      this.contextBarKey = barKey;
+      bar.setAttribute("class", "contextBarG");
+      if (!bar.firstChild) bar.appendChild(svg(doc, "rect", "contextBar"));
+      setRect(bar.firstChild as SVGElement, 0, 0, state.viewport.width * f, C.contextHeight * f);
+    }
+    if (state.contextDots !== this.contextDotsShown || state.contextLabels !== this.contextLabelsShown || f !== this.contextScaleShown) {
       this.contextDotsShown = state.contextDots;
-      this.contextLabelsKey = labelsKey;
+      this.contextLabelsShown = state.contextLabels;
+      this.contextScaleShown = f;
       // Dots: one path per colour keeps the element count flat however many events there are.
       const byColour = new Map<string, string[]>();
       for (const dot of state.contextDots) {
@@ -695,6 +706,11 @@ export class OVTimelineViewPainter {
         layer.append(tick, text);
       }
     }
+    const layerKey = String(state.contextBandOffset * f);
+    if (layerKey !== this.contextLayerKey) {
+      this.contextLayerKey = layerKey;
+      layer.setAttribute("transform", `translate(${layerKey}, 0)`);
+    }
     // The lens: arrow, stretched middle, arrow, from the skin's folder.
     if (this.skinShown !== state.skin || lens.childNodes.length !== 3) {
       const paths = skinImagePaths(state.skin || "dark");
@@ -706,7 +722,11 @@ export class OVTimelineViewPainter {
         lens.appendChild(image);
       }
       this.skinShown = state.skin;
+      this.contextLensKey = "";
     }
+    const lensKey = [state.contextLeftLensPixel, state.contextRightLensPixel, f, state.skin].join(",");
+    if (lensKey === this.contextLensKey) return;
+    this.contextLensKey = lensKey;
     const [left, middle, right] = Array.from(lens.childNodes) as SVGImageElement[];
     const arrow = C.contextLensImageArrowWidth;
     const l = state.contextLeftLensPixel;

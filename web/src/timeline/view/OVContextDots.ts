@@ -1,0 +1,87 @@
+// The context bar's dots: one per top-level event that the filter keeps, from its start to its
+// end. The events are read once per change of the data into a list sorted by start; a band of the
+// bar is then a slice of that list, so the view makes dots again only when the bar's window leaves
+// the band or the scale changes, and moves the drawn dots while panning.
+import type { OVEvent } from "../model/OVEvent";
+import { OVFilterResult } from "../../utilities/OVIds";
+import type { OVContextDot } from "./OVViewData";
+
+// Dots are cut this far outside the band, so a long event never becomes a huge path.
+export const kContextDotOverhang = 10;
+
+export interface OVContextDotSource {
+  // By start; `reach[i]` is the latest end of the first i + 1, so the events ending before a time
+  // are found by halving.
+  starts: Float64Array;
+  stops: Float64Array;
+  reach: Float64Array;
+  ids: string[];
+  colors: (string | null)[];
+  // Each dot's colour by its place among the colours, in the order the events first use them:
+  // the painter stacks the colours in that order wherever the bar is.
+  ranks: Int32Array;
+  colourCount: number;
+}
+
+export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource {
+  const kept: { id: string; start: number; stop: number; color: string | null; rank: number }[] = [];
+  const rankOf = new Map<string, number>();
+  for (const event of events) {
+    if (event.get("filterResult") === OVFilterResult.NO_MATCH) continue;
+    const start = Number(event.get("startTS"));
+    // A dot without a usable start has no place; the path of its colour would stop at it.
+    if (!Number.isFinite(start)) continue;
+    const end = Number(event.get("endTS") ?? start);
+    const stop = Number.isFinite(end) ? end : start;
+    const color = (event.get("color") as string) || null;
+    const key = color ?? "";
+    let rank = rankOf.get(key);
+    if (rank === undefined) {
+      rank = rankOf.size;
+      rankOf.set(key, rank);
+    }
+    kept.push({ id: String(event.id), start, stop, color, rank });
+  }
+  kept.sort((a, b) => a.start - b.start);
+  const n = kept.length;
+  const source: OVContextDotSource = {
+    starts: new Float64Array(n),
+    stops: new Float64Array(n),
+    reach: new Float64Array(n),
+    ids: new Array<string>(n),
+    colors: new Array<string | null>(n),
+    ranks: new Int32Array(n),
+    colourCount: rankOf.size,
+  };
+  let reach = -Infinity;
+  kept.forEach((one, i) => {
+    source.starts[i] = one.start;
+    source.stops[i] = one.stop;
+    reach = Math.max(reach, one.stop);
+    source.reach[i] = reach;
+    source.ids[i] = one.id;
+    source.colors[i] = one.color;
+    source.ranks[i] = one.rank;
+  });
+  return source;
+}
+
+// The dots of the events that reach into [from, to], in pixels from `from` at `unitScale` per
+// pixel, cut to the band's `width` and the overhang; grouped by colour in the colours' order.
+export function contextDotsBetween(source: OVContextDotSource, from: number, to: number, unitScale: number, width: number): OVContextDot[] {
+  const { starts, stops, reach } = source;
+  let low = 0;
+  let high = starts.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (reach[middle] < from) low = middle + 1;
+    else high = middle;
+  }
+  const byColour: OVContextDot[][] = Array.from({ length: source.colourCount }, () => []);
+  const clamp = (ts: number) => Math.min(width + kContextDotOverhang, Math.max(-kContextDotOverhang, (ts - from) / unitScale));
+  for (let i = low; i < starts.length && starts[i] <= to; i++) {
+    if (stops[i] < from) continue;
+    byColour[source.ranks[i]].push({ id: source.ids[i], start: clamp(starts[i]), stop: clamp(stops[i]), color: source.colors[i] });
+  }
+  return byColour.flat();
+}
