@@ -12,7 +12,9 @@ namespace {
 
 // The main page, as the document window loads it.
 constexpr const char* kAppPage = "orvel-app://app/template.html";
-constexpr int kPdfViewLimit = 1000;
+// The view's size limit for PDF and image output: the page lays out at the document's size
+// either way (setDocumentSize), and a smaller view paints far less on every frame.
+constexpr int kViewLimit = 1000;
 
 void LogLine(const std::string& text)
 {
@@ -73,18 +75,14 @@ int OVWKTimelineExportBrowser::GetViewWidth() const
 {
     if (exportMode == kExportModePrint)
         return static_cast<int>(pageRect.width);
-    if (exportMode == kExportModePdf)
-        return static_cast<int>(std::min<double>(documentRect.width, kPdfViewLimit));
-    return static_cast<int>(documentRect.width);
+    return static_cast<int>(std::min<double>(documentRect.width, kViewLimit));
 }
 
 int OVWKTimelineExportBrowser::GetViewHeight() const
 {
     if (exportMode == kExportModePrint)
         return static_cast<int>(pageRect.height);
-    if (exportMode == kExportModePdf)
-        return static_cast<int>(std::min<double>(documentRect.height, kPdfViewLimit));
-    return static_cast<int>(documentRect.height);
+    return static_cast<int>(std::min<double>(documentRect.height, kViewLimit));
 }
 
 void OVWKTimelineExportBrowser::ApplyViewSize()
@@ -348,8 +346,11 @@ void OVWKTimelineExportBrowser::OnSettled(OffscreenView&, double scrollX, double
     }
     Progress();
     captureRequested = false;
+    // The image is the document painted from its top-left corner: the view itself stays small.
     if (exportMode == kExportModeImage)
-        view->Snapshot([this](bool succeeded, OffscreenView::Frame frame) { OnSnapshot(succeeded, std::move(frame)); });
+        view->SnapshotDocument(
+            static_cast<int>(documentRect.width), static_cast<int>(documentRect.height),
+            [this](bool succeeded, OffscreenView::Frame frame) { OnSnapshot(succeeded, std::move(frame)); });
     else if (exportMode == kExportModePrint && printManager)
         view->Snapshot(
             [this](bool succeeded, OffscreenView::Frame frame) { OnPrintSnapshot(succeeded, std::move(frame)); });

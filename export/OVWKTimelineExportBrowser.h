@@ -67,7 +67,8 @@ public:
     bool IsReadyToCapture() const { return readyToCapture; }
     bool IsFinished() const { return finished; }
     int GetExportMode() const { return exportMode; }
-    // The view's size by mode: print the page, PDF the document capped at 1000, image the document.
+    // The view's size by mode: print the page; PDF and image the document, capped at 1000 (the
+    // image is then taken from the whole document, not from what the view shows).
     int GetViewWidth() const;
     int GetViewHeight() const;
     // Fixed notation, six decimals, a point under every locale.

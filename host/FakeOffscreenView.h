@@ -22,6 +22,11 @@ public:
     void ScrollTo(double x, double y) override { scrolls.push_back({x, y}); }
     void RequestSettled() override { ++settleRequests; }
     void Snapshot(SnapshotDone done) override { pendingSnapshot = std::move(done); }
+    void SnapshotDocument(int w, int h, SnapshotDone done) override
+    {
+        documentSnapshots.push_back({w, h});
+        pendingSnapshot = std::move(done);
+    }
     void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) override
     {
         pdfPath = path;
@@ -40,6 +45,8 @@ public:
     std::vector<std::pair<double, double>> scrolls;
     int settleRequests = 0;
     SnapshotDone pendingSnapshot;
+    // The sizes SnapshotDocument was asked for; Snapshot adds none.
+    std::vector<std::pair<int, int>> documentSnapshots;
     std::string pdfPath;
     double pdfWidthUm = 0;
     double pdfHeightUm = 0;

@@ -1,5 +1,6 @@
 #include "host/OVWKOffscreenView.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -89,7 +90,7 @@ void OVWKOffscreenView::SettledDone(GObject* source, GAsyncResult* result, gpoin
     view->client.OnSettled(*view, x, y);
 }
 
-OffscreenView::Frame OVWKOffscreenView::FrameFromSurface(cairo_surface_t* surface)
+OffscreenView::Frame OVWKOffscreenView::FrameFromSurface(cairo_surface_t* surface, int maxWidth, int maxHeight)
 {
     Frame frame;
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
@@ -98,8 +99,12 @@ OffscreenView::Frame OVWKOffscreenView::FrameFromSurface(cairo_surface_t* surfac
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
         return frame;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    if (maxWidth > 0)
+        width = std::min(width, maxWidth);
+    if (maxHeight > 0)
+        height = std::min(height, maxHeight);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (!data || width <= 0 || height <= 0)
@@ -132,9 +137,21 @@ OffscreenView::Frame OVWKOffscreenView::FrameFromSurface(cairo_surface_t* surfac
 
 void OVWKOffscreenView::Snapshot(SnapshotDone done)
 {
+    StartSnapshot(WEBKIT_SNAPSHOT_REGION_VISIBLE, 0, 0, std::move(done));
+}
+
+void OVWKOffscreenView::SnapshotDocument(int width, int height, SnapshotDone done)
+{
+    StartSnapshot(WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT, std::max(width, 1), std::max(height, 1), std::move(done));
+}
+
+void OVWKOffscreenView::StartSnapshot(WebKitSnapshotRegion region, int maxWidth, int maxHeight, SnapshotDone done)
+{
     snapshotDone = std::move(done);
-    webkit_web_view_get_snapshot(browser->GetWebView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                 cancellable, SnapshotReady, this);
+    snapshotMaxWidth = maxWidth;
+    snapshotMaxHeight = maxHeight;
+    webkit_web_view_get_snapshot(browser->GetWebView(), region, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
+                                 SnapshotReady, this);
 }
 
 void OVWKOffscreenView::SnapshotReady(GObject* source, GAsyncResult* result, gpointer self)
@@ -148,7 +165,7 @@ void OVWKOffscreenView::SnapshotReady(GObject* source, GAsyncResult* result, gpo
     if (error)
         g_error_free(error);
     auto* view = static_cast<OVWKOffscreenView*>(self);
-    Frame frame = FrameFromSurface(surface);
+    Frame frame = FrameFromSurface(surface, view->snapshotMaxWidth, view->snapshotMaxHeight);
     if (surface)
         cairo_surface_destroy(surface);
     SnapshotDone done = std::move(view->snapshotDone);

@@ -24,12 +24,13 @@ public:
     void ScrollTo(double x, double y) override;
     void RequestSettled() override;
     void Snapshot(SnapshotDone done) override;
+    void SnapshotDocument(int width, int height, SnapshotDone done) override;
     void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) override;
     void Close() override;
 
     // Cairo's image pixels (premultiplied, native-endian ARGB) as blue, green, red, alpha, not
-    // premultiplied, rows without padding.
-    static Frame FrameFromSurface(cairo_surface_t* surface);
+    // premultiplied, rows without padding; limits above 0 keep only that much of the top-left.
+    static Frame FrameFromSurface(cairo_surface_t* surface, int maxWidth = 0, int maxHeight = 0);
 
     // The inner browser view's events, passed on.
     void OnCreated(BrowserView&) override { client.OnCreated(*this); }
@@ -53,7 +54,11 @@ private:
     GtkWidget* window = nullptr;
     std::unique_ptr<OVWKBrowserView> browser;
     GCancellable* cancellable = nullptr;
+    void StartSnapshot(WebKitSnapshotRegion region, int maxWidth, int maxHeight, SnapshotDone done);
+
     SnapshotDone snapshotDone;
+    int snapshotMaxWidth = 0;
+    int snapshotMaxHeight = 0;
     PdfDone pdfDone;
     WebKitPrintOperation* printOperation = nullptr;
     bool pdfFailed = false;

@@ -50,6 +50,9 @@ public:
     virtual void RequestSettled() = 0;
     // Copies what the view shows at its size.
     virtual void Snapshot(SnapshotDone done) = 0;
+    // Copies the page's whole document from its top-left corner, at most width x height pixels:
+    // what a view of that size would show, painted without the view being that large.
+    virtual void SnapshotDocument(int width, int height, SnapshotDone done) = 0;
     // Prints the page to a PDF file with one paper size (micrometres), no margins, backgrounds kept.
     virtual void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) = 0;
     // Ends the page; no event follows.

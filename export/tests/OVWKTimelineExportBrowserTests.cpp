@@ -224,6 +224,7 @@ TEST(ExportBrowserTests, CaptureWaitsForQuietAndSettledFramesThenWritesTheImage)
     EXPECT_EQ(h.writes[0].width, 40);
     EXPECT_EQ(h.writes[0].height, 30);
     EXPECT_EQ(h.writes[0].pixels, frame.bgra);
+    EXPECT_EQ(h.view->documentSnapshots, (std::vector<std::pair<int, int>>{{40, 30}}));
     EXPECT_EQ(h.finishes, std::vector<bool>{true});
     EXPECT_FALSE(h.timer.IsRunning(OVWKTimelineExportBrowser::kWatchdogTimerId));
 }
@@ -256,6 +257,28 @@ TEST(ExportBrowserTests, FrameOfAnotherSizeOrAFailedWriteFailsTheExport)
         EXPECT_EQ(h.writes.size(), c.writes);
         EXPECT_EQ(h.finishes, std::vector<bool>{false});
     }
+}
+
+TEST(ExportBrowserTests, LargeImageIsTakenFromTheDocumentThroughACappedView)
+{
+    // The page lays out at 3000 x 1200 (setDocumentSize) while the view paints only 1000 x 1000.
+    Harness h(kExportModeImage, 3000, 1200);
+    EXPECT_EQ(h.view->width, 1000);
+    EXPECT_EQ(h.view->height, 1000);
+    h.StartPage();
+    EXPECT_EQ(h.Count("window.mainApp.setDocumentSize(3000.000000,1200.000000);"), 1u);
+    h.SetupComplete(1200);
+    h.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId);
+    h.browser->OnSettled(*h.view, 0, 0);
+    ASSERT_TRUE(h.view->pendingSnapshot);
+    EXPECT_EQ(h.view->documentSnapshots, (std::vector<std::pair<int, int>>{{3000, 1200}}));
+    const OffscreenView::Frame frame = MakeFrame(3000, 1200);
+    h.view->pendingSnapshot(true, frame);
+    ASSERT_EQ(h.writes.size(), 1u);
+    EXPECT_EQ(h.writes[0].width, 3000);
+    EXPECT_EQ(h.writes[0].height, 1200);
+    EXPECT_EQ(h.writes[0].pixels, frame.bgra);
+    EXPECT_EQ(h.finishes, std::vector<bool>{true});
 }
 
 TEST(ExportBrowserTests, PdfPageSizeAndCappedView)

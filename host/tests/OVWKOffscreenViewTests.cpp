@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
+
+#include "host/tests/HostTestSupport.h"
 
 namespace {
 
@@ -56,6 +60,38 @@ TEST(OffscreenViewFrameTests, PixelsAreUnpremultipliedAndRowsPacked)
     }
 }
 
+TEST(OffscreenViewFrameTests, LimitsKeepTheTopLeftBlockWithRowsPacked)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 3);
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            // Opaque, blue byte = 10 * x + y: each pixel names its place.
+            const uint32_t pixel = 0xff000000u | static_cast<uint32_t>(10 * x + y);
+            std::memcpy(data + y * stride + x * 4, &pixel, 4);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    struct Case {
+        int maxWidth, maxHeight, width, height;
+    };
+    const Case cases[] = {{2, 1, 2, 1}, {0, 2, 3, 2}, {5, 0, 3, 3}, {1, 9, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxWidth) + " x " + std::to_string(c.maxHeight));
+        const OffscreenView::Frame frame = OVWKOffscreenView::FrameFromSurface(surface, c.maxWidth, c.maxHeight);
+        ASSERT_EQ(frame.width, c.width);
+        ASSERT_EQ(frame.height, c.height);
+        ASSERT_EQ(frame.bgra.size(), static_cast<size_t>(c.width * c.height * 4));
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(frame.bgra[(static_cast<size_t>(y) * c.width + x) * 4], 10 * x + y);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
 TEST(OffscreenViewFrameTests, NoSurfaceGivesAnEmptyFrame)
 {
     const OffscreenView::Frame frame = OVWKOffscreenView::FrameFromSurface(nullptr);
@@ -64,6 +100,74 @@ TEST(OffscreenViewFrameTests, NoSurfaceGivesAnEmptyFrame)
     cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 2, 2);
     EXPECT_TRUE(OVWKOffscreenView::FrameFromSurface(a8).bgra.empty());
     cairo_surface_destroy(a8);
+}
+
+struct ViewClient : OffscreenViewClient {
+    bool loaded = false;
+    bool settled = false;
+    void OnLoadFinished(OffscreenView&) override { loaded = true; }
+    void OnSettled(OffscreenView&, double, double) override { settled = true; }
+};
+
+// A snapshot shows the page at the view's size (the test page's style sheet background and
+// inline SVG); a document snapshot shows the whole document, however small the view.
+TEST(OffscreenViewWindowTests, SnapshotsShowTheViewAndTheWholeDocument)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display; these tests run under xvfb-run";
+    UseTestPages();
+    ViewClient client;
+    OVWKOffscreenView view(client);
+    view.SetSize(300, 200);
+    view.LoadUrl("orvel-app://app/template.html?x=1");
+    ASSERT_TRUE(RunMainLoopUntil([&] { return client.loaded; }, 20000));
+    view.RequestSettled();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return client.settled; }, 20000));
+    bool done = false;
+    OffscreenView::Frame frame;
+    view.Snapshot([&](bool succeeded, OffscreenView::Frame result) {
+        done = true;
+        EXPECT_TRUE(succeeded);
+        frame = std::move(result);
+    });
+    ASSERT_TRUE(RunMainLoopUntil([&] { return done; }, 20000));
+    ASSERT_EQ(frame.width, 300);
+    ASSERT_EQ(frame.height, 200);
+    const auto pixel = [&](int x, int y) {
+        const uint8_t* p = &frame.bgra[(static_cast<size_t>(y) * 300 + x) * 4];
+        return std::array<int, 4>{p[2], p[1], p[0], p[3]};
+    };
+    EXPECT_EQ(pixel(50, 50), (std::array<int, 4>{250, 20, 30, 255}));
+    EXPECT_EQ(pixel(250, 50), (std::array<int, 4>{10, 120, 200, 255}));
+
+    // A document larger than the view: its snapshot covers the document, not the view, and is
+    // cut to the size asked for from the top-left corner (the block ends at 540 x 340).
+    view.RunScript(
+        "var block = document.createElement('div'); block.style.cssText = 'position: absolute; "
+        "left: 500px; top: 300px; width: 40px; height: 40px; background: rgb(0, 200, 0)';"
+        "document.body.appendChild(block);");
+    client.settled = false;
+    view.RequestSettled();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return client.settled; }, 20000));
+    done = false;
+    view.SnapshotDocument(520, 320, [&](bool succeeded, OffscreenView::Frame result) {
+        done = true;
+        EXPECT_TRUE(succeeded);
+        frame = std::move(result);
+    });
+    ASSERT_TRUE(RunMainLoopUntil([&] { return done; }, 20000));
+    ASSERT_EQ(frame.width, 520);
+    ASSERT_EQ(frame.height, 320);
+    ASSERT_EQ(frame.bgra.size(), 520u * 320u * 4u);
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &frame.bgra[(static_cast<size_t>(y) * 520 + x) * 4];
+        return std::array<int, 4>{p[2], p[1], p[0], p[3]};
+    };
+    EXPECT_EQ(at(50, 50), (std::array<int, 4>{250, 20, 30, 255}));
+    EXPECT_EQ(at(400, 100), (std::array<int, 4>{10, 120, 200, 255}));
+    EXPECT_EQ(at(519, 319), (std::array<int, 4>{0, 200, 0, 255}));
+    EXPECT_EQ(at(499, 299), (std::array<int, 4>{10, 120, 200, 255}));
+    view.Close();
 }
 
 }  // namespace

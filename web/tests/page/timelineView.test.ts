@@ -1277,6 +1277,28 @@ describe("the export form", () => {
   });
 });
 
+describe("the context bar after a move", () => {
+  test("an export puts the lens in the middle at once; a window slides it there over a second", () => {
+    const cases = [
+      { form: "window", centredAt500: false },
+      { form: "export", centredAt500: true },
+    ];
+    for (const c of cases) {
+      const app = openTimeline();
+      if (c.form === "export") app.setForExport();
+      const view = app.timelineView;
+      const middle = (view.viewport.width - 120) / 2;
+      app.setScrollPosition(view.origin.x + 3000, view.origin.y);
+      const lensLeft = () => view.contextLeftLensPixel;
+      assert.notEqual(lensLeft(), middle, c.form + ": the move leaves the lens off the middle");
+      mock.timers.tick(500);
+      assert.equal(Math.abs(lensLeft() - middle) < 1e-6, c.centredAt500, c.form + " at 500 ms: " + lensLeft() + " of " + middle);
+      for (let i = 0; i < 1100; i += 16) mock.timers.tick(16);
+      assert.ok(Math.abs(lensLeft() - middle) < 1e-6, c.form + " after the slide: " + lensLeft() + " of " + middle);
+    }
+  });
+});
+
 describe("relationship view", () => {
   const app = () => openTimeline();
 

@@ -580,11 +580,12 @@ export class OVTimelineView implements OVTouchTarget {
   }
 
   // Half a second after the view stops moving, the context bar slides the lens back to its middle.
+  // An export jumps there: a picture taken while the lens slides would show it wherever it was.
   private scheduleContextReturn(): void {
     if (this.contextReturnTimer !== null) clearTimeout(this.contextReturnTimer);
     this.contextReturnTimer = setTimeout(() => {
       this.contextReturnTimer = null;
-      this.animateContextBarReturn(0, 0, true);
+      this.animateContextBarReturn(0, 0, !this.isExport);
     }, 500);
   }
 
