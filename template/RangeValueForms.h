@@ -132,15 +132,15 @@ struct RangeValueForms {
         // Written into a copy: the stored object keeps only what the reader did not take.
         Json::Value stored = value.storedJson.isObject() ? value.storedJson : Json::Value(Json::objectValue);
         if (value.rangeProperty) {
-            stored["rangeProperty"] = value.rangeProperty->GetId().ToString();
+            stored[Json::StaticString("rangeProperty")] = value.rangeProperty->GetId().ToString();
         }
         if (value.position) {
-            stored["position"] = value.position->ToJson(documentPath);
+            stored[Json::StaticString("position")] = value.position->ToJson(documentPath);
         }
         if (value.span) {
-            stored["span"] = value.span->ToJson(documentPath);
+            stored[Json::StaticString("span")] = value.span->ToJson(documentPath);
         }
-        stored["minimumZoom"] = value.maxUnitScale;
+        stored[Json::StaticString("minimumZoom")] = value.maxUnitScale;
         return stored;
     }
 
