@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <new>
 
-// Live and peak bytes of the heap, counted at every allocation.
+// Live and peak bytes of the heap, counted at every allocation, and the number of allocations
+// and frees (what a load or a close costs the allocator, whatever the machine's load).
 namespace {
 std::size_t gLiveBytes = 0;
 std::size_t gPeakBytes = 0;
+std::size_t gAllocations = 0;
+std::size_t gFrees = 0;
 
 void* CountedAlloc(std::size_t size)
 {
@@ -21,6 +24,7 @@ void* CountedAlloc(std::size_t size)
     if (!p)
         throw std::bad_alloc();
     gLiveBytes += malloc_usable_size(p);
+    ++gAllocations;
     gPeakBytes = std::max(gPeakBytes, gLiveBytes);
     return p;
 }
@@ -30,6 +34,7 @@ void CountedFree(void* p) noexcept
     if (!p)
         return;
     gLiveBytes -= malloc_usable_size(p);
+    ++gFrees;
     std::free(p);
 }
 }  // namespace

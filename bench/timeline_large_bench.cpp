@@ -108,6 +108,15 @@ bool WriteText(const std::string& path, const std::string& text)
     return WriteFileAtomically(path, text).Ok();
 }
 
+double Events(const Workload& workload)
+{
+    double events = 1;
+    for (int32_t count : workload.shape) {
+        events *= count;
+    }
+    return events;
+}
+
 bool Skip(benchmark::State& state, const Workload& workload)
 {
     if (&workload == &kWorkloads[2] && !HandMode()) {
@@ -134,20 +143,26 @@ void BM_LoadVsParse(benchmark::State& state)
     double loadSeconds = 0;
     size_t loadPeak = 0;
     size_t model = 0;
+    size_t allocations = 0;
+    size_t parseAllocations = 0;
     for (auto _ : state) {
         {
+            const size_t allocationsBefore = gAllocations;
             const double start = Now();
             Json::Value value;
             Parse(text, value);
             parseSeconds += Seconds(start);
+            parseAllocations = gAllocations - allocationsBefore;
             benchmark::DoNotOptimize(value);
         }
         const size_t before = gLiveBytes;
         gPeakBytes = before;
+        const size_t allocationsBefore = gAllocations;
         const double start = Now();
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Load(text, error);
         const double seconds = Seconds(start);
+        allocations = gAllocations - allocationsBefore;
         loadSeconds += seconds;
         state.SetIterationTime(seconds);
         if (!timeline || error.code != 0) {
@@ -165,6 +180,9 @@ void BM_LoadVsParse(benchmark::State& state)
     state.counters["load_x_parse"] = loadSeconds / parseSeconds;
     state.counters["model_MB"] = static_cast<double>(model) / (1 << 20);
     state.counters["load_peak_MB"] = static_cast<double>(loadPeak) / (1 << 20);
+    // The parse's allocations included; the close frees the model's.
+    state.counters["load_allocs_per_event"] = static_cast<double>(allocations) / Events(workload);
+    state.counters["parse_allocs_per_event"] = static_cast<double>(parseAllocations) / Events(workload);
 }
 
 // Destroying a loaded timeline, as closing its document does.
@@ -174,6 +192,7 @@ void BM_Close(benchmark::State& state)
     if (Skip(state, workload)) {
         return;
     }
+    size_t frees = 0;
     for (auto _ : state) {
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Load(DocumentText(workload), error);
@@ -181,11 +200,14 @@ void BM_Close(benchmark::State& state)
             state.SkipWithError("load failed");
             return;
         }
+        const size_t freesBefore = gFrees;
         const double start = Now();
         timeline.reset();
         state.SetIterationTime(Seconds(start));
+        frees = gFrees - freesBefore;
     }
     state.SetLabel(workload.name);
+    state.counters["close_frees_per_event"] = static_cast<double>(frees) / Events(workload);
 }
 
 // The bare write (the styled text of the parsed value, written to disk), then the save of the

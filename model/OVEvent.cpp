@@ -105,8 +105,10 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     }
 
     std::vector<std::unique_ptr<OVRelationship>> relationships;
-    if (Has(object, "relationships") && object["relationships"].isArray()) {
-        for (const Json::Value& element : object["relationships"]) {
+    if (const Json::Value* elements = TemplateReading::Present(object, "relationships");
+        elements && elements->isArray()) {
+        relationships.reserve(elements->size());
+        for (const Json::Value& element : *elements) {
             if (auto relationship = OVRelationship::FromJson(element, timeline, made.get(), fileVersion, error)) {
                 relationships.push_back(std::move(relationship));
             }
@@ -115,8 +117,9 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->SetRelationships(std::move(relationships));
 
     std::vector<std::unique_ptr<OVValue>> values;
-    if (Has(object, "values") && object["values"].isArray()) {
-        for (const Json::Value& element : object["values"]) {
+    if (const Json::Value* elements = TemplateReading::Present(object, "values"); elements && elements->isArray()) {
+        values.reserve(elements->size());
+        for (const Json::Value& element : *elements) {
             if (std::unique_ptr<OVValue> value = OVValue::FromJson(element, timeline, fileVersion, error)) {
                 values.push_back(std::move(value));
             }
@@ -124,14 +127,15 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     }
     made->SetValues(std::move(values));
 
-    if (!Has(object, "rangeValues")) {
+    const Json::Value* rangeElements = TemplateReading::Present(object, "rangeValues");
+    if (!rangeElements) {
         Fail(error, kJsonError, "Event does not have range value");
         return nullptr;
     }
     std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
-    const Json::Value& rangeElements = object["rangeValues"];
-    if (rangeElements.isArray()) {
-        for (const Json::Value& element : rangeElements) {
+    if (rangeElements->isArray()) {
+        rangeValues.reserve(rangeElements->size());
+        for (const Json::Value& element : *rangeElements) {
             std::unique_ptr<OVRangeValue> value = OVRangeValue::FromJson(element, metaTemplate, fileVersion, error);
             if (!value) {
                 Fail(error, kJsonError, "Event has an invalid range value");
@@ -147,8 +151,8 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
     made->SetRangeValues(std::move(rangeValues));
 
     std::vector<std::string> tags;
-    if (Has(object, "tags") && object["tags"].isArray()) {
-        for (const Json::Value& element : object["tags"]) {
+    if (const Json::Value* elements = TemplateReading::Present(object, "tags"); elements && elements->isArray()) {
+        for (const Json::Value& element : *elements) {
             if (element.isString()) {
                 AppendCanonicalTag(tags, element.asString(), timeline);
             }
@@ -158,13 +162,14 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
 
     // The event's files; an unreadable one is left out and the event still loads.
     std::unique_ptr<OVAttachment> image;
-    if (Has(object, "image") && object["image"].isObject()) {
-        image =
-            OVAttachment::FromJson(object["image"], timeline, documentPath, workingFolder, fileVersion, error, true);
+    if (const Json::Value* imageObject = TemplateReading::Present(object, "image");
+        imageObject && imageObject->isObject()) {
+        image = OVAttachment::FromJson(*imageObject, timeline, documentPath, workingFolder, fileVersion, error, true);
     }
     std::vector<std::unique_ptr<OVAttachment>> attachments;
-    if (Has(object, "attachments") && object["attachments"].isArray()) {
-        for (const Json::Value& element : object["attachments"]) {
+    if (const Json::Value* elements = TemplateReading::Present(object, "attachments");
+        elements && elements->isArray()) {
+        for (const Json::Value& element : *elements) {
             if (auto attachment =
                     OVAttachment::FromJson(element, timeline, documentPath, workingFolder, fileVersion, error, false)) {
                 attachments.push_back(std::move(attachment));
@@ -172,8 +177,8 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
         }
     }
     std::vector<std::unique_ptr<OVExternalLink>> links;
-    if (Has(object, "links") && object["links"].isArray()) {
-        for (const Json::Value& element : object["links"]) {
+    if (const Json::Value* elements = TemplateReading::Present(object, "links"); elements && elements->isArray()) {
+        for (const Json::Value& element : *elements) {
             if (auto link =
                     OVExternalLink::FromJson(element, timeline, documentPath, workingFolder, fileVersion, error)) {
                 links.push_back(std::move(link));

@@ -58,7 +58,10 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromJson(const Json::Value
 {
     std::unique_ptr<OVEventDependency> made(new OVEventDependency());
     made->recordUndo = false;
-    made->storedJson = object;
+    // Only members this reader does not know are kept: the writer rewrites its own, and a copy
+    // of the whole object would hold every dependency of a file twice.
+    made->storedJson =
+        TemplateReading::CopyWithout(object, {"predecessor", "successor", "rangeProperty", "offset", "addToEnd"});
     for (const char* key : {"predecessor", "successor", "rangeProperty"}) {
         if (!Has(object, key)) {
             Fail(error, kJsonError, std::string("EventDependency does not have a ") + key);

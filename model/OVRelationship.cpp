@@ -97,13 +97,13 @@ std::unique_ptr<OVRelationship> OVRelationship::FromXml(const XmlElement& elemen
 
 Json::Value OVRelationship::ToJson(const std::string& /*documentPath*/) const
 {
-    if (!storedJson.isObject()) {
-        storedJson = Json::Value(Json::objectValue);
-    }
-    storedJson["entity"] = entity ? entity->GetId().ToString() : Guid().ToString();
-    storedJson["role"] = role ? role->GetId().ToString() : Guid().ToString();
-    storedJson["percentAllocated"] = percentAllocated;
-    return storedJson;
+    // Written into a copy with literal keys: the stored object keeps only what the reader did not
+    // take, so a save neither copies nor keeps a second object per relationship.
+    Json::Value out = storedJson.isObject() ? storedJson : Json::Value(Json::objectValue);
+    out[Json::StaticString("entity")] = entity ? entity->GetId().ToString() : Guid().ToString();
+    out[Json::StaticString("role")] = role ? role->GetId().ToString() : Guid().ToString();
+    out[Json::StaticString("percentAllocated")] = percentAllocated;
+    return out;
 }
 
 std::unique_ptr<XmlElement> OVRelationship::ToXml(const std::string& /*documentPath*/) const

@@ -31,9 +31,8 @@ std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimeline
     }
     made->SetProperty(property);
 
-    if (Has(object, "value")) {
-        const Json::Value& value = object["value"];
-        if (value.isArray() || value.isObject()) {
+    if (const Json::Value* value = TemplateReading::Present(object, "value")) {
+        if (value->isArray() || value->isObject()) {
             error.details.push_back("Value that is not text has been emptied");
         } else {
             made->SetValue(FLLibrary::FLData(TemplateReading::GetText(object, "value")));

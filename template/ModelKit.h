@@ -13,6 +13,8 @@
 // function's inline buffer instead of taking a heap block of its own.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,20 +46,18 @@ struct KeyedCollection {
     // The plain map goes first, then the items in address order, which is about the order they
     // were made: a loaded timeline's events then give their memory back front to back, instead
     // of in Guid order scattered over the whole heap (closing 100,000 events took a second).
+    // A small collection (an event's values) is sorted in place on the stack: a heap block for
+    // the order would cost each closed event as much as an item.
     ~KeyedCollection()
     {
         items.clear();
-        std::vector<std::shared_ptr<Item>> released;
-        released.reserve(owned.size());
-        for (auto& entry : owned) {
-            released.push_back(std::move(entry.second));
-        }
-        owned.clear();
-        std::sort(released.begin(), released.end(), [](const std::shared_ptr<Item>& a, const std::shared_ptr<Item>& b) {
-            return std::less<const Item*>()(a.get(), b.get());
-        });
-        for (std::shared_ptr<Item>& item : released) {
-            item.reset();
+        constexpr size_t kSmall = 16;
+        if (owned.size() <= kSmall) {
+            std::array<std::shared_ptr<Item>, kSmall> released;
+            ReleaseInAddressOrder(released.begin(), released.begin() + static_cast<std::ptrdiff_t>(owned.size()));
+        } else {
+            std::vector<std::shared_ptr<Item>> released(owned.size());
+            ReleaseInAddressOrder(released.begin(), released.end());
         }
     }
 
@@ -66,6 +66,24 @@ struct KeyedCollection {
     {
         auto found = owned.find(id);
         return found == owned.end() ? nullptr : found->second.get();
+    }
+
+private:
+    // Moves every owner into [begin, end), which holds owned.size() places, and releases them.
+    template <class Iterator>
+    void ReleaseInAddressOrder(Iterator begin, Iterator end)
+    {
+        Iterator next = begin;
+        for (auto& entry : owned) {
+            *next++ = std::move(entry.second);
+        }
+        owned.clear();
+        std::sort(begin, end, [](const std::shared_ptr<Item>& a, const std::shared_ptr<Item>& b) {
+            return std::less<const Item*>()(a.get(), b.get());
+        });
+        for (Iterator item = begin; item != end; ++item) {
+            item->reset();
+        }
     }
 };
 

@@ -49,15 +49,15 @@ struct RangeValueForms {
         }
         const std::string word = Form::kType;
         std::unique_ptr<Position> start;
-        if (TemplateReading::Has(object, "position")) {
-            start = Position::FromJson(object["position"], property, fileVersion, error);
+        if (const Json::Value* member = TemplateReading::Present(object, "position")) {
+            start = Position::FromJson(*member, property, fileVersion, error);
         }
         if (!start) {
             return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid position");
         }
         std::unique_ptr<Span> length;
-        if (TemplateReading::Has(object, "span")) {
-            length = Span::FromJson(object["span"], rangeProperties, fileVersion, error);
+        if (const Json::Value* member = TemplateReading::Present(object, "span")) {
+            length = Span::FromJson(*member, rangeProperties, fileVersion, error);
         }
         if (!length) {
             return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid span");
@@ -132,15 +132,15 @@ struct RangeValueForms {
         // Written into a copy: the stored object keeps only what the reader did not take.
         Json::Value stored = value.storedJson.isObject() ? value.storedJson : Json::Value(Json::objectValue);
         if (value.rangeProperty) {
-            stored["rangeProperty"] = value.rangeProperty->GetId().ToString();
+            stored[Json::StaticString("rangeProperty")] = value.rangeProperty->GetId().ToString();
         }
         if (value.position) {
-            stored["position"] = value.position->ToJson(documentPath);
+            stored[Json::StaticString("position")] = value.position->ToJson(documentPath);
         }
         if (value.span) {
-            stored["span"] = value.span->ToJson(documentPath);
+            stored[Json::StaticString("span")] = value.span->ToJson(documentPath);
         }
-        stored["minimumZoom"] = value.maxUnitScale;
+        stored[Json::StaticString("minimumZoom")] = value.maxUnitScale;
         return stored;
     }
 

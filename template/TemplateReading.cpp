@@ -1,5 +1,6 @@
 #include "template/TemplateReading.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "foundation/Guid.h"
@@ -15,63 +16,69 @@ void Fail(OVDocumentError& error, int32_t code, const std::string& message)
     error.message = message;
 }
 
-bool Has(const Json::Value& object, const char* key)
+const Json::Value* Present(const Json::Value& object, const char* key)
 {
     if (!object.isObject()) {
-        return false;
+        return nullptr;
     }
     const Json::Value* member = object.find(key, key + std::char_traits<char>::length(key));
-    return member && !member->isNull();
+    return member && !member->isNull() ? member : nullptr;
+}
+
+bool Has(const Json::Value& object, const char* key)
+{
+    return Present(object, key) != nullptr;
 }
 
 std::string GetText(const Json::Value& object, const char* key, const std::string& fallback)
 {
-    if (!Has(object, key)) {
+    const Json::Value* member = Present(object, key);
+    if (!member) {
         return fallback;
     }
-    const Json::Value& member = object[key];
-    if (member.isString()) {
-        return member.asString();
+    if (member->isString()) {
+        return member->asString();
     }
-    if (member.isBool() || member.isNumeric()) {
-        return member.asString();
+    if (member->isBool() || member->isNumeric()) {
+        return member->asString();
     }
     return fallback;
 }
 
 Guid GetGuid(const Json::Value& object, const char* key)
 {
-    if (Has(object, key)) {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        const Json::Value& member = object[key];
-        if (member.isString() && member.getString(&begin, &end)) {
-            return Guid(std::string_view(begin, static_cast<size_t>(end - begin)));
-        }
+    const Json::Value* member = Present(object, key);
+    if (!member) {
+        return Guid(std::string_view());
+    }
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (member->isString() && member->getString(&begin, &end)) {
+        return Guid(std::string_view(begin, static_cast<size_t>(end - begin)));
     }
     return Guid(GetText(object, key));
 }
 
 bool GetBool(const Json::Value& object, const char* key, bool fallback)
 {
-    if (!Has(object, key)) {
+    const Json::Value* member = Present(object, key);
+    if (!member) {
         return fallback;
     }
-    const Json::Value& member = object[key];
-    if (member.isBool() || member.isNumeric()) {
-        return member.asBool();
+    if (member->isBool() || member->isNumeric()) {
+        return member->asBool();
     }
     return fallback;
 }
 
 int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback)
 {
-    if (!Has(object, key)) {
+    const Json::Value* member = Present(object, key);
+    if (!member) {
         return fallback;
     }
-    const Json::Value& member = object[key];
-    if (!member.isString() && member.isConvertibleTo(Json::intValue)) {
-        return member.asInt();
+    if (!member->isString() && member->isConvertibleTo(Json::intValue)) {
+        return member->asInt();
     }
     return fallback;
 }
@@ -96,7 +103,7 @@ bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
     return true;
 }
 
-Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const char*> names)
+Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::string_view> names)
 {
     if (!object.isObject()) {
         return object;
@@ -110,10 +117,7 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const c
         const char* nameEnd = nullptr;
         const char* nameBegin = it.memberName(&nameEnd);
         const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
-        bool dropped = false;
-        for (const char* drop : names) {
-            dropped = dropped || name == drop;
-        }
+        const bool dropped = std::find(names.begin(), names.end(), name) != names.end();
         if (!dropped) {
             if (copy.isNull()) {
                 copy = Json::Value(Json::objectValue);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -24,6 +25,9 @@ void Fail(OVDocumentError& error, int32_t code, const std::string& message);
 
 // True when `object` is a JSON object holding `key` with a value other than null.
 bool Has(const Json::Value& object, const char* key);
+// That member, or null where Has is false: one search of the object where a test and a read
+// would search it twice (readers ask for every member of every object of a file).
+const Json::Value* Present(const Json::Value& object, const char* key);
 
 // Member reads that never throw: a member that is absent, null or of a type that does not
 // convert gives `fallback`. Numbers and flags read as texts give their JSON text.
@@ -45,6 +49,6 @@ bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
 // writer always rewrites them: a file's large arrays are then not held a second time. Null when
 // no member is left (the writers treat it as an empty object); anything but an object is copied
 // whole.
-Json::Value CopyWithout(const Json::Value& object, std::initializer_list<const char*> names);
+Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::string_view> names);
 
 }  // namespace TemplateReading

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -93,6 +94,27 @@ TEST(OVRelationshipRead, JsonEntityRoleAndShare)
             EXPECT_TRUE(ada->GetRelationships().empty());
         }
     }
+}
+
+TEST(OVRelationshipWrite, KeepsUnknownMembersAndWritesTheCurrentShareEachTime)
+{
+    FakeTimeline timeline;
+    KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
+    OVDocumentError error;
+    auto relationship = OVRelationship::FromJson(
+        ParseJson(R"({"entity": "EE000000-0000-4000-8000-000000000001", "role": "F0000000-0000-4000-8000-000000000002",
+                      "percentAllocated": 0.25, "futureKey": [1]})"),
+        timeline, nullptr, 2, error);
+    ASSERT_TRUE(relationship) << error.message;
+    const char* const kWritten = R"({"entity": "EE000000-0000-4000-8000-000000000001",
+        "role": "F0000000-0000-4000-8000-000000000002", "percentAllocated": %s, "futureKey": [1]})";
+    char expected[256];
+    std::snprintf(expected, sizeof expected, kWritten, "0.25");
+    EXPECT_EQ(relationship->ToJson(""), ParseJson(expected));
+    // A second save writes what the relationship holds then, not what the first one wrote.
+    relationship->SetPercentAllocated(0.5f);
+    std::snprintf(expected, sizeof expected, kWritten, "0.5");
+    EXPECT_EQ(relationship->ToJson(""), ParseJson(expected));
 }
 
 TEST(OVRelationshipRead, XmlGoesByNameToTheFirstInGuidOrder)

@@ -1,6 +1,7 @@
 // The rules every _Auto base gets from the kit, over a sample model that has one field of each
 // kind and one collection of each kind.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -463,6 +464,58 @@ TEST(ModelKit, DestructionTellsListenersAfterTheChildrenAreGone)
     void* owner = sample.get();
     sample.reset();
     EXPECT_EQ(log.destroyed, (std::vector<void*>{child, owner}));
+}
+
+// An item that notes, when destroyed, its number and whether its collection's plain map was
+// already empty (a plain pointer left there would dangle).
+struct Noted {
+    Noted(const ModelKit::KeyedCollection<Noted>* home, std::vector<int>& log, int number)
+        : home(home), log(log), number(number)
+    {
+    }
+    ~Noted() { log.push_back(!home || home->items.empty() ? number : -1 - number); }
+    Guid GetId() const { return IdOf(number); }
+    // Null once the collection is gone.
+    const ModelKit::KeyedCollection<Noted>* home;
+    std::vector<int>& log;
+    int number;
+};
+
+TEST(ModelKit, AKeyedCollectionReleasesEachItemOnceAfterItsPlainMap)
+{
+    // Sizes on both sides of the collections whose release order is sorted without a heap block.
+    for (int size : {0, 1, 15, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        std::vector<int> log;
+        std::shared_ptr<Noted> kept;
+        {
+            ModelKit::KeyedCollection<Noted> collection;
+            for (int number = 0; number < size; ++number) {
+                auto item = std::make_shared<Noted>(&collection, log, number);
+                collection.items[item->GetId()] = item.get();
+                if (number == size / 2) {
+                    // An undo action holding a removed item keeps it past the collection.
+                    kept = item;
+                }
+                collection.owned[item->GetId()] = std::move(item);
+            }
+        }
+        std::vector<int> expected;
+        for (int number = 0; number < size; ++number) {
+            if (!kept || number != kept->number) {
+                expected.push_back(number);
+            }
+        }
+        std::sort(log.begin(), log.end());
+        EXPECT_EQ(log, expected);
+        if (kept) {
+            const int number = kept->number;
+            kept->home = nullptr;
+            log.clear();
+            kept.reset();
+            EXPECT_EQ(log, std::vector<int>{number});
+        }
+    }
 }
 
 }  // namespace
