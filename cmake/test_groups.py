@@ -7,13 +7,16 @@ Prints one group a line, its files separated by "|". Files compiled together sha
 translation unit, so two of them must not both declare a name at namespace scope (helpers in
 anonymous namespaces, constants, fixtures, macros). The house style writes namespace contents
 at column 0, so every declaration that could clash starts a line; the reading is deliberately
-coarse: a name it wrongly takes for a declaration only makes one more group. A file with a
+coarse: a name it wrongly takes for a declaration only makes one more group. Two files are
+also kept apart when one uses a name the other declares, in its own text or in a header it
+includes, since the declaration placed first would be found in place of the intended one. A file with a
 using-directive for a namespace of its own (other than std) joins only files with the same
 directives, since the names it brings in are not read here.
 """
 
 import re
 import sys
+from pathlib import Path
 
 SKIP_PREFIXES = ("TEST", "TYPED_TEST", "REGISTER_TYPED_TEST", "INSTANTIATE_TEST", "template", "extern",
                  "public:", "private:", "protected:", "static_assert")
@@ -88,8 +91,30 @@ def declared_names(text):
         words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
         if words:
             names.add(words[-1])
-    tokens = set(re.findall(r"[A-Za-z_]\w*", text))
-    return names, frozenset(directives), aliases, tokens
+    return names, frozenset(directives), aliases
+
+
+def used_names(path):
+    """Every name written in a file and in the headers it includes with quotes, found beside it
+    or from a folder above it (the checkout's root): a header parsed after another file's
+    declaration sees that declaration too."""
+    tokens = set()
+    seen = set()
+    pending = [Path(path).resolve()]
+    while pending:
+        current = pending.pop()
+        if current in seen:
+            continue
+        seen.add(current)
+        text = current.read_text(encoding="utf-8", errors="replace")
+        tokens |= set(re.findall(r"[A-Za-z_]\w*", text))
+        for include in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
+            for folder in current.parents:
+                candidate = folder / include
+                if candidate.is_file():
+                    pending.append(candidate.resolve())
+                    break
+    return tokens
 
 
 def apart(group, names, aliases, tokens):
@@ -108,7 +133,7 @@ def groups(files, max_files):
     read = []
     for path in files:
         with open(path, encoding="utf-8") as source:
-            read.append((path, *declared_names(source.read())))
+            read.append((path, *declared_names(source.read()), used_names(path)))
     result = []  # [files, names, directives, aliases, tokens]
     for path, names, directives, aliases, tokens in read:
         for group in result:

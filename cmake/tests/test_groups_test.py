@@ -25,6 +25,14 @@ inline int ReadBytes() { return 1; }
 }
 """
 
+# A header that uses a name of its own; another file may declare the same name.
+RECORDER_HEADER = """#pragma once
+struct Recorder {
+    int calls;
+};
+inline int Calls() { Recorder recorder{1}; return recorder.calls; }
+"""
+
 # (what the case is about, first file, second file, whether the pair must share a group)
 CASES = [
     ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
@@ -51,6 +59,8 @@ CASES = [
      '#include "zip.h"\nnamespace {\nusing namespace ziptest;\nint UseA() { return ReadBytes(); }\n}\n',
      # Placed first, the other file's helper is the one the directive's file calls.
      'namespace {\nconst char* ReadBytes() { return "2"; }\nconst char* UseB() { return ReadBytes(); }\n}\n', False),
+    ("a name one file declares and the other's header uses", "namespace {\nstruct Recorder {};\n}\n",
+     '#include "recorder.h"\nint Twice() { return 2 * Calls(); }\n', False),
     ("different helpers", "namespace {\nint ReadBytes() { return 1; }\n}\n",
      "namespace {\nint WriteBytes() { return 2; }\n}\n", True),
     ("one alias for one namespace in both", "#include <filesystem>\nnamespace fs = std::filesystem;\n",
@@ -80,6 +90,7 @@ def main():
     with tempfile.TemporaryDirectory() as temp:
         folder = Path(temp)
         (folder / "zip.h").write_text(ZIP_HEADER)
+        (folder / "recorder.h").write_text(RECORDER_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
             second = folder / "SecondTests.cpp"
