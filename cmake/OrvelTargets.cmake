@@ -9,7 +9,8 @@
 # made by cmake/test_groups.py so that no two files of a group declare the same name. Every file
 # keeps its CTest name, which runs the group's program with "--tests-of=<File>.cpp" (only the
 # tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
-# their own in either mode, because the folder's CMakeLists.txt adds to their targets.
+# their own in either mode: the folder's CMakeLists.txt adds to their targets, or the tests check
+# their program's name.
 #
 # ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
 # names match it, so one piece can be built and tested while its neighbours are unfinished.
