@@ -1,11 +1,21 @@
-# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS])
+# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS] [ALONE <File>...])
 # One library per folder: every .cpp beside the CMakeLists.txt; every tests/*Tests.cpp is
 # its own test program, registered with CTest under "<folder>.<File>". PAGE_TESTS: the folder's
 # test programs serve the page, so each carries its bundle (orvel_embed_page).
 #
+# ORVEL_GROUPED_TESTS (the test command turns it on) builds a folder's test files in groups
+# instead, each group one source and one program: most of a sanitized test source's compile is
+# spent on the headers every test file includes, and each program is a link. The groups are
+# made by cmake/test_groups.py so that no two files of a group declare the same name. Every file
+# keeps its CTest name, which runs the group's program with "--tests-of=<File>.cpp" (only the
+# tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
+# their own in either mode: the folder's CMakeLists.txt adds to their targets, or the tests check
+# their program's name.
+#
 # ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
 # names match it, so one piece can be built and tested while its neighbours are unfinished.
 set(ORVEL_FILTER "" CACHE STRING "Build only the sources and tests whose file names match")
+option(ORVEL_GROUPED_TESTS "Build each folder's test files in groups, one program per group" OFF)
 
 function(orvel_filter var)
   if(ORVEL_FILTER)
@@ -57,7 +67,7 @@ function(orvel_embed_page)
 endfunction()
 
 function(orvel_library folder)
-  cmake_parse_arguments(ARG "PAGE_TESTS" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "PAGE_TESTS" "" "LINKS;TEST_LINKS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   orvel_filter(sources)
   if(NOT sources)
@@ -85,18 +95,72 @@ function(orvel_library folder)
     endif()
     orvel_test_main()
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    foreach(test ${tests})
-      get_filename_component(name ${test} NAME_WE)
-      add_executable(${folder}_${name} ${test})
-      target_link_libraries(${folder}_${name} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
-      orvel_source_paths(${folder}_${name} FIXTURES ${relative})
-      if(ARG_PAGE_TESTS)
-        orvel_embed_page(${folder}_${name})
+    set(groups "")
+    if(ORVEL_GROUPED_TESTS)
+      set(grouped ${tests})
+      foreach(name ${ARG_ALONE})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
+          list(REMOVE_ITEM grouped ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
+          list(APPEND groups ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
+        endif()
+      endforeach()
+      if(grouped)
+        # Which files may share a source depends on what they declare: read again when they change.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${grouped}
+          ${CMAKE_SOURCE_DIR}/cmake/test_groups.py)
+        execute_process(COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/test_groups.py 10 ${grouped}
+          OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+        if(failed)
+          message(FATAL_ERROR "cmake/test_groups.py could not group the tests of ${folder}")
+        endif()
+        string(REGEX MATCHALL "[^\n]+" lines "${lines}")
+        list(APPEND groups ${lines})
       endif()
-      add_test(NAME ${folder}.${name} COMMAND ${folder}_${name} --gtest_brief=1)
-      set_tests_properties(${folder}.${name} PROPERTIES
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        ENVIRONMENT "ORVEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    else()
+      set(groups ${tests})
+    endif()
+    set(index 0)
+    foreach(group ${groups})
+      string(REPLACE "|" ";" files "${group}")
+      list(LENGTH files count)
+      if(count EQUAL 1)
+        get_filename_component(name ${files} NAME_WE)
+        set(program ${folder}_${name})
+        add_executable(${program} ${files})
+      else()
+        # The group's source names its files from the checkout's root (on the include path), so
+        # it is the same text in every clone and the compiler cache serves it to all of them.
+        math(EXPR index "${index} + 1")
+        set(program ${folder}_tests${index})
+        set(content "")
+        foreach(file ${files})
+          file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${file})
+          string(APPEND content "#include \"${path}\"\n")
+        endforeach()
+        file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp CONTENT "${content}")
+        add_executable(${program} ${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp)
+        # GCC warns of a fixture whose base lies in an anonymous namespace of an included file;
+        # here each such file is a source of its own, only put into one.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+        endif()
+      endif()
+      target_link_libraries(${program} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
+      orvel_source_paths(${program} FIXTURES ${relative})
+      if(ARG_PAGE_TESTS)
+        orvel_embed_page(${program})
+      endif()
+      foreach(file ${files})
+        get_filename_component(name ${file} NAME_WE)
+        set(command ${program} --gtest_brief=1)
+        if(NOT count EQUAL 1)
+          list(APPEND command --tests-of=${name}.cpp)
+        endif()
+        add_test(NAME ${folder}.${name} COMMAND ${command})
+        set_tests_properties(${folder}.${name} PROPERTIES
+          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+          ENVIRONMENT "ORVEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+      endforeach()
     endforeach()
   endif()
 endfunction()

@@ -2,7 +2,8 @@
 # The one test command (CI runs exactly this). Stages, each timed:
 #   setup   install what is missing (scripts/setup.sh)
 #   format  every C++ file must be as clang-format writes it
-#   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang
+#   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang;
+#           each folder's test files compiled in groups (ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
 #   tests   the suite in shuffled order, C locale
 #   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)
@@ -58,7 +59,8 @@ fi
 end_stage
 
 begin_stage build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON >/dev/null &&
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON \
+    -DORVEL_GROUPED_TESTS=ON >/dev/null &&
     cmake --build "$build" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Splits one folder's test files into groups that can be compiled as one source each.
+
+    test_groups.py MAX_FILES FILE...
+
+Prints one group a line, its files separated by "|". Files compiled together share one
+translation unit, so two of them must not both declare a name at namespace scope (helpers in
+anonymous namespaces, constants, fixtures, macros). The house style writes namespace contents
+at column 0, so every declaration that could clash starts a line; the reading is deliberately
+coarse: a name it wrongly takes for a declaration only makes one more group. Two files are
+also kept apart when one uses a name the other declares, in its own text or in a header it
+includes, since the declaration placed first would be found in place of the intended one. A file with a
+using-directive for a namespace of its own (other than std) joins only files with the same
+directives, since the names it brings in are not read here.
+"""
+
+import re
+import sys
+from pathlib import Path
+
+SKIP_PREFIXES = ("TEST", "TYPED_TEST", "REGISTER_TYPED_TEST", "INSTANTIATE_TEST", "template", "extern",
+                 "public:", "private:", "protected:", "static_assert")
+KEYWORDS = {"const", "constexpr", "static", "inline", "auto", "void", "int", "bool", "char", "unsigned",
+            "long", "short", "double", "float", "struct", "class", "enum", "union", "typename", "operator",
+            "return", "if", "for", "while", "switch", "case", "default", "else", "do", "final", "override"}
+DELIMITERS = "(={[;"
+
+
+def declared_names(text):
+    names = set()
+    directives = set()
+    aliases = {}
+    lines = text.splitlines()
+    in_comment = False
+    for index, line in enumerate(lines):
+        if in_comment:
+            in_comment = "*/" not in line
+            continue
+        if line.startswith("/*"):
+            in_comment = "*/" not in line
+            continue
+        if not line or line[0] in " \t}{/)*\"'":
+            continue
+        stripped = line.strip()
+        if stripped.startswith("#define"):
+            parts = re.split(r"[\s(]", stripped[len("#define"):].strip(), maxsplit=1)
+            names.add(parts[0])
+            continue
+        if stripped.startswith("#"):
+            continue
+        match = re.match(r"TEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)", stripped)
+        if match:
+            names.add(match.group(1) + "." + match.group(2))
+            continue
+        match = re.match(r"INSTANTIATE_TEST_SUITE_P\(\s*(\w*)\s*,\s*(\w+)", stripped)
+        if match:
+            names.add("instantiate " + match.group(1) + "/" + match.group(2))
+            continue
+        match = re.match(r"using\s+namespace\s+([\w:]+)", stripped)
+        if match:
+            if match.group(1) != "std" and not match.group(1).startswith("std::"):
+                directives.add(match.group(1))
+            continue
+        match = re.match(r"namespace\s+(\w+)\s*=\s*([\w:]+)", stripped)
+        if match:  # an alias may be declared again for the same namespace, so it is read apart
+            aliases[match.group(1)] = match.group(2).lstrip(":")
+            continue
+        if stripped.startswith("namespace"):
+            continue
+        if stripped.startswith(SKIP_PREFIXES):
+            continue
+        match = re.match(r"(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)",
+                         stripped)
+        if match:
+            names.add(match.group(1))
+            continue
+        match = re.match(r"([A-Z][A-Z0-9_]+)\(\s*(\w+)", stripped)  # a macro that defines, e.g. MATCHER_P
+        if match:
+            names.add(match.group(2))
+            continue
+        # A variable or function: the last name before the first delimiter, the next line joined
+        # when the declaration breaks before it.
+        head = stripped
+        if not any(c in head for c in DELIMITERS) and index + 1 < len(lines):
+            head += " " + lines[index + 1].strip()
+        operator = re.search(r"\boperator\s*([^\s(]+|\(\))", head)
+        if operator:
+            names.add("operator" + operator.group(1))
+            continue
+        cut = min((head.find(c) for c in DELIMITERS if c in head), default=len(head))
+        words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
+        if words:
+            names.add(words[-1])
+    return names, frozenset(directives), aliases
+
+
+def used_names(path):
+    """Every name written in a file and in the headers it includes with quotes, found beside it
+    or from a folder above it (the checkout's root): a header parsed after another file's
+    declaration sees that declaration too."""
+    tokens = set()
+    seen = set()
+    pending = [Path(path).resolve()]
+    while pending:
+        current = pending.pop()
+        if current in seen:
+            continue
+        seen.add(current)
+        text = current.read_text(encoding="utf-8", errors="replace")
+        tokens |= set(re.findall(r"[A-Za-z_]\w*", text))
+        for include in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
+            for folder in current.parents:
+                candidate = folder / include
+                if candidate.is_file():
+                    pending.append(candidate.resolve())
+                    break
+    return tokens
+
+
+def apart(group, names, aliases, tokens):
+    """Whether a file shares no name with a group: neither declares what the other declares or
+    uses (a name used in one file would otherwise find the other's declaration first)."""
+    _, group_names, _, group_aliases, group_tokens = group
+    same_aliases = {alias for alias, target in aliases.items() if group_aliases.get(alias) == target}
+    if (group_names & names) or (group_names & tokens) or (names & group_tokens):
+        return False
+    if (set(aliases) - same_aliases) & group_tokens or (set(group_aliases) - same_aliases) & tokens:
+        return False
+    return True
+
+
+def groups(files, max_files):
+    read = []
+    for path in files:
+        with open(path, encoding="utf-8") as source:
+            read.append((path, *declared_names(source.read()), used_names(path)))
+    result = []  # [files, names, directives, aliases, tokens]
+    for path, names, directives, aliases, tokens in read:
+        for group in result:
+            if len(group[0]) < max_files and group[2] == directives and apart(group, names, aliases, tokens):
+                group[0].append(path)
+                group[1] |= names
+                group[3].update(aliases)
+                group[4] |= tokens
+                break
+        else:
+            result.append([[path], set(names), directives, dict(aliases), set(tokens)])
+    return [group[0] for group in result]
+
+
+def main():
+    max_files = int(sys.argv[1])
+    for group in groups(sorted(sys.argv[2:]), max_files):
+        print("|".join(group))
+
+
+if __name__ == "__main__":
+    main()

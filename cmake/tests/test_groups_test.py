@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""cmake/test_groups.py puts two test files into one group only when they compile as one source.
+
+    test_groups_test.py CXX
+
+Each case is a pair of small files. The compiler is the judge: the pair concatenated, in either
+order, is compiled with -fsyntax-only -Werror; a pair it refuses must land in two groups. The
+pairs it accepts that the case marks as plain must share a group, so the check cannot pass by
+separating everything.
+"""
+
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+import test_groups  # noqa: E402
+
+# A header of helpers that one file brings in with a using-directive.
+ZIP_HEADER = """#pragma once
+namespace ziptest {
+inline int ReadBytes() { return 1; }
+}
+"""
+
+# A header that uses a name of its own; another file may declare the same name.
+RECORDER_HEADER = """#pragma once
+struct Recorder {
+    int calls;
+};
+inline int Calls() { Recorder recorder{1}; return recorder.calls; }
+"""
+
+# (what the case is about, first file, second file, whether the pair must share a group)
+CASES = [
+    ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
+     "namespace {\nint ReadBytes() { return 2; }\n}\n", False),
+    ("a constant and a using-declaration of the same name",
+     "namespace {\nconst int kDate = 1;\n}\n",
+     "namespace other {\ninline const int kDate = 2;\n}\nnamespace {\nusing other::kDate;\n}\n", False),
+    ("a fixture struct in both", "struct Fixture {\n    int a;\n};\n", "struct Fixture {\n    long b;\n};\n", False),
+    ("an enum class in both", "namespace {\nenum class Level { Low };\n}\n",
+     "namespace {\nenum class Level { High };\n}\n", False),
+    ("a macro defined twice", "#define LIMIT 3\n", "#define LIMIT 4\n", False),
+    ("the same test in both", "#include <gtest/gtest.h>\nTEST(Suite, Name) {}\n",
+     "#include <gtest/gtest.h>\nTEST(Suite, Name) {}\n", False),
+    ("a constant whose name is on its second line",
+     "#include <vector>\nconst std::vector<int>\n    kValues = {1};\n",
+     "#include <set>\nconst std::set<int>\n    kValues = {2};\n", False),
+    ("an output operator for one type",
+     "#include <ostream>\nstruct Tag {};\nstd::ostream& operator<<(std::ostream& out, Tag) { return out; }\n",
+     "#include <ostream>\nstruct Tag;\nstd::ostream& operator<<(std::ostream& out, Tag) { return out; }\n", False),
+    ("two aliases of one name for different namespaces",
+     "#include <chrono>\nnamespace fs = std::chrono;\n", "#include <filesystem>\nnamespace fs = std::filesystem;\n",
+     False),
+    ("a using-directive and a helper of the same name in the other",
+     '#include "zip.h"\nnamespace {\nusing namespace ziptest;\nint UseA() { return ReadBytes(); }\n}\n',
+     # Placed first, the other file's helper is the one the directive's file calls.
+     'namespace {\nconst char* ReadBytes() { return "2"; }\nconst char* UseB() { return ReadBytes(); }\n}\n', False),
+    ("a name one file declares and the other's header uses", "namespace {\nstruct Recorder {};\n}\n",
+     '#include "recorder.h"\nint Twice() { return 2 * Calls(); }\n', False),
+    ("different helpers", "namespace {\nint ReadBytes() { return 1; }\n}\n",
+     "namespace {\nint WriteBytes() { return 2; }\n}\n", True),
+    ("one alias for one namespace in both", "#include <filesystem>\nnamespace fs = std::filesystem;\n",
+     "#include <filesystem>\nnamespace fs = std::filesystem;\n", True),
+    ("different tests of one suite", "#include <gtest/gtest.h>\nTEST(Suite, One) {}\n",
+     "#include <gtest/gtest.h>\nTEST(Suite, Two) {}\n", True),
+    ("members of the same name in different classes",
+     "namespace {\nstruct A {\n    int Size() const { return 1; }\n};\n}\n",
+     "namespace {\nstruct B {\n    int Size() const { return 2; }\n};\n}\n", True),
+]
+
+
+def compiles(compiler, folder, first, second):
+    for order in ((first, second), (second, first)):
+        source = folder / "together.cpp"
+        source.write_text("".join(f'#include "{name}"\n' for name in order))
+        result = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-Wall", "-Werror", "-I", str(folder),
+                                 str(source)], capture_output=True, text=True)
+        if result.returncode != 0:
+            return False
+    return True
+
+
+def main():
+    compiler = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as temp:
+        folder = Path(temp)
+        (folder / "zip.h").write_text(ZIP_HEADER)
+        (folder / "recorder.h").write_text(RECORDER_HEADER)
+        for about, first_text, second_text, together in CASES:
+            first = folder / "FirstTests.cpp"
+            second = folder / "SecondTests.cpp"
+            first.write_text(first_text)
+            second.write_text(second_text)
+            accepted = compiles(compiler, folder, first.name, second.name)
+            grouped = len(test_groups.groups([str(first), str(second)], 10)) == 1
+            if together and not accepted:
+                failures.append(f"{about}: the compiler refuses the pair the case calls plain")
+            if not together and accepted:
+                failures.append(f"{about}: the compiler accepts the pair, so the case shows nothing")
+            if grouped and not accepted:
+                failures.append(f"{about}: grouped, but the compiler refuses them together")
+            if together and not grouped:
+                failures.append(f"{about}: kept apart, though they compile together")
+
+        # The size limit: three plain files and a limit of two make two groups.
+        paths = []
+        for index in range(3):
+            path = folder / f"Plain{index}Tests.cpp"
+            path.write_text(f"namespace {{\nint Helper{index}() {{ return {index}; }}\n}}\n")
+            paths.append(str(path))
+        sizes = sorted(len(group) for group in test_groups.groups(paths, 2))
+        if sizes != [1, 2]:
+            failures.append(f"three files with a limit of two made groups of {sizes}")
+
+    print(f"{len(CASES)} pairs checked")
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
