@@ -31,6 +31,15 @@ from program_session import SOURCE_DIR, ProgramSession, wait_until  # noqa: E402
 
 PROGRAM = None
 DOCUMENTS = 200
+# The panel slides open: its width is above zero from the first frame, while the tabs still lie
+# clipped past its edge, where a click cannot reach them. Open means the last tab is inside it.
+PANEL_OPEN = (
+    "(() => { const panel = document.getElementById('syncBinder');"
+    " const tab = panel.querySelector('.syncBinderTab[data-tab=\"2\"]');"
+    " if (!tab || parseInt(panel.style.width) === 0) return false;"
+    " const outer = panel.getBoundingClientRect(), inner = tab.getBoundingClientRect();"
+    " return inner.width > 0 && inner.right <= outer.right; })()"
+)
 
 SETTLE = (
     "const done = arguments[arguments.length - 1];"
@@ -126,7 +135,7 @@ class SyncProject(unittest.TestCase):
             script.write(package + "\n")
         self.menu(session, "Sync", "syncChooseProject", "syncChoose")
         session.wait_for("document.querySelectorAll('#syncBinder li.jstree-node').length > 0", "the binder drawn")
-        session.wait_for("parseInt(document.getElementById('syncBinder').style.width) > 0", "the panel open")
+        session.wait_for(PANEL_OPEN, "the panel open")
         self.assertEqual(os.path.getsize(self.script), 0, "the chooser took its answer")
         title = session.run("return document.getElementById('syncBinderTitle').textContent;")
         self.assertEqual(title, "Project: Harbour")
@@ -242,7 +251,7 @@ class SyncProject(unittest.TestCase):
         session.wait_for("parseInt(document.getElementById('syncBinder').style.width) === 0", "the panel closed")
         retitle(self.scrivx, uuid, "Scene 1 in the project")
         self.menu(session, "Sync", "syncLatest")
-        session.wait_for("parseInt(document.getElementById('syncBinder').style.width) > 0", "the panel open again")
+        session.wait_for(PANEL_OPEN, "the panel open again")
         sync = session.wait_for(
             "(() => { const b = document.getElementById('syncBinderSyncButton');"
             " return b.title !== 'Update All' ? [b.title, b.classList.contains('disabled')] : null; })()",
