@@ -63,22 +63,30 @@ export function openNodesFromExpandedItems(expanded: unknown): Record<string, st
   return result;
 }
 
-// How many "status" members of a tree carry the class.
-export function countStatus(tree: unknown, status: string): number {
-  let count = 0;
+// How many "status" members of a tree carry each class, in one walk of the tree.
+export function statusCounts(tree: unknown): Map<string, number> {
+  const counts = new Map<string, number>();
   const stack: unknown[] = [tree];
   while (stack.length) {
     const value = stack.pop();
     if (Array.isArray(value)) {
-      stack.push(...value);
+      for (let i = 0; i < value.length; i++) stack.push(value[i]);
     } else if (value && typeof value === "object") {
-      for (const [key, member] of Object.entries(value as Record<string, unknown>)) {
-        if (key === "status" && member === status) count++;
+      const record = value as Record<string, unknown>;
+      for (const key in record) {
+        if (!Object.prototype.hasOwnProperty.call(record, key)) continue;
+        const member = record[key];
+        if (key === "status" && typeof member === "string") counts.set(member, (counts.get(member) ?? 0) + 1);
         else if (typeof member === "object") stack.push(member);
       }
     }
   }
-  return count;
+  return counts;
+}
+
+// How many "status" members of a tree carry the class.
+export function countStatus(tree: unknown, status: string): number {
+  return statusCounts(tree).get(status) ?? 0;
 }
 
 export interface OVSyncCounters {
@@ -90,11 +98,14 @@ export interface OVSyncCounters {
 }
 
 export function syncCounters(data: OVSyncBinderData): OVSyncCounters {
-  const conflicts = countStatus(data.warningsTree ?? [], "syncStatusConflict");
-  const deleted = countStatus(data.warningsTree ?? [], "syncStatusEventDeleted");
-  const warnings = conflicts + deleted + countStatus(data.warningsTree ?? [], "syncStatusNewItem");
-  const itemsDeleted = countStatus(data.eventsTree ?? [], "syncStatusItemDeleted");
-  const events = itemsDeleted + countStatus(data.eventsTree ?? [], "syncStatusNewEvent");
+  const warningsTree = statusCounts(data.warningsTree ?? []);
+  const eventsTree = statusCounts(data.eventsTree ?? []);
+  const count = (counts: Map<string, number>, status: string) => counts.get(status) ?? 0;
+  const conflicts = count(warningsTree, "syncStatusConflict");
+  const deleted = count(warningsTree, "syncStatusEventDeleted");
+  const warnings = conflicts + deleted + count(warningsTree, "syncStatusNewItem");
+  const itemsDeleted = count(eventsTree, "syncStatusItemDeleted");
+  const events = itemsDeleted + count(eventsTree, "syncStatusNewEvent");
   return { conflicts, deleted, warnings, events, itemsDeleted };
 }
 
