@@ -159,6 +159,9 @@ export class OVSyncBinderView {
   private contextPoint = { x: 0, y: 0 };
   private pendingDrag: (() => void) | null = null;
   private linkItemId = "";
+  // Each tab's part of the data as text, made once for each data.
+  private sources: (string | null)[] = kTreeKeys.map(() => null);
+  private preparing = false;
 
   constructor(element: HTMLElement | null, timeline: unknown) {
     this.element = element;
@@ -259,7 +262,8 @@ export class OVSyncBinderView {
     entry.element.setAttribute("tabindex", "-1");
     entry.container.setAttribute("aria-hidden", "true");
     const elements = entry.element.querySelectorAll<HTMLElement>("[id]");
-    entry.hiddenIds = [];
+    // Ids kept aside before stay so while their elements are still in the tree.
+    entry.hiddenIds = entry.hiddenIds.filter(([element]) => entry.element.contains(element));
     for (let i = 0; i < elements.length; i++) {
       entry.hiddenIds.push([elements[i], elements[i].id]);
       elements[i].removeAttribute("id");
@@ -294,6 +298,9 @@ export class OVSyncBinderView {
     $tree.jstree({
       core: {
         data: [],
+        // The tree reads its data in the page's own thread: the page starts no threads, and a
+        // worker for each rebuild would cost its start and two copies of the data.
+        worker: false,
         // Titles come from other people's files: they are text.
         force_text: true,
         dblclick_toggle: false,
@@ -353,7 +360,7 @@ export class OVSyncBinderView {
     this.showTree(shown);
     if (shown.container.scrollTop !== this.currentScrollTop) shown.container.scrollTop = this.currentScrollTop;
     this.waitingForRefresh = shown.refreshing;
-    if (shown.source && shown.source === this.sourceOf(tab) && shown.open === openKey(this.openNodeIds)) {
+    if (this.isCurrent(tab)) {
       // Drawn from the same data: shown as it was left, with its selection and open nodes.
       this.jsonTreeData = shown.nodes;
       if (!shown.refreshing) this.afterDraw();
@@ -364,10 +371,18 @@ export class OVSyncBinderView {
 
   // What a tab's tree is drawn from, as text: its part of the data.
   private sourceOf(tab: number): string {
-    return JSON.stringify(this.syncData[kTreeKeys[tab]] ?? []);
+    return (this.sources[tab] ??= JSON.stringify(this.syncData[kTreeKeys[tab]] ?? []));
   }
 
-  // Redraws the active tab from the stored data; the others are rebuilt when shown.
+  // Whether a tab's tree shows the stored data, its open nodes and the show switches. An empty
+  // source (the switches changed) never does.
+  private isCurrent(tab: number): boolean {
+    const entry = this.tabTrees[tab];
+    if (!entry?.source) return false;
+    return entry.source === this.sourceOf(tab) && entry.open === openKey(this.openNodeIdsPerTab[String(tab)]);
+  }
+
+  // Redraws the active tab from the stored data; the others follow when the page is idle.
   redraw(): void {
     for (const entry of this.tabTrees) entry.source = "";
     this.drawActiveTab();
@@ -378,35 +393,76 @@ export class OVSyncBinderView {
     const data = this.syncData;
     if (!this.progressShowing) this.setTitle(data.projectName ? "Project: " + data.projectName : "Project");
     this.dropOnlyInFolder = data.projectType === "Ulysses";
-    const tab = this.activeTab;
-    const nodes = (data[kTreeKeys[tab]] ?? []) as OVSyncNode[];
-    this.jsonTreeData = pruneTree(nodes, this.showUnchangedItems, this.showIgnoredItems, new Set(this.openNodeIds));
     const scroller = this.scroller;
     if (scroller && readScroll) this.currentScrollTop = scroller.scrollTop;
+    this.jsonTreeData = this.drawTab(this.activeTab);
+    if (this.tabTrees[this.activeTab]?.tree) this.waitingForRefresh = true;
+  }
+
+  // Rebuilds a tab's tree from the stored data; gives the nodes drawn.
+  private drawTab(tab: number): OVSyncNode[] {
+    const nodes = (this.syncData[kTreeKeys[tab]] ?? []) as OVSyncNode[];
+    const open = (this.openNodeIdsPerTab[String(tab)] ??= []);
+    const pruned = pruneTree(nodes, this.showUnchangedItems, this.showIgnoredItems, new Set(open));
     const entry = this.tabTrees[tab];
-    if (!entry?.tree) return;
-    entry.nodes = this.jsonTreeData;
+    if (!entry?.tree) return pruned;
+    entry.nodes = pruned;
     entry.source = this.sourceOf(tab);
-    entry.open = openKey(this.openNodeIds);
+    entry.open = openKey(open);
     entry.searchTerm = "";
     entry.refreshing = true;
     entry.reportingOpenNodes = false;
-    this.waitingForRefresh = true;
-    entry.tree.settings.core.data = this.jsonTreeData;
+    entry.tree.settings.core.data = pruned;
     entry.tree.refresh(true, true);
+    // The tree draws its rows at once; a hidden one's must not lend the page their ids.
+    if (tab !== this.activeTab) this.hideTree(entry);
+    return pruned;
+  }
+
+  // After the shown tree has been painted, the hidden tabs whose trees are out of date are
+  // rebuilt, one tab a task, each after the frame that follows the last, so that a switch finds
+  // its tree ready and a click waits for one tab's rebuild at most. A switch to a tab not yet
+  // rebuilt rebuilds it at once. Each task reads the data stored when it runs.
+  private prepareHiddenTabs(): void {
+    if (this.preparing) return;
+    this.preparing = true;
+    const frame = (then: () => void) => (typeof window.requestAnimationFrame === "function" ? window.requestAnimationFrame(then) : window.setTimeout(then, 16));
+    frame(() =>
+      frame(() =>
+        window.setTimeout(() => {
+          this.preparing = false;
+          this.prepareNextHiddenTab();
+        }, 0),
+      ),
+    );
+  }
+
+  private prepareNextHiddenTab(): void {
+    if (!this.element?.isConnected || this.errorMsg || this.waitingForRefresh) return;
+    for (let step = 1; step < this.tabTrees.length; step++) {
+      const tab = (this.activeTab + step) % this.tabTrees.length;
+      const entry = this.tabTrees[tab];
+      if (!entry.tree || entry.refreshing || this.isCurrent(tab)) continue;
+      // Its refresh, once done, asks for the next.
+      this.drawTab(tab);
+      return;
+    }
   }
 
   private refreshed(tab: number): void {
     const entry = this.tabTrees[tab];
     entry.refreshing = false;
     entry.reportingOpenNodes = true;
-    // A tree left while it was rebuilt is done when shown again; its new rows hide their ids.
+    // A tree left while it was rebuilt, or rebuilt while hidden, is done; its new rows hide
+    // their ids.
     if (tab !== this.activeTab) {
       this.hideTree(entry);
+      this.prepareHiddenTabs();
       return;
     }
     this.waitingForRefresh = false;
     this.afterDraw();
+    this.prepareHiddenTabs();
   }
 
   // What follows the drawing of the shown tab, rebuilt or shown again.
@@ -531,11 +587,12 @@ export class OVSyncBinderView {
     }
     this.syncDataStr = text;
     this.syncData = parsed && typeof parsed === "object" && !Array.isArray(parsed) ? (parsed as OVSyncBinderData) : {};
+    this.sources = kTreeKeys.map(() => null);
     this.hideError();
     this.settingsButtonsEnabled = true;
     this.find(".syncBinderSettings")?.classList.remove("disabled");
     if ("expandedItems" in this.syncData) this.openNodeIdsPerTab = openNodesFromExpandedItems(this.syncData.expandedItems);
-    // The other tabs are rebuilt when shown, if their part of the data changed.
+    // The other tabs follow once this one has been painted, if their part of the data changed.
     this.drawActiveTab();
     this.updateCounters();
   }

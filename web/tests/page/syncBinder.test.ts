@@ -290,6 +290,96 @@ describe("tabs", () => {
     });
   }
 
+  // Fails when the promise has not resolved within a few frames of the page (counted, not timed).
+  const withinFrames = <T,>(promise: Promise<T>, what: string): Promise<T> => {
+    let done = false;
+    const frames = (left: number): Promise<never> =>
+      new Promise((resolve) => page.requestAnimationFrame(resolve)).then(() => (done ? new Promise<never>(() => {}) : left === 0 ? Promise.reject(new Error(what)) : frames(left - 1)));
+    return Promise.race([promise.finally(() => (done = true)), frames(30)]);
+  };
+  // Resolves when the tab's tree has next been rebuilt.
+  const rebuiltTab = (view: OVSyncBinderView, n: number) => withinFrames(new Promise<void>((resolve) => $(view.treeElements[n]).one("refresh.jstree", () => resolve())), "tab " + n + " was not rebuilt");
+  // A tree's rows by label (the fixtures' labels are their ids), shown or hidden.
+  const rowIds = (view: OVSyncBinderView, n: number) => Array.from(view.treeElements[n].querySelectorAll("li.jstree-node > .jstree-anchor"), (anchor) => anchor.textContent);
+
+  test("once the shown tree is drawn the hidden tabs' trees are built, so a switch after new data finds them ready", async () => {
+    const view = makeView();
+    const expandedItems = { "0": ["draft"], "1": ["conflicts", "newItems"], "2": ["newEvents"] };
+    const hidden = Promise.all([rebuiltTab(view, 1), rebuiltTab(view, 2)]);
+    await load(view, binderData({ expandedItems }));
+    sent.length = 0;
+    await hidden;
+    assert.deepEqual(sent, [], "building a hidden tree tells native code nothing");
+    // Built, yet out of the page's ids, the keyboard and screen readers.
+    assert.deepEqual(rowIds(view, 1), ["conflicts", "sc1", "deletedEvents", "newItems", "research"]);
+    assert.deepEqual(rowIds(view, 2), ["deletedItems", "newEvents", "E2"]);
+    for (const n of [1, 2]) {
+      assert.equal(view.treeElements[n].querySelectorAll("[id]").length, 0, "tab " + n);
+      assert.equal(view.treeElements[n].parentElement!.getAttribute("aria-hidden"), "true");
+      assert.equal(view.treeElements[n].querySelectorAll('[tabindex="0"]').length + Number(view.treeElements[n].getAttribute("tabindex") === "0"), 0);
+    }
+    // Both trees draw "research": the page finds the shown tree's.
+    assert.equal(doc.querySelectorAll('[id="research"]').length, 1);
+    assert.ok(view.treeElements[0].contains(doc.getElementById("research")));
+    shownAgain(view, tab(view, 1));
+    assert.deepEqual(shownIds(view), ["conflicts", "sc1", "deletedEvents", "newItems", "research"]);
+    assert.deepEqual(tree(view).get_selected(), []);
+    assert.deepEqual(sentTo("changeSyncItemSelection"), [[4, "", false, false, "syncStatusVariable"]]);
+    assert.ok(view.treeElements[1].contains(doc.getElementById("research")));
+    shownAgain(view, tab(view, 2));
+    assert.deepEqual(shownIds(view), ["deletedItems", "newEvents", "E2"]);
+    // New data while the events tab shows: the other two follow, each with its own part.
+    const rebuilt = Promise.all([rebuiltTab(view, 0), rebuiltTab(view, 1)]);
+    const warningsTree = [group("conflicts", [node("sc3", "syncStatusConflict")]), group("newItems", [node("sc4", "syncStatusNewItem")])];
+    const binder = [node("draft", "syncStatusUnchanged", "draft", [node("sc3", "syncStatusConflict"), node("sc4", "syncStatusNewItem")])];
+    await load(view, binderData({ expandedItems, binderTree: binder, warningsTree }));
+    await rebuilt;
+    sent.length = 0;
+    shownAgain(view, tab(view, 1));
+    assert.deepEqual(shownIds(view), ["conflicts", "sc3", "newItems", "sc4"]);
+    shownAgain(view, tab(view, 0));
+    assert.deepEqual(shownIds(view), ["draft", "sc3", "sc4"]);
+    assert.deepEqual(sentTo("changeSyncItemSelection"), [
+      [4, "", false, false, "syncStatusVariable"],
+      [4, "", true, false, "syncStatusVariable"],
+    ]);
+    assert.equal(doc.querySelectorAll('[id="sc3"]').length, 1);
+  });
+
+  test("new data that arrives between two hidden tabs' builds reaches both; neither shows the old", async () => {
+    const view = makeView();
+    const expandedItems = { "0": ["draft"], "1": ["conflicts", "deletedEvents", "newItems"], "2": ["deletedItems", "newEvents"] };
+    const newer = binderData({
+      expandedItems,
+      warningsTree: [group("conflicts", [node("sc2", "syncStatusConflict")]), group("deletedEvents", [node("sc4", "syncStatusEventDeleted")])],
+      eventsTree: [group("newEvents", [node("E7", "syncStatusNewEvent", "event"), node("E8", "syncStatusNewEvent", "event")])],
+    });
+    // The new data comes in the task after the warnings tab was built from the old.
+    let eventsRowsThen: (string | null)[] | null = null;
+    const arrived = withinFrames(
+      new Promise<void>((resolve) =>
+        $(view.treeElements[1]).one("refresh.jstree", () =>
+          setTimeout(() => {
+            eventsRowsThen = rowIds(view, 2);
+            view.setSyncData(JSON.stringify(newer));
+            resolve();
+          }, 0),
+        ),
+      ),
+      "the warnings tab was not built",
+    );
+    await load(view, binderData({ expandedItems }));
+    assert.deepEqual(rowIds(view, 1), [], "the warnings tab is built after the shown tree");
+    await arrived;
+    assert.deepEqual(eventsRowsThen, [], "the events tab was not built yet");
+    await Promise.all([rebuiltTab(view, 1), rebuiltTab(view, 2)]);
+    shownAgain(view, tab(view, 1));
+    assert.deepEqual(shownIds(view), ["conflicts", "sc2", "deletedEvents", "sc4"]);
+    shownAgain(view, tab(view, 2));
+    assert.deepEqual(shownIds(view), ["newEvents", "E7", "E8"]);
+    assert.deepEqual(view.element!.querySelector("#syncBinderWarningsCount")!.textContent, "2");
+  });
+
   test("the keyboard reaches only the shown tab's tree", async () => {
     const view = makeView();
     await load(view, binderData({ expandedItems: { "0": ["draft"] } }));
