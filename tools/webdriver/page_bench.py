@@ -34,9 +34,10 @@
   the document would push; then the first group of Manage Entities opened by a click;
 - the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
   with a warning or an event row in the other tabs): from setSyncData until the tree has been
-  painted (the frame after it has begun), and each switch between the three tabs until the new
-  tab has been painted (after its tree was rebuilt, when it was); and the web process's resident
-  memory before the data and after the switches.
+  painted (the frame after it has begun), and, a second later as a person would click, each
+  switch between the three tabs until the new tab has been painted (after its tree was rebuilt,
+  when it was); then new data for every tab and a switch in the frame its tree was painted; and
+  the web process's resident memory before the data and after the switches.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -776,16 +777,17 @@ def binder_node(node_id, text, kind, status, children=()):
             "li_attr": {"class": status, "title": ""}, "data": {"status": status}, "children": list(children)}
 
 
-def binder_of(documents, per_chapter=100):
+def binder_of(documents, per_chapter=100, shift=0):
     """A binder as the document writes it: a draft of chapters of scenes, a research folder, the
-    three warning groups and the two event groups."""
+    three warning groups and the two event groups. Another shift gives every scene another
+    status, and so every tab other rows."""
     statuses = ["syncStatusUnchanged", "syncStatusChangedItem", "syncStatusNewItem", "syncStatusChangedEvent", "syncStatusConflict"]
     chapters, conflicts, new_items = [], [], []
     for c in range(documents // per_chapter):
         scenes = []
         for k in range(per_chapter):
             n = c * per_chapter + k
-            status = statuses[n % len(statuses)]
+            status = statuses[(n + shift) % len(statuses)]
             scene = binder_node(f"S{n:05d}", f"Scene {n + 1}", "document", status)
             scenes.append(scene)
             if status == "syncStatusConflict":
@@ -797,7 +799,7 @@ def binder_of(documents, per_chapter=100):
             binder_node("Research", "Research", "research", "syncStatusUnchanged")]
     group = lambda name, label, nodes: {"id": name, "itemId": "", "text": f"{label} ({len(nodes)})", "type": name,
                                         "li_attr": {"class": "warning", "title": ""}, "data": {"status": "warning"}, "children": nodes}
-    events = [binder_node(f"E{n:05d}", f"Event {n}", "event", "syncStatusNewEvent") for n in range(documents // 10)]
+    events = [binder_node(f"E{n:05d}", f"Event {n}", "event", "syncStatusNewEvent") for n in range(shift, shift + documents // 10)]
     return {
         "binderTree": tree,
         "warningsTree": [group("conflicts", "Conflicts", conflicts), group("deletedEvents", "Deleted Events", []), group("newItems", "New Documents", new_items)],
@@ -808,7 +810,7 @@ def binder_of(documents, per_chapter=100):
 
 
 BINDER_TIMES = """
-const [text, done] = arguments;
+const [text, newer, pause, done] = arguments;
 const binder = window.mainApp.syncBinderView;
 // One tree for each tab, or one for all.
 const shownTree = () => binder.treeElements ? binder.treeElements[binder.activeTab] : document.querySelector('#syncBinder .syncBinderTree');
@@ -828,20 +830,36 @@ const drawn = () => new Promise((resolve) => {
     const t0 = performance.now();
     floor.push((await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now()))))) - t0);
   }
+  const click = async (tab) => {
+    const t0 = performance.now();
+    document.querySelector('#syncBinder .syncBinderTab[data-tab="' + tab + '"]').click();
+    const script = performance.now() - t0;
+    return [(await drawn()) - t0, script];
+  };
   const start = performance.now();
   binder.setSyncData(text);
   const load = (await drawn()) - start;
+  const rows = shownTree().querySelectorAll('li.jstree-node').length;
+  // A person looks at the tree before choosing a tab.
+  await new Promise((resolve) => setTimeout(resolve, pause));
   const tabs = [];
   const clicks = [];
   for (const tab of [1, 2, 0, 2, 1, 0]) {
-    const t0 = performance.now();
-    document.querySelector('#syncBinder .syncBinderTab[data-tab="' + tab + '"]').click();
-    clicks.push(performance.now() - t0);
-    tabs.push((await drawn()) - t0);
+    const [time, script] = await click(tab);
+    tabs.push(time);
+    clicks.push(script);
   }
-  done({load, tabs, clicks, floor, rows: shownTree().querySelectorAll('li.jstree-node').length});
+  // New data for every tab, and a switch in the frame the tree is painted, before any pause.
+  await new Promise((resolve) => setTimeout(resolve, pause));
+  binder.setSyncData(newer);
+  await drawn();
+  const [hurried, hurriedScript] = await click(1);
+  done({load, tabs, clicks, floor, rows, hurried, hurriedScript});
 })();
 """
+
+# How long the bench waits, as a person would, between the drawn tree and the first tab switch.
+BINDER_PAUSE_MS = 1000
 
 
 def binder_times(program, documents=2000):
@@ -851,7 +869,7 @@ def binder_times(program, documents=2000):
         session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
         session.wait_until_still()
         before = settled_memory(session)[0]
-        result = session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)))
+        result = session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)), json.dumps(binder_of(documents, shift=1)), BINDER_PAUSE_MS)
         result["memory"] = (before, settled_memory(session)[0])
         return result
     finally:
@@ -863,11 +881,15 @@ def binder_figures(program, figures, notes):
     figures["sync binder of 2,000 documents, data to drawn tree (ms)"] = binder["load"]
     figures["sync binder of 2,000 documents, worst tab switch (ms)"] = max(binder["tabs"])
     notes.append(
-        f"sync binder: {binder['rows']} rows drawn on the binder tab; tab switches "
+        f"sync binder: {binder['rows']} rows drawn on the binder tab; tab switches {BINDER_PAUSE_MS} ms after it was drawn "
         + ", ".join(f"{t:.0f}" for t in binder["tabs"]) + " ms, of which the click's own script "
         + ", ".join(f"{t:.0f}" for t in binder["clicks"]) + " ms; the floor (two frames with nothing changed) "
         + ", ".join(f"{t:.0f}" for t in binder["floor"]) + " ms; web process resident "
         + f"{binder['memory'][0]:.0f} MB before the data, {binder['memory'][1]:.0f} MB after the switches"
+    )
+    notes.append(
+        f"sync binder: new data for every tab, then a switch to Warnings in the frame the tree was painted: "
+        f"{binder['hurried']:.0f} ms, of which the click's own script {binder['hurriedScript']:.0f} ms"
     )
 
 
