@@ -34,10 +34,11 @@
   the document would push; then the first group of Manage Entities opened by a click;
 - the sync panel with the binder of a 2,000-document project (20 chapters of 100 scenes, each
   with a warning or an event row in the other tabs): from setSyncData until the tree has been
-  painted (the frame after it has begun), and, a second later as a person would click, each
-  switch between the three tabs until the new tab has been painted (after its tree was rebuilt,
-  when it was); then new data for every tab and a switch in the frame its tree was painted; and
-  the web process's resident memory before the data and after the switches.
+  painted (the frame after it has begun), and, a second later as a person would click and once
+  the page is still, each switch between the three tabs until the new tab has been painted
+  (after its tree was rebuilt, when it was), with the web process's CPU time for each; then new
+  data for every tab and a switch in the frame its tree was painted; and the web process's
+  resident memory before the data and after the switches.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: one
@@ -809,8 +810,7 @@ def binder_of(documents, per_chapter=100, shift=0):
     }
 
 
-BINDER_TIMES = """
-const [text, newer, pause, done] = arguments;
+BINDER_STEPS = """
 const binder = window.mainApp.syncBinderView;
 // One tree for each tab, or one for all.
 const shownTree = () => binder.treeElements ? binder.treeElements[binder.activeTab] : document.querySelector('#syncBinder .syncBinderTree');
@@ -823,43 +823,51 @@ const drawn = () => new Promise((resolve) => {
   if (binder.waitingForRefresh) $(shownTree()).one('refresh.jstree', painted);
   else painted();
 });
-(async () => {
+const click = async (tab) => {
+  const t0 = performance.now();
+  document.querySelector('#syncBinder .syncBinderTab[data-tab="' + tab + '"]').click();
+  const script = performance.now() - t0;
+  return [(await drawn()) - t0, script];
+};
+window.binderBench = {
   // The floor: two frames of the page with nothing changed.
-  const floor = [];
-  for (let k = 0; k < 5; k++) {
-    const t0 = performance.now();
-    floor.push((await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now()))))) - t0);
-  }
-  const click = async (tab) => {
-    const t0 = performance.now();
-    document.querySelector('#syncBinder .syncBinderTab[data-tab="' + tab + '"]').click();
-    const script = performance.now() - t0;
-    return [(await drawn()) - t0, script];
-  };
-  const start = performance.now();
-  binder.setSyncData(text);
-  const load = (await drawn()) - start;
-  const rows = shownTree().querySelectorAll('li.jstree-node').length;
-  // A person looks at the tree before choosing a tab.
-  await new Promise((resolve) => setTimeout(resolve, pause));
-  const tabs = [];
-  const clicks = [];
-  for (const tab of [1, 2, 0, 2, 1, 0]) {
-    const [time, script] = await click(tab);
-    tabs.push(time);
-    clicks.push(script);
-  }
-  // New data for every tab, and a switch in the frame the tree is painted, before any pause.
-  await new Promise((resolve) => setTimeout(resolve, pause));
-  binder.setSyncData(newer);
-  await drawn();
-  const [hurried, hurriedScript] = await click(1);
-  done({load, tabs, clicks, floor, rows, hurried, hurriedScript});
-})();
+  floor: async () => {
+    const floor = [];
+    for (let k = 0; k < 5; k++) {
+      const t0 = performance.now();
+      floor.push((await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now()))))) - t0);
+    }
+    return floor;
+  },
+  load: async (text) => {
+    const start = performance.now();
+    binder.setSyncData(text);
+    return [(await drawn()) - start, shownTree().querySelectorAll('li.jstree-node').length];
+  },
+  click,
+  // New data, and a switch in the frame its tree is painted.
+  hurried: async (text, tab) => {
+    binder.setSyncData(text);
+    await drawn();
+    return click(tab);
+  },
+};
 """
 
 # How long the bench waits, as a person would, between the drawn tree and the first tab switch.
-BINDER_PAUSE_MS = 1000
+BINDER_PAUSE_S = 1.0
+
+
+def web_process_cpu_ms(pid):
+    """CPU time (ms) the process's threads have run, from the scheduler's own count."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat", encoding="ascii") as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            continue
+    return total / 1e6
 
 
 def binder_times(program, documents=2000):
@@ -868,9 +876,27 @@ def binder_times(program, documents=2000):
         empty = base64.b64encode(b'{"binderTree": []}').decode("ascii")
         session.run("window.mainApp.showSyncBinder(0, 350, arguments[0], '', false);", empty)
         session.wait_until_still()
-        before = settled_memory(session)[0]
-        result = session.run_async(BINDER_TIMES, json.dumps(binder_of(documents)), json.dumps(binder_of(documents, shift=1)), BINDER_PAUSE_MS)
-        result["memory"] = (before, settled_memory(session)[0])
+        before = settled_memory(session)
+        pid = before[2]
+        session.run(BINDER_STEPS)
+        step = lambda call, *args: session.run_async("window.binderBench." + call + ".then(arguments[arguments.length - 1]);", *args)
+        result = {"floor": step("floor()")}
+        cpu = web_process_cpu_ms(pid)
+        result["load"], result["rows"] = step("load(arguments[0])", json.dumps(binder_of(documents)))
+        result["load_cpu"] = web_process_cpu_ms(pid) - cpu
+        # A person looks at the tree before choosing a tab; the page has come to rest by then.
+        time.sleep(BINDER_PAUSE_S)
+        result["still"] = session.wait_until_still()
+        result["tabs"], result["clicks"], result["cpu"] = [], [], []
+        for tab in (1, 2, 0, 2, 1, 0):
+            cpu = web_process_cpu_ms(pid)
+            took, script = step("click(arguments[0])", tab)
+            result["cpu"].append(web_process_cpu_ms(pid) - cpu)
+            result["tabs"].append(took)
+            result["clicks"].append(script)
+        time.sleep(BINDER_PAUSE_S)
+        result["hurried"], result["hurried_script"] = step("hurried(arguments[0], 1)", json.dumps(binder_of(documents, shift=1)))
+        result["memory"] = (before[0], settled_memory(session)[0])
         return result
     finally:
         session.close()
@@ -881,15 +907,17 @@ def binder_figures(program, figures, notes):
     figures["sync binder of 2,000 documents, data to drawn tree (ms)"] = binder["load"]
     figures["sync binder of 2,000 documents, worst tab switch (ms)"] = max(binder["tabs"])
     notes.append(
-        f"sync binder: {binder['rows']} rows drawn on the binder tab; tab switches {BINDER_PAUSE_MS} ms after it was drawn "
+        f"sync binder: {binder['rows']} rows drawn on the binder tab, the web process's CPU {binder['load_cpu']:.0f} ms; "
+        f"tab switches {BINDER_PAUSE_S:.0f} s after it was drawn and {binder['still']} ms more until the page was still: "
         + ", ".join(f"{t:.0f}" for t in binder["tabs"]) + " ms, of which the click's own script "
-        + ", ".join(f"{t:.0f}" for t in binder["clicks"]) + " ms; the floor (two frames with nothing changed) "
+        + ", ".join(f"{t:.0f}" for t in binder["clicks"]) + " ms; the web process's CPU "
+        + ", ".join(f"{t:.0f}" for t in binder["cpu"]) + " ms; the floor (two frames with nothing changed) "
         + ", ".join(f"{t:.0f}" for t in binder["floor"]) + " ms; web process resident "
         + f"{binder['memory'][0]:.0f} MB before the data, {binder['memory'][1]:.0f} MB after the switches"
     )
     notes.append(
         f"sync binder: new data for every tab, then a switch to Warnings in the frame the tree was painted: "
-        f"{binder['hurried']:.0f} ms, of which the click's own script {binder['hurriedScript']:.0f} ms"
+        f"{binder['hurried']:.0f} ms, of which the click's own script {binder['hurried_script']:.0f} ms"
     )
 
 
