@@ -797,18 +797,19 @@ export class OVTimelineView implements OVTouchTarget {
   updateScrollLimits(): void {
     const lanes = this.layout().displayLanes ?? [];
     if (lanes.length) this.rangeY = new OVBounds(this.layout().verticalRange.min, this.layout().verticalRange.max);
-    const records = this.allRecords();
     const half = this.viewport.width / 2;
-    if (records.length === 0) this.bounceRangeX = new OVBounds(-Infinity, Infinity);
-    else {
-      let first = Infinity;
-      let last = -Infinity;
-      for (const record of records) {
+    // Every update passes here, so the nodes are read in place: no list of them, no copies.
+    let first = Infinity;
+    let last = -Infinity;
+    let any = false;
+    for (const lane of lanes) {
+      for (const record of lane.nodes ?? []) {
+        any = true;
         first = Math.min(first, record.startPixel);
-        last = Math.max(last, record.startPixel + box(record.markerRect).width);
+        last = Math.max(last, record.startPixel + record.markerRect.size.width);
       }
-      this.bounceRangeX = new OVBounds(first - half, last - half);
     }
+    this.bounceRangeX = any ? new OVBounds(first - half, last - half) : new OVBounds(-Infinity, Infinity);
     if (this.scrollingBehaviour === "restrict" && Number.isFinite(this.bounceRangeX.min)) {
       this.rangeX = new OVBounds(this.bounceRangeX.min - half, this.bounceRangeX.max + 3 * half);
     } else if (!this.fixedRangeX) {
