@@ -805,6 +805,17 @@ describe("wheel", () => {
     assert.equal(view.origin.x, limit, "back at the limit within about half a second");
   });
 
+  test("the limits follow an update that moves the first and the last event, at a day a pixel", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const before = view.bounceRangeX;
+    app.loadNewData(base64({ eventUpdates: [{ id: "e1", startTS: kJan2000 - 40 * kDay }, { id: "e3", startTS: kJan2000 + 260 * kDay, endTS: kJan2000 + 263 * kDay }] }));
+    mock.timers.tick(16);
+    const after = view.bounceRangeX;
+    assert.equal(after.min - before.min, -40);
+    assert.equal(after.max - before.max, 60);
+  });
+
   test("a gesture that starts near the limit does not bounce there", () => {
     const app = openTimeline();
     const view = app.timelineView;

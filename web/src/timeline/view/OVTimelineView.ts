@@ -132,7 +132,9 @@ export class OVTimelineView implements OVTouchTarget {
   physicalScaleFactor = 1;
   rangeX = new OVBounds(-kMaximumRangeTS / 1000000, kMaximumRangeTS / 1000000);
   rangeY = new OVBounds(0, 350);
-  bounceRangeX = new OVBounds(-Infinity, Infinity);
+  // Made from the laid-out nodes when first read after a layout: only a wheel gesture and the
+  // "restrict" behaviour need it, and reading every node on each update slowed a one-event edit.
+  private bounceRange: OVBounds | null = new OVBounds(-Infinity, Infinity);
   minUnitScale = kMinimumUnitScale;
   maxUnitScale = kMaximumUnitScale;
   holdRenderingCount = 1;
@@ -798,23 +800,32 @@ export class OVTimelineView implements OVTouchTarget {
     const lanes = this.layout().displayLanes ?? [];
     if (lanes.length) this.rangeY = new OVBounds(this.layout().verticalRange.min, this.layout().verticalRange.max);
     const half = this.viewport.width / 2;
-    // Every update passes here, so the nodes are read in place: no list of them, no copies.
+    this.bounceRange = null;
+    const restricted = this.scrollingBehaviour === "restrict" ? this.bounceRangeX : null;
+    if (restricted && Number.isFinite(restricted.min)) {
+      this.rangeX = new OVBounds(restricted.min - half, restricted.max + 3 * half);
+    } else if (!this.fixedRangeX) {
+      this.rangeX = new OVBounds(-kMaximumRangeTS / this.unitScale, kMaximumRangeTS / this.unitScale);
+    }
+  }
+
+  // Where the content starts and ends, less half a viewport: the limits a bounce holds at.
+  get bounceRangeX(): OVBounds {
+    if (this.bounceRange) return this.bounceRange;
+    const half = this.viewport.width / 2;
+    // The nodes are read in place: no list of them, no copies.
     let first = Infinity;
     let last = -Infinity;
     let any = false;
-    for (const lane of lanes) {
+    for (const lane of this.layout().displayLanes ?? []) {
       for (const record of lane.nodes ?? []) {
         any = true;
         first = Math.min(first, record.startPixel);
         last = Math.max(last, record.startPixel + record.markerRect.size.width);
       }
     }
-    this.bounceRangeX = any ? new OVBounds(first - half, last - half) : new OVBounds(-Infinity, Infinity);
-    if (this.scrollingBehaviour === "restrict" && Number.isFinite(this.bounceRangeX.min)) {
-      this.rangeX = new OVBounds(this.bounceRangeX.min - half, this.bounceRangeX.max + 3 * half);
-    } else if (!this.fixedRangeX) {
-      this.rangeX = new OVBounds(-kMaximumRangeTS / this.unitScale, kMaximumRangeTS / this.unitScale);
-    }
+    this.bounceRange = any ? new OVBounds(first - half, last - half) : new OVBounds(-Infinity, Infinity);
+    return this.bounceRange;
   }
 
   private allRecords(): OVNodeRecord[] {
