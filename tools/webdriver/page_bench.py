@@ -928,12 +928,17 @@ def delta_figures(session, deltas, figures, notes):
         f"10k deltas: {len(times)}, worst {max(times):.1f} ms, "
         f"mean script {sum(len(d) for d in deltas) / len(deltas) / 1e3:.1f} KB"
     )
+    # CPU time is steadier than the page's clock on a loaded machine: the web process's, and its
+    # main thread's (the page's script), over the 20 deltas.
+    web = web_process_memory(session)[2]
+    cpu_before = (cpu_seconds(f"/proc/{web}/stat"), cpu_seconds(f"/proc/{web}/task/{web}/stat"))
     repaints = []
     for k in range(20):
         result = session.run_async(TITLE_DELTA_REPAINT, f"Repainted delta {k}")
         if "error" in result:
             sys.exit("title delta on 10k: " + result["error"])
         repaints.append(result)
+    cpu_after = (cpu_seconds(f"/proc/{web}/stat"), cpu_seconds(f"/proc/{web}/task/{web}/stat"))
     totals = [r["ms"] for r in repaints]
     figures["title delta 10k, update to repainted event, worst of 20 (ms)"] = max(totals)
     worst = max(repaints, key=lambda r: r["ms"])
@@ -948,6 +953,17 @@ def delta_figures(session, deltas, figures, notes):
         + ", ".join(f"{part} {mean([r['parts'][part] for r in repaints]):.2f} ({worst['parts'][part]:.2f})" for part in parts)
         + f"; the worst delta's script {worst['script']:.1f} of {worst['ms']:.1f} ms"
     )
+    notes.append(
+        f"  web process CPU a delta, the WebDriver round trip included: {(cpu_after[0] - cpu_before[0]) * 1000 / len(repaints):.1f} ms, "
+        f"its main thread {(cpu_after[1] - cpu_before[1]) * 1000 / len(repaints):.1f} ms"
+    )
+
+
+def cpu_seconds(stat_path):
+    """User and system CPU seconds from a /proc stat file."""
+    with open(stat_path, encoding="ascii", errors="replace") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def delta_only(program, tool, folder, figures, notes):
