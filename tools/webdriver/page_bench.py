@@ -262,10 +262,12 @@ check();
 # Beside it where the time went: the script that applies the update, and within it each part
 # without the parts called inside it (decoding, the page model, the layout and within it the
 # dependency arrows, text measuring, the scroll limits, the band's collection, the context bar,
-# the painter, and the rest of the view's drawing).
+# the painter, and the rest of the view's drawing). Its floor ("floor" true) is the same script
+# that makes the update and then waits one frame without applying it.
 TITLE_DELTA_REPAINT = """
 const done = arguments[arguments.length - 1];
 const title = arguments[0];
+const floor = arguments[1];
 const app = window.mainApp;
 const view = app.timelineView;
 const drawn = [...document.querySelectorAll('#event_layer .eventDivWrapper[data-id]')].map((e) => e.getAttribute("data-id"));
@@ -314,6 +316,10 @@ const finish = (result) => {
 };
 const start = performance.now();
 let scriptMs = 0;
+if (floor) {
+  requestAnimationFrame(() => finish({ ms: performance.now() - start, script: 0, parts }));
+  return;
+}
 const check = () => {
   const shown = document.querySelector('#event_layer .eventDivWrapper[data-id="' + id + '"] .eventTitle');
   if (shown && shown.textContent.endsWith(title)) requestAnimationFrame(() => finish({ ms: performance.now() - start, script: scriptMs, parts }));
@@ -931,14 +937,20 @@ def delta_figures(session, deltas, figures, notes):
     # CPU time is steadier than the page's clock on a loaded machine: the web process's, and its
     # main thread's (the page's script), over the 20 deltas.
     web = web_process_memory(session)[2]
-    cpu_before = (cpu_seconds(f"/proc/{web}/stat"), cpu_seconds(f"/proc/{web}/task/{web}/stat"))
+
+    def cpu():
+        return (cpu_seconds(f"/proc/{web}/stat"), cpu_seconds(f"/proc/{web}/task/{web}/stat"))
+
+    floor_before = cpu()
+    floors = [session.run_async(TITLE_DELTA_REPAINT, f"Floor {k}", True)["ms"] for k in range(20)]
+    cpu_before = cpu()
     repaints = []
     for k in range(20):
-        result = session.run_async(TITLE_DELTA_REPAINT, f"Repainted delta {k}")
+        result = session.run_async(TITLE_DELTA_REPAINT, f"Repainted delta {k}", False)
         if "error" in result:
             sys.exit("title delta on 10k: " + result["error"])
         repaints.append(result)
-    cpu_after = (cpu_seconds(f"/proc/{web}/stat"), cpu_seconds(f"/proc/{web}/task/{web}/stat"))
+    cpu_after = cpu()
     totals = [r["ms"] for r in repaints]
     figures["title delta 10k, update to repainted event, worst of 20 (ms)"] = max(totals)
     worst = max(repaints, key=lambda r: r["ms"])
@@ -953,9 +965,12 @@ def delta_figures(session, deltas, figures, notes):
         + ", ".join(f"{part} {mean([r['parts'][part] for r in repaints]):.2f} ({worst['parts'][part]:.2f})" for part in parts)
         + f"; the worst delta's script {worst['script']:.1f} of {worst['ms']:.1f} ms"
     )
+    per_delta = [(after - before) * 1000 / len(repaints) for before, after in zip(cpu_before, cpu_after)]
+    per_floor = [(after - before) * 1000 / len(floors) for before, after in zip(floor_before, cpu_before)]
     notes.append(
-        f"  web process CPU a delta, the WebDriver round trip included: {(cpu_after[0] - cpu_before[0]) * 1000 / len(repaints):.1f} ms, "
-        f"its main thread {(cpu_after[1] - cpu_before[1]) * 1000 / len(repaints):.1f} ms"
+        f"  web process CPU a delta, the WebDriver round trip included: {per_delta[0]:.1f} ms, its main thread "
+        f"{per_delta[1]:.1f} ms; the floor (the same script and frame, no update) {per_floor[0]:.1f} and "
+        f"{per_floor[1]:.1f} ms CPU, {mean(floors):.1f} ms mean and {max(floors):.1f} ms worst on the page's clock"
     )
 
 
