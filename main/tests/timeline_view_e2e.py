@@ -2,8 +2,10 @@
 """The timeline view end to end, through WebKitWebDriver: timeline_view_e2e.py <program>
 
 On a timeline from "Basic" with events added by bridge calls, dragging an event 100 pixels with the
-mouse sends exactly one move by a span, the page's copy of the event starts later, and one Undo
-puts it back; a finger held on the event and moved as far moves it the same way; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer. Searching
+mouse sends exactly one move by a span, the page's copy of the event starts later and its dot in the
+context bar moves as far, and one Undo puts both back; a finger held on the event and moved as far
+moves it the same way; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer; a new
+title then leaves the context bar's dots as they were. Searching
 for an event inside a closed parent opens the parent, zooms in and brings the event into view; a
 selection rectangle held near the canvas's right edge scrolls the view; a finger pans it.
 """
@@ -41,6 +43,17 @@ const event = app.timeline.flattenedEventList().find((e) => e.get("title") === a
 const element = document.querySelector('.eventDivWrapper[data-id="' + event.id + '"] .markerSvg');
 const rect = element ? element.getBoundingClientRect() : null;
 return { id: String(event.id), start: event.get("startTS"), x: rect && rect.left, y: rect && rect.top, w: rect && rect.width, h: rect && rect.height };
+"""
+
+# The context bar's dots as drawn: each rectangle's left edge in the bar's pixels, by colour, and
+# how often the view has read the events behind them.
+CONTEXT_DOTS = """
+const layer = document.getElementById("contextLayer");
+const shift = Number((/translate\\(([^,]+),/.exec(layer.getAttribute("transform") || "") || [0, 0])[1]);
+const lefts = [...layer.querySelectorAll("path.contextBarDot")].map((path) =>
+  [...(path.getAttribute("d") || "").matchAll(/M([^,]+),/g)].map((m) => Number(m[1]) + shift));
+const view = window.mainApp.timelineView;
+return { lefts, scale: view.contextUnitScale, reads: view.contextSourceCount };
 """
 
 VIEW = """
@@ -110,6 +123,10 @@ class TimelineViewDrag(unittest.TestCase):
             "app.timelineView.scrollTopLeftToPoint(first.get('startTS') / 86400 - 150, 0);"
         )
         before = wait_until(lambda: (lambda e: e if e["x"] is not None else None)(self.event(session, "Dragged")), 60, "the event drawn")
+        session.wait_until_still()
+        dots = session.run(CONTEXT_DOTS)
+        self.assertEqual(len(dots["lefts"]), 1, f"one colour of dots: {dots}")
+        self.assertEqual(len(dots["lefts"][0]), 2, f"a dot for each event: {dots}")
         session.run(COUNT_CALLS)
 
         marker = session.driver.find_element("css selector", f'.eventDivWrapper[data-id="{before["id"]}"] .markerSvg')
@@ -129,6 +146,16 @@ class TimelineViewDrag(unittest.TestCase):
         # 100 pixels at a day a pixel, rounded to the scale's unit: about 100 days later.
         days = (moved["start"] - before["start"]) / 86400
         self.assertTrue(80 <= days <= 120, f"moved by {days} days")
+        # The dragged event's dot (the earlier one) moved as far in the bar's scale, now past the
+        # other, which stayed.
+        session.wait_until_still()
+        dragged = session.run(CONTEXT_DOTS)
+        shift = (moved["start"] - before["start"]) / dots["scale"]
+        self.assertEqual(dragged["scale"], dots["scale"])
+        expected = sorted([dots["lefts"][0][0] + shift, dots["lefts"][0][1]])
+        self.assertEqual(len(dragged["lefts"][0]), 2, f"{dragged}")
+        for left, want in zip(sorted(dragged["lefts"][0]), expected):
+            self.assertAlmostEqual(left, want, delta=1e-6, msg=f"{dragged} against {expected}")
 
         session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'undo', false);")
         restored = wait_until(
@@ -137,6 +164,12 @@ class TimelineViewDrag(unittest.TestCase):
             "the start back after one Undo",
         )
         self.assertEqual(restored["start"], before["start"])
+        session.wait_until_still()
+        undone = session.run(CONTEXT_DOTS)
+        self.assertEqual(len(undone["lefts"][0]), 2, f"{undone}")
+        for left, was in zip(undone["lefts"][0], dots["lefts"][0]):
+            self.assertAlmostEqual(left, was, delta=1e-6)
+
 
         # A finger held on the event, then moved 100 pixels, moves it as the mouse did, and the
         # view stays where it is.
@@ -185,6 +218,22 @@ class TimelineViewDrag(unittest.TestCase):
         self.assertAlmostEqual(after["unitScale"], view["unitScale"] / 1.2, delta=view["unitScale"] * 1e-9)
         date_after = (after["originX"] + pointer_x) * after["unitScale"]
         self.assertLess(abs(date_after - date_before), after["unitScale"] * 1.5, "the date under the pointer stays")
+
+        # A new title moves no dot: the bar keeps its dots without reading the events again.
+        session.run("window.mainApp.timeline.selectEventsWithIDs([arguments[0]]);", before["id"])
+        session.wait_until_still()
+        shown = session.run(CONTEXT_DOTS)
+        session.run("ApplicationInterface.setSelectedEventsTitle(window.timelineDocumentId, arguments[0], 'Renamed');", before["id"])
+        wait_until(
+            lambda: session.run("return window.mainApp.timeline.findEvent(arguments[0]).get('title') === 'Renamed';", before["id"]),
+            60,
+            "the new title in the page model",
+        )
+        session.wait_until_still()
+        renamed = session.run(CONTEXT_DOTS)
+        self.assertIsInstance(shown["reads"], int)
+        self.assertEqual(renamed["reads"], shown["reads"], "the events behind the dots were not read again")
+        self.assertEqual(renamed["lefts"], shown["lefts"])
 
 
 class TimelineViewReveal(unittest.TestCase):

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Page timings read through WebDriver, with the page's own clock (performance.now()):
 
-    page_bench.py <program> <timeline-tool> <work folder> [binder | pan]
+    page_bench.py <program> <timeline-tool> <work folder> [binder | pan | delta]
 
-("binder" runs the sync panel's figures alone, "pan" times the panning alone.)
+("binder" runs the sync panel's figures alone, "pan" times the panning alone, "delta" the deltas
+on the 10,000 events alone.)
 
 - a title edit from the bridge call until the page model shows it (on a "Basic" timeline);
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
@@ -260,10 +261,17 @@ check();
 # On the 10k timeline, whose document native code does not hold: the delta native code sends for
 # a title edit (the event's record with its title, dependencies and successors) of a top-level
 # event drawn on the canvas, from the update until its block shows the title, one frame later.
+# Beside it where the time went: the script that applies the update, and within it each part
+# without the parts called inside it (decoding, the page model, the layout and within it the
+# dependency arrows, text measuring, the scroll limits, the band's collection, the context bar,
+# the painter, and the rest of the view's drawing). Its floor ("floor" true) is the same script
+# that makes the update and then waits one frame without applying it.
 TITLE_DELTA_REPAINT = """
 const done = arguments[arguments.length - 1];
 const title = arguments[0];
+const floor = arguments[1];
 const app = window.mainApp;
+const view = app.timelineView;
 const drawn = [...document.querySelectorAll('#event_layer .eventDivWrapper[data-id]')].map((e) => e.getAttribute("data-id"));
 const event = drawn.map((id) => app.timeline.events().get(id)).find((e) => e);
 if (!event) { done({ error: "no top-level event is drawn" }); return; }
@@ -273,13 +281,59 @@ const bytes = new TextEncoder().encode(JSON.stringify({ _class: "OVTimelineUpdat
 let text = "";
 for (const byte of bytes) text += String.fromCharCode(byte);
 const script = "window.mainApp.loadNewData('" + btoa(text) + "');";
+const parts = { decode: 0, model: 0, layout: 0, arrows: 0, measure: 0, scrollLimits: 0, collect: 0, contextBar: 0, paint: 0, view: 0 };
+const inner = [];
+const undo = [];
+const timed = (object, name, part) => {
+  const own = Object.prototype.hasOwnProperty.call(object, name);
+  const call = object[name];
+  object[name] = function (...args) {
+    const begin = performance.now();
+    inner.push(0);
+    try {
+      return call.apply(this, args);
+    } finally {
+      const spent = performance.now() - begin;
+      parts[part] += spent - inner.pop();
+      if (inner.length) inner[inner.length - 1] += spent;
+    }
+  };
+  undo.push(() => { if (own) object[name] = call; else delete object[name]; });
+};
+timed(window, "atob", "decode");
+timed(JSON, "parse", "decode");
+timed(app.timeline, "update", "model");
+timed(view, "renderIfRequired", "view");
+timed(view, "releaseRendering", "view");
+timed(view.layout(), "calculateNodes", "layout");
+timed(view.layout(), "calculateDependencyPaths", "arrows");
+timed(view.eventTextCalculator, "measure", "measure");
+timed(view, "updateScrollLimits", "scrollLimits");
+timed(view, "collectVisibleData", "collect");
+timed(view, "updateContextBar", "contextBar");
+timed(view.painter, "paint", "paint");
+const finish = (result) => {
+  for (const one of undo.reverse()) one();
+  done(result);
+};
 const start = performance.now();
+let scriptMs = 0;
+if (floor) {
+  requestAnimationFrame(() => finish({ ms: performance.now() - start, script: 0, parts }));
+  return;
+}
 const check = () => {
   const shown = document.querySelector('#event_layer .eventDivWrapper[data-id="' + id + '"] .eventTitle');
-  if (shown && shown.textContent.endsWith(title)) requestAnimationFrame(() => done({ ms: performance.now() - start }));
+  if (shown && shown.textContent.endsWith(title)) requestAnimationFrame(() => finish({ ms: performance.now() - start, script: scriptMs, parts }));
   else setTimeout(check, 0);
 };
-(0, eval)(script);
+try {
+  (0, eval)(script);
+} catch (error) {
+  finish({ error: String(error) });
+  return;
+}
+scriptMs = performance.now() - start;
 check();
 """
 
@@ -921,6 +975,72 @@ def binder_figures(program, figures, notes):
     )
 
 
+def delta_figures(session, deltas, figures, notes):
+    """The 100 generated deltas on the loaded 10k timeline, then 20 title deltas until repainted."""
+    session.run("window.benchDeltas = arguments[0];", deltas)
+    times = session.run_async(APPLY_DELTAS)
+    figures["title delta 10k, mean of 100 (ms)"] = sum(times) / len(times)
+    notes.append(
+        f"10k deltas: {len(times)}, worst {max(times):.1f} ms, "
+        f"mean script {sum(len(d) for d in deltas) / len(deltas) / 1e3:.1f} KB"
+    )
+    # CPU time is steadier than the page's clock on a loaded machine: the web process's, and its
+    # main thread's (the page's script), over the 20 deltas.
+    web = web_process_memory(session)[2]
+
+    def cpu():
+        return (cpu_seconds(f"/proc/{web}/stat"), cpu_seconds(f"/proc/{web}/task/{web}/stat"))
+
+    floor_before = cpu()
+    floors = [session.run_async(TITLE_DELTA_REPAINT, f"Floor {k}", True)["ms"] for k in range(20)]
+    cpu_before = cpu()
+    repaints = []
+    for k in range(20):
+        result = session.run_async(TITLE_DELTA_REPAINT, f"Repainted delta {k}", False)
+        if "error" in result:
+            sys.exit("title delta on 10k: " + result["error"])
+        repaints.append(result)
+    cpu_after = cpu()
+    totals = [r["ms"] for r in repaints]
+    figures["title delta 10k, update to repainted event, worst of 20 (ms)"] = max(totals)
+    worst = max(repaints, key=lambda r: r["ms"])
+    mean = lambda values: sum(values) / len(values)
+    notes.append(
+        f"title delta 10k repainted: mean {mean(totals):.1f} ms, best {min(totals):.1f} ms; "
+        f"the update's script mean {mean([r['script'] for r in repaints]):.1f} ms, worst {max(r['script'] for r in repaints):.1f} ms"
+    )
+    parts = ["decode", "model", "layout", "arrows", "measure", "scrollLimits", "collect", "contextBar", "paint", "view"]
+    notes.append(
+        "  its parts, mean (worst delta's): "
+        + ", ".join(f"{part} {mean([r['parts'][part] for r in repaints]):.2f} ({worst['parts'][part]:.2f})" for part in parts)
+        + f"; the worst delta's script {worst['script']:.1f} of {worst['ms']:.1f} ms"
+    )
+    per_delta = [(after - before) * 1000 / len(repaints) for before, after in zip(cpu_before, cpu_after)]
+    per_floor = [(after - before) * 1000 / len(floors) for before, after in zip(floor_before, cpu_before)]
+    notes.append(
+        f"  web process CPU a delta, the WebDriver round trip included: {per_delta[0]:.1f} ms, its main thread "
+        f"{per_delta[1]:.1f} ms; the floor (the same script and frame, no update) {per_floor[0]:.1f} and "
+        f"{per_floor[1]:.1f} ms CPU, {mean(floors):.1f} ms mean and {max(floors):.1f} ms worst on the page's clock"
+    )
+
+
+def cpu_seconds(stat_path):
+    """User and system CPU seconds from a /proc stat file."""
+    with open(stat_path, encoding="ascii", errors="replace") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def delta_only(program, tool, folder, figures, notes):
+    first10k, deltas10k = make_updates(tool, folder, "10k", 100)
+    session = basic_session(program)
+    try:
+        notes.append(describe("10k", load_first(session, first10k)))
+        delta_figures(session, deltas10k, figures, notes)
+    finally:
+        session.close()
+
+
 def pan_figures(program, tool, folder, figures, notes):
     for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k")):
         pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE)
@@ -965,7 +1085,7 @@ def report(figures, notes):
 
 
 def main():
-    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"], ["pan"]):
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"], ["pan"], ["delta"]):
         sys.exit(__doc__)
     program, tool, folder = sys.argv[1], sys.argv[2], sys.argv[3]
     figures = {}
@@ -975,6 +1095,9 @@ def main():
         sys.exit(1 if report(figures, notes) else 0)
     if sys.argv[4:] == ["pan"]:
         pan_figures(program, tool, folder, figures, notes)
+        sys.exit(1 if report(figures, notes) else 0)
+    if sys.argv[4:] == ["delta"]:
+        delta_only(program, tool, folder, figures, notes)
         sys.exit(1 if report(figures, notes) else 0)
 
     first10k, deltas10k = make_updates(tool, folder, "10k", 100)
@@ -1006,25 +1129,7 @@ def main():
         figures["first update 10k until loaded (ms)"] = loaded["loaded"]
         figures["first update 10k, times its floor"] = loaded["loaded"] / loaded["floor"]
         notes.append(describe("10k", loaded))
-        session.run("window.benchDeltas = arguments[0];", deltas10k)
-        times = session.run_async(APPLY_DELTAS)
-        figures["title delta 10k, mean of 100 (ms)"] = sum(times) / len(times)
-        notes.append(
-            f"10k deltas: {len(times)}, worst {max(times):.1f} ms, "
-            f"mean script {sum(len(d) for d in deltas10k) / len(deltas10k) / 1e3:.1f} KB"
-        )
-
-        repaints10k = []
-        for k in range(20):
-            result = session.run_async(TITLE_DELTA_REPAINT, f"Repainted delta {k}")
-            if "error" in result:
-                sys.exit("title delta on 10k: " + result["error"])
-            repaints10k.append(result["ms"])
-        figures["title delta 10k, update to repainted event, worst of 20 (ms)"] = max(repaints10k)
-        notes.append(
-            f"title delta 10k repainted: mean {sum(repaints10k) / len(repaints10k):.1f} ms, "
-            f"best {min(repaints10k):.1f} ms"
-        )
+        delta_figures(session, deltas10k, figures, notes)
 
         search = session.run_async(SEARCH_DROPDOWN)
         figures["searchable drop-down of 10k labels, open (ms)"] = search["openMs"]

@@ -15,7 +15,8 @@ const page = dom.window as any;
 const doc = dom.window.document;
 const kEmpty = "00000000-0000-0000-0000-000000000000";
 const kDay = 86400;
-const calendar = readJson("calendar", "tests", "fixtures", "shared_calendar", "arithmetic.json").calendars[0].calendar;
+const calendars = readJson("calendar", "tests", "fixtures", "shared_calendar", "arithmetic.json").calendars;
+const calendar = calendars[0].calendar;
 // 1 January 2000 in the default calendar, computed apart from the page: days from 1 January of
 // year 1 (proleptic Gregorian, as Python's date.toordinal counts) times a day's seconds.
 const kJan2000 = (730120 - 1) * kDay;
@@ -804,6 +805,17 @@ describe("wheel", () => {
     assert.equal(view.origin.x, limit, "back at the limit within about half a second");
   });
 
+  test("the limits follow an update that moves the first and the last event, at a day a pixel", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    const before = view.bounceRangeX;
+    app.loadNewData(base64({ eventUpdates: [{ id: "e1", startTS: kJan2000 - 40 * kDay }, { id: "e3", startTS: kJan2000 + 260 * kDay, endTS: kJan2000 + 263 * kDay }] }));
+    mock.timers.tick(16);
+    const after = view.bounceRangeX;
+    assert.equal(after.min - before.min, -40);
+    assert.equal(after.max - before.max, 60);
+  });
+
   test("a gesture that starts near the limit does not bounce there", () => {
     const app = openTimeline();
     const view = app.timelineView;
@@ -1106,6 +1118,65 @@ describe("context bar", () => {
     // Both ways were taken: pans that only moved the layer, and pans that made a new band.
     assert.ok(bands.kept > 20, "pans inside the band: " + bands.kept);
     assert.ok(bands.made > 0, "pans out of the band: " + bands.made);
+  });
+
+  test("an update reads the events behind the dots again only when it can move a dot, and the dots then are those drawn from scratch", () => {
+    // Top-level events in three colours and none, one hidden by the filter, one with a child.
+    const fixture = (): Record<string, any>[] => [
+      event("c1", "One", 0, 2, "1"),
+      event("c2", "Two", 30, 1, "2", { color: "red" }),
+      event("c3", "Three", 200, 3, "3", { childUpdates: [event("c3a", "Three A", 210, 5, "3.1")] }),
+      event("c4", "Four", 400, 10, "4", { color: "green", filterResult: 0 }),
+      event("c5", "Five", -500, 50, "5", { color: "" }),
+    ];
+    const day = (days: number) => kJan2000 + days * kDay;
+    // Another calendar: the bar's labels at the same place read otherwise.
+    const otherCalendar = calendars[1].calendar;
+    const cases: { name: string; update: Record<string, unknown>; rebuilds: boolean; edit?: (dots: Map<string, Dot>) => void }[] = [
+      { name: "a title", update: { eventUpdates: [{ id: "c2", title: "Renamed" }] }, rebuilds: false },
+      { name: "a child's title", update: { eventUpdates: [{ id: "c3", childUpdates: [{ id: "c3a", title: "Renamed" }] }] }, rebuilds: false },
+      { name: "a child's start", update: { eventUpdates: [{ id: "c3", childUpdates: [{ id: "c3a", startTS: day(-900), endTS: day(-800) }] }] }, rebuilds: false },
+      {
+        name: "a start",
+        update: { eventUpdates: [{ id: "c2", startTS: day(330), endTS: day(331) }] },
+        rebuilds: true,
+        edit: (dots) => Object.assign(dots.get("c2")!, { start: day(330), end: day(331) }),
+      },
+      { name: "an end", update: { eventUpdates: [{ id: "c1", endTS: day(150) }] }, rebuilds: true, edit: (dots) => (dots.get("c1")!.end = day(150)) },
+      {
+        name: "a title, then a start in the same update",
+        update: { eventUpdates: [{ id: "c1", title: "Renamed" }, { id: "c5", startTS: day(-1500) }] },
+        rebuilds: true,
+        edit: (dots) => (dots.get("c5")!.start = day(-1500)),
+      },
+      { name: "an event hidden", update: { eventUpdates: [{ id: "c2", filterResult: 0 }] }, rebuilds: true, edit: (dots) => (dots.get("c2")!.filtered = true) },
+      { name: "an event shown", update: { eventUpdates: [{ id: "c4", filterResult: 2 }] }, rebuilds: true, edit: (dots) => (dots.get("c4")!.filtered = false) },
+      { name: "a colour", update: { eventUpdates: [{ id: "c2", color: "green" }] }, rebuilds: true, edit: (dots) => (dots.get("c2")!.color = "green") },
+      {
+        name: "an event added",
+        update: { eventUpdates: [event("c6", "Six", 600, 40, "6", { color: "red" })] },
+        rebuilds: true,
+        edit: (dots) => dots.set("c6", { start: day(600), end: day(640), color: "red", filtered: false }),
+      },
+      { name: "an event removed", update: { eventDeletes: ["c2"] }, rebuilds: true, edit: (dots) => dots.delete("c2") },
+      // No dot moves, but the bar's labels are those of the new calendar.
+      { name: "the calendar", update: { calendar: otherCalendar }, rebuilds: false },
+    ];
+    for (const one of cases) {
+      const app = openTimeline({ eventUpdates: fixture() });
+      const dots = new Map<string, Dot>();
+      for (const record of fixture()) {
+        dots.set(record.id, { start: record.startTS, end: record.endTS, color: record.color, filtered: record.filterResult === 0 });
+      }
+      const view = app.timelineView;
+      checkBar(app, dots, one.name + ", before");
+      const made = view.contextSourceCount;
+      app.loadNewData(base64(one.update));
+      mock.timers.tick(16);
+      one.edit?.(dots);
+      checkBar(app, dots, one.name);
+      assert.equal(view.contextSourceCount - made, one.rebuilds ? 1 : 0, one.name + ": the events read again");
+    }
   });
 
   test("panning with the lens held at the bar's edge moves the dots and makes nothing again", () => {

@@ -4,6 +4,7 @@ import { bandCovers, collectionBand, collectVisibleData } from "../../src/timeli
 import { OVRect } from "../../src/utilities/OVGeometry";
 import { buildViewModel } from "./timelineLayoutSupport";
 import type { FixtureEvent, FixtureLane } from "./timelineLayoutSupport";
+import type { OVDisplayLane } from "../../src/timeline/view/OVTimelineLayout";
 
 describe("the collection band", () => {
   test("is the viewport widened by one viewport on every side, and holds it while panning inside", () => {
@@ -48,6 +49,42 @@ describe("collecting", () => {
       ],
     );
     assert.equal(data.elementCount, 1);
+  });
+
+  test("a node's extent is its box widened to its child area and heightened by it; touching edges meet", () => {
+    // Box 100…150 × 10…30 in a lane whose top is 100, child area 200 wide and 30 high: the extent
+    // is x 100…300, y 110…160 on the page.
+    const node = (visible: boolean) => ({
+      id: "n",
+      visible,
+      startPixel: 100,
+      stopPixel: 150,
+      totalRect: new OVRect(100, 10, 50, 20),
+      childRect: new OVRect(0, 0, 200, 30),
+      markerRect: new OVRect(0, 0, 50, 10),
+      selected: false,
+      showChildNodes: true,
+      showMore: false,
+    });
+    const lane = (visible: boolean) => ({ id: "L", top: 100, height: 200, collapsed: false, nodes: [node(visible)] }) as unknown as OVDisplayLane;
+    const cases: [string, [number, number, number, number], boolean][] = [
+      ["inside the box", [110, 115, 10, 5], true],
+      ["right of the box, over the child area", [200, 115, 10, 5], true],
+      ["touching the child area's right edge", [300, 115, 10, 5], true],
+      ["right of it", [300.5, 115, 10, 5], false],
+      ["touching the left edge", [90, 115, 10, 5], true],
+      ["left of it", [90, 115, 9.5, 5], false],
+      ["below the box, over the child area", [110, 140, 10, 5], true],
+      ["touching the bottom edge", [110, 160, 10, 5], true],
+      ["below it", [110, 160.5, 10, 5], false],
+      ["touching the top edge", [110, 100, 10, 10], true],
+      ["above it", [110, 100, 10, 9.5], false],
+    ];
+    for (const [name, [x, y, w, h], meets] of cases) {
+      const data = collectVisibleData([lane(true)], new OVRect(x, y, w, h));
+      assert.deepEqual(data.lanes[0].nodes.map((n) => n.id), meets ? ["n"] : [], name);
+      assert.deepEqual(collectVisibleData([lane(false)], new OVRect(x, y, w, h)).lanes[0].nodes, [], name + ", hidden");
+    }
   });
 
   test("overlapping markers of a collapsed lane are one marker run; a selected or lone one keeps its element", () => {

@@ -1,7 +1,8 @@
 // The context bar's dots: one per top-level event that the filter keeps, from its start to its
-// end. The events are read once per change of the data into a list sorted by start; a band of the
-// bar is then a slice of that list, so the view makes dots again only when the bar's window leaves
-// the band or the scale changes, and moves the drawn dots while panning.
+// end. The events are read into a list sorted by start, again only when an update added or
+// removed events or changed one's dot; a band of the bar is then a slice of that list, so the view
+// makes dots again only when the bar's window leaves the band or the scale changes, and moves the
+// drawn dots while panning.
 import type { OVEvent } from "../model/OVEvent";
 import { OVFilterResult } from "../../utilities/OVIds";
 import type { OVContextDot } from "./OVViewData";
@@ -21,26 +22,40 @@ export interface OVContextDotSource {
   // the painter stacks the colours in that order wherever the bar is.
   ranks: Int32Array;
   colourCount: number;
+  // Each id's place in the lists, made the first time an update is checked against them.
+  placeOf?: Map<string, number>;
+}
+
+interface OVDotOfEvent {
+  start: number;
+  stop: number;
+  color: string | null;
+}
+
+// The dot a top-level event has, or null for none.
+function dotOf(event: OVEvent): OVDotOfEvent | null {
+  if (event.get("filterResult") === OVFilterResult.NO_MATCH) return null;
+  const start = Number(event.get("startTS"));
+  // A dot without a usable start has no place; the path of its colour would stop at it.
+  if (!Number.isFinite(start)) return null;
+  const end = Number(event.get("endTS") ?? start);
+  const stop = Number.isFinite(end) ? end : start;
+  return { start, stop, color: (event.get("color") as string) || null };
 }
 
 export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource {
   const kept: { id: string; start: number; stop: number; color: string | null; rank: number }[] = [];
   const rankOf = new Map<string, number>();
   for (const event of events) {
-    if (event.get("filterResult") === OVFilterResult.NO_MATCH) continue;
-    const start = Number(event.get("startTS"));
-    // A dot without a usable start has no place; the path of its colour would stop at it.
-    if (!Number.isFinite(start)) continue;
-    const end = Number(event.get("endTS") ?? start);
-    const stop = Number.isFinite(end) ? end : start;
-    const color = (event.get("color") as string) || null;
-    const key = color ?? "";
+    const dot = dotOf(event);
+    if (!dot) continue;
+    const key = dot.color ?? "";
     let rank = rankOf.get(key);
     if (rank === undefined) {
       rank = rankOf.size;
       rankOf.set(key, rank);
     }
-    kept.push({ id: String(event.id), start, stop, color, rank });
+    kept.push({ id: String(event.id), start: dot.start, stop: dot.stop, color: dot.color, rank });
   }
   kept.sort((a, b) => a.start - b.start);
   const n = kept.length;
@@ -64,6 +79,28 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     source.ranks[i] = one.rank;
   });
   return source;
+}
+
+// True when the source still gives these known events the dots they have: a change of title,
+// details or values moves no dot, and reading every event again for it took a large timeline's
+// title edit past a frame. `isTopLevel` tells an event of the timeline's own list from a child.
+export function contextDotSourceHolds(source: OVContextDotSource, changed: Iterable<OVEvent>, isTopLevel: (event: OVEvent) => boolean): boolean {
+  let placeOf = source.placeOf;
+  if (!placeOf) {
+    placeOf = new Map();
+    source.ids.forEach((id, i) => placeOf!.set(id, i));
+    source.placeOf = placeOf;
+  }
+  for (const event of changed) {
+    const place = placeOf.get(String(event.id));
+    const dot = isTopLevel(event) ? dotOf(event) : null;
+    if (place === undefined || !dot) {
+      if (place !== undefined || dot) return false;
+      continue;
+    }
+    if (source.starts[place] !== dot.start || source.stops[place] !== dot.stop || source.colors[place] !== dot.color) return false;
+  }
+  return true;
 }
 
 // The dots of the events that reach into [from, to], in pixels from `from` at `unitScale` per

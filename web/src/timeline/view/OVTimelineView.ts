@@ -8,7 +8,7 @@ import { OVBounds } from "../../utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../utilities/OVIds";
 import { escapeHtml } from "../../utilities/OVUtilities";
 import { animateNumber, type OVAnimation } from "../../frame/OVAnimate";
-import type { OVEvent } from "../model/OVEvent";
+import type { OVEvent, OVEventChanges, OVEventList } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVTimeSpan } from "../model/OVTimeSpan";
 import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
@@ -22,7 +22,7 @@ import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVi
 import { OVRect, OVSize } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand } from "./OVVisibleData";
 import { OVTouchGestures, type OVTouchTarget } from "./OVTouchGestures";
-import { contextDotSource, contextDotsBetween, type OVContextDotSource } from "./OVContextDots";
+import { contextDotSource, contextDotSourceHolds, contextDotsBetween, type OVContextDotSource } from "./OVContextDots";
 
 export enum OVViewMode {
   TIMELINE = 1,
@@ -132,7 +132,9 @@ export class OVTimelineView implements OVTouchTarget {
   physicalScaleFactor = 1;
   rangeX = new OVBounds(-kMaximumRangeTS / 1000000, kMaximumRangeTS / 1000000);
   rangeY = new OVBounds(0, 350);
-  bounceRangeX = new OVBounds(-Infinity, Infinity);
+  // Made from the laid-out nodes when first read after a layout: only a wheel gesture and the
+  // "restrict" behaviour need it, and reading every node on each update slowed a one-event edit.
+  private bounceRange: OVBounds | null = new OVBounds(-Infinity, Infinity);
   minUnitScale = kMinimumUnitScale;
   maxUnitScale = kMaximumUnitScale;
   holdRenderingCount = 1;
@@ -160,8 +162,11 @@ export class OVTimelineView implements OVTouchTarget {
   private contextReturn: OVAnimation | null = null;
   // The dots and labels are made over a band of the bar three windows wide, in pixels from the
   // band's left edge; while the window stays inside it they only move. The events behind the dots
-  // are read again only after the data changed.
+  // are read again only after an update added or removed events or changed the dot of one; the
+  // known events updates changed since are checked against the source at the next drawing.
   private contextSource: OVContextDotSource | null = null;
+  private contextSourceList: unknown = null;
+  private contextChanged = new Set<OVEvent>();
   private contextBand = { from: 0, to: -1, unitScale: 0 };
   private contextDots: OVContextDot[] = [];
   private contextLabelList: { xPosition: number; text: string }[] = [];
@@ -169,6 +174,8 @@ export class OVTimelineView implements OVTouchTarget {
   contextBandOffset = 0;
   // Bands made since the view was built (a new one each time the window leaves the last).
   contextBandCount = 0;
+  // Times the events behind the dots were read since the view was built.
+  contextSourceCount = 0;
 
   // Visible data and its band.
   visibleData: OVVisibleData = emptyData();
@@ -219,6 +226,9 @@ export class OVTimelineView implements OVTouchTarget {
       this.setRenderFlag("selection");
       this.renderIfRequired();
     });
+    timeline?.on?.("nodeLayoutRequired", () => this.eventsUpdated(timeline.lastChanges));
+    // The bar's labels are the calendar's.
+    timeline?.on?.("rangeConversionChanged", () => (this.contextBand.unitScale = 0));
   }
 
   layout(): OVLayoutFace {
@@ -296,7 +306,13 @@ export class OVTimelineView implements OVTouchTarget {
 
   setRenderFlag(flag: RenderFlag): void {
     this.renderFlags.add(flag);
-    if (flag === "data" || flag === "calculate") this.contextSource = null;
+  }
+
+  private eventsUpdated(changes: OVEventChanges | null): void {
+    if (!changes || changes.treeChanged) {
+      this.contextSource = null;
+      this.contextChanged.clear();
+    } else if (this.contextSource) for (const event of changes.updated) this.contextChanged.add(event);
   }
 
   setDataChanged(): void {
@@ -555,8 +571,13 @@ export class OVTimelineView implements OVTouchTarget {
     const from = this.contextLeftTS;
     const to = from + vw * scale;
     const band = this.contextBand;
+    const list = this.timeline?.events ? this.timeline.events() : null;
+    if (this.contextSource && (list !== this.contextSourceList || !this.contextSourceHolds(list))) this.contextSource = null;
+    this.contextChanged.clear();
     if (!this.contextSource) {
-      this.contextSource = contextDotSource(this.timeline?.events ? this.timeline.events().models : []);
+      this.contextSourceCount++;
+      this.contextSource = contextDotSource(list ? list.models : []);
+      this.contextSourceList = list;
       band.to = band.from - 1;
     }
     if (scale !== band.unitScale || from < band.from || to > band.to) {
@@ -566,6 +587,11 @@ export class OVTimelineView implements OVTouchTarget {
       this.contextLabelList = this.makeContextLabels(this.contextBand.from, this.contextBand.to);
     }
     this.contextBandOffset = (this.contextBand.from - from) / scale;
+  }
+
+  private contextSourceHolds(list: OVEventList | null): boolean {
+    if (!this.contextChanged.size || !this.contextSource) return true;
+    return contextDotSourceHolds(this.contextSource, this.contextChanged, (event) => list?.get(event.id) === event);
   }
 
   // The bar's labels between two times, in pixels from the first.
@@ -773,23 +799,33 @@ export class OVTimelineView implements OVTouchTarget {
   updateScrollLimits(): void {
     const lanes = this.layout().displayLanes ?? [];
     if (lanes.length) this.rangeY = new OVBounds(this.layout().verticalRange.min, this.layout().verticalRange.max);
-    const records = this.allRecords();
     const half = this.viewport.width / 2;
-    if (records.length === 0) this.bounceRangeX = new OVBounds(-Infinity, Infinity);
-    else {
-      let first = Infinity;
-      let last = -Infinity;
-      for (const record of records) {
-        first = Math.min(first, record.startPixel);
-        last = Math.max(last, record.startPixel + box(record.markerRect).width);
-      }
-      this.bounceRangeX = new OVBounds(first - half, last - half);
-    }
-    if (this.scrollingBehaviour === "restrict" && Number.isFinite(this.bounceRangeX.min)) {
-      this.rangeX = new OVBounds(this.bounceRangeX.min - half, this.bounceRangeX.max + 3 * half);
+    this.bounceRange = null;
+    const restricted = this.scrollingBehaviour === "restrict" ? this.bounceRangeX : null;
+    if (restricted && Number.isFinite(restricted.min)) {
+      this.rangeX = new OVBounds(restricted.min - half, restricted.max + 3 * half);
     } else if (!this.fixedRangeX) {
       this.rangeX = new OVBounds(-kMaximumRangeTS / this.unitScale, kMaximumRangeTS / this.unitScale);
     }
+  }
+
+  // Where the content starts and ends, less half a viewport: the limits a bounce holds at.
+  get bounceRangeX(): OVBounds {
+    if (this.bounceRange) return this.bounceRange;
+    const half = this.viewport.width / 2;
+    // The nodes are read in place: no list of them, no copies.
+    let first = Infinity;
+    let last = -Infinity;
+    let any = false;
+    for (const lane of this.layout().displayLanes ?? []) {
+      for (const record of lane.nodes ?? []) {
+        any = true;
+        first = Math.min(first, record.startPixel);
+        last = Math.max(last, record.startPixel + record.markerRect.size.width);
+      }
+    }
+    this.bounceRange = any ? new OVBounds(first - half, last - half) : new OVBounds(-Infinity, Infinity);
+    return this.bounceRange;
   }
 
   private allRecords(): OVNodeRecord[] {

@@ -45,10 +45,16 @@ export function bandCovers(band: OVRect, viewport: OVRect): boolean {
   return band.containsRect(viewport);
 }
 
-// A node's whole extent in page pixels: its box widened to its child area and heightened by it.
-function extentOf(node: OVDisplayNode, laneTop: number): OVRect {
+// Whether a node's whole extent in page pixels (its box widened to its child area and heightened
+// by it) overlaps the band, edges included. Every node of a lane in the band is asked on each
+// collection, so nothing is made for the question.
+function extentOverlaps(node: OVDisplayNode, laneTop: number, band: OVRect): boolean {
   const box = node.totalRect;
-  return new OVRect(box.origin.x, box.origin.y + laneTop, Math.max(box.size.width, node.childRect.size.width), box.size.height + node.childRect.size.height);
+  const left = box.origin.x;
+  const top = box.origin.y + laneTop;
+  const right = left + Math.max(box.size.width, node.childRect.size.width);
+  const bottom = top + (box.size.height + node.childRect.size.height);
+  return left <= band.right() && band.left() <= right && top <= band.bottom() && band.top() <= bottom;
 }
 
 function hexagon(n: number, r: number): string {
@@ -79,7 +85,7 @@ export function collectVisibleData(lanes: OVDisplayLane[], band: OVRect, isExpor
     const inBand: OVDisplayNode[] = [];
     const points: OVDisplayNode[] = [];
     for (const node of lane.nodes) {
-      if (!node.visible || !extentOf(node, lane.top).overlaps(band)) continue;
+      if (!node.visible || !extentOverlaps(node, lane.top, band)) continue;
       const drawn = isExport ? node : optimisedLongMarker(node, band);
       // A collapsed lane shows markers only, so any of its markers may join a run. A selected or
       // open node keeps its own element, so it can be seen and handled.
