@@ -4,7 +4,11 @@
 // UnchangedTemplate (100k): the view model sent back as it came (its sort orders already
 // renumbered once) is applied, with the flush that pushes the refreshed events. Goal: under 50 ms.
 // PropertyTypeChange (100k): the property with the most values becomes a yes/no property, which
-// converts every one of them; undone outside the timing. Goal: under 1 s.
+// converts every one of them; undone outside the timing. Goal: under 1 s. Each apply's CPU time
+// is taken on its own ("cpu median ms", "cpu min ms"), so one run of the program gives a figure
+// steadier than the mean on a loaded machine. The label is a hash of the update the page
+// receives, from one more apply outside the timing: two builds that differ in it send different
+// bytes.
 // ViewModelJson: GetTemplateViewModelJson of the largest standard template file. Goal: under 1 ms.
 //
 // Measured (release build, shared eight-core machine at load 11 to 20): UnchangedTemplate
@@ -26,14 +30,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -75,10 +84,35 @@ void InstallPlatform()
     });
 }
 
-std::unique_ptr<SinkDocument> LargeDocument(benchmark::State& state)
+// Also hashes the updates it is sent while asked to (FNV-1a, 64 bits).
+class HashingDocument : public SinkDocument {
+public:
+    void SendUpdates(const std::string& updates) override
+    {
+        SinkDocument::SendUpdates(updates);
+        if (!hashing)
+            return;
+        for (const char c : updates) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3u;
+        }
+    }
+
+    bool hashing = false;
+    uint64_t hash = 0xcbf29ce484222325u;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::unique_ptr<HashingDocument> LargeDocument(benchmark::State& state)
 {
     InstallPlatform();
-    auto document = std::make_unique<SinkDocument>();
+    auto document = std::make_unique<HashingDocument>();
     if (!document->Adopt(bench::Generate(bench::kWorkloads[1]))) {
         state.SkipWithError("workload not generated");
         return nullptr;
@@ -94,7 +128,7 @@ std::string PageText(SinkDocument& document)
 
 void BM_UnchangedTemplate(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = LargeDocument(state);
+    std::unique_ptr<HashingDocument> document = LargeDocument(state);
     if (!document)
         return;
     // The first apply renumbers the sort orders; after it the text changes nothing.
@@ -109,7 +143,7 @@ BENCHMARK(BM_UnchangedTemplate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PropertyTypeChange(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = LargeDocument(state);
+    std::unique_ptr<HashingDocument> document = LargeDocument(state);
     if (!document)
         return;
     OVTimeline& timeline = *document->GetTimeline();
@@ -135,19 +169,34 @@ void BM_PropertyTypeChange(benchmark::State& state)
     }
     const std::string text = CompactJsonWriter().Write(edited);
     size_t pushed = 0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const size_t before = document->bytes;
+        const double start = ProcessCpuSeconds();
         document->UpdateTemplate(text);
+        const double end = ProcessCpuSeconds();
         state.PauseTiming();
+        cpu.push_back(end - start);
         pushed = document->bytes - before;
         document->Undo();
         document->FlushEventGroup();
         state.ResumeTiming();
     }
+    document->hashing = true;
+    document->UpdateTemplate(text);
+    document->hashing = false;
+    document->Undo();
+    document->FlushEventGroup();
+    std::sort(cpu.begin(), cpu.end());
+    char label[64];
+    std::snprintf(label, sizeof label, "update fnv %016" PRIx64, document->hash);
+    state.SetLabel(label);
     state.counters["values"] = static_cast<double>(most);
     state.counters["pushed MB"] = static_cast<double>(pushed) / 1e6;
+    state.counters["cpu median ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1e3;
+    state.counters["cpu min ms"] = cpu.empty() ? 0 : cpu.front() * 1e3;
 }
-BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_ViewModelJson(benchmark::State& state)
 {
