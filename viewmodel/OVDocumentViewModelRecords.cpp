@@ -82,6 +82,9 @@ void FillDates(OVEventUpdates& record, const OVEvent& event, const OVRangeProper
 // Entries are added or overwritten, never removed: the page merges them into what it holds.
 void FillValues(OVEventUpdates& record, const OVEvent& event)
 {
+    if (record.valueUpdates.empty()) {
+        record.valueUpdates.reserve(event.GetValues().size());
+    }
     for (const auto& [propertyId, value] : event.GetValues()) {
         if (const OVProperty* property = value->GetProperty()) {
             record.valueUpdates[property->GetName()] = property->DisplayText(value->GetValue());
