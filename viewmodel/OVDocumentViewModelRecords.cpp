@@ -298,13 +298,14 @@ void OVDocumentViewModel::RefreshEventDates(OVEvent* event)
     needsRenumber = true;
 }
 
-void OVDocumentViewModel::RefreshEventValues(OVEvent* event)
+OVEventUpdates& OVDocumentViewModel::RefreshEventValues(OVEvent* event)
 {
     OVEventUpdates& record = GetEventRecord(event);
     FillValues(record, *event);
     if (!event->GetValues().empty()) {
         record.valueUpdatesDirty = true;
     }
+    return record;
 }
 
 void OVDocumentViewModel::RefreshEventLinks(OVEvent* event)
@@ -356,7 +357,12 @@ void OVDocumentViewModel::RefreshEventChildren(OVEvent* event)
 
 void OVDocumentViewModel::RefreshEventDependencies(OVEvent* event)
 {
-    FillDependencies(GetEventRecord(event), *event, rangeProperty);
+    RefreshEventDependencies(event, GetEventRecord(event));
+}
+
+void OVDocumentViewModel::RefreshEventDependencies(OVEvent* event, OVEventUpdates& record)
+{
+    FillDependencies(record, *event, rangeProperty);
     needsRenumber = true;
 }
 
