@@ -8,7 +8,8 @@
 // is taken on its own ("cpu median ms", "cpu min ms"), so one run of the program gives a figure
 // steadier than the mean on a loaded machine. The label is a hash of the update the page
 // receives, from one more apply outside the timing: two builds that differ in it send different
-// bytes.
+// bytes. "allocations" and "frees" are the heap blocks one apply takes and gives back, a figure
+// the machine's load does not move.
 // ViewModelJson: GetTemplateViewModelJson of the largest standard template file. Goal: under 1 ms.
 //
 // Measured (release build, shared eight-core machine at load 11 to 20): UnchangedTemplate
@@ -46,6 +47,7 @@
 
 #include <json/value.h>
 
+#include "bench/HeapCounter.h"
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
@@ -169,13 +171,19 @@ void BM_PropertyTypeChange(benchmark::State& state)
     }
     const std::string text = CompactJsonWriter().Write(edited);
     size_t pushed = 0;
+    size_t allocations = 0;
+    size_t frees = 0;
     std::vector<double> cpu;
     for (auto _ : state) {
         const size_t before = document->bytes;
+        const size_t allocationsBefore = gAllocations;
+        const size_t freesBefore = gFrees;
         const double start = ProcessCpuSeconds();
         document->UpdateTemplate(text);
         const double end = ProcessCpuSeconds();
         state.PauseTiming();
+        allocations = gAllocations - allocationsBefore;
+        frees = gFrees - freesBefore;
         cpu.push_back(end - start);
         pushed = document->bytes - before;
         document->Undo();
@@ -193,6 +201,8 @@ void BM_PropertyTypeChange(benchmark::State& state)
     state.SetLabel(label);
     state.counters["values"] = static_cast<double>(most);
     state.counters["pushed MB"] = static_cast<double>(pushed) / 1e6;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["frees"] = static_cast<double>(frees);
     state.counters["cpu median ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1e3;
     state.counters["cpu min ms"] = cpu.empty() ? 0 : cpu.front() * 1e3;
 }
