@@ -25,7 +25,13 @@
 // property list for all value reactions: five runs in turn with the code before, load 22 to 25,
 // 1.04 to 1.77 s CPU against 1.08 to 1.89 s, within this machine's noise. A profile still puts
 // about half in the conversion (a third of it finding and allocating each event's record and
-// its value entry), a third in writing and freeing the records.
+// its value entry), a third in writing and freeing the records. Later still, value entries in
+// one sorted array per record and one record lookup per changed value: 1,022,800 heap blocks
+// taken and given back per apply become 622,802 (the update's hash unchanged); CPU time, eight
+// runs in turn with the code before at load 19 to 26, medians 0.98 to 1.46 s against 1.01 to
+// 1.63 s (least 0.79 to 1.17 s against 0.83 to 1.34 s), again within the noise. The profile:
+// converting 47% (filling the records 21%), writing and encoding 24%, freeing the records 8%,
+// faded states 7%, recolouring 7%, freeing the redo step of the apply before 5%.
 // "pushed MB" is the base64 update the page receives. The heap has the program's settings
 // (bench/ProgramHeap.h).
 
