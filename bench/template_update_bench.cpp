@@ -4,7 +4,12 @@
 // UnchangedTemplate (100k): the view model sent back as it came (its sort orders already
 // renumbered once) is applied, with the flush that pushes the refreshed events. Goal: under 50 ms.
 // PropertyTypeChange (100k): the property with the most values becomes a yes/no property, which
-// converts every one of them; undone outside the timing. Goal: under 1 s.
+// converts every one of them; undone outside the timing. Goal: under 1 s. Each apply's CPU time
+// is taken on its own ("cpu median ms", "cpu min ms"), so one run of the program gives a figure
+// steadier than the mean on a loaded machine. The label is a hash of the update the page
+// receives, from one more apply outside the timing: two builds that differ in it send different
+// bytes. "allocations" and "frees" are the heap blocks one apply takes and gives back, a figure
+// the machine's load does not move.
 // ViewModelJson: GetTemplateViewModelJson of the largest standard template file. Goal: under 1 ms.
 //
 // Measured (release build, shared eight-core machine at load 11 to 20): UnchangedTemplate
@@ -20,23 +25,35 @@
 // property list for all value reactions: five runs in turn with the code before, load 22 to 25,
 // 1.04 to 1.77 s CPU against 1.08 to 1.89 s, within this machine's noise. A profile still puts
 // about half in the conversion (a third of it finding and allocating each event's record and
-// its value entry), a third in writing and freeing the records.
+// its value entry), a third in writing and freeing the records. Later still, value entries in
+// one sorted array per record and one record lookup per changed value: 1,022,800 heap blocks
+// taken and given back per apply become 622,802 (the update's hash unchanged); CPU time, eight
+// runs in turn with the code before at load 19 to 26, medians 0.98 to 1.46 s against 1.01 to
+// 1.63 s (least 0.79 to 1.17 s against 0.83 to 1.34 s), again within the noise. The profile:
+// converting 47% (filling the records 21%), writing and encoding 24%, freeing the records 8%,
+// faded states 7%, recolouring 7%, freeing the redo step of the apply before 5%.
 // "pushed MB" is the base64 update the page receives. The heap has the program's settings
 // (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
+#include "bench/HeapCounter.h"
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
@@ -75,10 +92,35 @@ void InstallPlatform()
     });
 }
 
-std::unique_ptr<SinkDocument> LargeDocument(benchmark::State& state)
+// Also hashes the updates it is sent while asked to (FNV-1a, 64 bits).
+class HashingDocument : public SinkDocument {
+public:
+    void SendUpdates(const std::string& updates) override
+    {
+        SinkDocument::SendUpdates(updates);
+        if (!hashing)
+            return;
+        for (const char c : updates) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3u;
+        }
+    }
+
+    bool hashing = false;
+    uint64_t hash = 0xcbf29ce484222325u;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::unique_ptr<HashingDocument> LargeDocument(benchmark::State& state)
 {
     InstallPlatform();
-    auto document = std::make_unique<SinkDocument>();
+    auto document = std::make_unique<HashingDocument>();
     if (!document->Adopt(bench::Generate(bench::kWorkloads[1]))) {
         state.SkipWithError("workload not generated");
         return nullptr;
@@ -94,7 +136,7 @@ std::string PageText(SinkDocument& document)
 
 void BM_UnchangedTemplate(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = LargeDocument(state);
+    std::unique_ptr<HashingDocument> document = LargeDocument(state);
     if (!document)
         return;
     // The first apply renumbers the sort orders; after it the text changes nothing.
@@ -109,7 +151,7 @@ BENCHMARK(BM_UnchangedTemplate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PropertyTypeChange(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = LargeDocument(state);
+    std::unique_ptr<HashingDocument> document = LargeDocument(state);
     if (!document)
         return;
     OVTimeline& timeline = *document->GetTimeline();
@@ -135,19 +177,42 @@ void BM_PropertyTypeChange(benchmark::State& state)
     }
     const std::string text = CompactJsonWriter().Write(edited);
     size_t pushed = 0;
+    size_t allocations = 0;
+    size_t frees = 0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const size_t before = document->bytes;
+        const size_t allocationsBefore = gAllocations;
+        const size_t freesBefore = gFrees;
+        const double start = ProcessCpuSeconds();
         document->UpdateTemplate(text);
+        const double end = ProcessCpuSeconds();
         state.PauseTiming();
+        allocations = gAllocations - allocationsBefore;
+        frees = gFrees - freesBefore;
+        cpu.push_back(end - start);
         pushed = document->bytes - before;
         document->Undo();
         document->FlushEventGroup();
         state.ResumeTiming();
     }
+    document->hashing = true;
+    document->UpdateTemplate(text);
+    document->hashing = false;
+    document->Undo();
+    document->FlushEventGroup();
+    std::sort(cpu.begin(), cpu.end());
+    char label[64];
+    std::snprintf(label, sizeof label, "update fnv %016" PRIx64, document->hash);
+    state.SetLabel(label);
     state.counters["values"] = static_cast<double>(most);
     state.counters["pushed MB"] = static_cast<double>(pushed) / 1e6;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["frees"] = static_cast<double>(frees);
+    state.counters["cpu median ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1e3;
+    state.counters["cpu min ms"] = cpu.empty() ? 0 : cpu.front() * 1e3;
 }
-BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_ViewModelJson(benchmark::State& state)
 {

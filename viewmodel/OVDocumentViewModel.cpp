@@ -128,6 +128,9 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
     // Every change asks for renumbering below; one that cannot move a display id leaves the
     // request as it was, so a large timeline is not renumbered for a colour or a tag.
     const bool renumberBefore = needsRenumber;
+    // The record a case below found, for the common steps: a change that reaches every event
+    // (a property's type) would otherwise look each record up twice.
+    OVEventUpdates* found = nullptr;
     switch (kind) {
         case OVEvent_Auto::kTitle: {
             OVEventUpdates& record = GetEventRecord(event);
@@ -191,7 +194,7 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             renumbering.NoteChildrenChanged(*event);
             break;
         case OVEvent_Auto::kValues:
-            RefreshEventValues(event);
+            found = &RefreshEventValues(event);
             break;
         case OVEvent_Auto::kRangeValues:
             renumbering.NoteKeyChanged(*event);
@@ -221,7 +224,7 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
     // The common steps. With filtering on, the ancestors are handled as a change of their tags,
     // so filter results are recomputed up the whole chain; walked in a loop, as deep as it goes.
     const bool refilter = filterIsActive && currentFilter;
-    RefreshEventDependencies(event);
+    RefreshEventDependencies(event, found ? *found : GetEventRecord(event));
     if (refilter) {
         OVEventUpdates& record = GetEventRecord(event);
         record.filterResult = currentFilter->MatchEvent(*event);

@@ -103,13 +103,16 @@ public:
     void FillEventRecord(OVEvent* event);
     void FillEventSubtree(OVEvent* event);
     void RefreshEventDates(OVEvent* event);
-    void RefreshEventValues(OVEvent* event);
+    // Returns the event's record.
+    OVEventUpdates& RefreshEventValues(OVEvent* event);
     void RefreshEventLinks(OVEvent* event);
     void RefreshEventAttachments(OVEvent* event);
     void RefreshEventImage(OVEvent* event);
     void RefreshEventRelationships(OVEvent* event);
     void RefreshEventChildren(OVEvent* event);
     void RefreshEventDependencies(OVEvent* event);
+    // The same with the event's record already found.
+    void RefreshEventDependencies(OVEvent* event, OVEventUpdates& record);
     void RefilterAllEvents();
     void RefreshAllEventColors();
     void RefreshAllEventRelationships();

@@ -82,6 +82,9 @@ void FillDates(OVEventUpdates& record, const OVEvent& event, const OVRangeProper
 // Entries are added or overwritten, never removed: the page merges them into what it holds.
 void FillValues(OVEventUpdates& record, const OVEvent& event)
 {
+    if (record.valueUpdates.empty()) {
+        record.valueUpdates.reserve(event.GetValues().size());
+    }
     for (const auto& [propertyId, value] : event.GetValues()) {
         if (const OVProperty* property = value->GetProperty()) {
             record.valueUpdates[property->GetName()] = property->DisplayText(value->GetValue());
@@ -295,13 +298,14 @@ void OVDocumentViewModel::RefreshEventDates(OVEvent* event)
     needsRenumber = true;
 }
 
-void OVDocumentViewModel::RefreshEventValues(OVEvent* event)
+OVEventUpdates& OVDocumentViewModel::RefreshEventValues(OVEvent* event)
 {
     OVEventUpdates& record = GetEventRecord(event);
     FillValues(record, *event);
     if (!event->GetValues().empty()) {
         record.valueUpdatesDirty = true;
     }
+    return record;
 }
 
 void OVDocumentViewModel::RefreshEventLinks(OVEvent* event)
@@ -353,7 +357,12 @@ void OVDocumentViewModel::RefreshEventChildren(OVEvent* event)
 
 void OVDocumentViewModel::RefreshEventDependencies(OVEvent* event)
 {
-    FillDependencies(GetEventRecord(event), *event, rangeProperty);
+    RefreshEventDependencies(event, GetEventRecord(event));
+}
+
+void OVDocumentViewModel::RefreshEventDependencies(OVEvent* event, OVEventUpdates& record)
+{
+    FillDependencies(record, *event, rangeProperty);
     needsRenumber = true;
 }
 

@@ -105,6 +105,38 @@ OVEventUpdates::~OVEventUpdates()
     }
 }
 
+OVValueUpdates::OVValueUpdates(std::initializer_list<Entry> list)
+{
+    *this = list;
+}
+
+OVValueUpdates& OVValueUpdates::operator=(std::initializer_list<Entry> list)
+{
+    entries.clear();
+    for (const Entry& entry : list) {
+        const auto at = std::lower_bound(entries.begin(), entries.end(), entry.first,
+                                         [](const Entry& held, const std::string& name) { return held.first < name; });
+        if (at == entries.end() || at->first != entry.first) {
+            entries.insert(at, entry);
+        }
+    }
+    return *this;
+}
+
+std::string& OVValueUpdates::operator[](const std::string& name)
+{
+    // Names usually come in the order they are kept, so the end is looked at first.
+    if (entries.empty() || entries.back().first < name) {
+        return entries.emplace_back(name, std::string()).second;
+    }
+    const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [](const Entry& held, const std::string& wanted) { return held.first < wanted; });
+    if (at != entries.end() && at->first == name) {
+        return at->second;
+    }
+    return entries.emplace(at, name, std::string())->second;
+}
+
 void OVEventUpdates::MarkAllDirty()
 {
     titleDirty = displayIdDirty = startTSDirty = endTSDirty = maxScaleDirty = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -66,6 +67,32 @@ public:
     std::string uniqueId;
 };
 
+// An event record's "valueUpdates": property name to shown text, in the names' byte order as
+// a map keeps them, held in one array. A record holds a handful, and a node of its own for each
+// cost two allocations and two frees per value on a timeline whose every event is refreshed.
+class OVValueUpdates {
+public:
+    using Entry = std::pair<std::string, std::string>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    OVValueUpdates() = default;
+    // As a map is made from a list: the first of two equal names holds.
+    OVValueUpdates(std::initializer_list<Entry> list);
+    OVValueUpdates& operator=(std::initializer_list<Entry> list);
+
+    // The text under `name`, added empty in its place when absent.
+    std::string& operator[](const std::string& name);
+    const_iterator begin() const { return entries.begin(); }
+    const_iterator end() const { return entries.end(); }
+    size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    void reserve(size_t count) { entries.reserve(count); }
+    void clear() { entries.clear(); }
+
+private:
+    std::vector<Entry> entries;
+};
+
 // The changed fields of one event; changed children nest under it.
 class OVEventUpdates {
 public:
@@ -92,7 +119,7 @@ public:
     double maxScale = 0.0;
     std::string dateString;
     std::string durationString;
-    std::map<std::string, std::string> valueUpdates;
+    OVValueUpdates valueUpdates;
     std::string color;
     int32_t priority = 0;
     int32_t filterResult = 0;

@@ -19,9 +19,11 @@
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVFilter.h"
+#include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeValue.h"
+#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 #include "viewmodel/tests/RecordsSupport.h"
@@ -446,6 +448,39 @@ TEST(OVDocumentViewModelRecords, DependenciesRefreshedTwiceListEachSuccessorOnce
     EXPECT_TRUE((*fromEnd)["dependencies"][EventId(2).ToString()].asBool());
     EXPECT_FALSE((*fromStart)["dependencies"][EventId(2).ToString()].asBool());
     EXPECT_EQ((*fromEnd)["successors"].size(), 0u);
+}
+
+// A changed value sends the event's values and its links together, in the event's own record,
+// also for an event nested two levels down.
+TEST(OVDocumentViewModelRecords, AChangedValueSendsTheEventsLinksInItsOwnRecord)
+{
+    Harness harness;
+    ASSERT_TRUE(harness.viewModel);
+    const Guid date = harness.Date()->GetId();
+    harness.Group([&] { harness.timeline->AddDependency(EventId(5), date, EventId(1), "", true); });
+    harness.Take();
+    const OVProperty* complete = harness.timeline->GetMetaTemplate()->GetPropertyByName("Complete");
+    ASSERT_TRUE(complete);
+    for (int n : {1, 5}) {
+        SCOPED_TRACE(n);
+        harness.Group([&] { harness.timeline->SetEventValueFromText(EventId(n), complete->GetId(), "Yes"); });
+        const Json::Value update = harness.Take();
+        const Json::Value* record = FindEvent(update, EventId(n));
+        ASSERT_TRUE(record);
+        EXPECT_EQ((*record)["valueUpdates"]["Complete"].asString(), "Yes");
+        ASSERT_TRUE(record->isMember("dependencies") && record->isMember("successors"));
+        if (n == 5) {
+            EXPECT_EQ((*record)["dependencies"].getMemberNames(), std::vector<std::string>{EventId(1).ToString()});
+            EXPECT_EQ((*record)["successors"].size(), 0u);
+        } else {
+            EXPECT_EQ((*record)["dependencies"].size(), 0u);
+            EXPECT_EQ(Ids((*record)["successors"]), std::vector<Guid>{EventId(5)});
+        }
+        // Its parent's record only carries it.
+        if (const Json::Value* parent = FindEvent(update, EventId(4))) {
+            EXPECT_FALSE(parent->isMember("dependencies"));
+        }
+    }
 }
 
 TEST(OVDocumentViewModelRecords, FilterResultsOfAllEventsMatchTheFilterEventByEvent)

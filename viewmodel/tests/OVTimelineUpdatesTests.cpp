@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,6 +376,58 @@ TEST(OVTimelineUpdates, DeeplyNestedRecords)
     EXPECT_EQ(levels, static_cast<size_t>(kDepth - 1));
     EXPECT_NE(text.find("\"id\":\"" + kTextB + "\",\"title\":\"deepest\"}]"), std::string::npos);
     EXPECT_EQ(text.back(), '\n');
+}
+
+// A record's value entries are kept in one sorted array: after any run of assignments they must
+// read as a map of the same assignments reads (names in byte order, the last text of a name
+// kept, an initializer list keeping the first of two equal names), and write the key order
+// the JSON library's own object gives.
+TEST(OVTimelineUpdates, ValueEntriesReadAsAMapOfTheSameAssignments)
+{
+    using Assignments = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        Assignments assignments;
+    };
+    const std::vector<Case> cases = {
+        {"in order", {{"Complete", "Yes"}, {"Summary", "No"}, {"Tension", "12"}}},
+        {"reversed", {{"Tension", "12"}, {"Summary", "No"}, {"Complete", "Yes"}}},
+        {"overwritten", {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"a", "4"}, {"c", "5"}, {"b", "6"}}},
+        {"prefixes and the empty name", {{"ab", "1"}, {"a", "2"}, {"", "3"}, {"abc", "4"}, {"a", "5"}}},
+        // Bytes above 0x7F come after every ASCII byte; "Z" before "a".
+        {"bytes above 0x7F", {{"\xc3\xa9t\xc3\xa9", "1"}, {"zeta", "2"}, {"Z", "3"}, {"a", "4"}, {"\x7f", "5"}}},
+        {"a long text", {{"Notes", std::string(100, 'n')}, {"Cost", "3.5"}, {"Notes", "short"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVEventUpdates record;
+        record.id = kA;
+        record.valueUpdatesDirty = true;
+        std::map<std::string, std::string> expected;
+        for (const auto& [name, text] : c.assignments) {
+            record.valueUpdates[name] = text;
+            expected[name] = text;
+        }
+        const Assignments held(record.valueUpdates.begin(), record.valueUpdates.end());
+        EXPECT_EQ(held, Assignments(expected.begin(), expected.end()));
+        EXPECT_EQ(record.valueUpdates.size(), expected.size());
+        // WriteRecord holds the text writer to the JSON library's object, whose keys are in its
+        // own byte order.
+        const std::string text = WriteRecord(record);
+        Json::Value values(Json::objectValue);
+        for (const auto& [name, value] : expected) {
+            values[name] = value;
+        }
+        std::string object = Write(values);
+        object.pop_back();
+        EXPECT_NE(text.find("\"valueUpdates\":" + object + "}"), std::string::npos) << text;
+    }
+
+    OVValueUpdates listed = {{"b", "first"}, {"a", "x"}, {"b", "second"}};
+    const std::map<std::string, std::string> mapped = {{"b", "first"}, {"a", "x"}, {"b", "second"}};
+    EXPECT_EQ(Assignments(listed.begin(), listed.end()), Assignments(mapped.begin(), mapped.end()));
+    listed = {{"c", "1"}};
+    EXPECT_EQ(Assignments(listed.begin(), listed.end()), (Assignments{{"c", "1"}}));
 }
 
 TEST(CompactJsonWriter, Scalars)
