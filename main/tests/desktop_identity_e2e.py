@@ -18,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
-from program_session import ProgramSession, wait_until  # noqa: E402
+from program_session import ProgramSession, wait_until, x_window_tree  # noqa: E402
 
 PROGRAM = None
 
@@ -52,7 +52,7 @@ FONT_ROWS = [
 
 def x_windows_of(pid):
     """The X windows whose _NET_WM_PID is the program's: (id, WM_CLASS text, _NET_WM_ICON text)."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    tree = x_window_tree()
     found = []
     for window in re.findall(r"^\s*(0x[0-9a-f]+) ", tree, re.MULTILINE):
         props = subprocess.run(

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from selenium.webdriver.common.by import By  # noqa: E402
 
-from program_session import ProgramSession, wait_until  # noqa: E402
+from program_session import ProgramSession, wait_until, x_window_tree  # noqa: E402
 
 PROGRAM = None
 
@@ -44,7 +44,7 @@ return recent && recent.children.length ? recent.children.map((o) => [o.id, o.te
 def window_titles(pid):
     """The titles (_NET_WM_NAME) of the program's document windows (GDK's hidden leader window,
     titled with the program's name, left out)."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    tree = x_window_tree()
     titles = []
     for window in re.findall(r"^\s*(0x[0-9a-f]+) ", tree, re.MULTILINE):
         props = subprocess.run(

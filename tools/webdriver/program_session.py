@@ -59,6 +59,17 @@ def program_environment(run_dir):
     return env
 
 
+def x_window_tree():
+    """`xwininfo -root -tree`'s listing. A window that closes while xwininfo walks the tree makes
+    it fail (BadWindow); a walk a moment later sees the tree without that window."""
+    for _ in range(50):
+        run = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
+        if run.returncode == 0:
+            return run.stdout
+        time.sleep(0.1)
+    run.check_returncode()
+
+
 def wait_until(condition, limit, what):
     """Polls `condition` until it gives a true value, which is returned; fails after `limit`
     seconds with `what`."""
