@@ -44,6 +44,15 @@ function hexagon(n: number, r: number): string {
 }
 
 const kNoSize = Object.freeze(new OVSize(0, 0)) as OVSize;
+
+// The child area of a node without one, 10 left of the node. The layout replaces it rather than
+// change it (it is frozen).
+export const kNoChildRect: OVRect = (() => {
+  const rect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+  Object.freeze(rect.origin);
+  Object.freeze(rect.size);
+  return Object.freeze(rect);
+})();
 const kNoPoints: string[] = Object.freeze([]) as unknown as string[];
 
 // Most markers share a handful of widths (every point is the smallest): their polygons are made
@@ -115,7 +124,8 @@ export class OVEventNode {
   totalRect = new OVRect(0, 0, 0, 0);
   smallTotalRect = new OVRect(0, 0, 0, 0);
   childNodes: OVEventNodeList = new OVEventNodeList();
-  childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+  // The open children's area; most nodes have none and share the one empty area.
+  childRect: OVRect = kNoChildRect;
   // Set by the relationship view's layout; most nodes never show there.
   private ownRelationshipRect: OVRect | null = null;
   // The layout's record of this node, kept from one layout to the next.
