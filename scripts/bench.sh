@@ -2,7 +2,8 @@
 # Builds the benchmarks in release mode and runs them (all, or those named).
 # "page" runs the page timings instead: the program under Xvfb, driven through WebKitWebDriver
 # (tools/webdriver/page_bench.py; generated timelines are kept in build/release/page-bench; "page pan"
-# times the panning alone, "page binder" the sync panel alone, "page delta" the deltas on 10,000 events alone).
+# times the panning alone, "page binder" the sync panel alone, "page delta" the deltas on 10,000
+# events alone, "page first" the 10k and 100k first updates alone).
 # "export" runs the export and print timings of the whole 10,000-event timeline through the
 # program's export browser the same way (tools/webdriver/export_bench.py, files kept in
 # build/release/export-bench).

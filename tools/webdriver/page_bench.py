@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Page timings read through WebDriver, with the page's own clock (performance.now()):
 
-    page_bench.py <program> <timeline-tool> <work folder> [binder | pan | delta]
+    page_bench.py <program> <timeline-tool> <work folder> [binder | pan | delta | first]
 
 ("binder" runs the sync panel's figures alone, "pan" times the panning alone, "delta" the deltas
-on the 10,000 events alone.)
+on the 10,000 events alone, "first" the two first updates alone.)
 
 - a title edit from the bridge call until the page model shows it (on a "Basic" timeline);
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
@@ -1070,6 +1070,37 @@ def pan_figures(program, tool, folder, figures, notes):
             )
 
 
+def first_100k_figures(program, first100k, figures, notes):
+    """The 100k first update in a fresh page, with the web process's memory once it settled."""
+    session = basic_session(program)
+    try:
+        loaded = load_first(session, first100k, settled_memory)
+        rss, hwm, pid, at_once, waited = loaded["after"]
+        figures["first update 100k until loaded (ms)"] = loaded["loaded"]
+        figures["first update 100k, times its floor"] = loaded["loaded"] / loaded["floor"]
+        figures["web process resident after the 100k update (MB)"] = rss
+        notes.append(describe("100k", loaded) + f"; {loaded['wall']:.0f} s with the transfer")
+        notes.append(
+            f"web process {pid} after the 100k update: resident {rss:.0f} MB after {waited:.0f} s "
+            f"({at_once:.0f} MB at once), high-water {hwm:.0f} MB, {rss * 1024 / loaded['events']:.1f} KB an event"
+        )
+    finally:
+        session.close()
+
+
+def first_update_figures(program, first10k, first100k, figures, notes):
+    """The two first updates alone, each in a fresh page."""
+    session = basic_session(program)
+    try:
+        loaded = load_first(session, first10k)
+        figures["first update 10k until loaded (ms)"] = loaded["loaded"]
+        figures["first update 10k, times its floor"] = loaded["loaded"] / loaded["floor"]
+        notes.append(describe("10k", loaded))
+    finally:
+        session.close()
+    first_100k_figures(program, first100k, figures, notes)
+
+
 def report(figures, notes):
     over = 0
     for name, value in figures.items():
@@ -1085,7 +1116,7 @@ def report(figures, notes):
 
 
 def main():
-    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"], ["pan"], ["delta"]):
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["binder"], ["pan"], ["delta"], ["first"]):
         sys.exit(__doc__)
     program, tool, folder = sys.argv[1], sys.argv[2], sys.argv[3]
     figures = {}
@@ -1102,6 +1133,9 @@ def main():
 
     first10k, deltas10k = make_updates(tool, folder, "10k", 100)
     first100k, _ = make_updates(tool, folder, "100k", 0)
+    if sys.argv[4:] == ["first"]:
+        first_update_figures(program, first10k, first100k, figures, notes)
+        sys.exit(1 if report(figures, notes) else 0)
 
     session = basic_session(program)
     try:
@@ -1157,20 +1191,7 @@ def main():
     finally:
         session.close()
 
-    session = basic_session(program)
-    try:
-        loaded = load_first(session, first100k, settled_memory)
-        rss, hwm, pid, at_once, waited = loaded["after"]
-        figures["first update 100k until loaded (ms)"] = loaded["loaded"]
-        figures["first update 100k, times its floor"] = loaded["loaded"] / loaded["floor"]
-        figures["web process resident after the 100k update (MB)"] = rss
-        notes.append(describe("100k", loaded) + f"; {loaded['wall']:.0f} s with the transfer")
-        notes.append(
-            f"web process {pid} after the 100k update: resident {rss:.0f} MB after {waited:.0f} s "
-            f"({at_once:.0f} MB at once), high-water {hwm:.0f} MB, {rss * 1024 / loaded['events']:.1f} KB an event"
-        )
-    finally:
-        session.close()
+    first_100k_figures(program, first100k, figures, notes)
 
     pan_figures(program, tool, folder, figures, notes)
 

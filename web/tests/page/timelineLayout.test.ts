@@ -9,6 +9,8 @@ import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVTimelineViewModel } from "../../src/timeline/view/OVTimelineViewModel";
 import { buildViewModel, tops } from "./timelineLayoutSupport";
 import type { Fixture, FixtureEvent } from "./timelineLayoutSupport";
+import { kSnapshotCases, layoutSnapshot, snapshotViewModel } from "./layoutSnapshot";
+import { readJson } from "./calendarSupport";
 
 const person = [{ id: "P1", name: "Ann" }];
 
@@ -282,6 +284,22 @@ function overlapsIn(viewModel: ReturnType<typeof buildViewModel>["viewModel"]): 
   }
   return found;
 }
+
+describe("recorded layouts", () => {
+  // Every rectangle, pixel, marker and arrow of seeded timelines as the layout first made them:
+  // a change to how nodes are built or kept must leave the picture as it was.
+  const recorded = readJson("web", "tests", "page", "fixtures", "layout_snapshots.json");
+  for (const c of kSnapshotCases) {
+    test(c.name, () => {
+      const viewModel = snapshotViewModel(c);
+      assert.deepEqual(layoutSnapshot(viewModel), recorded[c.name]);
+      // Built again from nothing (as after the tree changed), the same.
+      for (const lane of viewModel.lanes.lanes) lane.relationshipUpdatePending = true;
+      viewModel.calculateNodes();
+      assert.deepEqual(layoutSnapshot(viewModel), recorded[c.name]);
+    });
+  }
+});
 
 describe("every mode", () => {
   // A fixed pseudo-random lane: spans from points to wider than 750, mixed text sizes, some

@@ -95,31 +95,35 @@ export class OVEntityLane {
   updateNodes(index: OVEventIndex): void {
     const relationships: Record<string, string> = this.entity.get("relationships") ?? {};
     this.builtFrom = this.entity.get("relationships");
-    const related = new Set<string>();
+    // Ids of related events below the top level and of their ancestors: the children kept under
+    // each node. Top-level events are looked for only as parents, so a lane of top-level events
+    // (the usual case) makes no entry.
     const needed = new Set<string>();
     const topLevelRoles = new Map<string, string>();
-    for (const [id, role] of Object.entries(relationships)) {
+    const own = (id: string) => Object.prototype.hasOwnProperty.call(relationships, id);
+    for (const id of Object.keys(relationships)) {
       const event = index.byId.get(id);
       if (!event) continue;
-      related.add(id);
       // Walk up, marking every ancestor as holding a related event; a damaged file's cycle stops
       // at the first event seen twice.
       let current: OVEvent = event;
       let parent = index.parentOf.get(id);
-      needed.add(id);
-      const seen = new Set<string>([id]);
-      while (parent && !seen.has(String(parent.id))) {
-        seen.add(String(parent.id));
-        needed.add(String(parent.id));
-        current = parent;
-        parent = index.parentOf.get(String(parent.id));
+      if (parent) {
+        needed.add(id);
+        const seen = new Set<string>([id]);
+        while (parent && !seen.has(String(parent.id))) {
+          seen.add(String(parent.id));
+          needed.add(String(parent.id));
+          current = parent;
+          parent = index.parentOf.get(String(parent.id));
+        }
       }
       const top = String(current.id);
-      if (current === event) topLevelRoles.set(top, String(role));
+      if (current === event) topLevelRoles.set(top, String(relationships[id]));
       else if (!topLevelRoles.has(top)) topLevelRoles.set(top, "Inherited");
     }
     // A role from the event's own relationship wins over "Inherited" whatever the order above.
-    for (const [top] of topLevelRoles) if (related.has(top)) topLevelRoles.set(top, String(relationships[top]));
+    for (const [top] of topLevelRoles) if (own(top)) topLevelRoles.set(top, String(relationships[top]));
 
     for (const [id, role] of topLevelRoles) {
       const event = index.byId.get(id) as OVEvent;
@@ -140,10 +144,21 @@ export class OVEntityLane {
   }
 
   private updateChildNodes(root: OVEventNode, needed: Set<string>, relationships: Record<string, string>): void {
+    // An event without children (most of them) keeps no child nodes and needs no bookkeeping.
+    if (root.event.children.models.length === 0) {
+      root.childNodes.clear();
+      root.showChildNodes = false;
+      return;
+    }
     const pending: OVEventNode[] = [root];
     const seen = new Set<string>([root.id]);
     while (pending.length) {
       const node = pending.pop() as OVEventNode;
+      if (node.event.children.models.length === 0) {
+        node.childNodes.clear();
+        node.showChildNodes = false;
+        continue;
+      }
       const keep = new Set<string>();
       for (const child of node.event.children.models) {
         const id = String(child.id);

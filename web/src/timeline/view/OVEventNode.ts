@@ -29,9 +29,11 @@ function callBridge(name: string, ...args: unknown[]): void {
 
 // Display ids compare as dotted numbers part by part, so "2.10" follows "2.9".
 export function eventNodeOrder(a: OVEventNode, b: OVEventNode): number {
-  const difference = (a.event.get("startTS") ?? 0) - (b.event.get("startTS") ?? 0);
+  const first = a.event.attributes;
+  const second = b.event.attributes;
+  const difference = (first.startTS ?? 0) - (second.startTS ?? 0);
   if (difference !== 0) return difference < 0 ? -1 : 1;
-  return versionNumberCompare(String(a.event.get("displayId") ?? ""), String(b.event.get("displayId") ?? ""));
+  return versionNumberCompare(String(first.displayId ?? ""), String(second.displayId ?? ""));
 }
 
 // The marker polygon with pointed ends, its points on half pixels so its edges fall on whole
@@ -40,6 +42,18 @@ function hexagon(n: number, r: number): string {
   const p = (x: number, y: number) => x + 0.5 + "," + (y + 0.5);
   return [p(0, r), p(r, 0), p(Math.round(n - r), 0), p(Math.round(n), r), p(Math.round(n - r), 2 * r), p(r, 2 * r)].join(" ");
 }
+
+const kNoSize = Object.freeze(new OVSize(0, 0)) as OVSize;
+
+// The child area of a node without one, 10 left of the node. The layout replaces it rather than
+// change it (it is frozen).
+export const kNoChildRect: OVRect = (() => {
+  const rect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+  Object.freeze(rect.origin);
+  Object.freeze(rect.size);
+  return Object.freeze(rect);
+})();
+const kNoPoints: string[] = Object.freeze([]) as unknown as string[];
 
 // Most markers share a handful of widths (every point is the smallest): their polygons are made
 // once. The cache is bounded, since a zoom through many scales meets many widths.
@@ -97,19 +111,23 @@ export class OVEventNode {
   showChildNodes = false;
   showMore = false;
   // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line;
-  // parentTextSize is the title alone; bigTextSize holds the shown details.
-  textSize = new OVSize(0, 0);
-  parentTextSize = new OVSize(0, 0);
-  smallTextSize = new OVSize(0, 0);
-  bigTextSize = new OVSize(0, 0);
+  // parentTextSize is the title alone; bigTextSize holds the shown details. Each is replaced,
+  // never changed in place, so nodes share the sizes they are given (and start with one empty
+  // size).
+  textSize: OVSize = kNoSize;
+  parentTextSize: OVSize = kNoSize;
+  smallTextSize: OVSize = kNoSize;
+  bigTextSize: OVSize = kNoSize;
   markerRect = new OVRect(0, 0, 0, 0);
-  markerPoints: string[] = [];
+  markerPoints: string[] = kNoPoints;
   bulletPos = new OVPoint(0, 0);
   totalRect = new OVRect(0, 0, 0, 0);
   smallTotalRect = new OVRect(0, 0, 0, 0);
-  relationshipTotalRect = new OVRect(0, 0, 0, 0);
   childNodes: OVEventNodeList = new OVEventNodeList();
-  childRect = new OVRect(-K.eventChildRectPaddingLeft, 0, 0, 0);
+  // The open children's area; most nodes have none and share the one empty area.
+  childRect: OVRect = kNoChildRect;
+  // Set by the relationship view's layout; most nodes never show there.
+  private ownRelationshipRect: OVRect | null = null;
   // The layout's record of this node, kept from one layout to the next.
   displayRecord: unknown = null;
   // The start and display id the node was last sorted by: an update that changes neither
@@ -128,6 +146,14 @@ export class OVEventNode {
     this.lane = lane;
     this.role = role;
     this.parentNode = parentNode;
+  }
+
+  get relationshipTotalRect(): OVRect {
+    return (this.ownRelationshipRect ??= new OVRect(0, 0, 0, 0));
+  }
+
+  set relationshipTotalRect(rect: OVRect) {
+    this.ownRelationshipRect = rect;
   }
 
   get laneId(): string {
@@ -207,14 +233,14 @@ export class OVEventNode {
   // The measured title (and date) block; the other sizes follow from it.
   setTextSize(size: OVSize): void {
     this.markGeometryStale();
-    this.textSize = size.copy();
-    this.parentTextSize = size.copy();
+    this.textSize = size;
+    this.parentTextSize = size;
     this.smallTextSize = new OVSize(size.width, size.height + K.eventDateTextHeight);
   }
 
   setBigTextSize(size: OVSize): void {
     this.markGeometryStale();
-    this.bigTextSize = size.copy();
+    this.bigTextSize = size;
   }
 
   // Pixels at a unit scale (timestamp units per pixel).
@@ -281,10 +307,14 @@ export class OVEventNode {
   }
 }
 
+// Most nodes have no children: their lists share one empty array and make their id map only
+// when a node joins.
+const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
+
 // Nodes in start order, ties by display id.
 export class OVEventNodeList {
-  nodes: OVEventNode[] = [];
-  private byId = new Map<string, OVEventNode>();
+  nodes: OVEventNode[] = kNoNodes;
+  private byId: Map<string, OVEventNode> | null = null;
   private sorted = true;
   // Counts the sorts that ran, so that a layout kept from before one is known to be out of order.
   sortCount = 0;
@@ -294,18 +324,20 @@ export class OVEventNodeList {
   }
 
   get(id: string): OVEventNode | undefined {
-    return this.byId.get(id);
+    return this.byId?.get(id);
   }
 
   add(node: OVEventNode): void {
+    this.byId ??= new Map();
     if (this.byId.has(node.id)) return;
     this.byId.set(node.id, node);
+    if (this.nodes === kNoNodes) this.nodes = [];
     this.nodes.push(node);
     this.sorted = false;
   }
 
   remove(id: string): void {
-    if (!this.byId.delete(id)) return;
+    if (!this.byId?.delete(id)) return;
     this.nodes = this.nodes.filter((node) => node.id !== id);
   }
 
@@ -316,13 +348,20 @@ export class OVEventNodeList {
     this.byId = new Map(this.nodes.map((node) => [node.id, node]));
   }
 
+  // Keeps none.
+  clear(): void {
+    if (this.nodes.length === 0) return;
+    this.nodes = kNoNodes;
+    this.byId = null;
+  }
+
   setNeedsSort(): void {
     this.sorted = false;
   }
 
   sort(): void {
     if (this.sorted) return;
-    this.nodes.sort(eventNodeOrder);
+    if (this.nodes.length > 1) this.nodes.sort(eventNodeOrder);
     this.sorted = true;
     this.sortCount++;
     for (const node of this.nodes) {
@@ -332,7 +371,7 @@ export class OVEventNodeList {
   }
 
   findNode(id: string): OVEventNode | null {
-    const own = this.byId.get(id);
+    const own = this.byId?.get(id);
     if (own) return own;
     for (const node of this.nodes) {
       const found = node.childNodes.findNode(id);

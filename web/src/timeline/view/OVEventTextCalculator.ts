@@ -69,28 +69,52 @@ export class OVEventTextCalculator {
       this.onMeasured?.(events);
       return events;
     }
-    // Writes first, reads after: one layout for the whole batch.
-    const rows: HTMLElement[][] = [];
-    const fragment = block.ownerDocument.createDocumentFragment();
+    // Writes first, reads after: one layout for the whole batch. A text measures the same
+    // wherever it appears (every line has the same style and lies in a block of its own), so each
+    // distinct text is laid out and read once however many events show it.
+    const lineOf = new Map<string, number>();
+    const lineTexts: string[] = [];
+    const eventLines: number[] = [];
+    const eventStarts: number[] = [];
     for (const event of events) {
       const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
       const date = String(event.get("dateString") ?? "");
-      const lines = OVEventTextCalculator.linesFor(title, date).map((text) => {
-        const line = block.ownerDocument.createElement("span");
-        line.className = "measureLine";
-        line.textContent = text;
-        fragment.appendChild(line);
-        return line;
-      });
-      rows.push(lines);
+      eventStarts.push(eventLines.length);
+      for (const text of OVEventTextCalculator.linesFor(title, date)) {
+        let line = lineOf.get(text);
+        if (line === undefined) {
+          line = lineTexts.length;
+          lineOf.set(text, line);
+          lineTexts.push(text);
+        }
+        eventLines.push(line);
+      }
+    }
+    eventStarts.push(eventLines.length);
+    const owner = block.ownerDocument;
+    const fragment = owner.createDocumentFragment();
+    const elements: HTMLElement[] = [];
+    for (const text of lineTexts) {
+      const line = owner.createElement("span");
+      line.className = "measureLine";
+      line.textContent = text;
+      fragment.appendChild(line);
+      elements.push(line);
     }
     block.replaceChildren(fragment);
+    const widths: number[] = [];
+    const heights: number[] = [];
+    for (const element of elements) {
+      const rect = element.getBoundingClientRect();
+      widths.push(rect.width);
+      heights.push(rect.height);
+    }
+    const factor = this.physicalScaleFactor;
     events.forEach((event, index) => {
-      const lines = rows[index];
       let width = 0;
-      for (const line of lines) width = Math.max(width, line.getBoundingClientRect().width);
-      const height = lines[0].getBoundingClientRect().height;
-      event.textSize = { width: width / this.physicalScaleFactor + buffer / this.physicalScaleFactor, height: height / this.physicalScaleFactor };
+      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[eventLines[k]]);
+      const height = heights[eventLines[eventStarts[index]]];
+      event.textSize = { width: width / factor + buffer / factor, height: height / factor };
     });
     block.replaceChildren();
     this.onMeasured?.(events);

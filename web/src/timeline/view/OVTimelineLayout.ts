@@ -3,6 +3,7 @@
 import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
+import { kNoChildRect } from "./OVEventNode";
 import type { OVEventNode } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
@@ -145,8 +146,13 @@ function overlapsStrictly(a: OVRect, b: OVRect): boolean {
 }
 
 // The child area, relative to the node, always 10 left of it; changed in place, as a layout of
-// many nodes should make no garbage.
+// many nodes should make no garbage. A node keeps the shared empty area until it has one of its own.
 function setChildRect(node: OVEventNode, y: number, width: number, height: number): void {
+  if (node.childRect === kNoChildRect) {
+    if (y === 0 && width === 0 && height === 0) return;
+    node.childRect = new OVRect(-K.eventChildRectPaddingLeft, y, width, height);
+    return;
+  }
   const rect = node.childRect;
   rect.origin.x = -K.eventChildRectPaddingLeft;
   rect.origin.y = y;

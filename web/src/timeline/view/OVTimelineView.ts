@@ -19,7 +19,7 @@ import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
 import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPaintState } from "./OVTimelineViewPainter";
 import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
-import { OVRect, OVSize } from "../../utilities/OVGeometry";
+import { OVRect } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand } from "./OVVisibleData";
 import { OVTouchGestures, type OVTouchTarget } from "./OVTouchGestures";
 import { contextDotSource, contextDotSourceHolds, contextDotsBetween, type OVContextDotSource } from "./OVContextDots";
@@ -351,7 +351,7 @@ export class OVTimelineView implements OVTouchTarget {
     this.eventTextCalculator.physicalScaleFactor = this.physicalScaleFactor;
     for (const event of this.eventTextCalculator.measure()) {
       const size = event.textSize;
-      if (size) model.setEventTextSize(String(event.id), new OVSize(size.width, size.height));
+      if (size) model.setEventTextSize(String(event.id), size);
     }
   }
 

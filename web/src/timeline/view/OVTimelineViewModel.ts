@@ -80,8 +80,8 @@ export class OVTimelineViewModel extends Model {
   // The unit scale and settings the nodes' geometry was last made at.
   declare private geometryKey: string;
   // Every node of each event, made again whenever lanes rebuild their nodes.
-  declare private nodesByEvent: Map<string, OVEventNode[]> | null;
-  declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode[]>; nodes: OVEventNode[] } | null;
+  declare private nodesByEvent: Map<string, OVEventNode | OVEventNode[]> | null;
+  declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode | OVEventNode[]>; nodes: OVEventNode[] } | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
     super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
@@ -332,16 +332,20 @@ export class OVTimelineViewModel extends Model {
   }
 
   nodesForEvent(id: string): OVEventNode[] {
-    return this.nodesByEventMap().get(id) ?? [];
+    const found = this.nodesByEventMap().get(id);
+    if (found === undefined) return [];
+    return Array.isArray(found) ? found : [found];
   }
 
-  private nodesByEventMap(): Map<string, OVEventNode[]> {
+  // An event's one node (most events have one), or its nodes in several lanes.
+  private nodesByEventMap(): Map<string, OVEventNode | OVEventNode[]> {
     if (!this.nodesByEvent) {
-      const map = new Map<string, OVEventNode[]>();
+      const map = new Map<string, OVEventNode | OVEventNode[]>();
       for (const node of this.allNodes()) {
-        const list = map.get(node.id);
-        if (list) list.push(node);
-        else map.set(node.id, [node]);
+        const found = map.get(node.id);
+        if (found === undefined) map.set(node.id, node);
+        else if (Array.isArray(found)) found.push(node);
+        else map.set(node.id, [found, node]);
       }
       this.nodesByEvent = map;
     }
@@ -353,7 +357,10 @@ export class OVTimelineViewModel extends Model {
   setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
     const size = new OVSize(measured.width, measured.height);
     this.textSizes.set(eventId, size);
-    for (const node of this.nodesForEvent(eventId)) node.setTextSize(size);
+    const found = this.nodesByEventMap().get(eventId);
+    if (found === undefined) return;
+    if (Array.isArray(found)) for (const node of found) node.setTextSize(size);
+    else found.setTextSize(size);
   }
 
   // Only nodes made since the last look can lack a size; until they have one they are asked for

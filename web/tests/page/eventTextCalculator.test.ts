@@ -1,0 +1,98 @@
+import { dom } from "./pageDom";
+import { describe, test, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { OVEventTextCalculator } from "../../src/timeline/view/OVEventTextCalculator";
+import type { OVMeasurable } from "../../src/timeline/view/OVEventTextCalculator";
+import { OVDisplayConstants } from "../../src/timeline/view/OVDisplayConstants";
+
+const doc = dom.window.document;
+const elementProto = (dom.window as any).HTMLElement.prototype;
+const original = elementProto.getBoundingClientRect;
+
+// jsdom lays nothing out: each measured line reports a size made from its own text, 7 pixels a
+// character and 3 more for each "W"; a line holding "tall" is 22 high, any other 17. Reads are
+// counted by text, and the line must sit in the measuring block when read.
+let reads: string[] = [];
+function installLayout(): void {
+  reads = [];
+  elementProto.getBoundingClientRect = function (this: HTMLElement) {
+    const text = this.textContent ?? "";
+    assert.ok(this.isConnected && this.closest(".timelineMeasure"), "read in the measuring block");
+    reads.push(text);
+    const width = 7 * text.length + 3 * (text.match(/W/g)?.length ?? 0);
+    return { x: 0, y: 0, left: 0, top: 0, width, height: text.includes("tall") ? 22 : 17, right: width, bottom: 17 };
+  };
+}
+
+afterEach(() => {
+  elementProto.getBoundingClientRect = original;
+});
+
+function event(id: string, title: string, date = ""): OVMeasurable & { textSize?: { width: number; height: number } } {
+  return { id, get: (name: string) => (name === "title" ? title : name === "dateString" ? date : undefined) };
+}
+
+const kBuffer = OVDisplayConstants.eventTextWrapSafetyBuffer;
+const widthOf = (text: string) => 7 * text.length + 3 * (text.match(/W/g)?.length ?? 0);
+
+describe("event text sizes", () => {
+  const cases: Array<{ name: string; title: string; date: string; width: number; height: number }> = [
+    { name: "a title alone", title: "Coronation", date: "", width: widthOf("Coronation"), height: 17 },
+    { name: "title and date of about one length: the wider line", title: "WWWW WWW", date: "1 Jan 1900", width: Math.max(widthOf("WWWW WWW"), widthOf("1 Jan 1900")), height: 17 },
+    { name: "title and date of about one length: the first line's height", title: "tall title", date: "2 Feb 1901", width: widthOf("tall title"), height: 22 },
+    { name: "a much longer title alone decides", title: "The long siege of the northern city", date: "1 Jan 1900", width: widthOf("The long siege of the northern city"), height: 17 },
+    { name: "a much longer date alone decides, with its height", title: "Fall", date: "tall 12:00 Mon 1 Jan 1900 - 18:00 Tue 2 Jan 1900", width: widthOf("tall 12:00 Mon 1 Jan 1900 - 18:00 Tue 2 Jan 1900"), height: 22 },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      installLayout();
+      const calculator = new OVEventTextCalculator(doc);
+      const e = event("e", c.title, c.date);
+      calculator.addEvent(e);
+      assert.deepEqual(calculator.measure(), [e]);
+      assert.deepEqual(e.textSize, { width: c.width + kBuffer, height: c.height });
+    });
+  }
+
+  test("a text many events show is laid out and read once; each event gets its own lines' size", () => {
+    installLayout();
+    const calculator = new OVEventTextCalculator(doc);
+    const events = [
+      event("a", "Battle", "1 Jan 1900"),
+      event("b", "Battle", "2 Jan 1900"),
+      event("c", "Treaty", "1 Jan 1900"),
+      event("d", "Battle"),
+      event("e", "WWWWWW", "1 Jan 1900"),
+    ];
+    for (const e of events) calculator.addEvent(e);
+    // Queued twice, measured once.
+    calculator.addEvent(events[0]);
+    assert.equal(calculator.measure().length, 5);
+    assert.deepEqual([...reads].sort(), ["1 Jan 1900", "2 Jan 1900", "Battle", "Treaty", "WWWWWW"]);
+    const expected = [
+      Math.max(widthOf("Battle"), widthOf("1 Jan 1900")),
+      Math.max(widthOf("Battle"), widthOf("2 Jan 1900")),
+      Math.max(widthOf("Treaty"), widthOf("1 Jan 1900")),
+      widthOf("Battle"),
+      Math.max(widthOf("WWWWWW"), widthOf("1 Jan 1900")),
+    ];
+    assert.deepEqual(
+      events.map((e) => e.textSize?.width),
+      expected.map((w) => w + kBuffer),
+    );
+    // The measuring block is left empty, and the queue too.
+    assert.equal(doc.querySelector(".timelineMeasure")?.childElementCount, 0);
+    assert.deepEqual(calculator.measure(), []);
+  });
+
+  test("sizes are in layout pixels at a physical scale factor of 2", () => {
+    installLayout();
+    const calculator = new OVEventTextCalculator(doc);
+    calculator.physicalScaleFactor = 2;
+    const e = event("e", "tall Coronation");
+    calculator.addEvent(e);
+    calculator.measure();
+    // The buffer is in layout pixels: scaled up with the factor, then back down with the width.
+    assert.deepEqual(e.textSize, { width: widthOf("tall Coronation") / 2 + kBuffer, height: 11 });
+  });
+});
