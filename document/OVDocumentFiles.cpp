@@ -109,10 +109,12 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
 {
     std::vector<EventTextCache::Piece>& pieces = capture.pieces;
     made.assign(pieces.size(), nullptr);
+    for (size_t index = 0; index < pieces.size(); ++index)
+        made[index] = std::move(pieces[index].written);
     bool exact = true;
     for (size_t index = 0; index < pieces.size() && exact; ++index) {
         EventTextCache::Piece& piece = pieces[index];
-        if (piece.text)
+        if (piece.text || made[index])
             continue;
         std::string text;
         exact = WriteStyledJsonArrayElement(piece.value, text);
@@ -155,7 +157,7 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
 
 bool OVDocument::WriteTimelineJson(const std::string& path)
 {
-    EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath());
+    EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath(), true);
     const Json::Value withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
     std::vector<std::shared_ptr<const std::string>> made;
     const bool written =

@@ -359,10 +359,13 @@ bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out)
         return false;
     }
     StyledText text;
-    // As in the array: two levels in, after an indent (the space, taken off again).
+    // As in the array: two levels in, after an indent (the space, taken off again). Written in
+    // `out`'s own room: a caller writing many elements through one string grows it only once.
     text.indent.assign(2 * kIndent.size(), ' ');
-    text.out = " ";
+    text.out = std::move(out);
+    text.out.assign(1, ' ');
     text.Write(element);
-    out.assign(text.out, 1);
+    text.out.erase(0, 1);
+    out = std::move(text.out);
     return text.exact;
 }

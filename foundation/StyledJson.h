@@ -46,6 +46,7 @@ StyledJsonStream StreamStyledJsonWithArray(const Json::Value& object, const Styl
                                            const std::function<bool(std::string_view)>& write);
 
 // The text one element of such an array member takes in WriteStyledJsonWithArray's output, from
-// its "{" to its "}", in `out`: texts kept for elements that did not change are joined again
-// without making their values. False under the same conditions as WriteStyledJsonWithArray.
+// its "{" to its "}", in `out` (replacing what it held): texts kept for elements that did not
+// change are joined again without making their values. False under the same conditions as
+// WriteStyledJsonWithArray.
 bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out);

@@ -53,6 +53,8 @@ void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, 
 
 OVEvent::OVEvent() : watch(*this), selfWatch(*this) {}
 
+OVEvent::OVEvent(MadeHere) : OVEvent() {}
+
 OVEvent::~OVEvent()
 {
     ForgetHeld(this);
@@ -63,27 +65,48 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
                                            int32_t fileVersion, OVDocumentError& error)
 {
     std::unique_ptr<OVEvent> made(new OVEvent());
-    made->recordUndo = false;
+    if (!ReadJson(*made, object, timeline, documentPath, workingFolder, fileVersion, error)) {
+        return nullptr;
+    }
+    return made;
+}
+
+std::shared_ptr<OVEvent> OVEvent::SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                 const std::string& documentPath, const std::string& workingFolder,
+                                                 int32_t fileVersion, OVDocumentError& error)
+{
+    std::shared_ptr<OVEvent> made = std::make_shared<OVEvent>(MadeHere());
+    if (!ReadJson(*made, object, timeline, documentPath, workingFolder, fileVersion, error)) {
+        return nullptr;
+    }
+    return made;
+}
+
+bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLookup& timeline,
+                       const std::string& documentPath, const std::string& workingFolder, int32_t fileVersion,
+                       OVDocumentError& error)
+{
+    made.recordUndo = false;
     // What this reader reads, every save rewrites; keeping it would hold each event of a file
     // twice.
-    made->storedJson = TemplateReading::CopyWithout(
+    made.storedJson = TemplateReading::CopyWithout(
         object, {"guid", "title", "color", "displayId", "priority", "locked", "parent", "relationships", "values",
                  "rangeValues", "tags", "links", "attachments", "image"});
-    made->timeline = &timeline;
+    made.timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 
     if (!Has(object, "guid")) {
         Fail(error, kJsonError, "Event does not have guid");
-        return nullptr;
+        return false;
     }
     const Guid id = TemplateReading::GetGuid(object, "guid");
     if (id.IsNull()) {
         Fail(error, kJsonError, "Event does not have valid guid");
-        return nullptr;
+        return false;
     }
-    made->SetId(id);
-    made->SetTitle(TemplateReading::GetText(object, "title", "No title"));
-    made->SetDisplayId(TemplateReading::GetText(object, "displayId"));
+    made.SetId(id);
+    made.SetTitle(TemplateReading::GetText(object, "title", "No title"));
+    made.SetDisplayId(TemplateReading::GetText(object, "displayId"));
 
     OVNamedColor* color = nullptr;
     if (metaTemplate) {
@@ -94,14 +117,14 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
             color = metaTemplate->GetFirstColor();
         }
     }
-    made->SetColor(color);
-    made->SetLockedInPlace(TemplateReading::GetBool(object, "locked", false));
-    made->SetPriority(Has(object, "priority") ? ClampPriority(TemplateReading::GetInt(object, "priority", 500))
-                                              : kDefaultPriority);
-    made->SetParent(nullptr);
-    made->legacyParentId = -1;
+    made.SetColor(color);
+    made.SetLockedInPlace(TemplateReading::GetBool(object, "locked", false));
+    made.SetPriority(Has(object, "priority") ? ClampPriority(TemplateReading::GetInt(object, "priority", 500))
+                                             : kDefaultPriority);
+    made.SetParent(nullptr);
+    made.legacyParentId = -1;
     if (Has(object, "parent")) {
-        made->parentGuid = TemplateReading::GetGuid(object, "parent");
+        made.parentGuid = TemplateReading::GetGuid(object, "parent");
     }
 
     std::vector<std::unique_ptr<OVRelationship>> relationships;
@@ -109,28 +132,28 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
         elements && elements->isArray()) {
         relationships.reserve(elements->size());
         for (const Json::Value& element : *elements) {
-            if (auto relationship = OVRelationship::FromJson(element, timeline, made.get(), fileVersion, error)) {
+            if (auto relationship = OVRelationship::FromJson(element, timeline, &made, fileVersion, error)) {
                 relationships.push_back(std::move(relationship));
             }
         }
     }
-    made->SetRelationships(std::move(relationships));
+    made.SetRelationships(std::move(relationships));
 
-    std::vector<std::unique_ptr<OVValue>> values;
+    std::vector<std::shared_ptr<OVValue>> values;
     if (const Json::Value* elements = TemplateReading::Present(object, "values"); elements && elements->isArray()) {
         values.reserve(elements->size());
         for (const Json::Value& element : *elements) {
-            if (std::unique_ptr<OVValue> value = OVValue::FromJson(element, timeline, fileVersion, error)) {
+            if (std::shared_ptr<OVValue> value = OVValue::SharedFromJson(element, timeline, fileVersion, error)) {
                 values.push_back(std::move(value));
             }
         }
     }
-    made->SetValues(std::move(values));
+    made.SetValues(std::move(values));
 
     const Json::Value* rangeElements = TemplateReading::Present(object, "rangeValues");
     if (!rangeElements) {
         Fail(error, kJsonError, "Event does not have range value");
-        return nullptr;
+        return false;
     }
     std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
     if (rangeElements->isArray()) {
@@ -139,16 +162,16 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
             std::unique_ptr<OVRangeValue> value = OVRangeValue::FromJson(element, metaTemplate, fileVersion, error);
             if (!value) {
                 Fail(error, kJsonError, "Event has an invalid range value");
-                return nullptr;
+                return false;
             }
             rangeValues.push_back(std::move(value));
         }
     }
     if (rangeValues.empty()) {
         Fail(error, kJsonError, "Event does not have valid value");
-        return nullptr;
+        return false;
     }
-    made->SetRangeValues(std::move(rangeValues));
+    made.SetRangeValues(std::move(rangeValues));
 
     std::vector<std::string> tags;
     if (const Json::Value* elements = TemplateReading::Present(object, "tags"); elements && elements->isArray()) {
@@ -158,7 +181,7 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
             }
         }
     }
-    made->SetTags(tags);
+    made.SetTags(tags);
 
     // The event's files; an unreadable one is left out and the event still loads.
     std::unique_ptr<OVAttachment> image;
@@ -185,13 +208,13 @@ std::unique_ptr<OVEvent> OVEvent::FromJson(const Json::Value& object, OVTimeline
             }
         }
     }
-    made->SetExternalLinks(std::move(links));
-    made->SetAttachments(std::move(attachments));
-    made->SetImage(std::shared_ptr<OVAttachment>(std::move(image)));
+    made.SetExternalLinks(std::move(links));
+    made.SetAttachments(std::move(attachments));
+    made.SetImage(std::shared_ptr<OVAttachment>(std::move(image)));
 
-    made->DidLoad();
-    made->recordUndo = true;
-    return made;
+    made.DidLoad();
+    made.recordUndo = true;
+    return true;
 }
 
 std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineLookup& timeline,

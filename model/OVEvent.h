@@ -35,6 +35,11 @@ public:
     static std::unique_ptr<OVEvent> FromJson(const Json::Value& object, OVTimelineLookup& timeline,
                                              const std::string& documentPath, const std::string& workingFolder,
                                              int32_t fileVersion, OVDocumentError& error);
+    // The same, shared from the start: the event and its owners' count take one heap block, not
+    // two (the timeline's reader hands every event to its shared collection).
+    static std::shared_ptr<OVEvent> SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                   const std::string& documentPath, const std::string& workingFolder,
+                                                   int32_t fileVersion, OVDocumentError& error);
     // Null with code 4 when "Title", "Color", the identity or "RangeValues" is missing, the
     // colour unknown, or a value or range value unreadable.
     static std::unique_ptr<OVEvent> FromXml(const XmlElement& element, OVTimelineLookup& timeline,
@@ -170,8 +175,21 @@ public:
     };
 
 private:
+    // Only this class can name the key: make_shared reaches the constructor through it.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+
+public:
+    explicit OVEvent(MadeHere);
+
+private:
     friend class OVEvent_Auto;
     OVEvent();
+    // Fills a new event from `object`; false (with the error set) when it cannot be read.
+    static bool ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLookup& timeline,
+                         const std::string& documentPath, const std::string& workingFolder, int32_t fileVersion,
+                         OVDocumentError& error);
 
     // Hears position and span changes of the observed range values.
     class RangeValueWatch : public ChangeListener {

@@ -210,6 +210,12 @@ void OVEvent_Auto::SetValues(std::vector<std::unique_ptr<OVValue>> value)
         this, values, std::move(value));
 }
 
+void OVEvent_Auto::SetValues(std::vector<std::shared_ptr<OVValue>> value)
+{
+    ModelKit::SetKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVValue>)>(&OVEvent_Auto::AddValue)>(
+        this, values, std::move(value));
+}
+
 void OVEvent_Auto::SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value)
 {
     ModelKit::SetKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(

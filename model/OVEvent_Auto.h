@@ -125,6 +125,7 @@ public:
 
     // Bulk replacement without recording the clearing; readers and the factory use them.
     void SetValues(std::vector<std::unique_ptr<OVValue>> value);
+    void SetValues(std::vector<std::shared_ptr<OVValue>> value);
     void SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value);
     void SetTags(const std::vector<std::string>& value);
 

@@ -16,9 +16,27 @@ std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimeline
                                            int32_t /*fileVersion*/, OVDocumentError& error)
 {
     std::unique_ptr<OVValue> made(new OVValue());
-    made->recordUndo = false;
+    if (!ReadJson(*made, object, timeline, error)) {
+        return nullptr;
+    }
+    return made;
+}
+
+std::shared_ptr<OVValue> OVValue::SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                 int32_t /*fileVersion*/, OVDocumentError& error)
+{
+    std::shared_ptr<OVValue> made = std::make_shared<OVValue>(MadeHere());
+    if (!ReadJson(*made, object, timeline, error)) {
+        return nullptr;
+    }
+    return made;
+}
+
+bool OVValue::ReadJson(OVValue& made, const Json::Value& object, OVTimelineLookup& timeline, OVDocumentError& error)
+{
+    made.recordUndo = false;
     // Both members are rewritten by every save; a file's values are not held twice.
-    made->storedJson = TemplateReading::CopyWithout(object, {"property", "value"});
+    made.storedJson = TemplateReading::CopyWithout(object, {"property", "value"});
 
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVProperty* property = nullptr;
@@ -27,19 +45,19 @@ std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimeline
     }
     if (!property) {
         Fail(error, kJsonError, "Value missing valid property");
-        return nullptr;
+        return false;
     }
-    made->SetProperty(property);
+    made.SetProperty(property);
 
     if (const Json::Value* value = TemplateReading::Present(object, "value")) {
         if (value->isArray() || value->isObject()) {
             error.details.push_back("Value that is not text has been emptied");
         } else {
-            made->SetValue(FLLibrary::FLData(TemplateReading::GetText(object, "value")));
+            made.SetValue(FLLibrary::FLData(TemplateReading::GetText(object, "value")));
         }
     }
-    made->recordUndo = true;
-    return made;
+    made.recordUndo = true;
+    return true;
 }
 
 std::unique_ptr<OVValue> OVValue::FromXml(const XmlElement& element, OVTimelineLookup& timeline,

@@ -22,6 +22,10 @@ public:
     // empty with a line in the record's details (jsoncpp would otherwise throw out of the open).
     static std::unique_ptr<OVValue> FromJson(const Json::Value& object, OVTimelineLookup& timeline, int32_t fileVersion,
                                              OVDocumentError& error);
+    // The same, shared from the start: the value and its owners' count take one heap block, not
+    // two (an event's reader hands every value to its shared collection at once).
+    static std::shared_ptr<OVValue> SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                   int32_t fileVersion, OVDocumentError& error);
     // Null with code 4 when "Value" or "Property" is missing; null without a message when
     // "Property" names no property (by name, then by Guid text).
     static std::unique_ptr<OVValue> FromXml(const XmlElement& element, OVTimelineLookup& timeline, int32_t fileVersion,
@@ -35,6 +39,17 @@ public:
     FLLibrary::FLData GetDisplayValue() const;
 
 private:
+    // Only this class can name the key: make_shared reaches the constructor through it.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+
+public:
+    explicit OVValue(MadeHere) {}
+
+private:
     friend class OVValue_Auto;
     OVValue() = default;
+    // Fills a new value from `object`; false (with the error set) when it cannot be read.
+    static bool ReadJson(OVValue& made, const Json::Value& object, OVTimelineLookup& timeline, OVDocumentError& error);
 };

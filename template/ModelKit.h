@@ -161,9 +161,10 @@ void RemoveKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, I
 
 // Bulk setter of readers and factories: empties both maps silently, then adds each item in
 // vector order through the owner's add (which records and notifies as usual). A later item
-// with the Id of an earlier one replaces it.
-template <auto Add, class Owner, class Item>
-void SetKeyed(Owner* owner, KeyedCollection<Item>& collection, std::vector<std::unique_ptr<Item>> values)
+// with the Id of an earlier one replaces it. Items come as unique or as shared pointers; a
+// shared one made with make_shared saves a heap block per item.
+template <auto Add, class Owner, class Item, class Pointer>
+void SetKeyed(Owner* owner, KeyedCollection<Item>& collection, std::vector<Pointer> values)
 {
     collection.items.clear();
     collection.owned.clear();

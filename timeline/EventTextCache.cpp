@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/PathExistenceScope.h"
+#include "foundation/StyledJson.h"
 #include "model/OVEvent.h"
 #include "template/OVRangeValue.h"
 #include "timeline/OVTimeline.h"
@@ -93,7 +94,8 @@ bool EventTextCache::ChangedSince(const std::vector<const ChangeNotifier*>& noti
     return false;
 }
 
-EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const std::string& documentPath)
+EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const std::string& documentPath,
+                                             bool writeTexts)
 {
     Capture capture;
     capture.number = ++lastCapture;
@@ -113,6 +115,7 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
     capture.pieces.reserve(events.size());
     // Both in Guid order: one walk, and what is kept for a removed event goes on the way.
     auto entry = entries.begin();
+    std::string scratch;
     for (const auto& [id, event] : events) {
         while (entry != entries.end() && entry->first < id) {
             entry = entries.erase(entry);
@@ -131,6 +134,12 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
             entry = entries.erase(entry);
         }
         piece.value = event->ToJson(path);
+        if (writeTexts && WriteStyledJsonArrayElement(piece.value, scratch)) {
+            // The next event's value reuses the blocks this one gives back, still in the cache;
+            // the text is written in one room kept for the whole capture and copied at its size.
+            piece.written = std::make_shared<const std::string>(scratch);
+            piece.value = Json::Value();
+        }
         piece.keepable = event->GetExternalLinks().empty();
         if (piece.keepable) {
             piece.notifiers = NotifiersOf(*event);

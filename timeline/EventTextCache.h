@@ -41,6 +41,9 @@ public:
         bool keepable = false;
         // What the value was written from, for a keepable one.
         std::vector<const ChangeNotifier*> notifiers;
+        // The value's text, made as the value was taken (Take with writeTexts); the value is then
+        // null. Null when not asked for, or for a value only the library can write.
+        std::shared_ptr<const std::string> written;
     };
     struct Capture {
         std::vector<Piece> pieces;
@@ -49,8 +52,10 @@ public:
     };
 
     // Every event of `timeline` written for `documentPath`. Each capture must end in Keep or
-    // Release.
-    Capture Take(const OVTimeline& timeline, const std::string& documentPath);
+    // Release. With `writeTexts`, each value is made into its text at once and let go, so the
+    // values of a whole timeline are never held together (a save on the calling thread); without,
+    // the values wait for their texts (a job that writes them elsewhere).
+    Capture Take(const OVTimeline& timeline, const std::string& documentPath, bool writeTexts = false);
     // Keeps the texts made from the capture's values (one per piece, null where none was made)
     // for the events still in `timeline` that did not change since the capture; ends it.
     void Keep(const OVTimeline& timeline, const Capture& capture,

@@ -65,10 +65,13 @@ Guid OVTimeline::GetLegacyTemplateGuid(int32_t id) const
     return Lookup(legacyTemplateIds, id);
 }
 
-void OVTimeline::DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& events, OVDocumentError& error)
+namespace {
+
+template <class Pointer>
+void DropDuplicates(std::vector<Pointer>& events, OVDocumentError& error)
 {
     std::set<Guid> seen;
-    std::vector<std::unique_ptr<OVEvent>> kept;
+    std::vector<Pointer> kept;
     kept.reserve(events.size());
     for (auto& event : events) {
         if (!event) {
@@ -81,6 +84,18 @@ void OVTimeline::DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& even
         }
     }
     events = std::move(kept);
+}
+
+}  // namespace
+
+void OVTimeline::DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& events, OVDocumentError& error)
+{
+    DropDuplicates(events, error);
+}
+
+void OVTimeline::DropDuplicateEvents(std::vector<std::shared_ptr<OVEvent>>& events, OVDocumentError& error)
+{
+    DropDuplicates(events, error);
 }
 
 OVEvent* OVTimeline::AddEvent(const std::string& title, const std::string& colorName, const Guid& parentId,

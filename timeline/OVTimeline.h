@@ -58,6 +58,7 @@ public:
     // Readers: keeps the first event of each Id and drops later ones with a line in `error`,
     // before anything of theirs joins the timeline.
     static void DropDuplicateEvents(std::vector<std::unique_ptr<OVEvent>>& events, OVDocumentError& error);
+    static void DropDuplicateEvents(std::vector<std::shared_ptr<OVEvent>>& events, OVDocumentError& error);
 
     // Parses the start (null, with nothing changed, when it does not parse) and the span (a
     // text naming no duration gives 0), then CreateEvent. A null range property means the

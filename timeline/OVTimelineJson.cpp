@@ -229,10 +229,11 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
     for (const std::string& tag : tagList) {
         timeline->loadingTagIndex.emplace(ToLowerLocale(tag), tag);
     }
-    std::vector<std::unique_ptr<OVEvent>> readEvents;
+    std::vector<std::shared_ptr<OVEvent>> readEvents;
+    readEvents.reserve(ArrayMember(object, "events").size());
     for (const Json::Value& element : ArrayMember(object, "events")) {
-        if (std::unique_ptr<OVEvent> event =
-                OVEvent::FromJson(element, *timeline, documentPath, workingFolder, fileVersion, error)) {
+        if (std::shared_ptr<OVEvent> event =
+                OVEvent::SharedFromJson(element, *timeline, documentPath, workingFolder, fileVersion, error)) {
             readEvents.push_back(std::move(event));
         }
         if (releaseEvents) {

@@ -94,6 +94,16 @@ void OVTimeline_Auto::RemoveTagEntry(const std::string& tag)
 
 void OVTimeline_Auto::SetEvents(std::vector<std::unique_ptr<OVEvent>> value)
 {
+    std::vector<std::shared_ptr<OVEvent>> shared;
+    shared.reserve(value.size());
+    for (auto& event : value) {
+        shared.emplace_back(std::move(event));
+    }
+    SetEvents(std::move(shared));
+}
+
+void OVTimeline_Auto::SetEvents(std::vector<std::shared_ptr<OVEvent>> value)
+{
     events.items.clear();
     events.owned.clear();
     // Removed without being noted one by one: nobody can catch up across this.
@@ -102,7 +112,7 @@ void OVTimeline_Auto::SetEvents(std::vector<std::unique_ptr<OVEvent>> value)
     eventChangeLogStart = eventChangeCount;
     for (auto& event : value) {
         if (event && !events.Find(event->GetId())) {
-            SetEvent(std::shared_ptr<OVEvent>(std::move(event)));
+            SetEvent(std::move(event));
         }
     }
 }

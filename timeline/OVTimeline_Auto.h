@@ -55,6 +55,7 @@ public:
     // Id the first is kept; a later one would replace an event whose parts already joined
     // other objects.
     void SetEvents(std::vector<std::unique_ptr<OVEvent>> value);
+    void SetEvents(std::vector<std::shared_ptr<OVEvent>> value);
     // No undo action, no notification.
     void SetTags(const std::vector<std::string>& value);
 

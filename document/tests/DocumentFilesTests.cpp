@@ -833,3 +833,34 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
     EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
     document.RemoveAutosaveFiles();
 }
+
+// A first save makes every event's text as it goes; an event whose text only the library writes
+// (a zero byte in its title) makes the whole file the library's, and the events after it, whose
+// texts were already made, are all in it.
+TEST_F(DocumentFilesTest, AFirstSaveWithAZeroByteStillWritesEveryEvent)
+{
+    Folder folder;
+    RecordingDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    document.FlushEventGroup();
+    std::vector<Guid> ids;
+    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"}) {
+        OVEvent* event = document.AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}");
+        ASSERT_NE(event, nullptr);
+        ids.push_back(event->GetId());
+    }
+    // The first event in the file's (Guid) order holds the zero byte: every other one follows it.
+    const Guid first = *std::min_element(ids.begin(), ids.end());
+    document.SetSelectedEventsTitle(first.ToString(), std::string("Ze\0ro", 5));
+    document.FlushEventGroup();
+    document.SetFilePath(folder.File("plot.orvelzip"));
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+
+    const std::string written = ReadBytes(document.GetTimelineJsonPath());
+    EXPECT_EQ(written, FreshText(document));
+    for (const Guid& id : ids) {
+        EXPECT_NE(written.find("\"guid\" : \"" + id.ToString() + "\""), std::string::npos) << id.ToString();
+    }
+    EXPECT_NE(written.find("Ze\\u0000ro"), std::string::npos);
+}

@@ -173,6 +173,15 @@ TEST(StyledJson, ElementTextsJoinIntoTheWholeText)
     EXPECT_EQ(text, LibraryText(whole));
     EXPECT_EQ(next, texts.size());
 
+    // One string reused for every element, in reverse order: each text replaces the one before,
+    // longer or shorter.
+    std::string reused;
+    for (size_t index = std::size(elements); index-- > 0;) {
+        SCOPED_TRACE(elements[index]);
+        EXPECT_TRUE(WriteStyledJsonArrayElement(Parse(elements[index]), reused));
+        EXPECT_EQ(reused, texts[index]);
+    }
+
     for (const char* refused : {"{}", "3", "[{\"a\": 1}]", "{\"title\": \"before\\u0000after\"}"}) {
         SCOPED_TRACE(refused);
         std::string ignored;

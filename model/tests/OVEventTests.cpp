@@ -89,6 +89,23 @@ TEST(OVEventJson, PriorityTitleAndColour)
     }
 }
 
+// The plain reader and the one that makes the event shared from the start read alike.
+using EventReader = std::shared_ptr<OVEvent> (*)(const Json::Value&, OVTimelineLookup&, const std::string&,
+                                                 const std::string&, int32_t, OVDocumentError&);
+struct NamedEventReader {
+    const char* name;
+    EventReader read;
+};
+const NamedEventReader kEventReaders[] = {
+    {"plain",
+     [](const Json::Value& object, OVTimelineLookup& timeline, const std::string& documentPath,
+        const std::string& workingFolder, int32_t fileVersion, OVDocumentError& error) {
+         return std::shared_ptr<OVEvent>(
+             OVEvent::FromJson(object, timeline, documentPath, workingFolder, fileVersion, error));
+     }},
+    {"shared", &OVEvent::SharedFromJson},
+};
+
 TEST(OVEventJson, Failures)
 {
     struct Case {
@@ -104,12 +121,14 @@ TEST(OVEventJson, Failures)
          "Event has an invalid range value"},
     };
     FakeTimeline timeline;
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.json);
-        OVDocumentError error;
-        EXPECT_FALSE(ReadJson(timeline, ParseJson(c.json), error));
-        EXPECT_EQ(error.code, 3);
-        EXPECT_EQ(error.message, c.message);
+    for (const NamedEventReader& reader : kEventReaders) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(reader.name) + " " + c.json);
+            OVDocumentError error;
+            EXPECT_FALSE(reader.read(ParseJson(c.json), timeline, "", "", 1, error));
+            EXPECT_EQ(error.code, 3);
+            EXPECT_EQ(error.message, c.message);
+        }
     }
 }
 
@@ -169,7 +188,7 @@ TEST(OVEventJson, NonTextValueLoadsEmptyWithItsLine)
 
 // Every member of the fixture differs from its default, so a member the reader drops or reads
 // under another key shows here; a file written again from the event could not tell.
-TEST(OVEventJson, EveryMemberIsRead)
+void ExpectEveryMemberRead(EventReader read)
 {
     FileTest::RecordingPlatform platform;
     EntityTest::FakeTimeline timeline;
@@ -177,9 +196,9 @@ TEST(OVEventJson, EveryMemberIsRead)
     timeline.KeepEntity(
         OVEntity_Auto::Create(timeline.GetMetaTemplate()->GetType(EntityTest::kPerson), 0, ada, "Ada", "", "", "red"));
     OVDocumentError error;
-    auto event =
-        OVEvent::FromJson(ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/every_member_event.json")),
-                          timeline, "/tmp/w/story.orvelzip", "/tmp/w", 2, error);
+    std::shared_ptr<OVEvent> event =
+        read(ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/every_member_event.json")), timeline,
+             "/tmp/w/story.orvelzip", "/tmp/w", 2, error);
     ASSERT_TRUE(event) << error.message;
     EXPECT_EQ(error.code, 0);
     EXPECT_TRUE(error.details.empty());
@@ -233,6 +252,14 @@ TEST(OVEventJson, EveryMemberIsRead)
     EXPECT_EQ(image->GetFilename(), "dawn.png");
     EXPECT_EQ(image->GetTitle(), "Dawn");
     EXPECT_EQ(image->GetCaption(), "From the lighthouse");
+}
+
+TEST(OVEventJson, EveryMemberIsRead)
+{
+    for (const NamedEventReader& reader : kEventReaders) {
+        SCOPED_TRACE(reader.name);
+        ExpectEveryMemberRead(reader.read);
+    }
 }
 
 TEST(OVEventXml, Failures)

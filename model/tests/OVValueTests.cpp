@@ -28,6 +28,20 @@ std::unique_ptr<XmlDocument> ParseElement(const std::string& markup)
     return document;
 }
 
+// The plain reader and the one that makes the value shared from the start read alike.
+using ValueReader = std::shared_ptr<OVValue> (*)(const Json::Value&, OVTimelineLookup&, int32_t, OVDocumentError&);
+struct NamedValueReader {
+    const char* name;
+    ValueReader read;
+};
+const NamedValueReader kValueReaders[] = {
+    {"plain",
+     [](const Json::Value& object, OVTimelineLookup& timeline, int32_t fileVersion, OVDocumentError& error) {
+         return std::shared_ptr<OVValue>(OVValue::FromJson(object, timeline, fileVersion, error));
+     }},
+    {"shared", &OVValue::SharedFromJson},
+};
+
 TEST(OVValueJson, ReadsTextsAndWritesStrings)
 {
     struct Case {
@@ -45,20 +59,22 @@ TEST(OVValueJson, ReadsTextsAndWritesStrings)
         {R"({"property": "B0000000-0000-4000-8000-000000000001", "value": {"a": 1}})", "", R"("")", true},
     };
     FakeTimeline timeline;
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.json);
-        OVDocumentError error;
-        auto value = OVValue::FromJson(ParseJson(c.json), timeline, 1, error);
-        ASSERT_TRUE(value);
-        EXPECT_EQ(error.code, 0);
-        EXPECT_EQ(value->GetValue().GetValue(), c.stored);
-        EXPECT_EQ(value->GetProperty()->GetName(), "Notes");
-        Json::Value written = value->ToJson("");
-        EXPECT_TRUE(written["value"].isString());
-        EXPECT_EQ(written["value"], ParseJson(c.written));
-        EXPECT_EQ(written["property"].asString(), "B0000000-0000-4000-8000-000000000001");
-        EXPECT_EQ(error.details, c.emptiedLine ? std::vector<std::string>{"Value that is not text has been emptied"}
-                                               : std::vector<std::string>{});
+    for (const auto& [name, read] : kValueReaders) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(name) + " " + c.json);
+            OVDocumentError error;
+            std::shared_ptr<OVValue> value = read(ParseJson(c.json), timeline, 1, error);
+            ASSERT_TRUE(value);
+            EXPECT_EQ(error.code, 0);
+            EXPECT_EQ(value->GetValue().GetValue(), c.stored);
+            EXPECT_EQ(value->GetProperty()->GetName(), "Notes");
+            Json::Value written = value->ToJson("");
+            EXPECT_TRUE(written["value"].isString());
+            EXPECT_EQ(written["value"], ParseJson(c.written));
+            EXPECT_EQ(written["property"].asString(), "B0000000-0000-4000-8000-000000000001");
+            EXPECT_EQ(error.details, c.emptiedLine ? std::vector<std::string>{"Value that is not text has been emptied"}
+                                                   : std::vector<std::string>{});
+        }
     }
 }
 
@@ -95,12 +111,14 @@ TEST(OVValueJson, SavesKeepNothingOfWhatTheyWrite)
 TEST(OVValueJson, RefusesAMissingOrUnknownProperty)
 {
     FakeTimeline timeline;
-    for (const char* json : {R"({"value": "x"})", R"({"property": "B0000000-0000-4000-8000-0000000000FF"})"}) {
-        SCOPED_TRACE(json);
-        OVDocumentError error;
-        EXPECT_FALSE(OVValue::FromJson(ParseJson(json), timeline, 1, error));
-        EXPECT_EQ(error.code, 3);
-        EXPECT_EQ(error.message, "Value missing valid property");
+    for (const auto& [name, read] : kValueReaders) {
+        for (const char* json : {R"({"value": "x"})", R"({"property": "B0000000-0000-4000-8000-0000000000FF"})"}) {
+            SCOPED_TRACE(std::string(name) + " " + json);
+            OVDocumentError error;
+            EXPECT_FALSE(read(ParseJson(json), timeline, 1, error));
+            EXPECT_EQ(error.code, 3);
+            EXPECT_EQ(error.message, "Value missing valid property");
+        }
     }
 }
 
