@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +165,42 @@ TEST(ImageWriters, JpegDecodesCloseToTheFrame)
         EXPECT_NEAR(rgb[i * 3 + 1], frame[i * 4 + 1], 6);  // green
         EXPECT_NEAR(rgb[i * 3 + 2], frame[i * 4 + 0], 6);  // blue
     }
+}
+
+// A frame read a row at a time, as a snapshot's is: the rows lie padded in a larger buffer and
+// each one is handed over in the writer's scratch row. Every format must write the same file as
+// from the packed frame, and the PNG must read back as the frame.
+TEST(ImageWriters, RowsGivenOneAtATimeWriteTheSameFiles)
+{
+    const size_t rowBytes = 3 * 4;
+    const size_t stride = rowBytes + 8;
+    std::vector<uint8_t> padded(stride * 2, 0xee);
+    for (size_t y = 0; y < 2; ++y)
+        std::copy(kFrame.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
+                  kFrame.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes),
+                  padded.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    std::vector<int> asked;
+    const ImageRows rows{3, 2, [&](int y, uint8_t* scratch) {
+                             asked.push_back(y);
+                             std::copy_n(padded.data() + stride * static_cast<size_t>(y), rowBytes, scratch);
+                             return static_cast<const uint8_t*>(scratch);
+                         }};
+    for (const char* extension : {"png", "jpg", "bmp"}) {
+        SCOPED_TRACE(extension);
+        TempFolder folder;
+        asked.clear();
+        ASSERT_TRUE(SaveImageFile(folder / (std::string("rows.") + extension), rows));
+        EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+        ASSERT_TRUE(SaveImageFile(folder / (std::string("packed.") + extension), kFrame.data(), 3, 2));
+        const std::string written = ReadFile(folder / (std::string("rows.") + extension));
+        EXPECT_FALSE(written.empty());
+        EXPECT_EQ(written, ReadFile(folder / (std::string("packed.") + extension)));
+    }
+    TempFolder folder;
+    ASSERT_TRUE(WritePng(folder / "rows.png", rows));
+    EXPECT_EQ(ReadImage("png", folder / "rows.png"), "3 2 6\n" + Hex(AsRgba(kFrame)) + "\n");
+    EXPECT_FALSE(WritePng(folder / "none.png", ImageRows{3, 2, nullptr}));
+    EXPECT_FALSE(WriteBmp(folder / "empty.bmp", ImageRows{0, 2, rows.row}));
 }
 
 TEST(ImageWriters, ExtensionPicksTheWriter)
