@@ -119,21 +119,62 @@ void JpegErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-// Encodes into memory that libjpeg allocates; *out is freed by the caller whatever the result.
-bool EncodeJpeg(const ImageRows& rows, unsigned char** out, unsigned long* size)
+// libjpeg's output goes straight to the file through a small buffer, so the encoded picture is
+// never held whole in memory. A failed write becomes a libjpeg error and takes its way out.
+struct JpegSink {
+    jpeg_destination_mgr manager;
+    AtomicFileSink* sink;
+    JOCTET buffer[64 * 1024];
+};
+
+void JpegSinkStart(j_compress_ptr cinfo)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+}
+
+boolean JpegSinkFull(j_compress_ptr cinfo)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+    if (!sink->sink->Write(std::string_view(reinterpret_cast<const char*>(sink->buffer), sizeof sink->buffer)))
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+    return TRUE;
+}
+
+void JpegSinkEnd(j_compress_ptr cinfo)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+    const size_t used = sizeof sink->buffer - sink->manager.free_in_buffer;
+    if (!sink->sink->Write(std::string_view(reinterpret_cast<const char*>(sink->buffer), used)))
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
+// Everything here is plain data: a longjmp out of libjpeg skips no destructor.
+bool WriteJpegTo(AtomicFileSink& sink, const ImageRows& rows)
 {
     jpeg_compress_struct cinfo;
     JpegError error;
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JpegErrorExit;
+    auto* destination = static_cast<JpegSink*>(std::malloc(sizeof(JpegSink)));
+    if (destination == nullptr)
+        return false;
+    destination->manager.init_destination = JpegSinkStart;
+    destination->manager.empty_output_buffer = JpegSinkFull;
+    destination->manager.term_destination = JpegSinkEnd;
+    destination->sink = &sink;
     uint8_t* volatile scratch = nullptr;
     if (setjmp(error.jump)) {
         std::free(scratch);
         jpeg_destroy_compress(&cinfo);
+        std::free(destination);
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, out, size);
+    cinfo.dest = &destination->manager;
     cinfo.image_width = static_cast<JDIMENSION>(rows.width);
     cinfo.image_height = static_cast<JDIMENSION>(rows.height);
     cinfo.input_components = 4;
@@ -143,6 +184,7 @@ bool EncodeJpeg(const ImageRows& rows, unsigned char** out, unsigned long* size)
     scratch = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(rows.width) * 4));
     if (scratch == nullptr) {
         jpeg_destroy_compress(&cinfo);
+        std::free(destination);
         return false;
     }
     jpeg_start_compress(&cinfo, TRUE);
@@ -153,6 +195,7 @@ bool EncodeJpeg(const ImageRows& rows, unsigned char** out, unsigned long* size)
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::free(scratch);
+    std::free(destination);
     return true;
 }
 
@@ -221,15 +264,8 @@ bool WriteJpeg(const std::string& path, const ImageRows& rows)
 {
     if (!ValidRows(rows))
         return false;
-    unsigned char* encoded = nullptr;
-    unsigned long size = 0;
-    bool encodedOk = EncodeJpeg(rows, &encoded, &size);
-    AtomicWriteResult result;
-    if (encodedOk)
-        result = WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(encoded), size));
-    std::free(encoded);
-    if (!encodedOk)
-        return false;
+    AtomicWriteResult result =
+        WriteFileAtomicallyWith(path, [&](AtomicFileSink& sink) { return WriteJpegTo(sink, rows); });
     ReportOpenFailure(path, result);
     return result.Ok();
 }

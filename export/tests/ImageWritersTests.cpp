@@ -299,6 +299,32 @@ TEST(ImageWriters, LargerFrameReadsBackExactly)
     EXPECT_EQ(fs::file_size(folder / "big.bmp"), 54u + frame.size());
 }
 
+// The encoder's output goes to the file a buffer at a time: a file of several buffers must come
+// out whole, every buffer and the last part one in order (djpeg warns of a cut or damaged file).
+TEST(ImageWriters, JpegOfManyWriteBuffersIsWhole)
+{
+    TempFolder folder;
+    const int width = 400;
+    const int height = 300;
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
+    uint32_t state = 7;
+    for (uint8_t& b : frame) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    const std::string path = folder / "noise.jpg";
+    ASSERT_TRUE(WriteJpeg(path, width, height, frame.data()));
+    EXPECT_GT(fs::file_size(path), 3u * 64u * 1024u);
+    const std::string decoded = RunCommand("djpeg -pnm '" + path + "' 2>&1 >/dev/null; echo end");
+    EXPECT_EQ(decoded, "end\n");
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    EXPECT_EQ(ParsePpm(RunCommand("djpeg -pnm '" + path + "'"), decodedWidth, decodedHeight).size(),
+              static_cast<size_t>(width) * height * 3);
+    EXPECT_EQ(decodedWidth, width);
+    EXPECT_EQ(decodedHeight, height);
+}
+
 TEST(ImageWriters, WriteFailingHalfWayReturnsFalseAndKeepsTheOldFile)
 {
     // A frame of noise, so that every format's file is far larger than the limit below.
