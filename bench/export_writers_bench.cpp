@@ -1,17 +1,21 @@
-// The image writers on a frame the size of a large export (12,000 x 4,000), and printing A4 pages
-// at 300 dpi into a PDF file: what one exported or printed page costs once the frame is captured.
+// The image writers on a frame the size of a large export (12,000 x 4,000), packed and as the
+// snapshot's surface the program writes from, and printing A4 pages at 300 dpi into a PDF file:
+// what one exported or printed page costs once the frame is captured.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "export/ImageWriters.h"
 #include "export/OVGTKPrintBackend.h"
 #include "export/OVGTKPrintManager.h"
+#include "host/OffscreenView.h"
 
 namespace {
 
@@ -55,6 +59,38 @@ void BM_WriteImage(benchmark::State& state, const char* extension)
 BENCHMARK_CAPTURE(BM_WriteImage, png, "png")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_WriteImage, jpeg, "jpg")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_WriteImage, bmp, "bmp")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same frame as the program hands it over: a snapshot's premultiplied pixels (opaque here, so
+// the same bytes) with rows as cairo pads them, read a row at a time and converted on the way (no
+// packed copy of the picture).
+void BM_WriteSnapshot(benchmark::State& state, const char* extension)
+{
+    const int width = 12000;
+    const int height = 4000;
+    static const std::vector<uint8_t> frame = TimelineFrame(width, height);
+    const size_t stride = static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width));
+    auto pixels = std::make_shared<std::vector<uint8_t>>(stride * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels->data() + static_cast<size_t>(y) * stride, frame.data() + static_cast<size_t>(y) * width * 4,
+                    static_cast<size_t>(width) * 4);
+    OffscreenView::Frame snapshot;
+    snapshot.width = width;
+    snapshot.height = height;
+    snapshot.premultiplied = std::shared_ptr<const uint8_t>(pixels, pixels->data());
+    snapshot.stride = stride;
+    const ImageRows rows{width, height, [&](int y, uint8_t* scratch) { return snapshot.Row(y, scratch); }};
+    std::string path = TempPath(std::string("snapshot.") + extension);
+    for (auto _ : state) {
+        bool ok = SaveImageFile(path, rows);
+        if (!ok)
+            state.SkipWithError("write failed");
+    }
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(BM_WriteSnapshot, png, "png")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriteSnapshot, jpeg, "jpg")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriteSnapshot, bmp, "bmp")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A4 at 300 dpi without margins: 2480 x 3507 printer pixels a sheet; a document of 3 x 2 sheets.
 void BM_PrintA4PagesToPdf(benchmark::State& state)

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -46,8 +48,20 @@ void PngWrite(png_structp png, png_bytep bytes, png_size_t length)
 
 void PngFlush(png_structp) {}
 
-// Everything here is plain data: a longjmp out of libpng skips no destructor.
-bool WritePngTo(AtomicFileSink& sink, int channels, int width, int height, const uint8_t* data)
+// Row y of a packed buffer of the given bytes per row.
+std::function<const uint8_t*(int, uint8_t*)> PackedRows(const uint8_t* data, size_t rowBytes)
+{
+    return [data, rowBytes](int y, uint8_t*) { return data + rowBytes * static_cast<size_t>(y); };
+}
+
+bool ValidRows(const ImageRows& rows)
+{
+    return rows.width > 0 && rows.height > 0 && rows.row;
+}
+
+// Everything here is plain data: a longjmp out of libpng skips no destructor. Rows are taken one
+// at a time (into a scratch row where the source converts them), so no second picture is built.
+bool WritePngTo(AtomicFileSink& sink, int channels, const ImageRows& rows)
 {
     int colorType = 0;
     switch (channels) {
@@ -72,27 +86,25 @@ bool WritePngTo(AtomicFileSink& sink, int channels, int width, int height, const
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    png_bytep* volatile rows = nullptr;
+    png_bytep volatile scratch = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        std::free(rows);
+        std::free(scratch);
         png_destroy_write_struct(&png, &info);
         return false;
     }
     png_set_write_fn(png, &sink, PngWrite, PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     if (channels > 1)
         png_set_bgr(png);
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * static_cast<size_t>(height)));
-    if (rows == nullptr)
+    scratch = static_cast<png_bytep>(std::malloc(static_cast<size_t>(channels) * static_cast<size_t>(rows.width)));
+    if (scratch == nullptr)
         png_error(png, "out of memory");
-    size_t stride = static_cast<size_t>(channels) * static_cast<size_t>(width);
-    for (int i = 0; i < height; ++i)
-        rows[i] = const_cast<png_bytep>(data) + stride * static_cast<size_t>(i);
-    png_write_image(png, rows);
+    for (int y = 0; y < rows.height; ++y)
+        png_write_row(png, rows.row(y, scratch));
     png_write_end(png, nullptr);
-    std::free(rows);
+    std::free(scratch);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -107,33 +119,83 @@ void JpegErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-// Encodes into memory that libjpeg allocates; *out is freed by the caller whatever the result.
-bool EncodeJpeg(int width, int height, const uint8_t* data, unsigned char** out, unsigned long* size)
+// libjpeg's output goes straight to the file through a small buffer, so the encoded picture is
+// never held whole in memory. A failed write becomes a libjpeg error and takes its way out.
+struct JpegSink {
+    jpeg_destination_mgr manager;
+    AtomicFileSink* sink;
+    JOCTET buffer[64 * 1024];
+};
+
+void JpegSinkStart(j_compress_ptr cinfo)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+}
+
+boolean JpegSinkFull(j_compress_ptr cinfo)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+    if (!sink->sink->Write(std::string_view(reinterpret_cast<const char*>(sink->buffer), sizeof sink->buffer)))
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+    return TRUE;
+}
+
+void JpegSinkEnd(j_compress_ptr cinfo)
+{
+    auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
+    const size_t used = sizeof sink->buffer - sink->manager.free_in_buffer;
+    if (!sink->sink->Write(std::string_view(reinterpret_cast<const char*>(sink->buffer), used)))
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
+// Everything here is plain data: a longjmp out of libjpeg skips no destructor.
+bool WriteJpegTo(AtomicFileSink& sink, const ImageRows& rows)
 {
     jpeg_compress_struct cinfo;
     JpegError error;
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JpegErrorExit;
+    auto* destination = static_cast<JpegSink*>(std::malloc(sizeof(JpegSink)));
+    if (destination == nullptr)
+        return false;
+    destination->manager.init_destination = JpegSinkStart;
+    destination->manager.empty_output_buffer = JpegSinkFull;
+    destination->manager.term_destination = JpegSinkEnd;
+    destination->sink = &sink;
+    uint8_t* volatile scratch = nullptr;
     if (setjmp(error.jump)) {
+        std::free(scratch);
         jpeg_destroy_compress(&cinfo);
+        std::free(destination);
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, out, size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.dest = &destination->manager;
+    cinfo.image_width = static_cast<JDIMENSION>(rows.width);
+    cinfo.image_height = static_cast<JDIMENSION>(rows.height);
     cinfo.input_components = 4;
     cinfo.in_color_space = JCS_EXT_BGRA;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
+    scratch = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(rows.width) * 4));
+    if (scratch == nullptr) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(destination);
+        return false;
+    }
     jpeg_start_compress(&cinfo, TRUE);
-    size_t stride = static_cast<size_t>(width) * 4;
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(data + stride * cinfo.next_scanline);
+        JSAMPROW row = const_cast<JSAMPROW>(rows.row(static_cast<int>(cinfo.next_scanline), scratch));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    std::free(scratch);
+    std::free(destination);
     return true;
 }
 
@@ -147,13 +209,20 @@ void PutLittleEndian(std::string& out, uint32_t value, int bytes)
 
 bool SaveImageFile(const std::string& outputPath, const uint8_t* buffer, int width, int height)
 {
+    if (buffer == nullptr)
+        return SaveImageFile(outputPath, ImageRows{width, height, nullptr});
+    return SaveImageFile(outputPath, ImageRows{width, height, PackedRows(buffer, static_cast<size_t>(width) * 4)});
+}
+
+bool SaveImageFile(const std::string& outputPath, const ImageRows& rows)
+{
     std::string extension = LowerExtension(outputPath);
     if (extension == "jpg" || extension == "jpeg")
-        return WriteJpeg(outputPath, width, height, buffer);
+        return WriteJpeg(outputPath, rows);
     if (extension == "bmp")
-        return WriteBmp(outputPath, width, height, buffer);
+        return WriteBmp(outputPath, rows);
     if (extension == "png")
-        return WritePng(outputPath, 4, width, height, buffer);
+        return WritePng(outputPath, rows);
     if (gSystemInfo != nullptr)
         gSystemInfo->Log("File Extension Fail");
     return false;
@@ -167,8 +236,19 @@ bool WritePng(const std::string& path, int channels, int width, int height, cons
         std::fprintf(stderr, "channel error\n");
         return false;
     }
-    AtomicWriteResult result = WriteFileAtomicallyWith(
-        path, [&](AtomicFileSink& sink) { return WritePngTo(sink, channels, width, height, data); });
+    const ImageRows rows{width, height, PackedRows(data, static_cast<size_t>(channels) * static_cast<size_t>(width))};
+    AtomicWriteResult result =
+        WriteFileAtomicallyWith(path, [&](AtomicFileSink& sink) { return WritePngTo(sink, channels, rows); });
+    ReportOpenFailure(path, result);
+    return result.Ok();
+}
+
+bool WritePng(const std::string& path, const ImageRows& rows)
+{
+    if (!ValidRows(rows))
+        return false;
+    AtomicWriteResult result =
+        WriteFileAtomicallyWith(path, [&](AtomicFileSink& sink) { return WritePngTo(sink, 4, rows); });
     ReportOpenFailure(path, result);
     return result.Ok();
 }
@@ -177,15 +257,15 @@ bool WriteJpeg(const std::string& path, int width, int height, const uint8_t* da
 {
     if (!ValidFrame(width, height, data))
         return false;
-    unsigned char* encoded = nullptr;
-    unsigned long size = 0;
-    bool encodedOk = EncodeJpeg(width, height, data, &encoded, &size);
-    AtomicWriteResult result;
-    if (encodedOk)
-        result = WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(encoded), size));
-    std::free(encoded);
-    if (!encodedOk)
+    return WriteJpeg(path, ImageRows{width, height, PackedRows(data, static_cast<size_t>(width) * 4)});
+}
+
+bool WriteJpeg(const std::string& path, const ImageRows& rows)
+{
+    if (!ValidRows(rows))
         return false;
+    AtomicWriteResult result =
+        WriteFileAtomicallyWith(path, [&](AtomicFileSink& sink) { return WriteJpegTo(sink, rows); });
     ReportOpenFailure(path, result);
     return result.Ok();
 }
@@ -194,6 +274,15 @@ bool WriteBmp(const std::string& path, int width, int height, const uint8_t* dat
 {
     if (!ValidFrame(width, height, data))
         return false;
+    return WriteBmp(path, ImageRows{width, height, PackedRows(data, static_cast<size_t>(width) * 4)});
+}
+
+bool WriteBmp(const std::string& path, const ImageRows& rows)
+{
+    if (!ValidRows(rows))
+        return false;
+    const int width = rows.width;
+    const int height = rows.height;
     uint64_t pixelBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
     if (pixelBytes > 0xffffffffull - 54)
         return false;  // the size fields hold 32 bits
@@ -213,9 +302,17 @@ bool WriteBmp(const std::string& path, int width, int height, const uint8_t* dat
     PutLittleEndian(header, 1, 4);
     PutLittleEndian(header, 0, 4);  // colours used
     PutLittleEndian(header, 0, 4);  // important colours
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> scratch(rowBytes);
     AtomicWriteResult result = WriteFileAtomicallyWith(path, [&](AtomicFileSink& sink) {
-        return sink.Write(header) &&
-               sink.Write(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(pixelBytes)));
+        if (!sink.Write(header))
+            return false;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = rows.row(y, scratch.data());
+            if (!sink.Write(std::string_view(reinterpret_cast<const char*>(row), rowBytes)))
+                return false;
+        }
+        return true;
     });
     return result.Ok();
 }

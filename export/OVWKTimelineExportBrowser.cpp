@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "export/PdfPageSize.h"
@@ -305,10 +306,22 @@ void OVWKTimelineExportBrowser::OnPrintSnapshot(bool succeeded, OffscreenView::F
     if (finished || !printManager)
         return;
     PrintBitmap bitmap;
-    if (succeeded) {
+    if (succeeded && frame.HasPixels()) {
         bitmap.width = frame.width;
         bitmap.height = frame.height;
-        bitmap.bgra = std::move(frame.bgra);
+        if (frame.premultiplied) {
+            // A page-sized frame: the printer takes its pixels packed and straight.
+            const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
+            bitmap.bgra.resize(rowBytes * static_cast<size_t>(frame.height));
+            for (int y = 0; y < frame.height; ++y) {
+                uint8_t* out = bitmap.bgra.data() + rowBytes * static_cast<size_t>(y);
+                const uint8_t* row = frame.Row(y, out);
+                if (row != out)
+                    std::memcpy(out, row, rowBytes);
+            }
+        } else {
+            bitmap.bgra = std::move(frame.bgra);
+        }
     }
     const double frameWidth = bitmap.width;
     const double frameHeight = bitmap.height;
@@ -364,8 +377,7 @@ void OVWKTimelineExportBrowser::OnSnapshot(bool succeeded, OffscreenView::Frame 
     const int height = static_cast<int>(documentRect.height);
     // The writer reads width x height pixels from the frame: a frame of any other size would be
     // read past its end or written skewed.
-    const bool sized = succeeded && frame.width == width && frame.height == height &&
-                       frame.bgra.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    const bool sized = succeeded && frame.width == width && frame.height == height && frame.HasPixels();
     if (!sized) {
         LogLine(!succeeded ? std::string("Export snapshot failed")
                            : "Export frame is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
@@ -373,7 +385,9 @@ void OVWKTimelineExportBrowser::OnSnapshot(bool succeeded, OffscreenView::Frame 
         OnExportFinished(false);
         return;
     }
-    const bool written = imageWriter && imageWriter(outputPath, frame.bgra.data(), width, height);
+    // The writer reads the frame a row at a time where it lies: no second full-size picture.
+    const ImageRows rows{width, height, [&frame](int y, uint8_t* scratch) { return frame.Row(y, scratch); }};
+    const bool written = imageWriter && imageWriter(outputPath, rows);
     OnExportFinished(written);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "export/ImageWriters.h"
 #include "export/OVGTKPrintManager.h"
 #include "export/PrintBackend.h"
 #include "host/OffscreenView.h"
@@ -23,8 +24,8 @@ public:
     // Called once when the export ends; false when it failed (no file, stuck, wrong frame).
     using FinishedCallback = std::function<void(bool succeeded)>;
     using ViewFactory = std::function<std::unique_ptr<OffscreenView>(OffscreenViewClient& client)>;
-    // Writes width x height pixels (blue, green, red, alpha, top row first); false on failure.
-    using ImageWriter = std::function<bool(const std::string& path, const uint8_t* bgra, int width, int height)>;
+    // Writes the picture, read a row at a time; false on failure.
+    using ImageWriter = std::function<bool(const std::string& path, const ImageRows& rows)>;
 
     static constexpr uint32_t kCaptureTimerId = 3;
     static constexpr uint32_t kStepTimerId = 4;

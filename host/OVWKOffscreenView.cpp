@@ -107,31 +107,17 @@ OffscreenView::Frame OVWKOffscreenView::FrameFromSurface(cairo_surface_t* surfac
         height = std::min(height, maxHeight);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    if (!data || width <= 0 || height <= 0)
+    if (!data || width <= 0 || height <= 0 || stride < width * 4)
         return frame;
+    // The frame reads the surface's own pixels and holds a reference to it: a snapshot's buffer
+    // is read-only shared memory, and a converted copy would double a full-size picture.
+    cairo_surface_reference(surface);
+    frame.premultiplied =
+        std::shared_ptr<const uint8_t>(data, [surface](const uint8_t*) { cairo_surface_destroy(surface); });
+    frame.stride = static_cast<size_t>(stride);
+    frame.opaque = format == CAIRO_FORMAT_RGB24;
     frame.width = width;
     frame.height = height;
-    frame.bgra.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    uint8_t* out = frame.bgra.data();
-    for (int row = 0; row < height; ++row) {
-        const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(row) * stride);
-        for (int column = 0; column < width; ++column) {
-            const uint32_t pixel = pixels[column];
-            const uint32_t alpha = format == CAIRO_FORMAT_RGB24 ? 255 : (pixel >> 24) & 0xff;
-            uint32_t red = (pixel >> 16) & 0xff;
-            uint32_t green = (pixel >> 8) & 0xff;
-            uint32_t blue = pixel & 0xff;
-            if (alpha != 255 && alpha != 0) {
-                red = (red * 255 + alpha / 2) / alpha;
-                green = (green * 255 + alpha / 2) / alpha;
-                blue = (blue * 255 + alpha / 2) / alpha;
-            }
-            *out++ = static_cast<uint8_t>(blue > 255 ? 255 : blue);
-            *out++ = static_cast<uint8_t>(green > 255 ? 255 : green);
-            *out++ = static_cast<uint8_t>(red > 255 ? 255 : red);
-            *out++ = static_cast<uint8_t>(alpha);
-        }
-    }
     return frame;
 }
 

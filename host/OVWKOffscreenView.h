@@ -28,8 +28,9 @@ public:
     void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) override;
     void Close() override;
 
-    // Cairo's image pixels (premultiplied, native-endian ARGB) as blue, green, red, alpha, not
-    // premultiplied, rows without padding; limits above 0 keep only that much of the top-left.
+    // A frame over cairo's image pixels (premultiplied, native-endian ARGB), read in place: the
+    // frame keeps a reference to the surface and never writes to it. Limits above 0 keep only
+    // that much of the top-left.
     static Frame FrameFromSurface(cairo_surface_t* surface, int maxWidth = 0, int maxHeight = 0);
 
     // The inner browser view's events, passed on.

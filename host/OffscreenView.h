@@ -5,8 +5,10 @@
 // animation frames later), a snapshot of what it shows and a PDF print of it. OVWKOffscreenView
 // puts it on WebKitGTK; FakeOffscreenView records the calls for tests without a display.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,25 @@ public:
 
 class OffscreenView {
 public:
-    // Rows top-down, 4 bytes per pixel in the order blue, green, red, alpha, not premultiplied.
+    // A captured picture, rows top-down. Its pixels are either in bgra (blue, green, red, alpha,
+    // not premultiplied, rows packed) or, for a snapshot, still in the snapshot's own buffer as
+    // premultiplied native-endian ARGB: a full-size picture is read where it lies, never copied.
     struct Frame {
         std::vector<uint8_t> bgra;
         int width = 0;
         int height = 0;
+        // The snapshot's pixels (read-only; kept alive by this pointer), rows stride bytes apart;
+        // opaque when the fourth byte is unused and every pixel is fully opaque.
+        std::shared_ptr<const uint8_t> premultiplied;
+        size_t stride = 0;
+        bool opaque = false;
+
+        // True when width x height pixels can be read: the packed buffer holds exactly that many,
+        // or the snapshot's rows are wide enough.
+        bool HasPixels() const;
+        // Row y (0 <= y < height) as blue, green, red, alpha, not premultiplied: a packed row as
+        // it lies, a snapshot's row converted into scratch (width * 4 bytes).
+        const uint8_t* Row(int y, uint8_t* scratch) const;
     };
     using SnapshotDone = std::function<void(bool succeeded, Frame frame)>;
     using PdfDone = std::function<void(bool succeeded)>;

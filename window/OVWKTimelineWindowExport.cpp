@@ -52,7 +52,7 @@ void OVWKTimelineWindow::CreateExportBrowser()
     if (!exportViewFactory)
         exportViewFactory = [](OffscreenViewClient& client) { return std::make_unique<OVWKOffscreenView>(client); };
     if (!exportImageWriter)
-        exportImageWriter = SaveImageFile;
+        exportImageWriter = [](const std::string& path, const ImageRows& rows) { return SaveImageFile(path, rows); };
     exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
                                                                 GetTimer(), exportViewFactory, exportImageWriter);
 }

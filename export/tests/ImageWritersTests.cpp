@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +167,42 @@ TEST(ImageWriters, JpegDecodesCloseToTheFrame)
     }
 }
 
+// A frame read a row at a time, as a snapshot's is: the rows lie padded in a larger buffer and
+// each one is handed over in the writer's scratch row. Every format must write the same file as
+// from the packed frame, and the PNG must read back as the frame.
+TEST(ImageWriters, RowsGivenOneAtATimeWriteTheSameFiles)
+{
+    const size_t rowBytes = 3 * 4;
+    const size_t stride = rowBytes + 8;
+    std::vector<uint8_t> padded(stride * 2, 0xee);
+    for (size_t y = 0; y < 2; ++y)
+        std::copy(kFrame.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
+                  kFrame.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes),
+                  padded.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    std::vector<int> asked;
+    const ImageRows rows{3, 2, [&](int y, uint8_t* scratch) {
+                             asked.push_back(y);
+                             std::copy_n(padded.data() + stride * static_cast<size_t>(y), rowBytes, scratch);
+                             return static_cast<const uint8_t*>(scratch);
+                         }};
+    for (const char* extension : {"png", "jpg", "bmp"}) {
+        SCOPED_TRACE(extension);
+        TempFolder folder;
+        asked.clear();
+        ASSERT_TRUE(SaveImageFile(folder / (std::string("rows.") + extension), rows));
+        EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+        ASSERT_TRUE(SaveImageFile(folder / (std::string("packed.") + extension), kFrame.data(), 3, 2));
+        const std::string written = ReadFile(folder / (std::string("rows.") + extension));
+        EXPECT_FALSE(written.empty());
+        EXPECT_EQ(written, ReadFile(folder / (std::string("packed.") + extension)));
+    }
+    TempFolder folder;
+    ASSERT_TRUE(WritePng(folder / "rows.png", rows));
+    EXPECT_EQ(ReadImage("png", folder / "rows.png"), "3 2 6\n" + Hex(AsRgba(kFrame)) + "\n");
+    EXPECT_FALSE(WritePng(folder / "none.png", ImageRows{3, 2, nullptr}));
+    EXPECT_FALSE(WriteBmp(folder / "empty.bmp", ImageRows{0, 2, rows.row}));
+}
+
 TEST(ImageWriters, ExtensionPicksTheWriter)
 {
     struct Case {
@@ -259,6 +297,32 @@ TEST(ImageWriters, LargerFrameReadsBackExactly)
               std::to_string(width) + " " + std::to_string(height) + " 6\n" + Hex(AsRgba(frame)) + "\n");
     ASSERT_TRUE(WriteBmp(folder / "big.bmp", width, height, frame.data()));
     EXPECT_EQ(fs::file_size(folder / "big.bmp"), 54u + frame.size());
+}
+
+// The encoder's output goes to the file a buffer at a time: a file of several buffers must come
+// out whole, every buffer and the last part one in order (djpeg warns of a cut or damaged file).
+TEST(ImageWriters, JpegOfManyWriteBuffersIsWhole)
+{
+    TempFolder folder;
+    const int width = 400;
+    const int height = 300;
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 4);
+    uint32_t state = 7;
+    for (uint8_t& b : frame) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    const std::string path = folder / "noise.jpg";
+    ASSERT_TRUE(WriteJpeg(path, width, height, frame.data()));
+    EXPECT_GT(fs::file_size(path), 3u * 64u * 1024u);
+    const std::string decoded = RunCommand("djpeg -pnm '" + path + "' 2>&1 >/dev/null; echo end");
+    EXPECT_EQ(decoded, "end\n");
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    EXPECT_EQ(ParsePpm(RunCommand("djpeg -pnm '" + path + "'"), decodedWidth, decodedHeight).size(),
+              static_cast<size_t>(width) * height * 3);
+    EXPECT_EQ(decodedWidth, width);
+    EXPECT_EQ(decodedHeight, height);
 }
 
 TEST(ImageWriters, WriteFailingHalfWayReturnsFalseAndKeepsTheOldFile)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,15 @@ struct Harness {
                 view = made.get();
                 return made;
             },
-            [this](const std::string& path, const uint8_t* bgra, int w, int h) {
-                writes.push_back({path, w, h, std::vector<uint8_t>(bgra, bgra + static_cast<size_t>(w) * h * 4)});
+            [this](const std::string& path, const ImageRows& rows) {
+                // Every row read through the source, as a writer does, into one packed copy.
+                std::vector<uint8_t> pixels;
+                std::vector<uint8_t> scratch(static_cast<size_t>(rows.width) * 4);
+                for (int y = 0; y < rows.height; ++y) {
+                    const uint8_t* row = rows.row(y, scratch.data());
+                    pixels.insert(pixels.end(), row, row + scratch.size());
+                }
+                writes.push_back({path, rows.width, rows.height, std::move(pixels)});
                 return writerSucceeds;
             });
         browser->SetOutputPath("/out/x.png");
@@ -257,6 +265,72 @@ TEST(ExportBrowserTests, FrameOfAnotherSizeOrAFailedWriteFailsTheExport)
         EXPECT_EQ(h.writes.size(), c.writes);
         EXPECT_EQ(h.finishes, std::vector<bool>{false});
     }
+}
+
+// A snapshot as the view hands it over: premultiplied native-endian ARGB in its own buffer, rows
+// padded to 12 bytes. Half-transparent 0x80402010 is 0x40, 0x20, 0x10 over alpha 0x80: straight
+// red 0x40 * 255 / 0x80 = 0x80 (rounded), green 0x40, blue 0x20; opaque pixels stay as they are.
+OffscreenView::Frame SnapshotFrame(size_t stride)
+{
+    const uint32_t pixels[] = {0x80402010u, 0xff102030u, 0xdeadbeefu};
+    auto buffer = std::make_shared<std::vector<uint8_t>>(sizeof pixels);
+    std::memcpy(buffer->data(), pixels, sizeof pixels);
+    OffscreenView::Frame frame;
+    frame.width = 2;
+    frame.height = 1;
+    frame.premultiplied = std::shared_ptr<const uint8_t>(buffer, buffer->data());
+    frame.stride = stride;
+    return frame;
+}
+const std::vector<uint8_t> kStraight = {0x20, 0x40, 0x80, 0x80, 0x30, 0x20, 0x10, 0xff};
+
+TEST(ExportBrowserTests, SnapshotPixelsReachTheWriterAndThePrinterStraight)
+{
+    Harness h(kExportModeImage, 2, 1);
+    h.StartPage();
+    h.SetupComplete(1);
+    h.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId);
+    h.browser->OnSettled(*h.view, 0, 0);
+    ASSERT_TRUE(h.view->pendingSnapshot);
+    h.view->pendingSnapshot(true, SnapshotFrame(12));
+    ASSERT_EQ(h.writes.size(), 1u);
+    EXPECT_EQ(h.writes[0].pixels, kStraight);
+    EXPECT_EQ(h.finishes, std::vector<bool>{true});
+
+    // Rows narrower than the frame would be read past their end: the export fails unwritten.
+    Harness narrow(kExportModeImage, 2, 1);
+    narrow.StartPage();
+    narrow.SetupComplete(1);
+    narrow.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId);
+    narrow.browser->OnSettled(*narrow.view, 0, 0);
+    ASSERT_TRUE(narrow.view->pendingSnapshot);
+    narrow.view->pendingSnapshot(true, SnapshotFrame(4));
+    EXPECT_TRUE(narrow.writes.empty());
+    EXPECT_EQ(narrow.finishes, std::vector<bool>{false});
+
+    Harness print(kExportModePrint, 2, 1);
+    print.browser->SetPageRect(0, 0, 2, 1);
+    auto backend = std::make_unique<FakePrintBackend>();
+    FakePrintBackend& printer = *backend;
+    PrintDialogResult result;
+    result.printableWidth = 2;
+    result.printableHeight = 1;
+    print.browser->SetPrintDialogResult(result);
+    print.browser->SetPrintBackend(std::move(backend));
+    print.browser->SetDocumentRect(0, 0, 2, 1);
+    print.StartPage();
+    print.SetupComplete(1);
+    ASSERT_TRUE(print.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    ASSERT_TRUE(print.timer.Fire(OVWKTimelineExportBrowser::kStepTimerId));
+    ASSERT_TRUE(print.timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    print.browser->OnSettled(*print.view, 0, 0);
+    ASSERT_TRUE(print.view->pendingSnapshot);
+    print.view->pendingSnapshot(true, SnapshotFrame(12));
+    ASSERT_EQ(printer.printed.size(), 1u);
+    EXPECT_EQ(printer.printed[0].bitmap.width, 2);
+    EXPECT_EQ(printer.printed[0].bitmap.height, 1);
+    EXPECT_EQ(printer.printed[0].bitmap.bgra, kStraight);
+    FakeTimer::RunPosted();
 }
 
 TEST(ExportBrowserTests, LargeImageIsTakenFromTheDocumentThroughACappedView)

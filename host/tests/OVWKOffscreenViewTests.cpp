@@ -1,17 +1,31 @@
-// Frames taken from cairo's image surfaces: premultiplied native-endian ARGB becomes blue,
-// green, red, alpha without premultiplication and without row padding.
+// Frames taken from cairo's image surfaces: read in place, premultiplied native-endian ARGB comes
+// out a row at a time as blue, green, red, alpha without premultiplication or row padding.
 
 #include "host/OVWKOffscreenView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/tests/HostTestSupport.h"
 
 namespace {
+
+// The frame's rows, one after another, read as a writer reads them.
+std::vector<uint8_t> PackedRows(const OffscreenView::Frame& frame)
+{
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> scratch(static_cast<size_t>(frame.width) * 4);
+    for (int y = 0; y < frame.height; ++y) {
+        const uint8_t* row = frame.Row(y, scratch.data());
+        pixels.insert(pixels.end(), row, row + scratch.size());
+    }
+    return pixels;
+}
 
 TEST(OffscreenViewFrameTests, PixelsAreUnpremultipliedAndRowsPacked)
 {
@@ -42,11 +56,12 @@ TEST(OffscreenViewFrameTests, PixelsAreUnpremultipliedAndRowsPacked)
     cairo_surface_destroy(surface);
     ASSERT_EQ(frame.width, width);
     ASSERT_EQ(frame.height, height);
-    ASSERT_EQ(frame.bgra.size(), static_cast<size_t>(width * height * 4));
+    ASSERT_TRUE(frame.HasPixels());
+    const std::vector<uint8_t> pixels = PackedRows(frame);
     for (int i = 0; i < width * height; ++i) {
         SCOPED_TRACE(i);
         const Case& c = cases[i % 5];
-        const uint8_t* p = &frame.bgra[static_cast<size_t>(i) * 4];
+        const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
         EXPECT_EQ(p[3], c.alpha);
         // Premultiplying loses precision at low alpha; within what the stored byte allows.
         const int tolerance = c.alpha == 0 ? 0 : 255 / c.alpha + 1;
@@ -83,10 +98,11 @@ TEST(OffscreenViewFrameTests, LimitsKeepTheTopLeftBlockWithRowsPacked)
         const OffscreenView::Frame frame = OVWKOffscreenView::FrameFromSurface(surface, c.maxWidth, c.maxHeight);
         ASSERT_EQ(frame.width, c.width);
         ASSERT_EQ(frame.height, c.height);
-        ASSERT_EQ(frame.bgra.size(), static_cast<size_t>(c.width * c.height * 4));
+        const std::vector<uint8_t> pixels = PackedRows(frame);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(c.width * c.height * 4));
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x)
-                EXPECT_EQ(frame.bgra[(static_cast<size_t>(y) * c.width + x) * 4], 10 * x + y);
+                EXPECT_EQ(pixels[(static_cast<size_t>(y) * c.width + x) * 4], 10 * x + y);
         }
     }
     cairo_surface_destroy(surface);
@@ -96,10 +112,53 @@ TEST(OffscreenViewFrameTests, NoSurfaceGivesAnEmptyFrame)
 {
     const OffscreenView::Frame frame = OVWKOffscreenView::FrameFromSurface(nullptr);
     EXPECT_EQ(frame.width, 0);
-    EXPECT_TRUE(frame.bgra.empty());
+    EXPECT_FALSE(frame.HasPixels());
+    EXPECT_FALSE(frame.premultiplied);
     cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 2, 2);
-    EXPECT_TRUE(OVWKOffscreenView::FrameFromSurface(a8).bgra.empty());
+    EXPECT_FALSE(OVWKOffscreenView::FrameFromSurface(a8).HasPixels());
     cairo_surface_destroy(a8);
+}
+
+// A full-size snapshot is not copied: the frame reads the surface's own buffer, keeps it alive
+// after its creator lets go, and leaves it as it was. A surface without alpha reads as opaque
+// whatever its unused byte holds.
+TEST(OffscreenViewFrameTests, FrameReadsTheSurfacesOwnPixelsAndKeepsThemAlive)
+{
+    struct Case {
+        cairo_format_t format;
+        uint32_t stored;
+        std::array<int, 4> bgra;  // worked out by hand: 0x40 * 255 / 0x80, rounded, is 0x80
+    };
+    const Case cases[] = {
+        {CAIRO_FORMAT_ARGB32, 0x80402010u, {0x20, 0x40, 0x80, 0x80}},
+        {CAIRO_FORMAT_ARGB32, 0x00000000u, {0, 0, 0, 0}},
+        {CAIRO_FORMAT_RGB24, 0x00402010u, {0x10, 0x20, 0x40, 0xff}},
+        {CAIRO_FORMAT_RGB24, 0x12402010u, {0x10, 0x20, 0x40, 0xff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.stored));
+        cairo_surface_t* surface = cairo_image_surface_create(c.format, 5, 3);
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                std::memcpy(data + y * stride + x * 4, &c.stored, 4);
+        cairo_surface_mark_dirty(surface);
+        const std::vector<uint8_t> before(data, data + static_cast<size_t>(stride) * 3);
+
+        OffscreenView::Frame frame = OVWKOffscreenView::FrameFromSurface(surface, 4, 2);
+        EXPECT_EQ(frame.premultiplied.get(), data);
+        EXPECT_EQ(frame.stride, static_cast<size_t>(stride));
+        EXPECT_TRUE(frame.bgra.empty());
+        cairo_surface_destroy(
+            surface);  // the frame's reference keeps the pixels (ASan sees a use after free otherwise)
+        const std::vector<uint8_t> pixels = PackedRows(frame);
+        ASSERT_EQ(pixels.size(), 4u * 2u * 4u);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            EXPECT_EQ((std::array<int, 4>{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]}), c.bgra);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), frame.premultiplied.get()));
+    }
 }
 
 struct ViewClient : OffscreenViewClient {
@@ -133,8 +192,9 @@ TEST(OffscreenViewWindowTests, SnapshotsShowTheViewAndTheWholeDocument)
     ASSERT_TRUE(RunMainLoopUntil([&] { return done; }, 20000));
     ASSERT_EQ(frame.width, 300);
     ASSERT_EQ(frame.height, 200);
+    std::vector<uint8_t> pixels = PackedRows(frame);
     const auto pixel = [&](int x, int y) {
-        const uint8_t* p = &frame.bgra[(static_cast<size_t>(y) * 300 + x) * 4];
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * 300 + x) * 4];
         return std::array<int, 4>{p[2], p[1], p[0], p[3]};
     };
     EXPECT_EQ(pixel(50, 50), (std::array<int, 4>{250, 20, 30, 255}));
@@ -158,9 +218,12 @@ TEST(OffscreenViewWindowTests, SnapshotsShowTheViewAndTheWholeDocument)
     ASSERT_TRUE(RunMainLoopUntil([&] { return done; }, 20000));
     ASSERT_EQ(frame.width, 520);
     ASSERT_EQ(frame.height, 320);
-    ASSERT_EQ(frame.bgra.size(), 520u * 320u * 4u);
+    // The snapshot's own buffer, read-only shared memory, is read where it lies.
+    ASSERT_TRUE(frame.premultiplied);
+    pixels = PackedRows(frame);
+    ASSERT_EQ(pixels.size(), 520u * 320u * 4u);
     const auto at = [&](int x, int y) {
-        const uint8_t* p = &frame.bgra[(static_cast<size_t>(y) * 520 + x) * 4];
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * 520 + x) * 4];
         return std::array<int, 4>{p[2], p[1], p[0], p[3]};
     };
     EXPECT_EQ(at(50, 50), (std::array<int, 4>{250, 20, 30, 255}));

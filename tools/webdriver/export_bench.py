@@ -7,7 +7,8 @@ hidden export browser, driven through WebDriver:
 - the whole timeline fitted into 12,000 x 4,000 pixels, written as PNG, JPEG and BMP: the time
   from the page's "exportImage" call until the file is there, and the peak resident memory of the
   program with all its web processes while it is written (PSS, sampled every 50 ms), beside the
-  same sum just before, and the CPU time all of them spent;
+  same sum just before, and the CPU time all of them spent; beside it the resident high-water
+  marks the kernel keeps (VmHWM) of the program and of the export's web process;
 - a range 20,000 pixels wide (PDF only at that size) written as PDF, then rendered page by page
   with pdftoppm;
 - the whole timeline at 100% on A4 at 300 dpi printed to a PDF file (the print dialog answered
@@ -97,10 +98,26 @@ def cpu_seconds_since(pid, before):
     return sum(ticks - before.get(process, 0) for process, ticks in now.items()) / os.sysconf("SC_CLK_TCK")
 
 
+def high_water_mib(pid):
+    """The largest resident size the process ever had (VmHWM), kept by the kernel: unlike a sampled
+    PSS it misses no short-lived buffer. 0 once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/status", encoding="utf-8") as text:
+            found = re.search(r"^VmHWM:\s+(\d+) kB", text.read(), re.M)
+    except OSError:
+        return 0.0
+    return int(found.group(1)) / 1024 if found else 0.0
+
+
 class PeakSampler:
+    """The peak PSS sum, sampled every 50 ms (plus the time a sample takes), and the resident
+    high-water of every web process that started after the sampler (the export's own)."""
+
     def __init__(self, pid):
         self.pid = pid
         self.peak = 0.0
+        self.earlier = set(descendants(pid))
+        self.new_high_water = {}
         self.running = True
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -108,6 +125,9 @@ class PeakSampler:
     def run(self):
         while self.running:
             self.peak = max(self.peak, resident_mib(self.pid))
+            for process in descendants(self.pid):
+                if process not in self.earlier:
+                    self.new_high_water[process] = max(self.new_high_water.get(process, 0.0), high_water_mib(process))
             time.sleep(0.05)
 
     def stop(self):
@@ -185,6 +205,8 @@ class Bench:
         seconds = time.monotonic() - start
         cpu = cpu_seconds_since(pid, cpu)
         peak = sampler.stop()
+        self.program_high_water = high_water_mib(pid)
+        self.export_high_water = max(sampler.new_high_water.values(), default=0.0)
         return path, seconds, cpu, before, peak
 
     def images(self):
@@ -199,6 +221,10 @@ class Bench:
             self.results[f"{name} 12,000 x 4,000, CPU (s)"] = cpu
             self.results[f"{name} 12,000 x 4,000, peak memory (MiB)"] = peak
             self.results[f"{name} 12,000 x 4,000, memory before (MiB)"] = before
+            # Resident, not proportional: the program's since it started (the first export's
+            # buffers show in the PNG's), the export web process's over its life.
+            self.results[f"{name} 12,000 x 4,000, program high-water RSS (MiB)"] = self.program_high_water
+            self.results[f"{name} 12,000 x 4,000, export web process high-water RSS (MiB)"] = self.export_high_water
             self.results[f"{name} file (MB)"] = os.path.getsize(path) / 1e6
 
     def pdf(self):
@@ -302,7 +328,7 @@ def main():
         limit = LIMITS.get(name)
         mark = "" if limit is None else ("  (goal < %g: %s)" % (limit, "met" if value < limit else "NOT MET"))
         failed = failed or (limit is not None and value >= limit)
-        print("%-50s %10.2f%s" % (name, value, mark))
+        print("%-62s %10.2f%s" % (name, value, mark))
     sys.exit(1 if failed else 0)
 
 

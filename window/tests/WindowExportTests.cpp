@@ -59,8 +59,8 @@ protected:
                 views.push_back(view.get());
                 return view;
             },
-            [this](const std::string& path, const uint8_t*, int width, int height) {
-                written.push_back(path + " " + std::to_string(width) + "x" + std::to_string(height));
+            [this](const std::string& path, const ImageRows& rows) {
+                written.push_back(path + " " + std::to_string(rows.width) + "x" + std::to_string(rows.height));
                 return true;
             },
             [this] {
