@@ -63,7 +63,8 @@ bool ValidRows(const ImageRows& rows)
 // at a time (into a scratch row where the source converts them), so no second picture is built.
 bool WritePngTo(AtomicFileSink& sink, int channels, const ImageRows& rows)
 {
-    int colorType = 0;
+    // Volatile: it lives across setjmp, and GCC's optimiser warns it could be clobbered otherwise.
+    volatile int colorType = 0;
     switch (channels) {
         case 1:
             colorType = PNG_COLOR_TYPE_GRAY;
