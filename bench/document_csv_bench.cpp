@@ -7,6 +7,7 @@
 // ReimportLegalCase: a 10,000-row legal case export imported again into the 10,000 events of
 // its first import, and the flush. Goal: under 2 s.
 // ExportCsv: the view model's 100,000-event workload written out. Goal: under 2 s.
+// The heap has the program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "bench/HeapCounter.h"
+#include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"

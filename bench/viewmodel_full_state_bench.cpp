@@ -7,7 +7,7 @@
 // below them over three levels, 60 entities, about three relationships and two tags an event.
 //
 // Counters: base64_KB is the text handed over, json_KB the JSON text inside it, cpu_ms the time
-// the thread ran.
+// the thread ran. The heap has the program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +30,7 @@
 #include "tools/TimelineGenerator.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include "bench/ProgramHeap.h"
 #include "bench/ViewModelWorkloads.h"
 
 namespace {
