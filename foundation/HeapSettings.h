@@ -10,6 +10,14 @@
 // merging and the searches through bins it leaves fragmented took a third to a half of opening
 // and closing one. Without fast bins a freed block is merged at once; the per-thread cache still
 // serves the common sizes without locking. Process-wide, so the benchmarks apply it too.
+//
+// It also gives the main heap 1.875 GiB of address room at its top, offered to the kernel for huge
+// pages (Linux with transparent huge pages in "madvise" mode; elsewhere the hint is ignored).
+// Large documents write hundreds of megabytes of fresh heap, and on virtual machines first
+// touching it 4 KB at a time took about a third of a large import. The room costs no memory until
+// used; the price is that the heap's top is no longer given back when a document closes (which
+// the heap's fragmentation mostly prevented before as well), and blocks up to 32 MB come from the
+// heap. Skipped under the address sanitizer, whose allocator is not glibc's.
 void ApplyHeapSettings();
 
 // Offers a large buffer's reserved room to the kernel for huge pages before it is written: on
