@@ -50,6 +50,20 @@ void InstallPlatform()
     gPlatformServices = platform.get();
 }
 
+// The pages the process holds in memory, in MB.
+double ResidentMB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
 std::string ReadSource(const std::string& relative)
 {
     std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -114,6 +128,8 @@ void BM_ImportCsv(benchmark::State& state)
     const std::string path = WriteFile("import.csv", ImportRows(state.range(0)));
     size_t events = 0;
     size_t peak = 0;
+    double residentPeak = 0;
+    double residentClosed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<SinkDocument> document = NewDocument(templateText);
@@ -130,11 +146,16 @@ void BM_ImportCsv(benchmark::State& state)
         state.PauseTiming();
         peak = gPeakBytes - base;
         events = document->GetTimeline()->GetEvents().size();
+        residentPeak = ResidentMB();
         document.reset();
+        residentClosed = ResidentMB();
         state.ResumeTiming();
     }
     state.counters["events"] = static_cast<double>(events);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    // What the process holds in memory with the imported document open, and once it is closed.
+    state.counters["rss_open_MB"] = residentPeak;
+    state.counters["rss_closed_MB"] = residentClosed;
 }
 BENCHMARK(BM_ImportCsv)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
