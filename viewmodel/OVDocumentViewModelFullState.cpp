@@ -9,14 +9,21 @@
 
 #include <json/value.h>
 
+#include "foundation/HeapSettings.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "model/ModelPlatform.h"
 #include "template/OVRangeProperty.h"
+#include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
 namespace {
+
+// From this many events on, a full update gets heap room for huge pages, this much an event: what
+// a full update of 100,000 events grew the heap by, an event.
+constexpr size_t kRoomFromEvents = 10000;
+constexpr size_t kHeapBytesPerEvent = 4000;
 
 // The code points of UTF-8 text; an invalid byte stands for itself, which no writer escapes
 // differently from the text around it.
@@ -144,6 +151,9 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
 {
     // What left the timeline since the last look is settled first, so its deletion still
     // reaches the document's own page after the maps are emptied.
+    if (timeline != nullptr && timeline->GetEvents().size() >= kRoomFromEvents) {
+        OfferHeapRoom(timeline->GetEvents().size() * kHeapBytesPerEvent);
+    }
     RebuildEvents();
     RebuildEntities();
     // Every event and entity is filled whole below. The events stay observed as they are (the
