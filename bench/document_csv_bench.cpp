@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/HeapCounter.h"
@@ -151,6 +152,7 @@ void BM_ImportCsv(benchmark::State& state)
     size_t peak = 0;
     double residentPeak = 0;
     double residentClosed = 0;
+    double heapGrown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<SinkDocument> document = NewDocument(templateText);
@@ -160,12 +162,14 @@ void BM_ImportCsv(benchmark::State& state)
         }
         const size_t base = gLiveBytes;
         gPeakBytes = gLiveBytes;
+        const size_t heapBefore = mallinfo2().arena;
         state.ResumeTiming();
         document->ImportCsvFirstModal(path, true, true);
         document->ImportCsvSecondModal(kImportMapping, false, true);
         document->FlushEventGroup();
         state.PauseTiming();
         peak = gPeakBytes - base;
+        heapGrown = (static_cast<double>(mallinfo2().arena) - static_cast<double>(heapBefore)) / 1e6;
         events = document->GetTimeline()->GetEvents().size();
         residentPeak = ResidentMB();
         document.reset();
@@ -178,6 +182,8 @@ void BM_ImportCsv(benchmark::State& state)
     state.counters["rss_open_MB"] = residentPeak;
     state.counters["rss_closed_MB"] = residentClosed;
     state.counters["heap_hinted_MB"] = HintedHeapMB();
+    // How far the main heap grew during the import and its flush (room offered for it included).
+    state.counters["heap_grown_MB"] = heapGrown;
 }
 BENCHMARK(BM_ImportCsv)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
