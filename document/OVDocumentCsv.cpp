@@ -46,10 +46,11 @@
 
 namespace {
 
-// From this many rows on, an import gets heap room for huge pages, this much a row: what an import
-// of 100,000 rows and the flush after it grew the heap by, a row.
+// From this many rows on, an import gets heap room for huge pages, this much a row: a little more
+// than an import of 100,000 rows of 12 columns and the flush after it grew the heap by, a row
+// (13.2 KB), so that it ends inside the room.
 constexpr size_t kRoomFromRows = 10000;
-constexpr size_t kHeapBytesPerRow = 13000;
+constexpr size_t kHeapBytesPerRow = 14000;
 
 // Quote-doubling only: for header names, display ids and link paths, whose tabs stay.
 std::string DoubleQuotes(const std::string& text)
