@@ -20,8 +20,9 @@
 
 namespace {
 
-// From this many events on, a full update gets heap room for huge pages, this much an event: what
-// a full update of 100,000 events grew the heap by, an event.
+// From this many events on, a full update gets heap room for huge pages, this much an event: the
+// records and text of a full update of 100,000 events, opened and already sent once, then grew
+// the heap no further than the room.
 constexpr size_t kRoomFromEvents = 10000;
 constexpr size_t kHeapBytesPerEvent = 4000;
 
@@ -149,11 +150,11 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
                                                  bool omitCollapsedLanes, bool replacePaths,
                                                  const std::string& fromText, const std::string& toText)
 {
-    // What left the timeline since the last look is settled first, so its deletion still
-    // reaches the document's own page after the maps are emptied.
     if (timeline != nullptr && timeline->GetEvents().size() >= kRoomFromEvents) {
         OfferHeapRoom(timeline->GetEvents().size() * kHeapBytesPerEvent);
     }
+    // What left the timeline since the last look is settled first, so its deletion still
+    // reaches the document's own page after the maps are emptied.
     RebuildEvents();
     RebuildEntities();
     // Every event and entity is filled whole below. The events stay observed as they are (the
