@@ -7,6 +7,7 @@
 // ReimportLegalCase: a 10,000-row legal case export imported again into the 10,000 events of
 // its first import, and the flush. Goal: under 2 s.
 // ExportCsv: the view model's 100,000-event workload written out. Goal: under 2 s.
+// The heap has the program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,11 @@
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/HeapCounter.h"
+#include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
@@ -46,6 +49,41 @@ void InstallPlatform()
     ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
     platform = std::make_unique<OVGTKPlatformServices>();
     gPlatformServices = platform.get();
+}
+
+// The pages the process holds in memory, in MB.
+double ResidentMB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The main heap's address room offered for huge pages, in MB (the "hg" flag of its mappings).
+double HintedHeapMB()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool heap = false;
+    double size = 0;
+    double hinted = 0;
+    while (std::getline(smaps, line)) {
+        if (line.find("[heap]") != std::string::npos) {
+            heap = true;
+        } else if (heap && line.rfind("Size:", 0) == 0) {
+            size = std::strtod(line.c_str() + 5, nullptr) * 1024.0 / 1e6;
+        } else if (heap && line.rfind("VmFlags:", 0) == 0) {
+            hinted += line.find(" hg") != std::string::npos ? size : 0.0;
+            heap = false;
+        }
+    }
+    return hinted;
 }
 
 std::string ReadSource(const std::string& relative)
@@ -112,6 +150,9 @@ void BM_ImportCsv(benchmark::State& state)
     const std::string path = WriteFile("import.csv", ImportRows(state.range(0)));
     size_t events = 0;
     size_t peak = 0;
+    double residentPeak = 0;
+    double residentClosed = 0;
+    double heapGrown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<SinkDocument> document = NewDocument(templateText);
@@ -121,18 +162,28 @@ void BM_ImportCsv(benchmark::State& state)
         }
         const size_t base = gLiveBytes;
         gPeakBytes = gLiveBytes;
+        const size_t heapBefore = mallinfo2().arena;
         state.ResumeTiming();
         document->ImportCsvFirstModal(path, true, true);
         document->ImportCsvSecondModal(kImportMapping, false, true);
         document->FlushEventGroup();
         state.PauseTiming();
         peak = gPeakBytes - base;
+        heapGrown = (static_cast<double>(mallinfo2().arena) - static_cast<double>(heapBefore)) / 1e6;
         events = document->GetTimeline()->GetEvents().size();
+        residentPeak = ResidentMB();
         document.reset();
+        residentClosed = ResidentMB();
         state.ResumeTiming();
     }
     state.counters["events"] = static_cast<double>(events);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    // What the process holds in memory with the imported document open, and once it is closed.
+    state.counters["rss_open_MB"] = residentPeak;
+    state.counters["rss_closed_MB"] = residentClosed;
+    state.counters["heap_hinted_MB"] = HintedHeapMB();
+    // How far the main heap grew during the import and its flush (room offered for it included).
+    state.counters["heap_grown_MB"] = heapGrown;
 }
 BENCHMARK(BM_ImportCsv)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

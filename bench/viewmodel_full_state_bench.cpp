@@ -7,16 +7,20 @@
 // below them over three levels, 60 entities, about three relationships and two tags an event.
 //
 // Counters: base64_KB is the text handed over, json_KB the JSON text inside it, cpu_ms the time
-// the thread ran.
+// the thread ran. The heap has the program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
@@ -30,6 +34,7 @@
 #include "tools/TimelineGenerator.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include "bench/ProgramHeap.h"
 #include "bench/ViewModelWorkloads.h"
 
 namespace {
@@ -66,6 +71,27 @@ void SizeCounters(benchmark::State& state, const std::string& base64)
     state.counters["json_KB"] = static_cast<double>(bytes) / 1024.0;
 }
 
+// The main heap's address room offered for huge pages, in MB (the "hg" flag of its mappings).
+double HintedHeapMB()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool heap = false;
+    double size = 0;
+    double hinted = 0;
+    while (std::getline(smaps, line)) {
+        if (line.find("[heap]") != std::string::npos) {
+            heap = true;
+        } else if (heap && line.rfind("Size:", 0) == 0) {
+            size = std::strtod(line.c_str() + 5, nullptr) * 1024.0 / 1e6;
+        } else if (heap && line.rfind("VmFlags:", 0) == 0) {
+            hinted += line.find(" hg") != std::string::npos ? size : 0.0;
+            heap = false;
+        }
+    }
+    return hinted;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -91,6 +117,7 @@ void BM_BuildFullUpdate100k(benchmark::State& state)
     std::unique_ptr<OVDocumentViewModel> viewModel = OpenViewModel(*timeline);
     std::string update;
     double cpu = 0;
+    const double heapBefore = static_cast<double>(mallinfo2().arena);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadSeconds();
@@ -102,6 +129,9 @@ void BM_BuildFullUpdate100k(benchmark::State& state)
     }
     state.counters["cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.counters["events"] = static_cast<double>(timeline->GetEvents().size());
+    // How far the main heap grew over the runs, and how much of it is offered for huge pages.
+    state.counters["heap_grown_MB"] = (static_cast<double>(mallinfo2().arena) - heapBefore) / 1e6;
+    state.counters["heap_hinted_MB"] = HintedHeapMB();
     SizeCounters(state, update);
 }
 

@@ -22,6 +22,7 @@
 #include "foundation/Color.h"
 #include "foundation/DelimitedTextReader.h"
 #include "foundation/Guid.h"
+#include "foundation/HeapSettings.h"
 #include "foundation/JsonText.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
@@ -44,6 +45,12 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
 namespace {
+
+// From this many rows on, an import gets heap room for huge pages, this much a row: a little more
+// than an import of 100,000 rows of 12 columns and the flush after it grew the heap by, a row
+// (13.2 KB), so that it ends inside the room.
+constexpr size_t kRoomFromRows = 10000;
+constexpr size_t kHeapBytesPerRow = 14000;
 
 // Quote-doubling only: for header names, display ids and link paths, whose tabs stay.
 std::string DoubleQuotes(const std::string& text)
@@ -367,6 +374,9 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
     OVTemplate* metaTemplate = timeline->GetMetaTemplate();
     if (!separatedValuePath.empty() &&
         ReadDelimitedFile(separatedValuePath, separatedValueComma ? "," : "\t", rows, error) && !rows.empty()) {
+        if (rows.size() >= kRoomFromRows) {
+            OfferHeapRoom(rows.size() * kHeapBytesPerRow);
+        }
         // Which meaning each column position has.
         std::map<size_t, std::string> columnMeanings;
         const std::vector<std::string>& first = rows.front();

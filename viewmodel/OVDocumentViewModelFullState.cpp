@@ -9,14 +9,22 @@
 
 #include <json/value.h>
 
+#include "foundation/HeapSettings.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "model/ModelPlatform.h"
 #include "template/OVRangeProperty.h"
+#include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
 namespace {
+
+// From this many events on, a full update gets heap room for huge pages, this much an event: the
+// records and text of a full update of 100,000 events, opened and already sent once, then grew
+// the heap no further than the room.
+constexpr size_t kRoomFromEvents = 10000;
+constexpr size_t kHeapBytesPerEvent = 4000;
 
 // The code points of UTF-8 text; an invalid byte stands for itself, which no writer escapes
 // differently from the text around it.
@@ -142,6 +150,9 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
                                                  bool omitCollapsedLanes, bool replacePaths,
                                                  const std::string& fromText, const std::string& toText)
 {
+    if (timeline != nullptr && timeline->GetEvents().size() >= kRoomFromEvents) {
+        OfferHeapRoom(timeline->GetEvents().size() * kHeapBytesPerEvent);
+    }
     // What left the timeline since the last look is settled first, so its deletion still
     // reaches the document's own page after the maps are emptied.
     RebuildEvents();

@@ -14,6 +14,7 @@
 #include "model/ModelPlatform.h"
 #include "model/OVAttachment.h"
 #include "model/OVEntity.h"
+#include "model/OVEntityEventDependency.h"
 #include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
 #include "model/OVExternalLink.h"
@@ -32,6 +33,18 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
 namespace {
+
+// An entity's birth or death: the stored position itself, or, when tied to an event, computed
+// into `computed`. Every relationship of every event asks, so the stored one is not copied.
+const OVRangePosition* EntityPosition(const OVEntityEventDependency* tie, const OVRangePosition* stored,
+                                      std::unique_ptr<OVRangePosition>& computed)
+{
+    if (tie) {
+        computed = tie->GetPosition();
+        return computed.get();
+    }
+    return stored;
+}
 
 std::string ColorText(const OVEvent& event)
 {
@@ -200,9 +213,13 @@ void OVDocumentViewModel::FillRelationships(OVEventUpdates& record, const OVEven
         item.icon = role->GetIcon();
         item.color = entity->GetColor();
         item.percent = relationship->GetPercentAllocated();
-        const std::unique_ptr<OVRangePosition> birth = entity->GetCreatePosition();
-        const std::unique_ptr<OVRangePosition> death = entity->GetDestroyPosition();
-        ComputeRelationshipAge(item, birth.get(), death.get(), start);
+        std::unique_ptr<OVRangePosition> computedBirth;
+        std::unique_ptr<OVRangePosition> computedDeath;
+        const OVRangePosition* birth =
+            EntityPosition(entity->GetCreateEvent(), entity->GetCreateRangePosition(), computedBirth);
+        const OVRangePosition* death =
+            EntityPosition(entity->GetDestroyEvent(), entity->GetDestroyRangePosition(), computedDeath);
+        ComputeRelationshipAge(item, birth, death, start);
         record.relationships.push_back(std::move(item));
     }
     record.relationshipsDirty = true;

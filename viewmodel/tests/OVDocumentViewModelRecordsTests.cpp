@@ -324,6 +324,30 @@ TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
     const Json::Value* atNewBirth = FindEvent(movedUpdate, added[5]);
     ASSERT_TRUE(atNewBirth);
     EXPECT_EQ((*atNewBirth)["relationships"][0]["age"].asString(), "0 seconds old");
+
+    // Birth and death tied to events: measured from where those events stand, not from the
+    // positions stored before the ties.
+    harness.Group([&] {
+        harness.timeline->SetEntityCreateEvent(EntityId(1), added[7], "0", true);
+        harness.timeline->SetEntityDestroyEvent(EntityId(2), added[1], "0", false);
+    });
+    harness.Take();
+    ASSERT_TRUE(harness.Entity(1)->GetCreateEvent() && harness.Entity(2)->GetDestroyEvent());
+    const std::string tied = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
+    expectFreshAges(tied);
+    const Json::Value tiedUpdate = ViewModelTest::DecodeUpdate(tied);
+    const Json::Value* atTiedBirth = FindEvent(tiedUpdate, added[7]);
+    ASSERT_TRUE(atTiedBirth);
+    bool sawBirth = false;
+    for (const Json::Value& item : (*atTiedBirth)["relationships"]) {
+        if (item["entityId"].asString() == EntityId(1).ToString()) {
+            EXPECT_EQ(item["age"].asString(), "0 seconds old");
+            sawBirth = true;
+        } else if (item["entityId"].asString() == EntityId(2).ToString()) {
+            EXPECT_NE(item["age"].asString().find(" after death"), std::string::npos) << item["age"].asString();
+        }
+    }
+    EXPECT_TRUE(sawBirth);
 }
 
 TEST(OVDocumentViewModelRecords, AMovedBirthRefreshesTheAgesOfItsEvents)
