@@ -1,4 +1,5 @@
-# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS] [ALONE <File>...])
+# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS] [SOURCES_APART]
+#               [ALONE <File>...])
 # One library per folder: every .cpp beside the CMakeLists.txt; every tests/*Tests.cpp is
 # its own test program, registered with CTest under "<folder>.<File>". PAGE_TESTS: the folder's
 # test programs serve the page, so each carries its bundle (orvel_embed_page).
@@ -10,8 +11,9 @@
 # keeps its CTest name, which runs the group's program with "--tests-of=<File>.cpp" (only the
 # tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
 # their own in either mode: the folder's CMakeLists.txt adds to their targets, or the tests check
-# their program's name. A library source named in ALONE stays an object of its own: a program
-# that does not reach it must not have to link what it needs.
+# their program's name. SOURCES_APART keeps the library's sources one object each in either mode:
+# a program then links only the objects it reaches, where one of them needs what only some
+# programs link.
 #
 # ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
 # names match it, so one piece can be built and tested while its neighbours are unfinished.
@@ -99,7 +101,7 @@ function(orvel_group_source output)
 endfunction()
 
 function(orvel_library folder)
-  cmake_parse_arguments(ARG "PAGE_TESTS" "" "LINKS;TEST_LINKS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "PAGE_TESTS;SOURCES_APART" "" "LINKS;TEST_LINKS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   orvel_filter(sources)
   if(NOT sources)
@@ -110,19 +112,9 @@ function(orvel_library folder)
   if(ORVEL_FUZZ)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  if(ORVEL_GROUPED_SOURCES)
-    set(grouped ${sources})
+  if(ORVEL_GROUPED_SOURCES AND NOT ARG_SOURCES_APART)
+    orvel_group_files(groups 10 ${sources})
     set(sources "")
-    foreach(name ${ARG_ALONE})
-      if(${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp IN_LIST grouped)
-        list(REMOVE_ITEM grouped ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
-        list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
-      endif()
-    endforeach()
-    set(groups "")
-    if(grouped)
-      orvel_group_files(groups 10 ${grouped})
-    endif()
     set(index 0)
     foreach(group ${groups})
       string(REPLACE "|" ";" files "${group}")
