@@ -1,4 +1,5 @@
-# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS] [ALONE <File>...])
+# orvel_library(<folder> LINKS <targets...> [TEST_LINKS <targets...>] [PAGE_TESTS] [SOURCES_APART]
+#               [ALONE <File>...])
 # One library per folder: every .cpp beside the CMakeLists.txt; every tests/*Tests.cpp is
 # its own test program, registered with CTest under "<folder>.<File>". PAGE_TESTS: the folder's
 # test programs serve the page, so each carries its bundle (orvel_embed_page).
@@ -10,12 +11,19 @@
 # keeps its CTest name, which runs the group's program with "--tests-of=<File>.cpp" (only the
 # tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
 # their own in either mode: the folder's CMakeLists.txt adds to their targets, or the tests check
-# their program's name.
+# their program's name. SOURCES_APART keeps the library's sources one object each in either mode:
+# a program then links only the objects it reaches, where one of them needs what only some
+# programs link.
 #
 # ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
 # names match it, so one piece can be built and tested while its neighbours are unfinished.
+#
+# ORVEL_GROUPED_SOURCES (the test command turns it on for its sanitized and fuzz builds) compiles a
+# library's own sources the same way: each group of files is one generated source, kept apart by
+# the same rules, so the headers they share are parsed once per group.
 set(ORVEL_FILTER "" CACHE STRING "Build only the sources and tests whose file names match")
 option(ORVEL_GROUPED_TESTS "Build each folder's test files in groups, one program per group" OFF)
+option(ORVEL_GROUPED_SOURCES "Compile each library's sources in groups, one source per group" OFF)
 
 function(orvel_filter var)
   if(ORVEL_FILTER)
@@ -66,8 +74,34 @@ function(orvel_embed_page)
   endforeach()
 endfunction()
 
+# orvel_group_files(<var> <max files> <files...>)
+# The groups cmake/test_groups.py makes of the files, one list element a group, its files separated
+# by "|". The groups depend on what the files declare, so configure runs again when one changes.
+function(orvel_group_files var max)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/cmake/test_groups.py)
+  execute_process(COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/test_groups.py ${max} ${ARGN}
+    OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/test_groups.py could not group ${ARGN}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${lines}")
+  set(${var} ${lines} PARENT_SCOPE)
+endfunction()
+
+# orvel_group_source(<output> <files...>)
+# One generated source that includes each file by its path from the checkout's root (on the
+# include path), so it is the same text in every clone and the compiler cache serves it to all.
+function(orvel_group_source output)
+  set(content "")
+  foreach(file ${ARGN})
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${file})
+    string(APPEND content "#include \"${path}\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${output} CONTENT "${content}")
+endfunction()
+
 function(orvel_library folder)
-  cmake_parse_arguments(ARG "PAGE_TESTS" "" "LINKS;TEST_LINKS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "PAGE_TESTS;SOURCES_APART" "" "LINKS;TEST_LINKS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   orvel_filter(sources)
   if(NOT sources)
@@ -77,6 +111,28 @@ function(orvel_library folder)
   # The fuzz build compiles a library only when a fuzz target links it.
   if(ORVEL_FUZZ)
     set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  if(ORVEL_GROUPED_SOURCES AND NOT ARG_SOURCES_APART)
+    orvel_group_files(groups 10 ${sources})
+    set(sources "")
+    set(index 0)
+    foreach(group ${groups})
+      string(REPLACE "|" ";" files "${group}")
+      list(LENGTH files count)
+      if(count EQUAL 1)
+        list(APPEND sources ${files})
+      else()
+        math(EXPR index "${index} + 1")
+        set(output ${CMAKE_CURRENT_BINARY_DIR}/orvel_${folder}_sources${index}.cpp)
+        orvel_group_source(${output} ${files})
+        # GCC warns of a class whose member's type lies in an anonymous namespace of an included
+        # file; here each such file is a source of its own, only put into one.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+        endif()
+        list(APPEND sources ${output})
+      endif()
+    endforeach()
   endif()
   add_library(orvel_${folder} STATIC ${exclude} ${sources})
   target_include_directories(orvel_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -105,15 +161,7 @@ function(orvel_library folder)
         endif()
       endforeach()
       if(grouped)
-        # Which files may share a source depends on what they declare: read again when they change.
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${grouped}
-          ${CMAKE_SOURCE_DIR}/cmake/test_groups.py)
-        execute_process(COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/test_groups.py 10 ${grouped}
-          OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
-        if(failed)
-          message(FATAL_ERROR "cmake/test_groups.py could not group the tests of ${folder}")
-        endif()
-        string(REGEX MATCHALL "[^\n]+" lines "${lines}")
+        orvel_group_files(lines 10 ${grouped})
         list(APPEND groups ${lines})
       endif()
     else()
@@ -132,12 +180,7 @@ function(orvel_library folder)
         # it is the same text in every clone and the compiler cache serves it to all of them.
         math(EXPR index "${index} + 1")
         set(program ${folder}_tests${index})
-        set(content "")
-        foreach(file ${files})
-          file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${file})
-          string(APPEND content "#include \"${path}\"\n")
-        endforeach()
-        file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp CONTENT "${content}")
+        orvel_group_source(${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp ${files})
         add_executable(${program} ${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp)
         # GCC warns of a fixture whose base lies in an anonymous namespace of an included file;
         # here each such file is a source of its own, only put into one.

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Splits one folder's test files into groups that can be compiled as one source each.
+"""Splits one folder's test files, or a library's sources, into groups that can be compiled as one
+source each.
 
     test_groups.py MAX_FILES FILE...
 
@@ -7,7 +8,9 @@ Prints one group a line, its files separated by "|". Files compiled together sha
 translation unit, so two of them must not both declare a name at namespace scope (helpers in
 anonymous namespaces, constants, fixtures, macros). The house style writes namespace contents
 at column 0, so every declaration that could clash starts a line; the reading is deliberately
-coarse: a name it wrongly takes for a declaration only makes one more group. Two files are
+coarse: a name it wrongly takes for a declaration only makes one more group. A qualified name
+("OVCalendar::Format") defines what a header declared, so it declares nothing here; a
+using-declaration ("using Names::Format;") does declare its last name. Two files are
 also kept apart when one uses a name the other declares, in its own text or in a header it
 includes, since the declaration placed first would be found in place of the intended one. A file with a
 using-directive for a namespace of its own (other than std) joins only files with the same
@@ -83,11 +86,16 @@ def declared_names(text):
         head = stripped
         if not any(c in head for c in DELIMITERS) and index + 1 < len(lines):
             head += " " + lines[index + 1].strip()
-        operator = re.search(r"\boperator\s*([^\s(]+|\(\))", head)
+        # A qualified name ("OVCalendar::Format", "Names::kDay") defines a member or a namespace's
+        # function declared elsewhere: it adds no name that lookup could find in another file.
+        operator = re.search(r"(::\s*)?\boperator\s*([^\s(]+|\(\))", head)
         if operator:
-            names.add("operator" + operator.group(1))
+            if not operator.group(1):
+                names.add("operator" + operator.group(2))
             continue
         cut = min((head.find(c) for c in DELIMITERS if c in head), default=len(head))
+        if not stripped.startswith("using") and re.search(r"::\s*~?\s*\w+\s*$", head[:cut]):
+            continue
         words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
         if words:
             names.add(words[-1])

@@ -3,7 +3,8 @@
 #   setup   install what is missing (scripts/setup.sh)
 #   format  every C++ file must be as clang-format writes it
 #   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang;
-#           each folder's test files compiled in groups (ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake)
+#           each library's sources and each folder's test files compiled in groups (ORVEL_GROUPED_SOURCES,
+#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
 #   tests   the suite in shuffled order, C locale
 #   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)
@@ -60,7 +61,7 @@ end_stage
 
 begin_stage build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON \
-    -DORVEL_GROUPED_TESTS=ON >/dev/null &&
+    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON >/dev/null &&
     cmake --build "$build" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
@@ -68,7 +69,7 @@ for src in fuzz/*_fuzz.cpp; do
 done
 if [ ${#fuzz_targets[@]} -gt 0 ]; then
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON \
-        -DORVEL_WERROR=ON >/dev/null &&
+        -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON >/dev/null &&
         cmake --build "$fuzzbuild" -j "$jobs" || exit 1
 fi
 end_stage

@@ -33,6 +33,32 @@ struct Recorder {
 inline int Calls() { Recorder recorder{1}; return recorder.calls; }
 """
 
+# Two classes with members of the same names, defined out of line in the files that use it.
+SHAPES_HEADER = """#pragma once
+struct Circle {
+    int Size() const;
+    bool operator==(const Circle& other) const;
+};
+struct Square {
+    int Size() const;
+    bool operator==(const Square& other) const;
+};
+"""
+
+# Two classes of one name in different namespaces.
+TIMELINES_HEADER = """#pragma once
+namespace one {
+struct Timeline {
+    int a;
+};
+}
+namespace two {
+struct Timeline {
+    long b;
+};
+}
+"""
+
 # (what the case is about, first file, second file, whether the pair must share a group)
 CASES = [
     ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
@@ -67,6 +93,16 @@ CASES = [
      "#include <filesystem>\nnamespace fs = std::filesystem;\n", True),
     ("different tests of one suite", "#include <gtest/gtest.h>\nTEST(Suite, One) {}\n",
      "#include <gtest/gtest.h>\nTEST(Suite, Two) {}\n", True),
+    ("using-declarations of one name from two namespaces",
+     '#include "timelines.h"\nusing one::Timeline;\n', '#include "timelines.h"\nusing two::Timeline;\n', False),
+    ("a function whose return type is qualified, in both",
+     "#include <string>\nstd::string Label() { return \"a\"; }\n",
+     "#include <string>\nstd::string Label() { return \"b\"; }\n", False),
+    ("members of the same name in different classes, defined out of line",
+     '#include "shapes.h"\nint Circle::Size() const { return 1; }\n'
+     "bool Circle::operator==(const Circle&) const { return true; }\n",
+     '#include "shapes.h"\nint Square::Size() const { return 2; }\n'
+     "bool Square::operator==(const Square&) const { return true; }\n", True),
     ("members of the same name in different classes",
      "namespace {\nstruct A {\n    int Size() const { return 1; }\n};\n}\n",
      "namespace {\nstruct B {\n    int Size() const { return 2; }\n};\n}\n", True),
@@ -91,6 +127,8 @@ def main():
         folder = Path(temp)
         (folder / "zip.h").write_text(ZIP_HEADER)
         (folder / "recorder.h").write_text(RECORDER_HEADER)
+        (folder / "shapes.h").write_text(SHAPES_HEADER)
+        (folder / "timelines.h").write_text(TIMELINES_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
             second = folder / "SecondTests.cpp"
