@@ -102,11 +102,19 @@ class ClipboardBetweenPrograms(unittest.TestCase):
         self.assertIsNone(offered["text"], "a reader of plain text finds nothing")
 
         self.context_item(target, "Paste")
-        pasted = wait_until(
-            lambda: (lambda e: e if e["selected"] == ["Copied parent"] else None)(target.run(EVENTS)),
-            60,
-            "the pasted parent selected in the other program",
-        )
+        seen = []
+
+        def pasted_parent_selected():
+            seen[:] = [target.run(EVENTS)]
+            return seen[0] if seen[0]["selected"] == ["Copied parent"] else None
+
+        try:
+            pasted = wait_until(pasted_parent_selected, 60, "the pasted parent selected in the other program")
+        except AssertionError:
+            # What the other program held when the wait ended tells a paste that never came from
+            # one that came with another selection.
+            sys.stderr.write(f"the other program held: {seen[0] if seen else None}\n")
+            raise
         self.assertEqual(pasted["titles"], sorted(before + ["Copied parent", "Copied child"]))
 
 
