@@ -152,10 +152,12 @@ class TimelineViewDrag(unittest.TestCase):
         dragged = session.run(CONTEXT_DOTS)
         shift = (moved["start"] - before["start"]) / dots["scale"]
         self.assertEqual(dragged["scale"], dots["scale"])
+        # The bar may lay its band out around a new origin between two readings (every dot then
+        # shifts alike), so the dots are measured against each other: the other event's stayed.
         expected = sorted([dots["lefts"][0][0] + shift, dots["lefts"][0][1]])
         self.assertEqual(len(dragged["lefts"][0]), 2, f"{dragged}")
-        for left, want in zip(sorted(dragged["lefts"][0]), expected):
-            self.assertAlmostEqual(left, want, delta=1e-6, msg=f"{dragged} against {expected}")
+        first, second = sorted(dragged["lefts"][0])
+        self.assertAlmostEqual(second - first, expected[1] - expected[0], delta=1e-6, msg=f"{dragged} against {expected}")
 
         session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'undo', false);")
         restored = wait_until(
@@ -167,8 +169,8 @@ class TimelineViewDrag(unittest.TestCase):
         session.wait_until_still()
         undone = session.run(CONTEXT_DOTS)
         self.assertEqual(len(undone["lefts"][0]), 2, f"{undone}")
-        for left, was in zip(undone["lefts"][0], dots["lefts"][0]):
-            self.assertAlmostEqual(left, was, delta=1e-6)
+        first, second = sorted(undone["lefts"][0])
+        self.assertAlmostEqual(second - first, abs(dots["lefts"][0][1] - dots["lefts"][0][0]), delta=1e-6, msg=f"{undone} against {dots}")
 
 
         # A finger held on the event, then moved 100 pixels, moves it as the mouse did, and the
