@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "foundation/HeapSettings.h"
 
@@ -16,4 +18,25 @@ inline const bool kProgramHeap = [] {
     ApplyHeapSettings();
     return true;
 }();
+
+// The main heap's address room offered for huge pages, in MB (the "hg" flag of its mappings).
+inline double HintedHeapMB()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool heap = false;
+    double size = 0;
+    double hinted = 0;
+    while (std::getline(smaps, line)) {
+        if (line.find("[heap]") != std::string::npos) {
+            heap = true;
+        } else if (heap && line.rfind("Size:", 0) == 0) {
+            size = std::strtod(line.c_str() + 5, nullptr) * 1024.0 / 1e6;
+        } else if (heap && line.rfind("VmFlags:", 0) == 0) {
+            hinted += line.find(" hg") != std::string::npos ? size : 0.0;
+            heap = false;
+        }
+    }
+    return hinted;
+}
 }  // namespace bench

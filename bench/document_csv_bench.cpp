@@ -65,27 +65,6 @@ double ResidentMB()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-// The main heap's address room offered for huge pages, in MB (the "hg" flag of its mappings).
-double HintedHeapMB()
-{
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool heap = false;
-    double size = 0;
-    double hinted = 0;
-    while (std::getline(smaps, line)) {
-        if (line.find("[heap]") != std::string::npos) {
-            heap = true;
-        } else if (heap && line.rfind("Size:", 0) == 0) {
-            size = std::strtod(line.c_str() + 5, nullptr) * 1024.0 / 1e6;
-        } else if (heap && line.rfind("VmFlags:", 0) == 0) {
-            hinted += line.find(" hg") != std::string::npos ? size : 0.0;
-            heap = false;
-        }
-    }
-    return hinted;
-}
-
 std::string ReadSource(const std::string& relative)
 {
     std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -181,7 +160,7 @@ void BM_ImportCsv(benchmark::State& state)
     // What the process holds in memory with the imported document open, and once it is closed.
     state.counters["rss_open_MB"] = residentPeak;
     state.counters["rss_closed_MB"] = residentClosed;
-    state.counters["heap_hinted_MB"] = HintedHeapMB();
+    state.counters["heap_hinted_MB"] = bench::HintedHeapMB();
     // How far the main heap grew during the import and its flush (room offered for it included).
     state.counters["heap_grown_MB"] = heapGrown;
 }

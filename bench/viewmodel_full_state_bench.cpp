@@ -71,27 +71,6 @@ void SizeCounters(benchmark::State& state, const std::string& base64)
     state.counters["json_KB"] = static_cast<double>(bytes) / 1024.0;
 }
 
-// The main heap's address room offered for huge pages, in MB (the "hg" flag of its mappings).
-double HintedHeapMB()
-{
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool heap = false;
-    double size = 0;
-    double hinted = 0;
-    while (std::getline(smaps, line)) {
-        if (line.find("[heap]") != std::string::npos) {
-            heap = true;
-        } else if (heap && line.rfind("Size:", 0) == 0) {
-            size = std::strtod(line.c_str() + 5, nullptr) * 1024.0 / 1e6;
-        } else if (heap && line.rfind("VmFlags:", 0) == 0) {
-            hinted += line.find(" hg") != std::string::npos ? size : 0.0;
-            heap = false;
-        }
-    }
-    return hinted;
-}
-
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,7 +110,7 @@ void BM_BuildFullUpdate100k(benchmark::State& state)
     state.counters["events"] = static_cast<double>(timeline->GetEvents().size());
     // How far the main heap grew over the runs, and how much of it is offered for huge pages.
     state.counters["heap_grown_MB"] = (static_cast<double>(mallinfo2().arena) - heapBefore) / 1e6;
-    state.counters["heap_hinted_MB"] = HintedHeapMB();
+    state.counters["heap_hinted_MB"] = bench::HintedHeapMB();
     SizeCounters(state, update);
 }
 
