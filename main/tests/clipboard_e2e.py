@@ -30,6 +30,20 @@ return {
 };
 """
 
+# Asks the program for its default context menu, as a right-click does, and answers whether its
+# "Paste" is enabled (the menu itself is not drawn).
+PASTE_OFFERED = """
+const app = window.mainApp;
+const done = arguments[arguments.length - 1];
+const render = app.renderDefaultContextMenu;
+app.renderDefaultContextMenu = function (items) {
+  app.renderDefaultContextMenu = render;
+  const paste = JSON.parse(items).find((item) => item.name === "Paste");
+  done(!!paste && !paste.disabled);
+};
+ApplicationInterface.showDefaultContextMenu(window.timelineDocumentId, 0);
+"""
+
 # Another program on the same display reading the clipboard: the plain text it finds (None for
 # none) and the targets on offer.
 PLAIN_READER = """
@@ -101,6 +115,10 @@ class ClipboardBetweenPrograms(unittest.TestCase):
         )
         self.assertIsNone(offered["text"], "a reader of plain text finds nothing")
 
+        # A program hears of the clipboard's new owner through an event of its own, which a loaded
+        # machine may deliver after the test's next step: paste once its menu offers "Paste", as a
+        # user would.
+        wait_until(lambda: target.run_async(PASTE_OFFERED), 60, '"Paste" offered in the other program')
         self.context_item(target, "Paste")
         seen = []
 
