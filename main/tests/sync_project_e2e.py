@@ -190,15 +190,19 @@ class SyncProject(unittest.TestCase):
         session.wait_for(f"!!document.getElementById('{uuid}_anchor')", "Scene 1 shown")
         # A day a pixel, so that the drop point's date is easy to check.
         session.run("window.mainApp.setUnitScale(86400);")
+        # The zoom settles before the drag, so the view is not still moving under the pointer.
+        session.wait_until_still()
         # The pointer with the view's place at that moment: the view may scroll to the new event
-        # once it arrives, so its place is read where the drop happened.
+        # once it arrives, so its place is read where the drop happened (the button's release).
         session.run(
             "window.__pointer = null;"
-            "document.addEventListener('mousemove', (e) => {"
+            "const keep = (e) => {"
             "  const v = window.mainApp.timelineView;"
             "  const r = document.getElementById('timelineContentUnderHeader').getBoundingClientRect();"
             "  window.__pointer = {x: e.clientX, originX: v.origin.x, left: r.left, unitScale: v.unitScale};"
-            "}, true);"
+            "};"
+            "document.addEventListener('mousemove', keep, true);"
+            "document.addEventListener('mouseup', keep, true);"
         )
         before = {e[0] for e in session.run(EVENTS)}
         wait_until(lambda: self.drag_to_canvas(session, uuid), 60, "a drag from the binder to the canvas")
