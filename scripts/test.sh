@@ -4,7 +4,8 @@
 #   format  every C++ file must be as clang-format writes it
 #   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang;
 #           each library's sources and each folder's test files compiled in groups (ORVEL_GROUPED_SOURCES,
-#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake)
+#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake); the benchmarks compiled without sanitizers
+#           (ORVEL_PLAIN_BENCH)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
 #   tests   the suite in shuffled order, C locale
 #   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)
@@ -60,8 +61,9 @@ fi
 end_stage
 
 begin_stage build
+# The benchmarks are only compiled and linked here, never run, so their own sources are built plain.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON \
-    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON >/dev/null &&
+    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON -DORVEL_PLAIN_BENCH=ON >/dev/null &&
     cmake --build "$build" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
