@@ -62,8 +62,10 @@ end_stage
 
 begin_stage build
 # The benchmarks are only compiled and linked here, never run, so their own sources are built plain.
+# Line tables are all the debug information the sanitizers' reports need to name file and line.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON \
-    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON -DORVEL_PLAIN_BENCH=ON >/dev/null &&
+    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON -DORVEL_PLAIN_BENCH=ON \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null &&
     cmake --build "$build" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
@@ -71,7 +73,9 @@ for src in fuzz/*_fuzz.cpp; do
 done
 if [ ${#fuzz_targets[@]} -gt 0 ]; then
     CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON \
-        -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON >/dev/null &&
+        -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >/dev/null &&
         cmake --build "$fuzzbuild" -j "$jobs" || exit 1
 fi
 end_stage
