@@ -74,6 +74,25 @@ function(orvel_embed_page)
   endforeach()
 endfunction()
 
+# orvel_test_costs()
+# Gives each test of the current folder that cmake/test_costs.txt names its COST. ctest starts
+# tests in order of cost, and with no record of earlier runs (a fresh clone) every other test
+# costs the same and runs in declaration order: a long test declared late would start last and
+# stretch the stage on few cores. Once ctest has timed a run of its own, its record takes over.
+function(orvel_test_costs)
+  set(table ${CMAKE_SOURCE_DIR}/cmake/test_costs.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  file(STRINGS ${table} lines REGEX "^[0-9]+ [^ ]+$")
+  foreach(line ${lines})
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 seconds)
+    list(GET fields 1 name)
+    if(TEST ${name})
+      set_tests_properties(${name} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
+endfunction()
+
 # orvel_group_files(<var> <max files> <files...>)
 # The groups cmake/test_groups.py makes of the files, one list element a group, its files separated
 # by "|". The groups depend on what the files declare, so configure runs again when one changes.
@@ -205,5 +224,6 @@ function(orvel_library folder)
           ENVIRONMENT "ORVEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
       endforeach()
     endforeach()
+    orvel_test_costs()
   endif()
 endfunction()

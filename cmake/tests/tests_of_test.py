@@ -12,6 +12,7 @@
 """
 
 import json
+import os
 import re
 import subprocess
 import sys
@@ -33,9 +34,15 @@ CASES = [
 ]
 
 
+# A listing runs no test code, so the leak check at its exit can find nothing the listing is
+# about; it is a third of each sanitized program's start, and this runs one start per entry.
+# The programs' own runs keep it.
+LISTING_ENV = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+
 def listed(command):
     """The tests a program would run, as "Suite.Name", from --gtest_list_tests."""
-    result = subprocess.run(command + ["--gtest_list_tests"], capture_output=True, text=True)
+    result = subprocess.run(command + ["--gtest_list_tests"], capture_output=True, text=True, env=LISTING_ENV)
     if result.returncode != 0:
         return None, result.stderr
     tests = set()

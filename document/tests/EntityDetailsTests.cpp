@@ -145,7 +145,7 @@ TEST(EntityDetails, GoldenEntityLists)
 
     // The date text's weekday and form, as Python's own calendar writes that day.
     const std::string python = RunCommand(
-        "LC_ALL=C python3 -c \"import datetime; "
+        "LC_ALL=C /usr/bin/python3 -c \"import datetime; "
         "print(datetime.date(1852, 11, 27).strftime('%a %d %b %Y'), end='')\"",
         status);
     if (status == 0) {

@@ -127,7 +127,7 @@ TEST_F(DateFormatServiceTest, ConversionMatchesTheRegularExpressionTable)
         fprintf(input, "%s\x1e", picture.c_str());
     fclose(input);
 
-    const std::string command = std::string("python3 ") + scriptPath + " < " + inputPath;
+    const std::string command = std::string("/usr/bin/python3 ") + scriptPath + " < " + inputPath;
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];

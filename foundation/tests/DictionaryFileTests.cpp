@@ -202,7 +202,7 @@ TEST(DictionaryFileTest, TextSurvivesRepeatedSaveAndLoad)
 // An outside reader must see the same keys, type names and texts in what we write.
 TEST(DictionaryFileTest, WrittenFileParsesInPythonWithTheSameContent)
 {
-    if (std::system("python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") != 0) {
+    if (std::system("/usr/bin/python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not available";
     }
     TempFolder folder;
@@ -223,7 +223,7 @@ TEST(DictionaryFileTest, WrittenFileParsesInPythonWithTheSameContent)
         "    t = items[0] if items else v\n"
         "    print(repr((i.find('key').text, v.get('type'), t.get('type'), t.text)))\n";
     WriteBytes(folder / "check.py", script);
-    FILE* pipe = ::popen(("python3 " + folder / "check.py" + " " + path).c_str(), "r");
+    FILE* pipe = ::popen(("/usr/bin/python3 " + folder / "check.py" + " " + path).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[512];

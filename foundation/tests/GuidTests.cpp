@@ -155,7 +155,7 @@ TEST(Guid, NewGuidsAreVersion4AndDistinct)
     std::fwrite(texts.data(), 1, texts.size(), file);
     std::fclose(file);
     const std::string command = std::string(
-                                    "python3 -c \"import sys, uuid\n"
+                                    "/usr/bin/python3 -c \"import sys, uuid\n"
                                     "bad = [l for l in open(sys.argv[1]).read().split() if not (\n"
                                     "  uuid.UUID(l).version == 4 and uuid.UUID(l).variant == uuid.RFC_4122\n"
                                     "  and str(uuid.UUID(l)).upper() == l)]\n"

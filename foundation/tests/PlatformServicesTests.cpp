@@ -766,7 +766,7 @@ std::vector<std::string> ZipNames(const std::string& archive)
     std::string output;
     // The names print as UTF-8 whatever the locale's character set.
     int status = Shell(
-        "PYTHONIOENCODING=utf-8 python3 -c 'import sys, zipfile\n"
+        "PYTHONIOENCODING=utf-8 /usr/bin/python3 -c 'import sys, zipfile\n"
         "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
             Quote(archive),
         &output);
@@ -906,7 +906,7 @@ TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder)
         "z.writestr(\"fine.txt\", \"fine\")\n"
         "z.close()\n";
     WriteText(Path("make.py"), script);
-    ASSERT_EQ(Shell("python3 " + Quote(Path("make.py")) + " " + Quote(Path("bad.zip"))), 0);
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(Path("bad.zip"))), 0);
     fs::create_directory(Path("out"));
     EXPECT_FALSE(services.UnzipToDirectory(Path("bad.zip"), Path("out")));
     EXPECT_EQ(ReadText(Path("out/fine.txt")), "fine");

@@ -170,9 +170,10 @@ with open(out, 'wb') as f:
         {"zip with a stub", "cd '" + src + "' && zip -q -r '" + (dir / "p.zip") +
                                 "' . && head -c 100 /dev/urandom > '" + (dir / "a.zip") + "' && cat '" +
                                 (dir / "p.zip") + "' >> '" + (dir / "a.zip") + "'"},
-        {"python stored", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 0 0"},
-        {"python deflated", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 0"},
-        {"python with a stub", "python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 100"},
+        {"python stored", "/usr/bin/python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 0 0"},
+        {"python deflated", "/usr/bin/python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 0"},
+        {"python with a stub",
+         "/usr/bin/python3 '" + (dir / "make.py") + "' '" + src + "' '" + (dir / "a.zip") + "' 8 100"},
     };
     WriteBytes(dir / "make.py", python);
     for (const Case& c : cases) {
@@ -429,7 +430,8 @@ open(out, 'wb').write(data[:cd] + entries + bytes(record))
         SCOPED_TRACE(kind);
         const std::string archive = dir / (std::string(kind) + ".zip");
         std::string output;
-        ASSERT_EQ(RunCommand("python3 '" + (dir / "make.py") + "' '" + archive + "' " + kind, &output), 0) << output;
+        ASSERT_EQ(RunCommand("/usr/bin/python3 '" + (dir / "make.py") + "' '" + archive + "' " + kind, &output), 0)
+            << output;
         const bool sound = std::string(kind) == "sound";
         if (haveUnzip) {  // Info-ZIP agrees on which archives are damaged
             EXPECT_EQ(RunCommand("unzip -tqq '" + archive + "'", &output) == 0, sound) << output;
@@ -494,7 +496,8 @@ open(out, 'wb').write(data)
         SCOPED_TRACE(c.archive);
         if (*c.kind != '\0') {
             std::string output;
-            ASSERT_EQ(RunCommand("python3 '" + (dir / "make.py") + "' '" + c.archive + "' " + c.kind, &output), 0)
+            ASSERT_EQ(RunCommand("/usr/bin/python3 '" + (dir / "make.py") + "' '" + c.archive + "' " + c.kind, &output),
+                      0)
                 << output;
         }
         const std::string dest = dir / "dest";

@@ -106,7 +106,7 @@ inline int RunPython(const TempDir& dir, const std::string& script, const std::s
 {
     const std::string path = dir / "check.py";
     WriteBytes(path, script);
-    return RunCommand("python3 '" + path + "' " + args, output);
+    return RunCommand("/usr/bin/python3 '" + path + "' " + args, output);
 }
 
 }  // namespace ziptest

@@ -91,7 +91,8 @@ const OVDate& StartOf(const OVTimeline& timeline, const OVEvent& event)
 // What Python prints for the expression, with "from datetime import datetime as d".
 std::string Python(const std::string& expression)
 {
-    const std::string command = "python3 -c 'from datetime import datetime as d; print(" + expression + ")' 2>&1";
+    const std::string command =
+        "/usr/bin/python3 -c 'from datetime import datetime as d; print(" + expression + ")' 2>&1";
     std::string said;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];

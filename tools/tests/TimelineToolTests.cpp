@@ -102,7 +102,7 @@ TEST(TimelineTool, CommentsInAFileAreNotSaved)
     EXPECT_EQ(saved.find("comment"), std::string::npos);
     // Python's reader knows nothing of comments: what it reads is plain JSON.
     const std::string check =
-        "python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + folder.File("d.json") + "'";
+        "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1]))' '" + folder.File("d.json") + "'";
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 

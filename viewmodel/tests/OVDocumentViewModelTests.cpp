@@ -612,7 +612,8 @@ TEST(OVDocumentViewModel, UpdateLongerThanOneChunkIsWholeAndUnchanged)
     EXPECT_EQ(taken, onePiece);
 
     const std::string text = ViewSettingsSupport::RunWithInput(
-        "python3 -c 'import base64,sys; sys.stdout.buffer.write(base64.b64decode(sys.stdin.read(), validate=True))'",
+        "/usr/bin/python3 -c 'import base64,sys; sys.stdout.buffer.write(base64.b64decode(sys.stdin.read(), "
+        "validate=True))'",
         taken);
     ASSERT_GT(text.size(), size_t{1} << 20);
     EXPECT_EQ(text.find('\n'), text.size() - 1);

@@ -82,7 +82,7 @@ Json::Value FirstUpdate(OVTimeline& timeline)
 // Python's own calendar arithmetic: whole hours from 1 January of year 1 to the date.
 int64_t PythonHoursSinceYearOne(const std::string& dateTimeArguments)
 {
-    const std::string said = RunWithInput("python3 -",
+    const std::string said = RunWithInput("/usr/bin/python3 -",
                                           "from datetime import datetime\n"
                                           "print(int((datetime(" +
                                               dateTimeArguments + ") - datetime(1, 1, 1)).total_seconds()) // 3600)\n");
@@ -248,7 +248,7 @@ TEST(OVDocumentViewModelViewRange, PageCalendarOfTheDefaultCalendar)
     // Month lengths of a normal and a leap year, and the weekday of 1 January of year 1
     // (counted from Sunday, as the calendar's weekdays are), from Python's calendar.
     const std::string python = RunWithInput(
-        "python3 -c '"
+        "/usr/bin/python3 -c '"
         "import calendar, datetime, json, sys\n"
         "c = json.loads(sys.stdin.read())\n"
         "ok = [m[\"normalDuration\"] for m in c[\"months\"]] == "
