@@ -63,9 +63,11 @@ end_stage
 begin_stage build
 # The benchmarks are only compiled and linked here, never run, so their own sources are built plain.
 # Line tables are all the debug information the sanitizers' reports need to name file and line.
+# Programs are linked at a fixed address: a sanitized test program starts about a quarter faster
+# without the million relocations a position-independent one applies at every start.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON \
     -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON -DORVEL_PLAIN_BENCH=ON \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null &&
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null &&
     cmake --build "$build" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
