@@ -2,6 +2,7 @@
 
 #include "foundation/SystemInfo.h"
 #include "host/BridgeArguments.h"
+#include "host/GraphicsDevices.h"
 #include "host/OVWKApplication.h"
 #include "host/SchemeRouter.h"
 
@@ -56,6 +57,13 @@ OVWKBrowserView::OVWKBrowserView(BrowserViewClient& client, GtkContainer* parent
                                            contentManager, "is-controlled-by-automation",
                                            static_cast<gboolean>(gControlledByAutomation), nullptr));
     g_object_ref_sink(webView);
+    // Without a device that renders on its own, the engine's compositing runs on Mesa's software
+    // renderer and the display server copies every frame once more: painting in the web process
+    // costs far less per frame there. With such a device, the engine's own choice stays.
+    static const bool rendering = HasRenderingDevice();
+    if (!rendering)
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(webView),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(webView, "decide-policy", G_CALLBACK(DecidePolicy), this);
     g_signal_connect(webView, "create", G_CALLBACK(CreatePopup), this);
     g_signal_connect(webView, "context-menu", G_CALLBACK(RefuseContextMenu), this);

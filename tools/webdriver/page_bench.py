@@ -19,7 +19,8 @@ on the 10,000 events alone, "first" the two first updates alone.)
 - panning the timeline view at 1600 x 1000: 200 horizontal then 200 vertical wheel steps, one a
   frame, over 2,000 events and over 20,000 events; each frame's time from the
   engine's frame clock, frames in which the view collected its band again counted apart, and
-  the number of event elements in the page, and the script time of each step;
+  the number of event elements in the page, the script time of each step, and the CPU time per
+  frame of the program, its web process and the X server, beside the same for the floor;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
   later; and on the 10,000 events, a title delta as native code sends it for an event on the
   canvas, from the update until its block shows it, one frame later;
@@ -366,13 +367,66 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+def display_server_pid():
+    """The X server this run draws on (xvfb-run's Xvfb for $DISPLAY), or None."""
+    display = os.environ.get("DISPLAY", "").encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as text:
+                words = text.read().split(b"\0")
+        except OSError:
+            continue
+        if words and os.path.basename(words[0]).startswith(b"X") and display in words:
+            return int(entry)
+    return None
+
+
+def frame_cpu(session):
+    """CPU time (ms) run so far by the program, its web processes and the X server, by role."""
+    program = session.program_pid()
+    roles = {"program": [program], "web process": [], "X server": []}
+    for child in children_of(program):
+        try:
+            with open(f"/proc/{child}/comm", encoding="ascii", errors="replace") as name:
+                if name.read().startswith("WebKitWebProces"):
+                    roles["web process"].append(child)
+        except OSError:
+            continue
+    server = display_server_pid()
+    if server:
+        roles["X server"].append(server)
+    spent = {}
+    for role, pids in roles.items():
+        spent[role] = 0
+        for pid in pids:
+            try:
+                spent[role] += web_process_cpu_ms(pid)
+            except OSError:
+                continue
+    return spent
+
+
+def cpu_per_frame(before, after, frames):
+    return {role: (after[role] - before[role]) / max(1, frames) for role in after}
+
+
 def pan_times(program, first, scale):
     session = basic_session(program, 1600, 1000)
     try:
+        # CPU per frame by process beside the frame times: steadier than wall time under load,
+        # and it says which process a frame's time goes to.
+        before = frame_cpu(session)
         floor = session.run_async(FRAME_FLOOR)
+        floor_cpu = cpu_per_frame(before, frame_cpu(session), len(floor))
         load_first(session, first)
+        before = frame_cpu(session)
         result = session.run_async(PAN_FRAMES, scale, 200, 20)
+        # The pan waits half a second before its first step; that idle time is left in.
+        result["cpu"] = cpu_per_frame(before, frame_cpu(session), len(result["frames"]))
         result["floor"] = floor
+        result["floor cpu"] = floor_cpu
         return result
     finally:
         session.close()
@@ -1057,6 +1111,10 @@ def pan_figures(program, tool, folder, figures, notes):
             f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms; the engine's floor here "
             f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
             f"95th {percentile(pan['floor'], 0.95):.1f} ms"
+        )
+        notes.append(
+            f"{label}, CPU per frame by process, panning (the floor): "
+            + ", ".join(f"{role} {pan['cpu'][role]:.1f} ({pan['floor cpu'][role]:.1f}) ms" for role in pan["cpu"])
         )
         # The first half of the steps is horizontal, the second vertical.
         half = len(pan["script"]) // 2
