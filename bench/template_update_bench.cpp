@@ -31,7 +31,14 @@
 // runs in turn with the code before at load 19 to 26, medians 0.98 to 1.46 s against 1.01 to
 // 1.63 s (least 0.79 to 1.17 s against 0.83 to 1.34 s), again within the noise. The profile:
 // converting 47% (filling the records 21%), writing and encoding 24%, freeing the records 8%,
-// faded states 7%, recolouring 7%, freeing the redo step of the apply before 5%.
+// faded states 7%, recolouring 7%, freeing the redo step of the apply before 5%. Later, each
+// event record freed as soon as it is written (freed in a pass of their own they cost 8%) and
+// the update written into the memory of the last large one sent (a fresh 45 MB, cleared by the
+// kernel, cost 6%): eight runs in turn with the code before, load 16 to 19, the least of seven
+// 0.72 to 1.06 s against 0.80 to 1.34 s (better in seven of the eight pairs), medians 0.78 to
+// 1.23 s against 0.98 to 1.56 s (better in six); three more at load 10 to 15, medians 0.77 to
+// 0.87 s against 0.88 to 0.99 s, least 0.73 to 0.77 s against 0.80 to 0.94 s (better in all).
+// Heap blocks and the update's hash unchanged.
 // "pushed MB" is the base64 update the page receives. The heap has the program's settings
 // (bench/ProgramHeap.h).
 

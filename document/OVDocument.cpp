@@ -442,8 +442,12 @@ void OVDocument::FlushPendingUpdates()
         syncManager->SetNeedsRefresh();
     if (syncManager)
         syncManager->RefreshIfNeeded();
-    if (viewModel->HasPendingUpdates())
-        SendUpdates(viewModel->TakeUpdates());
+    if (viewModel->HasPendingUpdates()) {
+        std::string sent = viewModel->TakeUpdates();
+        SendUpdates(sent);
+        if (viewModel)
+            viewModel->ReturnUpdatesBuffer(std::move(sent));
+    }
     if (selection)
         SendInspectorData();
     if (templateNeedsSend) {

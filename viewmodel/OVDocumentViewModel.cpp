@@ -386,14 +386,14 @@ std::string OVDocumentViewModel::TakeUpdates()
     }
     WriteNotificationLists(extras);
     updates.selectedEvents = selection;
-    std::string encoded = EncodeUpdates(updates, extras);
+    std::string encoded = EncodeUpdates(updates, extras, true);
     updates.Clear();
     updatesPending = false;
     displayTemplateChanged = false;
     return encoded;
 }
 
-std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras)
+std::string OVDocumentViewModel::EncodeUpdates(OVTimelineUpdates& record, const Json::Value& extras, bool freeEvents)
 {
     // Written in chunks and encoded as it is written, in whole groups of three bytes: a large
     // update is never held as text and as base64 at once. Its base64 is allocated once: grown
@@ -401,30 +401,44 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
     // of a large update's time. The size comes from the last large update's bytes per record,
     // with room to spare (reserved memory that is never written costs nothing). When the text
     // outgrows it, or there is no estimate yet, the rest is only counted, and the text is
-    // written a second time into a buffer of its exact size.
+    // written a second time into a buffer of its exact size. Records freed as they are written
+    // cannot be written again: such an update is one with room reserved, and when it outgrows
+    // the room its base64 grows instead.
     constexpr size_t kTailRoom = size_t{3} << 20;
     const size_t records = record.eventUpdates.size() + record.entityUpdates.size() + 1;
     const double estimate = encodedBytesPerRecord * 1.125 * static_cast<double>(records);
     std::string encoded;
     bool encoding = false;
-    // Small updates, the usual ones, are written once anyway and reserve nothing.
+    // Small updates, the usual ones, are written once anyway and reserve nothing; the memory of
+    // the last large one is then no longer kept.
     if (estimate >= static_cast<double>(kTailRoom)) {
-        try {
-            encoded.reserve(static_cast<size_t>(estimate) + kTailRoom);
-            OfferHugePages(encoded);
+        const size_t room = static_cast<size_t>(estimate) + kTailRoom;
+        if (spareUpdatesBuffer.capacity() >= room) {
+            encoded.swap(spareUpdatesBuffer);
+            encoded.clear();
             encoding = true;
-        } catch (const std::exception&) {
+        } else {
+            std::string().swap(spareUpdatesBuffer);
+            try {
+                encoded.reserve(room);
+                OfferHugePages(encoded);
+                encoding = true;
+            } catch (const std::exception&) {
+            }
         }
+    } else {
+        std::string().swap(spareUpdatesBuffer);
     }
     std::string text;
     size_t length = 0;
     bool chunked = false;
     bool encodedWhole = true;
-    record.AppendJson(text, extras, [&](std::string& chunk) {
+    const bool freeing = freeEvents && encoding;
+    const auto drain = [&](std::string& chunk) {
         chunked = true;
         if (encoding) {
             const size_t whole = chunk.size() / 3 * 3;
-            if (encoded.size() + whole / 3 * 4 + kTailRoom <= encoded.capacity()) {
+            if (freeing || encoded.size() + whole / 3 * 4 + kTailRoom <= encoded.capacity()) {
                 encodedWhole = encodedWhole && Base64EncodeAppend(encoded, chunk.data(), whole);
                 length += whole;
                 chunk.erase(0, whole);
@@ -434,7 +448,12 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
         }
         length += chunk.size();
         chunk.clear();
-    });
+    };
+    if (freeing) {
+        record.AppendJsonFreeingEvents(text, extras, drain);
+    } else {
+        record.AppendJson(text, extras, drain);
+    }
     if (chunked && !encoding) {
         length += text.size();
         text.clear();
@@ -460,6 +479,15 @@ std::string OVDocumentViewModel::EncodeUpdates(const OVTimelineUpdates& record, 
         encodedBytesPerRecord = static_cast<double>(encoded.size()) / static_cast<double>(records);
     }
     return encoded;
+}
+
+void OVDocumentViewModel::ReturnUpdatesBuffer(std::string&& sent)
+{
+    // Only the room of an update large enough to reserve its own is worth keeping.
+    constexpr size_t kLeastKept = size_t{3} << 20;
+    if (sent.capacity() >= kLeastKept && sent.capacity() > spareUpdatesBuffer.capacity()) {
+        spareUpdatesBuffer = std::move(sent);
+    }
 }
 
 void OVDocumentViewModel::WriteNotificationLists(Json::Value& json) const

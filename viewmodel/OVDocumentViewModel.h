@@ -64,6 +64,10 @@ public:
     // ---- The update, the selection, renumbering and hold ----
     // Base64 of the update's compact JSON text; clears the record.
     std::string TakeUpdates();
+    // Takes back the text TakeUpdates gave once it has been sent: the next large update is
+    // written into its memory, which is already mapped, instead of tens of megabytes the kernel
+    // must clear afresh. Kept only until an update that needs no such room.
+    void ReturnUpdatesBuffer(std::string&& sent);
     bool HasPendingUpdates() const { return updatesPending || displayTemplateChanged; }
     // For changes the listeners do not see (to-dos, suggestions, sync data, opening a document).
     void SetNeedsUpdate() { updatesPending = true; }
@@ -206,8 +210,10 @@ private:
     void RefreshChangedDependencies();
 
     // Base64 of the record's compact JSON text with the extras in their places; the empty text
-    // when the output cannot be allocated.
-    std::string EncodeUpdates(const OVTimelineUpdates& record, const Json::Value& extras);
+    // when the output cannot be allocated. With `freeEvents` the event records may be freed as
+    // they are written (see OVTimelineUpdates::AppendJsonFreeingEvents); the caller clears the
+    // rest.
+    std::string EncodeUpdates(OVTimelineUpdates& record, const Json::Value& extras, bool freeEvents);
 
     // True when a change of this kind to an event cannot move any display id.
     static bool ChangeKeepsDisplayIds(int32_t kind);
@@ -257,6 +263,8 @@ private:
     // Base64 bytes per top-level record of the last update written in chunks; 0 before one.
     // The next large update reserves that much and is written once when it fits.
     double encodedBytesPerRecord = 0;
+    // The memory of the last large update, given back once sent (see ReturnUpdatesBuffer).
+    std::string spareUpdatesBuffer;
     // GetEventRecord's scratch list of an event and its ancestors.
     std::vector<OVEvent*> recordChain;
     // The timeline's count of event collection changes as of the last events rebuild, so the

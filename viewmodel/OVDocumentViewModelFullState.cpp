@@ -217,7 +217,7 @@ std::string OVDocumentViewModel::BuildFullUpdate(const std::string& skinOverride
         ReplaceAll(text, ModelPlatform().GetLocalFileBaseUrl(), std::string());
         return Base64Encode(text);
     }
-    return EncodeUpdates(updates, extras);
+    return EncodeUpdates(updates, extras, false);
 }
 
 std::string OVDocumentViewModel::BuildWebExportScript(const std::string& templateBase64, bool relationshipView,

@@ -811,6 +811,19 @@ void OVEntityUpdates::AppendJson(std::string& out) const
 void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras,
                                    const std::function<void(std::string&)>& drain) const
 {
+    WriteJson(out, extras, drain, nullptr);
+}
+
+void OVTimelineUpdates::AppendJsonFreeingEvents(std::string& out, const Json::Value& extras,
+                                                const std::function<void(std::string&)>& drain)
+{
+    WriteJson(out, extras, drain, &eventUpdates);
+}
+
+void OVTimelineUpdates::WriteJson(std::string& out, const Json::Value& extras,
+                                  const std::function<void(std::string&)>& drain,
+                                  std::map<Guid, OVEventUpdates>* freeing) const
+{
     constexpr size_t kChunkBytes = 1 << 20;
     auto drainFull = [&out, &drain] {
         if (drain && out.size() >= kChunkBytes) {
@@ -842,13 +855,24 @@ void OVTimelineUpdates::AppendJson(std::string& out, const Json::Value& extras,
     members.emplace_back("eventUpdates", [&] {
         out += '[';
         bool first = true;
-        for (const auto& [eventId, record] : eventUpdates) {
+        auto write = [&](const OVEventUpdates& record) {
             if (!first) {
                 out += ',';
             }
             first = false;
             record.AppendJson(out);
-            drainFull();
+        };
+        if (freeing == nullptr) {
+            for (const auto& [eventId, record] : eventUpdates) {
+                write(record);
+                drainFull();
+            }
+        } else {
+            while (!freeing->empty()) {
+                write(freeing->begin()->second);
+                freeing->erase(freeing->begin());
+                drainFull();
+            }
         }
         out += ']';
     });

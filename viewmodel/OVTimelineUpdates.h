@@ -219,6 +219,11 @@ public:
     // as it goes never holds the whole text.
     void AppendJson(std::string& out, const Json::Value& extras,
                     const std::function<void(std::string&)>& drain = {}) const;
+    // The same text, each event record freed as soon as it is written, while its memory is still
+    // at hand: freed in a pass of their own, 100,000 records cost as much again as reading them.
+    // The event records are empty afterwards; the rest is as it was.
+    void AppendJsonFreeingEvents(std::string& out, const Json::Value& extras,
+                                 const std::function<void(std::string&)>& drain = {});
     // Empties the collections and clears every set flag. The values behind the set flags stay
     // but are no longer written.
     void Clear();
@@ -254,4 +259,9 @@ public:
     double maxUnitScale = 0.0;
     bool laneTypeNameSet = false;
     std::string laneTypeName;
+
+private:
+    // AppendJson, freeing the event records it writes when `freeing` is `eventUpdates` itself.
+    void WriteJson(std::string& out, const Json::Value& extras, const std::function<void(std::string&)>& drain,
+                   std::map<Guid, OVEventUpdates>* freeing) const;
 };

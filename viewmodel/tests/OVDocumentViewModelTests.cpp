@@ -688,3 +688,67 @@ TEST(OVDocumentViewModel, LargeUpdatesAreTheOnePieceTextWhateverTheSizeEstimate)
         EXPECT_EQ(harness.viewModel->TakeUpdates(), expected);
     }
 }
+
+// A large update given back once sent lends its memory to the next large one. What is written
+// there must be the one-piece writer's text, whether it is as long, shorter, or outgrows it.
+TEST(OVDocumentViewModel, ALargeUpdateWrittenIntoTheReturnedMemoryIsTheOnePieceText)
+{
+    Opened harness;
+    ASSERT_TRUE(harness.viewModel);
+    OVTimeline& timeline = *harness.timeline;
+    OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+    ASSERT_TRUE(range);
+    std::vector<Guid> added;
+    auto title = [](size_t k, size_t length) {
+        return "Event " + std::to_string(k) + " " + std::string(length, static_cast<char>('a' + k % 26));
+    };
+    for (size_t k = 0; k < 3000; ++k) {
+        added.push_back(timeline
+                            .CreateEvent(title(k, 1000), "", Guid(), false,
+                                         range->PositionFromValue(86400LL * static_cast<int64_t>(k), 5),
+                                         range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false)
+                            ->GetId());
+    }
+    auto chunked = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""); };
+    // The first large update gives the size estimate the later ones reserve by.
+    chunked();
+    harness.viewModel->TakeUpdates();
+    std::string sent = chunked();
+    harness.viewModel->TakeUpdates();
+    struct Step {
+        const char* name;
+        size_t titleLength;
+        // Whether the returned memory holds the text; when it does not, the text is written
+        // elsewhere (which address that is, the heap decides).
+        bool fits;
+    };
+    const Step steps[] = {
+        {"as long", 1000, true},
+        {"shorter", 400, true},
+        {"outgrowing it", 3000, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (size_t k = 0; k < added.size(); ++k) {
+            timeline.SetEventTitle(added[k], title(k, step.titleLength));
+        }
+        const std::string expected = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
+        const char* returned = sent.data();
+        harness.viewModel->ReturnUpdatesBuffer(std::move(sent));
+        sent = chunked();
+        ASSERT_GT(sent.size(), size_t{1} << 20);
+        EXPECT_EQ(sent, expected);
+        if (step.fits) {
+            EXPECT_EQ(sent.data(), returned);
+        }
+        // The flush after the full state sends the same records again, in memory of its own.
+        EXPECT_EQ(harness.viewModel->TakeUpdates(), expected);
+    }
+    // A flush frees its records as it writes them, so it cannot write them again: when its text
+    // outgrows the room the last update suggested, the base64 grows instead.
+    for (size_t k = 0; k < added.size(); ++k) {
+        timeline.SetEventTitle(added[k], title(k, 6000));
+    }
+    const std::string expected = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
+    EXPECT_EQ(harness.viewModel->TakeUpdates(), expected);
+}

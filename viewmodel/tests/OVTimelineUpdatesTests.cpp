@@ -1,6 +1,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -345,6 +347,97 @@ TEST(OVTimelineUpdates, ClearLeavesTheEmptyUpdate)
 
     updates.nameSet = true;
     EXPECT_NE(WriteUpdate(updates).find("\"name\":\"Kept\""), std::string::npos);
+}
+
+// The update written with each event record freed as soon as it is written: the same bytes as
+// the plain writer (itself held to the JSON values' text), no event record left, and everything
+// else as it was. The large case passes the writer's one-megabyte chunks to a drain.
+TEST(OVTimelineUpdates, EventRecordsFreedAsTheyAreWrittenGiveTheSameText)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OVTimelineUpdates&)> fill;
+    };
+    const Case cases[] = {
+        {"no event records",
+         [](OVTimelineUpdates& updates) {
+             updates.entityUpdates[kA].id = kTextA;
+             updates.entityUpdates[kA].name = "Ann";
+             updates.entityUpdates[kA].nameDirty = true;
+             updates.eventDeletes.insert(kB);
+         }},
+        {"one event record",
+         [](OVTimelineUpdates& updates) {
+             OVEventUpdates& record = updates.eventUpdates[kC];
+             record.id = kC;
+             record.color = "#112233";
+             record.colorDirty = true;
+         }},
+        {"records with children, values and the rest",
+         [](OVTimelineUpdates& updates) {
+             updates.name = "Plot";
+             updates.nameSet = true;
+             for (const Guid& id : {kD, kA, kC}) {
+                 OVEventUpdates& record = updates.eventUpdates[id];
+                 record.id = id;
+                 record.valueUpdates = {{"Done", "Yes"}, {"Notes", "a \"quoted\" note"}};
+                 record.valueUpdatesDirty = true;
+                 record.dependencies[kB] = true;
+                 record.successors.push_back(kB);
+                 record.dependenciesDirty = true;
+             }
+             OVEventUpdates& child = updates.eventUpdates[kA].childUpdates[kB];
+             child.id = kB;
+             child.title = "Child";
+             child.titleDirty = true;
+             updates.eventUpdates[kA].childDeletes.insert(kD);
+             updates.eventUpdates[kA].childrenDirty = true;
+             updates.entityUpdates[kB].id = kTextB;
+             updates.entityDeletes.insert(kC);
+             updates.selectedEvents = {kA, kD};
+         }},
+        {"records over several chunks",
+         [](OVTimelineUpdates& updates) {
+             for (int i = 0; i < 600; ++i) {
+                 char text[40];
+                 std::snprintf(text, sizeof text, "%08X-0000-4000-8000-000000000000", i + 1);
+                 const Guid id(text);
+                 OVEventUpdates& record = updates.eventUpdates[id];
+                 record.id = id;
+                 record.title = std::string(5000, static_cast<char>('a' + i % 26));
+                 record.titleDirty = true;
+             }
+         }},
+    };
+    Json::Value extras(Json::objectValue);
+    extras["todos"] = Json::Value(Json::arrayValue);
+    extras["suggestions"] = Json::Value(Json::arrayValue);
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        OVTimelineUpdates updates;
+        item.fill(updates);
+        WriteUpdate(updates);
+        std::string expected;
+        updates.AppendJson(expected, extras);
+
+        OVTimelineUpdates freed = updates;
+        std::string drained;
+        std::string text;
+        freed.AppendJsonFreeingEvents(text, extras, [&drained](std::string& chunk) {
+            drained += chunk;
+            chunk.clear();
+        });
+        EXPECT_EQ(drained + text, expected);
+        EXPECT_TRUE(freed.eventUpdates.empty());
+
+        OVTimelineUpdates rest = updates;
+        rest.eventUpdates.clear();
+        std::string restText;
+        rest.AppendJson(restText, extras);
+        std::string freedText;
+        freed.AppendJson(freedText, extras);
+        EXPECT_EQ(freedText, restText);
+    }
 }
 
 // Events may nest far deeper than the call stack reaches: writing and destroying such a record
