@@ -378,6 +378,45 @@ describe("boxes of a node", () => {
     const order = lane.nodes.nodes.map((node) => node.event.get("displayId"));
     assert.deepEqual(order, ["1.9", "1.10.1", "2", "2.1", "2.9", "2.10", "10"]);
   });
+
+  // After each update the lane's nodes (and a parent's children) must follow the display ids
+  // as they are now, not as they were at an earlier sort.
+  test("nodes with equal starts sort again by their new display ids", () => {
+    const { timeline, viewModel } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", displayId: "1", start: 5, end: 5, lane: "P1" },
+        { id: "b", displayId: "2", start: 5, end: 5, lane: "P1" },
+        { id: "c", displayId: "3", start: 5, end: 5, lane: "P1" },
+        { id: "d", displayId: "4", start: 9, end: 9, lane: "P1" },
+        {
+          id: "p",
+          displayId: "5",
+          start: 9,
+          end: 9,
+          lane: "P1",
+          children: [
+            { id: "x", displayId: "5.1", start: 12, end: 12, lane: "P1" },
+            { id: "y", displayId: "5.2", start: 12, end: 12, lane: "P1" },
+          ],
+        },
+      ],
+    });
+    const cases: [string, Record<string, unknown>[], string[], string[]][] = [
+      ["as built", [], ["a", "b", "c", "d", "p"], ["x", "y"]],
+      ["top ids turned round", [{ id: "a", displayId: "3" }, { id: "c", displayId: "1" }, { id: "d", displayId: "5.9" }, { id: "p", displayId: "5.10" }], ["c", "b", "a", "d", "p"], ["x", "y"]],
+      ["a child renumbered", [{ id: "p", childUpdates: [{ id: "x", displayId: "5.10" }, { id: "y", displayId: "5.9" }] }], ["c", "b", "a", "d", "p"], ["y", "x"]],
+      ["back again", [{ id: "a", displayId: "1" }, { id: "c", displayId: "3" }, { id: "d", displayId: "6" }, { id: "p", childUpdates: [{ id: "x", displayId: "2.1" }] }], ["a", "b", "c", "p", "d"], ["x", "y"]],
+    ];
+    for (const [name, updates, top, children] of cases) {
+      if (updates.length) timeline.update({ eventUpdates: updates });
+      viewModel.calculateNodes();
+      const lane = viewModel.lanes.get("P1")!;
+      assert.deepEqual(lane.nodes.nodes.map((node) => node.id), top, name);
+      const parent = lane.nodes.nodes.find((node) => node.id === "p")!;
+      assert.deepEqual(parent.childNodes.nodes.map((node) => node.id), children, name);
+    }
+  });
 });
 
 describe("markers", () => {

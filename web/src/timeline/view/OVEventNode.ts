@@ -3,7 +3,7 @@
 // text sizes measured for it, so it runs the same in the page and under Node.
 import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
-import { versionNumberCompare } from "../../utilities/OVUtilities";
+import { versionNumberCompare, versionNumberParts, versionPartsCompare } from "../../utilities/OVUtilities";
 import type { OVEvent } from "../model/OVEvent";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
@@ -34,6 +34,16 @@ export function eventNodeOrder(a: OVEventNode, b: OVEventNode): number {
   const difference = (first.startTS ?? 0) - (second.startTS ?? 0);
   if (difference !== 0) return difference < 0 ? -1 : 1;
   return versionNumberCompare(String(first.displayId ?? ""), String(second.displayId ?? ""));
+}
+
+// eventNodeOrder over the keys a list read before sorting, the display id's numbers read at the
+// first tie.
+function sortedNodeOrder(a: OVEventNode, b: OVEventNode): number {
+  const difference = ((a.sortedStart as number) ?? 0) - ((b.sortedStart as number) ?? 0);
+  if (difference !== 0) return difference < 0 ? -1 : 1;
+  a.sortParts ??= versionNumberParts(String(a.sortedDisplayId ?? ""));
+  b.sortParts ??= versionNumberParts(String(b.sortedDisplayId ?? ""));
+  return versionPartsCompare(a.sortParts, b.sortParts);
 }
 
 // The marker polygon with pointed ends, its points on half pixels so its edges fall on whole
@@ -134,6 +144,9 @@ export class OVEventNode {
   // leaves its list in order.
   sortedStart: unknown = undefined;
   sortedDisplayId: unknown = undefined;
+  // The display id's numbers while its list sorts (many events share a start, and reading them at
+  // every comparison made arrays by the million); null otherwise.
+  sortParts: number[] | null = null;
   // Its pixels and rectangles must be made again (the lane lists it as stale).
   geometryStale = true;
   // Its predecessors' nodes, as found for these dependencies among these nodes by event.
@@ -359,15 +372,19 @@ export class OVEventNodeList {
     this.sorted = false;
   }
 
+  // In eventNodeOrder, each node's start and display id read once rather than at every comparison.
   sort(): void {
     if (this.sorted) return;
-    if (this.nodes.length > 1) this.nodes.sort(eventNodeOrder);
-    this.sorted = true;
-    this.sortCount++;
     for (const node of this.nodes) {
       node.sortedStart = node.event.attributes.startTS;
       node.sortedDisplayId = node.event.attributes.displayId;
     }
+    if (this.nodes.length > 1) {
+      this.nodes.sort(sortedNodeOrder);
+      for (const node of this.nodes) node.sortParts = null;
+    }
+    this.sorted = true;
+    this.sortCount++;
   }
 
   findNode(id: string): OVEventNode | null {
