@@ -127,12 +127,12 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
         made.parentGuid = TemplateReading::GetGuid(object, "parent");
     }
 
-    std::vector<std::unique_ptr<OVRelationship>> relationships;
+    std::vector<std::shared_ptr<OVRelationship>> relationships;
     if (const Json::Value* elements = TemplateReading::Present(object, "relationships");
         elements && elements->isArray()) {
         relationships.reserve(elements->size());
         for (const Json::Value& element : *elements) {
-            if (auto relationship = OVRelationship::FromJson(element, timeline, &made, fileVersion, error)) {
+            if (auto relationship = OVRelationship::SharedFromJson(element, timeline, &made, fileVersion, error)) {
                 relationships.push_back(std::move(relationship));
             }
         }
@@ -155,11 +155,12 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
         Fail(error, kJsonError, "Event does not have range value");
         return false;
     }
-    std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
+    std::vector<std::shared_ptr<OVRangeValue>> rangeValues;
     if (rangeElements->isArray()) {
         rangeValues.reserve(rangeElements->size());
         for (const Json::Value& element : *rangeElements) {
-            std::unique_ptr<OVRangeValue> value = OVRangeValue::FromJson(element, metaTemplate, fileVersion, error);
+            std::shared_ptr<OVRangeValue> value =
+                OVRangeValue::SharedFromJson(element, metaTemplate, fileVersion, error);
             if (!value) {
                 Fail(error, kJsonError, "Event has an invalid range value");
                 return false;

@@ -194,6 +194,12 @@ void OVEvent_Auto::SetRelationships(std::vector<std::unique_ptr<OVRelationship>>
                                                                                            std::move(value));
 }
 
+void OVEvent_Auto::SetRelationships(std::vector<std::shared_ptr<OVRelationship>> value)
+{
+    ModelKit::SetKeyed<static_cast<AddRelationshipShared>(&OVEvent_Auto::AddRelationship)>(this, relationships,
+                                                                                           std::move(value));
+}
+
 void OVEvent_Auto::AddTag(const std::string& tag)
 {
     ModelKit::AddText<&OVEvent_Auto::RemoveTag>(this, recordUndo, tags, tag, "Remove Tag", kTags);
@@ -217,6 +223,12 @@ void OVEvent_Auto::SetValues(std::vector<std::shared_ptr<OVValue>> value)
 }
 
 void OVEvent_Auto::SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value)
+{
+    ModelKit::SetKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(
+        &OVEvent_Auto::AddRangeValue)>(this, rangeValues, std::move(value));
+}
+
+void OVEvent_Auto::SetRangeValues(std::vector<std::shared_ptr<OVRangeValue>> value)
 {
     ModelKit::SetKeyed<static_cast<void (OVEvent_Auto::*)(std::shared_ptr<OVRangeValue>)>(
         &OVEvent_Auto::AddRangeValue)>(this, rangeValues, std::move(value));

@@ -122,11 +122,13 @@ public:
     void AddRelationshipOwned(OVRelationship* relationship);
     void RemoveRelationship(OVRelationship* relationship);
     void SetRelationships(std::vector<std::unique_ptr<OVRelationship>> value);
+    void SetRelationships(std::vector<std::shared_ptr<OVRelationship>> value);
 
     // Bulk replacement without recording the clearing; readers and the factory use them.
     void SetValues(std::vector<std::unique_ptr<OVValue>> value);
     void SetValues(std::vector<std::shared_ptr<OVValue>> value);
     void SetRangeValues(std::vector<std::unique_ptr<OVRangeValue>> value);
+    void SetRangeValues(std::vector<std::shared_ptr<OVRangeValue>> value);
     void SetTags(const std::vector<std::string>& value);
 
     // Stores the manager and hands it to the image, the values, the range values, the links and

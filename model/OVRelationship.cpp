@@ -31,24 +31,44 @@ std::unique_ptr<OVRelationship> OVRelationship::FromJson(const Json::Value& obje
                                                          OVDocumentError& error)
 {
     std::unique_ptr<OVRelationship> made(new OVRelationship());
-    made->recordUndo = false;
+    if (!ReadJson(*made, object, timeline, event, error)) {
+        return nullptr;
+    }
+    return made;
+}
+
+std::shared_ptr<OVRelationship> OVRelationship::SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                               OVEvent* event, int32_t /*fileVersion*/,
+                                                               OVDocumentError& error)
+{
+    std::shared_ptr<OVRelationship> made = std::make_shared<OVRelationship>(MadeHere());
+    if (!ReadJson(*made, object, timeline, event, error)) {
+        return nullptr;
+    }
+    return made;
+}
+
+bool OVRelationship::ReadJson(OVRelationship& made, const Json::Value& object, OVTimelineLookup& timeline,
+                              OVEvent* event, OVDocumentError& error)
+{
+    made.recordUndo = false;
     // Only members this reader does not know are kept; the writer rewrites its own.
-    made->storedJson = TemplateReading::CopyWithout(object, {"entity", "role", "percentAllocated"});
+    made.storedJson = TemplateReading::CopyWithout(object, {"entity", "role", "percentAllocated"});
     if (!Has(object, "entity")) {
         Fail(error, kJsonError, "relationship is missing entity");
-        return nullptr;
+        return false;
     }
     OVEntity* entity = timeline.GetEntity(TemplateReading::GetGuid(object, "entity"));
     if (!entity) {
         Fail(error, kJsonError, "relationship has invalid entity");
-        return nullptr;
+        return false;
     }
     OVRole* role = nullptr;
     if (Has(object, "role") && entity->GetEntityType()) {
         role = entity->GetEntityType()->GetRole(TemplateReading::GetGuid(object, "role"));
     }
     if (!role) {
-        return nullptr;
+        return false;
     }
     float percent = kFullShare;
     if (Has(object, "percentAllocated") && object["percentAllocated"].isNumeric()) {
@@ -58,12 +78,12 @@ std::unique_ptr<OVRelationship> OVRelationship::FromJson(const Json::Value& obje
                                     : static_cast<float>(std::clamp(share, -double(std::numeric_limits<float>::max()),
                                                                     double(std::numeric_limits<float>::max())));
     }
-    made->SetPercentAllocated(percent);
-    made->SetEvent(event);
-    made->SetEntity(entity);
-    made->SetRole(role);
-    made->recordUndo = true;
-    return made;
+    made.SetPercentAllocated(percent);
+    made.SetEvent(event);
+    made.SetEntity(entity);
+    made.SetRole(role);
+    made.recordUndo = true;
+    return true;
 }
 
 std::unique_ptr<OVRelationship> OVRelationship::FromXml(const XmlElement& element, OVTimelineLookup& timeline,

@@ -24,6 +24,9 @@ public:
     // timeline (OVEvent::JoinEntities), so an event the reader rejects leaves no dangling entry.
     static std::unique_ptr<OVRelationship> FromJson(const Json::Value& object, OVTimelineLookup& timeline,
                                                     OVEvent* event, int32_t fileVersion, OVDocumentError& error);
+    // The same, made in one heap block with its owners' count (an event's reader).
+    static std::shared_ptr<OVRelationship> SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
+                                                          OVEvent* event, int32_t fileVersion, OVDocumentError& error);
     // Entity and role by name (the first entity of that name in Guid order); every failure is
     // silent. Joins its entity as the JSON form does.
     static std::unique_ptr<OVRelationship> FromXml(const XmlElement& element, OVTimelineLookup& timeline,
@@ -39,7 +42,16 @@ public:
     // none to give.
     std::string EntityAge(const OVRangeProperty* rangeProperty) const;
 
+    // Only this class's readers can make one for make_shared.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+    explicit OVRelationship(MadeHere) {}
+
 private:
     friend class OVRelationship_Auto;
     OVRelationship() = default;
+    // The reading steps both JSON readers share; false when the relationship is rejected.
+    static bool ReadJson(OVRelationship& made, const Json::Value& object, OVTimelineLookup& timeline, OVEvent* event,
+                         OVDocumentError& error);
 };

@@ -1,14 +1,21 @@
 #include "template/OVDateRangePosition.h"
 
+#include <type_traits>
+
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
 
-std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromJson(const Json::Value& value,
-                                                                   OVDateRangeProperty* rangeProperty,
-                                                                   int32_t /*fileVersion*/, OVDocumentError& error)
+template <class Pointer>
+Pointer OVDateRangePosition::ReadJson(const Json::Value& value, OVDateRangeProperty* rangeProperty,
+                                      int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    std::unique_ptr<OVDateRangePosition> made(new OVDateRangePosition());
+    Pointer made;
+    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVDateRangePosition>>) {
+        made = std::make_shared<OVDateRangePosition>(MadeHere());
+    } else {
+        made.reset(new OVDateRangePosition());
+    }
     made->recordUndo = false;
     OVDocumentError dateError;
     const OVCalendar* calendar = rangeProperty ? rangeProperty->GetCalendar() : nullptr;
@@ -25,6 +32,20 @@ std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromJson(const Json::V
     made->SetRangeProperty(rangeProperty);
     made->recordUndo = true;
     return made;
+}
+
+std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromJson(const Json::Value& value,
+                                                                   OVDateRangeProperty* rangeProperty,
+                                                                   int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::unique_ptr<OVDateRangePosition>>(value, rangeProperty, fileVersion, error);
+}
+
+std::shared_ptr<OVDateRangePosition> OVDateRangePosition::SharedFromJson(const Json::Value& value,
+                                                                         OVDateRangeProperty* rangeProperty,
+                                                                         int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::shared_ptr<OVDateRangePosition>>(value, rangeProperty, fileVersion, error);
 }
 
 std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromXml(const XmlElement& element,

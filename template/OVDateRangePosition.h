@@ -21,6 +21,10 @@ public:
     // Null with the date reader's code and message ("Date without timestamp", code 3).
     static std::unique_ptr<OVDateRangePosition> FromJson(const Json::Value& value, OVDateRangeProperty* rangeProperty,
                                                          int32_t fileVersion, OVDocumentError& error);
+    // The same, made in one heap block with its owners' count (a range value's reader).
+    static std::shared_ptr<OVDateRangePosition> SharedFromJson(const Json::Value& value,
+                                                               OVDateRangeProperty* rangeProperty, int32_t fileVersion,
+                                                               OVDocumentError& error);
     // Null with code 4 when "Value" is missing or not a date.
     static std::unique_ptr<OVDateRangePosition> FromXml(const XmlElement& element, OVDateRangeProperty* rangeProperty,
                                                         int32_t fileVersion, OVDocumentError& error);
@@ -36,7 +40,17 @@ public:
     void SetUndoManager(UndoManager* manager) override { UndoHook::SetUndoManager(manager); }
     void ToUIJson(Json::Value& object) const override;
 
+    // Only this class's readers can make one for make_shared.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+    explicit OVDateRangePosition(MadeHere) {}
+
 private:
     friend class OVDateRangePosition_Auto;
     OVDateRangePosition() = default;
+    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
+    template <class Pointer>
+    static Pointer ReadJson(const Json::Value& value, OVDateRangeProperty* rangeProperty, int32_t fileVersion,
+                            OVDocumentError& error);
 };

@@ -1,5 +1,7 @@
 #include "template/OVDateRangeSpan.h"
 
+#include <type_traits>
+
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
@@ -26,9 +28,9 @@ int64_t* OVDateRangeSpan::PartOf(OVTimeSpan& span, int32_t precision)
     }
 }
 
-std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromJson(const Json::Value& value,
-                                                           const OVRangePropertyLookup* /*rangeProperties*/,
-                                                           int32_t /*fileVersion*/, OVDocumentError& error)
+template <class Pointer>
+Pointer OVDateRangeSpan::ReadJson(const Json::Value& value, const OVRangePropertyLookup* /*rangeProperties*/,
+                                  int32_t /*fileVersion*/, OVDocumentError& error)
 {
     if (!value.isObject()) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "date range span is not an object");
@@ -40,11 +42,30 @@ std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromJson(const Json::Value& va
     if (!OVTimeSpan::FromJson(value, span, error)) {
         return nullptr;
     }
-    std::unique_ptr<OVDateRangeSpan> made(new OVDateRangeSpan());
+    Pointer made;
+    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVDateRangeSpan>>) {
+        made = std::make_shared<OVDateRangeSpan>(MadeHere());
+    } else {
+        made.reset(new OVDateRangeSpan());
+    }
     made->recordUndo = false;
     made->SetValue(span);
     made->recordUndo = true;
     return made;
+}
+
+std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromJson(const Json::Value& value,
+                                                           const OVRangePropertyLookup* rangeProperties,
+                                                           int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::unique_ptr<OVDateRangeSpan>>(value, rangeProperties, fileVersion, error);
+}
+
+std::shared_ptr<OVDateRangeSpan> OVDateRangeSpan::SharedFromJson(const Json::Value& value,
+                                                                 const OVRangePropertyLookup* rangeProperties,
+                                                                 int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::shared_ptr<OVDateRangeSpan>>(value, rangeProperties, fileVersion, error);
 }
 
 std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromXml(const XmlElement& element,

@@ -21,6 +21,10 @@ public:
     static std::unique_ptr<OVDateRangeSpan> FromJson(const Json::Value& value,
                                                      const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
                                                      OVDocumentError& error);
+    // The same, made in one heap block with its owners' count (a range value's reader).
+    static std::shared_ptr<OVDateRangeSpan> SharedFromJson(const Json::Value& value,
+                                                           const OVRangePropertyLookup* rangeProperties,
+                                                           int32_t fileVersion, OVDocumentError& error);
     // Null with code 4 when "Value" is missing or not a time span.
     static std::unique_ptr<OVDateRangeSpan> FromXml(const XmlElement& element,
                                                     const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
@@ -39,7 +43,17 @@ public:
     void AppendUIJson(Json::Value& array) const override;
     bool IsZero() const override { return value == OVTimeSpan(); }
 
+    // Only this class's readers can make one for make_shared.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+    explicit OVDateRangeSpan(MadeHere) {}
+
 private:
     friend class OVDateRangeSpan_Auto;
     OVDateRangeSpan() = default;
+    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
+    template <class Pointer>
+    static Pointer ReadJson(const Json::Value& value, const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
+                            OVDocumentError& error);
 };

@@ -27,6 +27,13 @@ std::unique_ptr<OVDateRangeValue> OVDateRangeValue::FromJson(const Json::Value& 
     return Forms::FromJson(object, rangeProperties, fileVersion, error);
 }
 
+std::shared_ptr<OVDateRangeValue> OVDateRangeValue::SharedFromJson(const Json::Value& object,
+                                                                   const OVRangePropertyLookup* rangeProperties,
+                                                                   int32_t fileVersion, OVDocumentError& error)
+{
+    return Forms::SharedFromJson(object, rangeProperties, fileVersion, error);
+}
+
 std::unique_ptr<OVDateRangeValue> OVDateRangeValue::FromXml(const XmlElement& element,
                                                             const OVRangePropertyLookup* rangeProperties,
                                                             int32_t fileVersion, OVDocumentError& error)

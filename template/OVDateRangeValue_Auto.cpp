@@ -19,11 +19,11 @@ std::unique_ptr<OVDateRangeValue> OVDateRangeValue_Auto::Create(OVDateRangePrope
 }
 
 void OVDateRangeValue_Auto::Init(OVDateRangeProperty* property, double maxZoom,
-                                 std::unique_ptr<OVDateRangePosition> start, std::unique_ptr<OVDateRangeSpan> length)
+                                 std::shared_ptr<OVDateRangePosition> start, std::shared_ptr<OVDateRangeSpan> length)
 {
     recordUndo = false;
-    SetPosition(std::shared_ptr<OVDateRangePosition>(std::move(start)));
-    SetSpan(std::shared_ptr<OVDateRangeSpan>(std::move(length)));
+    SetPosition(std::move(start));
+    SetSpan(std::move(length));
     SetRangeProperty(property);
     SetMaxUnitScale(maxZoom);
     DidLoad();

@@ -50,8 +50,8 @@ public:
 protected:
     OVDateRangeValue_Auto();
     // Position, Span, RangeProperty, MaxUnitScale in that order, then DidLoad.
-    void Init(OVDateRangeProperty* property, double maxZoom, std::unique_ptr<OVDateRangePosition> start,
-              std::unique_ptr<OVDateRangeSpan> length);
+    void Init(OVDateRangeProperty* property, double maxZoom, std::shared_ptr<OVDateRangePosition> start,
+              std::shared_ptr<OVDateRangeSpan> length);
 
     OVDateRangeProperty* rangeProperty = nullptr;
     double maxUnitScale = -1;

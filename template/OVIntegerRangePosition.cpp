@@ -1,5 +1,7 @@
 #include "template/OVIntegerRangePosition.h"
 
+#include <type_traits>
+
 #include <cmath>
 
 #include "foundation/OVDocumentError.h"
@@ -29,10 +31,9 @@ bool OVIntegerRangePosition::ReadJsonNumber(const Json::Value& value, int64_t& n
     return false;
 }
 
-std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromJson(const Json::Value& value,
-                                                                         OVIntegerRangeProperty* rangeProperty,
-                                                                         int32_t /*fileVersion*/,
-                                                                         OVDocumentError& error)
+template <class Pointer>
+Pointer OVIntegerRangePosition::ReadJson(const Json::Value& value, OVIntegerRangeProperty* rangeProperty,
+                                         int32_t /*fileVersion*/, OVDocumentError& error)
 {
     int64_t number = 0;
     const bool read = value.isObject() ? ReadJsonNumber(value["value"], number) : ReadJsonNumber(value, number);
@@ -40,12 +41,32 @@ std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromJson(const J
         TemplateReading::Fail(error, kNotANumberError, "integer range position has invalid value");
         return nullptr;
     }
-    std::unique_ptr<OVIntegerRangePosition> made(new OVIntegerRangePosition());
+    Pointer made;
+    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVIntegerRangePosition>>) {
+        made = std::make_shared<OVIntegerRangePosition>(MadeHere());
+    } else {
+        made.reset(new OVIntegerRangePosition());
+    }
     made->recordUndo = false;
     made->SetValue(number);
     made->SetRangeProperty(rangeProperty);
     made->recordUndo = true;
     return made;
+}
+
+std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromJson(const Json::Value& value,
+                                                                         OVIntegerRangeProperty* rangeProperty,
+                                                                         int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::unique_ptr<OVIntegerRangePosition>>(value, rangeProperty, fileVersion, error);
+}
+
+std::shared_ptr<OVIntegerRangePosition> OVIntegerRangePosition::SharedFromJson(const Json::Value& value,
+                                                                               OVIntegerRangeProperty* rangeProperty,
+                                                                               int32_t fileVersion,
+                                                                               OVDocumentError& error)
+{
+    return ReadJson<std::shared_ptr<OVIntegerRangePosition>>(value, rangeProperty, fileVersion, error);
 }
 
 std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromXml(const XmlElement& element,

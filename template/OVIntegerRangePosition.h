@@ -22,6 +22,10 @@ public:
     static std::unique_ptr<OVIntegerRangePosition> FromJson(const Json::Value& value,
                                                             OVIntegerRangeProperty* rangeProperty, int32_t fileVersion,
                                                             OVDocumentError& error);
+    // The same, made in one heap block with its owners' count (a range value's reader).
+    static std::shared_ptr<OVIntegerRangePosition> SharedFromJson(const Json::Value& value,
+                                                                  OVIntegerRangeProperty* rangeProperty,
+                                                                  int32_t fileVersion, OVDocumentError& error);
     // Null with code 4 when "Value" is missing.
     static std::unique_ptr<OVIntegerRangePosition> FromXml(const XmlElement& element,
                                                            OVIntegerRangeProperty* rangeProperty, int32_t fileVersion,
@@ -38,7 +42,17 @@ public:
     void SetUndoManager(UndoManager* manager) override { UndoHook::SetUndoManager(manager); }
     void ToUIJson(Json::Value& object) const override;
 
+    // Only this class's readers can make one for make_shared.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+    explicit OVIntegerRangePosition(MadeHere) {}
+
 private:
     friend class OVIntegerRangePosition_Auto;
     OVIntegerRangePosition() = default;
+    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
+    template <class Pointer>
+    static Pointer ReadJson(const Json::Value& value, OVIntegerRangeProperty* rangeProperty, int32_t fileVersion,
+                            OVDocumentError& error);
 };

@@ -1,24 +1,45 @@
 #include "template/OVIntegerRangeSpan.h"
 
+#include <type_traits>
+
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
 #include "template/OVIntegerRangePosition.h"
 #include "template/TemplateReading.h"
 
-std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromJson(const Json::Value& value,
-                                                                 const OVRangePropertyLookup* /*rangeProperties*/,
-                                                                 int32_t /*fileVersion*/, OVDocumentError& error)
+template <class Pointer>
+Pointer OVIntegerRangeSpan::ReadJson(const Json::Value& value, const OVRangePropertyLookup* /*rangeProperties*/,
+                                     int32_t /*fileVersion*/, OVDocumentError& error)
 {
     int64_t number = 0;
     if (!OVIntegerRangePosition::ReadJsonNumber(value, number)) {
         TemplateReading::Fail(error, TemplateReading::kXmlError, "integer range position has invalid value");
         return nullptr;
     }
-    std::unique_ptr<OVIntegerRangeSpan> made(new OVIntegerRangeSpan());
+    Pointer made;
+    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVIntegerRangeSpan>>) {
+        made = std::make_shared<OVIntegerRangeSpan>(MadeHere());
+    } else {
+        made.reset(new OVIntegerRangeSpan());
+    }
     made->recordUndo = false;
     made->SetValue(number);
     made->recordUndo = true;
     return made;
+}
+
+std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromJson(const Json::Value& value,
+                                                                 const OVRangePropertyLookup* rangeProperties,
+                                                                 int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::unique_ptr<OVIntegerRangeSpan>>(value, rangeProperties, fileVersion, error);
+}
+
+std::shared_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::SharedFromJson(const Json::Value& value,
+                                                                       const OVRangePropertyLookup* rangeProperties,
+                                                                       int32_t fileVersion, OVDocumentError& error)
+{
+    return ReadJson<std::shared_ptr<OVIntegerRangeSpan>>(value, rangeProperties, fileVersion, error);
 }
 
 std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromXml(const XmlElement& element,

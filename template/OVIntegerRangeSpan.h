@@ -22,6 +22,10 @@ public:
     static std::unique_ptr<OVIntegerRangeSpan> FromJson(const Json::Value& value,
                                                         const OVRangePropertyLookup* rangeProperties,
                                                         int32_t fileVersion, OVDocumentError& error);
+    // The same, made in one heap block with its owners' count (a range value's reader).
+    static std::shared_ptr<OVIntegerRangeSpan> SharedFromJson(const Json::Value& value,
+                                                              const OVRangePropertyLookup* rangeProperties,
+                                                              int32_t fileVersion, OVDocumentError& error);
     // Null with code 4 when "Value" is missing.
     static std::unique_ptr<OVIntegerRangeSpan> FromXml(const XmlElement& element,
                                                        const OVRangePropertyLookup* rangeProperties,
@@ -37,7 +41,17 @@ public:
     void AppendUIJson(Json::Value& array) const override;
     bool IsZero() const override { return value == 0; }
 
+    // Only this class's readers can make one for make_shared.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+    explicit OVIntegerRangeSpan(MadeHere) {}
+
 private:
     friend class OVIntegerRangeSpan_Auto;
     OVIntegerRangeSpan() = default;
+    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
+    template <class Pointer>
+    static Pointer ReadJson(const Json::Value& value, const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
+                            OVDocumentError& error);
 };

@@ -27,6 +27,13 @@ std::unique_ptr<OVIntegerRangeValue> OVIntegerRangeValue::FromJson(const Json::V
     return Forms::FromJson(object, rangeProperties, fileVersion, error);
 }
 
+std::shared_ptr<OVIntegerRangeValue> OVIntegerRangeValue::SharedFromJson(const Json::Value& object,
+                                                                         const OVRangePropertyLookup* rangeProperties,
+                                                                         int32_t fileVersion, OVDocumentError& error)
+{
+    return Forms::SharedFromJson(object, rangeProperties, fileVersion, error);
+}
+
 std::unique_ptr<OVIntegerRangeValue> OVIntegerRangeValue::FromXml(const XmlElement& element,
                                                                   const OVRangePropertyLookup* rangeProperties,
                                                                   int32_t fileVersion, OVDocumentError& error)

@@ -33,6 +33,11 @@ public:
     static std::unique_ptr<OVIntegerRangeValue> FromJson(const Json::Value& object,
                                                          const OVRangePropertyLookup* rangeProperties,
                                                          int32_t fileVersion, OVDocumentError& error);
+    // The same, with the value, its position and its span each made in one heap block with
+    // their owners' count (an event's reader).
+    static std::shared_ptr<OVIntegerRangeValue> SharedFromJson(const Json::Value& object,
+                                                               const OVRangePropertyLookup* rangeProperties,
+                                                               int32_t fileVersion, OVDocumentError& error);
     // The property is the one "RangeProperty" names. Null with code 4 for a missing or invalid
     // element, code 11 when the property is not an integer range.
     static std::unique_ptr<OVIntegerRangeValue> FromXml(const XmlElement& element,
@@ -61,6 +66,12 @@ public:
     void WillChange(void* owner, int32_t kind) override;
     void DidChange(void* owner, int32_t kind) override;
     void ObjectDestroyed(void* owner) override;
+
+    // Only this class's readers can make one for make_shared.
+    struct MadeHere {
+        explicit MadeHere() = default;
+    };
+    explicit OVIntegerRangeValue(MadeHere) {}
 
 private:
     friend class OVIntegerRangeValue_Auto;

@@ -20,12 +20,12 @@ std::unique_ptr<OVIntegerRangeValue> OVIntegerRangeValue_Auto::Create(OVIntegerR
 }
 
 void OVIntegerRangeValue_Auto::Init(OVIntegerRangeProperty* property, double maxZoom,
-                                    std::unique_ptr<OVIntegerRangePosition> start,
-                                    std::unique_ptr<OVIntegerRangeSpan> length)
+                                    std::shared_ptr<OVIntegerRangePosition> start,
+                                    std::shared_ptr<OVIntegerRangeSpan> length)
 {
     recordUndo = false;
-    SetPosition(std::shared_ptr<OVIntegerRangePosition>(std::move(start)));
-    SetSpan(std::shared_ptr<OVIntegerRangeSpan>(std::move(length)));
+    SetPosition(std::move(start));
+    SetSpan(std::move(length));
     SetRangeProperty(property);
     SetMaxUnitScale(maxZoom);
     DidLoad();

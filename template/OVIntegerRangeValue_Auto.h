@@ -50,8 +50,8 @@ public:
 protected:
     OVIntegerRangeValue_Auto();
     // Position, Span, RangeProperty, MaxUnitScale in that order, then DidLoad.
-    void Init(OVIntegerRangeProperty* property, double maxZoom, std::unique_ptr<OVIntegerRangePosition> start,
-              std::unique_ptr<OVIntegerRangeSpan> length);
+    void Init(OVIntegerRangeProperty* property, double maxZoom, std::shared_ptr<OVIntegerRangePosition> start,
+              std::shared_ptr<OVIntegerRangeSpan> length);
 
     OVIntegerRangeProperty* rangeProperty = nullptr;
     double maxUnitScale = -1;

@@ -50,26 +50,50 @@ double OVRangeValue::JsonMaxUnitScale(const Json::Value& object)
     return object["minimumZoom"].asDouble();
 }
 
-std::unique_ptr<OVRangeValue> OVRangeValue::FromJson(const Json::Value& object,
-                                                     const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
-                                                     OVDocumentError& error)
+std::string OVRangeValue::JsonForm(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                                   OVDocumentError& error)
 {
     const OVRangeProperty* property = JsonRangeProperty(object, rangeProperties);
     if (!property) {
         // A template without range properties is refused by the template reader; a value read
         // against one must still not reach through a null property.
         TemplateReading::Fail(error, TemplateReading::kJsonError, kNoRangePropertyMessage);
-        return nullptr;
+        return std::string();
     }
-    const std::string type = property->GetType();
+    std::string type = property->GetType();
+    if (type != "date" && type != "integer") {
+        TemplateReading::Fail(error, TemplateReading::kJsonError,
+                              "Range value contains invalid range property (not date or integer)");
+        return std::string();
+    }
+    return type;
+}
+
+std::unique_ptr<OVRangeValue> OVRangeValue::FromJson(const Json::Value& object,
+                                                     const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
+                                                     OVDocumentError& error)
+{
+    const std::string type = JsonForm(object, rangeProperties, error);
     if (type == "date") {
         return OVDateRangeValue::FromJson(object, rangeProperties, fileVersion, error);
     }
     if (type == "integer") {
         return OVIntegerRangeValue::FromJson(object, rangeProperties, fileVersion, error);
     }
-    TemplateReading::Fail(error, TemplateReading::kJsonError,
-                          "Range value contains invalid range property (not date or integer)");
+    return nullptr;
+}
+
+std::shared_ptr<OVRangeValue> OVRangeValue::SharedFromJson(const Json::Value& object,
+                                                           const OVRangePropertyLookup* rangeProperties,
+                                                           int32_t fileVersion, OVDocumentError& error)
+{
+    const std::string type = JsonForm(object, rangeProperties, error);
+    if (type == "date") {
+        return OVDateRangeValue::SharedFromJson(object, rangeProperties, fileVersion, error);
+    }
+    if (type == "integer") {
+        return OVIntegerRangeValue::SharedFromJson(object, rangeProperties, fileVersion, error);
+    }
     return nullptr;
 }
 

@@ -49,6 +49,10 @@ public:
     static std::unique_ptr<OVRangeValue> FromJson(const Json::Value& object,
                                                   const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
                                                   OVDocumentError& error);
+    // The same, each part made in one heap block with its owners' count (an event's reader).
+    static std::shared_ptr<OVRangeValue> SharedFromJson(const Json::Value& object,
+                                                        const OVRangePropertyLookup* rangeProperties,
+                                                        int32_t fileVersion, OVDocumentError& error);
     static std::unique_ptr<OVRangeValue> FromXml(const XmlElement& element,
                                                  const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
                                                  OVDocumentError& error);
@@ -60,6 +64,10 @@ protected:
     // "minimumZoom", -1 when absent or not a number.
     static double JsonMaxUnitScale(const Json::Value& object);
     static constexpr const char* kNoRangePropertyMessage = "Range value without range property";
+    // The type of the property a JSON value is read against ("date" or "integer"); empty after
+    // failing `error` when there is no property or it has another type.
+    static std::string JsonForm(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                                OVDocumentError& error);
 
     OVRangeValue() = default;
     OVRangeValue(const OVRangeValue&) = default;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
@@ -39,6 +40,22 @@ struct RangeValueForms {
     static std::unique_ptr<Value> FromJson(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
                                            int32_t fileVersion, OVDocumentError& error)
     {
+        return ReadJson<std::unique_ptr<Value>>(object, rangeProperties, fileVersion, error);
+    }
+
+    // The value, its position and its span each in one heap block with their owners' count.
+    static std::shared_ptr<Value> SharedFromJson(const Json::Value& object,
+                                                 const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
+                                                 OVDocumentError& error)
+    {
+        return ReadJson<std::shared_ptr<Value>>(object, rangeProperties, fileVersion, error);
+    }
+
+    template <class Pointer>
+    static Pointer ReadJson(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                            int32_t fileVersion, OVDocumentError& error)
+    {
+        constexpr bool kShared = std::is_same_v<Pointer, std::shared_ptr<Value>>;
         OVRangeProperty* found = Value::JsonRangeProperty(object, rangeProperties);
         if (!found) {
             return Fail(error, TemplateReading::kJsonError, Value::kNoRangePropertyMessage);
@@ -48,21 +65,34 @@ struct RangeValueForms {
             return nullptr;
         }
         const std::string word = Form::kType;
-        std::unique_ptr<Position> start;
+        std::shared_ptr<Position> start;
         if (const Json::Value* member = TemplateReading::Present(object, "position")) {
-            start = Position::FromJson(*member, property, fileVersion, error);
+            if constexpr (kShared) {
+                start = Position::SharedFromJson(*member, property, fileVersion, error);
+            } else {
+                start = Position::FromJson(*member, property, fileVersion, error);
+            }
         }
         if (!start) {
             return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid position");
         }
-        std::unique_ptr<Span> length;
+        std::shared_ptr<Span> length;
         if (const Json::Value* member = TemplateReading::Present(object, "span")) {
-            length = Span::FromJson(*member, rangeProperties, fileVersion, error);
+            if constexpr (kShared) {
+                length = Span::SharedFromJson(*member, rangeProperties, fileVersion, error);
+            } else {
+                length = Span::FromJson(*member, rangeProperties, fileVersion, error);
+            }
         }
         if (!length) {
             return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid span");
         }
-        std::unique_ptr<Value> made(new Value());
+        Pointer made;
+        if constexpr (kShared) {
+            made = std::make_shared<Value>(typename Value::MadeHere());
+        } else {
+            made.reset(new Value());
+        }
         // Every save rewrites these four; a file's range values are not held twice.
         made->storedJson = TemplateReading::CopyWithout(object, {"rangeProperty", "position", "span", "minimumZoom"});
         made->Init(property, Value::JsonMaxUnitScale(object), std::move(start), std::move(length));

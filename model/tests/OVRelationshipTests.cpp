@@ -49,6 +49,22 @@ std::unique_ptr<OVEvent> MakeEvent(OVRangeProperty* axis, int64_t start, int32_t
                                 std::move(ranges), {});
 }
 
+// The plain reader and the one that makes the relationship shared from the start read alike.
+using RelationshipReader = std::shared_ptr<OVRelationship> (*)(const Json::Value&, OVTimelineLookup&, OVEvent*, int32_t,
+                                                               OVDocumentError&);
+struct NamedRelationshipReader {
+    const char* name;
+    RelationshipReader read;
+};
+const NamedRelationshipReader kRelationshipReaders[] = {
+    {"plain",
+     [](const Json::Value& object, OVTimelineLookup& timeline, OVEvent* event, int32_t fileVersion,
+        OVDocumentError& error) {
+         return std::shared_ptr<OVRelationship>(OVRelationship::FromJson(object, timeline, event, fileVersion, error));
+     }},
+    {"shared", &OVRelationship::SharedFromJson},
+};
+
 }  // namespace
 
 TEST(OVRelationshipRead, JsonEntityRoleAndShare)
@@ -78,43 +94,48 @@ TEST(OVRelationshipRead, JsonEntityRoleAndShare)
         {R"({"entity": "EE000000-0000-4000-8000-0000000000FF", "role": "F0000000-0000-4000-8000-000000000002"})", false,
          3, "relationship has invalid entity", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        FakeTimeline timeline;
-        OVEntity* ada = KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
-        OVDocumentError error;
-        auto relationship = OVRelationship::FromJson(ParseJson(c.text), timeline, nullptr, 2, error);
-        EXPECT_EQ(bool(relationship), c.read);
-        EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.message, c.message);
-        if (relationship) {
-            EXPECT_EQ(relationship->GetEntity(), ada);
-            EXPECT_FLOAT_EQ(relationship->GetPercentAllocated(), c.percent);
-            // Not in the entity's map until its event is kept.
-            EXPECT_TRUE(ada->GetRelationships().empty());
+    for (const NamedRelationshipReader& reader : kRelationshipReaders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(reader.name) + ": " + c.text);
+            FakeTimeline timeline;
+            OVEntity* ada = KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
+            OVDocumentError error;
+            auto relationship = reader.read(ParseJson(c.text), timeline, nullptr, 2, error);
+            EXPECT_EQ(bool(relationship), c.read);
+            EXPECT_EQ(error.code, c.code);
+            EXPECT_EQ(error.message, c.message);
+            if (relationship) {
+                EXPECT_EQ(relationship->GetEntity(), ada);
+                EXPECT_FLOAT_EQ(relationship->GetPercentAllocated(), c.percent);
+                // Not in the entity's map until its event is kept.
+                EXPECT_TRUE(ada->GetRelationships().empty());
+            }
         }
     }
 }
 
 TEST(OVRelationshipWrite, KeepsUnknownMembersAndWritesTheCurrentShareEachTime)
 {
-    FakeTimeline timeline;
-    KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
-    OVDocumentError error;
-    auto relationship = OVRelationship::FromJson(
-        ParseJson(R"({"entity": "EE000000-0000-4000-8000-000000000001", "role": "F0000000-0000-4000-8000-000000000002",
-                      "percentAllocated": 0.25, "futureKey": [1]})"),
-        timeline, nullptr, 2, error);
-    ASSERT_TRUE(relationship) << error.message;
-    const char* const kWritten = R"({"entity": "EE000000-0000-4000-8000-000000000001",
-        "role": "F0000000-0000-4000-8000-000000000002", "percentAllocated": %s, "futureKey": [1]})";
-    char expected[256];
-    std::snprintf(expected, sizeof expected, kWritten, "0.25");
-    EXPECT_EQ(relationship->ToJson(""), ParseJson(expected));
-    // A second save writes what the relationship holds then, not what the first one wrote.
-    relationship->SetPercentAllocated(0.5f);
-    std::snprintf(expected, sizeof expected, kWritten, "0.5");
-    EXPECT_EQ(relationship->ToJson(""), ParseJson(expected));
+    for (const NamedRelationshipReader& reader : kRelationshipReaders) {
+        SCOPED_TRACE(reader.name);
+        FakeTimeline timeline;
+        KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
+        OVDocumentError error;
+        auto relationship = reader.read(ParseJson(R"({"entity": "EE000000-0000-4000-8000-000000000001",
+                          "role": "F0000000-0000-4000-8000-000000000002", "percentAllocated": 0.25,
+                          "futureKey": [1]})"),
+                                        timeline, nullptr, 2, error);
+        ASSERT_TRUE(relationship) << error.message;
+        const char* const kWritten = R"({"entity": "EE000000-0000-4000-8000-000000000001",
+            "role": "F0000000-0000-4000-8000-000000000002", "percentAllocated": %s, "futureKey": [1]})";
+        char expected[256];
+        std::snprintf(expected, sizeof expected, kWritten, "0.25");
+        EXPECT_EQ(relationship->ToJson(""), ParseJson(expected));
+        // A second save writes what the relationship holds then, not what the first one wrote.
+        relationship->SetPercentAllocated(0.5f);
+        std::snprintf(expected, sizeof expected, kWritten, "0.5");
+        EXPECT_EQ(relationship->ToJson(""), ParseJson(expected));
+    }
 }
 
 TEST(OVRelationshipRead, XmlGoesByNameToTheFirstInGuidOrder)

@@ -180,37 +180,55 @@ std::string DateValueJson(const Axes& /*axes*/, const std::string& extra)
     return R"({"position": {"precision": "day", "timestamp": 63663206400}, "span": {"days": 2})" + extra + "}";
 }
 
+// The plain reader and the one that makes the value, its position and its span shared from the
+// start read alike.
+using RangeValueReader = std::shared_ptr<OVRangeValue> (*)(const Json::Value&, const OVRangePropertyLookup*, int32_t,
+                                                           OVDocumentError&);
+struct NamedRangeValueReader {
+    const char* name;
+    RangeValueReader read;
+};
+const NamedRangeValueReader kRangeValueReaders[] = {
+    {"plain",
+     [](const Json::Value& object, const OVRangePropertyLookup* lookup, int32_t fileVersion, OVDocumentError& error) {
+         return std::shared_ptr<OVRangeValue>(OVRangeValue::FromJson(object, lookup, fileVersion, error));
+     }},
+    {"shared", &OVRangeValue::SharedFromJson},
+};
+
 TEST(OVRangeValue, JsonDefaultsKeysAndFallbacks)
 {
-    Axes axes;
-    OVDocumentError error;
-    auto value =
-        OVRangeValue::FromJson(ParseJson(DateValueJson(axes, R"(, "colour": "teal")")), &axes.lookup, 2, error);
-    ASSERT_TRUE(value) << error.message;
-    EXPECT_EQ(value->GetRangeProperty(), axes.date);
-    EXPECT_EQ(value->GetMaxUnitScale(), -1);
-    const Json::Value written = value->ToJson("");
-    EXPECT_EQ(written["minimumZoom"].asDouble(), -1);
-    EXPECT_EQ(written["rangeProperty"].asString(), RangeTest::kDateId.ToString());
-    EXPECT_EQ(written["colour"].asString(), "teal");
-    EXPECT_EQ(Compact(written["span"]), R"({"days":2})");
-    EXPECT_EQ(value->GetEndPosition()->GetValue(), 63663206400 + 2 * 86400);
+    for (const NamedRangeValueReader& reader : kRangeValueReaders) {
+        SCOPED_TRACE(reader.name);
+        Axes axes;
+        OVDocumentError error;
+        auto value = reader.read(ParseJson(DateValueJson(axes, R"(, "colour": "teal")")), &axes.lookup, 2, error);
+        ASSERT_TRUE(value) << error.message;
+        EXPECT_EQ(value->GetRangeProperty(), axes.date);
+        EXPECT_EQ(value->GetMaxUnitScale(), -1);
+        const Json::Value written = value->ToJson("");
+        EXPECT_EQ(written["minimumZoom"].asDouble(), -1);
+        EXPECT_EQ(written["rangeProperty"].asString(), RangeTest::kDateId.ToString());
+        EXPECT_EQ(written["colour"].asString(), "teal");
+        EXPECT_EQ(Compact(written["span"]), R"({"days":2})");
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), 63663206400 + 2 * 86400);
 
-    // A Guid that names no property falls back to the default, read by the default's reader.
-    auto fallback = OVRangeValue::FromJson(
-        ParseJson(DateValueJson(axes, R"(, "rangeProperty": "0BAD0000-0000-4000-8000-000000000000")")), &axes.lookup, 2,
-        error);
-    ASSERT_TRUE(fallback) << error.message;
-    EXPECT_EQ(fallback->GetRangeProperty(), axes.date);
+        // A Guid that names no property falls back to the default, read by the default's reader.
+        auto fallback =
+            reader.read(ParseJson(DateValueJson(axes, R"(, "rangeProperty": "0BAD0000-0000-4000-8000-000000000000")")),
+                        &axes.lookup, 2, error);
+        ASSERT_TRUE(fallback) << error.message;
+        EXPECT_EQ(fallback->GetRangeProperty(), axes.date);
 
-    auto chapter = OVRangeValue::FromJson(ParseJson(R"({"rangeProperty": ")" + RangeTest::kIntegerId.ToString() +
-                                                    R"(", "position": {"value": 10}, "span": 5, "minimumZoom": 0.5})"),
-                                          &axes.lookup, 2, error);
-    ASSERT_TRUE(chapter) << error.message;
-    EXPECT_EQ(chapter->GetRangeProperty(), axes.integer);
-    EXPECT_EQ(chapter->GetEndPosition()->GetValue(), 15);
-    EXPECT_EQ(chapter->GetMaxUnitScale(), 0.5);
-    EXPECT_EQ(Compact(chapter->ToJson("")["span"]), "5");
+        auto chapter = reader.read(ParseJson(R"({"rangeProperty": ")" + RangeTest::kIntegerId.ToString() +
+                                             R"(", "position": {"value": 10}, "span": 5, "minimumZoom": 0.5})"),
+                                   &axes.lookup, 2, error);
+        ASSERT_TRUE(chapter) << error.message;
+        EXPECT_EQ(chapter->GetRangeProperty(), axes.integer);
+        EXPECT_EQ(chapter->GetEndPosition()->GetValue(), 15);
+        EXPECT_EQ(chapter->GetMaxUnitScale(), 0.5);
+        EXPECT_EQ(Compact(chapter->ToJson("")["span"]), "5");
+    }
 }
 
 TEST(OVRangeValue, JsonFailures)
@@ -240,12 +258,14 @@ TEST(OVRangeValue, JsonFailures)
          R"({"rangeProperty": ")" + integerGuid + R"(", "position": 4, "span": {"value": 1}})", &axes.lookup, 3,
          "integer range value has missing or invalid span"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        OVDocumentError error;
-        EXPECT_FALSE(OVRangeValue::FromJson(ParseJson(c.json), c.lookup, 2, error));
-        EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.message, c.message);
+    for (const NamedRangeValueReader& reader : kRangeValueReaders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(reader.name) + ": " + c.name);
+            OVDocumentError error;
+            EXPECT_FALSE(reader.read(ParseJson(c.json), c.lookup, 2, error));
+            EXPECT_EQ(error.code, c.code);
+            EXPECT_EQ(error.message, c.message);
+        }
     }
     // The form's own readers check the property's type.
     OVDocumentError error;
@@ -258,6 +278,13 @@ TEST(OVRangeValue, JsonFailures)
     EXPECT_EQ(error.message, "OVRangeProperty type not 'integer' as expected");
     EXPECT_FALSE(OVDateRangeValue::FromJson(ParseJson(DateValueJson(axes, "")), &empty, 2, error));
     EXPECT_EQ(error.message, "Range value without range property");
+    EXPECT_FALSE(OVDateRangeValue::SharedFromJson(
+        ParseJson(R"({"rangeProperty": ")" + integerGuid + R"(", "position": 4, "span": 1})"), &axes.lookup, 2, error));
+    EXPECT_EQ(error.code, 11);
+    EXPECT_EQ(error.message, "OVRangeProperty type not 'date' as expected");
+    EXPECT_FALSE(OVIntegerRangeValue::SharedFromJson(ParseJson(DateValueJson(axes, "")), &axes.lookup, 2, error));
+    EXPECT_EQ(error.code, 11);
+    EXPECT_EQ(error.message, "OVRangeProperty type not 'integer' as expected");
 }
 
 TEST(OVRangeValue, EndFollowsSetSpanAndSetEndPosition)

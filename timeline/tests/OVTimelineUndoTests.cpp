@@ -7,9 +7,12 @@
 
 #include <json/writer.h>
 
+#include "foundation/OVDocumentError.h"
 #include "foundation/UndoManager.h"
 #include "model/tests/ModelTestSupport.h"
+#include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -169,3 +172,43 @@ TEST(OVTimelineUndo, UndoingALinkOrAttachmentRemovalPutsItBackInPlace)
 }
 
 }  // namespace
+
+// A loaded timeline makes its events' range values, positions and spans each in one heap block
+// with its owners' count; once the timeline lets them go, the undo stack alone keeps them alive.
+TEST(OVTimelineUndo, TheUndoStackAloneKeepsLoadedPartsAlive)
+{
+    Fixture source;
+    OVEvent* parent = source.Add("Parent", 1, 5);
+    source.Add("Child", 2, 3, parent->GetId());
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> loaded = OVTimeline::FromJson(source.timeline.ToJson(""), "", "", error);
+    ASSERT_TRUE(loaded) << error.message;
+    UndoManager undo;
+    undo.EnableRecording();
+    loaded->SetUndoManager(&undo);
+    loaded->SetRecordUndo(true);
+    const Json::Value before = loaded->ToJson("");
+
+    OVEvent* child = nullptr;
+    for (const auto& [id, event] : loaded->GetEvents()) {
+        child = event->GetTitle() == "Child" ? event : child;
+    }
+    ASSERT_TRUE(child);
+    const Guid childId = child->GetId();
+    OVRangeValue* range = child->GetRangeValue(ModelTest::kChapter);
+    ASSERT_TRUE(range);
+    undo.BeginGroup("Edit");
+    range->SetPosition(source.Chapter()->PositionFromValue(4, 0));
+    range->SetSpan(source.Chapter()->SpanFromValue(1));
+    undo.EndGroup();
+    undo.BeginGroup("Edit");
+    loaded->RemoveEvent(childId);
+    undo.EndGroup();
+    ASSERT_FALSE(loaded->GetEvent(childId));
+
+    undo.Undo();
+    undo.Undo();
+    ASSERT_TRUE(loaded->GetEvent(childId));
+    EXPECT_EQ(loaded->GetEvent(childId)->GetRangeValue(ModelTest::kChapter)->GetPosition()->GetValue(), 2);
+    EXPECT_EQ(loaded->ToJson(""), before);
+}
