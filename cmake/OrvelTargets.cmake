@@ -11,9 +11,9 @@
 # keeps its CTest name, which runs the group's program with "--tests-of=<File>.cpp" (only the
 # tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
 # their own in either mode: the folder's CMakeLists.txt adds to their targets, or the tests check
-# their program's name. SOURCES_APART keeps the library's sources one object each in either mode:
-# a program then links only the objects it reaches, where one of them needs what only some
-# programs link.
+# their program's name. SOURCES_APART keeps the library's sources one object each in either mode
+# (the fuzz build aside): a program then links only the objects it reaches, where one of them
+# needs what only some programs link.
 #
 # ORVEL_FILTER (a regular expression, empty by default) narrows every glob to the files whose
 # names match it, so one piece can be built and tested while its neighbours are unfinished.
@@ -131,7 +131,9 @@ function(orvel_library folder)
   if(ORVEL_FUZZ)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  if(ORVEL_GROUPED_SOURCES AND NOT ARG_SOURCES_APART)
+  # A fuzz target links only its own floor and those below it, and the host's carry the page's
+  # bundle (fuzz/CMakeLists.txt), so the fuzz build groups the sources kept apart too.
+  if(ORVEL_GROUPED_SOURCES AND (NOT ARG_SOURCES_APART OR ORVEL_FUZZ))
     orvel_group_files(groups 10 ${sources})
     set(sources "")
     set(index 0)
