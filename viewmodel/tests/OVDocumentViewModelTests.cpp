@@ -634,6 +634,34 @@ TEST(OVDocumentViewModel, UpdateLongerThanOneChunkIsWholeAndUnchanged)
     EXPECT_EQ(records, events);
 }
 
+namespace {
+
+// A title of `length` letters, different for neighbouring events.
+std::string LongTitle(size_t k, size_t length)
+{
+    return "Event " + std::to_string(k) + " " + std::string(length, static_cast<char>('a' + k % 26));
+}
+
+// 3,000 one-day events with titles of 1,000 letters: a full update of several megabytes.
+std::vector<Guid> AddLongTitledEvents(OVTimeline& timeline)
+{
+    std::vector<Guid> added;
+    OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+    if (!range) {
+        return added;
+    }
+    for (size_t k = 0; k < 3000; ++k) {
+        added.push_back(timeline
+                            .CreateEvent(LongTitle(k, 1000), "", Guid(), false,
+                                         range->PositionFromValue(86400LL * static_cast<int64_t>(k), 5),
+                                         range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false)
+                            ->GetId());
+    }
+    return added;
+}
+
+}  // namespace
+
 // A large update is written once into the size the last large one suggests, and written again
 // into its exact size when it outgrows that or when there was none. Each way must give the text
 // of the one-piece writer; the buffer's spare room shows which way was taken.
@@ -642,19 +670,9 @@ TEST(OVDocumentViewModel, LargeUpdatesAreTheOnePieceTextWhateverTheSizeEstimate)
     Opened harness;
     ASSERT_TRUE(harness.viewModel);
     OVTimeline& timeline = *harness.timeline;
-    OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
-    ASSERT_TRUE(range);
-    std::vector<Guid> added;
-    auto title = [](size_t k, size_t length) {
-        return "Event " + std::to_string(k) + " " + std::string(length, static_cast<char>('a' + k % 26));
-    };
-    for (size_t k = 0; k < 3000; ++k) {
-        added.push_back(timeline
-                            .CreateEvent(title(k, 1000), "", Guid(), false,
-                                         range->PositionFromValue(86400LL * static_cast<int64_t>(k), 5),
-                                         range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false)
-                            ->GetId());
-    }
+    const std::vector<Guid> added = AddLongTitledEvents(timeline);
+    ASSERT_FALSE(added.empty());
+    auto title = LongTitle;
     auto onePiece = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", ""); };
     auto chunked = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""); };
     struct Step {
@@ -696,19 +714,9 @@ TEST(OVDocumentViewModel, ALargeUpdateWrittenIntoTheReturnedMemoryIsTheOnePieceT
     Opened harness;
     ASSERT_TRUE(harness.viewModel);
     OVTimeline& timeline = *harness.timeline;
-    OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
-    ASSERT_TRUE(range);
-    std::vector<Guid> added;
-    auto title = [](size_t k, size_t length) {
-        return "Event " + std::to_string(k) + " " + std::string(length, static_cast<char>('a' + k % 26));
-    };
-    for (size_t k = 0; k < 3000; ++k) {
-        added.push_back(timeline
-                            .CreateEvent(title(k, 1000), "", Guid(), false,
-                                         range->PositionFromValue(86400LL * static_cast<int64_t>(k), 5),
-                                         range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false)
-                            ->GetId());
-    }
+    const std::vector<Guid> added = AddLongTitledEvents(timeline);
+    ASSERT_FALSE(added.empty());
+    auto title = LongTitle;
     auto chunked = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""); };
     // The first large update gives the size estimate the later ones reserve by.
     chunked();
