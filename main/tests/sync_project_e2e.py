@@ -314,6 +314,18 @@ class SyncProject(unittest.TestCase):
         actions.perform()
         label = session.run("const h = document.getElementById('vakata-dnd'); return h ? h.textContent : null;")
         self.assertEqual(label, "Harbour walk", "the drag's helper shows the event's title")
+        # A person lets go once the helper shows the tick. Under load the tree may not yet have
+        # looked at what lies under the pointer; a one-pixel move, as a hand makes, asks it again.
+        nudge = [1]
+
+        def droppable():
+            if session.run("return !!document.querySelector('#vakata-dnd .jstree-ok');"):
+                return True
+            nudge[0] = -nudge[0]
+            ActionChains(session.driver).move_by_offset(nudge[0], 0).perform()
+            return False
+
+        wait_until(droppable, 60, "the drag's helper to show that the folder takes the event")
         ActionChains(session.driver).release().perform()
         made = wait_until(
             lambda: [i for i in binder_items_in_page(session) if i[1] == "Harbour walk"] or None,
