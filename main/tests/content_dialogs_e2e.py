@@ -38,6 +38,9 @@ for (const name of arguments[0]) {
 }
 window.e2eKeys = [];
 document.addEventListener("keydown", (e) => window.e2eKeys.push(e.target.id || e.target.className), true);
+// Each focus change, with how many keys had come before it.
+window.e2eFocus = [];
+document.addEventListener("focusin", (e) => window.e2eFocus.push([e.target.id || e.target.className, window.e2eKeys.length]), true);
 """
 
 EVENT_TITLES = "return window.mainApp.timeline.events().models.map((e) => e.get('title'));"
@@ -76,7 +79,12 @@ class ContentDialogs(unittest.TestCase):
         # Keys go to the catcher until its half second ends, then to the title field; on a loaded
         # machine the last ones may come after it. None is lost either way (the title below).
         caught = keys.count("modalInputCatcher")
-        self.assertGreater(caught, 0, "the first key reaches the catcher")
+        if caught == 0:
+            # WebDriver's first key can come after the half second on a loaded machine; then the
+            # title field must already have taken the focus before any key came.
+            handovers = [before for target, before in session.run("return window.e2eFocus;")
+                         if target == "form-control titleField"]
+            self.assertEqual(handovers[:1], [0], "the first key reaches the catcher while it holds the focus")
         self.assertEqual(keys, ["modalInputCatcher"] * caught + ["form-control titleField"] * (6 - caught))
         session.wait_for("document.querySelector('#addEventModal .titleField').value === 'Battle'", "the title taking the typed text")
         button = self.css(session, "#addEventModal .addEventButton")
