@@ -152,6 +152,7 @@ class WindowCommands(unittest.TestCase):
         session.run("document.activeElement.blur();")
         self.choose(session, "Edit", "cut")
         session.wait_for(EVENT_TITLES + " === 'Landing'", "the found event cut")
+        session.run("document.activeElement.blur();")
         self.choose(session, "Edit", "paste")
         session.wait_for(EVENT_TITLES + " === 'Landing,Launch'", "the event pasted back")
 
