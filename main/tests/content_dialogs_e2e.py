@@ -38,9 +38,14 @@ for (const name of arguments[0]) {
 }
 window.e2eKeys = [];
 document.addEventListener("keydown", (e) => window.e2eKeys.push(e.target.id || e.target.className), true);
-// Each focus change, with how many keys had come before it.
+// Each call that moves the focus, with how many keys had come before it. The calls are counted, not
+// the focus events: the engine holds those back while its window is not the active one.
 window.e2eFocus = [];
-document.addEventListener("focusin", (e) => window.e2eFocus.push([e.target.id || e.target.className, window.e2eKeys.length]), true);
+const focus = HTMLElement.prototype.focus;
+HTMLElement.prototype.focus = function (...args) {
+  window.e2eFocus.push([this.id || this.className, window.e2eKeys.length]);
+  return focus.apply(this, args);
+};
 """
 
 EVENT_TITLES = "return window.mainApp.timeline.events().models.map((e) => e.get('title'));"
