@@ -36,14 +36,17 @@ for (const name of arguments[0]) {
     return call.apply(this, args);
   };
 }
+// An element is named by its id, or by its first two classes: the title field adds "invalid" to
+// its classes while it is empty.
+const nameOf = (element) => element.id || [...element.classList].slice(0, 2).join(" ");
 window.e2eKeys = [];
-document.addEventListener("keydown", (e) => window.e2eKeys.push(e.target.id || e.target.className), true);
+document.addEventListener("keydown", (e) => window.e2eKeys.push(nameOf(e.target)), true);
 // Each call that moves the focus, with how many keys had come before it. The calls are counted, not
 // the focus events: the engine holds those back while its window is not the active one.
 window.e2eFocus = [];
 const focus = HTMLElement.prototype.focus;
 HTMLElement.prototype.focus = function (...args) {
-  window.e2eFocus.push([this.id || this.className, window.e2eKeys.length]);
+  window.e2eFocus.push([nameOf(this), window.e2eKeys.length]);
   return focus.apply(this, args);
 };
 """
@@ -75,8 +78,10 @@ class ContentDialogs(unittest.TestCase):
 
         # Add Event: "Battle" typed as soon as the dialog has opened.
         self.css(session, '#toolbarDiv [data-id="addEvent"]').click()
+        # The catcher holds the focus for half a second only, which a slow poll can miss: wait for
+        # the call that gave it the focus instead.
         session.wait_for(
-            "document.getElementById('addEventModal').style.display === 'block' && document.activeElement.id === 'modalInputCatcher'",
+            "document.getElementById('addEventModal').style.display === 'block' && window.e2eFocus.some(([target]) => target === 'modalInputCatcher')",
             "Add Event open with the catcher focused",
         )
         ActionChains(session.driver).send_keys("Battle").perform()
