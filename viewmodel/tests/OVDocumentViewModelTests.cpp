@@ -660,6 +660,14 @@ std::vector<Guid> AddLongTitledEvents(OVTimeline& timeline)
     return added;
 }
 
+// Gives every added event a title of `length` letters.
+void SetLongTitles(OVTimeline& timeline, const std::vector<Guid>& added, size_t length)
+{
+    for (size_t k = 0; k < added.size(); ++k) {
+        timeline.SetEventTitle(added[k], LongTitle(k, length));
+    }
+}
+
 }  // namespace
 
 // A large update is written once into the size the last large one suggests, and written again
@@ -672,7 +680,6 @@ TEST(OVDocumentViewModel, LargeUpdatesAreTheOnePieceTextWhateverTheSizeEstimate)
     OVTimeline& timeline = *harness.timeline;
     const std::vector<Guid> added = AddLongTitledEvents(timeline);
     ASSERT_FALSE(added.empty());
-    auto title = LongTitle;
     auto onePiece = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", ""); };
     auto chunked = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""); };
     struct Step {
@@ -685,13 +692,7 @@ TEST(OVDocumentViewModel, LargeUpdatesAreTheOnePieceTextWhateverTheSizeEstimate)
         {"no estimate yet", [] {}, false},
         {"the estimate holds the text", [] {}, true},
         // Titles three times as long outgrow the estimate of the update before.
-        {"the text outgrows the estimate",
-         [&] {
-             for (size_t k = 0; k < added.size(); ++k) {
-                 timeline.SetEventTitle(added[k], title(k, 3000));
-             }
-         },
-         false},
+        {"the text outgrows the estimate", [&] { SetLongTitles(timeline, added, 3000); }, false},
         {"the estimate holds the longer text", [] {}, true},
     };
     for (const Step& step : steps) {
@@ -716,7 +717,6 @@ TEST(OVDocumentViewModel, ALargeUpdateWrittenIntoTheReturnedMemoryIsTheOnePieceT
     OVTimeline& timeline = *harness.timeline;
     const std::vector<Guid> added = AddLongTitledEvents(timeline);
     ASSERT_FALSE(added.empty());
-    auto title = LongTitle;
     auto chunked = [&harness] { return harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", ""); };
     // The first large update gives the size estimate the later ones reserve by.
     chunked();
@@ -737,9 +737,7 @@ TEST(OVDocumentViewModel, ALargeUpdateWrittenIntoTheReturnedMemoryIsTheOnePieceT
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        for (size_t k = 0; k < added.size(); ++k) {
-            timeline.SetEventTitle(added[k], title(k, step.titleLength));
-        }
+        SetLongTitles(timeline, added, step.titleLength);
         const std::string expected = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
         const char* returned = sent.data();
         harness.viewModel->ReturnUpdatesBuffer(std::move(sent));
@@ -754,9 +752,7 @@ TEST(OVDocumentViewModel, ALargeUpdateWrittenIntoTheReturnedMemoryIsTheOnePieceT
     }
     // A flush frees its records as it writes them, so it cannot write them again: when its text
     // outgrows the room the last update suggested, the base64 grows instead.
-    for (size_t k = 0; k < added.size(); ++k) {
-        timeline.SetEventTitle(added[k], title(k, 6000));
-    }
+    SetLongTitles(timeline, added, 6000);
     const std::string expected = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
     EXPECT_EQ(harness.viewModel->TakeUpdates(), expected);
 }
