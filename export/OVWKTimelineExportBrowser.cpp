@@ -1,12 +1,17 @@
 #include "export/OVWKTimelineExportBrowser.h"
 
+#include <glib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "export/PdfPageSize.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/SystemInfo.h"
 
 namespace {
@@ -28,6 +33,67 @@ std::string Flag10(bool value)
     return value ? "1" : "0";
 }
 
+// A file the engine may print into, private to this user; empty when none could be made.
+std::string MakeEngineFile()
+{
+    gchar* name = nullptr;
+    GError* error = nullptr;
+    const int fd = g_file_open_tmp("orvel-export-XXXXXX.pdf", &name, &error);
+    if (fd < 0) {
+        LogLine(std::string("Export could not make a temporary file: ") + (error ? error->message : ""));
+        if (error)
+            g_error_free(error);
+        return std::string();
+    }
+    ::close(fd);
+    std::string path = name;
+    g_free(name);
+    return path;
+}
+
+// A PDF file starts with "%PDF-" and its last lines hold "%%EOF": an empty or cut-off file has
+// no end marker.
+bool IsWholePdf(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char head[5] = {};
+    const bool started = std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, "%PDF-", 5) == 0;
+    std::string tail;
+    if (started && std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        const long from = std::max(0L, size - 1024);
+        if (size > 0 && std::fseek(file, from, SEEK_SET) == 0) {
+            tail.resize(static_cast<size_t>(size - from));
+            tail.resize(std::fread(tail.data(), 1, tail.size(), file));
+        }
+    }
+    std::fclose(file);
+    return started && tail.find("%%EOF") != std::string::npos;
+}
+
+// Replaces the chosen file with the engine's, as every file of the program is replaced.
+bool CopyIntoPlace(const std::string& from, const std::string& to)
+{
+    FILE* file = std::fopen(from.c_str(), "rb");
+    if (!file)
+        return false;
+    const AtomicWriteResult result = WriteFileAtomicallyWith(to, [file](AtomicFileSink& sink) {
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            if (!sink.Write(std::string_view(buffer, n)))
+                return false;
+        }
+        return std::ferror(file) == 0;
+    });
+    std::fclose(file);
+    if (!result)
+        LogLine("Export could not write " + to + ": " + result.Describe());
+    return result.Ok();
+}
+
 }  // namespace
 
 OVWKTimelineExportBrowser::OVWKTimelineExportBrowser(FinishedCallback finishedCallback, Timer& ownerTimer,
@@ -45,6 +111,7 @@ OVWKTimelineExportBrowser::~OVWKTimelineExportBrowser()
     timer.Stop(kWatchdogTimerId);
     if (view && !closing)
         view->Close();
+    RemoveEngineFile();
 }
 
 std::string OVWKTimelineExportBrowser::FormatNumber(double value)
@@ -227,8 +294,14 @@ void OVWKTimelineExportBrowser::OnExportSetupComplete(double height)
     }
     if (exportMode == kExportModePdf) {
         const PdfPageSize page = ComputePdfPageSize(documentRect.width, documentRect.height, screenDpi, screenDpi);
-        view->PrintToPdf(outputPath, page.widthMicrometres, page.heightMicrometres,
-                         [this](bool succeeded) { OnExportFinished(succeeded); });
+        RemoveEngineFile();
+        enginePdfPath = MakeEngineFile();
+        if (enginePdfPath.empty()) {
+            OnExportFinished(false);
+            return;
+        }
+        view->PrintToPdf(enginePdfPath, page.widthMicrometres, page.heightMicrometres,
+                         [this](bool succeeded) { OnPdfPrinted(succeeded); });
         return;
     }
     readyToCapture = true;
@@ -389,6 +462,27 @@ void OVWKTimelineExportBrowser::OnSnapshot(bool succeeded, OffscreenView::Frame 
     const ImageRows rows{width, height, [&frame](int y, uint8_t* scratch) { return frame.Row(y, scratch); }};
     const bool written = imageWriter && imageWriter(outputPath, rows);
     OnExportFinished(written);
+}
+
+void OVWKTimelineExportBrowser::OnPdfPrinted(bool succeeded)
+{
+    if (finished)
+        return;
+    // The engine may report success for a file it left empty or cut short: that is no export.
+    const bool whole = succeeded && IsWholePdf(enginePdfPath);
+    if (succeeded && !whole)
+        LogLine("Export PDF is incomplete");
+    const bool written = whole && CopyIntoPlace(enginePdfPath, outputPath);
+    RemoveEngineFile();
+    OnExportFinished(written);
+}
+
+void OVWKTimelineExportBrowser::RemoveEngineFile()
+{
+    if (enginePdfPath.empty())
+        return;
+    ::unlink(enginePdfPath.c_str());
+    enginePdfPath.clear();
 }
 
 void OVWKTimelineExportBrowser::OnExportFinished(bool succeeded)

@@ -4,7 +4,9 @@
 // puts it into export form through a fixed sequence of script calls, and writes it as a PDF
 // file or an image file (the print job continues from readyToCapture). The document window
 // creates one per export, gives it the output settings and the data, and closes it one second
-// after the finished callback. Nothing here reaches the window.
+// after the finished callback. Nothing here reaches the window. A PDF reaches the chosen file
+// whole or not at all: the engine prints into a temporary file, which replaces the chosen file
+// once the engine has finished it and it ends as a PDF file ends.
 
 #include <cstdint>
 #include <functional>
@@ -90,6 +92,8 @@ private:
     void OnCaptureTimer();
     void OnSnapshot(bool succeeded, OffscreenView::Frame frame);
     void OnExportFinished(bool succeeded);
+    void OnPdfPrinted(bool succeeded);
+    void RemoveEngineFile();
     void BeginPrint();
     void OnPageStepTimer();
     void ScrollToPageTile(int column, int row);
@@ -114,6 +118,9 @@ private:
     bool resizePassPending = false;
     bool captureRequested = false;
     std::string outputPath;
+    // PDF mode: the file the engine prints into. It grows while the engine writes, so the chosen
+    // file is replaced with it only once it is whole.
+    std::string enginePdfPath;
     std::string pendingData, pendingUnitScale, pendingTemplate, pendingEntities;
     bool pendingRelationshipView = false, pendingFlattenTree = false, pendingShowOffsets = false;
     bool pendingResizePass = false;

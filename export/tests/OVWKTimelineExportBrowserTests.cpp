@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -364,7 +369,8 @@ TEST(ExportBrowserTests, PdfPageSizeAndCappedView)
     h.browser->SetOutputPath("/out/x.PDF");
     h.StartPage();
     h.SetupComplete(600);
-    EXPECT_EQ(h.view->pdfPath, "/out/x.PDF");
+    // The engine prints into a file of its own (see PdfReachesTheChosenFileOnlyWhole).
+    EXPECT_NE(h.view->pdfPath, "/out/x.PDF");
     EXPECT_EQ(h.view->pdfWidthUm, 250000);
     EXPECT_EQ(h.view->pdfHeightUm, 156650);
     EXPECT_FALSE(h.timer.IsRunning(OVWKTimelineExportBrowser::kCaptureTimerId));
@@ -372,6 +378,116 @@ TEST(ExportBrowserTests, PdfPageSizeAndCappedView)
     EXPECT_TRUE(h.finishes.empty());
     h.view->pendingPdf(false);
     EXPECT_EQ(h.finishes, std::vector<bool>{false});
+}
+
+// A folder of its own for the files one test writes, removed with it.
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvel-export-test-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string path;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The engine writes its PDF a piece at a time and may report success for a file it left empty
+// or cut short. The chosen file is replaced only by a whole PDF, and only once the engine has
+// finished it; until then, and on any failure, it keeps what it held.
+TEST(ExportBrowserTests, PdfReachesTheChosenFileOnlyWhole)
+{
+    const std::string whole = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    struct Case {
+        const char* name;
+        bool engineSucceeds;
+        std::optional<std::string> engineWrites;  // none: the engine's file is gone
+        bool exported;
+    };
+    const Case cases[] = {
+        {"whole", true, whole, true},
+        {"engine failed", false, whole, false},
+        {"empty", true, std::string(), false},
+        {"cut short", true, whole.substr(0, whole.size() - 7), false},
+        {"not a PDF", true, "<html></html>\n%%EOF\n", false},
+        {"no file", true, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string target = folder.path + "/x.pdf";
+        WriteFile(target, "the last good file");
+        Harness h(kExportModePdf, 960, 600);
+        h.browser->SetOutputPath(target);
+        h.StartPage();
+        h.SetupComplete(600);
+        const std::string engineFile = h.view->pdfPath;
+        ASSERT_FALSE(engineFile.empty());
+        ASSERT_TRUE(h.view->pendingPdf);
+        // Half written: nothing of it shows at the chosen path.
+        WriteFile(engineFile, whole.substr(0, 20));
+        EXPECT_EQ(ReadFile(target), "the last good file");
+        EXPECT_EQ(Listing(folder.path), std::vector<std::string>{"x.pdf"});
+
+        if (c.engineWrites)
+            WriteFile(engineFile, *c.engineWrites);
+        else
+            std::filesystem::remove(engineFile);
+        h.view->pendingPdf(c.engineSucceeds);
+        EXPECT_EQ(h.finishes, std::vector<bool>{c.exported});
+        EXPECT_EQ(ReadFile(target), c.exported ? whole : "the last good file");
+        EXPECT_EQ(Listing(folder.path), std::vector<std::string>{"x.pdf"});
+        EXPECT_FALSE(std::filesystem::exists(engineFile));
+    }
+}
+
+// Cancelled while the engine prints: the chosen file stays as it was, the engine's file goes
+// with the browser, and a late report writes nothing.
+TEST(ExportBrowserTests, CancelledPdfLeavesTheChosenFileAlone)
+{
+    Folder folder;
+    const std::string target = folder.path + "/x.pdf";
+    Harness h(kExportModePdf, 960, 600);
+    h.browser->SetOutputPath(target);
+    h.StartPage();
+    h.SetupComplete(600);
+    const std::string engineFile = h.view->pdfPath;
+    OffscreenView::PdfDone done = h.view->pendingPdf;
+    h.browser->Cancel();
+    EXPECT_EQ(h.finishes, std::vector<bool>{false});
+    WriteFile(engineFile, "%PDF-1.5\n%%EOF\n");
+    done(true);
+    EXPECT_EQ(h.finishes, std::vector<bool>{false});
+    EXPECT_FALSE(std::filesystem::exists(target));
+    h.browser->CloseBrowser();
+    h.browser.reset();
+    EXPECT_FALSE(std::filesystem::exists(engineFile));
 }
 
 TEST(ExportBrowserTests, ScreenScaleEntersThePdfPageSize)

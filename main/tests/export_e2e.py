@@ -10,7 +10,8 @@ into a folder; its listing is checked here. Last, the export dialog is used as a
 user prints it (Print, "Current Window" at 150%, OK), the print dialog answered with GTK print
 settings that choose the print-to-file printer on A5 at 150 dpi; pdfinfo counts the pages against
 a separate model of the tiling and reads their size. At the end an event 15,000 pixels long is
-exported as a PDF, and the pixels pdftoppm renders of it show its bar reaching its end. With
+exported as a PDF, and the pixels pdftoppm renders of it show its bar reaching its end. Each
+export starts once the last one's hidden browser has closed, seen as the end of its page process. With
 ORVEL_EXPORT_KEEP set, the written files are copied there (scripts/export-pngs.sh photographs the
 web copy).
 """
@@ -42,6 +43,15 @@ root = Gdk.get_default_root_window()
 Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
 """
 LIMIT = 120
+
+
+def web_processes(session):
+    """The program's page processes: one for the window's page, and one for an export's hidden
+    browser until the program has closed that browser."""
+    listing = subprocess.run(
+        ["ps", "-o", "pid=,comm=", "--ppid", str(session.program_pid())], capture_output=True, text=True
+    ).stdout
+    return {int(pid) for pid, name in (line.split(None, 1) for line in listing.splitlines()) if "WebKitWebProc" in name}
 
 
 def read_png(path):
@@ -106,6 +116,9 @@ class Export(unittest.TestCase):
                         "Event %d" % (n + 1),
                         "%d Jan 2000" % (n * 3 + 1),
                     )
+                # The window's own page process; each export adds one until its browser is closed.
+                self.window_processes = web_processes(session)
+                self.assertTrue(self.window_processes)
                 self.png(session)
                 self.pdf(session)
                 self.web(session)
@@ -119,6 +132,11 @@ class Export(unittest.TestCase):
     def answer_next_dialog(self, path, selected_type=None):
         with open(self.script, "a", encoding="utf-8") as script:
             script.write(path + ("" if selected_type is None else "\t%d" % selected_type) + "\n")
+
+    def wait_for_export_closed(self, session):
+        """A new export is refused while the last one's hidden browser is open: it closes a second
+        after the export finished, and its page process ends with it."""
+        wait_until(lambda: web_processes(session) <= self.window_processes, LIMIT, "the last export's browser closed")
 
     def export(self, session, width, height):
         session.run(
@@ -148,13 +166,11 @@ class Export(unittest.TestCase):
 
     def pdf(self, session):
         path = os.path.join(self.out, "timeline.pdf")
-        # The export browser of the PNG goes a second after it finished.
-        # The PNG's export browser goes a second after it finished; a request before that would be
-        # refused with a message box.
-        time.sleep(3)
+        self.wait_for_export_closed(session)
         self.answer_next_dialog(path, 0)
         self.export(session, 960, 600)
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the PDF written")
+        # The PDF appears only whole: read at once, a file still being written would not open.
+        wait_until(lambda: os.path.exists(path), LIMIT, "the PDF written")
         info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
         found = re.search(r"Page size:\s+([\d.]+) x ([\d.]+) pts", info)
         self.assertIsNotNone(found, info)
@@ -181,7 +197,7 @@ class Export(unittest.TestCase):
     def through_the_dialog(self, session):
         """As a user does it: Export > Image/PDF, "All", OK, then the file dialog."""
         path = os.path.join(self.out, "from-dialog.pdf")
-        time.sleep(3)
+        self.wait_for_export_closed(session)
         self.answer_next_dialog(path, 0)
         # At the zoom a new timeline opens with, four weeks of events are wider than any export
         # (the dialog says so and keeps OK off): the user zooms to fit first.
@@ -199,7 +215,7 @@ class Export(unittest.TestCase):
         )
         session.driver.find_element(By.CSS_SELECTOR, '#exportImageModal input[value="All"]').click()
         session.driver.find_element(By.CSS_SELECTOR, "#exportImageModal .okButton").click()
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the PDF from the dialog")
+        wait_until(lambda: os.path.exists(path), LIMIT, "the PDF from the dialog")
         info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
         self.assertRegex(info, r"Pages:\s+1\b")
 
@@ -215,7 +231,7 @@ class Export(unittest.TestCase):
                 "[Page Setup]\nPPDName=A5\nDisplayName=A5\nWidth=148\nHeight=210\n"
                 "MarginTop=10\nMarginBottom=10\nMarginLeft=10\nMarginRight=10\nOrientation=portrait\n" % path
             )
-        time.sleep(3)  # the last export's browser goes a second after it finished
+        self.wait_for_export_closed(session)
         self.answer_next_dialog(settings)
         session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'print', false);")
         session.wait_for(
@@ -293,14 +309,14 @@ class Export(unittest.TestCase):
         )
         scale = (end - start) / 15000
         path = os.path.join(self.out, "long-event.pdf")
-        time.sleep(3)
+        self.wait_for_export_closed(session)
         self.answer_next_dialog(path, 0)
         session.run(
             "ApplicationInterface.exportImage(window.timelineDocumentId, arguments[0], '0', 15200, 300, arguments[1]);",
             repr(start / scale - 100),
             repr(scale),
         )
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LIMIT, "the long event's PDF")
+        wait_until(lambda: os.path.exists(path), LIMIT, "the long event's PDF")
         # Rendered 1520 pixels wide, a tenth of the export: the bar runs from 10 to 1510.
         picture = os.path.join(self.out, "long-event")
         subprocess.run(

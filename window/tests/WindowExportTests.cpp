@@ -160,7 +160,9 @@ TEST_F(ExportTest, SecondRequestWaitsAndAFailureIsShownThenCleanedUp)
     const FakeOffscreenView& view = *views.back();
     EXPECT_NE(FindScriptIn(view.scripts, "window.mainApp.loadNewData('"), -1);
     EXPECT_NE(FindScriptIn(view.scripts, "window.mainApp.setUnitScale(1);"), -1);
-    EXPECT_EQ(view.pdfPath, folder.Path() + "/a.pdf");
+    // The engine prints elsewhere; the chosen file is made only from its finished PDF.
+    EXPECT_FALSE(view.pdfPath.empty());
+    EXPECT_NE(view.pdfPath, folder.Path() + "/a.pdf");
 
     // Still rendering: a second request is refused before any dialog.
     parts.dialogs->shown.clear();
@@ -175,6 +177,7 @@ TEST_F(ExportTest, SecondRequestWaitsAndAFailureIsShownThenCleanedUp)
     ASSERT_EQ(parts.prompts->shown.size(), 1u);
     EXPECT_EQ(parts.prompts->shown[0].caption, "Export Failed");
     EXPECT_EQ(parts.prompts->shown[0].text, "The timeline could not be exported. Please try again.");
+    EXPECT_FALSE(fs::exists(folder.Path() + "/a.pdf"));
     EXPECT_EQ(parts.timer->Interval(OVWKTimelineWindow::kExportTimerId), 1000u);
     EXPECT_NE(parts.window->GetExportBrowser(), nullptr);
     EXPECT_TRUE(parts.timer->Fire(OVWKTimelineWindow::kExportTimerId));
