@@ -9,10 +9,11 @@
 // Goals: open under 1 s (10k) and 8 s (100k), aiming within 1.5x of UnzipAndParse (unpacking the
 // same package and a bare parse of its "timeline.json"); save of 100k under 3 s; after one title
 // edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms (100k), and the
-// job reports back within 1 s (10k, media) and 8 s (100k). Counters: job_seconds, the tick's
-// start to the job's report; first_tick_ms and first_job_seconds, the same for the first tick
-// after opening, which writes every event; package_MB, the file's size. The heap has the
-// program's settings (bench/ProgramHeap.h).
+// job reports back within 1 s (10k, media) and 8 s (100k). Counters: first_ms and later_ms, the
+// first save after opening (which makes every event's text) and the mean of the later ones;
+// job_seconds, the tick's start to the job's report; first_tick_ms and first_job_seconds, the
+// same for the first tick after opening, which writes every event; package_MB, the file's size.
+// The heap has the program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
@@ -204,11 +205,22 @@ void BM_Save(benchmark::State& state)
         return;
     }
     const std::string target = gRoot + "/saved.orvelzip";
+    // The first save after opening makes every event's text; later ones reuse those kept.
+    std::vector<double> seconds;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         if (document.SaveToPath(target, error) != 0) {
             state.SkipWithError(error.message.c_str());
             return;
         }
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (seconds.size() > 1) {
+        double later = 0;
+        for (size_t index = 1; index < seconds.size(); ++index)
+            later += seconds[index];
+        state.counters["first_ms"] = seconds[0] * 1000;
+        state.counters["later_ms"] = later * 1000 / static_cast<double>(seconds.size() - 1);
     }
     state.counters["package_MB"] = Megabytes(target);
     state.SetLabel(kWorkloads[state.range(0)].name);

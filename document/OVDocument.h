@@ -657,9 +657,9 @@ private:
     static bool WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
                                   EventTextCache::Capture& capture,
                                   std::vector<std::shared_ptr<const std::string>>& made, const FileWriter& writeFile);
-    // The same for a write on the UI thread through the platform services, keeping the texts it
-    // made.
-    bool WriteTimelineJson(const std::string& path);
+    // The same for a write on the UI thread through `writeFile` (the platform services'), keeping
+    // the texts it made.
+    bool WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile);
     // The attachment and image files the package carries beside "timeline.json".
     std::vector<std::string> PackageFiles() const;
     // Takes over the outcome of a background autosave on the UI thread.

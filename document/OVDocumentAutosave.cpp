@@ -111,35 +111,6 @@ struct OVDocument::AutosaveJob {
     {
         if (Cancelled())
             return Fail("cancelled");
-        AtomicWriteResult staged;
-        WriteTimelineText(
-            stagingPath, withoutEvents, capture, made,
-            [this, &staged](const std::string& path, const std::function<bool(AtomicFileSink&)>& produce) {
-                staged = WriteFileAtomicallyWith(path, [this, &produce](AtomicFileSink& sink) {
-                    CancellableSink cancellable(sink, *this);
-                    return produce(cancellable);
-                });
-                return staged.Ok();
-            });
-        withoutEvents = Json::Value();
-        if (Cancelled())
-            return Fail("cancelled");
-        if (!staged)
-            return Fail("Could not write " + stagingPath + ": " + staged.Describe());
-        if (!WriteArchive())
-            return false;
-        if (Cancelled())
-            return Fail("cancelled");
-        if (!SyncFile(temporaryArchivePath) || ::rename(temporaryArchivePath.c_str(), archivePath.c_str()) != 0)
-            return Fail("Could not replace " + archivePath);
-        const AtomicWriteResult pathWritten = WriteFileAtomically(pathFilePath, documentPath);
-        if (!pathWritten)
-            return Fail("Could not write " + pathFilePath + ": " + pathWritten.Describe());
-        return true;
-    }
-
-    bool WriteArchive()
-    {
         ZipHandle* handle = nullptr;
         try {
             handle = CreateZipArchive(Utf8ToWide(temporaryArchivePath));
@@ -148,31 +119,77 @@ struct OVDocument::AutosaveJob {
         }
         if (handle == nullptr)
             return Fail("Could not create " + temporaryArchivePath + ": " + ZipMessage(GetZipWriterLastResult()));
-        bool written = true;
-        uint32_t code = AddToZipArchive(handle, kTimelineJsonItem, Utf8ToWide(stagingPath));
-        if (code != 0) {
-            written = Fail("Could not add timeline.json: " + ZipMessage(code));
-        }
+        bool written = WriteStagedText(handle) && AddFiles(handle);
+        const uint32_t code = CloseZipWriter(handle);
+        if (written && code != 0)
+            written = Fail("Could not write " + temporaryArchivePath + ": " + ZipMessage(code));
+        if (written && Cancelled())
+            written = Fail("cancelled");
+        if (!written)
+            return false;
+        if (!SyncFile(temporaryArchivePath) || ::rename(temporaryArchivePath.c_str(), archivePath.c_str()) != 0)
+            return Fail("Could not replace " + archivePath);
+        const AtomicWriteResult pathWritten = WriteFileAtomically(pathFilePath, documentPath);
+        if (!pathWritten)
+            return Fail("Could not write " + pathFilePath + ": " + pathWritten.Describe());
+        return true;
+    }
+
+    // The staging file, compressed into the archive as "timeline.json" while it is written.
+    bool WriteStagedText(ZipHandle* handle)
+    {
+        AtomicWriteResult staged;
+        uint32_t code = kZipOk;
+        WriteTimelineText(stagingPath, withoutEvents, capture, made,
+                          [this, handle, &staged, &code](const std::string& path,
+                                                         const std::function<bool(AtomicFileSink&)>& produce) {
+                              // A write abandoned and made again starts the item afresh.
+                              AbandonZipArchiveItem(handle);
+                              code = BeginZipArchiveItem(handle, kTimelineJsonItem);
+                              staged =
+                                  WriteFileAtomicallyWith(path, [this, handle, &produce, &code](AtomicFileSink& sink) {
+                                      StagingSink staging(sink, *this, code == kZipOk ? handle : nullptr);
+                                      const bool produced = produce(staging);
+                                      if (code == kZipOk)
+                                          code = staging.zipCode;
+                                      return produced;
+                                  });
+                              if (staged && code == kZipOk) {
+                                  code = EndZipArchiveItem(handle, Utf8ToWide(path));
+                              } else {
+                                  AbandonZipArchiveItem(handle);
+                              }
+                              return staged.Ok();
+                          });
+        withoutEvents = Json::Value();
+        if (Cancelled())
+            return Fail("cancelled");
+        // A failed archive write ends the staging file's too.
+        if (code != kZipOk)
+            return Fail("Could not add timeline.json: " + ZipMessage(code));
+        if (!staged)
+            return Fail("Could not write " + stagingPath + ": " + staged.Describe());
+        return true;
+    }
+
+    bool AddFiles(ZipHandle* handle)
+    {
         for (const std::string& file : files) {
-            if (!written || Cancelled())
-                break;
+            if (Cancelled())
+                return Fail("cancelled");
             // A named pipe would block the job and a link could bring in a file from elsewhere.
             if (!IsRegularFile(file))
                 continue;
+            uint32_t code;
             try {
                 code = AddToZipArchive(handle, Utf8ToWide(GetFileName(file)), Utf8ToWide(file));
             } catch (const std::range_error&) {
                 code = kZipBadArguments;
             }
             if (code != 0)
-                written = Fail("Could not add " + file + ": " + ZipMessage(code));
+                return Fail("Could not add " + file + ": " + ZipMessage(code));
         }
-        code = CloseZipWriter(handle);
-        if (written && code != 0)
-            written = Fail("Could not write " + temporaryArchivePath + ": " + ZipMessage(code));
-        if (written && Cancelled())
-            written = Fail("cancelled");
-        return written;
+        return true;
     }
 
     bool Fail(const std::string& text)
@@ -181,15 +198,25 @@ struct OVDocument::AutosaveJob {
         return false;
     }
 
-    // Ends the staging file's write at its next piece once the job is cancelled.
-    class CancellableSink : public AtomicFileSink {
+    // Ends the staging file's write at its next piece once the job is cancelled, and hands each
+    // piece to the archive's open item too (while `handle` is not null and no write to it failed).
+    class StagingSink : public AtomicFileSink {
     public:
-        CancellableSink(AtomicFileSink& file, AutosaveJob& job) : file(file), job(job) {}
-        bool Write(std::string_view bytes) override { return !job.Cancelled() && file.Write(bytes); }
+        StagingSink(AtomicFileSink& file, AutosaveJob& job, ZipHandle* handle) : file(file), job(job), handle(handle) {}
+        bool Write(std::string_view bytes) override
+        {
+            if (job.Cancelled())
+                return false;
+            if (handle != nullptr && zipCode == kZipOk)
+                zipCode = WriteZipArchiveItem(handle, bytes);
+            return zipCode == kZipOk && file.Write(bytes);
+        }
+        uint32_t zipCode = kZipOk;
 
     private:
         AtomicFileSink& file;
         AutosaveJob& job;
+        ZipHandle* handle;
     };
 };
 

@@ -155,15 +155,15 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
     return writeFile(path, [&text](AtomicFileSink& sink) { return sink.Write(text); });
 }
 
-bool OVDocument::WriteTimelineJson(const std::string& path)
+bool OVDocument::WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile)
 {
     EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath(), true);
     const Json::Value withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
     std::vector<std::shared_ptr<const std::string>> made;
     const bool written =
         WriteTimelineText(path, withoutEvents, capture, made,
-                          [](const std::string& target, const std::function<bool(AtomicFileSink&)>& produce) {
-                              return gPlatformServices->WriteFileWith(target, produce);
+                          [&writeFile](const std::string&, const std::function<bool(AtomicFileSink&)>& produce) {
+                              return writeFile(produce);
                           });
     const int number = errno;
     // The texts hold whether or not the file could be written.
@@ -298,19 +298,25 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
         timeline->ToXmlDocument(GetPath())->WriteFile(path, error);
     } else {
         const std::string jsonPath = GetTimelineJsonPath();
-        errno = 0;
-        if (!WriteTimelineJson(jsonPath)) {
+        // "timeline.json" is compressed as it is written, after the document's files.
+        bool jsonWritten = false;
+        int number = 0;
+        const bool zipped = gPlatformServices->ZipFilesWritingLast(
+            PackageFiles(), path, jsonPath, [&](const PlatformServices::LastFileWriter& writeFile) {
+                errno = 0;
+                jsonWritten = WriteTimelineJson(jsonPath, writeFile);
+                number = errno;
+                return jsonWritten;
+            });
+        if (!jsonWritten) {
             // The archive would otherwise carry the previous "timeline.json" and the save would
             // report success for content it never wrote.
-            const int number = errno;
             SetError(error, kCouldNotCompressCode, kCouldNotCompress);
             error.details.push_back(jsonPath);
             error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
             return kWriteFailed;
         }
-        std::vector<std::string> files = PackageFiles();
-        files.push_back(jsonPath);
-        if (!gPlatformServices->ZipFiles(files, path)) {
+        if (!zipped) {
             SetError(error, kCouldNotCompressCode, kCouldNotCompress);
             return kWriteFailed;
         }

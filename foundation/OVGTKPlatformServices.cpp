@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "foundation/Guid.h"
@@ -809,21 +810,113 @@ bool OVGTKPlatformServices::ReservedQuery(const std::string&, const std::string&
 
 bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, const std::string& archive)
 {
+    return ZipInto(paths, archive, nullptr, nullptr);
+}
+
+bool OVGTKPlatformServices::ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
+                                                const std::string& lastPath,
+                                                const std::function<bool(const LastFileWriter&)>& writeLast)
+{
+    return ZipInto(paths, archive, &lastPath, &writeLast);
+}
+
+namespace {
+
+// Hands each piece to the file and to the archive's open item. A failed archive write does not
+// stop the file's: the file is written either way, and the archive then fails.
+class ZipTeeSink : public AtomicFileSink {
+public:
+    ZipTeeSink(AtomicFileSink& file, ZipHandle* handle) : file(file), handle(handle) {}
+    bool Write(std::string_view bytes) override
+    {
+        if (zipped && WriteZipArchiveItem(handle, bytes) != kZipOk) {
+            LogZipError(GetZipWriterLastResult());
+            zipped = false;
+        }
+        return file.Write(bytes);
+    }
+    bool zipped = true;
+
+private:
+    AtomicFileSink& file;
+    ZipHandle* handle;
+};
+
+}  // namespace
+
+bool OVGTKPlatformServices::WriteLastItem(ZipHandle* handle, const std::string& lastPath,
+                                          const std::function<bool(const LastFileWriter&)>& writeLast)
+{
+    std::u16string name;
+    std::u16string source;
+    try {
+        name = Utf8ToWide(GetFileName(lastPath));
+        source = Utf8ToWide(lastPath);
+    } catch (const std::range_error&) {
+        // A name that is not UTF-8 cannot be stored; the file is still written.
+    }
+    bool zipped = false;
+    const bool written = writeLast([&](const std::function<bool(AtomicFileSink&)>& produce) {
+        // Each attempt starts the item afresh: a writer may abandon a file and write it again.
+        AbandonZipArchiveItem(handle);
+        uint32_t code = name.empty() ? kZipBadArguments : BeginZipArchiveItem(handle, name);
+        if (code != kZipOk)
+            LogZipError(code);
+        if (code != kZipOk)
+            return WriteFileWith(lastPath, produce);
+        bool teed = true;
+        const bool ok = WriteFileWith(lastPath, [&](AtomicFileSink& file) {
+            ZipTeeSink tee(file, handle);
+            const bool produced = produce(tee);
+            teed = tee.zipped;
+            return produced;
+        });
+        const int number = errno;
+        zipped = false;
+        if (ok && teed) {
+            code = EndZipArchiveItem(handle, source);
+            zipped = code == kZipOk;
+            if (!zipped)
+                LogZipError(code);
+        } else {
+            AbandonZipArchiveItem(handle);
+        }
+        errno = number;
+        return ok;
+    });
+    const int number = errno;
+    AbandonZipArchiveItem(handle);
+    errno = number;
+    return written && zipped;
+}
+
+bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const std::string& archive,
+                                    const std::string* lastPath,
+                                    const std::function<bool(const LastFileWriter&)>* writeLast)
+{
+    // The last file is written whatever becomes of the archive, as a write before the archive
+    // was begun would be.
+    auto writeLastAlone = [&] {
+        if (writeLast != nullptr)
+            (*writeLast)([this, lastPath](const std::function<bool(AtomicFileSink&)>& produce) {
+                return WriteFileWith(*lastPath, produce);
+            });
+        return false;
+    };
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
     const std::string target = LinkedTarget(archive);
     if (!MayReplace(target))
-        return false;
+        return writeLastAlone();
     std::string temp = TempPathBeside(target);
     ZipHandle* handle = nullptr;
     try {
         handle = CreateZipArchive(Utf8ToWide(temp));
     } catch (const std::range_error&) {
-        return false;
+        return writeLastAlone();
     }
     if (handle == nullptr)
-        return false;
-
+        return writeLastAlone();
     // Only regular files and folders go in: a named pipe would block the save, a device has no
     // end, and a link could bring a file from outside the folder into the document. A path that
     // does not exist is kept, so that its failure is reported.
@@ -866,6 +959,8 @@ bool OVGTKPlatformServices::ZipFiles(const std::vector<std::string>& paths, cons
             result = false;
         }
     }
+    if (writeLast != nullptr && !WriteLastItem(handle, *lastPath, *writeLast))
+        result = false;
     uint32_t closed = IsZipReadHandle(handle) ? CloseZipReader(handle) : CloseZipWriter(handle);
     if (closed != kZipOk)
         result = false;

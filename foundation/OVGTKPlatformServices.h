@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/PlatformServices.h"
+#include "foundation/ZipHandle.h"
 
 class OVGTKPlatformServices : public PlatformServices {
 public:
@@ -57,6 +58,9 @@ public:
     std::ifstream OpenInputFile(const std::string& path) override;
     bool ReservedQuery(const std::string& first, const std::string& second) override;
     bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) override;
+    bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
+                             const std::string& lastPath,
+                             const std::function<bool(const LastFileWriter&)>& writeLast) override;
     bool UnzipToDirectory(const std::string& archive, const std::string& folder) override;
     bool ScaleImage(const std::string& source, const std::string& target, int width, int height) override;
     std::vector<std::string> DownloadFiles(std::vector<OVDownloadableLinkData> links,
@@ -65,6 +69,14 @@ public:
     std::string GetLocalFileBaseUrl() override;
 
 private:
+    // ZipFiles, with ZipFilesWritingLast's last file when `writeLast` is not null.
+    bool ZipInto(const std::vector<std::string>& paths, const std::string& archive, const std::string* lastPath,
+                 const std::function<bool(const LastFileWriter&)>* writeLast);
+    // Writes that last file and compresses it into the archive at once; true when both were
+    // written.
+    bool WriteLastItem(ZipHandle* handle, const std::string& lastPath,
+                       const std::function<bool(const LastFileWriter&)>& writeLast);
+
     // A temporary cache folder of this object's own, made on first use.
     const std::string& PrivateCacheDirectory();
 

@@ -125,6 +125,18 @@ public:
     // folder's own name (without it when the folder is given with a trailing "/"), any other
     // path itself under its file name. True when every item was added and the archive closed.
     virtual bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) = 0;
+    // Writes the file of a ZipFilesWritingLast call, with WriteFileWith's `produce`, result and
+    // errno.
+    using LastFileWriter = std::function<bool(const std::function<bool(AtomicFileSink&)>& produce)>;
+    // ZipFiles of `paths` and, as the last item, the file at `lastPath` under its file name,
+    // which `writeLast` writes through the writer it is given (any number of times; the last
+    // write counts). Its bytes are compressed as they are written, so a large file is not read
+    // back, and the archive holds the bytes WriteFileWith and then ZipFiles would have given it.
+    // The file is written even when the archive cannot be. True when the file and the archive
+    // were both written.
+    virtual bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
+                                     const std::string& lastPath,
+                                     const std::function<bool(const LastFileWriter&)>& writeLast) = 0;
     // Extracts every item of the archive below the (existing) folder. True when every item was
     // extracted; false for a missing archive or one without items.
     virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder) = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -99,6 +100,17 @@ struct ZipWriter {
     z_stream probe{};
     bool probeReady = false;
     std::vector<unsigned char> probeOutput;
+
+    // The item being written, while one is open (an added file, or bytes handed over).
+    ZipWriterEntry item;
+    bool itemOpen = false;
+    bool itemStored = false;
+    bool itemFailed = false;
+    uint64_t itemOffset = 0;
+    uint64_t itemDataStart = 0;
+    int itemLevel = kLevel;
+    // Bytes handed over that do not yet fill a segment (in `transfer`).
+    size_t pendingBytes = 0;
 };
 
 namespace {
@@ -400,49 +412,53 @@ bool SetLevel(ZipWriter& w, int level, int& current, uint64_t itemStart)
     return false;
 }
 
-// Streams the source into the archive; false on any read, write or compressor failure and
-// when the item would not fit the 32-bit format.
-bool WriteItemData(ZipWriter& w, bool deflated, uint64_t itemStart)
+// One segment of the item's bytes: counted into the CRC, then stored as it is or deflated at
+// the level its sample asks for. Whether the bytes are read from a file or handed over in
+// pieces, they are cut into segments of kSegment bytes from the item's start, so the compressor
+// is given the same calls and the archive holds the same bytes. False on a write or compressor
+// failure and when the item would not fit the 32-bit format.
+bool AddSegment(ZipWriter& w, const unsigned char* data, size_t size)
 {
-    int level = kLevel;
+    w.crc = static_cast<uint32_t>(crc32_z(w.crc, data, size));
+    w.bytesRead += size;
+    if (w.bytesRead > kMax32)
+        return false;
+    if (w.itemStored)
+        return Put(w, data, size) && w.bytesWritten <= kMax32;
+    if (!SetLevel(w, LooksIncompressible(w, data, size) ? 0 : kLevel, w.itemLevel, w.itemDataStart))
+        return false;
+    w.deflater.next_in = const_cast<unsigned char*>(data);
+    w.deflater.avail_in = static_cast<uInt>(size);
+    return Drain(w, Z_NO_FLUSH, w.itemDataStart);
+}
+
+// Streams the open source file into the item; false on any read, write or compressor failure.
+bool ReadItemData(ZipWriter& w)
+{
     for (;;) {
         const ssize_t n = ReadSome(w.sourceFd, w.transfer.data(), w.transfer.size());
         if (n < 0)
             return false;
         const size_t got = static_cast<size_t>(n);
-        if (got > 0) {
-            w.crc = static_cast<uint32_t>(crc32_z(w.crc, w.transfer.data(), got));
-            w.bytesRead += got;
-            if (w.bytesRead > kMax32)
+        for (size_t at = 0; at < got; at += kSegment) {
+            if (!AddSegment(w, w.transfer.data() + at, got - at < kSegment ? got - at : kSegment))
                 return false;
-        }
-        if (!deflated) {
-            if (got > 0 && !Put(w, w.transfer.data(), got))
-                return false;
-            if (w.bytesWritten > kMax32)
-                return false;
-        } else {
-            for (size_t at = 0; at < got; at += kSegment) {
-                const size_t size = got - at < kSegment ? got - at : kSegment;
-                unsigned char* segment = w.transfer.data() + at;
-                if (!SetLevel(w, LooksIncompressible(w, segment, size) ? 0 : kLevel, level, itemStart))
-                    return false;
-                w.deflater.next_in = segment;
-                w.deflater.avail_in = static_cast<uInt>(size);
-                if (!Drain(w, Z_NO_FLUSH, itemStart))
-                    return false;
-            }
         }
         if (got < w.transfer.size())
-            break;
+            return true;
     }
-    if (deflated) {
+}
+
+// Ends the item's compressed data.
+bool FinishItemData(ZipWriter& w)
+{
+    if (!w.itemStored) {
         w.deflater.next_in = nullptr;
         w.deflater.avail_in = 0;
-        if (!Drain(w, Z_FINISH, itemStart))
+        if (!Drain(w, Z_FINISH, w.itemDataStart))
             return false;
     }
-    w.compressedSize = w.bytesWritten - itemStart;
+    w.compressedSize = w.bytesWritten - w.itemDataStart;
     return !w.outputFailed;
 }
 
@@ -461,13 +477,11 @@ void RewindTo(ZipWriter& w, uint64_t offset)
     }
 }
 
-uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string& sourcePath)
+// The item's name as stored: UTF-8 with "/" for "\". 0 or kZipBadArguments.
+uint32_t ItemName(const std::u16string& name, std::string& itemName)
 {
-    std::string itemName;
-    std::string source;
     try {
         itemName = WideToUtf8(name);
-        source = WideToUtf8(sourcePath);
     } catch (const std::exception&) {
         return kZipBadArguments;
     }
@@ -476,34 +490,14 @@ uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string&
             c = '/';
     if (itemName.empty() || itemName.size() > kMaxNameBytes || itemName.find('\0') != std::string::npos)
         return kZipBadArguments;
-    const bool stored = IsStoredExtension(itemName);
+    return kZipOk;
+}
 
-    if (source.empty() || source.find('\0') != std::string::npos)
-        return kZipCannotOpen;
-    w.sourceFd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (w.sourceFd < 0)
-        return kZipCannotOpen;
-    w.ownsSource = true;
-    struct stat st {};
-    // The archive itself as a source would be read while it grows, up to the 4 GiB limit.
-    if (fstat(w.sourceFd, &st) != 0 || S_ISDIR(st.st_mode) ||
-        (st.st_dev == w.archiveDevice && st.st_ino == w.archiveInode)) {
-        CloseSource(w);
-        return kZipCannotOpen;
-    }
-    if (w.entries.size() >= kMaxEntries) {
-        CloseSource(w);
-        return kZipWriteError;
-    }
-    w.bytesRead = 0;
-    w.crc = 0;
-    w.compressedSize = 0;
+// The times and attributes the item takes from its source (open in w.sourceFd).
+void TakeSourceInfo(ZipWriter& w, const std::string& source, const struct stat& st)
+{
     if (S_ISREG(st.st_mode)) {
         ReadSourceInfo(w, source, st);
-        if (static_cast<uint64_t>(st.st_size) > kMax32) {
-            CloseSource(w);
-            return kZipWriteError;
-        }
     } else {
         w.expectedSize = -1;
         w.modificationTime = w.accessTime = w.creationTime = NowUnix();
@@ -513,48 +507,68 @@ uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string&
     w.modificationTime = ClampUnixTimeToZipRange(w.modificationTime);
     w.accessTime = ClampUnixTimeToZipRange(w.accessTime);
     w.creationTime = ClampUnixTimeToZipRange(w.creationTime);
+    w.item.dosDate = w.dosDate;
+    w.item.dosTime = w.dosTime;
+    w.item.externalAttributes = w.externalAttributes;
+}
 
-    const uint64_t offset = w.bytesWritten;
-    ZipWriterEntry e;
-    e.method = stored ? kMethodStored : kMethodDeflated;
+// Starts an item at the end of the archive: its local header, with the sizes still to follow
+// (rewritten in place when the item ends). False when the header cannot be written; the caller
+// then rewinds.
+bool OpenItem(ZipWriter& w, std::string itemName, uint32_t knownSize)
+{
+    w.itemStored = IsStoredExtension(itemName);
+    w.itemOffset = w.bytesWritten;
+    w.itemLevel = kLevel;
+    w.itemOpen = true;
+    w.pendingBytes = 0;
+    w.bytesRead = 0;
+    w.crc = 0;
+    w.compressedSize = 0;
+    ZipWriterEntry& e = w.item;
+    e.method = w.itemStored ? kMethodStored : kMethodDeflated;
     e.flags = kFlagSizesFollow | kFlagUtf8Name;
     e.localFlags = e.flags;
-    e.dosDate = w.dosDate;
-    e.dosTime = w.dosTime;
-    const uint32_t knownSize = w.expectedSize < 0 ? 0 : static_cast<uint32_t>(w.expectedSize);
-    e.compressedSize = stored ? knownSize : 0;
+    e.compressedSize = w.itemStored ? knownSize : 0;
     e.uncompressedSize = knownSize;
-    e.name = itemName;
     e.nameLength = static_cast<uint16_t>(itemName.size());
-    e.externalAttributes = w.externalAttributes;
-    e.localHeaderOffset = static_cast<uint32_t>(offset);
+    e.name = std::move(itemName);
+    e.localHeaderOffset = static_cast<uint32_t>(w.itemOffset);
 
     std::vector<unsigned char> header;
     LocalHeader(e, w, header);
-    if (offset > kMax32 || !Put(w, header.data(), header.size())) {
-        CloseSource(w);
-        RewindTo(w, offset);
-        return kZipWriteError;
-    }
-    const uint64_t dataStart = w.bytesWritten;
-    bool ok = stored || EnsureDeflater(w);
-    ok = ok && WriteItemData(w, !stored, dataStart);
-    CloseSource(w);
-    if (!ok) {
-        RewindTo(w, offset);
-        return kZipWriteError;
-    }
+    if (w.itemOffset > kMax32 || !Put(w, header.data(), header.size()))
+        return false;
+    w.itemDataStart = w.bytesWritten;
+    return w.itemStored || EnsureDeflater(w);
+}
 
-    if (!stored)
+// Drops the open item: the archive is as it was before it began.
+void AbandonItem(ZipWriter& w)
+{
+    CloseSource(w);
+    RewindTo(w, w.itemOffset);
+    w.item = ZipWriterEntry();
+    w.itemOpen = false;
+    w.itemFailed = false;
+    w.pendingBytes = 0;
+}
+
+// Rewrites the open item's local header with its sizes and CRC and adds its entry.
+uint32_t CloseItem(ZipWriter& w)
+{
+    ZipWriterEntry& e = w.item;
+    if (!w.itemStored)
         e.flags |= kFlagMaximumCompression;
     e.flags &= static_cast<uint16_t>(~kFlagSizesFollow);
     e.localFlags = e.flags;
     e.crc = w.crc;
     e.compressedSize = static_cast<uint32_t>(w.compressedSize);
     e.uncompressedSize = static_cast<uint32_t>(w.bytesRead);
+    std::vector<unsigned char> header;
     LocalHeader(e, w, header);
-    if (!Flush(w) || !PWriteAll(w.fd, header.data(), header.size(), offset)) {
-        RewindTo(w, offset);
+    if (!Flush(w) || !PWriteAll(w.fd, header.data(), header.size(), w.itemOffset)) {
+        AbandonItem(w);
         return kZipWriteError;
     }
     Put16(e.centralExtra, 0x5455);
@@ -562,7 +576,140 @@ uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string&
     e.centralExtra[4] = 7;  // the local flags byte, although only the modification time follows
     Put32(e.centralExtra + 5, static_cast<uint32_t>(w.modificationTime));
     w.entries.push_back(std::move(e));
+    e = ZipWriterEntry();
+    w.itemOpen = false;
     return kZipOk;
+}
+
+// Opens `source` for reading into w.sourceFd; kZipCannotOpen when it cannot be opened, is a
+// folder or is the archive itself (which would be read while it grows, up to the 4 GiB limit).
+uint32_t OpenSource(ZipWriter& w, const std::string& source, struct stat& st)
+{
+    if (source.empty() || source.find('\0') != std::string::npos)
+        return kZipCannotOpen;
+    w.sourceFd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (w.sourceFd < 0)
+        return kZipCannotOpen;
+    w.ownsSource = true;
+    if (fstat(w.sourceFd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (st.st_dev == w.archiveDevice && st.st_ino == w.archiveInode)) {
+        CloseSource(w);
+        return kZipCannotOpen;
+    }
+    return kZipOk;
+}
+
+uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string& sourcePath)
+{
+    if (w.itemOpen)
+        return kZipBadArguments;
+    std::string itemName;
+    std::string source;
+    if (ItemName(name, itemName) != kZipOk)
+        return kZipBadArguments;
+    try {
+        source = WideToUtf8(sourcePath);
+    } catch (const std::exception&) {
+        return kZipBadArguments;
+    }
+    struct stat st {};
+    if (OpenSource(w, source, st) != kZipOk)
+        return kZipCannotOpen;
+    if (w.entries.size() >= kMaxEntries || (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMax32)) {
+        CloseSource(w);
+        return kZipWriteError;
+    }
+    TakeSourceInfo(w, source, st);
+    const uint32_t knownSize = w.expectedSize < 0 ? 0 : static_cast<uint32_t>(w.expectedSize);
+    if (!OpenItem(w, std::move(itemName), knownSize) || !ReadItemData(w) || !FinishItemData(w)) {
+        AbandonItem(w);
+        return kZipWriteError;
+    }
+    CloseSource(w);
+    return CloseItem(w);
+}
+
+uint32_t BeginStreamedItem(ZipWriter& w, const std::u16string& name)
+{
+    std::string itemName;
+    if (w.itemOpen || ItemName(name, itemName) != kZipOk)
+        return kZipBadArguments;
+    if (w.entries.size() >= kMaxEntries)
+        return kZipWriteError;
+    w.itemFailed = false;
+    if (!OpenItem(w, std::move(itemName), 0)) {
+        AbandonItem(w);
+        return kZipWriteError;
+    }
+    return kZipOk;
+}
+
+uint32_t WriteStreamedItem(ZipWriter& w, const unsigned char* data, size_t size)
+{
+    if (!w.itemOpen)
+        return kZipBadArguments;
+    if (w.itemFailed)
+        return kZipWriteError;
+    while (size > 0) {
+        size_t taken = 0;
+        bool ok = true;
+        if (w.pendingBytes == 0 && size >= kSegment) {
+            // A whole segment in the caller's bytes goes straight to the compressor.
+            taken = kSegment;
+            ok = AddSegment(w, data, kSegment);
+        } else {
+            taken = std::min(size, kSegment - w.pendingBytes);
+            std::memcpy(w.transfer.data() + w.pendingBytes, data, taken);
+            w.pendingBytes += taken;
+            if (w.pendingBytes == kSegment) {
+                w.pendingBytes = 0;
+                ok = AddSegment(w, w.transfer.data(), kSegment);
+            }
+        }
+        if (!ok) {
+            w.itemFailed = true;
+            return kZipWriteError;
+        }
+        data += taken;
+        size -= taken;
+    }
+    return kZipOk;
+}
+
+uint32_t EndStreamedItem(ZipWriter& w, const std::u16string& sourcePath)
+{
+    if (!w.itemOpen)
+        return kZipBadArguments;
+    std::string source;
+    try {
+        source = WideToUtf8(sourcePath);
+    } catch (const std::exception&) {
+        AbandonItem(w);
+        return kZipBadArguments;
+    }
+    const size_t pending = w.pendingBytes;
+    w.pendingBytes = 0;
+    if (w.itemFailed || (pending > 0 && !AddSegment(w, w.transfer.data(), pending))) {
+        AbandonItem(w);
+        return kZipWriteError;
+    }
+    struct stat st {};
+    if (OpenSource(w, source, st) != kZipOk || !S_ISREG(st.st_mode)) {
+        AbandonItem(w);
+        return kZipCannotOpen;
+    }
+    // The entry describes that file: it must hold what was compressed.
+    if (static_cast<uint64_t>(st.st_size) != w.bytesRead) {
+        AbandonItem(w);
+        return kZipWriteError;
+    }
+    TakeSourceInfo(w, source, st);
+    CloseSource(w);
+    if (!FinishItemData(w)) {
+        AbandonItem(w);
+        return kZipWriteError;
+    }
+    return CloseItem(w);
 }
 
 void FreeWriter(ZipWriter* w)
@@ -626,6 +773,56 @@ uint32_t AddToZipArchive(ZipHandle* handle, const std::u16string& name, const st
     return result;
 }
 
+namespace {
+
+// The writer of a handle for the item calls: null (with the code) for a null or reading handle.
+ZipWriter* WriterOf(ZipHandle* handle, uint32_t& code)
+{
+    code = kZipOk;
+    if (handle == nullptr)
+        code = kZipBadArguments;
+    else if (handle->kind != kZipHandleWrite || handle->writer == nullptr)
+        code = kZipMixedHandles;
+    return code == kZipOk ? handle->writer : nullptr;
+}
+
+}  // namespace
+
+uint32_t BeginZipArchiveItem(ZipHandle* handle, const std::u16string& name)
+{
+    uint32_t result;
+    if (ZipWriter* w = WriterOf(handle, result))
+        result = BeginStreamedItem(*w, name);
+    SetZipWriterLastResult(result);
+    return result;
+}
+
+uint32_t WriteZipArchiveItem(ZipHandle* handle, std::string_view bytes)
+{
+    uint32_t result;
+    if (ZipWriter* w = WriterOf(handle, result))
+        result = WriteStreamedItem(*w, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    SetZipWriterLastResult(result);
+    return result;
+}
+
+uint32_t EndZipArchiveItem(ZipHandle* handle, const std::u16string& sourcePath)
+{
+    uint32_t result;
+    if (ZipWriter* w = WriterOf(handle, result))
+        result = EndStreamedItem(*w, sourcePath);
+    SetZipWriterLastResult(result);
+    return result;
+}
+
+void AbandonZipArchiveItem(ZipHandle* handle)
+{
+    uint32_t result;
+    ZipWriter* w = WriterOf(handle, result);
+    if (w != nullptr && w->itemOpen)
+        AbandonItem(*w);
+}
+
 uint32_t CloseZipWriter(ZipHandle* handle)
 {
     if (handle == nullptr) {
@@ -637,6 +834,9 @@ uint32_t CloseZipWriter(ZipHandle* handle)
         return kZipMixedHandles;
     }
     ZipWriter& w = *handle->writer;
+    // An item still open has no entry: its bytes go.
+    if (w.itemOpen)
+        AbandonItem(w);
     bool ok = true;
     const uint64_t centralStart = w.bytesWritten;
     std::vector<unsigned char> header;

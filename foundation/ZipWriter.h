@@ -1,12 +1,14 @@
 #pragma once
 
 // Writes a ZIP archive (single disk, 32-bit fields, no Zip64) from files on disk, one item per
-// call, and finishes it with a central directory. Names are stored as UTF-8 (flag bit 11).
+// call (or from bytes handed over as a file is written, see BeginZipArchiveItem), and finishes it
+// with a central directory. Names are stored as UTF-8 (flag bit 11).
 // Items are deflated (raw deflate, level 8) unless their name carries the extension of an
 // archive format that is already compressed, which is stored.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/ZipHandle.h"
 
@@ -19,6 +21,25 @@ ZipHandle* CreateZipArchive(const std::u16string& path);
 // is not a file; 0x400 when writing fails or the item would not fit the 32-bit format (4 GiB,
 // 65535 items). A failed addition leaves the items before it intact and the writer usable.
 uint32_t AddToZipArchive(ZipHandle* handle, const std::u16string& name, const std::u16string& sourcePath);
+
+// An item whose bytes are handed over as they are made, for a file being written at the same
+// time (its bytes then need not be read back): once that file is in place, EndZipArchiveItem
+// takes its times and attributes, and the archive holds the same bytes AddToZipArchive would have
+// written for it. One item is open at a time; AddToZipArchive and another Begin are refused
+// (0x10000) until it ends or is abandoned.
+// Begin: 0; 0x10000 for a null handle or a bad name (as AddToZipArchive), 0x80000 for a reading
+// handle; 0x400 when the item cannot be started (nothing is left of it).
+uint32_t BeginZipArchiveItem(ZipHandle* handle, const std::u16string& name);
+// Appends bytes to the open item: 0; 0x10000 when no item is open; 0x400 once writing or
+// compressing failed (the item can then only be ended, which fails, or abandoned).
+uint32_t WriteZipArchiveItem(ZipHandle* handle, std::string_view bytes);
+// Ends the open item with the times and attributes of the regular file at sourcePath, which must
+// be as long as the bytes handed over: 0; 0x200 when it cannot be opened or is not a regular
+// file; 0x400 when the sizes differ or writing fails; 0x10000 when no item is open. On failure
+// the item's bytes are dropped and the writer stays usable.
+uint32_t EndZipArchiveItem(ZipHandle* handle, const std::u16string& sourcePath);
+// Drops the open item's bytes, if an item is open; the writer stays usable.
+void AbandonZipArchiveItem(ZipHandle* handle);
 
 // Writes the central directory and the end record, closes the file and frees the handle.
 // 0 or 0x400; 0x10000 for a null handle; 0x80000 for a reading handle (left untouched).

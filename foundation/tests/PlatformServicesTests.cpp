@@ -18,6 +18,7 @@
 #include <future>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/OVHttpManager.h"
 
@@ -381,6 +382,12 @@ TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo)
              return services.WriteFileWith(target, [](AtomicFileSink& sink) { return sink.Write("written"); });
          }},
         {"ZipFiles", [&](const std::string& target) { return services.ZipFiles({Path("member.txt")}, target); }},
+        {"ZipFilesWritingLast",
+         [&](const std::string& target) {
+             return services.ZipFilesWritingLast({}, target, Path("written.txt"), [](const auto& write) {
+                 return write([](AtomicFileSink& sink) { return sink.Write("written"); });
+             });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -855,6 +862,77 @@ TEST_F(PlatformServicesTest, ZipFailuresAreReportedAndKeepThePreviousArchive)
     EXPECT_FALSE(services.UnzipToDirectory(Path("a.txt"), Path("out")));
     EXPECT_TRUE(services.UnzipToDirectory(Path("doc.zip"), Path("out")));
     EXPECT_EQ(ReadText(Path("out/a.txt")), "a");
+}
+
+// The last file compressed as it is written makes the archive that writing it and then zipping
+// it makes; a writer that abandons its file and writes it again leaves the second write; a file
+// that cannot be written fails the archive, which stays as it was; an archive that cannot be made
+// still leaves the file written.
+TEST_F(PlatformServicesTest, ZipFilesWritingLastIsTheFileWrittenThenZipped)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "   {\n      \"title\" : \"Event " + std::to_string(i) + "\"\n   },\n";
+    std::string noise(90000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    WriteText(Path("work/a.png"), noise);
+    WriteText(Path("work/notes.txt"), "notes");
+    const std::vector<std::string> files = {Path("work/a.png"), Path("work/notes.txt")};
+    const std::string last = Path("work/timeline.json");
+    // Writes `text` in pieces of 1000 bytes; the first `abandoned` writes give up half-way.
+    auto writer = [&](int abandoned, const std::string& content, int& calls) {
+        return [&, abandoned](const PlatformServices::LastFileWriter& write) {
+            bool written = false;
+            for (int attempt = 0; attempt <= abandoned; ++attempt) {
+                ++calls;
+                written = write([&](AtomicFileSink& sink) {
+                    for (size_t at = 0; at < content.size(); at += 1000) {
+                        if (attempt < abandoned && at >= content.size() / 2)
+                            return false;
+                        if (!sink.Write(std::string_view(content).substr(at, 1000)))
+                            return false;
+                    }
+                    return true;
+                });
+            }
+            return written;
+        };
+    };
+    for (int abandoned : {0, 1, 2}) {
+        SCOPED_TRACE(abandoned);
+        const std::string content = text + std::to_string(abandoned);
+        int calls = 0;
+        ASSERT_TRUE(services.ZipFilesWritingLast(files, Path("one.zip"), last, writer(abandoned, content, calls)));
+        EXPECT_EQ(calls, abandoned + 1);
+        EXPECT_EQ(ReadText(last), content);
+        std::vector<std::string> all = files;
+        all.push_back(last);
+        ASSERT_TRUE(services.ZipFiles(all, Path("two.zip")));
+        EXPECT_TRUE(ReadText(Path("one.zip")) == ReadText(Path("two.zip")));
+    }
+    std::string output;
+    EXPECT_EQ(Shell("unzip -tq " + Quote(Path("one.zip")), &output), 0) << output;
+    EXPECT_EQ(ZipNames(Path("one.zip")), (std::vector<std::string>{"a.png", "notes.txt", "timeline.json"}));
+
+    // The file is not written: the archive is not replaced, and nothing is left beside it.
+    const std::string before = ReadText(Path("one.zip"));
+    int calls = 0;
+    EXPECT_FALSE(services.ZipFilesWritingLast(files, Path("one.zip"), last, [&](const auto& write) {
+        ++calls;
+        return write([](AtomicFileSink& sink) { return sink.Write("half") && false; });
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ReadText(Path("one.zip")), before);
+    EXPECT_EQ(ReadText(last), text + "2");
+    EXPECT_EQ(Sorted(services.ListDirectory(dir, {}, false)), Sorted({Path("one.zip"), Path("two.zip"), Path("work")}));
+
+    // No archive can be made there: the file is written all the same.
+    calls = 0;
+    EXPECT_FALSE(services.ZipFilesWritingLast(files, Path("missing/doc.zip"), last, writer(0, text, calls)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ReadText(last), text);
+    EXPECT_FALSE(fs::exists(Path("missing")));
 }
 
 // A document or copy its owner made read-only is not replaced. Root may write anything, so the

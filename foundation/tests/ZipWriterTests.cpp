@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/ZipPlatform.h"
@@ -275,6 +277,153 @@ TEST(ZipWriter, FailedAdditionsLeaveTheArchiveValid)
     ASSERT_EQ(items.size(), added.size());
     for (Json::ArrayIndex i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i]["name"].asString(), added[i]);
+}
+
+// An item handed over in pieces, ended with the file that holds the same bytes, must be what
+// adding that file gives, byte for byte, however the pieces are cut: the compressor sees the same
+// segments (random data is stored, text deflated, each segment judged apart).
+TEST(ZipWriter, AnItemHandedOverInPiecesIsTheFileAdded)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text += "{\"guid\":\"" + std::to_string(i * 7919) + "\",\"title\":\"Event\"},\n";
+    struct Source {
+        const char* file;
+        std::string content;
+    };
+    const std::vector<Source> sources = {
+        {"timeline.json", text},
+        {"empty.txt", ""},
+        {"small.txt", text.substr(0, 700)},
+        {"segment.txt", text.substr(0, 64 * 1024)},
+        {"mixed.bin", RandomBytes(700 * 1024, 3) + text + RandomBytes(5000, 4) + text.substr(0, 3000)},
+        {".hidden.json", text.substr(0, 70000)},
+        {"copy.zip", RandomBytes(100000, 5)},
+    };
+    // Reading a source moves its access time, which the archive stores: each archive starts from
+    // the same times.
+    auto resetTimes = [&] {
+        for (const Source& source : sources)
+            SetTimes(dir / source.file, 1600001234, 1600000000);
+    };
+    for (const Source& source : sources)
+        WriteBytes(dir / source.file, source.content);
+    resetTimes();
+    const std::string added = dir / "added.zip";
+    ZipHandle* handle = CreateZipArchive(U(added));
+    ASSERT_NE(handle, nullptr);
+    for (const Source& source : sources)
+        ASSERT_EQ(AddToZipArchive(handle, U(source.file), U(dir / source.file)), kZipOk);
+    ASSERT_EQ(CloseZipWriter(handle), kZipOk);
+    const std::string expected = ReadBytes(added);
+
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{65535}, size_t{65536}, size_t{65537},
+                               size_t{300000}, size_t{1} << 24}) {
+        SCOPED_TRACE(piece);
+        resetTimes();
+        const std::string archive = dir / "handed.zip";
+        handle = CreateZipArchive(U(archive));
+        ASSERT_NE(handle, nullptr);
+        for (const Source& source : sources) {
+            ASSERT_EQ(BeginZipArchiveItem(handle, U(source.file)), kZipOk);
+            // One-byte pieces only for the small sources, to keep the test quick.
+            const size_t size = piece == 1 && source.content.size() > 70000 ? 3 : piece;
+            for (size_t at = 0; at < source.content.size(); at += size)
+                ASSERT_EQ(WriteZipArchiveItem(handle, std::string_view(source.content).substr(at, size)), kZipOk);
+            ASSERT_EQ(EndZipArchiveItem(handle, U(dir / source.file)), kZipOk) << source.file;
+        }
+        ASSERT_EQ(CloseZipWriter(handle), kZipOk);
+        EXPECT_TRUE(ReadBytes(archive) == expected);
+    }
+    // What both are: Python's zipfile checks every CRC, each against zlib's of the source.
+    const Json::Value items = ListWithPython(dir, dir / "handed.zip");
+    ASSERT_EQ(items.size(), sources.size());
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(sources[i].file);
+        EXPECT_EQ(items[i]["name"].asString(), sources[i].file);
+        EXPECT_EQ(items[i]["size"].asUInt64(), sources[i].content.size());
+        EXPECT_EQ(items[i]["crc"].asUInt(), Crc(sources[i].content));
+        EXPECT_EQ(items[i]["localExtra"].asString().substr(10, 16), Hex32(1600000000) + Hex32(1600001234));
+    }
+    EXPECT_EQ(items[5]["external"].asUInt(), 0x81800022u);  // hidden, as its source
+    EXPECT_EQ(items[6]["method"].asInt(), 0);
+}
+
+// A handed-over item that fails, is refused or is left open takes nothing into the archive, and
+// the writer goes on with the next.
+TEST(ZipWriter, AFailedHandedOverItemLeavesTheArchiveValid)
+{
+    TempDir dir;
+    const std::string good = dir / "good.txt";
+    WriteBytes(good, "good data\n");
+    fs::create_directories(dir / "folder");
+    const std::string archive = dir / "out.zip";
+    ZipHandle* handle = CreateZipArchive(U(archive));
+    ASSERT_NE(handle, nullptr);
+    struct Step {
+        const char* what;
+        std::function<uint32_t()> run;
+        uint32_t expected;
+    };
+    auto handOver = [&](const char* name, const std::string& bytes, const std::string& source) {
+        return [&handle, name, bytes, source] {
+            uint32_t code = BeginZipArchiveItem(handle, U(name));
+            if (code == kZipOk)
+                code = WriteZipArchiveItem(handle, bytes);
+            return code == kZipOk ? EndZipArchiveItem(handle, U(source)) : code;
+        };
+    };
+    const std::vector<Step> steps = {
+        {"first", handOver("first.txt", "good data\n", good), kZipOk},
+        {"shorter than its file", handOver("short.txt", "good", good), kZipWriteError},
+        {"longer than its file", handOver("long.txt", std::string(100000, 'g'), good), kZipWriteError},
+        {"no such file", handOver("missing.txt", "x", dir / "missing"), kZipCannotOpen},
+        {"a folder", handOver("folder", "", dir / "folder"), kZipCannotOpen},
+        {"the archive itself", handOver("out.zip", "", archive), kZipCannotOpen},
+        {"a bad name", handOver("", "x", good), kZipBadArguments},
+        {"bytes with no item open", [&] { return WriteZipArchiveItem(handle, "x"); }, kZipBadArguments},
+        {"an end with no item open", [&] { return EndZipArchiveItem(handle, U(good)); }, kZipBadArguments},
+        {"a second item while one is open",
+         [&] {
+             if (BeginZipArchiveItem(handle, U("open.txt")) != kZipOk ||
+                 WriteZipArchiveItem(handle, "good data\n") != kZipOk)
+                 return kZipOk;
+             return BeginZipArchiveItem(handle, U("second.txt"));
+         },
+         kZipBadArguments},
+        {"a file added while one is open", [&] { return AddToZipArchive(handle, U("added.txt"), U(good)); },
+         kZipBadArguments},
+        {"the open item ends", [&] { return EndZipArchiveItem(handle, U(good)); }, kZipOk},
+        {"abandoned",
+         [&] {
+             const uint32_t code = BeginZipArchiveItem(handle, U("abandoned.txt"));
+             WriteZipArchiveItem(handle, std::string(200000, 'a'));
+             AbandonZipArchiveItem(handle);
+             return code;
+         },
+         kZipOk},
+        {"a file after it", [&] { return AddToZipArchive(handle, U("last.txt"), U(good)); }, kZipOk},
+        {"left open at the close",
+         [&] {
+             BeginZipArchiveItem(handle, U("unended.txt"));
+             return WriteZipArchiveItem(handle, "good data\n");
+         },
+         kZipOk},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(step.run(), step.expected) << step.what;
+    EXPECT_EQ(CloseZipWriter(handle), kZipOk);
+    std::string output;
+    EXPECT_EQ(RunCommand("unzip -t '" + archive + "'", &output), 0) << output;
+    const Json::Value items = ListWithPython(dir, archive);
+    std::vector<std::string> names;
+    for (const Json::Value& item : items)
+        names.push_back(item["name"].asString() + "=" + item["data"].asString());
+    const std::string hex = "676f6f6420646174610a";  // "good data\n"
+    EXPECT_EQ(names, (std::vector<std::string>{"first.txt=" + hex, "open.txt=" + hex, "last.txt=" + hex}));
+    // Nothing of the dropped items stays behind the last entry.
+    EXPECT_LT(fs::file_size(archive), 600u);
 }
 
 TEST(ZipWriter, ExternalAttributesFollowTheSource)
