@@ -400,6 +400,17 @@ std::unique_ptr<OVRangeProperty> NewRangeProperty(const Json::Value& element, in
     return nullptr;
 }
 
+// The template's properties that fade events, in its own order.
+std::vector<const OVProperty*> FadingProperties(const OVTemplate& metaTemplate)
+{
+    std::vector<const OVProperty*> fading;
+    for (const auto& [id, property] : metaTemplate.GetProperties()) {
+        if (property->GetUseForFadingEvents())
+            fading.push_back(property);
+    }
+    return fading;
+}
+
 std::string CalendarText(const OVCalendar& calendar)
 {
     Json::Value object(Json::objectValue);
@@ -433,6 +444,8 @@ void OVDocument::UpdateTemplate(const std::string& json)
 
     // Properties.
     const Json::Value& properties = List(Member(root, "properties"));
+    const std::vector<const OVProperty*> fadingBefore = FadingProperties(*metaTemplate);
+    bool fadingReread = false;
     {
         std::vector<Guid> listed;
         for (const Json::Value& element : properties)
@@ -502,16 +515,18 @@ void OVDocument::UpdateTemplate(const std::string& json)
                 timeline->ConvertPropertyValues(property, oldTypeCode);
             if (calculationChanged)
                 timeline->RecalculateParentValues(property);
+            if (property->GetUseForFadingEvents() && (oldTypeCode != type->code || calculationChanged))
+                fadingReread = true;
         }
         if (property != nullptr && property->GetUseForFadingEvents())
             fading = property;
     }
-    // Fading follows the values and the properties alone: when neither changed and no second
-    // property competes for fading, every event's state is still right.
-    int fadingCount = 0;
-    for (const auto& [id, property] : metaTemplate->GetProperties())
-        fadingCount += property->GetUseForFadingEvents() ? 1 : 0;
-    if (fadingCount > 1 || GetTemplateViewModel()["properties"] != before["properties"])
+    // Fading follows one property. While it is the same one as before, with its type and
+    // calculation as they were, each event whose values changed has already faded or unfaded
+    // itself, and no other event's state can have moved. A second fading property decides by
+    // the list's order, which only the whole refresh follows.
+    const std::vector<const OVProperty*> fadingAfter = FadingProperties(*metaTemplate);
+    if (fadingReread || fadingAfter.size() > 1 || fadingAfter != fadingBefore)
         timeline->RefreshFadedStates(fading);
 
     // Range properties.
