@@ -38,7 +38,13 @@
 // 0.72 to 1.06 s against 0.80 to 1.34 s (better in seven of the eight pairs), medians 0.78 to
 // 1.23 s against 0.98 to 1.56 s (better in six); three more at load 10 to 15, medians 0.77 to
 // 0.87 s against 0.88 to 0.99 s, least 0.73 to 0.77 s against 0.80 to 0.94 s (better in all).
-// Heap blocks and the update's hash unchanged.
+// Heap blocks and the update's hash unchanged. Later, the faded states refreshed only when the
+// fading property itself changed (the conversion's own reactions already fade each changed
+// event), each converted value made with its owners' count in one block, and the colours applied
+// first so that their refresh of every event rides on the conversion's walk instead of a walk of
+// its own: heap blocks per apply 622,801 -> 522,342, the same update hash; seven runs in turn
+// with the code before, load 11 to 38, medians 0.66 to 1.05 s against 0.90 to 1.57 s (better in
+// six), least 0.62 to 0.88 s against 0.85 to 1.28 s (better in all).
 // "pushed MB" is the base64 update the page receives. The heap has the program's settings
 // (bench/ProgramHeap.h).
 

@@ -400,6 +400,17 @@ std::unique_ptr<OVRangeProperty> NewRangeProperty(const Json::Value& element, in
     return nullptr;
 }
 
+// The template's properties that fade events, in its own order.
+std::vector<const OVProperty*> FadingProperties(const OVTemplate& metaTemplate)
+{
+    std::vector<const OVProperty*> fading;
+    for (const auto& [id, property] : metaTemplate.GetProperties()) {
+        if (property->GetUseForFadingEvents())
+            fading.push_back(property);
+    }
+    return fading;
+}
+
 std::string CalendarText(const OVCalendar& calendar)
 {
     Json::Value object(Json::objectValue);
@@ -431,8 +442,60 @@ void OVDocument::UpdateTemplate(const std::string& json)
     bool roleIconChanged = false;
     bool datesChanged = false;
 
+    // Colours. A colour the timeline keeps because it was the last one is removed again once the
+    // new ones exist.
+    const Json::Value& colors = List(Member(root, "colors"));
+    std::vector<OVNamedColor*> removedColors;
+    {
+        std::vector<Guid> listed;
+        for (const Json::Value& element : colors)
+            listed.emplace_back(Text(Member(element, "colorId")));
+        for (const auto& [id, color] : metaTemplate->GetColors()) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end())
+                removedColors.push_back(color);
+        }
+        for (OVNamedColor* color : removedColors)
+            timeline->RemoveNamedColor(color);
+    }
+    // Any colour added, removed or set again changes what the page shows of the colours.
+    bool colorsChanged = !removedColors.empty();
+    for (Json::ArrayIndex i = 0; i < colors.size(); ++i) {
+        const Json::Value& element = colors[i];
+        const auto sortOrder = static_cast<int32_t>(i);
+        const std::string name = Text(Member(element, "name"));
+        const std::string word = Text(Member(element, "color"));
+        OVNamedColor* color = metaTemplate->GetColor(Guid(Text(Member(element, "colorId"))));
+        if (color == nullptr) {
+            metaTemplate->AddColor(
+                std::shared_ptr<OVNamedColor>(OVNamedColor_Auto::Create(sortOrder, Guid::NewGuid(), name, word)));
+            colorsChanged = true;
+            continue;
+        }
+        if (color->GetColor() != word) {
+            color->SetColor(word);
+            colorsChanged = true;
+        }
+        if (color->GetName() != name) {
+            color->SetName(name);
+            colorsChanged = true;
+        }
+        if (color->GetSortOrder() != sortOrder) {
+            color->SetSortOrder(sortOrder);
+            colorsChanged = true;
+        }
+    }
+    for (OVNamedColor* color : removedColors) {
+        if (Holds(metaTemplate->GetColors(), color))
+            timeline->RemoveNamedColor(color);
+    }
+    // Colours go first: a walk over every event below can then give each its final colour while
+    // the event and its record are at hand, instead of a walk of their own at the end.
+    bool colorsRefreshed = false;
+
     // Properties.
     const Json::Value& properties = List(Member(root, "properties"));
+    const std::vector<const OVProperty*> fadingBefore = FadingProperties(*metaTemplate);
+    bool fadingReread = false;
     {
         std::vector<Guid> listed;
         for (const Json::Value& element : properties)
@@ -498,20 +561,30 @@ void OVDocument::UpdateTemplate(const std::string& json)
             // An equal list is not set again, so an unchanged template records nothing.
             if (property->GetOptionsList() != options)
                 property->SetOptionsList(options);
-            if (oldTypeCode != type->code)
+            if (oldTypeCode != type->code && viewModel && colorsChanged && !colorsRefreshed) {
+                // The same walk as the timeline's conversion, each event recoloured as it goes.
+                for (const auto& [id, event] : timeline->GetEvents()) {
+                    event->ConvertValueForPropertyType(property, oldTypeCode);
+                    viewModel->RefreshEventColor(event);
+                }
+                colorsRefreshed = true;
+            } else if (oldTypeCode != type->code) {
                 timeline->ConvertPropertyValues(property, oldTypeCode);
+            }
             if (calculationChanged)
                 timeline->RecalculateParentValues(property);
+            if (property->GetUseForFadingEvents() && (oldTypeCode != type->code || calculationChanged))
+                fadingReread = true;
         }
         if (property != nullptr && property->GetUseForFadingEvents())
             fading = property;
     }
-    // Fading follows the values and the properties alone: when neither changed and no second
-    // property competes for fading, every event's state is still right.
-    int fadingCount = 0;
-    for (const auto& [id, property] : metaTemplate->GetProperties())
-        fadingCount += property->GetUseForFadingEvents() ? 1 : 0;
-    if (fadingCount > 1 || GetTemplateViewModel()["properties"] != before["properties"])
+    // Fading follows one property. While it is the same one as before, with its type and
+    // calculation as they were, each event whose values changed has already faded or unfaded
+    // itself, and no other event's state can have moved. A second fading property decides by
+    // the list's order, which only the whole refresh follows.
+    const std::vector<const OVProperty*> fadingAfter = FadingProperties(*metaTemplate);
+    if (fadingReread || fadingAfter.size() > 1 || fadingAfter != fadingBefore)
         timeline->RefreshFadedStates(fading);
 
     // Range properties.
@@ -701,48 +774,10 @@ void OVDocument::UpdateTemplate(const std::string& json)
         }
     }
 
-    // Colours. A colour the timeline keeps because it was the last one is removed again once the
-    // new ones exist.
-    const Json::Value& colors = List(Member(root, "colors"));
-    std::vector<OVNamedColor*> removedColors;
-    {
-        std::vector<Guid> listed;
-        for (const Json::Value& element : colors)
-            listed.emplace_back(Text(Member(element, "colorId")));
-        for (const auto& [id, color] : metaTemplate->GetColors()) {
-            if (std::find(listed.begin(), listed.end(), id) == listed.end())
-                removedColors.push_back(color);
-        }
-        for (OVNamedColor* color : removedColors)
-            timeline->RemoveNamedColor(color);
-    }
-    for (Json::ArrayIndex i = 0; i < colors.size(); ++i) {
-        const Json::Value& element = colors[i];
-        const auto sortOrder = static_cast<int32_t>(i);
-        const std::string name = Text(Member(element, "name"));
-        const std::string word = Text(Member(element, "color"));
-        OVNamedColor* color = metaTemplate->GetColor(Guid(Text(Member(element, "colorId"))));
-        if (color == nullptr) {
-            metaTemplate->AddColor(
-                std::shared_ptr<OVNamedColor>(OVNamedColor_Auto::Create(sortOrder, Guid::NewGuid(), name, word)));
-            continue;
-        }
-        if (color->GetColor() != word)
-            color->SetColor(word);
-        if (color->GetName() != name)
-            color->SetName(name);
-        if (color->GetSortOrder() != sortOrder)
-            color->SetSortOrder(sortOrder);
-    }
-    for (OVNamedColor* color : removedColors) {
-        if (Holds(metaTemplate->GetColors(), color))
-            timeline->RemoveNamedColor(color);
-    }
-
     if (viewModel) {
         const Json::Value after = GetTemplateViewModel();
         const auto changed = [&before, &after](const char* key) { return before[key] != after[key]; };
-        if (changed("colors"))
+        if (colorsChanged && !colorsRefreshed)
             viewModel->RefreshAllEventColors();
         if (roleIconChanged)
             viewModel->RefreshAllEventRelationships();

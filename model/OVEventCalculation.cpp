@@ -11,6 +11,7 @@
 #include "foundation/TextUtils.h"
 #include "model/OVDisplayIdNumbering.h"
 #include "model/OVEvent.h"
+#include "model/OVValue.h"
 #include "template/OVProperty.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -344,5 +345,5 @@ void OVEvent::ConvertValueForPropertyType(OVProperty* property, int32_t oldTypeC
     } else {
         return;
     }
-    AddValueOwned(OVValue::Create(property, converted).release());
+    AddValue(OVValue::CreateShared(property, converted));
 }

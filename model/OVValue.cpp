@@ -32,6 +32,17 @@ std::shared_ptr<OVValue> OVValue::SharedFromJson(const Json::Value& object, OVTi
     return made;
 }
 
+std::shared_ptr<OVValue> OVValue::CreateShared(OVProperty* property, const FLLibrary::FLData& value)
+{
+    std::shared_ptr<OVValue> made = std::make_shared<OVValue>(MadeHere());
+    made->recordUndo = false;
+    made->SetValue(value);
+    made->SetProperty(property);
+    made->DidLoad();
+    made->recordUndo = true;
+    return made;
+}
+
 bool OVValue::ReadJson(OVValue& made, const Json::Value& object, OVTimelineLookup& timeline, OVDocumentError& error)
 {
     made.recordUndo = false;

@@ -26,6 +26,9 @@ public:
     // two (an event's reader hands every value to its shared collection at once).
     static std::shared_ptr<OVValue> SharedFromJson(const Json::Value& object, OVTimelineLookup& timeline,
                                                    int32_t fileVersion, OVDocumentError& error);
+    // As Create makes it, with its owners' count in the same heap block: a property's type
+    // change makes one for every event that has a value.
+    static std::shared_ptr<OVValue> CreateShared(OVProperty* property, const FLLibrary::FLData& value);
     // Null with code 4 when "Value" or "Property" is missing; null without a message when
     // "Property" names no property (by name, then by Guid text).
     static std::unique_ptr<OVValue> FromXml(const XmlElement& element, OVTimelineLookup& timeline, int32_t fileVersion,

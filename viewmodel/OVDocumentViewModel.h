@@ -119,6 +119,8 @@ public:
     void RefreshEventDependencies(OVEvent* event, OVEventUpdates& record);
     void RefilterAllEvents();
     void RefreshAllEventColors();
+    // One event's part of RefreshAllEventColors, for a walk over every event that does more.
+    void RefreshEventColor(OVEvent* event);
     void RefreshAllEventRelationships();
     void RefreshAllEventValues();
     // Fills age and shortAge; birth and death may be null.

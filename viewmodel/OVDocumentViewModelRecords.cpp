@@ -414,6 +414,13 @@ void OVDocumentViewModel::RefreshAllEventColors()
     }
 }
 
+void OVDocumentViewModel::RefreshEventColor(OVEvent* event)
+{
+    OVEventUpdates& record = GetEventRecord(event);
+    record.color = ColorText(*event);
+    record.colorDirty = true;
+}
+
 void OVDocumentViewModel::RefreshAllEventRelationships()
 {
     for (const auto& [id, event] : observedEvents) {

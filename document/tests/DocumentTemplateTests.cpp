@@ -627,6 +627,65 @@ TEST(UpdateTemplateTest, LaterFadingPropertyFades)
     EXPECT_FALSE(doneFull->GetIsFaded());
 }
 
+// Which events fade follows the one fading property through edits of it and of the others.
+TEST(UpdateTemplateTest, FadingFollowsTheFadingPropertyThroughAnEdit)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(Json::Value& properties);
+        bool doneFaded;
+        bool countFaded;
+    };
+    const Case cases[] = {
+        {"another property changes type",
+         [](Json::Value& properties) { (*FindById(properties, "propertyId", kCount))["type"] = "boolean"; }, true,
+         false},
+        {"the fading property becomes text",
+         [](Json::Value& properties) { (*FindById(properties, "propertyId", kDone))["type"] = "text"; }, false, false},
+        {"fading moves to another property",
+         [](Json::Value& properties) {
+             (*FindById(properties, "propertyId", kDone))["useForFadingEvents"] = false;
+             (*FindById(properties, "propertyId", kCount))["useForFadingEvents"] = true;
+         },
+         false, true},
+        {"fading is turned off",
+         [](Json::Value& properties) { (*FindById(properties, "propertyId", kDone))["useForFadingEvents"] = false; },
+         false, false},
+        {"the fading property is removed",
+         [](Json::Value& properties) {
+             Json::Value kept(Json::arrayValue);
+             for (const Json::Value& property : properties) {
+                 if (Guid(property["propertyId"].asString()) != kDone)
+                     kept.append(property);
+             }
+             properties = kept;
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemplateDocument fixture;
+        OVEvent* doneFull = fixture.AddEventAt("Done", 0);
+        OVEvent* countFull = fixture.AddEventAt("Count", 86400);
+        fixture.Timeline().SetEventValueFromText(doneFull->GetId(), kDone, "100");
+        fixture.Timeline().SetEventValueFromText(countFull->GetId(), kCount, "100");
+        // Both are percentages; Done alone fades.
+        Json::Value edited = fixture.ViewModel();
+        (*FindById(edited["properties"], "propertyId", kCount))["type"] = "percentage";
+        (*FindById(edited["properties"], "propertyId", kDone))["useForFadingEvents"] = true;
+        fixture.Apply(edited);
+        fixture.Settle();
+        ASSERT_TRUE(doneFull->GetIsFaded());
+        ASSERT_FALSE(countFull->GetIsFaded());
+
+        edited = fixture.ViewModel();
+        c.edit(edited["properties"]);
+        fixture.Apply(edited);
+        EXPECT_EQ(doneFull->GetIsFaded(), c.doneFaded);
+        EXPECT_EQ(countFull->GetIsFaded(), c.countFaded);
+    }
+}
+
 TEST(UpdateTemplateTest, RemovingTheLaneTypeClearsTheGroupingFirst)
 {
     TemplateDocument fixture;
