@@ -7,23 +7,25 @@
 // 250 KB of random (incompressible) bytes, named ".jpg".
 //
 // Goals: open under 1 s (10k) and 8 s (100k), aiming within 1.5x of UnzipAndParse (unpacking the
-// same package and a bare parse of its "timeline.json"); save of 100k under 3 s; after one title
-// edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms (100k), and the
-// job reports back within 1 s (10k, media) and 8 s (100k). Counters: job_seconds, the tick's
-// start to the job's report; first_tick_ms and first_job_seconds, the same for the first tick
-// after opening, which writes every event; package_MB, the file's size. The heap has the
+// same package and a bare parse of its "timeline.json", read in place); save of 100k under 3 s;
+// after one title edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms
+// (100k), and the job reports back within 1 s (10k, media) and 8 s (100k). Counters: job_seconds,
+// the tick's start to the job's report; first_tick_ms and first_job_seconds, the same for the
+// first tick after opening, which writes every event; package_MB, the file's size. The heap has the
 // program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glib.h>
@@ -34,6 +36,7 @@
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
+#include "foundation/MappedFile.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
@@ -179,8 +182,10 @@ void BM_UnzipAndParse(benchmark::State& state)
             state.SkipWithError("unzip failed");
             return;
         }
-        bool ok = false;
-        const std::string text = gPlatformServices->ReadFile(folder + "/timeline.json", ok);
+        // Read in place, as the open reads it.
+        MappedFile file;
+        const bool ok = file.Map(folder + "/timeline.json");
+        const std::string_view text = file.Text();
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value value;
