@@ -198,6 +198,7 @@ bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& docu
     Watch(true);
     const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
     auto next = prepareFrom ? events.lower_bound(*prepareFrom) : events.begin();
+    std::string scratch;
     for (; next != events.end(); ++next) {
         const auto& [id, event] = *next;
         auto entry = entries.find(id);
@@ -215,6 +216,12 @@ bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& docu
         made.event = event;
         made.text.reset();
         made.value = event->ToJson(path);
+        // Made into its text at once, as a save does, so that the job only writes the file; a
+        // text only the library writes waits as a value.
+        if (WriteStyledJsonArrayElement(made.value, scratch)) {
+            made.text = std::make_shared<const std::string>(scratch);
+            made.value = Json::Value();
+        }
         made.notifiers = NotifiersOf(*event);
         made.madeAt = number;
         if (!more()) {

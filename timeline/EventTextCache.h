@@ -64,12 +64,13 @@ public:
               const std::vector<std::shared_ptr<const std::string>>& texts);
     // Ends a capture whose texts are not kept.
     void Release(uint64_t number);
-    // Makes ahead the values the next Take would make, in Guid order from where the last call
-    // stopped, while `more` says so (asked after each value made): for the events with neither a
-    // kept text nor a value made ahead, or whose own changed since. The next Take uses each
-    // value whose objects have not notified a change since it was made. Events with links are
-    // left to Take, which looks their files up as it writes. True once a walk has reached the
-    // timeline's end; the next call starts a new walk.
+    // Makes ahead the texts the next Take would need made, in Guid order from where the last
+    // call stopped, while `more` says so (asked after each one made): for the events with
+    // neither a kept text nor a value made ahead, or whose own changed since. They are kept as
+    // any text is; one only the library writes waits as its value, which the next Take uses if
+    // its objects have not notified a change since. Events with links are left to Take, which
+    // looks their files up as it writes. True once a walk has reached the timeline's end; the
+    // next call starts a new walk.
     bool Prepare(const OVTimeline& timeline, const std::string& documentPath, const std::function<bool()>& more);
     // Forgets every kept text.
     void Clear();

@@ -891,6 +891,10 @@ TEST_F(DocumentFilesTest, AFirstAutosaveOfManyEventsMakesTheirValuesInSlicesFirs
     document->MakeValuesInSlices();
     const std::map<Guid, OVEvent*>& events = document->GetTimeline()->GetEvents();
     const std::string archive = AutosaveFile(*document, ".orvelzip");
+    // The last event's text only the library writes: made after the edits below, its value
+    // waits for the job.
+    document->SetSelectedEventsTitle(std::prev(events.end())->first.ToString(), std::string("Ze\0ro", 5));
+    document->FlushEventGroup();
 
     // The tick starts no job: the values come first, and the changes still count as unsaved.
     EXPECT_EQ(document->AutosaveIfNeeded(error), 1);
@@ -915,6 +919,7 @@ TEST_F(DocumentFilesTest, AFirstAutosaveOfManyEventsMakesTheirValuesInSlicesFirs
     const std::string copy = PackageTimelineJson(archive);
     EXPECT_EQ(copy, FreshText(*document));
     EXPECT_NE(copy.find("Edited between slices"), std::string::npos);
+    EXPECT_NE(copy.find("Ze\\u0000ro"), std::string::npos);
     EXPECT_EQ(copy.find("\"guid\" : \"" + second + "\""), std::string::npos);
     // Its texts are kept: an edit after it is one value, written at the tick.
     document->SetSelectedEventsTitle(first, "Edited again");
