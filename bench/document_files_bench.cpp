@@ -7,10 +7,12 @@
 // 250 KB of random (incompressible) bytes, named ".jpg".
 //
 // Goals: open under 1 s (10k) and 8 s (100k), aiming within 1.5x of UnzipAndParse (unpacking the
-// same package and a bare parse of its "timeline.json"); save of 100k under 3 s; after one title
-// edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms (100k), and the
-// job reports back within 1 s (10k, media) and 8 s (100k). Counters: first_ms and later_ms, the
-// first save after opening (which makes every event's text) and the mean of the later ones;
+// same package and a bare parse of its "timeline.json", read in place); save of 100k under 3 s;
+// after one title edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms
+// (100k), and the job reports back within 1 s (10k, media) and 8 s (100k). The tick's figure is
+// the longest the UI thread was held at once from the tick to the job's report (the tick, any
+// slice of values made ahead, the job's start and its report). Counters: first_ms and later_ms,
+// the first save after opening (which makes every event's text) and the mean of the later ones;
 // job_seconds, the tick's start to the job's report; first_tick_ms and first_job_seconds, the
 // same for the first tick after opening, which writes every event; package_MB, the file's size.
 // The heap has the program's settings (bench/ProgramHeap.h).
@@ -19,12 +21,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glib.h>
@@ -35,6 +39,7 @@
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
+#include "foundation/MappedFile.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
@@ -180,8 +185,10 @@ void BM_UnzipAndParse(benchmark::State& state)
             state.SkipWithError("unzip failed");
             return;
         }
-        bool ok = false;
-        const std::string text = gPlatformServices->ReadFile(folder + "/timeline.json", ok);
+        // Read in place, as the open reads it.
+        MappedFile file;
+        const bool ok = file.Map(folder + "/timeline.json");
+        const std::string_view text = file.Text();
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value value;
@@ -259,17 +266,35 @@ void BM_AutosaveTick(benchmark::State& state)
     document.FlushEventGroup();
     const std::string eventId = document.GetTimeline()->GetEvents().begin()->first.ToString();
     int64_t edit = 0;
-    // One edit and tick; the seconds the tick held the UI thread and to the job's report.
+    // One edit and tick; the seconds the tick held the UI thread and to the job's report. A tick
+    // may leave the job to start after values made ahead in slices; the longest the UI thread
+    // was held at once, by the tick or by any slice, start or report, is the tick's figure.
     auto tick = [&](double& tickSeconds, double& jobSeconds) {
         document.SetSelectedEventsTitle(eventId, "Title " + std::to_string(++edit));
         const Clock::time_point start = Clock::now();
         const int32_t result = document.AutosaveIfNeeded(error);
         const Clock::time_point ticked = Clock::now();
-        if (result != 0)
+        if (result != 0 && !document.IsAutosaveRunning())
             return false;
-        while (document.IsAutosaveRunning())
-            g_main_context_iteration(nullptr, TRUE);
-        tickSeconds = std::chrono::duration<double>(ticked - start).count();
+        double longest = std::chrono::duration<double>(ticked - start).count();
+        while (document.IsAutosaveRunning()) {
+            // Waiting for the job's report is not holding the thread: only the dispatch is
+            // timed.
+            GMainContext* context = g_main_context_default();
+            g_main_context_acquire(context);
+            gint priority = 0;
+            g_main_context_prepare(context, &priority);
+            GPollFD fds[64];
+            gint timeout = 0;
+            const gint count = std::min<gint>(g_main_context_query(context, priority, &timeout, fds, 64), 64);
+            g_poll(fds, static_cast<guint>(count), timeout);
+            const Clock::time_point dispatched = Clock::now();
+            if (g_main_context_check(context, priority, fds, count))
+                g_main_context_dispatch(context);
+            g_main_context_release(context);
+            longest = std::max(longest, std::chrono::duration<double>(Clock::now() - dispatched).count());
+        }
+        tickSeconds = longest;
         jobSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         return true;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -243,10 +245,11 @@ public:
     // The autosave timer's tick: 1 when nothing needs saving or a copy is being written, else the
     // result of starting one (0 once the background job runs).
     int32_t AutosaveIfNeeded(OVDocumentError& error);
-    // A background autosave job has started and not yet reported back.
-    bool IsAutosaveRunning() const { return autosaveJob != nullptr; }
+    // A background autosave job has started and not yet reported back, or the values of a first
+    // autosave are being made ahead of it.
+    bool IsAutosaveRunning() const { return autosaveJob != nullptr || autosavePreparation != 0; }
     // Stops a running autosave job and waits for it; its unfinished output is removed and it
-    // writes nothing afterwards.
+    // writes nothing afterwards. Values being made ahead stop being made.
     void EndAutosaveJob();
     // Removes the autosave pair (after ending a running job).
     virtual void RemoveAutosaveFiles();
@@ -642,6 +645,12 @@ protected:
     // and the template listeners of the old one go first. The readers end with EnableUndo, which
     // sets the view up.
     void ReplaceTimeline(std::unique_ptr<OVTimeline> value);
+    // An autosave that would make more event values than this at once on the window's thread
+    // (a first one after opening a large timeline) makes them ahead, a slice of at most
+    // `autosaveSliceTime` at a time whenever the window is idle, and starts its job when all
+    // are made.
+    size_t autosaveValuesAtOnce = 2000;
+    std::chrono::microseconds autosaveSliceTime{15000};
 
 private:
     struct AutosaveJob;
@@ -664,6 +673,10 @@ private:
     std::vector<std::string> PackageFiles() const;
     // Takes over the outcome of a background autosave on the UI thread.
     void AutosaveJobEnded(AutosaveJob& job);
+    // One slice of the values made ahead of an autosave; false once all are made (the job has
+    // then started, when still needed).
+    bool PrepareAutosaveSlice();
+    void StopAutosavePreparation();
 
     // The steps every constructor shares, before and after the content is read.
     void BeginConstruction();
@@ -721,4 +734,8 @@ private:
     EventTextCache eventTexts;
     // The one running autosave job, shared with the worker that writes it.
     std::shared_ptr<AutosaveJob> autosaveJob;
+    // The idle source making values ahead of an autosave (0 when none), and whether they are
+    // all made for the autosave about to start.
+    unsigned autosavePreparation = 0;
+    bool autosavePrepared = false;
 };

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -232,6 +233,18 @@ int32_t OVDocument::AutosaveImpl(OVDocumentError&)
     // One job per document; a document without content has nothing to save.
     if (IsAutosaveRunning() || !timeline)
         return 1;
+    // Making every event's value at once (the first autosave after opening a large timeline)
+    // would freeze the window: they are made in slices first, and the job starts after them.
+    if (!autosavePrepared && eventTexts.KeptCount() + autosaveValuesAtOnce < timeline->GetEvents().size()) {
+        autosavePreparation = g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) {
+                return static_cast<OVDocument*>(data)->PrepareAutosaveSlice() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        return 1;
+    }
+    autosavePrepared = false;
     const std::string folder = gPlatformServices->GetAppDataPath(kAutosaveFolderName);
     const std::string id = GetDocumentId();
 
@@ -269,6 +282,38 @@ int32_t OVDocument::AutosaveImpl(OVDocumentError&)
     return 0;
 }
 
+bool OVDocument::PrepareAutosaveSlice()
+{
+    if (!autosavePrepared) {
+        const auto end = std::chrono::steady_clock::now() + autosaveSliceTime;
+        if (timeline &&
+            !eventTexts.Prepare(*timeline, GetPath(), [end] { return std::chrono::steady_clock::now() < end; }))
+            return true;
+        // The job starts at the next idle moment, not on top of this slice.
+        autosavePrepared = true;
+        return true;
+    }
+    autosavePreparation = 0;
+    // A save meanwhile may have left nothing to write.
+    if (timeline && NeedsAutosave()) {
+        OVDocumentError error;
+        // Started as the timer's tick would have; a failure to start is retried at the next
+        // tick.
+        FLDocument::Autosave(error);
+    }
+    autosavePrepared = false;
+    return false;
+}
+
+void OVDocument::StopAutosavePreparation()
+{
+    autosavePrepared = false;
+    if (autosavePreparation == 0)
+        return;
+    g_source_remove(autosavePreparation);
+    autosavePreparation = 0;
+}
+
 void OVDocument::AutosaveJobEnded(AutosaveJob& job)
 {
     autosaveJob.reset();
@@ -286,6 +331,7 @@ void OVDocument::AutosaveJobEnded(AutosaveJob& job)
 
 void OVDocument::EndAutosaveJob()
 {
+    StopAutosavePreparation();
     if (!autosaveJob)
         return;
     std::shared_ptr<AutosaveJob> job = std::move(autosaveJob);

@@ -87,7 +87,8 @@ void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
         viewModel.reset();
         syncManager.reset();
     }
-    // Kept texts name the old timeline's events.
+    // Kept texts and values made ahead name the old timeline's events.
+    StopAutosavePreparation();
     eventTexts.Clear();
     timeline = std::move(value);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "document/OVDocument.h"
 #include "foundation/JsonText.h"
+#include "foundation/MappedFile.h"
 #include "foundation/OVPreferences.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/StyledJson.h"
@@ -57,7 +59,7 @@ void SetError(OVDocumentError& error, int32_t code, const char* message)
 
 // Text nested deeper than any timeline, or refused, is not JSON; comments are not kept, as the
 // writer would put them back into the save.
-bool ParseTimelineText(const std::string& text, Json::Value& out)
+bool ParseTimelineText(std::string_view text, Json::Value& out)
 {
     JsonTextReader::Options options;
     options.collectComments = false;
@@ -213,17 +215,28 @@ bool OVDocument::Open(const std::string& path, OVDocumentError& error)
 
 bool OVDocument::ReadTimelineJson(const std::string& jsonPath, const std::string& documentPath, OVDocumentError& error)
 {
-    bool readOk = false;
-    std::string text = gPlatformServices->ReadFile(jsonPath, readOk);
-    if (!readOk) {
-        SetError(error, kCouldNotReadCode, kCouldNotRead);
-        ReplaceTimeline(nullptr);
-        return false;
+    // The working folder's copy, just unpacked and the program's own, is read in place; any
+    // other file through the platform.
+    MappedFile mapped;
+    std::string read;
+    std::string_view text;
+    if (jsonPath == GetTimelineJsonPath() && mapped.Map(jsonPath)) {
+        text = mapped.Text();
+    } else {
+        bool readOk = false;
+        read = gPlatformServices->ReadFile(jsonPath, readOk);
+        if (!readOk) {
+            SetError(error, kCouldNotReadCode, kCouldNotRead);
+            ReplaceTimeline(nullptr);
+            return false;
+        }
+        text = read;
     }
     Json::Value object;
     const bool parsed = ParseTimelineText(text, object);
     // The text and the model it becomes are never both held whole.
-    std::string().swap(text);
+    mapped.Unmap();
+    std::string().swap(read);
     if (!parsed) {
         SetError(error, kJsonNotValidCode, kJsonNotValid);
         ReplaceTimeline(nullptr);

@@ -99,13 +99,7 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
 {
     Capture capture;
     capture.number = ++lastCapture;
-    if (documentPath != path) {
-        // Links and images are written relative to the document: texts for another path are no
-        // use.
-        entries.clear();
-        staleUpTo = capture.number - 1;
-        path = documentPath;
-    }
+    UsePath(documentPath, capture.number);
     pending.insert(capture.number);
     Watch(true);
 
@@ -123,17 +117,25 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
         Piece& piece = capture.pieces.emplace_back();
         piece.id = id;
         piece.event = event;
+        bool madeAhead = false;
         if (entry != entries.end() && entry->first == id) {
             Entry& kept = entry->second;
             if (kept.event == event && !ChangedSince(kept.notifiers, kept.madeAt)) {
-                piece.text = kept.text;
-                kept.madeAt = capture.number;
-                ++entry;
-                continue;
+                if (kept.text) {
+                    piece.text = kept.text;
+                    kept.madeAt = capture.number;
+                    ++entry;
+                    continue;
+                }
+                piece.value = std::move(kept.value);
+                piece.notifiers = std::move(kept.notifiers);
+                madeAhead = true;
             }
             entry = entries.erase(entry);
         }
-        piece.value = event->ToJson(path);
+        if (!madeAhead) {
+            piece.value = event->ToJson(path);
+        }
         if (writeTexts && WriteStyledJsonArrayElement(piece.value, scratch)) {
             // The next event's value reuses the blocks this one gives back, still in the cache;
             // the text is written in one room kept for the whole capture and copied at its size.
@@ -141,11 +143,13 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
             piece.value = Json::Value();
         }
         piece.keepable = event->GetExternalLinks().empty();
-        if (piece.keepable) {
+        if (piece.keepable && !madeAhead) {
             piece.notifiers = NotifiersOf(*event);
         }
     }
     entries.erase(entry, entries.end());
+    // The walk of Prepare starts again: every value made ahead was used or dropped.
+    prepareFrom.reset();
 
     // Every kept text now shows this capture's state; older changes matter only to captures
     // still waiting for their texts.
@@ -177,11 +181,72 @@ void EventTextCache::Keep(const OVTimeline& timeline, const Capture& capture,
             }
             kept.event = piece.event;
             kept.text = texts[index];
+            kept.value = Json::Value();
             kept.notifiers = piece.notifiers;
             kept.madeAt = capture.number;
         }
     }
     Release(capture.number);
+}
+
+bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& documentPath,
+                             const std::function<bool()>& more)
+{
+    // A number of its own, so that a change made after this call is seen as one since it.
+    const uint64_t number = ++lastCapture;
+    UsePath(documentPath, number);
+    Watch(true);
+    const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
+    auto next = prepareFrom ? events.lower_bound(*prepareFrom) : events.begin();
+    std::string scratch;
+    for (; next != events.end(); ++next) {
+        const auto& [id, event] = *next;
+        auto entry = entries.find(id);
+        if (entry != entries.end() && entry->second.event == event &&
+            !ChangedSince(entry->second.notifiers, entry->second.madeAt)) {
+            continue;
+        }
+        if (!event->GetExternalLinks().empty()) {
+            if (entry != entries.end()) {
+                entries.erase(entry);
+            }
+            continue;
+        }
+        Entry& made = entry != entries.end() ? entry->second : entries[id];
+        made.event = event;
+        made.text.reset();
+        made.value = event->ToJson(path);
+        // Made into its text at once, as a save does, so that the job only writes the file; a
+        // text only the library writes waits as a value.
+        if (WriteStyledJsonArrayElement(made.value, scratch)) {
+            made.text = std::make_shared<const std::string>(scratch);
+            made.value = Json::Value();
+        }
+        made.notifiers = NotifiersOf(*event);
+        made.madeAt = number;
+        if (!more()) {
+            ++next;
+            break;
+        }
+    }
+    if (next == events.end()) {
+        prepareFrom.reset();
+        return true;
+    }
+    prepareFrom = next->first;
+    return false;
+}
+
+void EventTextCache::UsePath(const std::string& documentPath, uint64_t number)
+{
+    if (documentPath == path) {
+        return;
+    }
+    entries.clear();
+    prepareFrom.reset();
+    // Captures taken before this one were for the other path.
+    staleUpTo = number - 1;
+    path = documentPath;
 }
 
 void EventTextCache::Release(uint64_t number)
@@ -195,6 +260,7 @@ void EventTextCache::Release(uint64_t number)
 void EventTextCache::Clear()
 {
     entries.clear();
+    prepareFrom.reset();
     changes.clear();
     staleUpTo = lastCapture;
     if (pending.empty()) {

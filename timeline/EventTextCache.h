@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -62,15 +64,26 @@ public:
               const std::vector<std::shared_ptr<const std::string>>& texts);
     // Ends a capture whose texts are not kept.
     void Release(uint64_t number);
+    // Makes ahead the texts the next Take would need made, in Guid order from where the last
+    // call stopped, while `more` says so (asked after each one made): for the events with
+    // neither a kept text nor a value made ahead, or whose own changed since. They are kept as
+    // any text is; one only the library writes waits as its value, which the next Take uses if
+    // its objects have not notified a change since. Events with links are left to Take, which
+    // looks their files up as it writes. True once a walk has reached the timeline's end; the
+    // next call starts a new walk.
+    bool Prepare(const OVTimeline& timeline, const std::string& documentPath, const std::function<bool()>& more);
     // Forgets every kept text.
     void Clear();
 
+    // Events with a kept text or a value made ahead.
     size_t KeptCount() const { return entries.size(); }
 
 private:
     struct Entry {
         const OVEvent* event = nullptr;
         std::shared_ptr<const std::string> text;
+        // Without a text: the value made ahead by Prepare.
+        Json::Value value;
         std::vector<const ChangeNotifier*> notifiers;
         // The capture whose state the text shows.
         uint64_t madeAt = 0;
@@ -79,6 +92,9 @@ private:
     void NotifierChanged(const ChangeNotifier* notifier) override;
     bool ChangedSince(const std::vector<const ChangeNotifier*>& notifiers, uint64_t number) const;
     void Watch(bool on);
+    // Texts and values for another document path are no use: links and images are written
+    // relative to the document.
+    void UsePath(const std::string& documentPath, uint64_t number);
 
     std::map<Guid, Entry> entries;
     // The last capture number at each object's latest change.
@@ -90,4 +106,6 @@ private:
     uint64_t staleUpTo = 0;
     std::string path;
     bool watching = false;
+    // Where the walk of Prepare goes on; none at the start of a walk.
+    std::optional<Guid> prepareFrom;
 };

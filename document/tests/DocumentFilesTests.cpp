@@ -864,3 +864,86 @@ TEST_F(DocumentFilesTest, AFirstSaveWithAZeroByteStillWritesEveryEvent)
     }
     EXPECT_NE(written.find("Ze\\u0000ro"), std::string::npos);
 }
+
+// A document whose autosave makes at most two event values at once, one value a slice, so that a
+// few events take the way a large timeline's first autosave takes.
+class SlicedAutosaveDocument : public RecordingDocument {
+public:
+    using RecordingDocument::RecordingDocument;
+    void MakeValuesInSlices()
+    {
+        autosaveValuesAtOnce = 2;
+        autosaveSliceTime = std::chrono::microseconds(0);
+    }
+};
+
+// A first autosave with many values to make makes them while the window is idle, one slice at a
+// time, and only then starts its job; edits between the slices are in the copy, which is byte for
+// byte a whole fresh write. Ending the document between slices leaves nothing to run.
+TEST_F(DocumentFilesTest, AFirstAutosaveOfManyEventsMakesTheirValuesInSlicesFirst)
+{
+    auto document = std::make_unique<SlicedAutosaveDocument>();
+    OVDocumentError error;
+    ASSERT_TRUE(document->NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    document->FlushEventGroup();
+    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"})
+        ASSERT_NE(document->AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}"), nullptr);
+    document->MakeValuesInSlices();
+    const std::map<Guid, OVEvent*>& events = document->GetTimeline()->GetEvents();
+    const std::string archive = AutosaveFile(*document, ".orvelzip");
+    // The last event's text only the library writes: made after the edits below, its value
+    // waits for the job.
+    document->SetSelectedEventsTitle(std::prev(events.end())->first.ToString(), std::string("Ze\0ro", 5));
+    document->FlushEventGroup();
+
+    // The tick starts no job: the values come first, and the changes still count as unsaved.
+    EXPECT_EQ(document->AutosaveIfNeeded(error), 1);
+    EXPECT_TRUE(document->IsAutosaveRunning());
+    EXPECT_TRUE(document->NeedsAutosave());
+    EXPECT_EQ(document->AutosaveIfNeeded(error), 1);
+    // Three slices make the values of the first three events in the file's order; the first is
+    // then edited, the second removed, and one is added.
+    for (int slice = 0; slice < 3; ++slice)
+        ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
+    EXPECT_TRUE(document->IsAutosaveRunning());
+    EXPECT_FALSE(fs::exists(archive));
+    const std::string first = events.begin()->first.ToString();
+    const std::string second = std::next(events.begin())->first.ToString();
+    document->SetSelectedEventsTitle(first, "Edited between slices");
+    document->SelectionChanged(second);
+    document->DeleteSelectedEvents();
+    ASSERT_NE(document->AddEvent("Eta", "Blue", "", false, "1 Feb 2000", "2 days", "{}"), nullptr);
+    document->FlushEventGroup();
+    WaitForAutosave(*document);
+    EXPECT_FALSE(document->NeedsAutosave());
+    const std::string copy = PackageTimelineJson(archive);
+    EXPECT_EQ(copy, FreshText(*document));
+    EXPECT_NE(copy.find("Edited between slices"), std::string::npos);
+    EXPECT_NE(copy.find("Ze\\u0000ro"), std::string::npos);
+    EXPECT_EQ(copy.find("\"guid\" : \"" + second + "\""), std::string::npos);
+    // Its texts are kept: an edit after it is one value, written at the tick.
+    document->SetSelectedEventsTitle(first, "Edited again");
+    ASSERT_EQ(document->AutosaveIfNeeded(error), 0) << error.message;
+    WaitForAutosave(*document);
+    EXPECT_EQ(PackageTimelineJson(archive), FreshText(*document));
+
+    // A document replaced by another timeline or destroyed between slices leaves no slice to run
+    // on it, and no pair.
+    document->RemoveAutosaveFiles();
+    ASSERT_TRUE(document->NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    for (const char* title : {"One", "Two", "Three", "Four"})
+        ASSERT_NE(document->AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}"), nullptr);
+    document->FlushEventGroup();
+    EXPECT_EQ(document->AutosaveIfNeeded(error), 1);
+    ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
+    ASSERT_TRUE(document->NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    EXPECT_FALSE(document->IsAutosaveRunning());
+    for (const char* title : {"Five", "Six", "Seven", "Eight"})
+        ASSERT_NE(document->AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}"), nullptr);
+    document->FlushEventGroup();
+    EXPECT_EQ(document->AutosaveIfNeeded(error), 1);
+    ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
+    document.reset();
+    DrainReports();
+    EXPECT_FALSE(fs::exists(archive));
+}
