@@ -36,6 +36,7 @@ const timelineContent = `
   <div id="timelineContentUnderHeader">
     <svg ${kSvg} class="timelineContent svgViewport" viewBox="0 0 1 1" preserveAspectRatio="xMinYMin">
       <g id="lifetime_bg_layer"></g>
+      <g id="lane_bg_layer"></g>
       <g id="bg_layer"></g>
       <g id="dependency_layer"></g>
     </svg>

@@ -883,6 +883,109 @@ describe("wheel", () => {
     assert.equal(layer.querySelectorAll(".eventDivWrapper").length, count);
     assert.match((layer.querySelector(".eventLayerContent") as HTMLElement).style.transform, /translate/);
   });
+
+  test("lane fills and lifetime shading stay put while panning sideways and follow the lanes up and down", () => {
+    // Twenty lanes, taller together than the canvas; Crew 1 lives from day 10 to day 60, both ends
+    // in sight at first (the canvas starts 100 days before day 0, at a day a pixel).
+    const entities = Array.from({ length: 20 }, (_, i) => ({
+      id: "p" + i,
+      name: "Crew " + i,
+      type: "Person",
+      color: "red",
+      sortOrder: i + 1,
+      visibleAsColumn: true,
+      relUpdates: {},
+      ...(i === 1 ? { hasStart: true, startTS: kJan2000 + 10 * kDay, hasStop: true, stopTS: kJan2000 + 60 * kDay } : {}),
+    }));
+    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
+    const view = app.timelineView;
+    const { width, height } = view.viewport;
+    assert.ok(view.rangeY.max > 2 * height, "the lanes are taller than the canvas");
+    const content = doc.querySelector("svg.timelineContent") as SVGSVGElement;
+
+    // A rectangle's box on the canvas through its own and its groups' transforms, cut to the
+    // canvas; null when nothing of it shows.
+    const shown = (rect: Element): number[] | null => {
+      const [x, y, w, h] = ["x", "y", "width", "height"].map((name) => Number(rect.getAttribute(name) ?? 0));
+      let corners = [
+        [x, y],
+        [x + w, y + h],
+      ];
+      for (let node: Element | null = rect; node && node !== content; node = node.parentElement) {
+        const steps = [...(node.getAttribute("transform") ?? "").matchAll(/(translate|scale)\(([^)]*)\)/g)].reverse();
+        for (const [, name, args] of steps) {
+          const [a, b = name === "scale" ? a : 0] = args.split(/[\s,]+/).map(Number);
+          corners = corners.map(([px, py]) => (name === "scale" ? [px * a, py * b] : [px + a, py + b]));
+        }
+      }
+      const [left, top, right, bottom] = [Math.max(0, corners[0][0]), Math.max(0, corners[0][1]), Math.min(width, corners[1][0]), Math.min(height, corners[1][1])];
+      return right > left && bottom > top ? [left, top, right, bottom] : null;
+    };
+    const drawn = (selector: string, withOdd = false): string[] =>
+      [...content.querySelectorAll(selector)]
+        .map((rect) => {
+          const box = shown(rect);
+          return box ? box.join(",") + (withOdd ? (rect.closest(".laneG")?.classList.contains("odd") ? " odd" : " even") : "") : null;
+        })
+        .filter((box): box is string => box !== null)
+        .sort();
+    // The same drawn from the lanes' tops and heights and the lifetime's days.
+    const cut = (value: number, limit: number) => Math.max(0, Math.min(limit, value));
+    const expected = () => {
+      const fills: string[] = [];
+      const shading: string[] = [];
+      app.timelineViewModel.displayLanes.forEach((lane, index) => {
+        const top = cut(lane.top - view.origin.y, height);
+        const bottom = cut(lane.top + lane.height - view.origin.y, height);
+        if (bottom <= top) return;
+        fills.push([0, top, width, bottom].join(",") + (index % 2 === 1 ? " odd" : " even"));
+        if (lane.id !== "p1") return;
+        const start = cut(kJan2000 / kDay + 10 - view.origin.x, width);
+        const stop = cut(kJan2000 / kDay + 60 - view.origin.x, width);
+        if (start > 0) shading.push([0, top, start, bottom].join(","));
+        if (stop < width) shading.push([stop, top, width, bottom].join(","));
+      });
+      return { fills: fills.sort(), shading: shading.sort() };
+    };
+
+    const fills = () => [...content.querySelectorAll(".laneBg")];
+    const changes: MutationRecord[] = [];
+    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
+    observer.observe(content, { attributes: true, subtree: true, attributeOldValue: true });
+    const cases: [string, Record<string, unknown>][] = [
+      ["sideways, both lifetime ends in sight", { deltaX: 30 }],
+      ["sideways, the start gone past the left", { deltaX: 100 }],
+      ["sideways, back", { deltaX: -60 }],
+      ["down", { deltaY: 45 }],
+      ["down past a lane", { deltaY: 100 }],
+      ["up", { deltaY: -20 }],
+      ["sideways after scrolling down", { deltaX: 40 }],
+    ];
+    for (const [name, init] of cases) {
+      const x = view.origin.x;
+      const y = view.origin.y;
+      wheel(canvas(), init);
+      mock.timers.tick(700);
+      changes.push(...observer.takeRecords());
+      assert.equal(view.origin.x - x, Number(init.deltaX ?? 0), name + ": the view moved sideways as asked");
+      assert.equal(view.origin.y - y, Number(init.deltaY ?? 0), name + ": the view moved up or down as asked");
+      const want = expected();
+      assert.deepEqual(drawn(".laneBg", true), want.fills, name + ": lane fills");
+      assert.deepEqual(drawn(".bgBoundsStart, .bgBoundsEnd"), want.shading, name + ": lifetime shading");
+      if (init.deltaX) {
+        // Nothing that places a lane's fill was touched, so the engine repaints no lane.
+        const touched = changes.filter((record) => fills().some((fill) => (record.target as Element).contains(fill)));
+        assert.deepEqual(
+          touched.map((record) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" ")),
+          [],
+          name,
+        );
+      }
+      changes.length = 0;
+    }
+    observer.disconnect();
+  });
 });
 
 describe("context bar", () => {

@@ -89,6 +89,9 @@ export class OVTimelineViewPainter {
   readonly eventLayer: HTMLElement;
   readonly eventContent: HTMLDivElement;
   readonly laneHeaderLayer: HTMLDivElement;
+  // Lane colours and lifetime shading, in the canvas's own coordinates: a band-wide fill inside a
+  // moving group made the engine repaint the whole canvas at every wheel step.
+  readonly laneBackgroundGroup: SVGGElement;
   readonly backgroundGroup: SVGGElement;
   readonly dependencyGroup: SVGGElement;
   readonly headerSvg: SVGSVGElement;
@@ -100,6 +103,13 @@ export class OVTimelineViewPainter {
   private laneWrappers = new Map<string, HTMLDivElement>();
   private laneHeaders = new Map<string, HTMLDivElement>();
   private laneBackgrounds = new Map<string, SVGGElement>();
+  private laneMarks = new Map<string, SVGGElement>();
+  // What each of a lane's background rectangles was last set to, so a step writes only those it
+  // moves.
+  private laneBackgroundKeys = new Map<string, string[]>();
+  private laneBackgroundsPlaced = "";
+  private laneBackgroundsData: OVVisibleData | null = null;
+  private laneBackgroundScale = 0;
   private events = new Map<string, EventElement>();
   private runs = new Map<string, SVGSVGElement>();
   private skinShown = "";
@@ -128,6 +138,7 @@ export class OVTimelineViewPainter {
     // The layers are placed in pixels; the markup's unit box would scale them.
     content.removeAttribute("viewBox");
     this.backgroundGroup = find<SVGGElement>("#bg_layer", () => content.appendChild(svg(doc, "g")));
+    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => content.insertBefore(svg(doc, "g"), this.backgroundGroup));
     this.dependencyGroup = find<SVGGElement>("#dependency_layer", () => content.appendChild(svg(doc, "g")));
     this.dependencyGroup.setAttribute("class", "dependencyG");
     this.headerSvg = find<SVGSVGElement>("svg.header", () => root.appendChild(svg(doc, "svg", "header")));
@@ -156,6 +167,7 @@ export class OVTimelineViewPainter {
       this.refreshSelection(state);
     }
     this.placeContainers(state);
+    this.placeLaneBackgrounds(state);
     this.placeLaneHeaders(state);
     this.paintHeader(state, dataChanged);
     this.paintContextBar(state);
@@ -239,25 +251,19 @@ export class OVTimelineViewPainter {
       (header.querySelector(".laneDivLabel") as HTMLElement).textContent = lane.entityName;
 
       let background = this.laneBackgrounds.get(lane.id);
-      if (!background) {
+      let marks = this.laneMarks.get(lane.id);
+      if (!background || !marks) {
         background = svg(this.doc, "g", "laneG");
-        background.appendChild(svg(this.doc, "rect", "laneBg"));
-        background.appendChild(svg(this.doc, "rect", "bgBoundsStart"));
-        background.appendChild(svg(this.doc, "rect", "bgBoundsEnd"));
-        background.appendChild(svg(this.doc, "g", "lifetimeMarks"));
-        this.backgroundGroup.appendChild(background);
+        background.append(svg(this.doc, "rect", "laneBg"), svg(this.doc, "rect", "bgBoundsStart"), svg(this.doc, "rect", "bgBoundsEnd"));
+        this.laneBackgroundGroup.appendChild(background);
         this.laneBackgrounds.set(lane.id, background);
+        marks = svg(this.doc, "g", "lifetimeMarks");
+        this.backgroundGroup.appendChild(marks);
+        this.laneMarks.set(lane.id, marks);
       }
       background.classList.toggle("odd", lane.odd);
       background.classList.toggle("collapsed", lane.collapsed);
-      const [bg, before, after, marks] = Array.from(background.children) as SVGElement[];
-      const width = band.bandRight - band.bandLeft;
-      setRect(bg, 0, lane.top, width, lane.height);
-      const bounds = lane.lifetimeBounds;
-      const startX = bounds.hasStart ? Math.max(0, Math.min(width, bounds.start - band.bandLeft)) : 0;
-      const stopX = bounds.hasStop ? Math.max(0, Math.min(width, bounds.stop - band.bandLeft)) : width;
-      setRect(before, 0, lane.top, bounds.hasStart ? startX : 0, lane.height);
-      setRect(after, stopX, lane.top, bounds.hasStop ? width - stopX : 0, lane.height);
+      // The marks are small texts: they move with the band like the events.
       marks.replaceChildren();
       for (const mark of lane.lifetimeMarks as { xPosition: number; text: string }[]) {
         const text = svg(this.doc, "text", "lifetimeMarkerSpan");
@@ -275,11 +281,54 @@ export class OVTimelineViewPainter {
       this.laneHeaders.delete(id);
       this.laneBackgrounds.get(id)?.remove();
       this.laneBackgrounds.delete(id);
+      this.laneBackgroundKeys.delete(id);
+      this.laneMarks.get(id)?.remove();
+      this.laneMarks.delete(id);
       this.laneRecords.delete(id);
     }
   }
 
   private laneRecords = new Map<string, OVLaneRecord>();
+
+  // Each lane's fill and the shading outside its lifetime, cut to the canvas: a horizontal step
+  // rewrites a lane only where a lifetime edge is in sight, a vertical one moves the lanes.
+  private placeLaneBackgrounds(state: OVPaintState): void {
+    const f = state.physicalScaleFactor;
+    const { width, height } = state.viewport;
+    const key = [state.origin.x, state.origin.y, width, height, f].join(",");
+    if (key === this.laneBackgroundsPlaced && state.data === this.laneBackgroundsData) return;
+    if (f !== this.laneBackgroundScale) {
+      this.laneBackgroundScale = f;
+      this.laneBackgroundGroup.setAttribute("transform", `scale(${f})`);
+    }
+    this.laneBackgroundsPlaced = key;
+    this.laneBackgroundsData = state.data;
+    const clamp = (value: number, limit: number) => Math.max(0, Math.min(limit, value));
+    for (const visible of state.data.lanes) {
+      const lane = visible.lane;
+      const background = this.laneBackgrounds.get(lane.id);
+      if (!background) continue;
+      const top = clamp(lane.top - state.origin.y, height);
+      const bottom = clamp(lane.top + lane.height - state.origin.y, height);
+      const bounds = lane.lifetimeBounds;
+      const startX = bounds.hasStart ? clamp(bounds.start - state.origin.x, width) : 0;
+      const stopX = bounds.hasStop ? clamp(bounds.stop - state.origin.x, width) : width;
+      const rects = [
+        [0, top, width, bottom - top],
+        [0, top, startX, bottom - top],
+        [stopX, top, width - stopX, bottom - top],
+      ];
+      const keys = this.laneBackgroundKeys.get(lane.id) ?? [];
+      Array.from(background.children).forEach((rect, index) => {
+        const rectKey = rects[index].join(",");
+        if (keys[index] === rectKey) return;
+        keys[index] = rectKey;
+        const [x, y, w, h] = rects[index];
+        setRect(rect as SVGElement, x, y, w, h);
+      });
+      this.laneBackgroundKeys.set(lane.id, keys);
+    }
+  }
 
   // The lane header stays in sight while its lane scrolls up under the top, by at most the lane's
   // height less one header.
