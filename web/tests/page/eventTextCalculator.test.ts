@@ -13,12 +13,16 @@ const original = elementProto.getBoundingClientRect;
 // character and 3 more for each "W"; a line holding "tall" is 22 high, any other 17. Reads are
 // counted by text, and the line must sit in the measuring block when read.
 let reads: string[] = [];
+// The number of lines in the measuring block at each read.
+let blockSizes: number[] = [];
 function installLayout(): void {
   reads = [];
+  blockSizes = [];
   elementProto.getBoundingClientRect = function (this: HTMLElement) {
     const text = this.textContent ?? "";
     assert.ok(this.isConnected && this.closest(".timelineMeasure"), "read in the measuring block");
     reads.push(text);
+    blockSizes.push((this.closest(".timelineMeasure") as HTMLElement).childElementCount);
     const width = 7 * text.length + 3 * (text.match(/W/g)?.length ?? 0);
     return { x: 0, y: 0, left: 0, top: 0, width, height: text.includes("tall") ? 22 : 17, right: width, bottom: 17 };
   };
@@ -95,4 +99,28 @@ describe("event text sizes", () => {
     // The buffer is in layout pixels: scaled up with the factor, then back down with the width.
     assert.deepEqual(e.textSize, { width: widthOf("tall Coronation") / 2 + kBuffer, height: 11 });
   });
+
+  // Blocks of 1, of 3 with the last one short, of 3 with the last one full, and one block for all.
+  for (const perLayout of [1, 3, 4, 100]) {
+    test(`lines are laid out ${perLayout} at a time, each read once with its own size`, () => {
+      installLayout();
+      const calculator = new OVEventTextCalculator(doc);
+      calculator.linesPerLayout = perLayout;
+      const titles = ["Siege", "WW Treaty", "Flood", "Siege", "tall Comet", "Coronation of the king", "W"];
+      const events = titles.map((title, k) => event("e" + k, title, k % 2 ? "1 Jan 190" + k : ""));
+      for (const e of events) calculator.addEvent(e);
+      calculator.measure();
+      const lines = new Set(events.flatMap((e, k) => OVEventTextCalculator.linesFor(titles[k], k % 2 ? "1 Jan 190" + k : "")));
+      assert.equal(lines.size, 8);
+      assert.deepEqual([...reads].sort(), [...lines].sort());
+      assert.ok(Math.max(...blockSizes) <= perLayout, `at most ${perLayout} lines in the block at a read: ${blockSizes}`);
+      assert.equal(Math.max(...blockSizes), Math.min(perLayout, lines.size));
+      events.forEach((e, k) => {
+        const own = OVEventTextCalculator.linesFor(titles[k], k % 2 ? "1 Jan 190" + k : "");
+        const height = own[0].includes("tall") ? 22 : 17;
+        assert.deepEqual(e.textSize, { width: Math.max(...own.map(widthOf)) + kBuffer, height }, e.id as string);
+      });
+      assert.equal(doc.querySelector(".timelineMeasure")?.childElementCount, 0);
+    });
+  }
 });

@@ -136,7 +136,8 @@ export class OVEntityLane {
       node.role = role;
       this.updateChildNodes(node, needed, relationships);
     }
-    this.nodes.retain(new Set(topLevelRoles.keys()));
+    // Each top-level event has one node in the list: when the list is no longer, it holds no other.
+    if (this.nodes.length !== topLevelRoles.size) this.nodes.retain(new Set(topLevelRoles.keys()));
     this.nodes.setNeedsSort();
     this.relationshipUpdatePending = false;
     this.layoutRequired = true;

@@ -154,7 +154,8 @@ export class OVEventNode {
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
-    this.fastId = OVUuidIntMap.intForUuid(this.id);
+    // The event has its number already (an id keeps one for the life of the page).
+    this.fastId = event.fastId ?? OVUuidIntMap.intForUuid(this.id);
     this.event = event;
     this.lane = lane;
     this.role = role;

@@ -19,10 +19,15 @@ export interface OVMeasurable {
 // alone decides the width (the shorter wraps under it when drawn).
 const kSimilarLengthLimit = 5;
 
+const kLinesPerLayout = 4096;
+
 export class OVEventTextCalculator {
   private queue = new Map<unknown, OVMeasurable>();
   private block: HTMLElement | null = null;
   physicalScaleFactor = 1;
+  // Lines laid out together. The engine's layout of one block costs more per line the more lines
+  // it holds, so a large timeline is measured in blocks of this many, one layout each.
+  linesPerLayout = kLinesPerLayout;
   // Called once the queued events have their sizes (the view then lays them out again).
   onMeasured: ((events: OVMeasurable[]) => void) | null = null;
 
@@ -69,9 +74,10 @@ export class OVEventTextCalculator {
       this.onMeasured?.(events);
       return events;
     }
-    // Writes first, reads after: one layout for the whole batch. A text measures the same
+    // Writes first, reads after: one layout for each block of lines. A text measures the same
     // wherever it appears (every line has the same style and lies in a block of its own), so each
-    // distinct text is laid out and read once however many events show it.
+    // distinct text is laid out and read once however many events show it, and blocks of lines
+    // measure as one block would.
     const lineOf = new Map<string, number>();
     const lineTexts: string[] = [];
     const eventLines: number[] = [];
@@ -92,22 +98,31 @@ export class OVEventTextCalculator {
     }
     eventStarts.push(eventLines.length);
     const owner = block.ownerDocument;
-    const fragment = owner.createDocumentFragment();
-    const elements: HTMLElement[] = [];
-    for (const text of lineTexts) {
-      const line = owner.createElement("span");
-      line.className = "measureLine";
-      line.textContent = text;
-      fragment.appendChild(line);
-      elements.push(line);
-    }
-    block.replaceChildren(fragment);
     const widths: number[] = [];
     const heights: number[] = [];
-    for (const element of elements) {
-      const rect = element.getBoundingClientRect();
-      widths.push(rect.width);
-      heights.push(rect.height);
+    const perPass = Math.max(1, this.linesPerLayout);
+    // The block's lines are kept from one pass to the next and only their texts change, so an
+    // element is made, styled and removed once per line of the block, not once per text.
+    const elements: HTMLElement[] = [];
+    for (let from = 0; from < lineTexts.length; from += perPass) {
+      const count = Math.min(lineTexts.length - from, perPass);
+      if (elements.length > count) for (const surplus of elements.splice(count)) surplus.remove();
+      if (elements.length < count) {
+        const fragment = owner.createDocumentFragment();
+        while (elements.length < count) {
+          const line = owner.createElement("span");
+          line.className = "measureLine";
+          fragment.appendChild(line);
+          elements.push(line);
+        }
+        block.appendChild(fragment);
+      }
+      for (let k = 0; k < count; k++) elements[k].textContent = lineTexts[from + k];
+      for (const element of elements) {
+        const rect = element.getBoundingClientRect();
+        widths.push(rect.width);
+        heights.push(rect.height);
+      }
     }
     const factor = this.physicalScaleFactor;
     events.forEach((event, index) => {
