@@ -10,6 +10,8 @@
 //       static constexpr const char* kType = "date";               // the property's type word
 //       static constexpr const char* kClassName = "OVDateRangeValue";  // XML messages
 //       static constexpr const char* kElementName = "DateRangeValue";
+//       // The end: start plus span, as the property's AddSpan gives it.
+//       static OVDate EndAmount(const Property&, const Position& start, const Span& length);
 //   };
 //
 // Each value class names `RangeValueForms<its form>` a friend. `RangePartForms` below does the
@@ -49,6 +51,14 @@ struct RangePartForms {
     static std::shared_ptr<Part> SharedFromJson(const Json::Value& json, Context context, OVDocumentError& error)
     {
         return ReadJson<std::shared_ptr<Part>>(json, context, error);
+    }
+
+    // Sets a position's amount and property in place, without recording or notifying.
+    template <class Amount, class Property>
+    static void Assign(Part& part, const Amount& amount, Property* property)
+    {
+        part.value = amount;
+        part.rangeProperty = property;
     }
 
     // A new part holding `amount`; a position is also put on `property`.
@@ -255,10 +265,10 @@ struct RangeValueForms {
 
     static void RecomputeEnd(Value& value)
     {
-        if (value.rangeProperty && value.position && value.span) {
-            value.endPosition = value.rangeProperty->AddSpan(*value.position, *value.span);
-        } else {
-            value.endPosition.reset();
+        value.hasEnd = value.rangeProperty && value.position && value.span;
+        if (value.hasEnd) {
+            RangePartForms<Position>::Assign(
+                value.end, Form::EndAmount(*value.rangeProperty, *value.position, *value.span), value.rangeProperty);
         }
     }
 
