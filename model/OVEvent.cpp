@@ -726,12 +726,7 @@ void OVEvent::DidLoad()
             continue;
         }
         const std::string type = property->GetType();
-        const ObservedValue observed{value, dynamic_cast<void*>(value), notifier};
-        if (type == "date") {
-            observedDateValues.push_back(observed);
-        } else if (type == "integer") {
-            observedIntegerValues.push_back(observed);
-        } else {
+        if (type != "date" && type != "integer") {
             continue;
         }
         notifier->AddListener(&watch, kPosition);
@@ -749,15 +744,7 @@ void OVEvent::RangeValueWatch::DidChange(void* /*changed*/, int32_t /*kind*/)
     owner.Notify(kRangeValues);
 }
 
-void OVEvent::RangeValueWatch::ObjectDestroyed(void* destroyed)
+void OVEvent::RangeValueWatch::ObjectDestroyed(void* /*destroyed*/)
 {
-    // The notifier names its owner by the value class's own address, which is the whole
-    // object's or the notifier's; both were noted when the watch began.
-    for (auto* list : {&owner.observedDateValues, &owner.observedIntegerValues}) {
-        list->erase(std::remove_if(list->begin(), list->end(),
-                                   [destroyed](const ObservedValue& value) {
-                                       return value.object == destroyed || value.notifier == destroyed;
-                                   }),
-                    list->end());
-    }
+    // Nothing to forget: the value's notifier ends the registration itself.
 }

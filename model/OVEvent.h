@@ -208,13 +208,6 @@ private:
     // 0 for an event made by the factory; the readers set -1 when the file names no number.
     int32_t legacyParentId = 0;
     OVTimelineLookup* timeline = nullptr;
-    struct ObservedValue {
-        OVRangeValue* value;
-        void* object;
-        void* notifier;
-    };
-    std::vector<ObservedValue> observedDateValues;
-    std::vector<ObservedValue> observedIntegerValues;
     RangeValueWatch watch;
 
     // Hears the event's own children and values.

@@ -77,8 +77,8 @@ public:
 
     // In Guid order of the child, the property and the range property.
     const std::map<Guid, OVEvent*>& GetChildren() const { return children; }
-    const std::map<Guid, OVValue*>& GetValues() const { return values.items; }
-    const std::map<Guid, OVRangeValue*>& GetRangeValues() const { return rangeValues.items; }
+    const ModelKit::FlatKeyedItems<OVValue>& GetValues() const { return values.items; }
+    const ModelKit::FlatKeyedItems<OVRangeValue>& GetRangeValues() const { return rangeValues.items; }
     const std::vector<std::string>& GetTags() const { return tags; }
     OVEvent* GetChild(const Guid& childId) const;
     OVValue* GetValue(const Guid& propertyId) const { return values.Find(propertyId); }
@@ -116,7 +116,7 @@ public:
 
     // Relationships, keyed by their entity's Id: an event relates to an entity at most once, and
     // a second relationship with the same entity replaces the first ("Change Relationship").
-    const std::map<Guid, OVRelationship*>& GetRelationships() const { return relationships.items; }
+    const ModelKit::FlatKeyedItems<OVRelationship>& GetRelationships() const { return relationships.items; }
     OVRelationship* GetRelationship(const Guid& entityId) const { return relationships.Find(entityId); }
     void AddRelationship(std::shared_ptr<OVRelationship> relationship);
     void AddRelationshipOwned(OVRelationship* relationship);
@@ -149,9 +149,9 @@ protected:
     bool isFaded = false;
     int32_t priority = 0;
     std::map<Guid, OVEvent*> children;
-    ModelKit::KeyedCollection<OVValue> values;
-    ModelKit::KeyedCollection<OVRangeValue> rangeValues;
-    ModelKit::KeyedCollection<OVRelationship> relationships;
+    ModelKit::FlatKeyedCollection<OVValue> values;
+    ModelKit::FlatKeyedCollection<OVRangeValue> rangeValues;
+    ModelKit::FlatKeyedCollection<OVRelationship> relationships;
     std::vector<std::string> tags;
     std::shared_ptr<OVAttachment> image;
     ModelKit::OrderedCollection<OVExternalLink> externalLinks;

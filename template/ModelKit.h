@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +36,7 @@ namespace ModelKit {
 // before the owners.
 template <class Item>
 struct KeyedCollection {
+    using ItemType = Item;
     std::map<Guid, std::shared_ptr<Item>> owned;
     std::map<Guid, Item*> items;
 
@@ -68,6 +71,40 @@ struct KeyedCollection {
         return found == owned.end() ? nullptr : found->second.get();
     }
 
+    // The operations the kit's keyed steps use, as `FlatKeyedCollection` has them.
+    const std::shared_ptr<Item>* FindOwner(const Guid& id) const
+    {
+        auto found = owned.find(id);
+        return found == owned.end() ? nullptr : &found->second;
+    }
+    // Stores `item` under `id`; gives back the owner it replaced (null when the Id was new).
+    std::shared_ptr<Item> Put(const Guid& id, std::shared_ptr<Item> item)
+    {
+        Item* plain = item.get();
+        std::shared_ptr<Item>& place = owned[id];
+        std::swap(place, item);
+        items[id] = plain;
+        return item;
+    }
+    // Takes the item stored under `id` out; null when absent.
+    std::shared_ptr<Item> Take(const Guid& id)
+    {
+        auto found = owned.find(id);
+        if (found == owned.end()) {
+            return nullptr;
+        }
+        std::shared_ptr<Item> taken = std::move(found->second);
+        items.erase(id);
+        owned.erase(found);
+        return taken;
+    }
+    void Clear()
+    {
+        items.clear();
+        owned.clear();
+    }
+    void Reserve(size_t /*count*/) {}
+
 private:
     // Moves every owner into [begin, end), which holds owned.size() places, and releases them.
     template <class Iterator>
@@ -85,6 +122,176 @@ private:
             item->reset();
         }
     }
+};
+
+template <class Item>
+struct FlatKeyedCollection;
+
+// Items keyed by a Guid in one heap block, in key order, for the small collections each event
+// holds (its values, range values and relationships): two map nodes per item cost every event
+// more heap blocks than its items, and as many frees again when it closes. Read like the plain
+// map of `KeyedCollection`: each entry is a pair of the key and the plain item. Adding or
+// removing moves the later entries, so large collections keep the maps.
+template <class Item>
+class FlatKeyedItems {
+public:
+    using key_type = Guid;
+    using mapped_type = Item*;
+    using value_type = std::pair<Guid, Item*>;
+    using size_type = size_t;
+
+private:
+    struct Slot {
+        value_type entry;
+        std::shared_ptr<Item> owner;
+    };
+
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = FlatKeyedItems::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return at->entry; }
+        pointer operator->() const { return &at->entry; }
+        const_iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++at;
+            return before;
+        }
+        const_iterator& operator--()
+        {
+            --at;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --at;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at == other.at; }
+        bool operator!=(const const_iterator& other) const { return at != other.at; }
+
+    private:
+        friend class FlatKeyedItems;
+        explicit const_iterator(const Slot* at) : at(at) {}
+        const Slot* at = nullptr;
+    };
+    using iterator = const_iterator;
+
+    const_iterator begin() const { return const_iterator(slots.data()); }
+    const_iterator end() const { return const_iterator(slots.data() + slots.size()); }
+    size_t size() const { return slots.size(); }
+    bool empty() const { return slots.empty(); }
+    size_t count(const Guid& id) const { return Search(id) != nullptr ? 1 : 0; }
+    const_iterator find(const Guid& id) const
+    {
+        const Slot* found = Search(id);
+        return found ? const_iterator(found) : end();
+    }
+    // The item under `id`; throws std::out_of_range when absent, as a map's does.
+    Item* at(const Guid& id) const
+    {
+        const Slot* found = Search(id);
+        if (!found) {
+            throw std::out_of_range("FlatKeyedItems::at");
+        }
+        return found->entry.second;
+    }
+
+private:
+    template <class>
+    friend struct FlatKeyedCollection;
+
+    // The first slot whose key is not below `id`.
+    typename std::vector<Slot>::const_iterator LowerBound(const Guid& id) const
+    {
+        return std::lower_bound(slots.begin(), slots.end(), id,
+                                [](const Slot& slot, const Guid& key) { return slot.entry.first < key; });
+    }
+    const Slot* Search(const Guid& id) const
+    {
+        auto found = LowerBound(id);
+        return found != slots.end() && found->entry.first == id ? &*found : nullptr;
+    }
+
+    std::vector<Slot> slots;
+};
+
+// The owning side of `FlatKeyedItems`, with the operations of `KeyedCollection` the kit uses.
+template <class Item>
+struct FlatKeyedCollection {
+    using ItemType = Item;
+    FlatKeyedItems<Item> items;
+
+    FlatKeyedCollection() = default;
+    FlatKeyedCollection(const FlatKeyedCollection&) = default;
+    FlatKeyedCollection(FlatKeyedCollection&&) = default;
+    FlatKeyedCollection& operator=(const FlatKeyedCollection&) = default;
+    FlatKeyedCollection& operator=(FlatKeyedCollection&&) = default;
+    // The collection reads empty while its items go, as a map's plain side does.
+    ~FlatKeyedCollection() { Clear(); }
+
+    // Null when absent.
+    Item* Find(const Guid& id) const
+    {
+        const auto* found = items.Search(id);
+        return found ? found->entry.second : nullptr;
+    }
+    const std::shared_ptr<Item>* FindOwner(const Guid& id) const
+    {
+        const auto* found = items.Search(id);
+        return found ? &found->owner : nullptr;
+    }
+    // Stores `item` under `id`; gives back the owner it replaced (null when the Id was new).
+    // Readers add in key order, which appends.
+    std::shared_ptr<Item> Put(const Guid& id, std::shared_ptr<Item> item)
+    {
+        auto& slots = items.slots;
+        Item* plain = item.get();
+        if (slots.empty() || slots.back().entry.first < id) {
+            slots.push_back({{id, plain}, std::move(item)});
+            return nullptr;
+        }
+        const auto place = slots.begin() + (items.LowerBound(id) - slots.cbegin());
+        if (place->entry.first == id) {
+            place->entry.second = plain;
+            std::swap(place->owner, item);
+            return item;
+        }
+        slots.insert(place, {{id, plain}, std::move(item)});
+        return nullptr;
+    }
+    // Takes the item stored under `id` out; null when absent.
+    std::shared_ptr<Item> Take(const Guid& id)
+    {
+        auto& slots = items.slots;
+        const auto place = slots.begin() + (items.LowerBound(id) - slots.cbegin());
+        if (place == slots.end() || !(place->entry.first == id)) {
+            return nullptr;
+        }
+        std::shared_ptr<Item> taken = std::move(place->owner);
+        slots.erase(place);
+        return taken;
+    }
+    void Clear()
+    {
+        auto released = std::move(items.slots);
+        items.slots.clear();
+        released.clear();
+    }
+    void Reserve(size_t count) { items.slots.reserve(count); }
 };
 
 // Items in insertion order, owning and plain vectors side by side (position i is one item).
@@ -119,43 +326,41 @@ struct IdOf {
 // Keyed add: a new Id records the removal under `removeLabel`; a present Id records putting the
 // replaced object back under `changeLabel` (the action keeps it alive). The item then gets the
 // owner's undo manager.
-template <auto Add, auto Remove, class Owner, class Item, class KeyOf = IdOf>
-void AddKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, std::shared_ptr<Item> item,
+template <auto Add, auto Remove, class Owner, class Item, class KeyOf = IdOf, class Collection>
+void AddKeyed(Owner* owner, bool record, Collection& collection, std::shared_ptr<Item> item,
               std::string_view removeLabel, std::string_view changeLabel, int32_t kind)
 {
     const Guid id = KeyOf()(*item);
-    auto found = collection.owned.find(id);
     if (record) {
-        if (found == collection.owned.end()) {
-            owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
+        if (const std::shared_ptr<Item>* present = collection.FindOwner(id)) {
+            owner->RecordUndo([owner, replaced = *present] { (owner->*Add)(replaced); }, changeLabel);
         } else {
-            owner->RecordUndo([owner, replaced = found->second] { (owner->*Add)(replaced); }, changeLabel);
+            owner->RecordUndo([owner, added = item.get()] { (owner->*Remove)(added); }, removeLabel);
         }
     }
     Item* plain = item.get();
-    collection.owned[id] = std::move(item);
-    collection.items[id] = plain;
+    // The replaced item, unless an undo step keeps it, goes once the collection holds the new one.
+    collection.Put(id, std::move(item));
     plain->SetUndoManager(owner->GetUndoManager());
     owner->Notify(kind);
 }
 
 // Keyed remove: removes the item stored under `item`'s Id (which may be another object with the
 // same Id). Absent: nothing is recorded or notified.
-template <auto Add, class Owner, class Item, class KeyOf = IdOf>
-void RemoveKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, Item* item, std::string_view removeLabel,
+template <auto Add, class Owner, class Item, class KeyOf = IdOf, class Collection>
+void RemoveKeyed(Owner* owner, bool record, Collection& collection, Item* item, std::string_view removeLabel,
                  int32_t kind)
 {
-    // Copied first: `item` may be destroyed by the erase below.
+    // Copied first: `item` may be destroyed by the removal below.
     const Guid id = KeyOf()(*item);
-    auto found = collection.owned.find(id);
-    if (found == collection.owned.end()) {
+    const std::shared_ptr<Item>* present = collection.FindOwner(id);
+    if (!present) {
         return;
     }
     if (record) {
-        owner->RecordUndo([owner, removed = found->second] { (owner->*Add)(removed); }, removeLabel);
+        owner->RecordUndo([owner, removed = *present] { (owner->*Add)(removed); }, removeLabel);
     }
-    collection.items.erase(id);
-    collection.owned.erase(found);
+    collection.Take(id);
     owner->Notify(kind);
 }
 
@@ -163,11 +368,12 @@ void RemoveKeyed(Owner* owner, bool record, KeyedCollection<Item>& collection, I
 // vector order through the owner's add (which records and notifies as usual). A later item
 // with the Id of an earlier one replaces it. Items come as unique or as shared pointers; a
 // shared one made with make_shared saves a heap block per item.
-template <auto Add, class Owner, class Item, class Pointer>
-void SetKeyed(Owner* owner, KeyedCollection<Item>& collection, std::vector<Pointer> values)
+template <auto Add, class Owner, class Collection, class Pointer>
+void SetKeyed(Owner* owner, Collection& collection, std::vector<Pointer> values)
 {
-    collection.items.clear();
-    collection.owned.clear();
+    using Item = typename Collection::ItemType;
+    collection.Clear();
+    collection.Reserve(values.size());
     for (auto& value : values) {
         if (value) {
             (owner->*Add)(std::shared_ptr<Item>(std::move(value)));

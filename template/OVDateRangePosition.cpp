@@ -1,51 +1,40 @@
 #include "template/OVDateRangePosition.h"
 
-#include <type_traits>
-
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
+#include "template/RangeValueForms.h"
 #include "template/TemplateReading.h"
 
-template <class Pointer>
-Pointer OVDateRangePosition::ReadJson(const Json::Value& value, OVDateRangeProperty* rangeProperty,
-                                      int32_t /*fileVersion*/, OVDocumentError& error)
+std::optional<OVDate> OVDateRangePosition::ReadJsonAmount(const Json::Value& value, OVDateRangeProperty* rangeProperty,
+                                                          OVDocumentError& error)
 {
-    Pointer made;
-    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVDateRangePosition>>) {
-        made = std::make_shared<OVDateRangePosition>(MadeHere());
-    } else {
-        made.reset(new OVDateRangePosition());
-    }
-    made->recordUndo = false;
-    OVDocumentError dateError;
     const OVCalendar* calendar = rangeProperty ? rangeProperty->GetCalendar() : nullptr;
     if (!calendar || !value.isObject()) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "Date without timestamp");
-        return nullptr;
+        return std::nullopt;
     }
+    OVDocumentError dateError;
     const OVDate date = OVDate::FromJson(value, *calendar, dateError);
     if (dateError.code != 0) {
         TemplateReading::Fail(error, dateError.code, dateError.message);
-        return nullptr;
+        return std::nullopt;
     }
-    made->SetValue(date);
-    made->SetRangeProperty(rangeProperty);
-    made->recordUndo = true;
-    return made;
+    return date;
 }
 
 std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromJson(const Json::Value& value,
                                                                    OVDateRangeProperty* rangeProperty,
-                                                                   int32_t fileVersion, OVDocumentError& error)
+                                                                   int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    return ReadJson<std::unique_ptr<OVDateRangePosition>>(value, rangeProperty, fileVersion, error);
+    return RangePartForms<OVDateRangePosition>::FromJson(value, rangeProperty, error);
 }
 
 std::shared_ptr<OVDateRangePosition> OVDateRangePosition::SharedFromJson(const Json::Value& value,
                                                                          OVDateRangeProperty* rangeProperty,
-                                                                         int32_t fileVersion, OVDocumentError& error)
+                                                                         int32_t /*fileVersion*/,
+                                                                         OVDocumentError& error)
 {
-    return ReadJson<std::shared_ptr<OVDateRangePosition>>(value, rangeProperty, fileVersion, error);
+    return RangePartForms<OVDateRangePosition>::SharedFromJson(value, rangeProperty, error);
 }
 
 std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromXml(const XmlElement& element,
@@ -67,12 +56,7 @@ std::unique_ptr<OVDateRangePosition> OVDateRangePosition::FromXml(const XmlEleme
         TemplateReading::Fail(error, TemplateReading::kXmlError, "OVDateRangePosition contains invalid Value element");
         return nullptr;
     }
-    std::unique_ptr<OVDateRangePosition> made(new OVDateRangePosition());
-    made->recordUndo = false;
-    made->SetValue(date);
-    made->SetRangeProperty(rangeProperty);
-    made->recordUndo = true;
-    return made;
+    return RangePartForms<OVDateRangePosition>::Made<std::unique_ptr<OVDateRangePosition>>(date, rangeProperty);
 }
 
 std::unique_ptr<XmlElement> OVDateRangePosition::ToXml(const std::string& /*documentPath*/) const

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
@@ -13,6 +14,8 @@
 
 struct OVDocumentError;
 class XmlElement;
+template <class Part>
+struct RangePartForms;
 
 // A date on a date range property. Its file forms are the date's own (timestamp and precision);
 // the reader is given the property, whose calendar computes the parts.
@@ -49,8 +52,9 @@ public:
 private:
     friend class OVDateRangePosition_Auto;
     OVDateRangePosition() = default;
-    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
-    template <class Pointer>
-    static Pointer ReadJson(const Json::Value& value, OVDateRangeProperty* rangeProperty, int32_t fileVersion,
-                            OVDocumentError& error);
+    template <class Part>
+    friend struct RangePartForms;
+    // What both JSON readers read: the date, or none with the error set.
+    static std::optional<OVDate> ReadJsonAmount(const Json::Value& value, OVDateRangeProperty* rangeProperty,
+                                                OVDocumentError& error);
 };

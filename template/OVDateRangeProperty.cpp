@@ -632,7 +632,12 @@ std::unique_ptr<OVRangeSpan> OVDateRangeProperty::SpanFromJson(const Json::Value
 std::unique_ptr<OVRangePosition> OVDateRangeProperty::AddSpan(const OVRangePosition& position,
                                                               const OVRangeSpan& span) const
 {
-    return MakePosition(Calendar().AddSpan(DateOf(position), TimeSpanOf(span)));
+    return MakePosition(DateAfterSpan(position, span));
+}
+
+OVDate OVDateRangeProperty::DateAfterSpan(const OVRangePosition& position, const OVRangeSpan& span) const
+{
+    return Calendar().AddSpan(DateOf(position), TimeSpanOf(span));
 }
 
 std::unique_ptr<OVRangePosition> OVDateRangeProperty::CopyPosition(const OVRangePosition& position) const

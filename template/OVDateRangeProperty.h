@@ -102,6 +102,8 @@ public:
     TypedPartLocation SelectPreviousEntryField(const std::string& text, int32_t cursor) const override;
 
     std::unique_ptr<OVRangePosition> AddSpan(const OVRangePosition& position, const OVRangeSpan& span) const override;
+    // AddSpan's date, for a range value that keeps its end in place.
+    OVDate DateAfterSpan(const OVRangePosition& position, const OVRangeSpan& span) const;
     std::unique_ptr<OVRangePosition> CopyPosition(const OVRangePosition& position) const override;
     std::unique_ptr<OVRangePosition> FloorToSpan(const OVRangePosition& position,
                                                  const OVRangeSpan& span) const override;

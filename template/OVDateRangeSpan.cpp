@@ -1,9 +1,8 @@
 #include "template/OVDateRangeSpan.h"
 
-#include <type_traits>
-
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
+#include "template/RangeValueForms.h"
 #include "template/TemplateReading.h"
 
 int64_t* OVDateRangeSpan::PartOf(OVTimeSpan& span, int32_t precision)
@@ -28,44 +27,35 @@ int64_t* OVDateRangeSpan::PartOf(OVTimeSpan& span, int32_t precision)
     }
 }
 
-template <class Pointer>
-Pointer OVDateRangeSpan::ReadJson(const Json::Value& value, const OVRangePropertyLookup* /*rangeProperties*/,
-                                  int32_t /*fileVersion*/, OVDocumentError& error)
+std::optional<OVTimeSpan> OVDateRangeSpan::ReadJsonAmount(const Json::Value& value,
+                                                          const OVRangePropertyLookup* /*rangeProperties*/,
+                                                          OVDocumentError& error)
 {
     if (!value.isObject()) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "date range span is not an object");
-        return nullptr;
+        return std::nullopt;
     }
     // A unit too large for 64 bits (1e300) fails the span here rather than throwing out of
     // every reader above it.
     OVTimeSpan span;
     if (!OVTimeSpan::FromJson(value, span, error)) {
-        return nullptr;
+        return std::nullopt;
     }
-    Pointer made;
-    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVDateRangeSpan>>) {
-        made = std::make_shared<OVDateRangeSpan>(MadeHere());
-    } else {
-        made.reset(new OVDateRangeSpan());
-    }
-    made->recordUndo = false;
-    made->SetValue(span);
-    made->recordUndo = true;
-    return made;
+    return span;
 }
 
 std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromJson(const Json::Value& value,
                                                            const OVRangePropertyLookup* rangeProperties,
-                                                           int32_t fileVersion, OVDocumentError& error)
+                                                           int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    return ReadJson<std::unique_ptr<OVDateRangeSpan>>(value, rangeProperties, fileVersion, error);
+    return RangePartForms<OVDateRangeSpan>::FromJson(value, rangeProperties, error);
 }
 
 std::shared_ptr<OVDateRangeSpan> OVDateRangeSpan::SharedFromJson(const Json::Value& value,
                                                                  const OVRangePropertyLookup* rangeProperties,
-                                                                 int32_t fileVersion, OVDocumentError& error)
+                                                                 int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    return ReadJson<std::shared_ptr<OVDateRangeSpan>>(value, rangeProperties, fileVersion, error);
+    return RangePartForms<OVDateRangeSpan>::SharedFromJson(value, rangeProperties, error);
 }
 
 std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromXml(const XmlElement& element,
@@ -83,11 +73,7 @@ std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromXml(const XmlElement& elem
         TemplateReading::Fail(error, TemplateReading::kXmlError, "OVDateRangeSpan contains invalid Value element");
         return nullptr;
     }
-    std::unique_ptr<OVDateRangeSpan> made(new OVDateRangeSpan());
-    made->recordUndo = false;
-    made->SetValue(span);
-    made->recordUndo = true;
-    return made;
+    return RangePartForms<OVDateRangeSpan>::Made<std::unique_ptr<OVDateRangeSpan>>(span);
 }
 
 std::unique_ptr<OVDateRangeSpan> OVDateRangeSpan::FromUIJson(const Json::Value& array)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
@@ -13,6 +14,8 @@
 struct OVDocumentError;
 class OVRangePropertyLookup;
 class XmlElement;
+template <class Part>
+struct RangePartForms;
 
 // A duration on a date range property: the calendar's seven-part time span.
 class OVDateRangeSpan : public OVDateRangeSpan_Auto, public JsonSerializable, public OVRangeSpan {
@@ -52,8 +55,10 @@ public:
 private:
     friend class OVDateRangeSpan_Auto;
     OVDateRangeSpan() = default;
-    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
-    template <class Pointer>
-    static Pointer ReadJson(const Json::Value& value, const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
-                            OVDocumentError& error);
+    template <class Part>
+    friend struct RangePartForms;
+    // What both JSON readers read: the time span, or none with the error set.
+    static std::optional<OVTimeSpan> ReadJsonAmount(const Json::Value& value,
+                                                    const OVRangePropertyLookup* rangeProperties,
+                                                    OVDocumentError& error);
 };

@@ -12,6 +12,10 @@ struct DateValueForm {
     static constexpr const char* kType = "date";
     static constexpr const char* kClassName = "OVDateRangeValue";
     static constexpr const char* kElementName = "DateRangeValue";
+    static OVDate EndAmount(const Property& property, const Position& start, const Span& length)
+    {
+        return property.DateAfterSpan(start, length);
+    }
 };
 
 using Forms = RangeValueForms<DateValueForm>;

@@ -1,11 +1,10 @@
 #include "template/OVIntegerRangePosition.h"
 
-#include <type_traits>
-
 #include <cmath>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
+#include "template/RangeValueForms.h"
 #include "template/TemplateReading.h"
 
 namespace {
@@ -31,42 +30,33 @@ bool OVIntegerRangePosition::ReadJsonNumber(const Json::Value& value, int64_t& n
     return false;
 }
 
-template <class Pointer>
-Pointer OVIntegerRangePosition::ReadJson(const Json::Value& value, OVIntegerRangeProperty* rangeProperty,
-                                         int32_t /*fileVersion*/, OVDocumentError& error)
+std::optional<int64_t> OVIntegerRangePosition::ReadJsonAmount(const Json::Value& value,
+                                                              OVIntegerRangeProperty* /*rangeProperty*/,
+                                                              OVDocumentError& error)
 {
     int64_t number = 0;
     const bool read = value.isObject() ? ReadJsonNumber(value["value"], number) : ReadJsonNumber(value, number);
     if (!read) {
         TemplateReading::Fail(error, kNotANumberError, "integer range position has invalid value");
-        return nullptr;
+        return std::nullopt;
     }
-    Pointer made;
-    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVIntegerRangePosition>>) {
-        made = std::make_shared<OVIntegerRangePosition>(MadeHere());
-    } else {
-        made.reset(new OVIntegerRangePosition());
-    }
-    made->recordUndo = false;
-    made->SetValue(number);
-    made->SetRangeProperty(rangeProperty);
-    made->recordUndo = true;
-    return made;
+    return number;
 }
 
 std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromJson(const Json::Value& value,
                                                                          OVIntegerRangeProperty* rangeProperty,
-                                                                         int32_t fileVersion, OVDocumentError& error)
+                                                                         int32_t /*fileVersion*/,
+                                                                         OVDocumentError& error)
 {
-    return ReadJson<std::unique_ptr<OVIntegerRangePosition>>(value, rangeProperty, fileVersion, error);
+    return RangePartForms<OVIntegerRangePosition>::FromJson(value, rangeProperty, error);
 }
 
 std::shared_ptr<OVIntegerRangePosition> OVIntegerRangePosition::SharedFromJson(const Json::Value& value,
                                                                                OVIntegerRangeProperty* rangeProperty,
-                                                                               int32_t fileVersion,
+                                                                               int32_t /*fileVersion*/,
                                                                                OVDocumentError& error)
 {
-    return ReadJson<std::shared_ptr<OVIntegerRangePosition>>(value, rangeProperty, fileVersion, error);
+    return RangePartForms<OVIntegerRangePosition>::SharedFromJson(value, rangeProperty, error);
 }
 
 std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromXml(const XmlElement& element,
@@ -78,12 +68,8 @@ std::unique_ptr<OVIntegerRangePosition> OVIntegerRangePosition::FromXml(const Xm
         TemplateReading::Fail(error, TemplateReading::kXmlError, "OVIntegerRangePosition missing Value element");
         return nullptr;
     }
-    std::unique_ptr<OVIntegerRangePosition> made(new OVIntegerRangePosition());
-    made->recordUndo = false;
-    made->SetValue(child->GetInt64());
-    made->SetRangeProperty(rangeProperty);
-    made->recordUndo = true;
-    return made;
+    return RangePartForms<OVIntegerRangePosition>::Made<std::unique_ptr<OVIntegerRangePosition>>(child->GetInt64(),
+                                                                                                 rangeProperty);
 }
 
 std::unique_ptr<XmlElement> OVIntegerRangePosition::ToXml(const std::string& /*documentPath*/) const

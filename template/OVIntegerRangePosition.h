@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
@@ -13,6 +14,8 @@
 
 struct OVDocumentError;
 class XmlElement;
+template <class Part>
+struct RangePartForms;
 
 // A number on an integer range property.
 class OVIntegerRangePosition : public OVIntegerRangePosition_Auto, public JsonSerializable, public OVRangePosition {
@@ -51,8 +54,9 @@ public:
 private:
     friend class OVIntegerRangePosition_Auto;
     OVIntegerRangePosition() = default;
-    // Both JSON readers' body; Pointer is a unique or a shared pointer to this class.
-    template <class Pointer>
-    static Pointer ReadJson(const Json::Value& value, OVIntegerRangeProperty* rangeProperty, int32_t fileVersion,
-                            OVDocumentError& error);
+    template <class Part>
+    friend struct RangePartForms;
+    // What both JSON readers read: the number, or none with the error set.
+    static std::optional<int64_t> ReadJsonAmount(const Json::Value& value, OVIntegerRangeProperty* rangeProperty,
+                                                 OVDocumentError& error);
 };

@@ -402,7 +402,12 @@ std::unique_ptr<OVRangeSpan> OVIntegerRangeProperty::SpanFromJson(const Json::Va
 std::unique_ptr<OVRangePosition> OVIntegerRangeProperty::AddSpan(const OVRangePosition& position,
                                                                  const OVRangeSpan& span) const
 {
-    return MakePosition(SaturatingMath::Add(NumberOf(position), AmountOf(span)));
+    return MakePosition(NumberAfterSpan(position, span));
+}
+
+int64_t OVIntegerRangeProperty::NumberAfterSpan(const OVRangePosition& position, const OVRangeSpan& span) const
+{
+    return SaturatingMath::Add(NumberOf(position), AmountOf(span));
 }
 
 std::unique_ptr<OVRangePosition> OVIntegerRangeProperty::CopyPosition(const OVRangePosition& position) const

@@ -84,6 +84,8 @@ public:
     TypedPartLocation SelectPreviousEntryField(const std::string& text, int32_t cursor) const override;
 
     std::unique_ptr<OVRangePosition> AddSpan(const OVRangePosition& position, const OVRangeSpan& span) const override;
+    // AddSpan's number, for a range value that keeps its end in place.
+    int64_t NumberAfterSpan(const OVRangePosition& position, const OVRangeSpan& span) const;
     std::unique_ptr<OVRangePosition> CopyPosition(const OVRangePosition& position) const override;
     // value - (value rem amount): negative values move toward zero. An amount of 0 gives a copy.
     std::unique_ptr<OVRangePosition> FloorToSpan(const OVRangePosition& position,

@@ -1,45 +1,35 @@
 #include "template/OVIntegerRangeSpan.h"
 
-#include <type_traits>
-
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
 #include "template/OVIntegerRangePosition.h"
+#include "template/RangeValueForms.h"
 #include "template/TemplateReading.h"
 
-template <class Pointer>
-Pointer OVIntegerRangeSpan::ReadJson(const Json::Value& value, const OVRangePropertyLookup* /*rangeProperties*/,
-                                     int32_t /*fileVersion*/, OVDocumentError& error)
+std::optional<int64_t> OVIntegerRangeSpan::ReadJsonAmount(const Json::Value& value,
+                                                          const OVRangePropertyLookup* /*rangeProperties*/,
+                                                          OVDocumentError& error)
 {
     int64_t number = 0;
     if (!OVIntegerRangePosition::ReadJsonNumber(value, number)) {
         TemplateReading::Fail(error, TemplateReading::kXmlError, "integer range position has invalid value");
-        return nullptr;
+        return std::nullopt;
     }
-    Pointer made;
-    if constexpr (std::is_same_v<Pointer, std::shared_ptr<OVIntegerRangeSpan>>) {
-        made = std::make_shared<OVIntegerRangeSpan>(MadeHere());
-    } else {
-        made.reset(new OVIntegerRangeSpan());
-    }
-    made->recordUndo = false;
-    made->SetValue(number);
-    made->recordUndo = true;
-    return made;
+    return number;
 }
 
 std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromJson(const Json::Value& value,
                                                                  const OVRangePropertyLookup* rangeProperties,
-                                                                 int32_t fileVersion, OVDocumentError& error)
+                                                                 int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    return ReadJson<std::unique_ptr<OVIntegerRangeSpan>>(value, rangeProperties, fileVersion, error);
+    return RangePartForms<OVIntegerRangeSpan>::FromJson(value, rangeProperties, error);
 }
 
 std::shared_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::SharedFromJson(const Json::Value& value,
                                                                        const OVRangePropertyLookup* rangeProperties,
-                                                                       int32_t fileVersion, OVDocumentError& error)
+                                                                       int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    return ReadJson<std::shared_ptr<OVIntegerRangeSpan>>(value, rangeProperties, fileVersion, error);
+    return RangePartForms<OVIntegerRangeSpan>::SharedFromJson(value, rangeProperties, error);
 }
 
 std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromXml(const XmlElement& element,
@@ -51,11 +41,7 @@ std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromXml(const XmlElement
         TemplateReading::Fail(error, TemplateReading::kXmlError, "OVIntegerRangeSpan missing Value element");
         return nullptr;
     }
-    std::unique_ptr<OVIntegerRangeSpan> made(new OVIntegerRangeSpan());
-    made->recordUndo = false;
-    made->SetValue(child->GetInt64());
-    made->recordUndo = true;
-    return made;
+    return RangePartForms<OVIntegerRangeSpan>::Made<std::unique_ptr<OVIntegerRangeSpan>>(child->GetInt64());
 }
 
 std::unique_ptr<OVIntegerRangeSpan> OVIntegerRangeSpan::FromUIJson(const Json::Value& array)

@@ -12,6 +12,10 @@ struct IntegerValueForm {
     static constexpr const char* kType = "integer";
     static constexpr const char* kClassName = "OVIntegerRangeValue";
     static constexpr const char* kElementName = "IntegerRangeValue";
+    static int64_t EndAmount(const Property& property, const Position& start, const Span& length)
+    {
+        return property.NumberAfterSpan(start, length);
+    }
 };
 
 using Forms = RangeValueForms<IntegerValueForm>;

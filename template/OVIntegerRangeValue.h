@@ -54,7 +54,7 @@ public:
     void SetUndoManager(UndoManager* manager) override { OVIntegerRangeValue_Auto::SetUndoManager(manager); }
     OVIntegerRangeProperty* GetRangeProperty() const override { return rangeProperty; }
     OVIntegerRangePosition* GetPosition() const override { return position.get(); }
-    OVRangePosition* GetEndPosition() const override { return endPosition.get(); }
+    OVRangePosition* GetEndPosition() const override { return hasEnd ? &end : nullptr; }
     OVIntegerRangeSpan* GetSpan() const override { return span.get(); }
     void SetPosition(std::unique_ptr<OVRangePosition> value) override;
     void SetEndPosition(std::unique_ptr<OVRangePosition> value) override;
@@ -79,7 +79,10 @@ private:
     friend struct RangeValueForms;
     OVIntegerRangeValue() = default;
 
-    std::unique_ptr<OVRangePosition> endPosition;
+    // Start plus span, made with the value rather than in a heap block of its own; none without
+    // a property, a position or a span. Nobody observes it, so it changes without notice.
+    mutable OVIntegerRangePosition end{OVIntegerRangePosition::MadeHere()};
+    bool hasEnd = false;
     // The value itself while it listens to its own notifier.
     void* observed = nullptr;
 };

@@ -10,23 +10,89 @@
 //       static constexpr const char* kType = "date";               // the property's type word
 //       static constexpr const char* kClassName = "OVDateRangeValue";  // XML messages
 //       static constexpr const char* kElementName = "DateRangeValue";
+//       // The end: start plus span, as the property's AddSpan gives it.
+//       static OVDate EndAmount(const Property&, const Position& start, const Span& length);
 //   };
 //
-// Each value class names `RangeValueForms<its form>` a friend.
+// Each value class names `RangeValueForms<its form>` a friend. `RangePartForms` below does the
+// same for their positions and spans.
 
 #include <json/value.h>
 
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
+#include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "template/OVRangePropertyLookup.h"
 #include "template/TemplateReading.h"
+
+// The readers' steps a position or a span (Part) shares with the other three: each JSON reader
+// comes as a unique and as a shared pointer, the shared one made with make_shared (one heap
+// block with its owners' count, for a range value's reader), and every reader sets the part's
+// amount, and a position's property, without recording. Part::ReadJsonAmount reads the date,
+// time span or number, or fails with the part's own code and message; Context is a position's
+// property or a span's (unused) property lookup. Each part names `RangePartForms<Part>` a friend.
+template <class Part>
+struct RangePartForms {
+    template <class Context>
+    static std::unique_ptr<Part> FromJson(const Json::Value& json, Context context, OVDocumentError& error)
+    {
+        return ReadJson<std::unique_ptr<Part>>(json, context, error);
+    }
+
+    template <class Context>
+    static std::shared_ptr<Part> SharedFromJson(const Json::Value& json, Context context, OVDocumentError& error)
+    {
+        return ReadJson<std::shared_ptr<Part>>(json, context, error);
+    }
+
+    // Sets a position's amount and property in place, without recording or notifying.
+    template <class Amount, class Property>
+    static void Assign(Part& part, const Amount& amount, Property* property)
+    {
+        part.value = amount;
+        part.rangeProperty = property;
+    }
+
+    // A new part holding `amount`; a position is also put on `property`.
+    template <class Pointer, class Amount, class... Property>
+    static Pointer Made(const Amount& amount, Property*... property)
+    {
+        Pointer made;
+        if constexpr (std::is_same_v<Pointer, std::shared_ptr<Part>>) {
+            made = std::make_shared<Part>(typename Part::MadeHere());
+        } else {
+            made.reset(new Part(typename Part::MadeHere()));
+        }
+        made->recordUndo = false;
+        made->SetValue(amount);
+        (made->SetRangeProperty(property), ...);
+        made->recordUndo = true;
+        return made;
+    }
+
+private:
+    template <class Pointer, class Context>
+    static Pointer ReadJson(const Json::Value& json, Context context, OVDocumentError& error)
+    {
+        const auto amount = Part::ReadJsonAmount(json, context, error);
+        if (!amount) {
+            return nullptr;
+        }
+        if constexpr (std::is_base_of_v<OVRangePosition, Part>) {
+            return Made<Pointer>(*amount, context);
+        } else {
+            return Made<Pointer>(*amount);
+        }
+    }
+};
 
 template <class Form>
 struct RangeValueForms {
@@ -199,10 +265,10 @@ struct RangeValueForms {
 
     static void RecomputeEnd(Value& value)
     {
-        if (value.rangeProperty && value.position && value.span) {
-            value.endPosition = value.rangeProperty->AddSpan(*value.position, *value.span);
-        } else {
-            value.endPosition.reset();
+        value.hasEnd = value.rangeProperty && value.position && value.span;
+        if (value.hasEnd) {
+            RangePartForms<Position>::Assign(
+                value.end, Form::EndAmount(*value.rangeProperty, *value.position, *value.span), value.rangeProperty);
         }
     }
 

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,8 @@ public:
         kChildren = 8,
         kSteps = 9,
         kTags = 10,
-        kKinds = 11,
+        kFlatChildren = 11,
+        kKinds = 12,
     };
 
     static std::unique_ptr<Sample> Create(int32_t count, const Guid& id, std::vector<std::unique_ptr<Sample>> children,
@@ -97,6 +101,22 @@ public:
         ModelKit::SetKeyed<kAddChild>(this, children, std::move(value));
     }
     Sample* GetChild(const Guid& childId) const { return children.Find(childId); }
+    // The same steps on the one-block collection.
+    void AddFlatChild(std::shared_ptr<Sample> child)
+    {
+        ModelKit::AddKeyed<kAddFlatChild, &Sample_Auto::RemoveFlatChild>(
+            this, recordUndo, flatChildren, std::move(child), "Remove Child", "Change Child", kFlatChildren);
+    }
+    void RemoveFlatChild(Sample* child)
+    {
+        ModelKit::RemoveKeyed<kAddFlatChild>(this, recordUndo, flatChildren, child, "Remove Child", kFlatChildren);
+    }
+    void SetFlatChildren(std::vector<std::unique_ptr<Sample>> value)
+    {
+        ModelKit::SetKeyed<kAddFlatChild>(this, flatChildren, std::move(value));
+    }
+    Sample* GetFlatChild(const Guid& childId) const { return flatChildren.Find(childId); }
+    const ModelKit::FlatKeyedItems<Sample>& GetFlatChildren() const { return flatChildren.items; }
     const std::map<Guid, Sample*>& GetChildren() const { return children.items; }
 
     void AddStep(std::shared_ptr<Sample> step)
@@ -133,6 +153,7 @@ protected:
 
     static constexpr void (Sample_Auto::*kSetPart)(std::shared_ptr<Sample>) = &Sample_Auto::SetPart;
     static constexpr void (Sample_Auto::*kAddChild)(std::shared_ptr<Sample>) = &Sample_Auto::AddChild;
+    static constexpr void (Sample_Auto::*kAddFlatChild)(std::shared_ptr<Sample>) = &Sample_Auto::AddFlatChild;
     static constexpr void (Sample_Auto::*kAddStep)(std::shared_ptr<Sample>) = &Sample_Auto::AddStep;
 
     Guid id;
@@ -144,6 +165,7 @@ protected:
     Sample* link = nullptr;
     std::shared_ptr<Sample> part;
     ModelKit::KeyedCollection<Sample> children;
+    ModelKit::FlatKeyedCollection<Sample> flatChildren;
     ModelKit::OrderedCollection<Sample> steps;
     std::vector<std::string> tags;
     bool recordUndo = false;
@@ -378,6 +400,111 @@ TEST(ModelKit, BulkSetterKeepsTheLaterOfTwoItemsWithOneId)
     EXPECT_EQ(sample->GetChild(IdOf(5))->GetCount(), 2);
     // Guid order, not insertion order.
     EXPECT_EQ(sample->GetChildren().begin()->first, IdOf(4));
+}
+
+// The one-block collection, run through the kit's keyed steps, reads as a std::map kept beside
+// it by the test: adds in and out of key order, replacements, removals by a twin and of absent
+// ids, a bulk set with a repeated id; then every recorded step undone and redone, each undo
+// giving back the very objects of the state before.
+TEST(ModelKit, AFlatKeyedCollectionReadsAsAMapOfTheSameSteps)
+{
+    struct Step {
+        char op;  // 'a' adds a new child per number, 'r' removes each number by a twin, 's' sets
+        std::vector<int> numbers;
+    };
+    struct Script {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Script scripts[] = {
+        {"in key order", {{'a', {1, 2, 3}}}},
+        {"reversed", {{'a', {9, 5, 3, 1}}}},
+        {"between and at both ends", {{'a', {5, 2, 8, 1, 9, 6, 3}}}},
+        {"replaced", {{'a', {4, 2, 4, 2, 7, 4}}}},
+        {"removed first, middle, last and absent", {{'a', {1, 2, 3, 4, 5}}, {'r', {1, 3, 5, 6}}}},
+        {"emptied and refilled", {{'a', {3, 1}}, {'r', {1, 3}}, {'a', {2}}}},
+        {"bulk set with a repeated id, then more", {{'s', {7, 3, 7, 1}}, {'a', {2, 9, 0}}, {'r', {7, 0}}}},
+    };
+    using Model = std::map<Guid, Sample*>;
+    const auto expectReadsAs = [](const Sample& sample, const Model& model) {
+        const auto& flat = sample.GetFlatChildren();
+        ASSERT_EQ(flat.size(), model.size());
+        EXPECT_EQ(flat.empty(), model.empty());
+        EXPECT_TRUE(std::equal(flat.begin(), flat.end(), model.begin(), model.end(), [](const auto& a, const auto& b) {
+            return a.first == b.first && a.second == b.second;
+        }));
+        if (!model.empty()) {
+            EXPECT_EQ(std::prev(flat.end())->first, model.rbegin()->first);
+        }
+        for (int number = 0; number <= 10; ++number) {
+            const auto found = model.find(IdOf(number));
+            Sample* expected = found == model.end() ? nullptr : found->second;
+            EXPECT_EQ(sample.GetFlatChild(IdOf(number)), expected) << number;
+            EXPECT_EQ(flat.count(IdOf(number)), expected ? 1u : 0u) << number;
+            EXPECT_EQ(flat.find(IdOf(number)) == flat.end(), !expected) << number;
+            if (expected) {
+                EXPECT_EQ(flat.find(IdOf(number))->second, expected);
+                EXPECT_EQ(flat.at(IdOf(number)), expected);
+            } else {
+                EXPECT_THROW(flat.at(IdOf(number)), std::out_of_range);
+            }
+        }
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        Attached a;
+        Model model;
+        // The model after each recorded step; undo walks back through them.
+        std::vector<Model> states;
+        std::vector<std::shared_ptr<Sample>> made;
+        int count = 0;
+        for (const Step& step : script.steps) {
+            if (step.op == 's') {
+                std::vector<std::unique_ptr<Sample>> items;
+                model.clear();
+                for (int number : step.numbers) {
+                    items.push_back(Sample::Create(++count, IdOf(number), {}, {}));
+                    model[IdOf(number)] = items.back().get();
+                }
+                a.sample->SetFlatChildren(std::move(items));
+                // Not recorded: undo stops here.
+                a.manager.RemoveAllActions();
+                states.assign(1, model);
+                expectReadsAs(*a.sample, model);
+                continue;
+            }
+            if (states.empty()) {
+                states.push_back(model);
+            }
+            for (int number : step.numbers) {
+                if (step.op == 'a') {
+                    made.push_back(Sample::Create(++count, IdOf(number), {}, {}));
+                    a.sample->AddFlatChild(made.back());
+                    model[IdOf(number)] = made.back().get();
+                } else {
+                    auto twin = Sample::Create(-1, IdOf(number), {}, {});
+                    const bool present = model.erase(IdOf(number)) > 0;
+                    a.sample->RemoveFlatChild(twin.get());
+                    if (!present) {
+                        continue;
+                    }
+                }
+                states.push_back(model);
+                expectReadsAs(*a.sample, model);
+            }
+        }
+        made.clear();
+        for (size_t back = states.size() - 1; back > 0; --back) {
+            ASSERT_TRUE(a.manager.CanUndo());
+            a.manager.Undo();
+            expectReadsAs(*a.sample, states[back - 1]);
+        }
+        EXPECT_FALSE(a.manager.CanUndo());
+        for (size_t forward = 1; forward < states.size(); ++forward) {
+            a.manager.Redo();
+            expectReadsAs(*a.sample, states[forward]);
+        }
+    }
 }
 
 TEST(ModelKit, UndoingTheRemovalOfTheFirstOrderedItemAppendsIt)

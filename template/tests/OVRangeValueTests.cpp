@@ -301,6 +301,20 @@ TEST(OVRangeValue, EndFollowsSetSpanAndSetEndPosition)
     value->SetPosition(axes.date->PositionFromValue(86400, 5));
     EXPECT_EQ(value->GetEndPosition()->GetValue(),
               axes.date->GetCalendar()->DateFromComponentsAuto(1, 1, 3, 5, 0, 0, 0).timestamp);
+    // The end lies on the value's property: its page form is that of the same date made by the
+    // property itself, formatted texts included.
+    EXPECT_EQ(value->GetEndPosition()->GetRangeProperty(), axes.date);
+    Json::Value endPage(Json::objectValue);
+    value->GetEndPosition()->ToUIJson(endPage);
+    Json::Value madePage(Json::objectValue);
+    axes.date->PositionFromValue(value->GetEndPosition()->GetValue(), value->GetEndPosition()->GetPrecision())
+        ->ToUIJson(madePage);
+    EXPECT_TRUE(endPage.isMember("string"));
+    EXPECT_EQ(Compact(endPage), Compact(madePage));
+    // Without a property there is no end.
+    auto loose = OVIntegerRangeValue_Auto::Create(nullptr, -1, OVIntegerRangePosition_Auto::Create(nullptr, 3),
+                                                  OVIntegerRangeSpan_Auto::Create(2));
+    EXPECT_EQ(loose->GetEndPosition(), nullptr);
 
     auto chapters = axes.integer->CreateRangeValueFromValues(10, 0);
     chapters->SetSpan(axes.integer->SpanFromValue(5));
