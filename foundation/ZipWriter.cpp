@@ -786,33 +786,34 @@ ZipWriter* WriterOf(ZipHandle* handle, uint32_t& code)
     return code == kZipOk ? handle->writer : nullptr;
 }
 
+// One item call on the handle's writer, its result kept as the last one.
+template <typename Step>
+uint32_t OnWriter(ZipHandle* handle, Step step)
+{
+    uint32_t result;
+    if (ZipWriter* w = WriterOf(handle, result))
+        result = step(*w);
+    SetZipWriterLastResult(result);
+    return result;
+}
+
 }  // namespace
 
 uint32_t BeginZipArchiveItem(ZipHandle* handle, const std::u16string& name)
 {
-    uint32_t result;
-    if (ZipWriter* w = WriterOf(handle, result))
-        result = BeginStreamedItem(*w, name);
-    SetZipWriterLastResult(result);
-    return result;
+    return OnWriter(handle, [&](ZipWriter& w) { return BeginStreamedItem(w, name); });
 }
 
 uint32_t WriteZipArchiveItem(ZipHandle* handle, std::string_view bytes)
 {
-    uint32_t result;
-    if (ZipWriter* w = WriterOf(handle, result))
-        result = WriteStreamedItem(*w, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    SetZipWriterLastResult(result);
-    return result;
+    return OnWriter(handle, [&](ZipWriter& w) {
+        return WriteStreamedItem(w, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    });
 }
 
 uint32_t EndZipArchiveItem(ZipHandle* handle, const std::u16string& sourcePath)
 {
-    uint32_t result;
-    if (ZipWriter* w = WriterOf(handle, result))
-        result = EndStreamedItem(*w, sourcePath);
-    SetZipWriterLastResult(result);
-    return result;
+    return OnWriter(handle, [&](ZipWriter& w) { return EndStreamedItem(w, sourcePath); });
 }
 
 void AbandonZipArchiveItem(ZipHandle* handle)

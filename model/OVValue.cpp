@@ -35,11 +35,7 @@ std::shared_ptr<OVValue> OVValue::SharedFromJson(const Json::Value& object, OVTi
 std::shared_ptr<OVValue> OVValue::CreateShared(OVProperty* property, const FLLibrary::FLData& value)
 {
     std::shared_ptr<OVValue> made = std::make_shared<OVValue>(MadeHere());
-    made->recordUndo = false;
-    made->SetValue(value);
-    made->SetProperty(property);
-    made->DidLoad();
-    made->recordUndo = true;
+    Fill(*made, property, value);
     return made;
 }
 

@@ -8,12 +8,17 @@ OVValue_Auto::OVValue_Auto() : ChangeNotifier(this) {}
 std::unique_ptr<OVValue> OVValue_Auto::Create(OVProperty* property, const FLLibrary::FLData& value)
 {
     std::unique_ptr<OVValue> made(new OVValue());
-    made->recordUndo = false;
-    made->SetValue(value);
-    made->SetProperty(property);
-    made->DidLoad();
-    made->recordUndo = true;
+    Fill(*made, property, value);
     return made;
+}
+
+void OVValue_Auto::Fill(OVValue& made, OVProperty* property, const FLLibrary::FLData& value)
+{
+    made.recordUndo = false;
+    made.SetValue(value);
+    made.SetProperty(property);
+    made.DidLoad();
+    made.recordUndo = true;
 }
 
 void OVValue_Auto::SetValue(const FLLibrary::FLData& value)

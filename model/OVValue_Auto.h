@@ -32,6 +32,8 @@ public:
 
 protected:
     OVValue_Auto();
+    // Gives a new value its text and property without recording undo steps.
+    static void Fill(OVValue& made, OVProperty* property, const FLLibrary::FLData& value);
 
     FLLibrary::FLData value;
     OVProperty* property = nullptr;
