@@ -116,7 +116,7 @@ class SyncProject(unittest.TestCase):
             os.makedirs(keep, exist_ok=True)
             session.run_async(SETTLE)
             path = os.path.join(keep, name)
-            self.assertTrue(session.driver.get_screenshot_as_file(path), path)
+            self.assertTrue(session.screenshot(path), path)
             print(path)
 
     def menu(self, session, menu_title, identifier, submenu_entry=None):

@@ -31,7 +31,7 @@ ADD_PERSON = "ApplicationInterface.addEntity(window.timelineDocumentId, argument
 
 def shoot(session, path):
     session.run_async(SETTLE)
-    if not session.driver.get_screenshot_as_file(path):
+    if not session.screenshot(path):
         sys.exit("no screenshot was taken: " + path)
     print(path)
 

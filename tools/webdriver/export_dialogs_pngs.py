@@ -27,7 +27,7 @@ SETTLE = (
 
 def shoot(session, path):
     session.run_async(SETTLE)
-    if not session.driver.get_screenshot_as_file(path):
+    if not session.screenshot(path):
         sys.exit("no screenshot was taken: " + path)
     print(path)
 

@@ -41,7 +41,7 @@ def drawn(session):
 
 def shoot(session, path):
     drawn(session)
-    if not session.driver.get_screenshot_as_file(path):
+    if not session.screenshot(path):
         sys.exit("no screenshot was taken: " + path)
     print(path, json.dumps(session.run(VIEW_STATE)))
 

@@ -22,7 +22,7 @@ def main():
             "const done = arguments[arguments.length - 1];"
             "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
         )
-        if not session.driver.get_screenshot_as_file(out):
+        if not session.screenshot(out):
             sys.exit("no screenshot was taken")
         session.quit_session()
         session.wait_for_exit()

@@ -56,7 +56,7 @@ def main():
             session.driver.find_element(By.CSS_SELECTOR, f'#inspector .ovInspectorTab[data-tab="{tab}"]').click()
             settle(session)
             out = os.path.join(folder, f"inspector-{tab}.png")
-            if not session.driver.get_screenshot_as_file(out):
+            if not session.screenshot(out):
                 sys.exit("no screenshot was taken")
             print(out)
         session.quit_session()

@@ -109,6 +109,27 @@ setTimeout(check, 50);
 """
 
 
+# A transparent pixel above everything, repainted every frame until REPAINT_STOP.
+REPAINT_START = """
+let pixel = document.getElementById("e2eRepaint");
+if (!pixel) {
+  pixel = document.createElement("div");
+  pixel.id = "e2eRepaint";
+  pixel.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;background:transparent;pointer-events:none;z-index:2147483647";
+  document.documentElement.appendChild(pixel);
+}
+let repainting = true;
+window.e2eRepaintStop = () => { repainting = false; pixel.remove(); };
+const repaint = () => {
+  if (!repainting) return;
+  pixel.style.opacity = pixel.style.opacity === "0.5" ? "0.6" : "0.5";
+  requestAnimationFrame(repaint);
+};
+requestAnimationFrame(repaint);
+"""
+REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
+
+
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
@@ -196,6 +217,19 @@ class ProgramSession:
     def __exit__(self, *exc):
         self.close()
         return False
+
+    # Pictures of the window.
+
+    def screenshot(self, path):
+        """The window's picture in `path`, as WebDriver's screenshot gives it; True once taken.
+        Without GPU compositing the engine takes a picture only at its next repaint, and a page
+        with nothing changing never repaints: a transparent pixel is repainted each frame while
+        the picture is taken, then removed."""
+        self.run(REPAINT_START)
+        try:
+            return self.driver.get_screenshot_as_file(path)
+        finally:
+            self.run(REPAINT_STOP)
 
     # Script in the page.
 

@@ -47,7 +47,7 @@ def b64(value):
 
 def shoot(session, path):
     session.run_async(SETTLE)
-    if not session.driver.get_screenshot_as_file(path):
+    if not session.screenshot(path):
         sys.exit("no screenshot was taken: " + path)
     print(path)
 

@@ -94,7 +94,7 @@ def frames(session):
 
 def shoot(session, path):
     frames(session)
-    if not session.driver.get_screenshot_as_file(path):
+    if not session.screenshot(path):
         sys.exit("no screenshot was taken: " + path)
     print(path)
 

@@ -86,7 +86,7 @@ def make_set(program, tool, name, slides, wanted, web):
             session.run(SHOW_CAPTION, slide["caption"])
             session.run_async(TWO_FRAMES)
             shot = os.path.join(temp, "shot.png")
-            if not session.driver.get_screenshot_as_file(shot):
+            if not session.screenshot(shot):
                 raise RuntimeError("no screenshot was taken")
             out = os.path.join(folder, f"Teardown.{number:03d}.png")
             if os.spawnv(os.P_WAIT, tool, [tool, "palette", shot, out]) != 0:

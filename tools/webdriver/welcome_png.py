@@ -23,7 +23,7 @@ def shoot(session, out):
         "const done = arguments[arguments.length - 1];"
         "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
     )
-    if not session.driver.get_screenshot_as_file(out):
+    if not session.screenshot(out):
         sys.exit("no screenshot was taken")
 
 
