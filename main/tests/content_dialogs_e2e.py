@@ -85,17 +85,19 @@ class ContentDialogs(unittest.TestCase):
             "Add Event open with the catcher focused",
         )
         ActionChains(session.driver).send_keys("Battle").perform()
+        # The engine may hand the page the last keys after WebDriver's call returns.
+        session.wait_for("window.e2eKeys.length >= 6", "the six keys reaching the page")
         keys = session.run("return window.e2eKeys;")
+        focus_calls = session.run("return window.e2eFocus;")
         # Keys go to the catcher until its half second ends, then to the title field; on a loaded
         # machine the last ones may come after it. None is lost either way (the title below).
         caught = keys.count("modalInputCatcher")
         if caught == 0:
             # WebDriver's first key can come after the half second on a loaded machine; then the
             # title field must already have taken the focus before any key came.
-            handovers = [before for target, before in session.run("return window.e2eFocus;")
-                         if target == "form-control titleField"]
-            self.assertEqual(handovers[:1], [0], "the first key reaches the catcher while it holds the focus")
-        self.assertEqual(keys, ["modalInputCatcher"] * caught + ["form-control titleField"] * (6 - caught))
+            handovers = [before for target, before in focus_calls if target == "form-control titleField"]
+            self.assertEqual(handovers[:1], [0], f"the first key reaches the catcher while it holds the focus: keys {keys}, focus {focus_calls}")
+        self.assertEqual(keys, ["modalInputCatcher"] * caught + ["form-control titleField"] * (6 - caught), focus_calls)
         session.wait_for("document.querySelector('#addEventModal .titleField').value === 'Battle'", "the title taking the typed text")
         button = self.css(session, "#addEventModal .addEventButton")
         session.wait_for("!document.querySelector('#addEventModal .addEventButton').disabled", "Add Event enabled")
