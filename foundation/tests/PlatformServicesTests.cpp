@@ -785,6 +785,19 @@ std::vector<std::string> ZipNames(const std::string& archive)
     return Sorted(names);
 }
 
+// The archive's bytes with every local header's access time set to zero. An item keeps its file's
+// access time, which the archiver's own first read of a newly written file moves (relatime), so two
+// archives of the same files made a second apart may differ there and nowhere else.
+std::string WithoutAccessTimes(std::string archive)
+{
+    // The extended-timestamp field of a local header: id 0x5455, 13 bytes, all three times.
+    static const std::string field("\x55\x54\x0d\x00\x07", 5);
+    for (size_t at = archive.find(field); at != std::string::npos; at = archive.find(field, at + 1))
+        if (at + 13 <= archive.size())
+            archive.replace(at + 9, 4, 4, '\0');
+    return archive;
+}
+
 TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder)
 {
     WriteText(Path("work/doc/timeline.json"), "{\"events\": []}");
@@ -909,7 +922,7 @@ TEST_F(PlatformServicesTest, ZipFilesWritingLastIsTheFileWrittenThenZipped)
         std::vector<std::string> all = files;
         all.push_back(last);
         ASSERT_TRUE(services.ZipFiles(all, Path("two.zip")));
-        EXPECT_TRUE(ReadText(Path("one.zip")) == ReadText(Path("two.zip")));
+        EXPECT_TRUE(WithoutAccessTimes(ReadText(Path("one.zip"))) == WithoutAccessTimes(ReadText(Path("two.zip"))));
     }
     std::string output;
     EXPECT_EQ(Shell("unzip -tq " + Quote(Path("one.zip")), &output), 0) << output;
