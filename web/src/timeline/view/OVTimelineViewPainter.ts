@@ -598,18 +598,40 @@ export class OVTimelineViewPainter {
     });
   }
 
+  // Arrows by name with what each element was last set to: a paint remakes the layer only when
+  // the arrows or their order changed, and writes only the arrows that did.
+  private arrows = new Map<string, { element: SVGPathElement; d: string; colour: string | null; width: string }>();
+  private arrowOrder: string[] = [];
+
   private joinDependencies(state: OVPaintState): void {
     const f = state.physicalScaleFactor;
-    this.dependencyGroup.replaceChildren();
+    const width = String(1.5 / f);
+    const order: string[] = [];
+    const elements: SVGPathElement[] = [];
+    const kept = new Map<string, { element: SVGPathElement; d: string; colour: string | null; width: string }>();
     for (const path of state.data.dependencies) {
-      const element = svg(this.doc, "path", "dependencyPath");
-      const x = path.start.x - state.data.bandLeft;
-      element.setAttribute("d", `M${x},${path.start.y}` + path.path);
-      const colour = cssColor(path.color);
-      if (colour) element.style.stroke = colour;
-      element.setAttribute("stroke-width", String(1.5 / f));
-      this.dependencyGroup.appendChild(element);
+      const d = `M${path.start.x - state.data.bandLeft},${path.start.y}` + path.path;
+      const colour = cssColor(path.color) ?? null;
+      // A name met twice gets its own element.
+      const known = kept.has(path.name) ? undefined : this.arrows.get(path.name);
+      const entry = known ?? { element: svg(this.doc, "path", "dependencyPath"), d: "", colour: null, width: "" };
+      if (entry.d !== d) entry.element.setAttribute("d", d);
+      if (entry.colour !== colour) {
+        if (colour) entry.element.style.stroke = colour;
+        else entry.element.style.removeProperty("stroke");
+      }
+      if (entry.width !== width) entry.element.setAttribute("stroke-width", width);
+      entry.d = d;
+      entry.colour = colour;
+      entry.width = width;
+      if (!kept.has(path.name)) kept.set(path.name, entry);
+      order.push(path.name);
+      elements.push(entry.element);
     }
+    const sameOrder = order.length === this.arrowOrder.length && order.every((name, i) => name === this.arrowOrder[i]) && kept.size === order.length;
+    if (!sameOrder) this.dependencyGroup.replaceChildren(...elements);
+    this.arrows = kept;
+    this.arrowOrder = order;
   }
 
   // The header's labels are made relative to the collection band when the data changes; between
