@@ -524,8 +524,7 @@ export class OVTimelineView implements OVTouchTarget {
         const left = Math.min(path.start.x, path.end.x);
         const right = Math.max(path.start.x, path.end.x);
         if (right < bandLeft || left > bandRight) continue;
-        const laneId = path.name.split(" ")[0];
-        if (collapsedLanes.has(laneId)) continue;
+        if (collapsedLanes.has(path.predecessor.laneId)) continue;
         dependencies.push({ name: path.name, start: path.start, end: path.end, path: path.path, color: (path.predecessor?.color as string | null) ?? null });
       }
     }

@@ -46,15 +46,16 @@ export function bandCovers(band: OVRect, viewport: OVRect): boolean {
 }
 
 // Whether a node's whole extent in page pixels (its box widened to its child area and heightened
-// by it) overlaps the band, edges included. Every node of a lane in the band is asked on each
-// collection, so nothing is made for the question.
-function extentOverlaps(node: OVDisplayNode, laneTop: number, band: OVRect): boolean {
+// by it) overlaps the band's edges in lane coordinates, edges included. Every node of a lane in the
+// band is asked on each collection, so nothing is made for the question.
+function extentOverlaps(node: OVDisplayNode, left: number, top: number, right: number, bottom: number): boolean {
   const box = node.totalRect;
-  const left = box.origin.x;
-  const top = box.origin.y + laneTop;
-  const right = left + Math.max(box.size.width, node.childRect.size.width);
-  const bottom = top + (box.size.height + node.childRect.size.height);
-  return left <= band.right() && band.left() <= right && top <= band.bottom() && band.top() <= bottom;
+  const x = box.origin.x;
+  if (x > right) return false;
+  const y = box.origin.y;
+  if (y > bottom) return false;
+  const child = node.childRect.size;
+  return left <= x + Math.max(box.size.width, child.width) && top <= y + (box.size.height + child.height);
 }
 
 function hexagon(n: number, r: number): string {
@@ -120,8 +121,9 @@ export function collectVisibleData(lanes: OVDisplayLane[], band: OVRect, isExpor
     const points: OVDisplayNode[] = [];
     const pointNodes: OVDisplayNode[] = [];
     const selected: boolean[] = [];
+    const [left, top, right, bottom] = [band.left(), band.top() - lane.top, band.right(), band.bottom() - lane.top];
     for (const node of lane.nodes) {
-      if (!node.visible || !extentOverlaps(node, lane.top, band)) continue;
+      if (!node.visible || !extentOverlaps(node, left, top, right, bottom)) continue;
       const drawn = isExport ? node : optimisedLongMarker(node, band);
       // A collapsed lane shows markers only, so any of its markers may join a run. A selected or
       // open node keeps its own element, so it can be seen and handled.
