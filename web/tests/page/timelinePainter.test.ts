@@ -171,6 +171,31 @@ describe("painter", () => {
   });
 });
 
+describe("the now line", () => {
+  test("is an element of its own over the canvas that follows the time axis, outside the header's moving labels", () => {
+    const app = open(parentUpdate());
+    const view = app.timelineView as any;
+    const line = doc.querySelector("#timelineContentUnderHeader > div.timeHdrNowLine") as HTMLElement;
+    assert.ok(line, "the line is the canvas's own element");
+    assert.equal(doc.querySelector(".timeHdrNowG .timeHdrNowLine, #event_layer .timeHdrNowLine"), null, "nothing of it moves with the labels or the events");
+    const shift = () => Number(/translateX\((-?[\d.e+-]+)px\)/.exec(line.style.transform)![1]);
+    const expected = () => view.visibleData.nowX - view.origin.x - 0.5;
+    assert.equal(line.style.display, "");
+    assert.equal(line.style.top, "7px");
+    assert.equal(shift(), expected());
+    const before = shift();
+    for (const dx of [100, 250, -40]) {
+      view.scrollTopLeftToPoint(view.origin.x + dx, view.origin.y);
+      assert.equal(shift(), expected(), `moved ${dx}`);
+    }
+    assert.equal(shift(), before - 310);
+    // Hidden when the setting turns it off.
+    app.loadNewData(base64({ displayTemplate: { ...kSettings, showTodayLine: false } }));
+    mock.timers.tick(0);
+    assert.equal(line.style.display, "none");
+  });
+});
+
 describe("arrows after an update", () => {
   test("an event that moves redraws the arrows into and out of it as a fresh page draws them, and keeps the others' elements", () => {
     const chain = (start2: number) => ({

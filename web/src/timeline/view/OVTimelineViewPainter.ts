@@ -10,6 +10,8 @@ import { cssColor } from "./OVSwatchColors";
 import { box, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData } from "./OVViewData";
 
 const kSvgNs = "http://www.w3.org/2000/svg";
+// Where the "now" line starts, from the header's top: below the marker's label.
+const kNowLineTop = 60;
 
 // Render levels, lowest to highest.
 export enum OVRenderLevel {
@@ -99,6 +101,10 @@ export class OVTimelineViewPainter {
   readonly contextSurface: SVGSVGElement | null;
   readonly overlay: SVGSVGElement;
   readonly laneNavigation: SVGGElement | null;
+  // The "now" line down the canvas: an element of its own over the events, placed at each step,
+  // since a line in the header's moving labels made every step repaint the group's whole reach.
+  readonly nowLine: HTMLDivElement;
+  private nowLineKey = "";
 
   private laneWrappers = new Map<string, HTMLDivElement>();
   private laneHeaders = new Map<string, HTMLDivElement>();
@@ -147,6 +153,9 @@ export class OVTimelineViewPainter {
     this.contextSurface = root.querySelector("svg.contextBarSurface");
     this.overlay = find<SVGSVGElement>("#ui_drawing_svg", () => under.appendChild(svg(doc, "svg")));
     this.laneNavigation = root.querySelector("#laneNavSvg");
+    this.nowLine = div(doc, "timeHdrNowLine");
+    this.nowLine.style.display = "none";
+    under.appendChild(this.nowLine);
   }
 
   px(value: number, factor: number): string {
@@ -170,6 +179,7 @@ export class OVTimelineViewPainter {
     this.placeLaneBackgrounds(state);
     this.placeLaneHeaders(state);
     this.paintHeader(state, dataChanged);
+    this.placeNowLine(state);
     this.paintContextBar(state);
     this.paintScrollBar(state);
   }
@@ -705,16 +715,30 @@ export class OVTimelineViewPainter {
         text.setAttribute("y", "51");
         text.setAttribute("text-anchor", "middle");
         text.textContent = "NOW";
-        const nowLine = svg(doc, "line", "timeHdrNowLine");
-        nowLine.setAttribute("x1", "0");
-        nowLine.setAttribute("x2", "0");
-        nowLine.setAttribute("y1", "60");
-        nowLine.setAttribute("y2", "4000");
-        now.append(rect, text, nowLine);
+        now.append(rect, text);
         labels.appendChild(now);
       }
     }
     labels.setAttribute("transform", `translate(${(bandLeft - state.origin.x) * f}, 0)`);
+  }
+
+  // The line starts 60 below the header's top, as the marker's label ends, and is one pixel wide
+  // centred on the time.
+  private placeNowLine(state: OVPaintState): void {
+    const nowX = state.data.nowX;
+    const f = state.physicalScaleFactor;
+    const key = nowX === null ? "" : [nowX - state.origin.x, f].join(",");
+    if (key === this.nowLineKey) return;
+    this.nowLineKey = key;
+    const line = this.nowLine;
+    if (nowX === null) {
+      line.style.display = "none";
+      return;
+    }
+    line.style.display = "";
+    line.style.top = (kNowLineTop - C.timeHeaderHeight) * f + "px";
+    line.style.width = f + "px";
+    line.style.transform = `translateX(${(nowX - state.origin.x - 0.5) * f}px)`;
   }
 
   // The context bar: dots and labels are made again only when the view makes them again; between
