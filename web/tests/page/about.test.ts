@@ -38,11 +38,21 @@ describe("the About page", () => {
     const dependencies = readFileSync(join(source, "cmake", "Dependencies.cmake"), "utf8");
     const modules = [...dependencies.matchAll(/IMPORTED_TARGET\s+([^\s)]+)/g)].map((m) => m[1]);
     assert.ok(modules.length >= 10);
-    for (const module of modules) {
+    const pcFiles = modules.map((module) => {
       const pcFolder = execFileSync("pkg-config", ["--variable=pcfiledir", module], { encoding: "utf8" }).trim();
-      const owner = execFileSync("dpkg", ["-S", join(pcFolder, module + ".pc")], { encoding: "utf8" }).split(":")[0];
-      assert.ok(credited("debianCredits").includes(owner), `${module} (${owner})`);
+      return join(pcFolder, module + ".pc");
+    });
+    // One dpkg run for all files: each run reads the whole package database. A line is
+    // "package[:arch]: path".
+    const owners = new Map<string, string>();
+    for (const line of execFileSync("dpkg", ["-S", ...pcFiles], { encoding: "utf8" }).split("\n")) {
+      const colon = line.indexOf(": ");
+      if (colon > 0) owners.set(line.slice(colon + 2), line.slice(0, colon).split(":")[0]);
     }
+    modules.forEach((module, i) => {
+      const owner = owners.get(pcFiles[i]);
+      assert.ok(owner !== undefined && credited("debianCredits").includes(owner), `${module} (${owner})`);
+    });
     for (const line of page.document.querySelectorAll("#contents li")) assert.match(line.textContent!, /: \S/);
   });
 });
