@@ -26,13 +26,6 @@
 set(ORVEL_FILTER "" CACHE STRING "Build only the sources and tests whose file names match")
 option(ORVEL_GROUPED_TESTS "Build each folder's test files in groups, one program per group" OFF)
 option(ORVEL_GROUPED_SOURCES "Compile each library's sources in groups, one source per group" OFF)
-# The tests' precompiled header (orvel_test_headers()), with GCC unless precompiled headers are
-# turned off (CMAKE_DISABLE_PRECOMPILE_HEADERS).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-  set(ORVEL_TEST_PCH ON)
-else()
-  set(ORVEL_TEST_PCH OFF)
-endif()
 
 function(orvel_filter var)
   if(ORVEL_FILTER)
@@ -57,15 +50,9 @@ function(orvel_source_paths target)
     target_include_directories(orvel_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
   endif()
   target_link_libraries(${target} PRIVATE orvel_test_paths)
-  # A target built on the tests' precompiled header has the paths' header from it; included
-  # before it, the header would keep the compiler from reusing it.
-  get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-  if(NOT reused STREQUAL "orvel_test_main")
-    target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/TestPaths.h")
-  endif()
-  # The folder is given as the whole macro, which the shared precompiled header never names.
+  target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/TestPaths.h")
   if(ARG_FIXTURES)
-    target_compile_definitions(${target} PRIVATE "ORVEL_FIXTURES=OrvelTestPath(\"${ARG_FIXTURES}/tests/fixtures\")")
+    target_compile_definitions(${target} PRIVATE ORVEL_FIXTURES_FOLDER="${ARG_FIXTURES}")
   endif()
 endfunction()
 
@@ -75,27 +62,6 @@ function(orvel_test_main)
   if(NOT TARGET orvel_test_main)
     add_library(orvel_test_main STATIC ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
     target_link_libraries(orvel_test_main PUBLIC GTest::gtest orvel_foundation)
-    if(ORVEL_TEST_PCH)
-      # Named from the include path, not by its full path, so the generated header is the same
-      # text in every clone and the compiler cache serves the precompiled header to all of them.
-      target_precompile_headers(orvel_test_main PRIVATE "<cmake/TestHeaders.h>")
-    endif()
-  endif()
-endfunction()
-
-# orvel_test_headers(<target>...)
-# Test targets compile on the one precompiled header of cmake/TestHeaders.h, made for
-# orvel_test_main: the test framework and the standard headers are parsed once per build instead
-# of once per test source. GCC reuses it only where no macro it reads differs and the options
-# that shape code match, which every test target shares; it says so (-Winvalid-pch, an error
-# here) where not. A target given the header this way must be given it before
-# orvel_source_paths().
-function(orvel_test_headers)
-  if(ORVEL_TEST_PCH)
-    orvel_test_main()
-    foreach(target ${ARGN})
-      target_precompile_headers(${target} REUSE_FROM orvel_test_main)
-    endforeach()
   endif()
 endfunction()
 
@@ -212,7 +178,6 @@ function(orvel_library folder)
     if(helpers)
       add_library(orvel_${folder}_testsupport STATIC ${helpers})
       target_link_libraries(orvel_${folder}_testsupport PUBLIC orvel_${folder} GTest::gtest ${ARG_TEST_LINKS})
-      orvel_test_headers(orvel_${folder}_testsupport)
       set(support orvel_${folder}_testsupport)
     endif()
     orvel_test_main()
@@ -271,7 +236,6 @@ function(orvel_library folder)
         add_executable(${program} ${sources})
       endif()
       target_link_libraries(${program} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
-      orvel_test_headers(${program})
       orvel_source_paths(${program} FIXTURES ${relative})
       if(ARG_PAGE_TESTS)
         orvel_embed_page(${program})

@@ -1,10 +1,8 @@
 // Where the tests and benchmarks find the checkout's files. Put in front of their sources by the
-// build (-include, or the tests' precompiled header), so the compiled sources name no checkout: a
-// compiler cache then serves every clone, while the programs still run from any folder without
-// help from CTest.
+// build (-include), so the compiled sources name no checkout: a compiler cache then serves every
+// clone, while the programs still run from any folder without help from CTest.
 //   ORVEL_SOURCE_DIR  the checkout's root
-//   ORVEL_FIXTURES    the program's folder's tests/fixtures (test programs only; the build
-//                     defines it, as OrvelTestPath("<folder>/tests/fixtures"))
+//   ORVEL_FIXTURES    the program's folder's tests/fixtures (test programs only)
 // Both are C strings made at run time, not literals: write std::string(ORVEL_FIXTURES) + "/name".
 #pragma once
 
@@ -13,3 +11,6 @@
 const char* OrvelTestPath(const char* relative);
 
 #define ORVEL_SOURCE_DIR OrvelTestPath("")
+#ifdef ORVEL_FIXTURES_FOLDER
+#define ORVEL_FIXTURES OrvelTestPath(ORVEL_FIXTURES_FOLDER "/tests/fixtures")
+#endif
