@@ -5,11 +5,13 @@
 # test programs serve the page, so each carries its bundle (orvel_embed_page).
 #
 # ORVEL_GROUPED_TESTS (the test command turns it on) builds a folder's test files in groups
-# instead, each group one source and one program: most of a sanitized test source's compile is
-# spent on the headers every test file includes, and each program is a link. The groups are
-# made by cmake/test_groups.py so that no two files of a group declare the same name. Every file
-# keeps its CTest name, which runs the group's program with "--tests-of=<File>.cpp" (only the
-# tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
+# instead, each group one source, and links the groups into as few programs as it can: most of a
+# sanitized test source's compile is spent on the headers every test file includes, and each
+# program is a link of the libraries below it. The groups are made by cmake/test_groups.py so that
+# no two files of a group declare the same name, and two groups share a program only where no
+# name outside their anonymous namespaces is written by two different files and no test suite is
+# in both. Every file keeps its CTest name, which runs its program with "--tests-of=<File>.cpp"
+# (only the tests written in that file; cmake/TestMain.cpp). ALONE names the files that stay programs of
 # their own in either mode: the folder's CMakeLists.txt adds to their targets, or the tests check
 # their program's name. SOURCES_APART keeps the library's sources one object each in either mode
 # (the fuzz build aside): a program then links only the objects it reaches, where one of them
@@ -93,15 +95,23 @@ function(orvel_test_costs)
   endforeach()
 endfunction()
 
-# orvel_group_files(<var> <max files> <files...>)
+# orvel_group_files(<var> <max files> <files...> [PROGRAMS])
 # The groups cmake/test_groups.py makes of the files, one list element a group, its files separated
-# by "|". The groups depend on what the files declare, so configure runs again when one changes.
+# by "|". PROGRAMS joins the groups into test programs, one list element a program, its groups
+# separated by "||". The groups depend on what the files declare, so configure runs again when one
+# changes.
 function(orvel_group_files var max)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/cmake/test_groups.py)
-  execute_process(COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/test_groups.py ${max} ${ARGN}
+  cmake_parse_arguments(ARG "PROGRAMS" "" "" ${ARGN})
+  set(files ${ARG_UNPARSED_ARGUMENTS})
+  set(mode "")
+  if(ARG_PROGRAMS)
+    set(mode --programs)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/test_groups.py)
+  execute_process(COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/test_groups.py ${mode} ${max} ${files}
     OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "cmake/test_groups.py could not group ${ARGN}")
+    message(FATAL_ERROR "cmake/test_groups.py could not group ${files}")
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${lines}")
   set(${var} ${lines} PARENT_SCOPE)
@@ -172,42 +182,58 @@ function(orvel_library folder)
     endif()
     orvel_test_main()
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    set(groups "")
+    # One line a program: its objects separated by "||", each object's files by "|".
+    set(programs "")
     if(ORVEL_GROUPED_TESTS)
       set(grouped ${tests})
       foreach(name ${ARG_ALONE})
         if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
           list(REMOVE_ITEM grouped ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
-          list(APPEND groups ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
+          list(APPEND programs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.cpp)
         endif()
       endforeach()
       if(grouped)
-        orvel_group_files(lines 10 ${grouped})
-        list(APPEND groups ${lines})
+        orvel_group_files(lines 10 ${grouped} PROGRAMS)
+        list(APPEND programs ${lines})
       endif()
     else()
-      set(groups ${tests})
+      set(programs ${tests})
     endif()
     set(index 0)
-    foreach(group ${groups})
-      string(REPLACE "|" ";" files "${group}")
+    foreach(line ${programs})
+      string(REPLACE "||" ";" units "${line}")
+      string(REPLACE "|" ";" files "${line}")
+      list(REMOVE_ITEM files "")
       list(LENGTH files count)
       if(count EQUAL 1)
         get_filename_component(name ${files} NAME_WE)
         set(program ${folder}_${name})
         add_executable(${program} ${files})
       else()
-        # The group's source names its files from the checkout's root (on the include path), so
-        # it is the same text in every clone and the compiler cache serves it to all of them.
         math(EXPR index "${index} + 1")
         set(program ${folder}_tests${index})
-        orvel_group_source(${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp ${files})
-        add_executable(${program} ${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp)
-        # GCC warns of a fixture whose base lies in an anonymous namespace of an included file;
-        # here each such file is a source of its own, only put into one.
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-          target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
-        endif()
+        set(sources "")
+        set(part 0)
+        foreach(unit ${units})
+          string(REPLACE "|" ";" unit_files "${unit}")
+          list(LENGTH unit_files unit_count)
+          if(unit_count EQUAL 1)
+            list(APPEND sources ${unit_files})
+            continue()
+          endif()
+          # The group's source names its files from the checkout's root (on the include path), so
+          # it is the same text in every clone and the compiler cache serves it to all of them.
+          math(EXPR part "${part} + 1")
+          set(source ${CMAKE_CURRENT_BINARY_DIR}/${program}_${part}.cpp)
+          orvel_group_source(${source} ${unit_files})
+          # GCC warns of a fixture whose base lies in an anonymous namespace of an included file;
+          # here each such file is a source of its own, only put into one.
+          if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+          endif()
+          list(APPEND sources ${source})
+        endforeach()
+        add_executable(${program} ${sources})
       endif()
       target_link_libraries(${program} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
       orvel_source_paths(${program} FIXTURES ${relative})

@@ -156,10 +156,124 @@ def groups(files, max_files):
     return [group[0] for group in result]
 
 
+def included_files(path):
+    """A file and the headers it includes with quotes, found as used_names() finds them."""
+    found = []
+    pending = [Path(path).resolve()]
+    while pending:
+        current = pending.pop()
+        if current in found:
+            continue
+        found.append(current)
+        text = current.read_text(encoding="utf-8", errors="replace")
+        for include in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
+            for folder in current.parents:
+                candidate = folder / include
+                if candidate.is_file():
+                    pending.append(candidate.resolve())
+                    break
+    return found
+
+
+def code_only(text):
+    """The text with comments, string and character literals blanked, lines kept."""
+    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s"]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
+                         r"(?<![\w'])'(?:\\.|[^'\\\n])*'", re.S)
+    return pattern.sub(lambda match: re.sub(r"[^\n]", " ", match.group(0)), text)
+
+
+def outside_anonymous(text):
+    """The lines of a file that lie at namespace scope outside every anonymous namespace, the
+    others blank: what another object of the same program could meet at link time."""
+    kept = []
+    stack = []  # "anonymous", "named" or "other", one per open brace
+    for line, code in zip(text.splitlines(), code_only(text).splitlines()):
+        kept.append(line if all(kind == "named" for kind in stack) else "")
+        stripped = code.strip()
+        for char in code:
+            if char == "{":
+                if re.match(r"(inline\s+)?namespace\s*\{", stripped):
+                    stack.append("anonymous")
+                elif re.match(r"(inline\s+)?namespace\s+[\w:]+\s*\{", stripped):
+                    stack.append("named")
+                else:
+                    stack.append("other")
+            elif char == "}" and stack:
+                stack.pop()
+    return "\n".join(kept)
+
+
+def linked_names(path):
+    """What a file's object may share with another object of one program: the names declared
+    outside anonymous namespaces, in the file or the headers it includes, each with the file
+    that declares it, and the test suites its tests join. A header's names are the same
+    declaration in every object that includes it; one name declared by two files may be two
+    different things (and the linker keeps one copy of an inline function or class member)."""
+    names = {}
+    for current in included_files(path):
+        text = outside_anonymous(current.read_text(encoding="utf-8", errors="replace"))
+        lines = []
+        for line in text.splitlines():
+            # Macros and using-declarations stay in their own object; a template's name is read
+            # from the rest of its line.
+            if line.startswith(("#", "using")):
+                line = ""
+            # A declaration that defines nothing (a class named ahead, a function's prototype)
+            # is the same in every object, whichever file writes it.
+            if line.rstrip().endswith(";") and not re.search(r"[{=]", line):
+                line = ""
+            line = re.sub(r"^template\s*<[^{;]*?>\s*(?=\w)", "", line)
+            lines.append(line)
+        declared, _, _ = declared_names("\n".join(lines))
+        for name in declared:
+            names.setdefault(name, set()).add(str(current))
+    source = Path(path).read_text(encoding="utf-8", errors="replace")
+    suites = set(re.findall(r"^\s*(?:TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+)", source, re.M))
+    suites |= {"instantiate " + prefix for prefix in
+               re.findall(r"^\s*INSTANTIATE_(?:TYPED_)?TEST_SUITE_P\(\s*(\w*)\s*,", source, re.M)}
+    return names, suites
+
+
+def programs(groups_of_files):
+    """Joins groups (one object each) into test programs: a group joins the first program with
+    which it shares no linked name declared by another file and no test suite (a suite's tests
+    must share one fixture class, and each file's fixtures lie in its own anonymous namespace)."""
+    result = []  # [groups, names, suites]
+    for group in groups_of_files:
+        names = {}
+        suites = set()
+        for path in group:
+            file_names, file_suites = linked_names(path)
+            for name, files in file_names.items():
+                names.setdefault(name, set()).update(files)
+            suites |= file_suites
+        for program in result:
+            clash = any(len(files | program[1].get(name, files)) > 1 for name, files in names.items())
+            if not clash and not suites & program[2]:
+                program[0].append(group)
+                for name, files in names.items():
+                    program[1].setdefault(name, set()).update(files)
+                program[2] |= suites
+                break
+        else:
+            result.append([[group], {name: set(files) for name, files in names.items()}, set(suites)])
+    return [program[0] for program in result]
+
+
 def main():
-    max_files = int(sys.argv[1])
-    for group in groups(sorted(sys.argv[2:]), max_files):
-        print("|".join(group))
+    """test_groups.py [--programs] MAX_FILES FILE...: with --programs, each line is one program,
+    its groups separated by "||"."""
+    arguments = sys.argv[1:]
+    joined = arguments[0] == "--programs"
+    if joined:
+        arguments = arguments[1:]
+    found = groups(sorted(arguments[1:]), int(arguments[0]))
+    if not joined:
+        for group in found:
+            print("|".join(group))
+        return
+    for program in programs(found):
+        print("||".join("|".join(group) for group in program))
 
 
 if __name__ == "__main__":

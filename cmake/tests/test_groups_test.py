@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""cmake/test_groups.py puts two test files into one group only when they compile as one source.
+"""cmake/test_groups.py puts two test files into one group only when they compile as one source,
+and two groups into one program only when the program still does what each file says.
 
     test_groups_test.py CXX
 
-Each case is a pair of small files. The compiler is the judge: the pair concatenated, in either
-order, is compiled with -fsyntax-only -Werror; a pair it refuses must land in two groups. The
-pairs it accepts that the case marks as plain must share a group, so the check cannot pass by
-separating everything.
+Each case is a pair of small files. For groups the compiler is the judge: the pair concatenated,
+in either order, is compiled with -fsyntax-only -Werror; a pair it refuses must land in two
+groups. For programs the judge is the program itself: the two files compiled apart, linked into
+one program with checks of what each file's code returns, and run. The pairs the judges accept
+that a case marks as plain must be put together, so neither check can pass by separating
+everything.
 """
 
 import subprocess
@@ -109,6 +112,115 @@ CASES = [
 ]
 
 
+# Two headers that define one class name differently.
+LEFT_HEADER = """#pragma once
+struct Counter {
+    int Step() const { return 1; }
+};
+"""
+RIGHT_HEADER = """#pragma once
+struct Counter {
+    int Step() const { return 2; }
+};
+"""
+
+# (what the case is about, first file, second file, whether the pair must share a program)
+# Each file is its own object; the first defines FirstOk() and the second SecondOk(), true where
+# the file's code behaves as written. The judge links the two into one program and runs it: a
+# pair it refuses (no link, or either check false, or a test failing) must land in two programs.
+PROGRAM_CASES = [
+    ("an inline helper of one name outside anonymous namespaces",
+     "inline int Helper() { return 1; }\nbool FirstOk() { return Helper() == 1; }\n",
+     "inline int Helper() { return 2; }\nbool SecondOk() { return Helper() == 2; }\n", False),
+    ("a fixture class of one name outside anonymous namespaces",
+     "struct Fixture {\n    int Value() const { return 1; }\n};\nbool FirstOk() { return Fixture().Value() == 1; }\n",
+     "struct Fixture {\n    int Value() const { return 2; }\n};\nbool SecondOk() { return Fixture().Value() == 2; }\n",
+     False),
+    ("a template helper of one name on one line",
+     "template <typename T> T Scale(T v) { return v * 2; }\nbool FirstOk() { return Scale(3) == 6; }\n",
+     "template <typename T> T Scale(T v) { return v * 3; }\nbool SecondOk() { return Scale(3) == 9; }\n", False),
+    ("one class name defined by two headers", '#include "left.h"\nbool FirstOk() { return Counter().Step() == 1; }\n',
+     '#include "right.h"\nbool SecondOk() { return Counter().Step() == 2; }\n', False),
+    ("helpers of one name in anonymous namespaces",
+     "namespace {\ninline int Helper() { return 1; }\nstruct Fixture {\n    int Value() const { return 1; }\n};\n}  // namespace\n"
+     "bool FirstOk() { return Helper() + Fixture().Value() == 2; }\n",
+     "namespace {\ninline int Helper() { return 2; }\nstruct Fixture {\n    int Value() const { return 2; }\n};\n}  // namespace\n"
+     "bool SecondOk() { return Helper() + Fixture().Value() == 4; }\n", True),
+    ("a class one header defines, used by both", '#include "left.h"\nbool FirstOk() { return Counter().Step() == 1; }\n',
+     '#include "left.h"\nbool SecondOk() { return Counter().Step() == 1; }\n', True),
+    ("a class named ahead and a prototype in both",
+     "struct Later;\nint Count(const Later*);\nbool FirstOk() { return true; }\n",
+     "struct Later;\nint Count(const Later*);\nbool SecondOk() { return true; }\n", True),
+    ("one test suite with a fixture in each file's anonymous namespace",
+     "#include <gtest/gtest.h>\nnamespace {\nstruct Shared : testing::Test {\n    int value = 1;\n};\n"
+     "TEST_F(Shared, One) { EXPECT_EQ(value, 1); }\n}  // namespace\nbool FirstOk() { return true; }\n",
+     "#include <gtest/gtest.h>\nnamespace {\nstruct Shared : testing::Test {\n    int value = 2;\n};\n"
+     "TEST_F(Shared, Two) { EXPECT_EQ(value, 2); }\n}  // namespace\nbool SecondOk() { return true; }\n", False),
+    ("different test suites with fixtures in anonymous namespaces",
+     "#include <gtest/gtest.h>\nnamespace {\nstruct Left : testing::Test {\n    int value = 1;\n};\n"
+     "TEST_F(Left, One) { EXPECT_EQ(value, 1); }\n}  // namespace\nbool FirstOk() { return true; }\n",
+     "#include <gtest/gtest.h>\nnamespace {\nstruct Right : testing::Test {\n    int value = 2;\n};\n"
+     "TEST_F(Right, Two) { EXPECT_EQ(value, 2); }\n}  // namespace\nbool SecondOk() { return true; }\n", True),
+]
+
+PROGRAM_MAIN = """#include <gtest/gtest.h>
+bool FirstOk();
+bool SecondOk();
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (!FirstOk() || !SecondOk())
+        return 1;
+    return RUN_ALL_TESTS();
+}
+"""
+
+
+def compile_alone(compiler, folder, name):
+    output = folder / (name + ".o")
+    result = subprocess.run([compiler, "-std=c++20", "-O0", "-c", "-I", str(folder), str(folder / name), "-o",
+                             str(output)], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"{name} does not compile alone: {result.stderr}")
+    return str(output)
+
+
+def runs_as_one_program(compiler, folder, first, second):
+    """Whether the two files, each compiled as its own object, link into one program that runs
+    clean. Without optimisation an inline function stays a call, so the linker's choice of one
+    copy shows."""
+    objects = [compile_alone(compiler, folder, first), compile_alone(compiler, folder, second),
+               str(folder / "main.cpp.o")]
+    program = folder / "program"
+    result = subprocess.run([compiler, *objects, "-o", str(program), "-lgtest", "-pthread"], capture_output=True,
+                            text=True)
+    if result.returncode != 0:
+        return False
+    return subprocess.run([str(program)], capture_output=True, text=True).returncode == 0
+
+
+def check_programs(compiler, folder, failures):
+    (folder / "left.h").write_text(LEFT_HEADER)
+    (folder / "right.h").write_text(RIGHT_HEADER)
+    (folder / "main.cpp").write_text(PROGRAM_MAIN)
+    compile_alone(compiler, folder, "main.cpp")
+    for about, first_text, second_text, together in PROGRAM_CASES:
+        first = folder / "FirstTests.cpp"
+        second = folder / "SecondTests.cpp"
+        first.write_text(first_text)
+        second.write_text(second_text)
+        accepted = runs_as_one_program(compiler, folder, first.name, second.name)
+        joined = len(test_groups.programs([[str(first)], [str(second)]])) == 1
+        if together and not accepted:
+            failures.append(f"{about}: one program of the pair fails, though the case calls it plain")
+        if not together and accepted:
+            failures.append(f"{about}: one program of the pair runs clean, so the case shows nothing")
+        if joined and not accepted:
+            failures.append(f"{about}: put in one program, which fails")
+        if together and not joined:
+            failures.append(f"{about}: kept in two programs, though one runs clean")
+
+
 def compiles(compiler, folder, first, second):
     for order in ((first, second), (second, first)):
         source = folder / "together.cpp"
@@ -155,7 +267,9 @@ def main():
         if sizes != [1, 2]:
             failures.append(f"three files with a limit of two made groups of {sizes}")
 
-    print(f"{len(CASES)} pairs checked")
+        check_programs(compiler, folder, failures)
+
+    print(f"{len(CASES)} pairs checked for groups, {len(PROGRAM_CASES)} for programs")
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0
