@@ -29,6 +29,8 @@ const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
 const kSampleLines = 64;
 // The engine lays text out in 64ths of a pixel, a width rounded up.
 const kLayoutUnits = 64;
+// Word widths kept from the canvas at most.
+const kMostWords = 65536;
 
 export class OVEventTextCalculator {
   private queue = new Map<unknown, OVMeasurable>();
@@ -183,7 +185,9 @@ export class OVEventTextCalculator {
   }
 
   // The canvas's width of a line in a font, rounded up to the engine's layout unit; null where
-  // the page has no canvas text (the tests' document).
+  // the page has no canvas text (the tests' document). The engine adds up a line's words and
+  // spaces in single precision, each measured on its own, and so does this: a word is read from
+  // the canvas once, however many lines hold it.
   private lineWidthReader(): ((text: string, font: string) => number) | null {
     if (this.readLineWidth !== undefined) return this.readLineWidth;
     const view = this.owner?.defaultView as (Window & { CanvasRenderingContext2D?: unknown }) | null | undefined;
@@ -191,12 +195,31 @@ export class OVEventTextCalculator {
     if (!context) return (this.readLineWidth = null);
     // The context gives its font back in its own words, so the last font given is kept apart.
     let given = "";
+    const words = new Map<string, number>();
+    const wordWidth = (word: string): number => {
+      let width = words.get(word);
+      if (width === undefined) {
+        if (words.size >= kMostWords) words.clear();
+        width = Math.fround(context.measureText(word).width);
+        words.set(word, width);
+      }
+      return width;
+    };
     return (this.readLineWidth = (text, font) => {
       if (font !== given) {
         context.font = font;
         given = font;
+        words.clear();
       }
-      return Math.ceil(context.measureText(text).width * kLayoutUnits) / kLayoutUnits;
+      let sum = 0;
+      for (let from = 0; ; ) {
+        const space = text.indexOf(" ", from);
+        sum = Math.fround(sum + wordWidth(space < 0 ? text.substring(from) : text.substring(from, space)));
+        if (space < 0) break;
+        sum = Math.fround(sum + wordWidth(" "));
+        from = space + 1;
+      }
+      return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
     });
   }
 }
