@@ -1,7 +1,7 @@
 import { dom } from "./pageDom";
 import { describe, test, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { OVEventTextCalculator } from "../../src/timeline/view/OVEventTextCalculator";
+import { OVEventTextCalculator, canvasLineWidth } from "../../src/timeline/view/OVEventTextCalculator";
 import type { OVMeasurable } from "../../src/timeline/view/OVEventTextCalculator";
 import { OVDisplayConstants } from "../../src/timeline/view/OVDisplayConstants";
 
@@ -187,5 +187,51 @@ describe("lines read without a layout", () => {
     for (const [k, title] of many.entries()) calculator.addEvent(event("e" + k, title));
     calculator.measure();
     assert.equal(reads.length, many.length);
+  });
+});
+
+describe("line widths from a canvas", () => {
+  // A canvas whose text widths add up character by character, in 1024ths of a pixel (exact in
+  // single precision), twice as wide in a font of 26px; each text it measures is counted.
+  function context() {
+    const measured: string[] = [];
+    const ctx = {
+      font: "10px sans-serif",
+      measured,
+      measureText(text: string) {
+        measured.push(text);
+        let width = 0;
+        for (const ch of text) width += (ch === " " ? 3723 : 5600 + 3 * ch.charCodeAt(0)) / 1024;
+        return { width: ctx.font.includes("26px") ? 2 * width : width };
+      },
+    };
+    return ctx;
+  }
+  // The whole line's width from the same table, rounded up to a 64th.
+  const whole = (text: string, scale = 1) => Math.ceil(64 * scale * [...text].reduce((w, ch) => w + (ch === " " ? 3723 : 5600 + 3 * ch.charCodeAt(0)) / 1024, 0)) / 64;
+
+  const lines = ["a", "Ab", "12. Event 12", "Event 12 - Event 3", "x y z", "0:00:00 Mon 1 Jan - 24:00:00 Wed 17 Jan 1"];
+  test("a line is as wide as its words and spaces together, rounded up to a 64th", () => {
+    const read = canvasLineWidth(context());
+    assert.deepEqual(
+      lines.map((line) => read(line, "13px / 17px sans-serif")),
+      lines.map((line) => whole(line)),
+    );
+  });
+
+  test("each word is read from the canvas once however many lines hold it", () => {
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    for (const line of ["Event 1", "Event 2", "Event 1", "2 Event"]) read(line, "13px sans-serif");
+    assert.deepEqual([...ctx.measured].sort(), [" ", "1", "2", "Event"]);
+  });
+
+  test("another font is set on the canvas and its words read again", () => {
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    assert.equal(read("Event 12", "13px sans-serif"), whole("Event 12"));
+    assert.equal(read("Event 12", "26px sans-serif"), whole("Event 12", 2));
+    assert.equal(ctx.font, "26px sans-serif");
+    assert.equal(read("Event 12", "13px sans-serif"), whole("Event 12"));
   });
 });

@@ -184,42 +184,52 @@ export class OVEventTextCalculator {
     return font;
   }
 
-  // The canvas's width of a line in a font, rounded up to the engine's layout unit; null where
-  // the page has no canvas text (the tests' document). The engine adds up a line's words and
-  // spaces in single precision, each measured on its own, and so does this: a word is read from
-  // the canvas once, however many lines hold it.
+  // The canvas's width of a line in a font; null where the page has no canvas text (the tests'
+  // document).
   private lineWidthReader(): ((text: string, font: string) => number) | null {
     if (this.readLineWidth !== undefined) return this.readLineWidth;
     const view = this.owner?.defaultView as (Window & { CanvasRenderingContext2D?: unknown }) | null | undefined;
     const context = view && typeof view.CanvasRenderingContext2D === "function" ? (this.owner as Document).createElement("canvas").getContext("2d") : null;
-    if (!context) return (this.readLineWidth = null);
-    // The context gives its font back in its own words, so the last font given is kept apart.
-    let given = "";
-    const words = new Map<string, number>();
-    const wordWidth = (word: string): number => {
-      let width = words.get(word);
-      if (width === undefined) {
-        if (words.size >= kMostWords) words.clear();
-        width = Math.fround(context.measureText(word).width);
-        words.set(word, width);
-      }
-      return width;
-    };
-    return (this.readLineWidth = (text, font) => {
-      if (font !== given) {
-        context.font = font;
-        given = font;
-        words.clear();
-      }
-      let sum = 0;
-      for (let from = 0; ; ) {
-        const space = text.indexOf(" ", from);
-        sum = Math.fround(sum + wordWidth(space < 0 ? text.substring(from) : text.substring(from, space)));
-        if (space < 0) break;
-        sum = Math.fround(sum + wordWidth(" "));
-        from = space + 1;
-      }
-      return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
-    });
+    return (this.readLineWidth = context ? canvasLineWidth(context) : null);
   }
+}
+
+// What the line widths need of a canvas's context.
+export interface OVTextContext {
+  font: string;
+  measureText(text: string): { width: number };
+}
+
+// A line's width in a font as the engine lays it out, rounded up to its layout unit: the engine
+// adds up a line's words and spaces in single precision, each measured on its own, and so does
+// this, reading a word from the canvas once however many lines hold it.
+export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
+  // The context gives its font back in its own words, so the last font given is kept apart.
+  let given = "";
+  const words = new Map<string, number>();
+  const wordWidth = (word: string): number => {
+    let width = words.get(word);
+    if (width === undefined) {
+      if (words.size >= kMostWords) words.clear();
+      width = Math.fround(context.measureText(word).width);
+      words.set(word, width);
+    }
+    return width;
+  };
+  return (text, font) => {
+    if (font !== given) {
+      context.font = font;
+      given = font;
+      words.clear();
+    }
+    let sum = 0;
+    for (let from = 0; ; ) {
+      const space = text.indexOf(" ", from);
+      sum = Math.fround(sum + wordWidth(space < 0 ? text.substring(from) : text.substring(from, space)));
+      if (space < 0) break;
+      sum = Math.fround(sum + wordWidth(" "));
+      from = space + 1;
+    }
+    return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
+  };
 }
