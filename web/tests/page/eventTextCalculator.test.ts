@@ -1,7 +1,7 @@
 import { dom } from "./pageDom";
 import { describe, test, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { OVEventTextCalculator } from "../../src/timeline/view/OVEventTextCalculator";
+import { OVEventTextCalculator, canvasLineWidth } from "../../src/timeline/view/OVEventTextCalculator";
 import type { OVMeasurable } from "../../src/timeline/view/OVEventTextCalculator";
 import { OVDisplayConstants } from "../../src/timeline/view/OVDisplayConstants";
 
@@ -123,4 +123,115 @@ describe("event text sizes", () => {
       assert.equal(doc.querySelector(".timelineMeasure")?.childElementCount, 0);
     });
   }
+});
+
+describe("lines read without a layout", () => {
+  // The lines' font, as the page's style sheet gives it; the reader only runs with a font.
+  const style = doc.createElement("style");
+  style.textContent = ".timelineMeasure .measureLine { font: 13px/17px sans-serif; }";
+  doc.head.appendChild(style);
+
+  // A reader like the canvas: the laid-out width of a text, except for the texts given, which it
+  // reads a 64th wider (a font feature the canvas misses).
+  function reader(off: string[] = []): { read: (text: string, font: string) => number; texts: string[]; fonts: Set<string> } {
+    const texts: string[] = [];
+    const fonts = new Set<string>();
+    return {
+      texts,
+      fonts,
+      read: (text: string, font: string) => {
+        texts.push(text);
+        fonts.add(font);
+        return widthOf(text) + (off.includes(text) ? 1 / 64 : 0);
+      },
+    };
+  }
+
+  const many = Array.from({ length: 300 }, (_, k) => `${k + 1}. Event ${k + 1}`);
+  const odd = [" leading space", "trailing space ", "two  spaces", "Café", "tab\there", "well-known", ""];
+  const cases: Array<{ name: string; titles: string[]; off?: string[]; laidOut: (titles: string[]) => number; readerUsed: boolean }> = [
+    // 64 sample lines are laid out; the other plain lines are read.
+    { name: "plain lines: a sample is laid out, the rest read", titles: many, laidOut: () => 64, readerUsed: true },
+    { name: "fewer plain lines than a sample: all laid out", titles: many.slice(0, 40), laidOut: () => 40, readerUsed: true },
+    { name: "spaces to collapse, other letters, tabs, joined hyphens and empty lines are always laid out", titles: [...many, ...odd], laidOut: () => 64 + odd.length, readerUsed: true },
+    // One sample line the reader gets wrong: nothing is taken from the reader.
+    { name: "a sample the reader disagrees with: every line laid out", titles: many, off: [many[0]], laidOut: (titles) => titles.length, readerUsed: false },
+    // A plain line of another height in the sample ("tall" is 22 high here).
+    { name: "a sample of another height: every line laid out", titles: ["tall story", ...many], laidOut: (titles) => titles.length, readerUsed: false },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      installLayout();
+      const calculator = new OVEventTextCalculator(doc);
+      const r = reader(c.off);
+      calculator.readLineWidth = r.read;
+      const events = c.titles.map((title, k) => event("e" + k, title));
+      for (const e of events) calculator.addEvent(e);
+      calculator.measure();
+      // Every event has its own line's size, whichever way it was found.
+      events.forEach((e, k) => assert.deepEqual(e.textSize, { width: widthOf(c.titles[k]) + kBuffer, height: c.titles[k] === "" ? 17 : c.titles[k].includes("tall") ? 22 : 17 }, c.titles[k]));
+      assert.equal(new Set(reads).size, reads.length, "each line laid out once");
+      assert.equal(reads.length, c.laidOut(c.titles));
+      if (c.readerUsed) {
+        for (const text of r.texts) assert.match(text, /^[!-~]+( [!-~]+)*$/);
+        assert.deepEqual([...r.fonts].map((font) => font.includes("13px")), [true]);
+      }
+      assert.equal(doc.querySelector(".timelineMeasure")?.childElementCount, 0);
+    });
+  }
+
+  test("without a reader every line is laid out", () => {
+    installLayout();
+    const calculator = new OVEventTextCalculator(doc);
+    calculator.readLineWidth = null;
+    for (const [k, title] of many.entries()) calculator.addEvent(event("e" + k, title));
+    calculator.measure();
+    assert.equal(reads.length, many.length);
+  });
+});
+
+describe("line widths from a canvas", () => {
+  // A canvas whose text widths add up character by character, in 1024ths of a pixel (exact in
+  // single precision), twice as wide in a font of 26px; each text it measures is counted.
+  function context() {
+    const measured: string[] = [];
+    const ctx = {
+      font: "10px sans-serif",
+      measured,
+      measureText(text: string) {
+        measured.push(text);
+        let width = 0;
+        for (const ch of text) width += (ch === " " ? 3723 : 5600 + 3 * ch.charCodeAt(0)) / 1024;
+        return { width: ctx.font.includes("26px") ? 2 * width : width };
+      },
+    };
+    return ctx;
+  }
+  // The whole line's width from the same table, rounded up to a 64th.
+  const whole = (text: string, scale = 1) => Math.ceil(64 * scale * [...text].reduce((w, ch) => w + (ch === " " ? 3723 : 5600 + 3 * ch.charCodeAt(0)) / 1024, 0)) / 64;
+
+  const lines = ["a", "Ab", "12. Event 12", "Event 12 - Event 3", "x y z", "0:00:00 Mon 1 Jan - 24:00:00 Wed 17 Jan 1"];
+  test("a line is as wide as its words and spaces together, rounded up to a 64th", () => {
+    const read = canvasLineWidth(context());
+    assert.deepEqual(
+      lines.map((line) => read(line, "13px / 17px sans-serif")),
+      lines.map((line) => whole(line)),
+    );
+  });
+
+  test("each word is read from the canvas once however many lines hold it", () => {
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    for (const line of ["Event 1", "Event 2", "Event 1", "2 Event"]) read(line, "13px sans-serif");
+    assert.deepEqual([...ctx.measured].sort(), [" ", "1", "2", "Event"]);
+  });
+
+  test("another font is set on the canvas and its words read again", () => {
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    assert.equal(read("Event 12", "13px sans-serif"), whole("Event 12"));
+    assert.equal(read("Event 12", "26px sans-serif"), whole("Event 12", 2));
+    assert.equal(ctx.font, "26px sans-serif");
+    assert.equal(read("Event 12", "13px sans-serif"), whole("Event 12"));
+  });
 });

@@ -21,6 +21,17 @@ const kSimilarLengthLimit = 5;
 
 const kLinesPerLayout = 4096;
 
+// Printable ASCII words with single spaces between them: text the engine lays out as it is,
+// without collapsing spaces or reaching for another font. A hyphen joined to a word lays out
+// a little wider than the canvas reads it, so it stands alone.
+const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
+// Lines of a pass measured both ways before the canvas is trusted with the rest.
+const kSampleLines = 64;
+// The engine lays text out in 64ths of a pixel, a width rounded up.
+const kLayoutUnits = 64;
+// Word widths kept from the canvas at most.
+const kMostWords = 65536;
+
 export class OVEventTextCalculator {
   private queue = new Map<unknown, OVMeasurable>();
   private block: HTMLElement | null = null;
@@ -30,6 +41,9 @@ export class OVEventTextCalculator {
   linesPerLayout = kLinesPerLayout;
   // Called once the queued events have their sizes (the view then lays them out again).
   onMeasured: ((events: OVMeasurable[]) => void) | null = null;
+  // The width of a line in a font without laying it out: undefined until first asked for, null
+  // without canvas text.
+  readLineWidth: ((text: string, font: string) => number) | null | undefined = undefined;
 
   constructor(private readonly owner: Document | null = typeof document === "undefined" ? null : document) {}
 
@@ -97,15 +111,56 @@ export class OVEventTextCalculator {
       }
     }
     eventStarts.push(eventLines.length);
+    const widths = new Array<number>(lineTexts.length);
+    const heights = new Array<number>(lineTexts.length);
+    // Lines of printable ASCII words with single spaces are read from the canvas, whose width
+    // of a text, rounded up to the engine's 1/64 pixel, is the width the engine lays it out at.
+    // A sample of them goes through the block with the other lines, and only if every sample
+    // measures alike both ways (same font, no spacing or features the canvas misses) do the rest
+    // skip the block.
+    const canvasWidth = this.lineWidthReader();
+    const plain: number[] = [];
+    const laidOut: number[] = [];
+    for (let k = 0; k < lineTexts.length; k++) (canvasWidth && kPlainLine.test(lineTexts[k]) ? plain : laidOut).push(k);
+    const step = Math.max(1, Math.floor(plain.length / kSampleLines));
+    const sample: number[] = [];
+    for (let k = 0; k < plain.length && sample.length < kSampleLines; k += step) sample.push(plain[k]);
+    const sampled = new Set(sample);
+    for (const k of sample) laidOut.push(k);
+    const font = this.layOut(block, lineTexts, laidOut, widths, heights);
+    const rest = plain.filter((k) => !sampled.has(k));
+    const height = sample.length ? heights[sample[0]] : 0;
+    const readable = canvasWidth !== null && font !== "" && sample.every((k) => heights[k] === height && canvasWidth(lineTexts[k], font) === widths[k]);
+    if (readable && canvasWidth) {
+      for (const k of rest) {
+        widths[k] = canvasWidth(lineTexts[k], font);
+        heights[k] = height;
+      }
+    } else if (rest.length) {
+      this.layOut(block, lineTexts, rest, widths, heights);
+    }
+    const factor = this.physicalScaleFactor;
+    events.forEach((event, index) => {
+      let width = 0;
+      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[eventLines[k]]);
+      const height = heights[eventLines[eventStarts[index]]];
+      event.textSize = { width: width / factor + buffer / factor, height: height / factor };
+    });
+    this.onMeasured?.(events);
+    return events;
+  }
+
+  // Lays the listed lines out in the measuring block, a block of lines at a time, and reads their
+  // sizes. Returns the lines' font as the engine resolved it ("" when none was laid out).
+  private layOut(block: HTMLElement, lineTexts: string[], lines: number[], widths: number[], heights: number[]): string {
     const owner = block.ownerDocument;
-    const widths: number[] = [];
-    const heights: number[] = [];
     const perPass = Math.max(1, this.linesPerLayout);
     // The block's lines are kept from one pass to the next and only their texts change, so an
     // element is made, styled and removed once per line of the block, not once per text.
     const elements: HTMLElement[] = [];
-    for (let from = 0; from < lineTexts.length; from += perPass) {
-      const count = Math.min(lineTexts.length - from, perPass);
+    let font = "";
+    for (let from = 0; from < lines.length; from += perPass) {
+      const count = Math.min(lines.length - from, perPass);
       if (elements.length > count) for (const surplus of elements.splice(count)) surplus.remove();
       if (elements.length < count) {
         const fragment = owner.createDocumentFragment();
@@ -117,22 +172,64 @@ export class OVEventTextCalculator {
         }
         block.appendChild(fragment);
       }
-      for (let k = 0; k < count; k++) elements[k].textContent = lineTexts[from + k];
-      for (const element of elements) {
-        const rect = element.getBoundingClientRect();
-        widths.push(rect.width);
-        heights.push(rect.height);
+      for (let k = 0; k < count; k++) elements[k].textContent = lineTexts[lines[from + k]];
+      for (let k = 0; k < count; k++) {
+        const rect = elements[k].getBoundingClientRect();
+        widths[lines[from + k]] = rect.width;
+        heights[lines[from + k]] = rect.height;
       }
+      if (!font) font = owner.defaultView?.getComputedStyle(elements[0]).font ?? "";
     }
-    const factor = this.physicalScaleFactor;
-    events.forEach((event, index) => {
-      let width = 0;
-      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[eventLines[k]]);
-      const height = heights[eventLines[eventStarts[index]]];
-      event.textSize = { width: width / factor + buffer / factor, height: height / factor };
-    });
     block.replaceChildren();
-    this.onMeasured?.(events);
-    return events;
+    return font;
   }
+
+  // The canvas's width of a line in a font; null where the page has no canvas text (the tests'
+  // document).
+  private lineWidthReader(): ((text: string, font: string) => number) | null {
+    if (this.readLineWidth !== undefined) return this.readLineWidth;
+    const view = this.owner?.defaultView as (Window & { CanvasRenderingContext2D?: unknown }) | null | undefined;
+    const context = view && typeof view.CanvasRenderingContext2D === "function" ? (this.owner as Document).createElement("canvas").getContext("2d") : null;
+    return (this.readLineWidth = context ? canvasLineWidth(context) : null);
+  }
+}
+
+// What the line widths need of a canvas's context.
+export interface OVTextContext {
+  font: string;
+  measureText(text: string): { width: number };
+}
+
+// A line's width in a font as the engine lays it out, rounded up to its layout unit: the engine
+// adds up a line's words and spaces in single precision, each measured on its own, and so does
+// this, reading a word from the canvas once however many lines hold it.
+export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
+  // The context gives its font back in its own words, so the last font given is kept apart.
+  let given = "";
+  const words = new Map<string, number>();
+  const wordWidth = (word: string): number => {
+    let width = words.get(word);
+    if (width === undefined) {
+      if (words.size >= kMostWords) words.clear();
+      width = Math.fround(context.measureText(word).width);
+      words.set(word, width);
+    }
+    return width;
+  };
+  return (text, font) => {
+    if (font !== given) {
+      context.font = font;
+      given = font;
+      words.clear();
+    }
+    let sum = 0;
+    for (let from = 0; ; ) {
+      const space = text.indexOf(" ", from);
+      sum = Math.fround(sum + wordWidth(space < 0 ? text.substring(from) : text.substring(from, space)));
+      if (space < 0) break;
+      sum = Math.fround(sum + wordWidth(" "));
+      from = space + 1;
+    }
+    return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
+  };
 }
