@@ -85,7 +85,7 @@ struct OVDocument::AutosaveJob {
     // Written by the worker before it finishes, read on the UI thread after.
     bool ok = false;
     std::string message;
-    std::vector<std::shared_ptr<const std::string>> made;
+    std::vector<EventText> made;
 
     // UI thread only: the document waiting for the report, null once it ended the job.
     OVDocument* owner = nullptr;
