@@ -1,6 +1,9 @@
 #include "timeline/EventTextCache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 
@@ -56,7 +59,8 @@ std::vector<const ChangeNotifier*> NotifiersOf(const OVEvent& event)
 }
 
 constexpr size_t kFirstBlock = 16 << 10;
-constexpr size_t kLargestBlock = 1 << 20;
+// One huge page.
+constexpr size_t kLargestBlock = 2 << 20;
 
 }  // namespace
 
@@ -65,8 +69,19 @@ EventText EventTextBlocks::Add(std::string_view text)
     if (capacity - used < text.size() || !block) {
         nextCapacity = std::clamp(nextCapacity * 2, kFirstBlock, kLargestBlock);
         capacity = std::max(nextCapacity, text.size());
+        block.reset();
+        if (capacity >= kLargestBlock) {
+            // Whole huge pages, offered as such: the blocks of a whole timeline's texts are
+            // fresh memory, and its first touch costs far less in 2 MB pages than in 4 KB ones.
+            capacity = (capacity + kLargestBlock - 1) / kLargestBlock * kLargestBlock;
+            if (void* memory = std::aligned_alloc(kLargestBlock, capacity)) {
+                ::madvise(memory, capacity, MADV_HUGEPAGE);
+                block = std::shared_ptr<char[]>(static_cast<char*>(memory), [](char* bytes) { std::free(bytes); });
+            }
+        }
         // Not value-initialized: every byte handed out is written first.
-        block.reset(new char[capacity]);
+        if (!block)
+            block.reset(new char[capacity]);
         used = 0;
     }
     char* start = block.get() + used;

@@ -39,7 +39,7 @@ private:
 // asks the heap for a few large blocks rather than one per event: between the small blocks each
 // event's value gives back, every request too large for the heap's caches made it sort and merge
 // all the small ones first, which took longer than making the texts. Blocks start small, so a
-// write after one edit holds little, and double up to a megabyte; a block is freed with the last
+// write after one edit holds little, and double up to two megabytes; a block is freed with the last
 // text in it. One thread at a time.
 class EventTextBlocks {
 public:

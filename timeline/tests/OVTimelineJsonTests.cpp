@@ -738,7 +738,7 @@ TEST(EventTextBlocksTest, TextsStayWhatTheyWereGiven)
         {"fills a small block exactly, then opens the next", {16 << 10, 1, 7}},
         {"just over a small block, then small ones", {(16 << 10) + 1, 5, 9}},
         {"many across growing blocks", std::vector<size_t>(3000, 1531)},
-        {"larger than the largest block between small ones", {300, (1 << 20) + 4096, 300, 300}},
+        {"larger than the largest block between small ones", {300, (2 << 20) + 4096, 300, 300}},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
