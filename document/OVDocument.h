@@ -664,8 +664,8 @@ private:
     // kept; the texts made go into `made` (one per piece), the values are released. Reads
     // nothing of the document, so the autosave job may call it.
     static bool WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
-                                  EventTextCache::Capture& capture,
-                                  std::vector<std::shared_ptr<const std::string>>& made, const FileWriter& writeFile);
+                                  EventTextCache::Capture& capture, std::vector<EventText>& made,
+                                  const FileWriter& writeFile);
     // The same for a write on the UI thread through `writeFile` (the platform services'), keeping
     // the texts it made.
     bool WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile);

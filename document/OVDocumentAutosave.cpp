@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -56,6 +57,49 @@ bool IsRegularFile(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Hands each piece to an open file; keeps the first failure's errno.
+class PlainFileSink : public AtomicFileSink {
+public:
+    explicit PlainFileSink(int fd) : fd(fd) {}
+    bool Write(std::string_view bytes) override
+    {
+        while (errorNumber == 0 && !bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno != EINTR)
+                errorNumber = errno;
+            if (written > 0)
+                bytes.remove_prefix(static_cast<size_t>(written));
+        }
+        return errorNumber == 0;
+    }
+    int errorNumber = 0;
+
+private:
+    int fd;
+};
+
+// The staging file is removed as soon as the archive holds its bytes, which are compressed as
+// they are written, so it is written in place and not synced: a sync would only wait for the
+// disk to take a whole text nobody reads back. The archive is synced before it replaces the copy.
+AtomicWriteResult WriteStagingFile(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
+{
+    AtomicWriteResult result;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        result.stage = AtomicWriteResult::Stage::Open;
+        result.errorNumber = errno;
+        return result;
+    }
+    PlainFileSink sink(fd);
+    const bool produced = produce(sink);
+    const int closed = ::close(fd);
+    if (!produced || sink.errorNumber != 0 || closed != 0) {
+        result.stage = AtomicWriteResult::Stage::Write;
+        result.errorNumber = sink.errorNumber != 0 ? sink.errorNumber : (closed != 0 ? errno : 0);
+    }
+    return result;
+}
+
 std::string ZipMessage(uint32_t code)
 {
     char text[200] = {};
@@ -85,7 +129,7 @@ struct OVDocument::AutosaveJob {
     // Written by the worker before it finishes, read on the UI thread after.
     bool ok = false;
     std::string message;
-    std::vector<std::shared_ptr<const std::string>> made;
+    std::vector<EventText> made;
 
     // UI thread only: the document waiting for the report, null once it ended the job.
     OVDocument* owner = nullptr;
@@ -147,14 +191,13 @@ struct OVDocument::AutosaveJob {
                               // A write abandoned and made again starts the item afresh.
                               AbandonZipArchiveItem(handle);
                               code = BeginZipArchiveItem(handle, kTimelineJsonItem);
-                              staged =
-                                  WriteFileAtomicallyWith(path, [this, handle, &produce, &code](AtomicFileSink& sink) {
-                                      StagingSink staging(sink, *this, code == kZipOk ? handle : nullptr);
-                                      const bool produced = produce(staging);
-                                      if (code == kZipOk)
-                                          code = staging.zipCode;
-                                      return produced;
-                                  });
+                              staged = WriteStagingFile(path, [this, handle, &produce, &code](AtomicFileSink& sink) {
+                                  StagingSink staging(sink, *this, code == kZipOk ? handle : nullptr);
+                                  const bool produced = produce(staging);
+                                  if (code == kZipOk)
+                                      code = staging.zipCode;
+                                  return produced;
+                              });
                               if (staged && code == kZipOk) {
                                   code = EndZipArchiveItem(handle, Utf8ToWide(path));
                               } else {

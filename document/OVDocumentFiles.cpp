@@ -106,22 +106,23 @@ int32_t GetDocumentTypeFromPath(const std::string& path)
 // The styled writer's layout (three spaces, short arrays on one line, a final line feed) is the
 // one "timeline.json" has always had.
 bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
-                                   EventTextCache::Capture& capture,
-                                   std::vector<std::shared_ptr<const std::string>>& made, const FileWriter& writeFile)
+                                   EventTextCache::Capture& capture, std::vector<EventText>& made,
+                                   const FileWriter& writeFile)
 {
     std::vector<EventTextCache::Piece>& pieces = capture.pieces;
-    made.assign(pieces.size(), nullptr);
+    made.assign(pieces.size(), EventText());
     for (size_t index = 0; index < pieces.size(); ++index)
         made[index] = std::move(pieces[index].written);
     bool exact = true;
+    EventTextBlocks blocks;
+    std::string text;
     for (size_t index = 0; index < pieces.size() && exact; ++index) {
         EventTextCache::Piece& piece = pieces[index];
         if (piece.text || made[index])
             continue;
-        std::string text;
         exact = WriteStyledJsonArrayElement(piece.value, text);
         if (exact) {
-            made[index] = std::make_shared<const std::string>(std::move(text));
+            made[index] = blocks.Add(text);
             piece.value = Json::Value();
         }
     }
@@ -129,11 +130,11 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
         bool notExact = false;
         const bool written = writeFile(path, [&](AtomicFileSink& sink) {
             size_t next = 0;
-            const StyledJsonArrayMember array{
-                "events", pieces.size(), nullptr, [&pieces, &made, &next] {
-                    const size_t index = next++;
-                    return std::string_view(pieces[index].text ? *pieces[index].text : *made[index]);
-                }};
+            const StyledJsonArrayMember array{"events", pieces.size(), nullptr, [&pieces, &made, &next] {
+                                                  const size_t index = next++;
+                                                  return pieces[index].text ? pieces[index].text.View()
+                                                                            : made[index].View();
+                                              }};
             const StyledJsonStream result = StreamStyledJsonWithArray(
                 withoutEvents, array, [&sink](std::string_view text) { return sink.Write(text); });
             notExact = result == StyledJsonStream::NotExact;
@@ -147,21 +148,21 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
     Json::Value whole = withoutEvents;
     Json::Value& events = whole["events"] = Json::Value(Json::arrayValue);
     for (size_t index = 0; index < pieces.size(); ++index) {
-        const std::string* text = pieces[index].text ? pieces[index].text.get() : made[index].get();
+        const EventText& kept = pieces[index].text ? pieces[index].text : made[index];
         Json::Value value;
-        if (text == nullptr || !ParseTimelineText(*text, value))
+        if (!kept || !ParseTimelineText(kept.View(), value))
             value = pieces[index].value;
         events.append(std::move(value));
     }
-    const std::string text = WriteStyledJson(whole);
-    return writeFile(path, [&text](AtomicFileSink& sink) { return sink.Write(text); });
+    const std::string wholeText = WriteStyledJson(whole);
+    return writeFile(path, [&wholeText](AtomicFileSink& sink) { return sink.Write(wholeText); });
 }
 
 bool OVDocument::WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile)
 {
     EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath(), true);
     const Json::Value withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
-    std::vector<std::shared_ptr<const std::string>> made;
+    std::vector<EventText> made;
     const bool written =
         WriteTimelineText(path, withoutEvents, capture, made,
                           [&writeFile](const std::string&, const std::function<bool(AtomicFileSink&)>& produce) {

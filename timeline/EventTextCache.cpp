@@ -1,6 +1,9 @@
 #include "timeline/EventTextCache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 
@@ -55,7 +58,37 @@ std::vector<const ChangeNotifier*> NotifiersOf(const OVEvent& event)
     return out;
 }
 
+constexpr size_t kFirstBlock = 16 << 10;
+// One huge page.
+constexpr size_t kLargestBlock = 2 << 20;
+
 }  // namespace
+
+EventText EventTextBlocks::Add(std::string_view text)
+{
+    if (capacity - used < text.size() || !block) {
+        nextCapacity = std::clamp(nextCapacity * 2, kFirstBlock, kLargestBlock);
+        capacity = std::max(nextCapacity, text.size());
+        block.reset();
+        if (capacity >= kLargestBlock) {
+            // Whole huge pages, offered as such: the blocks of a whole timeline's texts are
+            // fresh memory, and its first touch costs far less in 2 MB pages than in 4 KB ones.
+            capacity = (capacity + kLargestBlock - 1) / kLargestBlock * kLargestBlock;
+            if (void* memory = std::aligned_alloc(kLargestBlock, capacity)) {
+                ::madvise(memory, capacity, MADV_HUGEPAGE);
+                block = std::shared_ptr<char[]>(static_cast<char*>(memory), [](char* bytes) { std::free(bytes); });
+            }
+        }
+        // Not value-initialized: every byte handed out is written first.
+        if (!block)
+            block.reset(new char[capacity]);
+        used = 0;
+    }
+    char* start = block.get() + used;
+    std::copy(text.begin(), text.end(), start);
+    used += text.size();
+    return EventText(std::shared_ptr<const char>(block, start), text.size());
+}
 
 EventTextCache::~EventTextCache()
 {
@@ -138,8 +171,9 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
         }
         if (writeTexts && WriteStyledJsonArrayElement(piece.value, scratch)) {
             // The next event's value reuses the blocks this one gives back, still in the cache;
-            // the text is written in one room kept for the whole capture and copied at its size.
-            piece.written = std::make_shared<const std::string>(scratch);
+            // the text is written in one room kept for the whole capture and copied into a shared
+            // block.
+            piece.written = blocks.Add(scratch);
             piece.value = Json::Value();
         }
         piece.keepable = event->GetExternalLinks().empty();
@@ -160,8 +194,7 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
     return capture;
 }
 
-void EventTextCache::Keep(const OVTimeline& timeline, const Capture& capture,
-                          const std::vector<std::shared_ptr<const std::string>>& texts)
+void EventTextCache::Keep(const OVTimeline& timeline, const Capture& capture, const std::vector<EventText>& texts)
 {
     if (capture.number > staleUpTo && texts.size() == capture.pieces.size()) {
         const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
@@ -214,12 +247,12 @@ bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& docu
         }
         Entry& made = entry != entries.end() ? entry->second : entries[id];
         made.event = event;
-        made.text.reset();
+        made.text = EventText();
         made.value = event->ToJson(path);
         // Made into its text at once, as a save does, so that the job only writes the file; a
         // text only the library writes waits as a value.
         if (WriteStyledJsonArrayElement(made.value, scratch)) {
-            made.text = std::make_shared<const std::string>(scratch);
+            made.text = blocks.Add(scratch);
             made.value = Json::Value();
         }
         made.notifiers = NotifiersOf(*event);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,39 @@
 
 class OVEvent;
 class OVTimeline;
+
+// One event's text, held in a block it shares with the texts made after it (see EventTextBlocks).
+// Copies share the block; null when no text was made.
+class EventText {
+public:
+    EventText() = default;
+    explicit operator bool() const { return static_cast<bool>(start); }
+    std::string_view View() const { return std::string_view(start.get(), size); }
+
+private:
+    friend class EventTextBlocks;
+    EventText(std::shared_ptr<const char> start, size_t size) : start(std::move(start)), size(size) {}
+
+    std::shared_ptr<const char> start;
+    size_t size = 0;
+};
+
+// Copies texts into blocks that hold many of them, so that making the texts of a whole timeline
+// asks the heap for a few large blocks rather than one per event: between the small blocks each
+// event's value gives back, every request too large for the heap's caches made it sort and merge
+// all the small ones first, which took longer than making the texts. Blocks start small, so a
+// write after one edit holds little, and double up to two megabytes; a block is freed with the last
+// text in it. One thread at a time.
+class EventTextBlocks {
+public:
+    EventText Add(std::string_view text);
+
+private:
+    std::shared_ptr<char[]> block;
+    size_t used = 0;
+    size_t capacity = 0;
+    size_t nextCapacity = 0;
+};
 
 // The text each event takes in the "events" array of "timeline.json" (as
 // WriteStyledJsonArrayElement writes it), kept between writes of one timeline, so that a write
@@ -35,7 +69,7 @@ public:
 
     // One event's place in the array, in writing order: its kept text, or else its value.
     struct Piece {
-        std::shared_ptr<const std::string> text;
+        EventText text;
         Json::Value value;
         Guid id;
         const OVEvent* event = nullptr;
@@ -45,7 +79,7 @@ public:
         std::vector<const ChangeNotifier*> notifiers;
         // The value's text, made as the value was taken (Take with writeTexts); the value is then
         // null. Null when not asked for, or for a value only the library can write.
-        std::shared_ptr<const std::string> written;
+        EventText written;
     };
     struct Capture {
         std::vector<Piece> pieces;
@@ -60,8 +94,7 @@ public:
     Capture Take(const OVTimeline& timeline, const std::string& documentPath, bool writeTexts = false);
     // Keeps the texts made from the capture's values (one per piece, null where none was made)
     // for the events still in `timeline` that did not change since the capture; ends it.
-    void Keep(const OVTimeline& timeline, const Capture& capture,
-              const std::vector<std::shared_ptr<const std::string>>& texts);
+    void Keep(const OVTimeline& timeline, const Capture& capture, const std::vector<EventText>& texts);
     // Ends a capture whose texts are not kept.
     void Release(uint64_t number);
     // Makes ahead the texts the next Take would need made, in Guid order from where the last
@@ -81,7 +114,7 @@ public:
 private:
     struct Entry {
         const OVEvent* event = nullptr;
-        std::shared_ptr<const std::string> text;
+        EventText text;
         // Without a text: the value made ahead by Prepare.
         Json::Value value;
         std::vector<const ChangeNotifier*> notifiers;
@@ -108,4 +141,6 @@ private:
     bool watching = false;
     // Where the walk of Prepare goes on; none at the start of a walk.
     std::optional<Guid> prepareFrom;
+    // Where Take and Prepare put the texts they make.
+    EventTextBlocks blocks;
 };

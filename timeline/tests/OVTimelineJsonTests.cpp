@@ -30,6 +30,7 @@
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeValue.h"
 #include "template/OVTemplate.h"
+#include "timeline/EventTextCache.h"
 #include "timeline/OVTimeline.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -723,3 +724,50 @@ TEST(OVTimelineReopen, CalculatedValuesStayAsSaved)
 }
 
 }  // namespace
+
+// Texts copied into shared blocks: each stays exactly what it was given after the source is
+// reused, later texts fill or open other blocks, and it outlives the writer and its other copies.
+TEST(EventTextBlocksTest, TextsStayWhatTheyWereGiven)
+{
+    struct Case {
+        const char* name;
+        std::vector<size_t> sizes;
+    };
+    const Case cases[] = {
+        {"one byte", {1}},
+        {"fills a small block exactly, then opens the next", {16 << 10, 1, 7}},
+        {"just over a small block, then small ones", {(16 << 10) + 1, 5, 9}},
+        {"many across growing blocks", std::vector<size_t>(3000, 1531)},
+        {"larger than the largest block between small ones", {300, (2 << 20) + 4096, 300, 300}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<std::string> expected;
+        std::vector<::EventText> texts;
+        {
+            EventTextBlocks blocks;
+            std::string source;
+            for (size_t index = 0; index < testCase.sizes.size(); ++index) {
+                // Every text differs from its neighbours at its first and last byte, so a text
+                // written over another's room or cut short shows.
+                source.assign(testCase.sizes[index], static_cast<char>('a' + index % 26));
+                source.front() = static_cast<char>('A' + index % 26);
+                source.back() = static_cast<char>('0' + index % 10);
+                expected.push_back(source);
+                texts.push_back(blocks.Add(source));
+                source.assign(source.size(), '#');
+            }
+        }
+        ASSERT_EQ(texts.size(), expected.size());
+        for (size_t index = 0; index < texts.size(); ++index) {
+            ASSERT_TRUE(texts[index]);
+            ASSERT_EQ(texts[index].View(), expected[index]) << "text " << index;
+        }
+        // One copy kept alone still reads its bytes once every other text of its block is gone.
+        const ::EventText last = texts.back();
+        texts.clear();
+        EXPECT_EQ(last.View(), expected.back());
+    }
+    EXPECT_FALSE(::EventText());
+    EXPECT_TRUE(::EventText().View().empty());
+}
