@@ -344,6 +344,8 @@ FLData::FLData() = default;
 
 FLData::FLData(const std::string& text) : value(text), type(kTypeString), set(true) {}
 
+FLData::FLData(std::string&& text) : value(std::move(text)), type(kTypeString), set(true) {}
+
 FLData::FLData(const char* text) : value(text != nullptr ? text : ""), type(kTypeString), set(true) {}
 
 FLData::FLData(int number) : value(IntegerText(number)), type(kTypeNumber), set(true) {}

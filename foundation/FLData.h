@@ -31,6 +31,7 @@ public:
 
     FLData();
     FLData(const std::string& text);
+    FLData(std::string&& text);
     FLData(const char* text);
     FLData(int number);
     FLData(unsigned int number);

@@ -72,6 +72,27 @@ Guid::Guid(std::string_view text)
 {
     if (text.empty())
         return;
+    // The usual 8-4-4-4-12 text in one pass: readers meet it for every id of a file. Text with
+    // a "-" anywhere else takes the general reading below.
+    if (text.size() == kTextLength && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-') {
+        static constexpr uint8_t kPairStarts[kInline] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+        const auto digit = [](char c) {
+            const uint8_t value = HexDigitValue(c);
+            return value == kNotHexDigit ? uint8_t{0} : value;
+        };
+        std::array<uint8_t, kInline> bytes{};
+        bool dash = false;
+        for (size_t i = 0; i < kInline; ++i) {
+            const char high = text[kPairStarts[i]];
+            const char low = text[kPairStarts[i] + 1];
+            dash |= high == '-' || low == '-';
+            bytes[i] = static_cast<uint8_t>(digit(high) * 16 + digit(low));
+        }
+        if (!dash) {
+            inlineSlots = bytes;
+            return;
+        }
+    }
     size_t digits = 0;
     for (char c : text)
         digits += c != '-';

@@ -88,48 +88,68 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
 {
     made.recordUndo = false;
     // What this reader reads, every save rewrites; keeping it would hold each event of a file
-    // twice.
-    made.storedJson = TemplateReading::CopyWithout(
-        object, {"guid", "title", "color", "displayId", "priority", "locked", "parent", "relationships", "values",
-                 "rangeValues", "tags", "links", "attachments", "image"});
+    // twice. Listed in the members' byte order, in which a file's objects hold them.
+    enum Member : size_t {
+        kAttachmentsMember,
+        kColorMember,
+        kDisplayIdMember,
+        kGuidMember,
+        kImageMember,
+        kLinksMember,
+        kLockedMember,
+        kParentMember,
+        kPriorityMember,
+        kRangeValuesMember,
+        kRelationshipsMember,
+        kTagsMember,
+        kTitleMember,
+        kValuesMember,
+        kMemberCount
+    };
+    static constexpr std::string_view kMembers[kMemberCount] = {
+        "attachments", "color",    "displayId",   "guid",          "image", "links", "locked",
+        "parent",      "priority", "rangeValues", "relationships", "tags",  "title", "values"};
+    const Json::Value* members[kMemberCount];
+    TemplateReading::SplitMembers(object, kMembers, kMemberCount, members, made.storedJson);
     made.timeline = &timeline;
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 
-    if (!Has(object, "guid")) {
+    if (!members[kGuidMember]) {
         Fail(error, kJsonError, "Event does not have guid");
         return false;
     }
-    const Guid id = TemplateReading::GetGuid(object, "guid");
+    const Guid id = TemplateReading::GuidOf(members[kGuidMember]);
     if (id.IsNull()) {
         Fail(error, kJsonError, "Event does not have valid guid");
         return false;
     }
-    made.SetId(id);
-    made.SetTitle(TemplateReading::GetText(object, "title", "No title"));
-    made.SetDisplayId(TemplateReading::GetText(object, "displayId"));
+    // The fields of an event nobody observes yet, set in place: the setters would copy each
+    // text read once more.
+    made.id = id;
+    made.title = TemplateReading::TextOf(members[kTitleMember], "No title");
+    made.displayId = TemplateReading::TextOf(members[kDisplayIdMember]);
 
     OVNamedColor* color = nullptr;
     if (metaTemplate) {
-        if (Has(object, "color")) {
-            color = metaTemplate->GetColor(TemplateReading::GetGuid(object, "color"));
+        if (members[kColorMember]) {
+            color = metaTemplate->GetColor(TemplateReading::GuidOf(members[kColorMember]));
         }
         if (!color) {
             color = metaTemplate->GetFirstColor();
         }
     }
     made.SetColor(color);
-    made.SetLockedInPlace(TemplateReading::GetBool(object, "locked", false));
-    made.SetPriority(Has(object, "priority") ? ClampPriority(TemplateReading::GetInt(object, "priority", 500))
-                                             : kDefaultPriority);
+    made.SetLockedInPlace(TemplateReading::BoolOf(members[kLockedMember], false));
+    made.SetPriority(members[kPriorityMember] ? ClampPriority(TemplateReading::IntOf(members[kPriorityMember], 500))
+                                              : kDefaultPriority);
     made.SetParent(nullptr);
     made.legacyParentId = -1;
-    if (Has(object, "parent")) {
-        made.parentGuid = TemplateReading::GetGuid(object, "parent");
+    if (members[kParentMember]) {
+        made.parentGuid = TemplateReading::GuidOf(members[kParentMember]);
     }
 
     std::vector<std::shared_ptr<OVRelationship>> relationships;
-    if (const Json::Value* elements = TemplateReading::Present(object, "relationships");
-        elements && elements->isArray()) {
+    if (const Json::Value* elements = members[kRelationshipsMember]; elements && elements->isArray()) {
         relationships.reserve(elements->size());
         for (const Json::Value& element : *elements) {
             if (auto relationship = OVRelationship::SharedFromJson(element, timeline, &made, fileVersion, error)) {
@@ -140,7 +160,7 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
     made.SetRelationships(std::move(relationships));
 
     std::vector<std::shared_ptr<OVValue>> values;
-    if (const Json::Value* elements = TemplateReading::Present(object, "values"); elements && elements->isArray()) {
+    if (const Json::Value* elements = members[kValuesMember]; elements && elements->isArray()) {
         values.reserve(elements->size());
         for (const Json::Value& element : *elements) {
             if (std::shared_ptr<OVValue> value = OVValue::SharedFromJson(element, timeline, fileVersion, error)) {
@@ -150,7 +170,7 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
     }
     made.SetValues(std::move(values));
 
-    const Json::Value* rangeElements = TemplateReading::Present(object, "rangeValues");
+    const Json::Value* rangeElements = members[kRangeValuesMember];
     if (!rangeElements) {
         Fail(error, kJsonError, "Event does not have range value");
         return false;
@@ -175,7 +195,7 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
     made.SetRangeValues(std::move(rangeValues));
 
     std::vector<std::string> tags;
-    if (const Json::Value* elements = TemplateReading::Present(object, "tags"); elements && elements->isArray()) {
+    if (const Json::Value* elements = members[kTagsMember]; elements && elements->isArray()) {
         for (const Json::Value& element : *elements) {
             if (element.isString()) {
                 AppendCanonicalTag(tags, element.asString(), timeline);
@@ -186,13 +206,11 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
 
     // The event's files; an unreadable one is left out and the event still loads.
     std::unique_ptr<OVAttachment> image;
-    if (const Json::Value* imageObject = TemplateReading::Present(object, "image");
-        imageObject && imageObject->isObject()) {
+    if (const Json::Value* imageObject = members[kImageMember]; imageObject && imageObject->isObject()) {
         image = OVAttachment::FromJson(*imageObject, timeline, documentPath, workingFolder, fileVersion, error, true);
     }
     std::vector<std::unique_ptr<OVAttachment>> attachments;
-    if (const Json::Value* elements = TemplateReading::Present(object, "attachments");
-        elements && elements->isArray()) {
+    if (const Json::Value* elements = members[kAttachmentsMember]; elements && elements->isArray()) {
         for (const Json::Value& element : *elements) {
             if (auto attachment =
                     OVAttachment::FromJson(element, timeline, documentPath, workingFolder, fileVersion, error, false)) {
@@ -201,7 +219,7 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
         }
     }
     std::vector<std::unique_ptr<OVExternalLink>> links;
-    if (const Json::Value* elements = TemplateReading::Present(object, "links"); elements && elements->isArray()) {
+    if (const Json::Value* elements = members[kLinksMember]; elements && elements->isArray()) {
         for (const Json::Value& element : *elements) {
             if (auto link =
                     OVExternalLink::FromJson(element, timeline, documentPath, workingFolder, fileVersion, error)) {

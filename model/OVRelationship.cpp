@@ -53,27 +53,32 @@ bool OVRelationship::ReadJson(OVRelationship& made, const Json::Value& object, O
 {
     made.recordUndo = false;
     // Only members this reader does not know are kept; the writer rewrites its own.
-    made.storedJson = TemplateReading::CopyWithout(object, {"entity", "role", "percentAllocated"});
-    if (!Has(object, "entity")) {
+    static constexpr std::string_view kMembers[] = {"entity", "percentAllocated", "role"};
+    const Json::Value* members[3];
+    TemplateReading::SplitMembers(object, kMembers, 3, members, made.storedJson);
+    const Json::Value* entityMember = members[0];
+    const Json::Value* percentMember = members[1];
+    const Json::Value* roleMember = members[2];
+    if (!entityMember) {
         Fail(error, kJsonError, "relationship is missing entity");
         return false;
     }
-    OVEntity* entity = timeline.GetEntity(TemplateReading::GetGuid(object, "entity"));
+    OVEntity* entity = timeline.GetEntity(TemplateReading::GuidOf(entityMember));
     if (!entity) {
         Fail(error, kJsonError, "relationship has invalid entity");
         return false;
     }
     OVRole* role = nullptr;
-    if (Has(object, "role") && entity->GetEntityType()) {
-        role = entity->GetEntityType()->GetRole(TemplateReading::GetGuid(object, "role"));
+    if (roleMember && entity->GetEntityType()) {
+        role = entity->GetEntityType()->GetRole(TemplateReading::GuidOf(roleMember));
     }
     if (!role) {
         return false;
     }
     float percent = kFullShare;
-    if (Has(object, "percentAllocated") && object["percentAllocated"].isNumeric()) {
+    if (percentMember && percentMember->isNumeric()) {
         // Narrowed with a clamp: a double beyond the float range has no float value.
-        const double share = object["percentAllocated"].asDouble();
+        const double share = percentMember->asDouble();
         percent = std::isnan(share) ? kFullShare
                                     : static_cast<float>(std::clamp(share, -double(std::numeric_limits<float>::max()),
                                                                     double(std::numeric_limits<float>::max())));

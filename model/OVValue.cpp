@@ -43,12 +43,14 @@ bool OVValue::ReadJson(OVValue& made, const Json::Value& object, OVTimelineLooku
 {
     made.recordUndo = false;
     // Both members are rewritten by every save; a file's values are not held twice.
-    made.storedJson = TemplateReading::CopyWithout(object, {"property", "value"});
+    static constexpr std::string_view kMembers[] = {"property", "value"};
+    const Json::Value* members[2];
+    TemplateReading::SplitMembers(object, kMembers, 2, members, made.storedJson);
 
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVProperty* property = nullptr;
-    if (metaTemplate && Has(object, "property")) {
-        property = metaTemplate->GetProperty(TemplateReading::GetGuid(object, "property"));
+    if (metaTemplate && members[0]) {
+        property = metaTemplate->GetProperty(TemplateReading::GuidOf(members[0]));
     }
     if (!property) {
         Fail(error, kJsonError, "Value missing valid property");
@@ -56,11 +58,12 @@ bool OVValue::ReadJson(OVValue& made, const Json::Value& object, OVTimelineLooku
     }
     made.SetProperty(property);
 
-    if (const Json::Value* value = TemplateReading::Present(object, "value")) {
+    if (const Json::Value* value = members[1]) {
         if (value->isArray() || value->isObject()) {
             error.details.push_back("Value that is not text has been emptied");
         } else {
-            made.SetValue(FLLibrary::FLData(TemplateReading::GetText(object, "value")));
+            // Set in place on a value nobody observes yet: the setter would copy the text again.
+            made.value = FLLibrary::FLData(TemplateReading::TextOf(value));
         }
     }
     made.recordUndo = true;

@@ -30,24 +30,24 @@ bool Has(const Json::Value& object, const char* key)
     return Present(object, key) != nullptr;
 }
 
-std::string GetText(const Json::Value& object, const char* key, const std::string& fallback)
+std::string TextOf(const Json::Value* member, const std::string& fallback)
 {
-    const Json::Value* member = Present(object, key);
     if (!member) {
         return fallback;
     }
-    if (member->isString()) {
-        return member->asString();
-    }
-    if (member->isBool() || member->isNumeric()) {
+    if (member->isString() || member->isBool() || member->isNumeric()) {
         return member->asString();
     }
     return fallback;
 }
 
-Guid GetGuid(const Json::Value& object, const char* key)
+std::string GetText(const Json::Value& object, const char* key, const std::string& fallback)
 {
-    const Json::Value* member = Present(object, key);
+    return TextOf(Present(object, key), fallback);
+}
+
+Guid GuidOf(const Json::Value* member)
+{
     if (!member) {
         return Guid(std::string_view());
     }
@@ -56,12 +56,16 @@ Guid GetGuid(const Json::Value& object, const char* key)
     if (member->isString() && member->getString(&begin, &end)) {
         return Guid(std::string_view(begin, static_cast<size_t>(end - begin)));
     }
-    return Guid(GetText(object, key));
+    return Guid(TextOf(member));
 }
 
-bool GetBool(const Json::Value& object, const char* key, bool fallback)
+Guid GetGuid(const Json::Value& object, const char* key)
 {
-    const Json::Value* member = Present(object, key);
+    return GuidOf(Present(object, key));
+}
+
+bool BoolOf(const Json::Value* member, bool fallback)
+{
     if (!member) {
         return fallback;
     }
@@ -71,9 +75,13 @@ bool GetBool(const Json::Value& object, const char* key, bool fallback)
     return fallback;
 }
 
-int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback)
+bool GetBool(const Json::Value& object, const char* key, bool fallback)
 {
-    const Json::Value* member = Present(object, key);
+    return BoolOf(Present(object, key), fallback);
+}
+
+int32_t IntOf(const Json::Value* member, int32_t fallback)
+{
     if (!member) {
         return fallback;
     }
@@ -81,6 +89,11 @@ int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback)
         return member->asInt();
     }
     return fallback;
+}
+
+int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback)
+{
+    return IntOf(Present(object, key), fallback);
 }
 
 bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
@@ -126,6 +139,42 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::st
         }
     }
     return copy;
+}
+
+void SplitMembers(const Json::Value& object, const std::string_view* names, size_t count, const Json::Value** found,
+                  Json::Value& rest)
+{
+    std::fill(found, found + count, nullptr);
+    if (!object.isObject()) {
+        rest = object;
+        return;
+    }
+    rest = Json::Value();
+    // The search for each member starts after the last name matched, so names listed in the
+    // members' order are found at once, and a member of no name costs one look at each.
+    size_t next = 0;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const char* nameEnd = nullptr;
+        const char* nameBegin = it.memberName(&nameEnd);
+        const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+        size_t match = count;
+        for (size_t tried = 0; tried < count; ++tried) {
+            const size_t index = next + tried < count ? next + tried : next + tried - count;
+            if (names[index] == name) {
+                match = index;
+                break;
+            }
+        }
+        if (match < count) {
+            found[match] = it->isNull() ? nullptr : &*it;
+            next = match + 1 == count ? 0 : match + 1;
+            continue;
+        }
+        if (rest.isNull()) {
+            rest = Json::Value(Json::objectValue);
+        }
+        rest[std::string(name)] = *it;
+    }
 }
 
 }  // namespace TemplateReading

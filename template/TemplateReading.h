@@ -3,6 +3,7 @@
 // What every template reader shares: the result codes, the lenient JSON member reads and the
 // identity rule of version-2 XML.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -38,6 +39,12 @@ bool GetBool(const Json::Value& object, const char* key, bool fallback);
 Guid GetGuid(const Json::Value& object, const char* key);
 int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback);
 
+// The same reads of a member already found (null for an absent or null one, as Present gives).
+std::string TextOf(const Json::Value* member, const std::string& fallback = std::string());
+bool BoolOf(const Json::Value* member, bool fallback);
+Guid GuidOf(const Json::Value* member);
+int32_t IntOf(const Json::Value* member, int32_t fallback);
+
 // Identity of a version-2 XML object. "GUID" gives the id. A "GUID" that reads as the null
 // Guid counts as absent: two such objects would otherwise share one map entry and one would be
 // lost. Without a usable "GUID", an "ID" (older files number their objects) gets a new Guid and
@@ -50,5 +57,13 @@ bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
 // no member is left (the writers treat it as an empty object); anything but an object is copied
 // whole.
 Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::string_view> names);
+
+// The members a reader takes and the stored copy of the others, in one pass over `object`:
+// found[i] is the member named names[i] as Present gives it (null when absent or null), and
+// `rest` is what CopyWithout(object, names) gives. A reader that tested for each member and
+// then copied the rest would search the object once per name and walk it once more. Names in
+// the order of the object's members (byte order) are matched at the first comparison.
+void SplitMembers(const Json::Value& object, const std::string_view* names, size_t count, const Json::Value** found,
+                  Json::Value& rest);
 
 }  // namespace TemplateReading

@@ -45,6 +45,14 @@ std::string OVTimeline::GetCanonicalTag(const std::string& text) const
     return text;
 }
 
+OVEvent* OVTimeline::FindLoadingEvent(const Guid& id) const
+{
+    auto found =
+        std::lower_bound(loadingEventIndex.begin(), loadingEventIndex.end(), id,
+                         [](const std::pair<Guid, OVEvent*>& entry, const Guid& key) { return entry.first < key; });
+    return found != loadingEventIndex.end() && found->first == id ? found->second : nullptr;
+}
+
 void OVTimeline::MapLegacyObjectId(int32_t id, const Guid& guid)
 {
     legacyObjectIds[id] = guid;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <json/value.h>
@@ -39,7 +40,10 @@ public:
 
     // OVTimelineLookup.
     OVTemplate* GetMetaTemplate() const override { return OVTimeline_Auto::GetMetaTemplate(); }
-    OVEvent* GetEvent(const Guid& id) const override { return OVTimeline_Auto::GetEvent(id); }
+    OVEvent* GetEvent(const Guid& id) const override
+    {
+        return loadingEventIndex.empty() ? OVTimeline_Auto::GetEvent(id) : FindLoadingEvent(id);
+    }
     std::string GetCanonicalTag(const std::string& text) const override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
@@ -388,6 +392,11 @@ private:
     // While a reader fills the events: the tag list by its case-folded text, so each event tag
     // finds the timeline's spelling at once rather than by a walk over every tag.
     std::unordered_map<std::string, std::string> loadingTagIndex;
+    // While a reader joins the events it read (parents, dependencies): every event by its Id in
+    // Id order, in one block. A search of it stays in few cache lines, where a search of the
+    // event map visits a node scattered over the heap at every level.
+    std::vector<std::pair<Guid, OVEvent*>> loadingEventIndex;
+    OVEvent* FindLoadingEvent(const Guid& id) const;
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;

@@ -246,6 +246,15 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
     std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
     DropDuplicateEvents(readEvents, error);
     timeline->SetEvents(std::move(readEvents));
+    // Ends with the reader, before anything can add or remove an event.
+    struct EventIndex {
+        explicit EventIndex(OVTimeline& timeline) : timeline(timeline)
+        {
+            timeline.loadingEventIndex.assign(timeline.GetEvents().begin(), timeline.GetEvents().end());
+        }
+        ~EventIndex() { std::vector<std::pair<Guid, OVEvent*>>().swap(timeline.loadingEventIndex); }
+        OVTimeline& timeline;
+    } eventIndex(*timeline);
     timeline->ResolveParents(error);
 
     // A dependency registers with its events as it is read; one that would close a loop is

@@ -1,7 +1,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -131,6 +133,47 @@ TEST(TemplateReading, GuidMembers)
         const Json::Value object = ParseJson(c.object);
         EXPECT_EQ(TemplateReading::GetGuid(object, "id").ToString(), c.expected);
         EXPECT_EQ(TemplateReading::GetGuid(object, "id"), Guid(TemplateReading::GetText(object, "id")));
+    }
+}
+
+// One pass finds the members a reader takes, whatever the order of its names, as Present
+// would (a null member counts as absent), and keeps the others as CopyWithout keeps them.
+TEST(TemplateReading, SplitMembers)
+{
+    struct Case {
+        const char* object;
+        std::vector<std::string_view> names;
+        std::vector<const char*> found;  // the member's compact JSON text; null: absent
+        const char* rest;                // compact JSON text of the kept members
+    };
+    const Case cases[] = {
+        {R"({"b": 1, "a": "x", "c": null, "x": [1]})", {"a", "b", "c"}, {"\"x\"", "1", nullptr}, R"({"x":[1]})"},
+        {R"({"b": 1, "a": "x", "c": 2, "x": [1]})", {"c", "b", "a"}, {"2", "1", "\"x\""}, R"({"x":[1]})"},
+        {R"({"ab": 1, "a": 2, "abc": {"d": 3}})", {"abc", "a"}, {R"({"d":3})", "2"}, R"({"ab":1})"},
+        {R"({"p": 1, "q": 2})", {"a", "z"}, {nullptr, nullptr}, R"({"p":1,"q":2})"},
+        {R"({"p": 1, "": 2})", {"", "p"}, {"2", "1"}, "null"},
+        {R"({})", {"a"}, {nullptr}, "null"},
+        {R"([1, 2])", {"a"}, {nullptr}, "[1,2]"},
+        {"null", {"a"}, {nullptr}, "null"},
+    };
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        const Json::Value object = ParseJson(c.object);
+        std::vector<const Json::Value*> found(c.names.size(), &object);
+        Json::Value rest(Json::objectValue);
+        TemplateReading::SplitMembers(object, c.names.data(), c.names.size(), found.data(), rest);
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            SCOPED_TRACE(std::string(c.names[i]));
+            if (c.found[i] == nullptr) {
+                EXPECT_EQ(found[i], nullptr);
+            } else {
+                ASSERT_NE(found[i], nullptr);
+                EXPECT_EQ(Json::writeString(compact, *found[i]), c.found[i]);
+            }
+        }
+        EXPECT_EQ(Json::writeString(compact, rest), c.rest);
     }
 }
 
