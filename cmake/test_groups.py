@@ -107,21 +107,8 @@ def used_names(path):
     or from a folder above it (the checkout's root): a header parsed after another file's
     declaration sees that declaration too."""
     tokens = set()
-    seen = set()
-    pending = [Path(path).resolve()]
-    while pending:
-        current = pending.pop()
-        if current in seen:
-            continue
-        seen.add(current)
-        text = current.read_text(encoding="utf-8", errors="replace")
-        tokens |= set(re.findall(r"[A-Za-z_]\w*", text))
-        for include in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
-            for folder in current.parents:
-                candidate = folder / include
-                if candidate.is_file():
-                    pending.append(candidate.resolve())
-                    break
+    for current in included_files(path):
+        tokens |= set(re.findall(r"[A-Za-z_]\w*", current.read_text(encoding="utf-8", errors="replace")))
     return tokens
 
 
@@ -157,7 +144,8 @@ def groups(files, max_files):
 
 
 def included_files(path):
-    """A file and the headers it includes with quotes, found as used_names() finds them."""
+    """A file and the headers it includes with quotes, each found beside the file including it or
+    in a folder above it (the checkout's root)."""
     found = []
     pending = [Path(path).resolve()]
     while pending:
