@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <exception>
 
 #include "foundation/TextUtils.h"
 
@@ -265,4 +266,14 @@ int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool
         fd = next;
     }
     return fd;
+}
+
+bool ToUtf8(const std::u16string& text, std::string& out)
+{
+    try {
+        out = WideToUtf8(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }

@@ -47,6 +47,8 @@ std::string Cp1252ToUtf8(const std::string& bytes);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF).
 bool IsStrictUtf8(const std::string& bytes);
+// The UTF-8 text of a name or path given as UTF-16; false when it holds a lone surrogate.
+bool ToUtf8(const std::u16string& text, std::string& out);
 
 // Splits a relative item path ("/" separators) into its components. False when the path is
 // absolute, starts with a drive letter ("C:"), contains a ".." step or a zero byte, or has no

@@ -272,16 +272,6 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item)
     return kZipOk;
 }
 
-bool ToUtf8(const std::u16string& text, std::string& out)
-{
-    try {
-        out = WideToUtf8(text);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
 int OpenBaseFolder(const ZipReader& r)
 {
     return open(r.baseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

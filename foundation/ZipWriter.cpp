@@ -480,11 +480,8 @@ void RewindTo(ZipWriter& w, uint64_t offset)
 // The item's name as stored: UTF-8 with "/" for "\". 0 or kZipBadArguments.
 uint32_t ItemName(const std::u16string& name, std::string& itemName)
 {
-    try {
-        itemName = WideToUtf8(name);
-    } catch (const std::exception&) {
+    if (!ToUtf8(name, itemName))
         return kZipBadArguments;
-    }
     for (char& c : itemName)
         if (c == '\\')
             c = '/';
@@ -607,11 +604,8 @@ uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string&
     std::string source;
     if (ItemName(name, itemName) != kZipOk)
         return kZipBadArguments;
-    try {
-        source = WideToUtf8(sourcePath);
-    } catch (const std::exception&) {
+    if (!ToUtf8(sourcePath, source))
         return kZipBadArguments;
-    }
     struct stat st {};
     if (OpenSource(w, source, st) != kZipOk)
         return kZipCannotOpen;
@@ -681,9 +675,7 @@ uint32_t EndStreamedItem(ZipWriter& w, const std::u16string& sourcePath)
     if (!w.itemOpen)
         return kZipBadArguments;
     std::string source;
-    try {
-        source = WideToUtf8(sourcePath);
-    } catch (const std::exception&) {
+    if (!ToUtf8(sourcePath, source)) {
         AbandonItem(w);
         return kZipBadArguments;
     }
@@ -726,9 +718,7 @@ void FreeWriter(ZipWriter* w)
 ZipHandle* CreateZipArchive(const std::u16string& path)
 {
     std::string target;
-    try {
-        target = WideToUtf8(path);
-    } catch (const std::exception&) {
+    if (!ToUtf8(path, target)) {
         SetZipWriterLastResult(kZipCannotOpen);
         return nullptr;
     }
