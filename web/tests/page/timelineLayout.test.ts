@@ -8,6 +8,7 @@ import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVTimelineViewModel } from "../../src/timeline/view/OVTimelineViewModel";
 import { buildViewModel, tops } from "./timelineLayoutSupport";
+import { collectVisibleData, type OVCollectionCache } from "../../src/timeline/view/OVVisibleData";
 import type { Fixture, FixtureEvent } from "./timelineLayoutSupport";
 import { kSnapshotCases, layoutSnapshot, snapshotViewModel } from "./layoutSnapshot";
 import { readJson } from "./calendarSupport";
@@ -971,6 +972,90 @@ describe("layout after an update", () => {
         expected.calculateNodes();
         assert.deepEqual(laidOut(viewModel), laidOut(expected), `${layout}, step ${step}: ${what}`);
       }
+    }
+  });
+
+  test("arrows into and out of an edited event, and the drawn nodes, equal those of a layout made anew after each step", () => {
+    // Arrows into and out of b, one from a closable child, and an unrelated one (c to e); x and y
+    // are points whose markers run together in a collapsed lane until one is selected.
+    const events: FixtureEvent[] = [
+      { id: "a", start: 0, end: 50, lane: "P1", dependencies: { p1: true } },
+      { id: "b", start: 200, end: 250, lane: "P2", dependencies: { a: true } },
+      { id: "p", start: 300, end: 400, lane: "P2", children: [{ id: "p1", start: 300, end: 320 }, { id: "p2", start: 330, end: 330 }] },
+      { id: "c", start: 500, end: 550, lane: "P3", dependencies: { b: false } },
+      { id: "e", start: 600, end: 650, lane: "P3", dependencies: { c: true } },
+      { id: "x", start: 700, end: 700, dependencies: { b: true } },
+      { id: "y", start: 700, end: 700 },
+    ];
+    const lanes = [
+      { id: "P1", name: "Ann" },
+      { id: "P2", name: "Bo" },
+      { id: "P3", name: "Cy" },
+    ];
+    // A band over everything and one across the lanes, which lanes enter and leave as others
+    // collapse.
+    const bands = [new OVRect(-2000, -2000, 8000, 8000), new OVRect(-2000, 60, 8000, 140)];
+    const rect = (r: OVRect) => [r.origin.x, r.origin.y, r.size.width, r.size.height];
+    const drawn = (viewModel: OVTimelineViewModel, caches: OVCollectionCache[] | null) =>
+      bands.map((band, i) => collectVisibleData(viewModel.displayLanes, band, false, caches ? caches[i] : null).lanes.map((lane) => [
+        lane.lane.id,
+        lane.lane.top,
+        lane.nodes.map((node) => [node.id, node.selected, rect(node.totalRect), node.markerPoints.join(" ")]),
+        lane.runs.map((run) => [run.x, run.y, run.width, run.ids.join(",")]),
+      ]));
+    for (const layout of ["cascade", "compact", "waterfall"]) {
+      const { timeline, viewModel } = buildViewModel({ layout, lanes, unallocated: true, events });
+      const sizes = new Map<string, [number, number]>();
+      for (const node of viewModel.allNodes()) sizes.set(node.id, [node.textSize.width, node.textSize.height]);
+      let open = ["p"];
+      // p also shows in the lane of events without a person, which holds its children.
+      const openP = (flag: boolean) => {
+        open = flag ? ["p"] : [];
+        for (const node of viewModel.nodesForEvent("p")) node.setShowChildNodes(flag, false);
+      };
+      openP(true);
+      const title = (id: string, width: number) => () => {
+        timeline.update({ eventUpdates: [{ id, title: "Longer title of " + id }] });
+        sizes.set(id, [width, 15]);
+        viewModel.setEventTextSize(id, new OVSize(width, 15));
+      };
+      const update = (u: Record<string, unknown>) => () => timeline.update(u);
+      const laneIds = (collapsed: string[]) => Object.fromEntries([...lanes.map((lane) => lane.id), OVEmptyGuidString].map((id) => [id, collapsed.includes(id)]));
+      const steps: [string, () => void][] = [
+        ["b's title, arrows in and out", title("b", 320)],
+        ["b's start", update({ eventUpdates: [{ id: "b", startTS: 220, endTS: 260 }] })],
+        ["a filtered out", update({ eventUpdates: [{ id: "a", filterResult: 0 }] })],
+        ["a shown again", update({ eventUpdates: [{ id: "a", filterResult: 2 }] })],
+        ["p closed", () => openP(false)],
+        ["p opened", () => openP(true)],
+        ["b follows e instead of a", update({ eventUpdates: [{ id: "b", dependencies: { e: false } }] })],
+        ["e moves", update({ eventUpdates: [{ id: "e", startTS: 900, endTS: 950 }] })],
+        ["p moves", update({ eventUpdates: [{ id: "p", startTS: 120, endTS: 180 }] })],
+        ["lane P1 collapsed", update({ lanes: laneIds(["P1"]) })],
+        ["c's title", title("c", 200)],
+        ["the lane of events without a person collapsed", update({ lanes: laneIds(["P1", OVEmptyGuidString]) })],
+        ["x selected without a notice", () => timeline.selectEventWithID("x", true)],
+        ["lanes expanded", update({ lanes: laneIds([]) })],
+      ];
+      const caches: OVCollectionCache[] = bands.map(() => new Map());
+      viewModel.calculateNodes();
+      drawn(viewModel, caches);
+      for (const [name, step] of steps) {
+        step();
+        viewModel.calculateNodes();
+        const expected = fresh(timeline, layout, sizes, open);
+        expected.calculateNodes();
+        assert.deepEqual(laidOut(viewModel), laidOut(expected), `${layout}: ${name}`);
+        assert.deepEqual(drawn(viewModel, caches), drawn(expected, null), `${layout}: ${name}, drawn`);
+      }
+      // The edits reached the arrows: b's now comes from e's start, and a's from p1 (a child
+      // without a person, in the lane of such events).
+      const u = OVEmptyGuidString;
+      assert.deepEqual(
+        viewModel.dependencyPaths.map((path) => path.name).sort(),
+        [`${u} p1 P1 a`, `P2 b ${u} x`, "P2 b P3 c", "P3 c P3 e", "P3 e P2 b"].sort(),
+        layout,
+      );
     }
   });
 

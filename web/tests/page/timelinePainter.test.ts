@@ -171,6 +171,62 @@ describe("painter", () => {
   });
 });
 
+describe("the now line", () => {
+  test("is an element of its own over the canvas that follows the time axis, outside the header's moving labels", () => {
+    const app = open(parentUpdate());
+    const view = app.timelineView as any;
+    const line = doc.querySelector("#timelineContentUnderHeader > div.timeHdrNowLine") as HTMLElement;
+    assert.ok(line, "the line is the canvas's own element");
+    assert.equal(doc.querySelector(".timeHdrNowG .timeHdrNowLine, #event_layer .timeHdrNowLine"), null, "nothing of it moves with the labels or the events");
+    const shift = () => Number(/translateX\((-?[\d.e+-]+)px\)/.exec(line.style.transform)![1]);
+    const expected = () => view.visibleData.nowX - view.origin.x - 0.5;
+    assert.equal(line.style.display, "");
+    assert.equal(line.style.top, "7px");
+    assert.equal(shift(), expected());
+    const before = shift();
+    for (const dx of [100, 250, -40]) {
+      view.scrollTopLeftToPoint(view.origin.x + dx, view.origin.y);
+      assert.equal(shift(), expected(), `moved ${dx}`);
+    }
+    assert.equal(shift(), before - 310);
+    // Hidden when the setting turns it off.
+    app.loadNewData(base64({ displayTemplate: { ...kSettings, showTodayLine: false } }));
+    mock.timers.tick(0);
+    assert.equal(line.style.display, "none");
+  });
+});
+
+describe("arrows after an update", () => {
+  test("an event that moves redraws the arrows into and out of it as a fresh page draws them, and keeps the others' elements", () => {
+    const chain = (start2: number) => ({
+      lanes: { [kEmpty]: false },
+      eventUpdates: [
+        event("e1", "One", 0, 20, "1"),
+        event("e2", "Two", start2, 1, "2", { dependencies: { e1: true } }),
+        event("e3", "Three", 60, 1, "3", { dependencies: { e2: false } }),
+        event("e4", "Four", 70, 1, "4", { dependencies: { e3: true } }),
+      ],
+    });
+    const arrows = () => [...doc.querySelectorAll(".dependencyG path.dependencyPath")] as SVGPathElement[];
+    const app = open(chain(30));
+    const before = arrows();
+    const drawnBefore = before.map((path) => path.getAttribute("d"));
+    assert.equal(before.length, 3);
+    app.loadNewData(base64({ eventUpdates: [{ id: "e2", startTS: kJan2000 + 40 * kDay, endTS: kJan2000 + 41 * kDay }] }));
+    mock.timers.tick(0);
+    const after = arrows();
+    const drawn = after.map((path) => path.getAttribute("d"));
+    // Arrows are in the order of the events they lead to: into and out of e2 changed, e3 to e4
+    // kept its element and its place.
+    assert.equal(drawn[0], drawnBefore[0]);
+    assert.notEqual(drawn[1], drawnBefore[1]);
+    assert.notEqual(drawn[2], drawnBefore[2]);
+    assert.equal(after[0], before[0]);
+    open(chain(40));
+    assert.deepEqual(drawn, arrows().map((path) => path.getAttribute("d")));
+  });
+});
+
 describe("colours", () => {
   test("swatch names are the palette native code chooses from", () => {
     const source = readFileSync(sourcePath("foundation", "Color.cpp"), "utf8");

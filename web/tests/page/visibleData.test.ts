@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { bandCovers, collectionBand, collectVisibleData } from "../../src/timeline/view/OVVisibleData";
+import { bandCovers, collectionBand, collectVisibleData, type OVCollectionCache } from "../../src/timeline/view/OVVisibleData";
 import { OVRect } from "../../src/utilities/OVGeometry";
 import { buildViewModel } from "./timelineLayoutSupport";
 import type { FixtureEvent, FixtureLane } from "./timelineLayoutSupport";
@@ -128,6 +128,44 @@ describe("collecting", () => {
     // Export draws every marker whole.
     const exported = collectVisibleData(viewModel.displayLanes, band, true).lanes[0].nodes.find((n) => n.id === "ends-beyond")!;
     assert.equal(exported.translateMarkerX, 0);
+  });
+});
+
+describe("collecting again", () => {
+  test("a lane whose layout stayed is taken from the last collection over the same band; others are looked at again", () => {
+    const { viewModel, timeline } = buildViewModel({
+      layout: "waterfall",
+      lanes: [
+        { id: "P1", name: "Ann" },
+        { id: "P2", name: "Bo" },
+      ],
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 400, end: 450, lane: "P1" },
+        { id: "c", start: 0, end: 50, lane: "P2" },
+        { id: "d", start: 900, end: 950, lane: "P2" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const ids = (data: ReturnType<typeof collectVisibleData>) => data.lanes.map((lane) => [lane.lane.id, lane.nodes.map((n) => n.id).sort()]);
+    const cache: OVCollectionCache = new Map();
+    const wide = new OVRect(-100, 0, 2000, 200);
+    const first = collectVisibleData(viewModel.displayLanes, wide, false, cache);
+    // An edit in P1 only: P2's nodes are the list collected before, P1's a new one.
+    timeline.update({ eventUpdates: [{ id: "b", startTS: 1500, endTS: 1550 }] });
+    viewModel.calculateNodes();
+    const second = collectVisibleData(viewModel.displayLanes, wide, false, cache);
+    assert.equal(second.lanes[1].nodes, first.lanes[1].nodes);
+    assert.notEqual(second.lanes[0].nodes, first.lanes[0].nodes);
+    assert.deepEqual(ids(second), ids(collectVisibleData(viewModel.displayLanes, wide)));
+    // Another band with the same cache finds what a collection without one finds.
+    const cases: [string, OVRect][] = [
+      ["left part", new OVRect(-100, 0, 300, 200)],
+      ["right part", new OVRect(800, 0, 1000, 200)],
+      ["P2 alone", new OVRect(-100, 80, 2000, 50)],
+      ["everything again", wide],
+    ];
+    for (const [name, band] of cases) assert.deepEqual(ids(collectVisibleData(viewModel.displayLanes, band, false, cache)), ids(collectVisibleData(viewModel.displayLanes, band)), name);
   });
 });
 

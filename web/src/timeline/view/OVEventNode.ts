@@ -149,6 +149,9 @@ export class OVEventNode {
   sortParts: number[] | null = null;
   // Its pixels and rectangles must be made again (the lane lists it as stale).
   geometryStale = true;
+  // Whether its lane's horizontal range last counted it: an update that hides it changes the
+  // range as much as one that moves it.
+  countedInExtent = false;
   // Its predecessors' nodes, as found for these dependencies among these nodes by event.
   dependencySources: { dependencies: unknown; byEvent: unknown; sources: OVDependencySource[] } | null = null;
 

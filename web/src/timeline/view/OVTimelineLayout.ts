@@ -40,6 +40,11 @@ export class OVDisplayNode {
   showMore: boolean;
   showChildNodes: boolean;
   id: string;
+  // Where the last layout left the node's arrow ends: its top in the lane and its pixels (NaN
+  // until a layout has placed it).
+  placedTop = NaN;
+  placedStart = NaN;
+  placedStop = NaN;
 
   constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
     this.original = node;
@@ -198,6 +203,8 @@ export function layoutGroup(nodes: OVEventNode[], y0: number, out: OVDisplayNode
     for (const node of nodes) {
       if (!node.visible) continue;
       setTop(node, y0);
+      // A collapsed lane shows markers only: an open parent's area from when it was expanded goes.
+      setChildRect(node, 0, 0, 0);
       placeHidden(node.childNodes.nodes, y0);
       out.push(displayRecord(node, true, startYPosition));
     }
@@ -292,8 +299,16 @@ export interface OVCascadeTrace {
 }
 
 // Lays out a lane's nodes by cascade; with the last layout's trace and the nodes changed since
-// (null when unknown), only from the first changed one on.
-export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null): { out: OVDisplayNode[]; bottom: number; trace: OVCascadeTrace } {
+// (null when unknown), only from the first changed one on. `placed` is the range of records placed
+// again; the others lie as before.
+export interface OVCascadeResult {
+  out: OVDisplayNode[];
+  bottom: number;
+  trace: OVCascadeTrace;
+  placed: [number, number];
+}
+
+export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null): OVCascadeResult {
   let first = Infinity;
   let lastChanged = -1;
   let usable = last !== null && changed !== null && last.list === list && last.sortCount === sortCount && last.y0 === y0 && last.list.length === last.right.length;
@@ -311,15 +326,16 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
     }
   }
   if (!usable || !last) return cascadeLaneFrom(list, sortCount, y0, ctx, null, 0, -1);
-  if (lastChanged < 0) return { out: last.out, bottom: last.total, trace: last };
+  if (lastChanged < 0) return { out: last.out, bottom: last.total, trace: last, placed: [0, 0] };
   return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged);
 }
 
-function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): { out: OVDisplayNode[]; bottom: number; trace: OVCascadeTrace } {
+function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): OVCascadeResult {
   const n = list.length;
   const trace: OVCascadeTrace = last ?? { list, sortCount, y0, index: new Map(), right: [], below: [], bottom: [], placed: [], belowAfter: [], recordStart: [], out: [], total: 0 };
   const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   const out = last ? last.out.slice(0, last.recordStart[from]) : [];
+  const placedFrom = out.length;
   let i = from;
   for (; i < n; i++) {
     if (last && i > lastChanged && state.right === last.right[i] && state.below === last.below[i] && state.placed === last.placed[i]) break;
@@ -338,6 +354,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     }
   }
   let bottom = state.bottom;
+  const placed: [number, number] = [placedFrom, out.length];
   if (last && i < n) {
     // The rest lies as before: its records follow, and its reach still counts.
     const shift = out.length - last.recordStart[i];
@@ -349,7 +366,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
   }
   trace.out = out;
   trace.total = bottom;
-  return { out, bottom, trace };
+  return { out, bottom, trace, placed };
 }
 
 interface Band {
@@ -665,6 +682,25 @@ export interface OVLaneLayoutResult {
   displayLanes: OVDisplayLane[];
   navigationLanes: OVNavigationLane[];
   totalHeight: number;
+  // What may have moved since the last layout: lanes with a new top, a new collapsed state or no
+  // layout before (every node in them), and in the lanes laid out again the nodes placed
+  // elsewhere than before.
+  movedLanes: OVEntityLane[];
+  movedNodes: OVEventNode[];
+}
+
+// Notes the nodes of records placed again whose top or pixels differ from the last layout's.
+function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, moved: OVEventNode[]): void {
+  for (let i = from; i < to; i++) {
+    const record = records[i];
+    const node = record.original;
+    const top = node.totalRect.origin.y;
+    if (record.placedTop === top && record.placedStart === node.startPixel && record.placedStop === node.stopPixel) continue;
+    record.placedTop = top;
+    record.placedStart = node.startPixel;
+    record.placedStop = node.stopPixel;
+    moved.push(node);
+  }
 }
 
 // Lays out every lane from the top: each lane is its content plus 20, at least three collapsed
@@ -672,14 +708,20 @@ export interface OVLaneLayoutResult {
 export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale: number, emptyCtx: OVEmptyTextContext): OVLaneLayoutResult {
   const displayLanes: OVDisplayLane[] = [];
   const navigationLanes: OVNavigationLane[] = [];
+  const movedLanes: OVEntityLane[] = [];
+  const movedNodes: OVEventNode[] = [];
   let t = 0;
   lanes.forEach((lane, index) => {
     const entity = lane.entity;
     // A lane nothing changed in keeps its last layout: its nodes sit relative to the lane.
     const last = lane.laidOut;
+    const kept = !lane.layoutRequired && last && last.mode === mode && last.collapsed === lane.collapsed;
+    if (!last || last.collapsed !== lane.collapsed || lane.top !== t) movedLanes.push(lane);
     let nodes: OVDisplayNode[];
     let b: number;
-    if (!lane.layoutRequired && last && last.mode === mode && last.collapsed === lane.collapsed) {
+    // The records placed again.
+    let placed: [number, number] = [0, 0];
+    if (kept) {
       nodes = last.nodes;
       b = last.bottom;
     } else if (mode === "cascade" && !lane.collapsed) {
@@ -687,6 +729,7 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
       const laid = cascadeLane(lane.nodes.nodes, lane.nodes.sortCount, K.eventOffsetFromTopOfLane, { mode, collapsed: false }, lane.cascadeTrace, lane.layoutChanges);
       nodes = laid.out;
       b = laid.bottom;
+      placed = laid.placed;
       lane.cascadeTrace = laid.trace;
       lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
     } else {
@@ -695,8 +738,10 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
       b = layoutGroup(lane.nodes.nodes, lane.collapsed ? K.eventOffsetFromTopOfCollapsedLane : K.eventOffsetFromTopOfLane, nodes, { mode, collapsed: lane.collapsed });
       lane.cascadeTrace = null;
       lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
+      placed = [0, nodes.length];
     }
     lane.layoutChanges = [];
+    noteMovedNodes(nodes, placed[0], placed[1], movedNodes);
     b += 20;
     b = Math.max(b, K.minimumExpandedLaneHeight);
     if (lane.collapsed) b = K.collapsedLaneHeight;
@@ -728,5 +773,5 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
     });
     navigationLanes.push({ id: lane.id, entityName: lane.entityName, top: lane.top, height: lane.height });
   });
-  return { displayLanes, navigationLanes, totalHeight: t };
+  return { displayLanes, navigationLanes, totalHeight: t, movedLanes, movedNodes };
 }

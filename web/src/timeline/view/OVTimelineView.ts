@@ -20,7 +20,7 @@ import type { OVEventNode } from "./OVEventNode";
 import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPaintState } from "./OVTimelineViewPainter";
 import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
 import { OVRect } from "../../utilities/OVGeometry";
-import { collectVisibleData, collectionBand } from "./OVVisibleData";
+import { collectVisibleData, collectionBand, type OVCollectionCache } from "./OVVisibleData";
 import { OVTouchGestures, type OVTouchTarget } from "./OVTouchGestures";
 import { contextDotSource, contextDotSourceHolds, contextDotsBetween, type OVContextDotSource } from "./OVContextDots";
 
@@ -413,6 +413,8 @@ export class OVTimelineView implements OVTouchTarget {
   }
 
   private leftBandAfterCollect = false;
+  // Each lane's last collection, taken again while its layout and the band stay.
+  private collectionCache: OVCollectionCache = new Map();
   todayRefreshCount = 0;
   // Event elements of the last collection: one per node and one per marker run.
   elementCount = 0;
@@ -494,7 +496,7 @@ export class OVTimelineView implements OVTouchTarget {
     C.scrollKnobXPosition = navigation ? C.scrollKnobDefaultXPosition : C.scrollKnobNoLaneNavXPosition;
 
     const band = collectionBand(new OVRect(this.origin.x, this.origin.y, vw, vh));
-    const collected = collectVisibleData(this.layout().displayLanes ?? [], band, this.isExport);
+    const collected = collectVisibleData(this.layout().displayLanes ?? [], band, this.isExport, this.collectionCache);
     this.elementCount = collected.elementCount;
     const lanes: OVVisibleLane[] = [];
     const collapsedLanes = new Set<string>();
@@ -522,8 +524,7 @@ export class OVTimelineView implements OVTouchTarget {
         const left = Math.min(path.start.x, path.end.x);
         const right = Math.max(path.start.x, path.end.x);
         if (right < bandLeft || left > bandRight) continue;
-        const laneId = path.name.split(" ")[0];
-        if (collapsedLanes.has(laneId)) continue;
+        if (collapsedLanes.has(path.predecessor.laneId)) continue;
         dependencies.push({ name: path.name, start: path.start, end: path.end, path: path.path, color: (path.predecessor?.color as string | null) ?? null });
       }
     }

@@ -82,6 +82,12 @@ export class OVTimelineViewModel extends Model {
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode | OVEventNode[]> | null;
   declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode | OVEventNode[]>; nodes: OVEventNode[] } | null;
+  // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
+  // layout makes again only the groups whose nodes or lanes moved.
+  declare private arrowIndex: ArrowIndex | null;
+  // What moved since the arrows were last made: nodes made again and lanes laid out whole (null
+  // when anything may have).
+  declare private arrowChanges: { nodes: OVEventNode[]; lanes: OVEntityLane[] } | null;
 
   constructor(timeline: OVTimeline, inspectorModel: unknown) {
     super({ unitScale: 1000000, contentXMinimum: 0, contentXMaximum: 0, contentXAverage: 0 });
@@ -118,6 +124,8 @@ export class OVTimelineViewModel extends Model {
     this.geometryKey = "";
     this.nodesByEvent = null;
     this.dependentNodeCache = null;
+    this.arrowIndex = null;
+    this.arrowChanges = null;
     this.unallocatedEntity = new OVEntity({ id: OVEmptyGuidString, name: this.unallocatedName(), color: null, sortOrder: 9999999, relationships: {} });
 
     this.listenTo(timeline, "change:laneIds", () => this.updateLanes());
@@ -393,6 +401,7 @@ export class OVTimelineViewModel extends Model {
     let maximum = -Infinity;
     for (const lane of this.lanes.lanes) {
       if (all || lane.geometryAllStale) {
+        this.arrowChanges?.lanes.push(lane);
         lane.layoutRequired = true;
         lane.geometryAllStale = false;
         lane.staleNodes = [];
@@ -402,11 +411,13 @@ export class OVTimelineViewModel extends Model {
         let extentChanged = false;
         for (const node of lane.staleNodes) {
           lane.layoutChanges?.push(node);
-          const { visible, startPixel, stopPixel } = node;
+          this.noteArrowChange(node);
+          const { countedInExtent, startPixel, stopPixel } = node;
           node.calculatePixels(unitScale);
           node.calculateRectangles(settings);
           node.geometryStale = false;
-          if (node.visible !== visible || node.startPixel !== startPixel || node.stopPixel !== stopPixel) extentChanged = true;
+          // The visible flag is read from the event, which the update has already changed.
+          if (node.visible !== countedInExtent || node.startPixel !== startPixel || node.stopPixel !== stopPixel) extentChanged = true;
         }
         lane.staleNodes = [];
         // Changes gathered over many geometries without a layout between (the relationship view
@@ -435,6 +446,7 @@ export class OVTimelineViewModel extends Model {
           node.calculateRectangles(settings);
           node.geometryStale = false;
         }
+        node.countedInExtent = node.visible;
         if (node.visible) {
           if (node.startPixel < minimum) minimum = node.startPixel;
           if (node.stopPixel > maximum) maximum = node.stopPixel;
@@ -451,6 +463,24 @@ export class OVTimelineViewModel extends Model {
     return { timelineHasEvents: this.timeline.events().length > 0, filtered: this.filterBarShown && filters.length > 0 };
   }
 
+  // A node made again may also have been shown or hidden with its descendants.
+  private noteArrowChange(node: OVEventNode): void {
+    const changes = this.arrowChanges;
+    if (!changes) return;
+    // Changes gathered over many geometries without arrows between (the relationship view shows)
+    // are not worth following one by one.
+    if (changes.nodes.length > 10000) {
+      this.arrowChanges = null;
+      return;
+    }
+    const pending = [node];
+    while (pending.length) {
+      const current = pending.pop() as OVEventNode;
+      changes.nodes.push(current);
+      for (const child of current.childNodes.nodes) pending.push(child);
+    }
+  }
+
   // Lays out the timeline view's lanes, then the arrows; observers hear of it once.
   calculateNodes(): void {
     this.updateNodesIfRequired();
@@ -460,6 +490,11 @@ export class OVTimelineViewModel extends Model {
     this.navigationLanes = result.navigationLanes;
     this.verticalRange = new OVBounds(0, result.totalHeight);
     this.lastLaneBottom = this.lanes.length ? result.totalHeight : null;
+    const changes = this.arrowChanges;
+    if (changes) {
+      for (const lane of result.movedLanes) changes.lanes.push(lane);
+      for (const node of result.movedNodes) changes.nodes.push(node);
+    }
     this.calculateDependencyPaths();
     this.changeObservers.forEach((observer) => observer());
     this.trigger("nodeLayoutChanged");
@@ -509,26 +544,75 @@ export class OVTimelineViewModel extends Model {
     return true;
   }
 
-  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane. An
-  // arrow the last layout made in the same place is kept.
+  // One arrow per dependency, from the predecessor's shown node nearest the successor's lane. After
+  // a layout only the arrows of nodes or lanes that moved are made again, the rest kept; an arrow
+  // made again in the same place is kept too. A new set of following nodes, lanes or
+  // predecessors makes them all again.
   calculateDependencyPaths(): void {
+    const changes = this.arrowChanges;
+    this.arrowChanges = { nodes: [], lanes: [] };
+    const dependents = this.dependentNodes();
+    const index = this.arrowIndex;
+    if (changes && index && index.dependents === dependents && sameLanes(index.lanes, this.lanes.lanes) && this.updateArrows(index, changes)) return;
+    this.makeArrows(dependents);
+  }
+
+  private makeArrows(dependents: OVEventNode[]): void {
     const previous = this.dependencyPaths;
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], groups: [], byNode: new Map(), byLane: new Map() };
     const paths: OVDependencyPath[] = [];
-    for (const node of this.dependentNodes()) {
-      if (!this.isShown(node)) continue;
-      for (const source of this.dependencySources(node)) {
-        let best: OVEventNode | null = null;
-        for (const candidate of source.candidates) {
-          if (!this.isShown(candidate)) continue;
-          if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
-        }
-        if (!best) continue;
-        const last = previous[paths.length];
-        if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) paths.push(last);
-        else paths.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
+    for (const node of dependents) {
+      const sources = this.dependencySources(node);
+      const group: ArrowGroup = { node, sources, paths: this.groupArrows(node, sources, previous, paths.length) };
+      for (const path of group.paths) paths.push(path);
+      index.groups.push(group);
+      indexGroup(index, group, node);
+      for (const source of sources) for (const candidate of source.candidates) indexGroup(index, group, candidate);
+    }
+    this.arrowIndex = index;
+    this.dependencyPaths = paths;
+  }
+
+  // Makes again the groups that read a moved node or lane; false when a group's predecessors
+  // changed, so that the index no longer holds.
+  private updateArrows(index: ArrowIndex, changes: { nodes: OVEventNode[]; lanes: OVEntityLane[] }): boolean {
+    const dirty = new Set<ArrowGroup>();
+    for (const lane of changes.lanes) for (const group of index.byLane.get(lane) ?? []) dirty.add(group);
+    for (const node of changes.nodes) for (const group of index.byNode.get(node) ?? []) dirty.add(group);
+    let changed = false;
+    for (const group of dirty) {
+      const sources = this.dependencySources(group.node);
+      if (sources !== group.sources) return false;
+      const paths = this.groupArrows(group.node, sources, group.paths, 0);
+      if (paths.length !== group.paths.length || paths.some((path, i) => path !== group.paths[i])) {
+        group.paths = paths;
+        changed = true;
       }
     }
-    this.dependencyPaths = paths;
+    if (changed) {
+      const all: OVDependencyPath[] = [];
+      for (const group of index.groups) for (const path of group.paths) all.push(path);
+      this.dependencyPaths = all;
+    }
+    return true;
+  }
+
+  // The arrows into one node, keeping those of `previous` from `offset` on that lie as before.
+  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], offset: number): OVDependencyPath[] {
+    const paths: OVDependencyPath[] = [];
+    if (!this.isShown(node)) return paths;
+    for (const source of sources) {
+      let best: OVEventNode | null = null;
+      for (const candidate of source.candidates) {
+        if (!this.isShown(candidate)) continue;
+        if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
+      }
+      if (!best) continue;
+      const last = previous[offset + paths.length];
+      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) paths.push(last);
+      else paths.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
+    }
+    return paths;
   }
 
   // The nodes of the events that follow others, found again only when those events or the
@@ -755,6 +839,37 @@ export class OVTimelineViewModel extends Model {
     this.timeline.selectEventsWithIDs([String(event.id)]);
     return this.nodeForEventId(String(event.id));
   }
+}
+
+// The arrows into one node, and the predecessors' nodes they were chosen from.
+interface ArrowGroup {
+  node: OVEventNode;
+  sources: OVDependencySource[];
+  paths: OVDependencyPath[];
+}
+
+interface ArrowIndex {
+  dependents: OVEventNode[];
+  lanes: OVEntityLane[];
+  groups: ArrowGroup[];
+  byNode: Map<OVEventNode, ArrowGroup[]>;
+  byLane: Map<OVEntityLane, ArrowGroup[]>;
+}
+
+// A group reads a node's place and whether it shows, and its lane's top and collapsed state.
+function indexGroup(index: ArrowIndex, group: ArrowGroup, node: OVEventNode): void {
+  const byNode = index.byNode.get(node);
+  if (!byNode) index.byNode.set(node, [group]);
+  else if (byNode[byNode.length - 1] !== group) byNode.push(group);
+  const byLane = index.byLane.get(node.lane);
+  if (!byLane) index.byLane.set(node.lane, [group]);
+  else if (byLane[byLane.length - 1] !== group) byLane.push(group);
+}
+
+function sameLanes(a: OVEntityLane[], b: OVEntityLane[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 function hasDependencies(event: OVEvent): boolean {

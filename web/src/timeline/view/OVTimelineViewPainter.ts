@@ -10,6 +10,8 @@ import { cssColor } from "./OVSwatchColors";
 import { box, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData } from "./OVViewData";
 
 const kSvgNs = "http://www.w3.org/2000/svg";
+// Where the "now" line starts, from the header's top: below the marker's label.
+const kNowLineTop = 60;
 
 // Render levels, lowest to highest.
 export enum OVRenderLevel {
@@ -99,6 +101,10 @@ export class OVTimelineViewPainter {
   readonly contextSurface: SVGSVGElement | null;
   readonly overlay: SVGSVGElement;
   readonly laneNavigation: SVGGElement | null;
+  // The "now" line down the canvas: an element of its own over the events, placed at each step,
+  // since a line in the header's moving labels made every step repaint the group's whole reach.
+  readonly nowLine: HTMLDivElement;
+  private nowLineKey = "";
 
   private laneWrappers = new Map<string, HTMLDivElement>();
   private laneHeaders = new Map<string, HTMLDivElement>();
@@ -147,6 +153,9 @@ export class OVTimelineViewPainter {
     this.contextSurface = root.querySelector("svg.contextBarSurface");
     this.overlay = find<SVGSVGElement>("#ui_drawing_svg", () => under.appendChild(svg(doc, "svg")));
     this.laneNavigation = root.querySelector("#laneNavSvg");
+    this.nowLine = div(doc, "timeHdrNowLine");
+    this.nowLine.style.display = "none";
+    under.appendChild(this.nowLine);
   }
 
   px(value: number, factor: number): string {
@@ -170,6 +179,7 @@ export class OVTimelineViewPainter {
     this.placeLaneBackgrounds(state);
     this.placeLaneHeaders(state);
     this.paintHeader(state, dataChanged);
+    this.placeNowLine(state);
     this.paintContextBar(state);
     this.paintScrollBar(state);
   }
@@ -598,18 +608,40 @@ export class OVTimelineViewPainter {
     });
   }
 
+  // Arrows by name with what each element was last set to: a paint remakes the layer only when
+  // the arrows or their order changed, and writes only the arrows that did.
+  private arrows = new Map<string, { element: SVGPathElement; d: string; colour: string | null; width: string }>();
+  private arrowOrder: string[] = [];
+
   private joinDependencies(state: OVPaintState): void {
     const f = state.physicalScaleFactor;
-    this.dependencyGroup.replaceChildren();
+    const width = String(1.5 / f);
+    const order: string[] = [];
+    const elements: SVGPathElement[] = [];
+    const kept = new Map<string, { element: SVGPathElement; d: string; colour: string | null; width: string }>();
     for (const path of state.data.dependencies) {
-      const element = svg(this.doc, "path", "dependencyPath");
-      const x = path.start.x - state.data.bandLeft;
-      element.setAttribute("d", `M${x},${path.start.y}` + path.path);
-      const colour = cssColor(path.color);
-      if (colour) element.style.stroke = colour;
-      element.setAttribute("stroke-width", String(1.5 / f));
-      this.dependencyGroup.appendChild(element);
+      const d = `M${path.start.x - state.data.bandLeft},${path.start.y}` + path.path;
+      const colour = cssColor(path.color) ?? null;
+      // A name met twice gets its own element.
+      const known = kept.has(path.name) ? undefined : this.arrows.get(path.name);
+      const entry = known ?? { element: svg(this.doc, "path", "dependencyPath"), d: "", colour: null, width: "" };
+      if (entry.d !== d) entry.element.setAttribute("d", d);
+      if (entry.colour !== colour) {
+        if (colour) entry.element.style.stroke = colour;
+        else entry.element.style.removeProperty("stroke");
+      }
+      if (entry.width !== width) entry.element.setAttribute("stroke-width", width);
+      entry.d = d;
+      entry.colour = colour;
+      entry.width = width;
+      if (!kept.has(path.name)) kept.set(path.name, entry);
+      order.push(path.name);
+      elements.push(entry.element);
     }
+    const sameOrder = order.length === this.arrowOrder.length && order.every((name, i) => name === this.arrowOrder[i]) && kept.size === order.length;
+    if (!sameOrder) this.dependencyGroup.replaceChildren(...elements);
+    this.arrows = kept;
+    this.arrowOrder = order;
   }
 
   // The header's labels are made relative to the collection band when the data changes; between
@@ -683,16 +715,30 @@ export class OVTimelineViewPainter {
         text.setAttribute("y", "51");
         text.setAttribute("text-anchor", "middle");
         text.textContent = "NOW";
-        const nowLine = svg(doc, "line", "timeHdrNowLine");
-        nowLine.setAttribute("x1", "0");
-        nowLine.setAttribute("x2", "0");
-        nowLine.setAttribute("y1", "60");
-        nowLine.setAttribute("y2", "4000");
-        now.append(rect, text, nowLine);
+        now.append(rect, text);
         labels.appendChild(now);
       }
     }
     labels.setAttribute("transform", `translate(${(bandLeft - state.origin.x) * f}, 0)`);
+  }
+
+  // The line starts 60 below the header's top, as the marker's label ends, and is one pixel wide
+  // centred on the time.
+  private placeNowLine(state: OVPaintState): void {
+    const nowX = state.data.nowX;
+    const f = state.physicalScaleFactor;
+    const key = nowX === null ? "" : [nowX - state.origin.x, f].join(",");
+    if (key === this.nowLineKey) return;
+    this.nowLineKey = key;
+    const line = this.nowLine;
+    if (nowX === null) {
+      line.style.display = "none";
+      return;
+    }
+    line.style.display = "";
+    line.style.top = (kNowLineTop - C.timeHeaderHeight) * f + "px";
+    line.style.width = f + "px";
+    line.style.transform = `translateX(${(nowX - state.origin.x - 0.5) * f}px)`;
   }
 
   // The context bar: dots and labels are made again only when the view makes them again; between

@@ -46,15 +46,16 @@ export function bandCovers(band: OVRect, viewport: OVRect): boolean {
 }
 
 // Whether a node's whole extent in page pixels (its box widened to its child area and heightened
-// by it) overlaps the band, edges included. Every node of a lane in the band is asked on each
-// collection, so nothing is made for the question.
-function extentOverlaps(node: OVDisplayNode, laneTop: number, band: OVRect): boolean {
+// by it) overlaps the band's edges in lane coordinates, edges included. Every node of a lane in the
+// band is asked on each collection, so nothing is made for the question.
+function extentOverlaps(node: OVDisplayNode, left: number, top: number, right: number, bottom: number): boolean {
   const box = node.totalRect;
-  const left = box.origin.x;
-  const top = box.origin.y + laneTop;
-  const right = left + Math.max(box.size.width, node.childRect.size.width);
-  const bottom = top + (box.size.height + node.childRect.size.height);
-  return left <= band.right() && band.left() <= right && top <= band.bottom() && band.top() <= bottom;
+  const x = box.origin.x;
+  if (x > right) return false;
+  const y = box.origin.y;
+  if (y > bottom) return false;
+  const child = node.childRect.size;
+  return left <= x + Math.max(box.size.width, child.width) && top <= y + (box.size.height + child.height);
 }
 
 function hexagon(n: number, r: number): string {
@@ -75,28 +76,72 @@ function optimisedLongMarker(node: OVDisplayNode, band: OVRect): OVDisplayNode {
   return node.withMarker([hexagon(drawn, K.eventMarkerCornerRadius)], shift, drawn - Math.min(Math.round(width), K.eventOptimiseMaxPolygonWidth));
 }
 
-export function collectVisibleData(lanes: OVDisplayLane[], band: OVRect, isExport = false): OVVisibleData {
+// What a collection found in one lane, kept for the next: while the lane keeps its records (a
+// layout that placed none of its nodes again, nor collapsed or expanded the lane, keeps the list)
+// and its top, the band is the same and no point in it was selected or unselected, the lane is not
+// looked at again.
+interface OVLaneCollection {
+  records: OVDisplayNode[];
+  top: number;
+  band: string;
+  // The point-like nodes met, and whether each was selected (a selected one is not in a run).
+  points: OVDisplayNode[];
+  selected: boolean[];
+  nodes: OVDisplayNode[];
+  runs: OVMarkerRun[];
+}
+
+export type OVCollectionCache = Map<string, OVLaneCollection>;
+
+function stillHolds(kept: OVLaneCollection, lane: OVDisplayLane, bandKey: string): boolean {
+  if (kept.records !== lane.nodes || kept.top !== lane.top || kept.band !== bandKey) return false;
+  for (let i = 0; i < kept.points.length; i++) if (kept.points[i].selected !== kept.selected[i]) return false;
+  return true;
+}
+
+// With a cache, lanes whose collection still holds are taken from it, and the cache keeps only
+// the lanes of this collection.
+export function collectVisibleData(lanes: OVDisplayLane[], band: OVRect, isExport = false, cache: OVCollectionCache | null = null): OVVisibleData {
   const result: OVVisibleData = { band, lanes: [], elementCount: 0 };
+  const bandKey = [band.origin.x, band.origin.y, band.size.width, band.size.height, isExport].join(",");
+  const seen = cache ? new Set<string>() : null;
   for (const lane of lanes) {
     if (lane.top >= band.bottom() || lane.top + lane.height <= band.top()) {
       result.lanes.push({ lane, nodes: [], runs: [] });
       continue;
     }
+    seen?.add(lane.id);
+    const kept = cache?.get(lane.id);
+    if (kept && stillHolds(kept, lane, bandKey)) {
+      result.lanes.push({ lane, nodes: kept.nodes, runs: kept.runs });
+      result.elementCount += kept.nodes.length + kept.runs.length;
+      continue;
+    }
     const inBand: OVDisplayNode[] = [];
     const points: OVDisplayNode[] = [];
+    const pointNodes: OVDisplayNode[] = [];
+    const selected: boolean[] = [];
+    const [left, top, right, bottom] = [band.left(), band.top() - lane.top, band.right(), band.bottom() - lane.top];
     for (const node of lane.nodes) {
-      if (!node.visible || !extentOverlaps(node, lane.top, band)) continue;
+      if (!node.visible || !extentOverlaps(node, left, top, right, bottom)) continue;
       const drawn = isExport ? node : optimisedLongMarker(node, band);
       // A collapsed lane shows markers only, so any of its markers may join a run. A selected or
       // open node keeps its own element, so it can be seen and handled.
       const pointLike = lane.collapsed || node.stopPixel - node.startPixel < kRunPointWidth;
-      if (pointLike && !node.selected && !node.showChildNodes && !node.showMore) points.push(drawn);
+      const isSelected = pointLike && node.selected;
+      if (pointLike) {
+        pointNodes.push(node);
+        selected.push(isSelected);
+      }
+      if (pointLike && !isSelected && !node.showChildNodes && !node.showMore) points.push(drawn);
       else inBand.push(drawn);
     }
     const runs = markerRuns(lane.id, points, inBand);
     result.lanes.push({ lane, nodes: inBand, runs });
     result.elementCount += inBand.length + runs.length;
+    cache?.set(lane.id, { records: lane.nodes, top: lane.top, band: bandKey, points: pointNodes, selected, nodes: inBand, runs });
   }
+  if (cache && seen) for (const id of [...cache.keys()]) if (!seen.has(id)) cache.delete(id);
   return result;
 }
 
