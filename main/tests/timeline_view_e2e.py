@@ -176,11 +176,16 @@ class TimelineViewDrag(unittest.TestCase):
         # A finger held on the event, then moved 100 pixels, moves it as the mouse did, and the
         # view stays where it is.
         session.run("window.mainApp.timeline.clearSelection();")
-        drawn = wait_until(
-            lambda: (lambda e: e if e["x"] == before["x"] else None)(self.event(session, "Dragged")),
-            60,
-            "the event drawn back in its place",
-        )
+        last = {}
+
+        def drawn_back():
+            last["event"] = self.event(session, "Dragged")
+            return last["event"] if last["event"]["x"] == before["x"] else None
+
+        try:
+            drawn = wait_until(drawn_back, 60, "the event drawn back in its place")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: before {before}, last {last.get('event')}") from None
         session.run(COUNT_CALLS)
         origin = session.run(VIEW)["originX"]
         x, y = drawn["x"] + drawn["w"] / 2, drawn["y"] + drawn["h"] / 2

@@ -292,6 +292,75 @@ describe("dragging events", () => {
     mouse(doc, "mouseup", p.x + 60, p.y);
     assert.deepEqual(sentTo("moveEventsWithIdsBySpan"), []);
   });
+
+  // Where the engine draws each event block: it keeps an element's left on a grid of 1/64 pixel
+  // and moves the container by its exact transform. A block still offset by a drag shows its offset.
+  function drawnXs(): Record<string, number | string> {
+    const container = doc.querySelector(".eventLayerContent") as HTMLElement;
+    const shift = Number(/translate\((-?[\d.e+-]+)px/.exec(container.style.transform)![1]);
+    const xs: Record<string, number | string> = {};
+    for (const element of doc.querySelectorAll<HTMLElement>(".eventDivWrapper")) {
+      xs[element.dataset.id!] = element.style.transform || Math.trunc(parseFloat(element.style.left) * 64) / 64 + shift;
+    }
+    return xs;
+  }
+
+  test("an event dragged, put back by Undo and unselected is drawn where it was, whichever of the update and the selection comes first", () => {
+    const moveE1 = (days: number) => base64({ eventUpdates: [{ id: "e1", startTS: kJan2000 + days * kDay, endTS: kJan2000 + (days + 2) * kDay, dateString: "day " + days }], selectedEvents: ["e1"] });
+    const cases: { order: "update first" | "selection first"; apart: boolean }[] = [
+      { order: "update first", apart: false },
+      { order: "update first", apart: true },
+      { order: "selection first", apart: false },
+      { order: "selection first", apart: true },
+    ];
+    for (const { order, apart } of cases) {
+      const what = `${order}, ${apart ? "frames apart" : "one turn"}`;
+      const app = openTimeline();
+      const view = app.timelineView;
+      // Drawn at a fractional origin, as a zoom that keeps the centre leaves it, then scrolled
+      // inside the drawn band to a whole pixel.
+      const origin = view.origin.x + 20;
+      const collections = view.collectionCount;
+      view.scrollTopLeftToPoint(origin + 5000, 0);
+      view.scrollTopLeftToPoint(origin + 0.37, 0);
+      view.scrollTopLeftToPoint(origin, 0);
+      assert.equal(view.collectionCount, collections + 2, what + ": the last scroll stays inside the band");
+      assert.equal(origin, Math.round(origin), what);
+      const before = drawnXs();
+      const p = pointOf(app, "e1");
+      mouse(wrapper("e1"), "mousedown", p.x, p.y);
+      for (let step = 1; step <= 10; step++) {
+        mouse(doc, "mousemove", p.x + 10 * step, p.y);
+        if (apart) mock.timers.tick(16);
+      }
+      mouse(doc, "mouseup", p.x + 100, p.y);
+      assert.equal(sentTo("moveEventsWithIdsBySpan").length, 1, what);
+      app.loadNewData(moveE1(100));
+      if (apart) mock.timers.tick(16);
+      const undo = () => {
+        app.loadNewData(moveE1(0));
+        if (apart) mock.timers.tick(16);
+      };
+      const unselect = () => {
+        app.timeline.clearSelection();
+        if (apart) mock.timers.tick(16);
+      };
+      if (order === "update first") {
+        undo();
+        unselect();
+      } else {
+        unselect();
+        undo();
+        unselect();
+      }
+      mock.timers.tick(16);
+      assert.equal(view.origin.x, origin, what);
+      const after = drawnXs();
+      assert.deepEqual(after, before, what);
+      openTimeline().timelineView.scrollTopLeftToPoint(origin, 0);
+      assert.deepEqual(drawnXs(), after, what + ": as a freshly opened view draws them");
+    }
+  });
 });
 
 describe("auto-scroll while drawing a selection or dragging a lane", () => {

@@ -21,6 +21,10 @@ describe("the collection band", () => {
       [1000, 1201, false],
     ];
     for (const [x, y, covered] of cases) assert.equal(bandCovers(band, new OVRect(x, y, 1600, 1000)), covered, `${x},${y}`);
+    // From a viewport at a fraction of a pixel, the band's sides go out to whole pixels.
+    const fractional = collectionBand(new OVRect(1000.4, 200.5, 1600, 1000));
+    assert.deepEqual([fractional.origin.x, fractional.origin.y, fractional.size.width, fractional.size.height], [-600, -799.5, 4801, 3000]);
+    assert.ok(bandCovers(fractional, new OVRect(1000.4, 200.5, 1600, 1000)));
   });
 });
 

@@ -487,15 +487,15 @@ export class OVTimelineView implements OVTouchTarget {
     this.leftBandAfterCollect = true;
     const vw = this.viewport.width;
     const vh = this.viewport.height;
-    const bandLeft = this.origin.x - vw;
-    const bandRight = this.origin.x + 2 * vw;
-    this.bandTop = this.origin.y - vh;
-    this.bandBottom = this.origin.y + 2 * vh;
+    const band = collectionBand(new OVRect(this.origin.x, this.origin.y, vw, vh));
+    const bandLeft = band.left();
+    const bandRight = band.right();
+    this.bandTop = band.top();
+    this.bandBottom = band.bottom();
     const navigation = this.showLaneNavigation();
     C.scrollTrackThickness = navigation ? C.scrollTrackDefaultThickness : C.scrollTrackNoLaneNavThickness;
     C.scrollKnobXPosition = navigation ? C.scrollKnobDefaultXPosition : C.scrollKnobNoLaneNavXPosition;
 
-    const band = collectionBand(new OVRect(this.origin.x, this.origin.y, vw, vh));
     const collected = collectVisibleData(this.layout().displayLanes ?? [], band, this.isExport, this.collectionCache);
     this.elementCount = collected.elementCount;
     const lanes: OVVisibleLane[] = [];

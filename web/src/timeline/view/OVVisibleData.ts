@@ -35,9 +35,15 @@ export interface OVVisibleData {
 // Nodes shorter than this many pixels are points that may join a run.
 export const kRunPointWidth = 2;
 
+// Its left and right edges are whole pixels: elements are placed at their x less the band's left
+// inside a container moved by the band's left less the origin, and the engine keeps an element's
+// left on a grid of 1/64 pixel while a transform stays exact, so a band at a fractional pixel would
+// draw the same event at the same origin a fraction of a pixel apart from one collection to the next.
 export function collectionBand(viewport: OVRect): OVRect {
   const { width, height } = viewport.size;
-  return new OVRect(viewport.origin.x - width, viewport.origin.y - height, 3 * width, 3 * height);
+  const left = Math.floor(viewport.origin.x - width);
+  const right = Math.ceil(viewport.origin.x + 2 * width);
+  return new OVRect(left, viewport.origin.y - height, right - left, 3 * height);
 }
 
 // Whether the data collected for a band still covers the viewport.
