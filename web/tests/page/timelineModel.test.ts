@@ -386,6 +386,39 @@ describe("events built from their first records", () => {
     }
   });
 
+  // What an event says of its changes, before and after sets (one of them made while another's
+  // notice runs), is what an event the library built says.
+  test("record their changes as the library's events do", () => {
+    const history = (e: OVEvent) => {
+      const seen: unknown[] = [];
+      const look = (when: string) => seen.push([when, e.hasChanged(), e.hasChanged("title"), e.changedAttributes(), e.previous("title"), e.previous("color")]);
+      e.on("change:title", () => {
+        look("in the title notice");
+        if (e.get("title") === "first") e.set("color", "red");
+      });
+      look("built");
+      e.set("title", "first");
+      look("after the first set");
+      e.set({ title: "second", priority: 9 });
+      look("after the second set");
+      e.set("title", "second");
+      look("after a set that changes nothing");
+      return seen;
+    };
+    const saved = { ...OVEventDisplay };
+    try {
+      // Without details the title goes in with a set of its own while the event is built.
+      for (const moreTemplate of [null, (e: OVEvent) => `more ${e.get("title")}`]) {
+        Object.assign(OVEventDisplay, { isIos: false, moreTemplate, showEventId: true, textMeasurer: null });
+        const built = loaded({ eventUpdates: [event("a", { title: "t" })] }).findEvent("a")!;
+        const expected = history(new OVEvent(pickFields(event("a", { title: "t" }), kEventRecordFields)));
+        assert.deepEqual(history(built), expected, `template ${Boolean(moreTemplate)}`);
+      }
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
+  });
+
 });
 
 describe("selection", () => {
