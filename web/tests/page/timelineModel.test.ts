@@ -117,6 +117,27 @@ describe("applying updates", () => {
     assert.equal(changed, 1);
   });
 
+  test("an entity's relationships are what its records add and remove, one update after another", () => {
+    const cases: [string, Record<string, unknown>[][], Record<string, unknown>][] = [
+      ["added, then more", [[{ relUpdates: { a: 1, b: 2 } }], [{ relUpdates: { c: 3, a: 9 } }]], { a: 9, b: 2, c: 3 }],
+      ["added, then one removed", [[{ relUpdates: { a: 1, b: 2 } }], [{ relDeletes: ["a"] }]], { b: 2 }],
+      ["removed and added at once first", [[{ relDeletes: ["a"], relUpdates: { a: 1, b: 2 } }]], { a: 1, b: 2 }],
+      ["two records in one update", [[{ relUpdates: { a: 1 } }, { relUpdates: { b: 2 } }]], { a: 1, b: 2 }],
+      ["all removed, then new ones", [[{ relUpdates: { a: 1 } }], [{ relDeletes: ["a"] }], [{ relUpdates: { b: 2 } }], [{ relUpdates: { c: 3 } }]], { b: 2, c: 3 }],
+      ["nothing to add", [[{ relDeletes: [] }]], {}],
+    ];
+    for (const [name, updates, expected] of cases) {
+      const timeline = loaded({});
+      const sent = updates.map((records) => records.map((record) => ({ id: "3", name: "Mary", ...record })));
+      const copies = structuredClone(sent);
+      for (const entityUpdates of sent) timeline.update({ entityUpdates });
+      const relationships = timeline.entities().get("3")!.get("relationships");
+      assert.deepEqual(Object.entries(relationships), Object.entries(expected), name);
+      // A later update never changes what an earlier one brought.
+      assert.deepEqual(sent, copies, name);
+    }
+  });
+
   test("lanes, lane type and the lists arrive as the update gives them, and stay when an update omits them", () => {
     const timeline = loaded({
       lanes: { l1: true, l2: 0 },

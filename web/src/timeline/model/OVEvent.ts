@@ -322,6 +322,9 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
   if (!records?.length) return;
   const fresh: OVEvent[] = [];
   let freshById: Map<string, OVEvent> | null = null;
+  // New events join at the end, so a list empty at the start holds none of the records' events
+  // (a first update would look each one up in vain).
+  const known = list.length > 0;
   for (const record of records) {
     const pending = record.id != null && freshById ? freshById.get(String(record.id)) : undefined;
     if (pending) {
@@ -330,7 +333,7 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
       fields.parentId = parentId;
       pending.set(fields);
       pending.update(record);
-    } else if (record.id != null && list.get(record.id)) {
+    } else if (known && record.id != null && list.get(record.id)) {
       const fields = pickFields(record, kEventRecordFields);
       fields.parentId = parentId;
       const event = list.add(fields, { merge: true });
