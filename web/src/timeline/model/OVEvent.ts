@@ -360,6 +360,12 @@ interface OVListInternals {
   modelId(attributes: OVRecord, idAttribute?: string): unknown;
 }
 
+// The model library's table of a record's listeners: by notice name, each listener's callback,
+// the context it was given and the one it is called with, and the listening it belongs to.
+interface OVListenerTable {
+  _events?: Record<string, { callback: unknown; context: unknown; ctx: unknown; listening: unknown }[]>;
+}
+
 // What the library's add does with events none of which is in the list yet (mergeRecords has
 // looked each up): the same references, order and notices, without its search of the list for
 // each event and its table of the events seen, which took a third of a large first update.
@@ -375,7 +381,11 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
     internals._byId[event.cid] = event;
     const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
     if (id != null) internals._byId[String(id)] = event;
-    event.on("all", internals._onModelEvent, list);
+    // The list's relay of the event's notices, as the library's on would enter it for a record
+    // nobody listens to yet, without the name parsing and options record it makes per call.
+    const table = event as unknown as OVListenerTable;
+    if (table._events) event.on("all", internals._onModelEvent, list);
+    else table._events = { all: [{ callback: internals._onModelEvent, context: list, ctx: list, listening: undefined }] };
   }
   // One by one: spreading a hundred thousand arguments overflows the stack.
   for (const event of fresh) list.models.push(event);
