@@ -117,6 +117,27 @@ describe("applying updates", () => {
     assert.equal(changed, 1);
   });
 
+  test("an entity's relationships are what its records add and remove, one update after another", () => {
+    const cases: [string, Record<string, unknown>[][], Record<string, unknown>][] = [
+      ["added, then more", [[{ relUpdates: { a: 1, b: 2 } }], [{ relUpdates: { c: 3, a: 9 } }]], { a: 9, b: 2, c: 3 }],
+      ["added, then one removed", [[{ relUpdates: { a: 1, b: 2 } }], [{ relDeletes: ["a"] }]], { b: 2 }],
+      ["removed and added at once first", [[{ relDeletes: ["a"], relUpdates: { a: 1, b: 2 } }]], { a: 1, b: 2 }],
+      ["two records in one update", [[{ relUpdates: { a: 1 } }, { relUpdates: { b: 2 } }]], { a: 1, b: 2 }],
+      ["all removed, then new ones", [[{ relUpdates: { a: 1 } }], [{ relDeletes: ["a"] }], [{ relUpdates: { b: 2 } }], [{ relUpdates: { c: 3 } }]], { b: 2, c: 3 }],
+      ["nothing to add", [[{ relDeletes: [] }]], {}],
+    ];
+    for (const [name, updates, expected] of cases) {
+      const timeline = loaded({});
+      const sent = updates.map((records) => records.map((record) => ({ id: "3", name: "Mary", ...record })));
+      const copies = structuredClone(sent);
+      for (const entityUpdates of sent) timeline.update({ entityUpdates });
+      const relationships = timeline.entities().get("3")!.get("relationships");
+      assert.deepEqual(Object.entries(relationships), Object.entries(expected), name);
+      // A later update never changes what an earlier one brought.
+      assert.deepEqual(sent, copies, name);
+    }
+  });
+
   test("lanes, lane type and the lists arrive as the update gives them, and stay when an update omits them", () => {
     const timeline = loaded({
       lanes: { l1: true, l2: 0 },
@@ -383,6 +404,39 @@ describe("events built from their first records", () => {
       n1.set("title", "after removal");
       assert.deepEqual(heard, [["title", "n1"], ["update", true, [], 1, 0]]);
       assert.deepEqual([list.get("n1"), list.get(n1.cid), list.length], [undefined, undefined, 2]);
+    }
+  });
+
+  // What an event says of its changes, before and after sets (one of them made while another's
+  // notice runs), is what an event the library built says.
+  test("record their changes as the library's events do", () => {
+    const history = (e: OVEvent) => {
+      const seen: unknown[] = [];
+      const look = (when: string) => seen.push([when, e.hasChanged(), e.hasChanged("title"), e.changedAttributes(), e.previous("title"), e.previous("color")]);
+      e.on("change:title", () => {
+        look("in the title notice");
+        if (e.get("title") === "first") e.set("color", "red");
+      });
+      look("built");
+      e.set("title", "first");
+      look("after the first set");
+      e.set({ title: "second", priority: 9 });
+      look("after the second set");
+      e.set("title", "second");
+      look("after a set that changes nothing");
+      return seen;
+    };
+    const saved = { ...OVEventDisplay };
+    try {
+      // Without details the title goes in with a set of its own while the event is built.
+      for (const moreTemplate of [null, (e: OVEvent) => `more ${e.get("title")}`]) {
+        Object.assign(OVEventDisplay, { isIos: false, moreTemplate, showEventId: true, textMeasurer: null });
+        const built = loaded({ eventUpdates: [event("a", { title: "t" })] }).findEvent("a")!;
+        const expected = history(new OVEvent(pickFields(event("a", { title: "t" }), kEventRecordFields)));
+        assert.deepEqual(history(built), expected, `template ${Boolean(moreTemplate)}`);
+      }
+    } finally {
+      Object.assign(OVEventDisplay, saved);
     }
   });
 

@@ -5,6 +5,15 @@ import { OVRecord } from "./OVEvent";
 
 export const kEntityRecordFields = ["id", "name", "sortOrder", "color", "icon", "visibleAsColumn", "type", "startTS", "stopTS", "hasStart", "hasStop"];
 
+function isEmptyRecord(record: OVRecord): boolean {
+  for (const key in record) if (Object.prototype.hasOwnProperty.call(record, key)) return false;
+  return true;
+}
+
+function isPlainRecord(value: unknown): value is OVRecord {
+  return typeof value === "object" && value !== null && Object.getPrototypeOf(value) === Object.prototype;
+}
+
 export class OVEntity extends Model {
   declare fastId: number;
 
@@ -29,9 +38,18 @@ export class OVEntity extends Model {
 
   update(record: OVRecord): void {
     if (!record.relUpdates && !record.relDeletes) return;
-    const relationships = { ...(this.get("relationships") ?? {}) };
-    for (const key of record.relDeletes ?? []) delete relationships[key];
-    Object.assign(relationships, record.relUpdates ?? {});
+    const current = this.get("relationships") ?? {};
+    let relationships: OVRecord;
+    if (isEmptyRecord(current) && isPlainRecord(record.relUpdates)) {
+      // With none yet, deletes remove nothing: the relationships are the update's own map, which
+      // nothing else keeps once the update is applied (copying a large timeline's key by key took
+      // a tenth of its model).
+      relationships = record.relUpdates;
+    } else {
+      relationships = { ...current };
+      for (const key of record.relDeletes ?? []) delete relationships[key];
+      Object.assign(relationships, record.relUpdates ?? {});
+    }
     this.set("relationships", relationships);
     this.trigger("relationshipsChanged", this);
   }

@@ -74,10 +74,21 @@ export class OVEventChanges {
   relationshipsChanged = false;
 }
 
-// The attributes fromRecord has made whole, defaults included, for the event being built; the
-// model library's constructor would copy them twice and record each as a change nobody can hear.
-let prebuilt: OVRecord | null = null;
-const kNoDefaults: OVRecord = Object.freeze({});
+// What the model library's constructor leaves on a record besides its attributes, for events
+// fromRecord builds without it: the constructor copies the attributes twice, records each as a
+// change nobody can hear and makes four objects that are garbage at once: a third of building an
+// event in a large first update. No change is recorded yet, so the previous attributes and
+// the changes are one shared empty record; the library's next set replaces both before writing.
+interface OVModelInternals {
+  cid: string;
+  _changing: boolean;
+  _previousAttributes: OVRecord;
+  changed: OVRecord;
+  _pending: unknown;
+}
+const kNothingChanged: OVRecord = Object.freeze({});
+// Client ids of their own: only unique within a list, beside ids that are never of this form.
+let builtCount = 0;
 
 export class OVEvent extends Model {
   declare children: OVEventList;
@@ -86,7 +97,6 @@ export class OVEvent extends Model {
   declare private built: boolean;
 
   override defaults(): OVRecord {
-    if (prebuilt) return kNoDefaults;
     return {
       title: null,
       displayId: null,
@@ -115,12 +125,11 @@ export class OVEvent extends Model {
   }
 
   override initialize(): void {
-    if (prebuilt) {
-      // What the library's set would have left: these attributes, and the id among them.
-      this.attributes = prebuilt;
-      if ("id" in prebuilt) this.id = prebuilt.id;
-      prebuilt = null;
-    }
+    this.prepare();
+  }
+
+  // What every event makes of its attributes once it has them.
+  private prepare(): void {
     this.children = new OVEventList();
     this.fastId = OVUuidIntMap.intForUuid(String(this.id));
     this.fastEntityIds();
@@ -174,13 +183,17 @@ export class OVEvent extends Model {
     if (parentId !== undefined) attributes.parentId = parentId;
     // The update's own values object, which nothing else keeps once the update is applied.
     if (record.valueUpdates) attributes.values = record.valueUpdates;
-    prebuilt = attributes;
-    let event: OVEvent;
-    try {
-      event = new OVEvent(undefined, { collection: list });
-    } finally {
-      prebuilt = null;
-    }
+    const event = Object.create(OVEvent.prototype) as OVEvent;
+    const internals = event as unknown as OVModelInternals;
+    internals.cid = "e" + ++builtCount;
+    event.attributes = attributes;
+    event.collection = list;
+    internals._changing = false;
+    internals._previousAttributes = kNothingChanged;
+    internals.changed = kNothingChanged;
+    internals._pending = false;
+    if ("id" in attributes) event.id = attributes.id;
+    event.prepare();
     // The details above were made at the level the event had before its values arrived.
     if (record.valueUpdates) attributes.nestingLevel = countDots(attributes.displayId);
     mergeRecords(event.children, record.childUpdates, event.id);
@@ -309,6 +322,9 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
   if (!records?.length) return;
   const fresh: OVEvent[] = [];
   let freshById: Map<string, OVEvent> | null = null;
+  // New events join at the end, so a list empty at the start holds none of the records' events
+  // (a first update would look each one up in vain).
+  const known = list.length > 0;
   for (const record of records) {
     const pending = record.id != null && freshById ? freshById.get(String(record.id)) : undefined;
     if (pending) {
@@ -317,7 +333,7 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
       fields.parentId = parentId;
       pending.set(fields);
       pending.update(record);
-    } else if (record.id != null && list.get(record.id)) {
+    } else if (known && record.id != null && list.get(record.id)) {
       const fields = pickFields(record, kEventRecordFields);
       fields.parentId = parentId;
       const event = list.add(fields, { merge: true });
@@ -344,6 +360,12 @@ interface OVListInternals {
   modelId(attributes: OVRecord, idAttribute?: string): unknown;
 }
 
+// The model library's table of a record's listeners: by notice name, each listener's callback,
+// the context it was given and the one it is called with, and the listening it belongs to.
+interface OVListenerTable {
+  _events?: Record<string, { callback: unknown; context: unknown; ctx: unknown; listening: unknown }[]>;
+}
+
 // What the library's add does with events none of which is in the list yet (mergeRecords has
 // looked each up): the same references, order and notices, without its search of the list for
 // each event and its table of the events seen, which took a third of a large first update.
@@ -359,7 +381,11 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
     internals._byId[event.cid] = event;
     const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
     if (id != null) internals._byId[String(id)] = event;
-    event.on("all", internals._onModelEvent, list);
+    // The list's relay of the event's notices, as the library's on would enter it for a record
+    // nobody listens to yet, without the name parsing and options record it makes per call.
+    const table = event as unknown as OVListenerTable;
+    if (table._events) event.on("all", internals._onModelEvent, list);
+    else table._events = { all: [{ callback: internals._onModelEvent, context: list, ctx: list, listening: undefined }] };
   }
   // One by one: spreading a hundred thousand arguments overflows the stack.
   for (const event of fresh) list.models.push(event);
