@@ -128,7 +128,9 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view 
     return WriteFileAtomicallyWith(path, [bytes](AtomicFileSink& sink) { return sink.Write(bytes); });
 }
 
-AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
+namespace {
+
+AtomicWriteResult Replace(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce, bool durable)
 {
     if (path.empty())
         return Failure(Stage::Open, ENOENT);
@@ -178,15 +180,21 @@ AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::fu
         return abandon(Stage::Write, 0);
     // The data must be on disk before the rename makes it the file, or a crash could leave an
     // empty target in place of the old one.
-    if (::fsync(fd) != 0)
+    if (durable && ::fsync(fd) != 0)
         return abandon(Stage::Write, errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
         return abandon(Stage::Write, errno);
 
+    // A file renamed over another is written out at once by the usual file systems, as a sync
+    // would; one renamed to a free name waits for the system's own writing.
+    if (!durable && exists && ::unlink(target.c_str()) != 0 && errno != ENOENT)
+        return abandon(Stage::Rename, errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return abandon(Stage::Rename, errno);
+    if (!durable)
+        return AtomicWriteResult();
 
     // Make the rename itself durable. Some file systems cannot sync a folder; the new file is
     // in place either way, so that is not a failure.
@@ -196,4 +204,16 @@ AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::fu
         ::close(folderFd);
     }
     return AtomicWriteResult();
+}
+
+}  // namespace
+
+AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
+{
+    return Replace(path, produce, true);
+}
+
+AtomicWriteResult WriteScratchFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
+{
+    return Replace(path, produce, false);
 }

@@ -39,3 +39,10 @@ public:
     virtual bool Write(std::string_view bytes) = 0;
 };
 AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);
+
+// The same for a file that no crash needs to keep, such as the program's own copies in a
+// document's working folder, which start-up removes: the old file stays whole until the new one
+// is complete, but nothing waits for the disk. The new file is neither synced nor renamed over
+// the old one (which is removed just before the rename), so the file system writes it out in its
+// own time.
+AtomicWriteResult WriteScratchFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);

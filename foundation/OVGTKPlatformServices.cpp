@@ -863,9 +863,9 @@ bool OVGTKPlatformServices::WriteLastItem(ZipHandle* handle, const std::string& 
         if (code != kZipOk)
             LogZipError(code);
         if (code != kZipOk)
-            return WriteFileWith(lastPath, produce);
+            return WriteScratchFileWith(lastPath, produce);
         bool teed = true;
-        const bool ok = WriteFileWith(lastPath, [&](AtomicFileSink& file) {
+        const bool ok = WriteScratchFileWith(lastPath, [&](AtomicFileSink& file) {
             ZipTeeSink tee(file, handle);
             const bool produced = produce(tee);
             teed = tee.zipped;
@@ -899,7 +899,7 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
     auto writeLastAlone = [&] {
         if (writeLast != nullptr)
             (*writeLast)([this, lastPath](const std::function<bool(AtomicFileSink&)>& produce) {
-                return WriteFileWith(*lastPath, produce);
+                return WriteScratchFileWith(*lastPath, produce);
             });
         return false;
     };

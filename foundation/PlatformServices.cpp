@@ -77,6 +77,14 @@ bool PlatformServices::WriteFileWith(const std::string& path, const std::functio
     return result.Ok();
 }
 
+bool PlatformServices::WriteScratchFileWith(const std::string& path,
+                                            const std::function<bool(AtomicFileSink&)>& produce)
+{
+    const AtomicWriteResult result = ::WriteScratchFileWith(path, produce);
+    errno = result.errorNumber;
+    return result.Ok();
+}
+
 bool PlatformServices::BeginPathAccess(const std::string& path, std::string& accessPath)
 {
     accessPath = path;

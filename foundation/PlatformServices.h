@@ -115,6 +115,10 @@ public:
     // the pieces to the sink in order and returns false to abandon the file. On false errno
     // holds the failing call's number (0 when `produce` abandoned the file).
     virtual bool WriteFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);
+    // WriteFileWith for the program's own copy of a file in a document's working folder, which
+    // start-up removes, so no crash can cost the user anything it holds: the old file stays whole
+    // until the new one is complete, but the new one is not synced to disk.
+    virtual bool WriteScratchFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);
     // Callers bracket their reads and writes of documents and projects with these two and use
     // the access path for the file operations.
     virtual bool BeginPathAccess(const std::string& path, std::string& accessPath);
@@ -125,13 +129,14 @@ public:
     // folder's own name (without it when the folder is given with a trailing "/"), any other
     // path itself under its file name. True when every item was added and the archive closed.
     virtual bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) = 0;
-    // Writes the file of a ZipFilesWritingLast call, with WriteFileWith's `produce`, result and
-    // errno.
+    // Writes the file of a ZipFilesWritingLast call, with WriteScratchFileWith's `produce`,
+    // result and errno.
     using LastFileWriter = std::function<bool(const std::function<bool(AtomicFileSink&)>& produce)>;
     // ZipFiles of `paths` and, as the last item, the file at `lastPath` under its file name,
-    // which `writeLast` writes through the writer it is given (any number of times; the last
-    // write counts). Its bytes are compressed as they are written, so a large file is not read
-    // back, and the archive holds the bytes WriteFileWith and then ZipFiles would have given it.
+    // a working copy which `writeLast` writes through the writer it is given (any number of
+    // times; the last write counts). Its bytes are compressed as they are written, so a large
+    // file is not read back, and the archive holds the bytes WriteScratchFileWith and then
+    // ZipFiles would have given it; the archive is synced before it replaces its target.
     // The file is written even when the archive cannot be. True when the file and the archive
     // were both written.
     virtual bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,

@@ -33,6 +33,9 @@ void Note(std::vector<const ChangeNotifier*>& out, const T* object)
 std::vector<const ChangeNotifier*> NotifiersOf(const OVEvent& event)
 {
     std::vector<const ChangeNotifier*> out;
+    // At most this many, in one block: the lists of a whole timeline are made at once and kept.
+    out.reserve(4 + 2 * event.GetValues().size() + 4 * event.GetRangeValues().size() +
+                3 * event.GetRelationships().size() + event.GetAttachments().size());
     Note(out, &event);
     Note(out, event.GetParent());
     Note(out, event.GetColor());
@@ -194,12 +197,12 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
     return capture;
 }
 
-void EventTextCache::Keep(const OVTimeline& timeline, const Capture& capture, const std::vector<EventText>& texts)
+void EventTextCache::Keep(const OVTimeline& timeline, Capture& capture, std::vector<EventText>& texts)
 {
     if (capture.number > staleUpTo && texts.size() == capture.pieces.size()) {
         const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
         for (size_t index = 0; index < texts.size(); ++index) {
-            const Piece& piece = capture.pieces[index];
+            Piece& piece = capture.pieces[index];
             if (!texts[index] || !piece.keepable) {
                 continue;
             }
@@ -213,9 +216,9 @@ void EventTextCache::Keep(const OVTimeline& timeline, const Capture& capture, co
                 continue;
             }
             kept.event = piece.event;
-            kept.text = texts[index];
+            kept.text = std::move(texts[index]);
             kept.value = Json::Value();
-            kept.notifiers = piece.notifiers;
+            kept.notifiers = std::move(piece.notifiers);
             kept.madeAt = capture.number;
         }
     }

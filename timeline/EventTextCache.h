@@ -93,8 +93,9 @@ public:
     // the values wait for their texts (a job that writes them elsewhere).
     Capture Take(const OVTimeline& timeline, const std::string& documentPath, bool writeTexts = false);
     // Keeps the texts made from the capture's values (one per piece, null where none was made)
-    // for the events still in `timeline` that did not change since the capture; ends it.
-    void Keep(const OVTimeline& timeline, const Capture& capture, const std::vector<EventText>& texts);
+    // for the events still in `timeline` that did not change since the capture; ends it. What is
+    // kept is moved out of `capture` and `texts`.
+    void Keep(const OVTimeline& timeline, Capture& capture, std::vector<EventText>& texts);
     // Ends a capture whose texts are not kept.
     void Release(uint64_t number);
     // Makes ahead the texts the next Take would need made, in Guid order from where the last

@@ -436,6 +436,14 @@ public:
         }
         return OVGTKPlatformServices::WriteFileWith(path, produce);
     }
+    bool WriteScratchFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce) override
+    {
+        if (IsTimelineJson(path)) {
+            errno = ENOSPC;
+            return false;
+        }
+        return OVGTKPlatformServices::WriteScratchFileWith(path, produce);
+    }
 };
 
 // A "timeline.json" that cannot be written fails the save; the package on disk and the

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "foundation/OVHttpManager.h"
 
@@ -381,6 +382,10 @@ TEST_F(PlatformServicesTest, SavesThroughALinkReplaceTheFileItPointsTo)
          [&](const std::string& target) {
              return services.WriteFileWith(target, [](AtomicFileSink& sink) { return sink.Write("written"); });
          }},
+        {"WriteScratchFileWith",
+         [&](const std::string& target) {
+             return services.WriteScratchFileWith(target, [](AtomicFileSink& sink) { return sink.Write("written"); });
+         }},
         {"ZipFiles", [&](const std::string& target) { return services.ZipFiles({Path("member.txt")}, target); }},
         {"ZipFilesWritingLast",
          [&](const std::string& target) {
@@ -691,7 +696,8 @@ TEST_F(PlatformServicesTest, WriteFileReplacesWholeFilesOrNothing)
 }
 
 // A file written in pieces holds them in order; abandoned or failed, the old file stays whole,
-// no temporary file is left, and errno tells why (0 when abandoned).
+// no temporary file is left, and errno tells why (0 when abandoned). The same for a working
+// copy, which is not synced.
 TEST_F(PlatformServicesTest, WriteFileWithWritesPiecesOrLeavesTheOldFile)
 {
     WriteText(Path("timeline.json"), "old");
@@ -712,24 +718,31 @@ TEST_F(PlatformServicesTest, WriteFileWithWritesPiecesOrLeavesTheOldFile)
         {"missing folder", Path("missing/timeline.json"), {"x"}, true, false, ENOENT, "old"},
         {"a folder", dir, {"x"}, true, false, EISDIR, "old"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteText(Path("timeline.json"), "old");
-        errno = -1;
-        const bool ok = services.WriteFileWith(c.path, [&c](AtomicFileSink& sink) {
-            for (const std::string& piece : c.pieces) {
-                if (!sink.Write(piece))
-                    return false;
+    using Writer = bool (PlatformServices::*)(const std::string&, const std::function<bool(AtomicFileSink&)>&);
+    const std::pair<const char*, Writer> writers[] = {
+        {"WriteFileWith", &PlatformServices::WriteFileWith},
+        {"WriteScratchFileWith", &PlatformServices::WriteScratchFileWith},
+    };
+    for (const auto& [name, writer] : writers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            WriteText(Path("timeline.json"), "old");
+            errno = -1;
+            const bool ok = (services.*writer)(c.path, [&c](AtomicFileSink& sink) {
+                for (const std::string& piece : c.pieces) {
+                    if (!sink.Write(piece))
+                        return false;
+                }
+                return c.produced;
+            });
+            const int number = errno;
+            EXPECT_EQ(ok, c.ok);
+            if (!c.ok) {
+                EXPECT_EQ(number, c.errorNumber);
             }
-            return c.produced;
-        });
-        const int number = errno;
-        EXPECT_EQ(ok, c.ok);
-        if (!c.ok) {
-            EXPECT_EQ(number, c.errorNumber);
+            EXPECT_EQ(ReadText(Path("timeline.json")), c.content);
+            EXPECT_EQ(services.ListDirectory(dir, {}, false), std::vector<std::string>{Path("timeline.json")});
         }
-        EXPECT_EQ(ReadText(Path("timeline.json")), c.content);
-        EXPECT_EQ(services.ListDirectory(dir, {}, false), std::vector<std::string>{Path("timeline.json")});
     }
 }
 
