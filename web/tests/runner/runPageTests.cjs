@@ -79,6 +79,14 @@ function restore() {
 // own test; they are waited for, since a subtest still running when its parent ends is cancelled.
 const declaring = ["test", "it", "describe", "suite"].filter((name) => typeof nodeTest[name] === "function");
 
+function awaited(declare, declared) {
+  return (...args) => {
+    const done = declare(...args);
+    declared.push(done);
+    return done;
+  };
+}
+
 let finished = 0;
 let running = "";
 for (const file of files) {
@@ -92,11 +100,11 @@ for (const file of files) {
     const plain = {};
     for (const declare of declaring) {
       plain[declare] = nodeTest[declare];
-      nodeTest[declare] = Object.assign((...args) => {
-        const done = plain[declare](...args);
-        declared.push(done);
-        return done;
-      }, plain[declare]);
+      nodeTest[declare] = Object.assign(awaited(plain[declare], declared), plain[declare]);
+      // test.skip, test.only, test.todo and the like declare tests of their own.
+      for (const [variant, declareVariant] of Object.entries(plain[declare])) {
+        if (typeof declareVariant === "function") nodeTest[declare][variant] = awaited(declareVariant, declared);
+      }
     }
     try {
       require(path.resolve(file));

@@ -2,7 +2,7 @@
 // must not reach the next, and every kind of failure must fail the run and name its file.
 const { before, describe, test } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawnSync } = require("node:child_process");
+const { spawn, spawnSync } = require("node:child_process");
 const path = require("node:path");
 
 const fixtures = path.join(__dirname, "fixtures");
@@ -15,6 +15,30 @@ function run(files, timeout = 60000) {
     killSignal: "SIGKILL",
   });
   return { status: result.status, output: result.stdout + result.stderr };
+}
+
+// Runs a process that never ends by itself until its output shows what is wanted, then stops it
+// (after a grace time, to see that it did not end by itself).
+function runUntil(args, seen, grace = 0) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, args, { cwd: fixtures });
+    let stdout = "";
+    let stderr = "";
+    let stopping = false;
+    const look = () => {
+      if (stopping || !seen(stdout, stderr)) return;
+      stopping = true;
+      setTimeout(() => child.kill("SIGKILL"), grace);
+    };
+    child.stdout.setEncoding("utf8").on("data", (chunk) => ((stdout += chunk), look()));
+    child.stderr.setEncoding("utf8").on("data", (chunk) => ((stderr += chunk), look()));
+    const limit = setTimeout(() => child.kill("SIGKILL"), 120000);
+    child.on("error", reject);
+    child.on("close", (status) => {
+      clearTimeout(limit);
+      resolve({ status, stdout, stderr, output: stdout + stderr });
+    });
+  });
 }
 
 // The TAP line of a test at a depth: files at the top, their tests below.
@@ -35,17 +59,21 @@ describe("a file after one that leaves its state behind", () => {
     assert.ok(reported(output, 0, "ok", "findsNothingLeft.cjs"), output);
   });
 
-  test("would see each part of it in a plain process", () => {
+  test("would see each part of it in a plain process", async () => {
     // The checks themselves can fail: both files loaded into one process without the runner. The
     // window left open keeps that process alive, so it is stopped once every check has reported.
-    const result = spawnSync(process.execPath, ["-e", 'require("./leaves.cjs"); require("./findsNothingLeft.cjs")'], {
-      cwd: fixtures,
-      encoding: "utf8",
-      timeout: 10000,
-      killSignal: "SIGKILL",
-    });
-    for (const name of checks) assert.ok(reported(result.stdout, 0, "not ok", name), `${name}:\n${result.stdout}`);
+    const failed = (output) => checks.every((name) => reported(output, 0, "not ok", name));
+    const { output } = await runUntil(["-e", 'require("./leaves.cjs"); require("./findsNothingLeft.cjs")'], failed);
+    assert.ok(failed(output), output);
   });
+});
+
+test("tests declared as to do or skipped are waited for like the others", () => {
+  const { status, output } = run(["variants.cjs", "passes.cjs"]);
+  assert.equal(status, 0, output);
+  assert.ok(reported(output, 1, "not ok", "a check still to do # TODO"), output);
+  assert.ok(reported(output, 1, "ok", "a suite skipped # SKIP"), output);
+  assert.ok(reported(output, 0, "ok", "variants.cjs"), output);
 });
 
 describe("a failing file", () => {
@@ -81,9 +109,11 @@ describe("a failing file", () => {
     assert.match(output, /the run ended in exitsEarly\.cjs with 2 of 2 files unfinished/);
   });
 
-  test("that never ends is named before it runs", () => {
-    const { status, output } = run(["passes.cjs", "hangs.cjs"], 5000);
+  test("that never ends is named before it runs", async () => {
+    // Stopped a while after it started: the runner must not have ended, and its last words name it.
+    const named = (_stdout, stderr) => stderr.includes("page tests: hangs.cjs\n");
+    const { status, stderr, output } = await runUntil([path.join(__dirname, "runPageTests.cjs"), "passes.cjs", "hangs.cjs"], named, 2000);
     assert.equal(status, null, output);
-    assert.match(output, /page tests: hangs\.cjs\n$/);
+    assert.match(stderr, /page tests: hangs\.cjs\n$/);
   });
 });
