@@ -17,6 +17,7 @@ using-directive for a namespace of its own (other than std) joins only files wit
 directives, since the names it brings in are not read here.
 """
 
+import functools
 import re
 import sys
 from pathlib import Path
@@ -108,8 +109,24 @@ def used_names(path):
     declaration sees that declaration too."""
     tokens = set()
     for current in included_files(path):
-        tokens |= set(re.findall(r"[A-Za-z_]\w*", current.read_text(encoding="utf-8", errors="replace")))
+        tokens |= file_tokens(current)
     return tokens
+
+
+def read_text(path):
+    return path.read_text(encoding="utf-8", errors="replace")
+
+
+# A folder's files include the same headers over and over, and configure runs this script for
+# every folder of both builds: what is read from a text is kept by the text, so a file written
+# again between two calls is read afresh.
+def file_tokens(path):
+    return text_tokens(read_text(path))
+
+
+@functools.lru_cache(maxsize=None)
+def text_tokens(text):
+    return frozenset(re.findall(r"[A-Za-z_]\w*", text))
 
 
 def apart(group, names, aliases, tokens):
@@ -147,20 +164,34 @@ def included_files(path):
     """A file and the headers it includes with quotes, each found beside the file including it or
     in a folder above it (the checkout's root)."""
     found = []
+    seen = set()
     pending = [Path(path).resolve()]
     while pending:
         current = pending.pop()
-        if current in found:
+        if current in seen:
             continue
+        seen.add(current)
         found.append(current)
-        text = current.read_text(encoding="utf-8", errors="replace")
-        for include in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
-            for folder in current.parents:
-                candidate = folder / include
-                if candidate.is_file():
-                    pending.append(candidate.resolve())
-                    break
+        pending.extend(quoted_includes(current))
     return found
+
+
+def quoted_includes(current):
+    """The headers one file includes with quotes, in the order written, each found beside it or in a
+    folder above it."""
+    found = []
+    for include in included_names(read_text(current)):
+        for folder in current.parents:
+            candidate = folder / include
+            if candidate.is_file():
+                found.append(candidate.resolve())
+                break
+    return found
+
+
+@functools.lru_cache(maxsize=None)
+def included_names(text):
+    return tuple(re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M))
 
 
 def code_only(text):
@@ -199,27 +230,33 @@ def linked_names(path):
     different things (and the linker keeps one copy of an inline function or class member)."""
     names = {}
     for current in included_files(path):
-        text = outside_anonymous(current.read_text(encoding="utf-8", errors="replace"))
-        lines = []
-        for line in text.splitlines():
-            # Macros and using-declarations stay in their own object; a template's name is read
-            # from the rest of its line.
-            if line.startswith(("#", "using")):
-                line = ""
-            # A declaration that defines nothing (a class named ahead, a function's prototype)
-            # is the same in every object, whichever file writes it.
-            if line.rstrip().endswith(";") and not re.search(r"[{=]", line):
-                line = ""
-            line = re.sub(r"^template\s*<[^{;]*?>\s*(?=\w)", "", line)
-            lines.append(line)
-        declared, _, _ = declared_names("\n".join(lines))
-        for name in declared:
+        for name in linked_declarations(read_text(current)):
             names.setdefault(name, set()).add(str(current))
-    source = Path(path).read_text(encoding="utf-8", errors="replace")
+    source = read_text(Path(path).resolve())
     suites = set(re.findall(r"^\s*(?:TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\(\s*(\w+)", source, re.M))
     suites |= {"instantiate " + prefix for prefix in
                re.findall(r"^\s*INSTANTIATE_(?:TYPED_)?TEST_SUITE_P\(\s*(\w*)\s*,", source, re.M)}
     return names, suites
+
+
+@functools.lru_cache(maxsize=None)
+def linked_declarations(source):
+    """The names a file's text declares outside anonymous namespaces (linked_names)."""
+    text = outside_anonymous(source)
+    lines = []
+    for line in text.splitlines():
+        # Macros and using-declarations stay in their own object; a template's name is read
+        # from the rest of its line.
+        if line.startswith(("#", "using")):
+            line = ""
+        # A declaration that defines nothing (a class named ahead, a function's prototype)
+        # is the same in every object, whichever file writes it.
+        if line.rstrip().endswith(";") and not re.search(r"[{=]", line):
+            line = ""
+        line = re.sub(r"^template\s*<[^{;]*?>\s*(?=\w)", "", line)
+        lines.append(line)
+    declared, _, _ = declared_names("\n".join(lines))
+    return frozenset(declared)
 
 
 def programs(groups_of_files):
