@@ -29,8 +29,12 @@ OVGTKApplicationController::OVGTKApplicationController(const std::string& appcas
 
 OVGTKApplicationController::~OVGTKApplicationController()
 {
-    // Documents and windows go before the factory that made them.
+    // Documents and windows go before the factory that made them. A window still closing goes
+    // too: its handlers would call this object. Moved out first, so nothing a window does while
+    // it goes can touch the list.
     documents.clear();
+    std::vector<std::shared_ptr<OVTimelineWindow>> closing = std::move(closingWindows);
+    closing.clear();
     aboutWindow.reset();
     preferencesWindow.reset();
     tipsWindow.reset();
@@ -90,6 +94,23 @@ void OVGTKApplicationController::RemoveDocument(OVGTKDocument* document)
         return;
     documents.erase(found);
     Notify(kDocumentsChanged);
+}
+
+void OVGTKApplicationController::KeepClosingWindow(std::shared_ptr<OVTimelineWindow> window)
+{
+    if (window && std::find(closingWindows.begin(), closingWindows.end(), window) == closingWindows.end())
+        closingWindows.push_back(std::move(window));
+}
+
+void OVGTKApplicationController::ForgetClosingWindow(const OVTimelineWindow* window)
+{
+    auto found = std::find_if(closingWindows.begin(), closingWindows.end(),
+                              [window](const std::shared_ptr<OVTimelineWindow>& kept) { return kept.get() == window; });
+    if (found == closingWindows.end())
+        return;
+    // Out of the list before it may go: its destruction must not find itself listed.
+    std::shared_ptr<OVTimelineWindow> last = std::move(*found);
+    closingWindows.erase(found);
 }
 
 bool OVGTKApplicationController::CloseAllDocuments(std::vector<std::string>* paths)

@@ -42,6 +42,11 @@ public:
     bool OpenDocument(const std::string& path, OVDocumentError& error);
     // Deletes the document (its window was closed).
     void RemoveDocument(OVGTKDocument* document);
+    // A window whose document has gone lives on until its close has finished, and never past
+    // the controller its handlers call: the controller keeps it until the window lets go, and
+    // ends it with itself otherwise.
+    void KeepClosingWindow(std::shared_ptr<OVTimelineWindow> window);
+    void ForgetClosingWindow(const OVTimelineWindow* window);
     // Asks every document to close, in id order; false at once when one refuses, else whether
     // the map is empty now. With `paths`, collects the paths of the documents asked.
     bool CloseAllDocuments(std::vector<std::string>* paths) override;
@@ -137,6 +142,7 @@ protected:
 
 private:
     std::map<int32_t, std::unique_ptr<OVGTKDocument>> documents;
+    std::vector<std::shared_ptr<OVTimelineWindow>> closingWindows;
     int32_t nextDocumentId = 1;
     std::unique_ptr<OVWindowFactory> windowFactory;
     std::string startupCommandLine;

@@ -316,16 +316,21 @@ bool OVWKTimelineWindow::DoClose()
 
 void OVWKTimelineWindow::OnBeforeClose()
 {
-    // Removing the document drops its reference to this window; ours lasts until the view,
-    // which is still inside this call, has returned.
-    closingReference = shared_from_this();
+    // Removing the document drops its reference to this window; the controller's lasts until
+    // the view, which is still inside this call, has returned. The controller may go first (the
+    // program ends with its last document): it then ends this window, and the task finds
+    // nothing left.
+    controller.KeepClosingWindow(shared_from_this());
     if (document)
         controller.RemoveDocument(document);
     browser = nullptr;
     document = nullptr;
-    GetTimer().Post([this] {
+    GetTimer().Post([this, alive = weak_from_this()] {
+        const std::shared_ptr<OVTimelineWindow> keep = alive.lock();
+        if (!keep)
+            return;
         shell->Destroy();
-        auto last = std::move(closingReference);
+        controller.ForgetClosingWindow(this);
     });
 }
 

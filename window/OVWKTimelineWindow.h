@@ -393,8 +393,6 @@ private:
     std::string pendingMasterFilePath;
     uint32_t exportTimerId = kExportTimerId;
     std::deque<DeferredMessage> deferredMessages;
-    // Keeps the window alive from the browser's close until the view has let go of it.
-    std::shared_ptr<OVTimelineWindow> closingReference;
 
     // ---- Page-call dispatcher (OVWKTimelineWindowDispatch.cpp, PageCallDispatcher.h) ----
 public:

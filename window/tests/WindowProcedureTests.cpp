@@ -121,6 +121,43 @@ TEST_F(WindowProcedureTest, TimerOfARemovedDocumentDoesNothing)
     EXPECT_EQ(otherDocument->autosaveCount, 0);
 }
 
+// The program ends with its last document, and the controller goes while that window's close
+// has yet to finish on the main loop: the window goes with the controller, so no event of its
+// top-level window reaches the freed controller, and its close's own task finds nothing left.
+TEST(WindowClosingAtShutdownTest, AWindowStillClosingGoesWithTheController)
+{
+    struct Case {
+        const char* name;
+        void (*close)(WindowParts&);
+    };
+    const Case cases[] = {
+        {"close button", [](WindowParts& parts) { parts.shell->PressClose(); }},
+        {"exit command", [](WindowParts& parts) { parts.window->RequestQuit(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestPreferences preferences;
+        auto controller = std::make_unique<TestController>();
+        WindowParts& parts = controller->NewWindowWithBrowser();
+        const std::weak_ptr<OVTimelineWindow> window = parts.window->weak_from_this();
+        FakeWindowShell* shell = parts.shell;
+
+        test.close(parts);
+        ASSERT_TRUE(parts.view->closed);
+        ASSERT_EQ(controller->GetDocumentCount(), 0);
+        ASSERT_FALSE(window.expired()) << "the close finishes on the main loop";
+
+        controller.reset();
+        if (const std::shared_ptr<OVTimelineWindow> alive = window.lock()) {
+            // What the main loop would deliver to a window left behind.
+            shell->GiveFocus();
+            shell->PressClose();
+        }
+        EXPECT_TRUE(window.expired());
+        FakeTimer::RunPosted();
+    }
+}
+
 // The application object over the real controller and windows: the first window, and the exit
 // command through a window.
 class ApplicationWindowsTest : public WindowProcedureTest {
