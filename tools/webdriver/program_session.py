@@ -20,6 +20,7 @@ import time
 import urllib3
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 DRIVER = "/usr/bin/WebKitWebDriver"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -28,6 +29,10 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 # failing a run that is merely slow.
 START_LIMIT = 120.0
 STEP_LIMIT = 60.0
+# A WebDriver command waits at most for the program's start, a script or a page load; one whose
+# answer never comes (an event the engine lost) would otherwise hold the test, silent, until the
+# test runner kills it. Each request gets this much more than the longest of those.
+REQUEST_MARGIN = 30.0
 
 WRAPPER = """#!/bin/sh
 # Started by WebKitWebDriver in place of the program; the subshell outlives this script.
@@ -133,8 +138,10 @@ REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
-    def __init__(self, program, keep_dir=False):
+    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT):
         self.program = os.path.abspath(program)
+        # How long a script may run, and a navigation take, before WebDriver gives up on it.
+        self.script_limit = script_limit
         self.run_dir = tempfile.mkdtemp(prefix="orvel-e2e-")
         self.keep_dir = keep_dir
         self.driver = None
@@ -167,16 +174,48 @@ class ProgramSession:
             # The driver matches this against the name the program gives its automation
             # session; the client's default names another browser.
             options.set_capability("browserName", "OrvelTimeline2")
-            self.driver = webdriver.WebKitGTK(
-                executable_path=DRIVER,
-                options=options,
-                service_log_path=os.path.join(self.run_dir, "driver.log"),
-            )
+            self._bound_requests()
+            try:
+                self.driver = webdriver.WebKitGTK(
+                    executable_path=DRIVER,
+                    options=options,
+                    service_log_path=os.path.join(self.run_dir, "driver.log"),
+                )
+            except urllib3.exceptions.HTTPError as error:
+                raise AssertionError(f"no WebDriver session within {self.request_limit():.0f} s: {error}") from error
         finally:
             os.environ.clear()
             os.environ.update(saved)
-        self.driver.set_script_timeout(STEP_LIMIT)
+        self._set_limits()
         return self
+
+    def request_limit(self):
+        return max(START_LIMIT, self.script_limit) + REQUEST_MARGIN
+
+    def _bound_requests(self):
+        """Every request of the WebDriver client made from now on fails after request_limit()."""
+        RemoteConnection.set_timeout(self.request_limit())
+        # A request whose answer timed out is not sent again: a GET would be tried three more
+        # times, each with the whole bound.
+        urllib3.util.Retry.DEFAULT = urllib3.util.Retry(3, read=False)
+
+    def _set_limits(self):
+        """The session's own limits, below the requests' bound, and each command that gets no
+        answer in time named in the failure."""
+        limit = self.request_limit()
+        executor = self.driver.command_executor
+        execute = executor.execute
+
+        def bounded(command, params):
+            try:
+                return execute(command, params)
+            except urllib3.exceptions.HTTPError as error:
+                raise AssertionError(f"no answer from WebDriver to {command} within {limit:.0f} s: {error}") from error
+
+        executor.execute = bounded
+        self.driver.set_script_timeout(self.script_limit)
+        # A click waits for a navigation it started; the default would outlast the test.
+        self.driver.set_page_load_timeout(self.script_limit)
 
     def reconnect(self):
         """A new session on the running program, for when the engine ended the first one (it does
@@ -199,10 +238,11 @@ class ProgramSession:
         log.close()
         options = webdriver.WebKitGTKOptions()
         options.set_capability("browserName", "OrvelTimeline2")
+        self._bound_requests()
         self.driver = wait_until(
             lambda: self._remote(port, options), START_LIMIT, "a new WebDriver session on the running program"
         )
-        self.driver.set_script_timeout(STEP_LIMIT)
+        self._set_limits()
 
     @staticmethod
     def _remote(port, options):
@@ -214,8 +254,8 @@ class ProgramSession:
     def __enter__(self):
         return self.start()
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, exc_type, exc, tb):
+        self.close(failed=exc is not None)
         return False
 
     # Pictures of the window.
@@ -294,11 +334,17 @@ class ProgramSession:
         with open(path, encoding="utf-8") as text:
             return int(text.read().strip())
 
-    def close(self):
-        try:
-            self.quit_session()
-        except WebDriverException:
-            pass
+    def close(self, failed=False):
+        if failed:
+            # A run that failed may have a program or driver that no longer answers: a polite
+            # end would wait out a request's bound again, past the test's own limit, and the
+            # failure would never be printed. The drivers go at once, the program below.
+            self._end_drivers()
+        else:
+            try:
+                self.quit_session()
+            except WebDriverException:
+                pass
         for driver in self.ended_drivers:
             driver.service.stop()
         self.ended_drivers = []
@@ -311,6 +357,18 @@ class ProgramSession:
                 pass
         if not self.keep_dir:
             shutil.rmtree(self.run_dir, ignore_errors=True)
+
+    def _end_drivers(self):
+        driver, self.driver = self.driver, None
+        service = getattr(driver, "service", None)
+        if service is not None and service.process is not None:
+            service.process.kill()
+            service.process.wait()
+            service.process = None
+        if self.reconnect_driver is not None:
+            self.reconnect_driver.kill()
+            self.reconnect_driver.wait()
+            self.reconnect_driver = None
 
     def log_tail(self, lines=40):
         path = os.path.join(self.run_dir, "driver.log")
