@@ -106,7 +106,10 @@ class FileCommands(unittest.TestCase):
 
     def close_and_offer_recent(self, session, path):
         pid = session.program_pid()
-        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'closeDoc', false);")
+        # The close takes the page running the script with it, and the engine answers a script
+        # whose page went before its result came back with an error: the close is asked for once
+        # the script has returned.
+        session.run("setTimeout(() => ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'closeDoc', false));")
         wait_until(
             lambda: window_titles(pid) == ["Orvel Timeline 2 - Select Template"],
             60,
