@@ -9,7 +9,10 @@ own and writes the status beside it.
 Run with Debian's /usr/bin/python3, which sees python3-selenium.
 """
 
+import atexit
+import ctypes
 import os
+import select
 import shutil
 import signal
 import socket
@@ -23,6 +26,9 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 DRIVER = "/usr/bin/WebKitWebDriver"
+XVFB = "/usr/bin/Xvfb"
+# The screen of the test command's display.
+SCREEN = "1280x1024x24"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Waits are on conditions, never fixed: generous limits keep a loaded two-core machine from
@@ -62,6 +68,62 @@ def program_environment(run_dir):
     supp = os.path.join(SOURCE_DIR, "scripts", "lsan.supp")
     env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + ":suppressions=" + supp).lstrip(":")
     return env
+
+
+def _end_with_parent():
+    """In a child before it runs its program: the child gets SIGTERM when its parent ends, even
+    when the test runner kills the parent at its limit."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def start_display(limit=START_LIMIT):
+    """An X server (Xvfb) on a display number it chooses free, ending with this process:
+    (process, display name)."""
+    read, write = os.pipe()
+    try:
+        process = subprocess.Popen(
+            [XVFB, "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            pass_fds=(write,),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent,
+        )
+    finally:
+        os.close(write)
+    # The server writes its display number once it takes connections.
+    with os.fdopen(read, "rb") as pipe:
+        ready, _, _ = select.select([pipe], [], [], limit)
+        number = pipe.readline().strip() if ready else b""
+    if not number:
+        process.kill()
+        process.wait()
+        raise AssertionError(f"timed out after {limit:.0f} s waiting for an X server")
+    return process, ":" + number.decode()
+
+
+_own_display = None
+
+
+def _stop_own_display():
+    process = _own_display[0]
+    process.terminate()
+    process.wait()
+
+
+def use_own_display():
+    """Points DISPLAY at an X server of this process alone, started at the first call.
+    Programs of tests run side by side on one display share its pointer, which rests at the
+    screen's centre, and, with no window manager, the keyboard focus, which follows the pointer:
+    a window another test opens or resizes there takes the focus from this test's window, whose
+    page then holds back its focus and blur events, and the window under it gets the pointer's
+    moves at the centre."""
+    global _own_display
+    if _own_display is None:
+        _own_display = start_display()
+        atexit.register(_stop_own_display)
+    os.environ["DISPLAY"] = _own_display[1]
 
 
 def x_window_tree():
@@ -138,8 +200,10 @@ REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
-    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT):
+    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT, own_display=True):
         self.program = os.path.abspath(program)
+        # The program on a display of this process's own (use_own_display), or on $DISPLAY.
+        self.own_display = own_display
         # How long a script may run, and a navigation take, before WebDriver gives up on it.
         self.script_limit = script_limit
         self.run_dir = tempfile.mkdtemp(prefix="orvel-e2e-")
@@ -158,6 +222,8 @@ class ProgramSession:
         self.arguments = []
 
     def start(self):
+        if self.own_display:
+            use_own_display()
         env = program_environment(self.run_dir)
         env["ORVEL_PROGRAM"] = self.program
         env["ORVEL_RUN_DIR"] = self.run_dir
