@@ -17,8 +17,10 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+import traceback
 
 import urllib3
 from selenium import webdriver
@@ -321,6 +323,11 @@ class ProgramSession:
         return self.start()
 
     def __exit__(self, exc_type, exc, tb):
+        if exc is not None:
+            # The test runner prints failures once every test has ended; a run that the test
+            # command kills at its limit meanwhile would show none.
+            sys.stderr.write("failed; the program is ended now:\n")
+            traceback.print_exception(exc_type, exc, tb, file=sys.stderr)
         self.close(failed=exc is not None)
         return False
 
