@@ -4,7 +4,8 @@ timings.
 The program starts with --automation (the driver adds it), with its own temporary data and cache
 folders, through a small wrapper that keeps the program's exit status: the driver may end the
 process it started once the session is over, so the wrapper runs the program in a child of its
-own and writes the status beside it.
+own and writes the status beside it. It draws on an X server of the calling process's own, not
+on one that the programs of other tests share (the page timings keep $DISPLAY).
 
 Run with Debian's /usr/bin/python3, which sees python3-selenium.
 """
