@@ -86,7 +86,7 @@ def start_display(limit=START_LIMIT):
     read, write = os.pipe()
     try:
         process = subprocess.Popen(
-            [XVFB, "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            [XVFB, "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,),
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
@@ -103,7 +103,30 @@ def start_display(limit=START_LIMIT):
         process.kill()
         process.wait()
         raise AssertionError(f"timed out after {limit:.0f} s waiting for an X server")
-    return process, ":" + number.decode()
+    name = ":" + number.decode()
+    _park_pointer(name)
+    return process, name
+
+
+def _park_pointer(name):
+    """Moves the server's pointer from the screen's centre, where windows lie, to its last
+    pixel: the pointer of WebDriver's actions is the engine's own, and the real one would send
+    the window under it moves of its own whenever a window maps or resizes there."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(name.encode())
+    if not display:
+        raise AssertionError(f"could not open the X display {name}")
+    width, height = (int(n) for n in SCREEN.split("x")[:2])
+    x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, width - 1, height - 1)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
 
 
 _own_display = None
