@@ -59,7 +59,7 @@ def window_titles(pid):
 
 class FileCommands(unittest.TestCase):
     def test_save_as_then_close_the_last_window(self):
-        session = ProgramSession(PROGRAM)
+        session = ProgramSession(PROGRAM, own_display=True)
         self.script = os.path.join(session.run_dir, "dialogs.txt")
         self.folder = os.path.join(session.run_dir, "documents")
         os.makedirs(self.folder)

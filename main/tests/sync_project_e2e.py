@@ -88,7 +88,7 @@ def retitle(scrivx, uuid, title):
 
 class SyncProject(unittest.TestCase):
     def test_choose_drop_conflict_keep_project_values_undo(self):
-        session = ProgramSession(PROGRAM)
+        session = ProgramSession(PROGRAM, own_display=True)
         self.script = os.path.join(session.run_dir, "dialogs.txt")
         package = os.path.join(session.run_dir, "Harbour.scriv")
         subprocess.run(

@@ -296,7 +296,7 @@ def main():
         json_path = os.path.join(work, "whole-10k.json")
         subprocess.run([tool, "generate", *GENERATE, "Fiction", json_path], check=True)
         subprocess.run([tool, "convert", json_path, document], check=True)
-    session = ProgramSession(program, own_display=False)
+    session = ProgramSession(program)
     script = os.path.join(session.run_dir, "dialogs.txt")
     session.arguments.append("--dialog-script=" + script)
     with session:

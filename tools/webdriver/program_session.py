@@ -4,8 +4,8 @@ timings.
 The program starts with --automation (the driver adds it), with its own temporary data and cache
 folders, through a small wrapper that keeps the program's exit status: the driver may end the
 process it started once the session is over, so the wrapper runs the program in a child of its
-own and writes the status beside it. It draws on an X server of the calling process's own, not
-on one that the programs of other tests share (the page timings keep $DISPLAY).
+own and writes the status beside it. The end-to-end tests have it draw on an X server of the
+test's own (own_display), not on the one that the programs of other tests share.
 
 Run with Debian's /usr/bin/python3, which sees python3-selenium.
 """
@@ -226,7 +226,7 @@ REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
-    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT, own_display=True):
+    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT, own_display=False):
         self.program = os.path.abspath(program)
         # The program on a display of this process's own (use_own_display), or on $DISPLAY.
         self.own_display = own_display
