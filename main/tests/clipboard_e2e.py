@@ -70,7 +70,7 @@ def read_as_plain_text():
 class ClipboardBetweenPrograms(unittest.TestCase):
     def test_copied_events_paste_in_another_program_and_nowhere_as_text(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as source, ProgramSession(PROGRAM) as target:
+        with ProgramSession(PROGRAM, own_display=True) as source, ProgramSession(PROGRAM, own_display=True) as target:
             try:
                 self.steps(source, target)
             except Exception:

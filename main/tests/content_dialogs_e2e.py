@@ -57,7 +57,7 @@ EVENT_TITLES = "return window.mainApp.timeline.events().models.map((e) => e.get(
 class ContentDialogs(unittest.TestCase):
     def test_add_event_and_manage_entities(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.steps(session)
                 session.quit_session()

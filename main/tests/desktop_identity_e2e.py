@@ -66,7 +66,7 @@ def x_windows_of(pid):
 
 class DesktopIdentity(unittest.TestCase):
     def test_window_class_icon_and_page_images(self):
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 session.wait_for_welcome()
                 windows = wait_until(

@@ -67,7 +67,7 @@ def web_processes(pid):
 class DocumentKept(unittest.TestCase):
     def run_session(self, steps):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 session.wait_for_welcome()
                 session.choose_template("Basic")

@@ -99,7 +99,7 @@ def read_png(path):
 
 class Export(unittest.TestCase):
     def test_png_pdf_and_web_copy(self):
-        session = ProgramSession(PROGRAM)
+        session = ProgramSession(PROGRAM, own_display=True)
         self.script = os.path.join(session.run_dir, "dialogs.txt")
         self.out = os.path.join(session.run_dir, "out")
         os.makedirs(self.out)

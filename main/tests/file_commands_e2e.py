@@ -59,7 +59,7 @@ def window_titles(pid):
 
 class FileCommands(unittest.TestCase):
     def test_save_as_then_close_the_last_window(self):
-        session = ProgramSession(PROGRAM)
+        session = ProgramSession(PROGRAM, own_display=True)
         self.script = os.path.join(session.run_dir, "dialogs.txt")
         self.folder = os.path.join(session.run_dir, "documents")
         os.makedirs(self.folder)
@@ -106,7 +106,10 @@ class FileCommands(unittest.TestCase):
 
     def close_and_offer_recent(self, session, path):
         pid = session.program_pid()
-        session.run("ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'closeDoc', false);")
+        # The close takes the page running the script with it, and the engine answers a script
+        # whose page went before its result came back with an error: the close is asked for once
+        # the script has returned.
+        session.run("setTimeout(() => ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'closeDoc', false));")
         wait_until(
             lambda: window_titles(pid) == ["Orvel Timeline 2 - Select Template"],
             60,

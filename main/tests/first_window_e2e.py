@@ -35,7 +35,7 @@ OLD_TITLE = "First event"
 class FirstWindowEdit(unittest.TestCase):
     def test_event_retitled_undone_and_redone_then_session_end_quits(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.edit_steps(session)
                 session.quit_session()

@@ -53,7 +53,7 @@ NEW_TITLE = "Arrival \u2014 Caf\u00e9"
 class InspectorEdits(unittest.TestCase):
     def test_title_predecessor_and_colour_reach_the_document(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.steps(session)
                 session.quit_session()

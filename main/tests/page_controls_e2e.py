@@ -38,7 +38,7 @@ COLORS = [
 
 class PageControls(unittest.TestCase):
     def test_controls_follow_the_keys(self):
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.steps(session)
             except Exception:

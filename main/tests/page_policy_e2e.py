@@ -119,7 +119,7 @@ CASES = [
 
 class PagePolicy(unittest.TestCase):
     def test_requests_to_a_loopback_server_are_refused_and_own_ones_load(self):
-        with LoopbackServer() as server, ProgramSession(PROGRAM) as session:
+        with LoopbackServer() as server, ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.steps(session, server)
             except Exception:

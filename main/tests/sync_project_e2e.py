@@ -88,7 +88,7 @@ def retitle(scrivx, uuid, title):
 
 class SyncProject(unittest.TestCase):
     def test_choose_drop_conflict_keep_project_values_undo(self):
-        session = ProgramSession(PROGRAM)
+        session = ProgramSession(PROGRAM, own_display=True)
         self.script = os.path.join(session.run_dir, "dialogs.txt")
         package = os.path.join(session.run_dir, "Harbour.scriv")
         subprocess.run(
@@ -192,17 +192,16 @@ class SyncProject(unittest.TestCase):
         session.run("window.mainApp.setUnitScale(86400);")
         # The zoom settles before the drag, so the view is not still moving under the pointer.
         session.wait_until_still()
-        # The pointer with the view's place at that moment: the view may scroll to the new event
-        # once it arrives, so its place is read where the drop happened (the button's release).
+        # The pointer with the view's place where the drop happens (the button's release). The
+        # view may move once the new event arrives, and the engine then sends the still pointer
+        # a move of its own: only the release is kept.
         session.run(
             "window.__pointer = null;"
-            "const keep = (e) => {"
+            "document.addEventListener('mouseup', (e) => {"
             "  const v = window.mainApp.timelineView;"
             "  const r = document.getElementById('timelineContentUnderHeader').getBoundingClientRect();"
             "  window.__pointer = {x: e.clientX, originX: v.origin.x, left: r.left, unitScale: v.unitScale};"
-            "};"
-            "document.addEventListener('mousemove', keep, true);"
-            "document.addEventListener('mouseup', keep, true);"
+            "}, {capture: true, once: true});"
         )
         before = {e[0] for e in session.run(EVENTS)}
         wait_until(lambda: self.drag_to_canvas(session, uuid), 60, "a drag from the binder to the canvas")

@@ -51,7 +51,7 @@ def shown(session, selector):
 class TemplateSettings(unittest.TestCase):
     def test_property_added_undone_and_template_saved(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 session.driver.set_window_size(1280, 800)
                 self.steps(session)

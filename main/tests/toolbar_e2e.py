@@ -35,7 +35,7 @@ def is_disabled(element):
 class ToolbarMainPath(unittest.TestCase):
     def test_menus_toolbar_and_shortcuts_reach_the_document(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 session.driver.set_window_size(1280, 800)
                 self.welcome_steps(session)

@@ -50,7 +50,7 @@ class ScriptedDialogSession(ProgramSession):
 
 class WindowCommands(unittest.TestCase):
     def test_search_edit_menu_and_inspector_commands(self):
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 session.driver.set_window_size(1280, 800)
                 session.wait_for_welcome()

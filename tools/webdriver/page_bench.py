@@ -871,8 +871,7 @@ def settled_memory(session):
 
 
 def basic_session(program, width=None, height=None):
-    session = ProgramSession(program).start()
-    session.driver.set_script_timeout(600)
+    session = ProgramSession(program, script_limit=600).start()
     if width:
         # The window's outer size: the canvas is what the panels and bars leave of it.
         session.driver.set_window_size(width, height)

@@ -4,30 +4,44 @@ timings.
 The program starts with --automation (the driver adds it), with its own temporary data and cache
 folders, through a small wrapper that keeps the program's exit status: the driver may end the
 process it started once the session is over, so the wrapper runs the program in a child of its
-own and writes the status beside it.
+own and writes the status beside it. The end-to-end tests have it draw on an X server of the
+test's own (own_display), not on the one that the programs of other tests share.
 
 Run with Debian's /usr/bin/python3, which sees python3-selenium.
 """
 
+import atexit
+import ctypes
 import os
+import select
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+import traceback
 
 import urllib3
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 DRIVER = "/usr/bin/WebKitWebDriver"
+XVFB = "/usr/bin/Xvfb"
+# The screen of the test command's display.
+SCREEN = "1280x1024x24"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Waits are on conditions, never fixed: generous limits keep a loaded two-core machine from
 # failing a run that is merely slow.
 START_LIMIT = 120.0
 STEP_LIMIT = 60.0
+# A WebDriver command waits at most for the program's start, a script or a page load; one whose
+# answer never comes (an event the engine lost) would otherwise hold the test, silent, until the
+# test runner kills it. Each request gets this much more than the longest of those.
+REQUEST_MARGIN = 30.0
 
 WRAPPER = """#!/bin/sh
 # Started by WebKitWebDriver in place of the program; the subshell outlives this script.
@@ -57,6 +71,85 @@ def program_environment(run_dir):
     supp = os.path.join(SOURCE_DIR, "scripts", "lsan.supp")
     env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + ":suppressions=" + supp).lstrip(":")
     return env
+
+
+def _end_with_parent():
+    """In a child before it runs its program: the child gets SIGTERM when its parent ends, even
+    when the test runner kills the parent at its limit."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def start_display(limit=START_LIMIT):
+    """An X server (Xvfb) on a display number it chooses free, ending with this process:
+    (process, display name)."""
+    read, write = os.pipe()
+    try:
+        process = subprocess.Popen(
+            [XVFB, "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent,
+        )
+    finally:
+        os.close(write)
+    # The server writes its display number once it takes connections.
+    with os.fdopen(read, "rb") as pipe:
+        ready, _, _ = select.select([pipe], [], [], limit)
+        number = pipe.readline().strip() if ready else b""
+    if not number:
+        process.kill()
+        process.wait()
+        raise AssertionError(f"timed out after {limit:.0f} s waiting for an X server")
+    name = ":" + number.decode()
+    _park_pointer(name)
+    return process, name
+
+
+def _park_pointer(name):
+    """Moves the server's pointer from the screen's centre, where windows lie, to its last
+    pixel: the pointer of WebDriver's actions is the engine's own, and the real one would send
+    the window under it moves of its own whenever a window maps or resizes there."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(name.encode())
+    if not display:
+        raise AssertionError(f"could not open the X display {name}")
+    width, height = (int(n) for n in SCREEN.split("x")[:2])
+    x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, width - 1, height - 1)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+_own_display = None
+
+
+def _stop_own_display():
+    process = _own_display[0]
+    process.terminate()
+    process.wait()
+
+
+def use_own_display():
+    """Points DISPLAY at an X server of this process alone, started at the first call.
+    Programs of tests run side by side on one display share its pointer, which rests at the
+    screen's centre, and, with no window manager, the keyboard focus, which follows the pointer:
+    a window another test opens or resizes there takes the focus from this test's window, whose
+    page then holds back its focus and blur events, and the window under it gets the pointer's
+    moves at the centre."""
+    global _own_display
+    if _own_display is None:
+        _own_display = start_display()
+        atexit.register(_stop_own_display)
+    os.environ["DISPLAY"] = _own_display[1]
 
 
 def x_window_tree():
@@ -133,8 +226,12 @@ REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
-    def __init__(self, program, keep_dir=False):
+    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT, own_display=False):
         self.program = os.path.abspath(program)
+        # The program on a display of this process's own (use_own_display), or on $DISPLAY.
+        self.own_display = own_display
+        # How long a script may run, and a navigation take, before WebDriver gives up on it.
+        self.script_limit = script_limit
         self.run_dir = tempfile.mkdtemp(prefix="orvel-e2e-")
         self.keep_dir = keep_dir
         self.driver = None
@@ -151,6 +248,8 @@ class ProgramSession:
         self.arguments = []
 
     def start(self):
+        if self.own_display:
+            use_own_display()
         env = program_environment(self.run_dir)
         env["ORVEL_PROGRAM"] = self.program
         env["ORVEL_RUN_DIR"] = self.run_dir
@@ -167,16 +266,48 @@ class ProgramSession:
             # The driver matches this against the name the program gives its automation
             # session; the client's default names another browser.
             options.set_capability("browserName", "OrvelTimeline2")
-            self.driver = webdriver.WebKitGTK(
-                executable_path=DRIVER,
-                options=options,
-                service_log_path=os.path.join(self.run_dir, "driver.log"),
-            )
+            self._bound_requests()
+            try:
+                self.driver = webdriver.WebKitGTK(
+                    executable_path=DRIVER,
+                    options=options,
+                    service_log_path=os.path.join(self.run_dir, "driver.log"),
+                )
+            except urllib3.exceptions.HTTPError as error:
+                raise AssertionError(f"no WebDriver session within {self.request_limit():.0f} s: {error}") from error
         finally:
             os.environ.clear()
             os.environ.update(saved)
-        self.driver.set_script_timeout(STEP_LIMIT)
+        self._set_limits()
         return self
+
+    def request_limit(self):
+        return max(START_LIMIT, self.script_limit) + REQUEST_MARGIN
+
+    def _bound_requests(self):
+        """Every request of the WebDriver client made from now on fails after request_limit()."""
+        RemoteConnection.set_timeout(self.request_limit())
+        # A request whose answer timed out is not sent again: a GET would be tried three more
+        # times, each with the whole bound.
+        urllib3.util.Retry.DEFAULT = urllib3.util.Retry(3, read=False)
+
+    def _set_limits(self):
+        """The session's own limits, below the requests' bound, and each command that gets no
+        answer in time named in the failure."""
+        limit = self.request_limit()
+        executor = self.driver.command_executor
+        execute = executor.execute
+
+        def bounded(command, params):
+            try:
+                return execute(command, params)
+            except urllib3.exceptions.HTTPError as error:
+                raise AssertionError(f"no answer from WebDriver to {command} within {limit:.0f} s: {error}") from error
+
+        executor.execute = bounded
+        self.driver.set_script_timeout(self.script_limit)
+        # A click waits for a navigation it started; the default would outlast the test.
+        self.driver.set_page_load_timeout(self.script_limit)
 
     def reconnect(self):
         """A new session on the running program, for when the engine ended the first one (it does
@@ -199,10 +330,11 @@ class ProgramSession:
         log.close()
         options = webdriver.WebKitGTKOptions()
         options.set_capability("browserName", "OrvelTimeline2")
+        self._bound_requests()
         self.driver = wait_until(
             lambda: self._remote(port, options), START_LIMIT, "a new WebDriver session on the running program"
         )
-        self.driver.set_script_timeout(STEP_LIMIT)
+        self._set_limits()
 
     @staticmethod
     def _remote(port, options):
@@ -214,8 +346,13 @@ class ProgramSession:
     def __enter__(self):
         return self.start()
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, exc_type, exc, tb):
+        if exc is not None:
+            # The test runner prints failures once every test has ended; a run that the test
+            # command kills at its limit meanwhile would show none.
+            sys.stderr.write("failed; the program is ended now:\n")
+            traceback.print_exception(exc_type, exc, tb, file=sys.stderr)
+        self.close(failed=exc is not None)
         return False
 
     # Pictures of the window.
@@ -294,11 +431,17 @@ class ProgramSession:
         with open(path, encoding="utf-8") as text:
             return int(text.read().strip())
 
-    def close(self):
-        try:
-            self.quit_session()
-        except WebDriverException:
-            pass
+    def close(self, failed=False):
+        if failed:
+            # A run that failed may have a program or driver that no longer answers: a polite
+            # end would wait out a request's bound again, past the test's own limit, and the
+            # failure would never be printed. The drivers go at once, the program below.
+            self._end_drivers()
+        else:
+            try:
+                self.quit_session()
+            except WebDriverException:
+                pass
         for driver in self.ended_drivers:
             driver.service.stop()
         self.ended_drivers = []
@@ -311,6 +454,18 @@ class ProgramSession:
                 pass
         if not self.keep_dir:
             shutil.rmtree(self.run_dir, ignore_errors=True)
+
+    def _end_drivers(self):
+        driver, self.driver = self.driver, None
+        service = getattr(driver, "service", None)
+        if service is not None and service.process is not None:
+            service.process.kill()
+            service.process.wait()
+            service.process = None
+        if self.reconnect_driver is not None:
+            self.reconnect_driver.kill()
+            self.reconnect_driver.wait()
+            self.reconnect_driver = None
 
     def log_tail(self, lines=40):
         path = os.path.join(self.run_dir, "driver.log")
