@@ -92,7 +92,7 @@ target.dispatchEvent(new PointerEvent(kind, { pointerId: 7, pointerType: "touch"
 class TimelineViewDrag(unittest.TestCase):
     def test_drag_moves_once_and_undo_restores_then_ctrl_wheel_zooms_at_the_pointer(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.steps(session)
                 session.quit_session()
@@ -246,7 +246,7 @@ class TimelineViewDrag(unittest.TestCase):
 class TimelineViewReveal(unittest.TestCase):
     def test_search_reveals_a_child_and_edges_and_fingers_scroll(self):
         started = time.monotonic()
-        with ProgramSession(PROGRAM) as session:
+        with ProgramSession(PROGRAM, own_display=True) as session:
             try:
                 self.steps(session)
                 session.quit_session()
