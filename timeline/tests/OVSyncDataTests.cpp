@@ -20,25 +20,9 @@
 #include "timeline/OVSyncData.h"
 #include "timeline/OVSyncItem.h"
 #include "timeline/OVTimeline.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 namespace {
-
-using ModelTest::ParseJson;
-using ModelTest::ReadFile;
-
-std::string Fixture(const std::string& name)
-{
-    return std::string(ORVEL_FIXTURES) + "/" + name;
-}
-
-// The parsed markup; GetRoot is the element.
-std::unique_ptr<XmlDocument> Element(const std::string& markup)
-{
-    OVDocumentError error;
-    std::unique_ptr<XmlDocument> document = XmlDocument::Parse("<?xml version=\"1.0\"?>\n" + markup, error);
-    EXPECT_TRUE(document) << error.message;
-    return document;
-}
 
 std::string Shell(const std::string& command)
 {
@@ -102,7 +86,7 @@ public:
 TEST(OVSyncDataForms, EveryFieldThroughJsonXmlAndBack)
 {
     OVTimeline timeline;
-    const Json::Value fixture = ParseJson(ReadFile(Fixture("sync_record.json")));
+    const Json::Value fixture = ModelTest::ParseJson(ModelTest::ReadFile(TimelineTest::Fixture("sync_record.json")));
     OVDocumentError error;
     std::unique_ptr<OVSyncData> fromJson = OVSyncData::FromJson(fixture, timeline, error);
     ASSERT_TRUE(fromJson);
@@ -110,7 +94,7 @@ TEST(OVSyncDataForms, EveryFieldThroughJsonXmlAndBack)
     EXPECT_EQ(fromJson->ToJson(""), fixture);
 
     const std::string xml = fromJson->ToXml()->ToString(0);
-    EXPECT_EQ(xml, ReadFile(Fixture("sync_record.xml")));
+    EXPECT_EQ(xml, ModelTest::ReadFile(TimelineTest::Fixture("sync_record.xml")));
     const std::string xmlPath = WriteTemp("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml, ".xml");
     EXPECT_EQ(
         Shell("xmllint --xpath 'string(/SyncData/EventItemLinks/Link[1]/SyncValues/Property[@Name=\"Synopsis\"])' '" +
@@ -119,7 +103,7 @@ TEST(OVSyncDataForms, EveryFieldThroughJsonXmlAndBack)
     EXPECT_EQ(Shell("xmllint --xpath 'string(/SyncData/ExpandedItemsPerTab/Tab[2]/Item[1])' '" + xmlPath + "'"), "3");
     std::remove(xmlPath.c_str());
 
-    std::unique_ptr<XmlDocument> document = Element(xml);
+    std::unique_ptr<XmlDocument> document = TimelineTest::Element(xml);
     std::unique_ptr<OVSyncData> fromXml = OVSyncData::FromXml(*document->GetRoot(), timeline, error);
     ASSERT_TRUE(fromXml);
     EXPECT_EQ(error.code, 0) << error.message;
@@ -140,10 +124,11 @@ TEST(OVSyncDataForms, RecordWithOnlyAnIdWritesEveryKeyEmpty)
 {
     OVTimeline timeline;
     OVDocumentError error;
-    std::unique_ptr<OVSyncData> read = OVSyncData::FromJson(ParseJson(R"({"uniqueId": "u"})"), timeline, error);
+    std::unique_ptr<OVSyncData> read =
+        OVSyncData::FromJson(ModelTest::ParseJson(R"({"uniqueId": "u"})"), timeline, error);
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->GetSettings());
-    EXPECT_EQ(read->ToJson(""), ParseJson(R"({"uniqueId": "u", "lastProjectPath": "", "ignoreEvents": [],
+    EXPECT_EQ(read->ToJson(""), ModelTest::ParseJson(R"({"uniqueId": "u", "lastProjectPath": "", "ignoreEvents": [],
         "ignoreSubtrees": [], "ignoreItems": [], "links": [], "expandedItemsPerTab": {}})"));
     EXPECT_EQ(OVSyncData::Create("u")->ToJson(""), read->ToJson(""));
 }
@@ -154,7 +139,7 @@ TEST(OVSyncDataForms, UnknownMembersAndElementsKept)
 {
     OVTimeline timeline;
     OVDocumentError error;
-    const Json::Value object = ParseJson(R"({"uniqueId": "u", "future": {"a": [1, 2.5]},
+    const Json::Value object = ModelTest::ParseJson(R"({"uniqueId": "u", "future": {"a": [1, 2.5]},
         "links": [{"itemId": "7", "eventId": "E0000000-0000-4000-8000-000000000001", "colour": "red"}]})");
     std::unique_ptr<OVSyncData> read = OVSyncData::FromJson(object, timeline, error);
     ASSERT_TRUE(read);
@@ -162,7 +147,7 @@ TEST(OVSyncDataForms, UnknownMembersAndElementsKept)
     EXPECT_EQ(written["future"], object["future"]);
     EXPECT_EQ(written["links"][0]["colour"], "red");
 
-    std::unique_ptr<XmlDocument> document = Element(
+    std::unique_ptr<XmlDocument> document = TimelineTest::Element(
         "<Project><Future a=\"1\"><Deep>x</Deep></Future><Name>p</Name><EventItemLinks><Link><SyncItemId>7"
         "</SyncItemId><EventGuid>E0000000-0000-4000-8000-000000000001</EventGuid><Colour>red</Colour></Link>"
         "</EventItemLinks></Project>");
@@ -176,7 +161,7 @@ TEST(OVSyncDataForms, UnknownMembersAndElementsKept)
     ASSERT_TRUE(colour);
     EXPECT_EQ(colour->GetText(), "red");
     // Written again, nothing grows.
-    std::unique_ptr<XmlDocument> again = Element(element->ToString(0));
+    std::unique_ptr<XmlDocument> again = TimelineTest::Element(element->ToString(0));
     EXPECT_EQ(OVSyncData::FromXml(*again->GetRoot(), timeline, error)->ToXml()->ToString(0), element->ToString(0));
 }
 
@@ -205,9 +190,9 @@ TEST(OVSyncDataForms, DroppedRecordsAndLinksSayWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         OVDocumentError error;
-        std::unique_ptr<XmlDocument> document = c.xml ? Element(c.text) : nullptr;
+        std::unique_ptr<XmlDocument> document = c.xml ? TimelineTest::Element(c.text) : nullptr;
         std::unique_ptr<OVSyncData> read = c.xml ? OVSyncData::FromXml(*document->GetRoot(), timeline, error)
-                                                 : OVSyncData::FromJson(ParseJson(c.text), timeline, error);
+                                                 : OVSyncData::FromJson(ModelTest::ParseJson(c.text), timeline, error);
         EXPECT_EQ(read != nullptr, c.recordReads);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
@@ -222,7 +207,7 @@ TEST(OVSyncDataForms, EmptyNameKeysTheLibraryAndLegacyEventNumbersMatch)
     OVTimeline timeline;
     const Guid seven = Guid::NewGuid();
     timeline.MapLegacyObjectId(7, seven);
-    std::unique_ptr<XmlDocument> document = Element(
+    std::unique_ptr<XmlDocument> document = TimelineTest::Element(
         "<Project><Name></Name><IgnoreEvents><EventID>7</EventID></IgnoreEvents><EventItemLinks><Link><SyncItemId>a"
         "</SyncItemId><EventId>7</EventId></Link></EventItemLinks></Project>");
     OVDocumentError error;
@@ -241,7 +226,8 @@ TEST(OVSyncDataForms, TabNamesThatAreNoNumbersAreLeftOut)
     OVTimeline timeline;
     OVDocumentError error;
     std::unique_ptr<OVSyncData> read = OVSyncData::FromJson(
-        ParseJson(R"({"uniqueId": "u", "expandedItemsPerTab": {"x": ["1"], "3": ["a", "b"], "99999999999": ["2"],
+        ModelTest::ParseJson(
+            R"({"uniqueId": "u", "expandedItemsPerTab": {"x": ["1"], "3": ["a", "b"], "99999999999": ["2"],
                       "-2": ["c"], " 4": ["d"], "5x": ["e"], "": ["f"]}})"),
         timeline, error);
     ASSERT_TRUE(read);
@@ -257,14 +243,15 @@ TEST(OVSyncDataForms, EventIdsThatAreNoIdsReadAsTheNullId)
     OVTimeline timeline;
     OVDocumentError error;
     const Json::Value object =
-        ParseJson(R"({"uniqueId": "u", "ignoreEvents": ["1", "e0000000-0000-4000-8000-00000000000a"],
+        ModelTest::ParseJson(R"({"uniqueId": "u", "ignoreEvents": ["1", "e0000000-0000-4000-8000-00000000000a"],
         "links": [{"itemId": "7", "eventId": ""}]})");
     std::unique_ptr<OVSyncData> read = OVSyncData::FromJson(object, timeline, error);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetIgnoredEvents(), (std::set<Guid>{Guid(), Guid("E0000000-0000-4000-8000-00000000000A")}));
     const Json::Value written = read->ToJson("");
-    EXPECT_EQ(written["ignoreEvents"],
-              ParseJson(R"(["00000000-0000-0000-0000-000000000000", "E0000000-0000-4000-8000-00000000000A"])"));
+    EXPECT_EQ(
+        written["ignoreEvents"],
+        ModelTest::ParseJson(R"(["00000000-0000-0000-0000-000000000000", "E0000000-0000-4000-8000-00000000000A"])"));
     EXPECT_EQ(written["links"][0]["eventId"], "00000000-0000-0000-0000-000000000000");
     EXPECT_EQ(OVSyncData::FromJson(written, timeline, error)->ToJson(""), written);
 }
@@ -346,7 +333,8 @@ TEST(OVSyncDataIgnores, ByIdByTypeAndByAncestor)
 TEST(OVSyncDataVersion1, NarrativeBecomesARecordWithItsLinks)
 {
     OVDocumentError error;
-    std::unique_ptr<XmlDocument> file = XmlDocument::Parse(ReadFile(Fixture("version1.orvelxml")), error);
+    std::unique_ptr<XmlDocument> file =
+        XmlDocument::Parse(ModelTest::ReadFile(TimelineTest::Fixture("version1.orvelxml")), error);
     ASSERT_TRUE(file);
     std::unique_ptr<OVTimeline> timeline = OVTimeline::FromVersion1Document(*file, "/tmp/old.orvelxml", error);
     ASSERT_TRUE(timeline) << error.message;
@@ -392,7 +380,8 @@ TEST(OVSyncDataVersion1, NarrativesWithoutTheirPartsGiveNoRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
-        std::unique_ptr<OVSyncData> read = OVSyncData::FromVersion1(*Element(c.markup)->GetRoot(), timeline);
+        std::unique_ptr<OVSyncData> read =
+            OVSyncData::FromVersion1(*TimelineTest::Element(c.markup)->GetRoot(), timeline);
         EXPECT_EQ(read != nullptr, c.reads);
     }
 }

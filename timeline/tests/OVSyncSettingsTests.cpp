@@ -9,29 +9,21 @@
 #include "model/tests/ModelTestSupport.h"
 #include "timeline/OVSyncSettings.h"
 #include "timeline/OVTimeline.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 namespace {
-
-using ModelTest::ParseJson;
-
-std::unique_ptr<XmlDocument> Element(const std::string& markup)
-{
-    OVDocumentError error;
-    std::unique_ptr<XmlDocument> document = XmlDocument::Parse("<?xml version=\"1.0\"?>\n" + markup, error);
-    EXPECT_TRUE(document) << error.message;
-    return document;
-}
 
 TEST(OVSyncSettingsJson, MissingMembersTakeTheirDefaultsAndUnknownOnesSurvive)
 {
     std::unique_ptr<OVSyncSettings> sparse =
-        OVSyncSettings::FromJson(ParseJson(R"({"mappedProperties": {"Title": "title"}})"));
+        OVSyncSettings::FromJson(ModelTest::ParseJson(R"({"mappedProperties": {"Title": "title"}})"));
     EXPECT_EQ(sparse->GetDateFormat(), "");
     EXPECT_FALSE(sparse->GetAutoIgnoreNonText());
     EXPECT_EQ(sparse->ToJson(),
-              ParseJson(R"({"mappedProperties": {"Title": "title"}, "dateFormat": "", "autoIgnoreNonText": false})"));
+              ModelTest::ParseJson(
+                  R"({"mappedProperties": {"Title": "title"}, "dateFormat": "", "autoIgnoreNonText": false})"));
 
-    const Json::Value full = ParseJson(R"({"dateFormat": "%d %b %Y", "autoIgnoreNonText": true,
+    const Json::Value full = ModelTest::ParseJson(R"({"dateFormat": "%d %b %Y", "autoIgnoreNonText": true,
         "mappedProperties": {"Label": "color", "Title": "title"}, "future": [1, {"a": null}]})");
     std::unique_ptr<OVSyncSettings> read = OVSyncSettings::FromJson(full);
     EXPECT_EQ(read->GetDateFormat(), "%d %b %Y");
@@ -72,7 +64,7 @@ TEST(OVSyncSettingsXml, FirstVersionReferencesBecomeKeys)
     const Guid arc("EF87D9B5-F0B8-49D1-8E06-0241822F6E64");
     timeline.MapLegacyTemplateId(3, range);
     timeline.MapLegacyTemplateId(5, arc);
-    std::unique_ptr<XmlDocument> document = Element(
+    std::unique_ptr<XmlDocument> document = TimelineTest::Element(
         "<Settings><DateFormat>%Y</DateFormat><AutoIgnoreNonText>2</AutoIgnoreNonText><MappedProperties>"
         "<Property><SyncName>Label</SyncName><OrvelName>Start_3</OrvelName></Property>"
         "<Property><SyncName>Due</SyncName><OrvelName>end_3</OrvelName></Property>"
@@ -95,7 +87,8 @@ TEST(OVSyncSettingsXml, FirstVersionReferencesBecomeKeys)
                                                {"Word", "Start_x"},
                                            }));
 
-    std::unique_ptr<OVSyncSettings> empty = OVSyncSettings::FromXml(*Element("<Settings/>")->GetRoot(), timeline);
+    std::unique_ptr<OVSyncSettings> empty =
+        OVSyncSettings::FromXml(*TimelineTest::Element("<Settings/>")->GetRoot(), timeline);
     EXPECT_EQ(empty->GetDateFormat(), "");
     EXPECT_FALSE(empty->GetAutoIgnoreNonText());
     EXPECT_TRUE(empty->GetMappedProperties().empty());

@@ -8,8 +8,6 @@
 
 namespace {
 
-using ModelTest::ParseJson;
-
 TEST(OVSyncStatusTables, EveryStatusHasItsKeyTextAndClass)
 {
     struct Case {
@@ -82,7 +80,7 @@ TEST(OVSyncItemStatusJson, UnlinkedAndResolvedItems)
         OVSyncFieldState{"Title", OVSyncStatusUnchanged, OVSyncResolutionUnchanged, "Meeting", "", true};
     unlinked.fields["B0000000-0000-4000-8000-000000000001"] =
         OVSyncFieldState{"Synopsis", OVSyncStatusUnchanged, OVSyncResolutionUnchanged, "They meet.", "", true};
-    EXPECT_EQ(unlinked.ToJson(), ParseJson(R"({
+    EXPECT_EQ(unlinked.ToJson(), ModelTest::ParseJson(R"({
         "itemId": "12", "itemName": "Draft > Meeting", "eventName": "", "eventDisplayId": "",
         "status": "new", "displayStatus": "Unlinked",
         "fields": {
@@ -99,7 +97,8 @@ TEST(OVSyncItemStatusJson, UnlinkedAndResolvedItems)
     kept.itemVal = "[orvel-insert]New[/orvel-insert]";
     kept.eventVal = "Old";
     kept.singleLine = false;
-    EXPECT_EQ(kept.ToJson(), ParseJson(R"({"displayName": "Title", "status": "changedBoth", "resolution": "keepItem",
+    EXPECT_EQ(kept.ToJson(),
+              ModelTest::ParseJson(R"({"displayName": "Title", "status": "changedBoth", "resolution": "keepItem",
         "itemVal": "[orvel-insert]New[/orvel-insert]", "eventVal": "Old", "singleLine": false})"));
 
     OVSyncItemState odd;
@@ -109,7 +108,7 @@ TEST(OVSyncItemStatusJson, UnlinkedAndResolvedItems)
     EXPECT_EQ(odd.ToJson()["fields"], Json::Value(Json::objectValue));
     // A fresh block is of unknown status; a fresh field unchanged and on one line.
     EXPECT_EQ(OVSyncItemState().status, OVSyncStatusUnknown);
-    EXPECT_EQ(OVSyncFieldState().ToJson(), ParseJson(R"({"displayName": "", "status": "unchanged",
+    EXPECT_EQ(OVSyncFieldState().ToJson(), ModelTest::ParseJson(R"({"displayName": "", "status": "unchanged",
         "resolution": "unchanged", "itemVal": "", "eventVal": "", "singleLine": true})"));
 }
 

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-struct Loaded {
-    Loaded()
+struct DeepTimeline {
+    DeepTimeline()
     {
         timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(ModelTest::LoadTemplate()));
         timeline.SetRecordUndo(true);
@@ -49,7 +49,7 @@ struct Loaded {
 TEST(OVTimelineDeep, DependencyChainOfTenThousand)
 {
     constexpr int kLength = 10000;
-    Loaded loaded;
+    DeepTimeline loaded;
     OVRangeProperty* when = loaded.When();
     std::vector<OVEvent*> chain;
     for (int i = 0; i < kLength; ++i) {
@@ -62,11 +62,11 @@ TEST(OVTimelineDeep, DependencyChainOfTenThousand)
     loaded.undo.BeginGroup("Move");
     loaded.timeline.MoveEventsByValue(chain[0]->GetId().ToString(), kDay, when);
     loaded.undo.EndGroup();
-    EXPECT_EQ(Loaded::Start(chain.back(), when), kLength * kDay);
+    EXPECT_EQ(DeepTimeline::Start(chain.back(), when), kLength * kDay);
     EXPECT_EQ(chain[0]->GetRangeValue(when->GetId())->GetPosition()->GetPrecision(), 5);
     loaded.undo.Undo();
-    EXPECT_EQ(Loaded::Start(chain.back(), when), (kLength - 1) * kDay);
-    EXPECT_EQ(Loaded::Start(chain[0], when), 0);
+    EXPECT_EQ(DeepTimeline::Start(chain.back(), when), (kLength - 1) * kDay);
+    EXPECT_EQ(DeepTimeline::Start(chain[0], when), 0);
 }
 
 // A hundred thousand parents in a line: a change of the innermost child's span climbs through
@@ -74,7 +74,7 @@ TEST(OVTimelineDeep, DependencyChainOfTenThousand)
 TEST(OVTimelineDeep, ParentChainOfOneHundredThousand)
 {
     constexpr int kDepth = 100000;
-    Loaded loaded;
+    DeepTimeline loaded;
     OVRangeProperty* chapter = loaded.Chapter();
     std::vector<OVEvent*> line;
     Guid parent;
@@ -83,7 +83,7 @@ TEST(OVTimelineDeep, ParentChainOfOneHundredThousand)
         parent = line.back()->GetId();
     }
     line.back()->SetSpan(chapter->SpanFromValue(7), chapter);
-    EXPECT_EQ(Loaded::End(line.front(), chapter), 7);
+    EXPECT_EQ(DeepTimeline::End(line.front(), chapter), 7);
     EXPECT_EQ(line.front()->GetSpanWeight(chapter), 7);
 
     // Move the line under a new top event that its innermost child leads to: that tie goes.
@@ -91,7 +91,7 @@ TEST(OVTimelineDeep, ParentChainOfOneHundredThousand)
     OVEvent* after = loaded.Add(chapter, 20, 0);
     loaded.timeline.AddDependency(after->GetId(), chapter->GetId(), line.back()->GetId(), "0", false);
     loaded.timeline.AddDependency(top->GetId(), chapter->GetId(), after->GetId(), "0", false);
-    EXPECT_EQ(Loaded::Start(after, chapter), 7);
+    EXPECT_EQ(DeepTimeline::Start(after, chapter), 7);
     loaded.timeline.MoveEventUnderParent(line.front()->GetId(), top->GetId(), nullptr);
     EXPECT_EQ(line.front()->GetParent(), top);
     EXPECT_EQ(loaded.timeline.GetEventDependencies().size(), 1u);
@@ -106,7 +106,7 @@ TEST(OVTimelineDeep, ParentChainOfOneHundredThousand)
 TEST(OVTimelineDeep, DisplayIdsOfADeepLine)
 {
     constexpr int kDepth = 3000;
-    Loaded loaded;
+    DeepTimeline loaded;
     std::vector<OVEvent*> line;
     Guid parent;
     for (int i = 0; i < kDepth; ++i) {

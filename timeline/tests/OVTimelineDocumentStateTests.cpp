@@ -14,41 +14,35 @@
 #include "model/tests/FileTestSupport.h"
 #include "model/tests/ModelTestSupport.h"
 #include "timeline/OVTimeline.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 namespace {
 
 using FileTest::RecordingPlatform;
 using FileTest::TempFolder;
 using FileTest::WriteText;
-using ModelTest::ParseJson;
-
-std::string Text(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "\t";
-    return Json::writeString(builder, value);
-}
 
 // A timeline of the model floor's test template with the given members after "template".
-std::unique_ptr<OVTimeline> Load(const std::string& members, const std::string& folder, OVDocumentError& error)
+std::unique_ptr<OVTimeline> LoadWithMembers(const std::string& members, const std::string& folder,
+                                            OVDocumentError& error)
 {
     const std::string text =
         "{\"template\": " + ModelTest::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/template.json") +
         (members.empty() ? "" : ", " + members) + "}";
-    return OVTimeline::FromJson(ParseJson(text), folder + "/story.orvelzip", folder, error);
+    return OVTimeline::FromJson(ModelTest::ParseJson(text), folder + "/story.orvelzip", folder, error);
 }
 
-std::unique_ptr<OVTimeline> Load(const std::string& members, const std::string& folder = "/tmp/work")
+std::unique_ptr<OVTimeline> LoadWithMembers(const std::string& members, const std::string& folder = "/tmp/work")
 {
     OVDocumentError error;
-    auto timeline = Load(members, folder, error);
+    auto timeline = LoadWithMembers(members, folder, error);
     EXPECT_TRUE(timeline) << error.message;
     EXPECT_EQ(error.code, 0) << error.message;
     return timeline;
 }
 
 // One event; `n` makes its Guid, `extra` adds members.
-std::string Event(int n, const std::string& extra)
+std::string EventMembers(int n, const std::string& extra)
 {
     char guid[40];
     std::snprintf(guid, sizeof guid, "E0000000-0000-4000-8000-%012d", n);
@@ -78,7 +72,7 @@ TEST(OVTimelineTodos, MovesEditsMarksAndDeletes)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.moved) + " to " + std::to_string(c.index));
-        auto timeline = Load("");
+        auto timeline = LoadWithMembers("");
         for (const char* text : {"a", "b", "c"}) {
             timeline->AddTodo(text);
         }
@@ -87,7 +81,8 @@ TEST(OVTimelineTodos, MovesEditsMarksAndDeletes)
         EXPECT_EQ(TodoTexts(*timeline), c.order);
     }
 
-    auto timeline = Load(R"("todos": [{"id": "x", "text": "one"}, {"id": "y", "text": "two", "complete": true},
+    auto timeline =
+        LoadWithMembers(R"("todos": [{"id": "x", "text": "one"}, {"id": "y", "text": "two", "complete": true},
                                        {"id": "x", "text": "three", "later": 1}])");
     timeline->MoveTodo("none", 0);
     timeline->EditTodo("none", "z");
@@ -100,24 +95,24 @@ TEST(OVTimelineTodos, MovesEditsMarksAndDeletes)
     EXPECT_FALSE(timeline->GetTodos()[2]->GetComplete());
     timeline->DeleteTodo("x");
     EXPECT_EQ(TodoTexts(*timeline), (std::vector<std::string>{"two"}));
-    EXPECT_EQ(timeline->TodosToJson(), ParseJson(R"([{"id": "y", "text": "two", "complete": true}])"));
+    EXPECT_EQ(timeline->TodosToJson(), ModelTest::ParseJson(R"([{"id": "y", "text": "two", "complete": true}])"));
     EXPECT_EQ(timeline->FindTodo("x"), nullptr);
 
     OVDocumentError error;
-    auto withoutId = Load(R"("todos": [{"text": "no id"}, {"id": "k"}])", "/tmp/work", error);
+    auto withoutId = LoadWithMembers(R"("todos": [{"text": "no id"}, {"id": "k"}])", "/tmp/work", error);
     ASSERT_TRUE(withoutId);
     EXPECT_EQ(error.code, 3);
     EXPECT_EQ(error.message, "TodoItem missing ID");
-    EXPECT_EQ(withoutId->TodosToJson(), ParseJson(R"([{"id": "k", "text": "", "complete": false}])"));
+    EXPECT_EQ(withoutId->TodosToJson(), ModelTest::ParseJson(R"([{"id": "k", "text": "", "complete": false}])"));
 }
 
 TEST(OVTimelineSuggestions, EntriesByIdKeepTheirFlags)
 {
-    auto timeline = Load(R"("suggestions": [{"id": "a", "complete": true}, {"complete": true}, {"id": "b"},
+    auto timeline = LoadWithMembers(R"("suggestions": [{"id": "a", "complete": true}, {"complete": true}, {"id": "b"},
                                              {"id": "a"}])");
     Json::Value read;
     timeline->SuggestionsToJson(read);
-    EXPECT_EQ(read, ParseJson(R"([{"id": "a", "complete": true}, {"id": "b", "complete": false},
+    EXPECT_EQ(read, ModelTest::ParseJson(R"([{"id": "a", "complete": true}, {"id": "b", "complete": false},
                                   {"id": "a", "complete": false}])"));
 
     timeline->SetSuggestionComplete("b", true);
@@ -134,7 +129,7 @@ TEST(OVTimelineSuggestions, EntriesByIdKeepTheirFlags)
     timeline->RemoveSuggestion("missing");
     Json::Value after;
     timeline->SuggestionsToJson(after);
-    EXPECT_EQ(after, ParseJson(R"([{"id": "a", "complete": false}, {"id": "a", "complete": false},
+    EXPECT_EQ(after, ModelTest::ParseJson(R"([{"id": "a", "complete": false}, {"id": "a", "complete": false},
                                    {"id": "c", "complete": false}])"));
 }
 
@@ -153,22 +148,23 @@ TEST(OVTimelineFiles, PackageListsImageThumbnailAndAttachmentsOnceEach)
     };
     const Case kCases[] = {
         {"", {}},
-        {Event(1, R"("image": {"filename": "a.png"}, "attachments": [{"filename": "doc.pdf"}])"),
+        {EventMembers(1, R"("image": {"filename": "a.png"}, "attachments": [{"filename": "doc.pdf"}])"),
          {"a.png", "thumb_a.png", "doc.pdf"}},
         // No thumbnail file: the image's path stands for both and is listed once.
-        {Event(1, R"("image": {"filename": "b.png"}, "attachments": [{"filename": "b.png"}, {"filename": "c.txt"}])"),
+        {EventMembers(
+             1, R"("image": {"filename": "b.png"}, "attachments": [{"filename": "b.png"}, {"filename": "c.txt"}])"),
          {"b.png", "c.txt"}},
-        {(Event(2, R"("attachments": [{"filename": "c.txt"}])") + ", " +
-          Event(1, R"("attachments": [{"filename": "c.txt"}, {"filename": "doc.pdf"}])")),
+        {(EventMembers(2, R"("attachments": [{"filename": "c.txt"}])") + ", " +
+          EventMembers(1, R"("attachments": [{"filename": "c.txt"}, {"filename": "doc.pdf"}])")),
          {"c.txt", "doc.pdf"}},
         // Names that climb out are read as names in the folder, or dropped.
-        {Event(1, R"("image": {"filename": "../secret.png"}, "attachments": [{"filename": ".."},
+        {EventMembers(1, R"("image": {"filename": "../secret.png"}, "attachments": [{"filename": ".."},
                      {"filename": "../../work/../secret.png"}])"),
          {"secret.png"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.events);
-        auto timeline = Load(R"("events": [)" + c.events + "]", work);
+        auto timeline = LoadWithMembers(R"("events": [)" + c.events + "]", work);
         std::vector<std::string> expected;
         for (const std::string& name : c.files) {
             expected.push_back(work + "/" + name);
@@ -181,8 +177,8 @@ TEST(OVTimelineFiles, PackageListsImageThumbnailAndAttachmentsOnceEach)
     }
 
     // A name edited later to climb out drops out of the list instead of naming an outside file.
-    auto timeline =
-        Load(std::string(R"("events": [)") + Event(1, R"("attachments": [{"filename": "c.txt"}])") + "]", work);
+    auto timeline = LoadWithMembers(
+        std::string(R"("events": [)") + EventMembers(1, R"("attachments": [{"filename": "c.txt"}])") + "]", work);
     OVAttachment* attachment = timeline->GetEvents().begin()->second->GetAttachments()[0];
     attachment->SetFilename("../secret.png");
     EXPECT_EQ(timeline->CollectDocumentFiles(), std::vector<std::string>{work + "/c.txt"});
@@ -200,11 +196,11 @@ TEST(OVTimelineFiles, LinksToAttachOrDownload)
         return std::string(R"({"absolutePath": ")") + address + R"(", "relativePath": ""})";
     };
     const std::string events =
-        Event(1, R"("links": [)" + link("https://example.org/a.png") + ", " + link("/pics/b.png") + "]") + ", " +
-        Event(2, R"("links": [)" + link("/docs/notes.txt") + ", " + link("/pics/c.JPG") + ", " + link("/pics/d.png") +
-                     "]") +
-        ", " + Event(3, R"("links": [)" + link("HTTPS://example.org/page") + "]");
-    auto timeline = Load(R"("events": [)" + events + "]");
+        EventMembers(1, R"("links": [)" + link("https://example.org/a.png") + ", " + link("/pics/b.png") + "]") + ", " +
+        EventMembers(2, R"("links": [)" + link("/docs/notes.txt") + ", " + link("/pics/c.JPG") + ", " +
+                            link("/pics/d.png") + "]") +
+        ", " + EventMembers(3, R"("links": [)" + link("HTTPS://example.org/page") + "]");
+    auto timeline = LoadWithMembers(R"("events": [)" + events + "]");
     auto addresses = [](const std::vector<OVTimeline::LinkEntry>& entries) {
         std::vector<std::string> texts;
         for (const auto& [eventId, link] : entries) {
@@ -223,7 +219,7 @@ TEST(OVTimelineFiles, LinksToAttachOrDownload)
 
 TEST(OVTimelineSyncAndLegacy, SyncRecordsByProjectAndThreeIdMaps)
 {
-    auto timeline = Load(R"("syncData": [{"uniqueId": "scriv-1", "kept": true}])");
+    auto timeline = LoadWithMembers(R"("syncData": [{"uniqueId": "scriv-1", "kept": true}])");
     EXPECT_EQ(timeline->GetOrCreateSyncData("ulysses", false), nullptr);
     EXPECT_EQ(timeline->GetSyncDataByProject().size(), 1u);
     OVSyncData* made = timeline->GetOrCreateSyncData("ulysses", true);
@@ -238,7 +234,8 @@ TEST(OVTimelineSyncAndLegacy, SyncRecordsByProjectAndThreeIdMaps)
     timeline->ForgetSyncData("none");
     EXPECT_EQ(timeline->GetOrCreateSyncData("scriv-1", false), nullptr);
     EXPECT_EQ(timeline->ToJson("/tmp/work/story.orvelzip")["syncData"],
-              ParseJson(R"([{"uniqueId": "ulysses", "lastProjectPath": "", "ignoreEvents": [], "ignoreSubtrees": [],
+              ModelTest::ParseJson(
+                  R"([{"uniqueId": "ulysses", "lastProjectPath": "", "ignoreEvents": [], "ignoreSubtrees": [],
                             "ignoreItems": [], "links": [], "expandedItemsPerTab": {}}])"));
 
     const Guid importId = Guid::NewGuid();
@@ -259,12 +256,12 @@ TEST(OVTimelineSyncAndLegacy, SyncRecordsByProjectAndThreeIdMaps)
 TEST(OVTimelineBookmarks, ReadWithTheirLinesCreatedAndSaved)
 {
     OVDocumentError error;
-    auto timeline = Load(R"("bookmarks": [
+    auto timeline = LoadWithMembers(R"("bookmarks": [
         {"name": "far", "guid": "B0000000-0000-4000-8000-0000000000B2", "timestamp": -9223372036854775808,
          "unitScale": 0.25, "note": "kept"},
         {"guid": "B0000000-0000-4000-8000-0000000000B3", "timestamp": 1, "unitScale": 1},
         {"name": "no scale", "guid": "B0000000-0000-4000-8000-0000000000B4", "timestamp": 1}])",
-                         "/tmp/work", error);
+                                    "/tmp/work", error);
     ASSERT_TRUE(timeline);
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.details, (std::vector<std::string>{"Bookmark without name has been deleted",
@@ -293,10 +290,11 @@ TEST(OVTimelineDocumentState, EverythingSavesTwiceTheSame)
     const std::string work = root / "work";
     WriteText(work + "/a.png", "png");
     WriteText(root / "files/notes.txt", "notes");
-    const std::string events = Event(1, R"("image": {"filename": "a.png", "absolutePath": "C:\\pics\\a.png"},
+    const std::string events =
+        EventMembers(1, R"("image": {"filename": "a.png", "absolutePath": "C:\\pics\\a.png"},
                     "attachments": [{"filename": "a.png", "title": "again"}],
                     "links": [{"absolutePath": "file://)" +
-                                            (root / "files/notes.txt") + R"(?page=2", "relativePath": "x", "extra": 1},
+                            (root / "files/notes.txt") + R"(?page=2", "relativePath": "x", "extra": 1},
                               {"absolutePath": "https://example.org/", "relativePath": ""},
                               {"absolutePath": "C:\\gone\\b.txt", "relativePath": "gone\\b.txt"}])");
     const std::string members = R"("events": [)" + events + R"(],
@@ -308,17 +306,18 @@ TEST(OVTimelineDocumentState, EverythingSavesTwiceTheSame)
         "suggestions": [{"id": "fiction_add_event", "complete": true}],
         "syncData": [{"uniqueId": "scriv", "links": []}],
         "uiState": {"UnitScale": 0.5})";
-    auto timeline = Load(members, work);
+    auto timeline = LoadWithMembers(members, work);
     timeline->AddSuggestion("pm_add_event");
     timeline->AddTodo("Write");
     const std::string document = work + "/story.orvelzip";
-    const std::string first = Text(timeline->ToJson(document));
-    EXPECT_EQ(Text(timeline->ToJson(document)), first);
-    auto reread = Load(first.substr(first.find('{') + 1, first.rfind('}') - first.find('{') - 1) + ", \"x\": 0", work);
+    const std::string first = TimelineTest::Text(timeline->ToJson(document));
+    EXPECT_EQ(TimelineTest::Text(timeline->ToJson(document)), first);
+    auto reread =
+        LoadWithMembers(first.substr(first.find('{') + 1, first.rfind('}') - first.find('{') - 1) + ", \"x\": 0", work);
     ASSERT_TRUE(reread);
     Json::Value again = reread->ToJson(document);
     again.removeMember("x");
-    EXPECT_EQ(Text(again), first);
+    EXPECT_EQ(TimelineTest::Text(again), first);
 
     WriteText(root / "saved.json", first);
     FILE* pipe = popen(("/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
@@ -353,10 +352,10 @@ TEST(OVTimelineDocumentState, ALoadOrSaveAsksOncePerDistinctLinkedFile)
             links += std::string(links.empty() ? "" : ", ") + R"({"absolutePath": ")" + name +
                      R"(", "relativePath": "stale.txt"})";
         }
-        events += (events.empty() ? "" : ", ") + Event(e + 1, R"("links": [)" + links + "]");
+        events += (events.empty() ? "" : ", ") + EventMembers(e + 1, R"("links": [)" + links + "]");
     }
     platform.existsCalls.clear();
-    auto timeline = Load(R"("events": [)" + events + "]", root / "work");
+    auto timeline = LoadWithMembers(R"("events": [)" + events + "]", root / "work");
     // Reading: each link's relative path "stale.txt" and its file, once each.
     EXPECT_EQ(platform.existsCalls.size(), 51u);
     EXPECT_EQ(platform.TotalExistsCalls(), 51);

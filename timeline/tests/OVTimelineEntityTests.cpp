@@ -21,6 +21,7 @@
 #include "template/OVRole.h"
 #include "timeline/OVTimeline.h"
 #include "timeline/tests/EntityTimelineSupport.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 namespace {
 
@@ -395,12 +396,6 @@ std::unique_ptr<OVTimeline> LoadEntities(OVDocumentError& error)
 const Guid kTied("E0000000-0000-4000-8000-000000000001");
 const Guid kKept("E0000000-0000-4000-8000-000000000002");
 
-struct KindCounter : ChangeListener {
-    void DidChange(void*, int32_t kind) override { ++counts[kind]; }
-    void ObjectDestroyed(void*) override {}
-    std::map<int32_t, int32_t> counts;
-};
-
 }  // namespace
 
 TEST(OVTimelineEntityLoading, TiesRelationshipsAndOrdersAfterLoad)
@@ -459,7 +454,7 @@ TEST(OVTimelineEntityLoading, TiedEventsMoveAndRemovalUndoes)
     undo.EnableRecording();
     timeline->SetUndoManager(&undo);
     OVEntity* ada = timeline->FindEntityByName("Ada");
-    KindCounter counter;
+    TimelineTest::KindCounter counter;
     ada->AddListener(&counter, OVEntity_Auto::kCreateRangePosition);
 
     OVRangeProperty* chapter = timeline->GetMetaTemplate()->GetDefaultRangeProperty();

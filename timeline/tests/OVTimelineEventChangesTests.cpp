@@ -26,7 +26,7 @@ std::unique_ptr<OVTimeline> NumberLine()
     return document ? OVTimeline::CreateFromTemplateXml(*document, error) : nullptr;
 }
 
-OVEvent* Add(OVTimeline& timeline, const Guid& parent)
+OVEvent* AddChangedEvent(OVTimeline& timeline, const Guid& parent)
 {
     OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
     return timeline.CreateEvent("e", "", parent, false, range->PositionFromValue(1, 0), range->SpanFromValue(1),
@@ -53,8 +53,8 @@ TEST(OVTimelineEventChanges, IdsChangedSinceACountAreTheOnesAddedOrRemoved)
     EXPECT_TRUE(ids.empty());
 
     undo.BeginGroup("Add");
-    const Guid parent = Add(*timeline, Guid())->GetId();
-    const Guid child = Add(*timeline, parent)->GetId();
+    const Guid parent = AddChangedEvent(*timeline, Guid())->GetId();
+    const Guid child = AddChangedEvent(*timeline, parent)->GetId();
     undo.EndGroup();
     ASSERT_TRUE(timeline->GetEventIdsChangedSince(start, ids));
     EXPECT_EQ(ids, (std::vector<Guid>{parent, child}));

@@ -15,8 +15,8 @@ namespace {
 
 // A loaded timeline on the filter test template, recording into `undo`; each command runs in
 // one undo group, as the document runs it.
-struct Loaded {
-    Loaded()
+struct LoadedFilterTimeline {
+    LoadedFilterTimeline()
     {
         timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(FilterTest::LoadFilterTemplate()));
         timeline.SetRecordUndo(true);
@@ -63,7 +63,7 @@ struct Loaded {
 
 TEST(TimelineFilterBar, FirstItemCreatesTheCurrentFilterAndUndoRemovesIt)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     loaded.Command([&] { loaded.timeline.AddFilterItem("", "Tag", "urgent"); });
     const OVFilter* current = loaded.timeline.GetCurrentFilter();
     ASSERT_TRUE(current);
@@ -78,7 +78,7 @@ TEST(TimelineFilterBar, FirstItemCreatesTheCurrentFilterAndUndoRemovesIt)
 // the edit rather than undoing the command before it.
 TEST(TimelineFilterBar, ItemEditsAreUndoneOneByOne)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     OVEvent* both = loaded.Add("both", {"a", "b"});
     OVEvent* onlyA = loaded.Add("a", {"a"});
     loaded.Command([&] { loaded.timeline.AddFilterItem("", "Tag", "a"); });
@@ -108,7 +108,7 @@ TEST(TimelineFilterBar, ItemEditsAreUndoneOneByOne)
 
 TEST(TimelineSavedFilters, SaveLoadAndDelete)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     loaded.Command([&] { loaded.timeline.SaveFilterWithName("nothing yet"); });
     loaded.Command([&] { loaded.timeline.AddFilterItem("", "Tag", "a"); });
     loaded.Command(
@@ -146,7 +146,7 @@ TEST(TimelineSavedFilters, SaveLoadAndDelete)
 // the whole text, so the structure its records cannot show is kept.
 TEST(TimelineSavedFilters, StructuredFiltersKeepTheirMeaning)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     std::vector<OVEvent*> events = {loaded.Add("ac", {"a", "c"}), loaded.Add("a", {"a"}), loaded.Add("bc", {"b", "c"}),
                                     loaded.Add("bcd", {"b", "c", "d"})};
     loaded.timeline.SetCurrentFilter(std::shared_ptr<OVFilter>(
@@ -166,7 +166,7 @@ TEST(TimelineSavedFilters, StructuredFiltersKeepTheirMeaning)
 
 TEST(TimelineFindAndReplace, TextsAreReplacedOnceLeftToRight)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     OVEvent* cats = loaded.Add("cat and cat");
     OVEvent* letters = loaded.Add("aabb");
     struct Case {
@@ -190,7 +190,7 @@ TEST(TimelineFindAndReplace, TextsAreReplacedOnceLeftToRight)
 TEST(TimelineFindAndReplace, ValuesOptionsAndTagsInOneStep)
 {
     using namespace FilterTest;
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     OVEvent* event = loaded.Add("Open door", {"opening", "Open"});
     OVEvent* other = loaded.Add("Shut", {"open"});
     loaded.timeline.SetEventTextValue(event->GetId(), kNotes, "Open the door");
@@ -235,7 +235,7 @@ TEST(TimelineFindAndReplace, ValuesOptionsAndTagsInOneStep)
 
 TEST(TimelineFindAndReplace, EntityNamesOnlyWhenAsked)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     OVEntity* anna = loaded.timeline.CreateEntity("Anna Catt", FilterTest::kPerson);
     OVEntity* cat = loaded.timeline.CreateEntity("Cat", FilterTest::kPerson);
     ASSERT_TRUE(anna && cat);
@@ -252,7 +252,7 @@ TEST(TimelineFindAndReplace, EntityNamesOnlyWhenAsked)
 // with undo.
 TEST(TimelineFindAndReplace, BookmarkNamesOnlyWhenAskedAndRemovalUndoes)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     OVBookmark* war = loaded.timeline.CreateBookmark("Cats at war", 100, 2.5);
     OVBookmark* peace = loaded.timeline.CreateBookmark("Peace", 200, 1.0);
     loaded.Command([&] { loaded.timeline.FindAndReplace("Cat", "Dog", true, true, true, true, false); });
@@ -276,7 +276,7 @@ TEST(TimelineFindAndReplace, BookmarkNamesOnlyWhenAskedAndRemovalUndoes)
 
 TEST(TimelineFindAndReplace, RenamedTagsMergeWithTagsOfAnotherCase)
 {
-    Loaded loaded;
+    LoadedFilterTimeline loaded;
     OVEvent* both = loaded.Add("both", {"cat", "Dog"});
     OVEvent* cat = loaded.Add("cat", {"cat"});
     loaded.Command([&] { loaded.timeline.FindAndReplace("cat", "dog", false, false, true, false, false); });

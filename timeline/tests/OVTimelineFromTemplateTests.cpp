@@ -58,7 +58,7 @@ std::unique_ptr<XmlDocument> StandardTemplate(const std::string& name)
     return document;
 }
 
-std::vector<std::string> Texts(const FLLibrary::FLData& array)
+std::vector<std::string> UIStateTexts(const FLLibrary::FLData& array)
 {
     std::vector<std::string> texts;
     for (const FLLibrary::FLData& item : array.ArrayRef()) {
@@ -137,9 +137,10 @@ TEST(OVTimelineFromTemplate, ColumnsFromTheDefaultLayout)
     OVDocumentError error;
     std::unique_ptr<OVTimeline> timeline = OVTimeline::CreateFromTemplateXml(*fiction, error);
     ASSERT_TRUE(timeline) << error.message;
-    EXPECT_EQ(Texts(timeline->GetUIStateValue("DisplayEventMoreInfoLeftColumn")),
+    EXPECT_EQ(UIStateTexts(timeline->GetUIStateValue("DisplayEventMoreInfoLeftColumn")),
               (std::vector<std::string>{"Tension", "Summary", "Location", "Participant"}));
-    EXPECT_EQ(Texts(timeline->GetUIStateValue("DisplayEventMoreInfoRightColumn")), std::vector<std::string>{"Image"});
+    EXPECT_EQ(UIStateTexts(timeline->GetUIStateValue("DisplayEventMoreInfoRightColumn")),
+              std::vector<std::string>{"Image"});
 
     // Without a right column only the left key is set; without a layout neither.
     XmlElement* layout = fiction->GetRoot()->FindChild("DefaultLayout");
@@ -147,7 +148,7 @@ TEST(OVTimelineFromTemplate, ColumnsFromTheDefaultLayout)
     layout->RemoveChild(layout->FindChild("RightColumn"));
     timeline = OVTimeline::CreateFromTemplateXml(*fiction, error);
     ASSERT_TRUE(timeline);
-    EXPECT_EQ(Texts(timeline->GetUIStateValue("DisplayEventMoreInfoLeftColumn")).size(), 4u);
+    EXPECT_EQ(UIStateTexts(timeline->GetUIStateValue("DisplayEventMoreInfoLeftColumn")).size(), 4u);
     EXPECT_FALSE(timeline->GetUIStateValue("DisplayEventMoreInfoRightColumn").HasValue());
 
     fiction->GetRoot()->RemoveChild(layout);

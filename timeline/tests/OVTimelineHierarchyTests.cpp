@@ -24,8 +24,8 @@
 
 namespace {
 
-struct Fixture {
-    Fixture()
+struct HierarchyFixture {
+    HierarchyFixture()
     {
         timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(ModelTest::LoadTemplate()));
         timeline.SetRecordUndo(true);
@@ -89,13 +89,13 @@ TEST(OVTimelineHierarchy, Table)
 {
     struct Case {
         const char* name;
-        std::function<void(Fixture&)> act;
-        std::function<void(Fixture&)> check;
+        std::function<void(HierarchyFixture&)> act;
+        std::function<void(HierarchyFixture&)> check;
     };
     const Case cases[] = {
         {"keeping the span makes start and end children, the start one tied like the parent",
-         [](Fixture& f) { f.Add("New", 12, 1, f.Titled("P")->GetId(), true); },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) { f.Add("New", 12, 1, f.Titled("P")->GetId(), true); },
+         [](HierarchyFixture& f) {
              OVEvent* p = f.Titled("P");
              EXPECT_EQ(f.ChildTitles(p), (std::vector<std::string>{"End of P", "New", "Start of P"}));
              const OVEvent* start = f.Titled("Start of P");
@@ -111,27 +111,27 @@ TEST(OVTimelineHierarchy, Table)
              EXPECT_EQ(f.End(p), 20);
          }},
         {"a zero-length parent gets only the start child",
-         [](Fixture& f) { f.Add("New", 5, 1, f.Titled("Z")->GetId(), true); },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) { f.Add("New", 5, 1, f.Titled("Z")->GetId(), true); },
+         [](HierarchyFixture& f) {
              EXPECT_EQ(f.ChildTitles(f.Titled("Z")), (std::vector<std::string>{"New", "Start of Z"}));
          }},
         {"without keeping the span only the new child",
-         [](Fixture& f) { f.Add("New", 12, 1, f.Titled("P")->GetId(), false); },
-         [](Fixture& f) { EXPECT_EQ(f.ChildTitles(f.Titled("P")), std::vector<std::string>{"New"}); }},
+         [](HierarchyFixture& f) { f.Add("New", 12, 1, f.Titled("P")->GetId(), false); },
+         [](HierarchyFixture& f) { EXPECT_EQ(f.ChildTitles(f.Titled("P")), std::vector<std::string>{"New"}); }},
         {"a new child can drop its parent's predecessors",
-         [](Fixture& f) { f.Add("New", 12, 1, f.Titled("P")->GetId(), false, true); },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) { f.Add("New", 12, 1, f.Titled("P")->GetId(), false, true); },
+         [](HierarchyFixture& f) {
              EXPECT_TRUE(f.PredecessorTitles(f.Titled("P")).empty());
              EXPECT_TRUE(f.timeline.GetEventDependencies().empty());
          }},
         {"a list skips the parent and its ancestors, moves the rest and unties the parent",
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              f.timeline.SetEventParent(
                  {f.Titled("X")->GetId(), f.Titled("Y")->GetId(), f.Titled("Z")->GetId(), f.Titled("P")->GetId()},
                  f.Titled("Y")->GetId(), false);
              f.timeline.SetEventParent({f.Titled("Z")->GetId()}, f.Titled("P")->GetId(), false);
          },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              EXPECT_EQ(f.Titled("X")->GetParent(), nullptr);
              EXPECT_EQ(f.Titled("Y")->GetParent(), f.Titled("X"));
              EXPECT_EQ(f.ChildTitles(f.Titled("Y")), std::vector<std::string>{"P"});
@@ -139,42 +139,44 @@ TEST(OVTimelineHierarchy, Table)
              EXPECT_TRUE(f.PredecessorTitles(f.Titled("P")).empty());
          }},
         {"moving under a descendant is refused",
-         [](Fixture& f) { f.timeline.MoveEventUnderParent(f.Titled("X")->GetId(), f.Titled("Y")->GetId(), nullptr); },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
+             f.timeline.MoveEventUnderParent(f.Titled("X")->GetId(), f.Titled("Y")->GetId(), nullptr);
+         },
+         [](HierarchyFixture& f) {
              EXPECT_EQ(f.Titled("X")->GetParent(), nullptr);
              EXPECT_EQ(f.Titled("Y")->GetParent(), f.Titled("X"));
          }},
         {"pruning drops ties to the new parent and its ancestors, keeps the rest",
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              OVEvent* z = f.Titled("Z");
              f.Depend(f.Titled("X"), z);
              f.Depend(f.Titled("Y"), z);
              f.Depend(f.Titled("Q"), z);
              f.timeline.MoveEventsToParent(z->GetId().ToString(), f.Titled("Y")->GetId(), false);
          },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              EXPECT_EQ(f.PredecessorTitles(f.Titled("Z")), std::vector<std::string>{"Q"});
              EXPECT_EQ(f.Titled("Z")->GetParent(), f.Titled("Y"));
          }},
         {"a subtree's tie that would lead back to it through its new parent is dropped",
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              // X follows Z; once Z is X's child, X's move would carry Z and Z's reschedule X.
              OVEvent* z = f.Titled("Z");
              f.Depend(z, f.Titled("X"));
              f.timeline.MoveEventUnderParent(z->GetId(), f.Titled("X")->GetId(), nullptr);
          },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              EXPECT_TRUE(f.PredecessorTitles(f.Titled("X")).empty());
              EXPECT_EQ(f.timeline.GetEventDependencies().size(), 1u);
              EXPECT_EQ(f.Titled("Z")->GetParent(), f.Titled("X"));
              EXPECT_EQ(f.Start(f.Titled("Z")), 40);
          }},
         {"a null parent takes events to the top and leaves their ties",
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              f.Depend(f.Titled("Q"), f.Titled("Y"));
              f.timeline.SetEventParent({f.Titled("Y")->GetId()}, Guid(), false);
          },
-         [](Fixture& f) {
+         [](HierarchyFixture& f) {
              EXPECT_EQ(f.Titled("Y")->GetParent(), nullptr);
              EXPECT_TRUE(f.Titled("X")->GetChildren().empty());
              EXPECT_EQ(f.PredecessorTitles(f.Titled("Y")), std::vector<std::string>{"Q"});
@@ -182,7 +184,7 @@ TEST(OVTimelineHierarchy, Table)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        HierarchyFixture f;
         OVEvent* q = f.Add("Q", 0, 2);
         OVEvent* p = f.Add("P", 10, 10);
         f.Depend(q, p, true, "10");
@@ -199,7 +201,7 @@ TEST(OVTimelineHierarchy, Table)
 // restores events, children and dependencies as they were.
 TEST(OVTimelineHierarchy, RemovingASubtreeTakesItsTiesAndUndoRestoresThem)
 {
-    Fixture f;
+    HierarchyFixture f;
     OVEvent* before = f.Add("Before", 0, 1);
     OVEvent* parent = f.Add("Parent", 5, 5);
     OVEvent* child = f.Add("Child", 6, 1, parent->GetId());

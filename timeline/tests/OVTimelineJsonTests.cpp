@@ -32,6 +32,7 @@
 #include "template/OVTemplate.h"
 #include "timeline/EventTextCache.h"
 #include "timeline/OVTimeline.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime's allocator interface (its header is not installed with GCC here).
@@ -39,8 +40,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
-
-using ModelTest::ParseJson;
 
 // Bytes the heap holds for the program now.
 size_t AllocatedBytes()
@@ -50,19 +49,6 @@ size_t AllocatedBytes()
 #else
     return mallinfo2().uordblks;
 #endif
-}
-using ModelTest::ReadFile;
-
-std::string Fixture(const std::string& name)
-{
-    return std::string(ORVEL_FIXTURES) + "/" + name;
-}
-
-std::string Text(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "\t";
-    return Json::writeString(builder, value);
 }
 
 // A temporary file that goes away with the test.
@@ -104,13 +90,13 @@ std::unique_ptr<OVTimeline> Load(const Json::Value& object, OVDocumentError& err
 
 std::unique_ptr<OVTimeline> LoadText(const std::string& text, OVDocumentError& error)
 {
-    return Load(ParseJson(text), error);
+    return Load(ModelTest::ParseJson(text), error);
 }
 
 // The model floor's test template as a timeline's "template" member.
 std::string TemplateMember()
 {
-    return ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/template.json");
+    return ModelTest::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/model/tests/fixtures/template.json");
 }
 
 std::string EventText(const std::string& guid, const std::string& title, const std::string& extra = "")
@@ -252,7 +238,8 @@ TEST(OVTimelineJsonReader, ChildrenJoinParentsListedAfterThem)
 TEST(OVTimelineJsonReader, DuplicateIdsKeepTheFirstEventWithALine)
 {
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = Load(ParseJson(ReadFile(Fixture("duplicate_ids.json"))), error);
+    std::unique_ptr<OVTimeline> timeline =
+        Load(ModelTest::ParseJson(ModelTest::ReadFile(TimelineTest::Fixture("duplicate_ids.json"))), error);
     ASSERT_TRUE(timeline) << error.message;
     ASSERT_EQ(timeline->GetEvents().size(), 2u);
     EXPECT_EQ(timeline->GetEvent(Guid("E0000000-0000-4000-8000-000000000001"))->GetTitle(), "First");
@@ -290,8 +277,8 @@ TEST(OVTimelineJsonReader, ReadMembersAreNotHeldTwice)
     };
     auto heldBy = [](const std::string& tags, const std::string& eventMembers) {
         const Json::Value object =
-            ParseJson("{\"template\": " + TemplateMember() + ", \"tags\": [" + tags + "], \"events\": [" +
-                      EventText("E0000000-0000-4000-8000-000000000001", "A", eventMembers) + "]}");
+            ModelTest::ParseJson("{\"template\": " + TemplateMember() + ", \"tags\": [" + tags + "], \"events\": [" +
+                                 EventText("E0000000-0000-4000-8000-000000000001", "A", eventMembers) + "]}");
         const size_t before = AllocatedBytes();
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Load(object, error);
@@ -413,7 +400,7 @@ TEST(OVTimelineJsonWriter, SavesKeepNothingOfWhatTheyWrite)
     const size_t before = AllocatedBytes();
     std::string first;
     for (int i = 0; i < 3; ++i) {
-        const std::string saved = Text(timeline->ToJson("/tmp/doc.orvelzip"));
+        const std::string saved = TimelineTest::Text(timeline->ToJson("/tmp/doc.orvelzip"));
         EXPECT_GT(saved.size(), kLongText);
         if (i == 0) {
             first = saved;
@@ -441,7 +428,7 @@ TEST(OVTimelineJsonWriter, StyledTextIsTheLibrarysTextOfTheSave)
     };
     const Case cases[] = {
         {"no events", "{\"template\": " + TemplateMember() + "}"},
-        {"unknown members", ReadFile(Fixture("unknown_members.json"))},
+        {"unknown members", ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json"))},
         {"many events", "{\"template\": " + TemplateMember() + ", \"events\": [" + manyEvents + "]}"},
         {"zero byte", "{\"template\": " + TemplateMember() + ", \"events\": [" +
                           EventText("E0000000-0000-4000-8000-000000000001", "A") + ", " +
@@ -478,22 +465,23 @@ TEST(OVTimelineJsonWriter, StyledTextIsTheLibrarysTextOfTheSave)
 // is the one a constant object gives, and a constant object is left as it was.
 TEST(OVTimelineJsonReader, HandedOverObjectReleasesItsEvents)
 {
-    const std::string original = ReadFile(Fixture("unknown_members.json"));
-    const Json::Value kept = ParseJson(original);
+    const std::string original = ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json"));
+    const Json::Value kept = ModelTest::ParseJson(original);
     ASSERT_GT(kept["events"].size(), 1u);
     OVDocumentError keptError;
     std::unique_ptr<OVTimeline> fromKept = Load(kept, keptError);
     ASSERT_TRUE(fromKept) << keptError.message;
-    EXPECT_EQ(kept, ParseJson(original));
+    EXPECT_EQ(kept, ModelTest::ParseJson(original));
 
-    Json::Value handed = ParseJson(original);
+    Json::Value handed = ModelTest::ParseJson(original);
     OVDocumentError handedError;
     std::unique_ptr<OVTimeline> fromHanded =
         OVTimeline::FromJson(std::move(handed), "/tmp/doc.orvelzip", "/tmp/work", handedError);
     ASSERT_TRUE(fromHanded) << handedError.message;
     EXPECT_EQ(handedError.code, keptError.code);
     EXPECT_EQ(handedError.details, keptError.details);
-    EXPECT_EQ(Text(fromHanded->ToJson("/tmp/doc.orvelzip")), Text(fromKept->ToJson("/tmp/doc.orvelzip")));
+    EXPECT_EQ(TimelineTest::Text(fromHanded->ToJson("/tmp/doc.orvelzip")),
+              TimelineTest::Text(fromKept->ToJson("/tmp/doc.orvelzip")));
     for (const Json::Value& event : handed["events"]) {
         EXPECT_TRUE(event.isNull());
     }
@@ -501,27 +489,27 @@ TEST(OVTimelineJsonReader, HandedOverObjectReleasesItsEvents)
 
 TEST(OVTimelineJsonWriter, UnknownMembersSurviveAndSavesAreStable)
 {
-    const std::string original = ReadFile(Fixture("unknown_members.json"));
+    const std::string original = ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json"));
     OVDocumentError error;
     std::unique_ptr<OVTimeline> timeline = LoadText(original, error);
     ASSERT_TRUE(timeline) << error.message;
     EXPECT_EQ(error.code, 0);
-    const std::string first = Text(timeline->ToJson("/tmp/doc.orvelzip"));
-    EXPECT_EQ(Text(timeline->ToJson("/tmp/doc.orvelzip")), first);
+    const std::string first = TimelineTest::Text(timeline->ToJson("/tmp/doc.orvelzip"));
+    EXPECT_EQ(TimelineTest::Text(timeline->ToJson("/tmp/doc.orvelzip")), first);
 
     OVDocumentError again;
     std::unique_ptr<OVTimeline> reread = LoadText(first, again);
     ASSERT_TRUE(reread) << again.message;
-    EXPECT_EQ(Text(reread->ToJson("/tmp/doc.orvelzip")), first);
+    EXPECT_EQ(TimelineTest::Text(reread->ToJson("/tmp/doc.orvelzip")), first);
 
     if (std::system("node --version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "node is not installed";
     }
     TempFile saved(first);
     int status = 0;
-    const std::string said = RunCommand(
-        "node '" + Fixture("same_document.js") + "' '" + Fixture("unknown_members.json") + "' '" + saved.path + "'",
-        status);
+    const std::string said = RunCommand("node '" + TimelineTest::Fixture("same_document.js") + "' '" +
+                                            TimelineTest::Fixture("unknown_members.json") + "' '" + saved.path + "'",
+                                        status);
     EXPECT_EQ(status, 0) << said;
 }
 
@@ -536,9 +524,10 @@ TEST(OVTimelineJsonWriter, NumbersIgnoreTheLocale)
     std::unique_ptr<OVTimeline> timeline = LoadText(text, error);
     ASSERT_TRUE(timeline) << error.message;
     EXPECT_EQ(timeline->GetUIStateValue("UnitScale").GetDouble(), 0.5);
-    const std::string saved = Text(timeline->ToJson(""));
-    const Json::Value reread = ParseJson(saved);
-    EXPECT_EQ(reread["uiState"], ParseJson(R"({"UnitScale": "0.500000", "DisplaySize": "120", "Skin": "dark"})"));
+    const std::string saved = TimelineTest::Text(timeline->ToJson(""));
+    const Json::Value reread = ModelTest::ParseJson(saved);
+    EXPECT_EQ(reread["uiState"],
+              ModelTest::ParseJson(R"({"UnitScale": "0.500000", "DisplaySize": "120", "Skin": "dark"})"));
     EXPECT_EQ(reread["template"]["rangeProperties"][0]["minUnitScale"].asDouble(), 0.025);
 }
 
@@ -562,7 +551,8 @@ TEST(OVTimelineJsonWriter, SyncRecordsByIdLaterReplacesEarlier)
 TEST(OVTimelineJsonWriter, EditsAfterLoadingAreWritten)
 {
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = Load(ParseJson(ReadFile(Fixture("unknown_members.json"))), error);
+    std::unique_ptr<OVTimeline> timeline =
+        Load(ModelTest::ParseJson(ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json"))), error);
     ASSERT_TRUE(timeline) << error.message;
     timeline->RemoveEvent(Guid("E0000000-0000-4000-8000-000000000001"));
     timeline->AddTag("Extra");
@@ -571,8 +561,9 @@ TEST(OVTimelineJsonWriter, EditsAfterLoadingAreWritten)
     ASSERT_EQ(saved["events"].size(), 1u);
     EXPECT_EQ(saved["events"][0]["guid"], "E0000000-0000-4000-8000-000000000003");
     EXPECT_EQ(saved["dependencies"], Json::Value(Json::arrayValue));
-    EXPECT_EQ(saved["tags"], ParseJson(R"(["Clue", "Extra"])"));
-    EXPECT_EQ(saved["futureTop"], ParseJson(ReadFile(Fixture("unknown_members.json")))["futureTop"]);
+    EXPECT_EQ(saved["tags"], ModelTest::ParseJson(R"(["Clue", "Extra"])"));
+    EXPECT_EQ(saved["futureTop"],
+              ModelTest::ParseJson(ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json")))["futureTop"]);
 }
 
 // Nested events whose parents and children follow dependencies of their own, as the user
@@ -645,7 +636,7 @@ struct Format {
 std::vector<Format> Formats()
 {
     return {
-        {"JSON", [](const OVTimeline& timeline) { return Text(timeline.ToJson("/tmp/doc.orvelzip")); },
+        {"JSON", [](const OVTimeline& timeline) { return TimelineTest::Text(timeline.ToJson("/tmp/doc.orvelzip")); },
          [](const std::string& text, OVDocumentError& error) { return LoadText(text, error); }},
         {"version-2 XML",
          [](const OVTimeline& timeline) { return timeline.ToXmlDocument("/tmp/doc.orvel2")->ToString(); },

@@ -24,8 +24,8 @@ const Guid kProgress("B0000000-0000-4000-8000-0000000000F1");
 
 // A timeline on the model floor's test template (integer range "Chapter" is the default, date
 // range "When" the other) with a weighted percentage calculated from children.
-struct Fixture {
-    Fixture()
+struct SchedulingFixture {
+    SchedulingFixture()
     {
         std::shared_ptr<OVTemplate> metaTemplate(ModelTest::LoadTemplate());
         metaTemplate->AddProperty(OVProperty_Auto::Create(false, true, false, 9, kProgress, "Progress",
@@ -76,7 +76,7 @@ struct Counter : ChangeListener {
 };
 
 // Six events on "Chapter", each also placed on "When" (which no case may touch).
-struct Six : Fixture {
+struct Six : SchedulingFixture {
     Six()
     {
         const std::pair<int64_t, int64_t> places[] = {{1, 2}, {4, 1}, {20, 4}, {2, 1}, {6, 1}, {30, 2}};
@@ -178,7 +178,7 @@ TEST(OVEventScheduling, SixEventTable)
             if (!six.e[i]->GetChildren().empty()) {
                 continue;
             }
-            EXPECT_EQ(Fixture::Extent(six.e[i], six.When()),
+            EXPECT_EQ(SchedulingFixture::Extent(six.e[i], six.When()),
                       std::make_pair(int64_t{86400} * i, int64_t{86400} * i + 3600))
                 << "E" << i << " on When";
         }
@@ -207,7 +207,7 @@ TEST(OVEventScheduling, UnchangedStartSendsNothingAndFirstOfEqualPredecessorsWin
 
 TEST(OVEventScheduling, ChildExtentReachesParentsWeightedPercentage)
 {
-    Fixture f;
+    SchedulingFixture f;
     OVEvent* parent = f.Add("Parent", 0, 1);
     OVEvent* a = f.Add("A", 0, 1, parent->GetId());
     OVEvent* b = f.Add("B", 1, 3, parent->GetId());
@@ -224,7 +224,7 @@ TEST(OVEventScheduling, ChildExtentReachesParentsWeightedPercentage)
 // inside a hold; afterwards the same changes react again.
 TEST(OVEventScheduling, SuspendedReactionsNeitherRunNorWait)
 {
-    Fixture f;
+    SchedulingFixture f;
     OVEvent* head = f.Add("Head", 1, 2);
     OVEvent* parent = f.Add("Parent", 10, 1);
     OVEvent* a = f.Add("A", 10, 1, parent->GetId());
@@ -266,7 +266,7 @@ TEST(OVTimelinePositions, PlaceAndMoveTable)
     struct Case {
         const char* name;
         bool nested;
-        std::function<void(Fixture&, OVEvent*, OVEvent*)> act;
+        std::function<void(SchedulingFixture&, OVEvent*, OVEvent*)> act;
         Result a;
         Result b;
     };
@@ -276,78 +276,82 @@ TEST(OVTimelinePositions, PlaceAndMoveTable)
     const Case cases[] = {
         {"a number truncated at a precision",
          false,
-         [](Fixture& f, OVEvent* a, OVEvent*) {
+         [](SchedulingFixture& f, OVEvent* a, OVEvent*) {
              f.timeline.SetEventPosition(a->GetId(), ModelTest::kWhen, 3 * kDay + 0.9, 7);
          },
          {3 * kDay, 4 * kDay, 7},
          b0},
         {"a NaN start is ignored", false,
-         [](Fixture& f, OVEvent* a, OVEvent*) {
+         [](SchedulingFixture& f, OVEvent* a, OVEvent*) {
              f.timeline.SetEventPosition(a->GetId(), ModelTest::kWhen, std::nan(""), 7);
              f.timeline.SetEventEndPosition(a->GetId(), ModelTest::kWhen, std::nan(""), 7);
          },
          a0, b0},
         {"texts that do not parse change nothing", false,
-         [](Fixture& f, OVEvent* a, OVEvent*) {
+         [](SchedulingFixture& f, OVEvent* a, OVEvent*) {
              f.timeline.SetEventStartFromText(a->GetId(), ModelTest::kWhen, "no date here");
              f.timeline.SetEventEndFromText(a->GetId(), ModelTest::kWhen, "no date here");
          },
          a0, b0},
         {"an id that names nothing changes nothing", false,
-         [](Fixture& f, OVEvent*, OVEvent*) {
+         [](SchedulingFixture& f, OVEvent*, OVEvent*) {
              f.timeline.MoveEventToValue(Guid::NewGuid(), 0, 5, f.When());
              f.timeline.MoveEventsByValue("not an id", kDay, f.When());
          },
          a0, b0},
         {"by value keeps each start's precision",
          false,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) { f.timeline.MoveEventsByValue(ids(a, b), kDay, f.When()); },
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) { f.timeline.MoveEventsByValue(ids(a, b), kDay, f.When()); },
          {11 * kDay, 12 * kDay, 5},
          {21 * kDay, 23 * kDay, 6}},
         {"a NaN amount is ignored", false,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) {
              f.timeline.MoveEventsByValue(ids(a, b), std::nan(""), f.When());
              f.timeline.ResizeEventsByValue(ids(a, b), std::nan(""), f.When());
          },
          a0, b0},
         {"resizing by value keeps each end's precision",
          false,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) { f.timeline.ResizeEventsByValue(ids(a, b), kDay, f.When()); },
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) {
+             f.timeline.ResizeEventsByValue(ids(a, b), kDay, f.When());
+         },
          {10 * kDay, 12 * kDay, 5},
          {20 * kDay, 23 * kDay, 6}},
         {"a parent and its child listed together move once",
          true,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) { f.timeline.MoveEventsBySpanText(ids(a, b), "2 days", f.When()); },
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) {
+             f.timeline.MoveEventsBySpanText(ids(a, b), "2 days", f.When());
+         },
          {22 * kDay, 24 * kDay, 6},
          {22 * kDay, 24 * kDay, 6}},
         {"by duration on a date range",
          false,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) {
              f.timeline.MoveEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.When());
          },
          {11 * kDay, 12 * kDay, 5},
          {21 * kDay, 23 * kDay, 6}},
         {"resizing by duration",
          false,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) {
              f.timeline.ResizeEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.When());
          },
          {10 * kDay, 12 * kDay, 5},
          {20 * kDay, 23 * kDay, 6}},
         {"durations do nothing on an integer range", false,
-         [&](Fixture& f, OVEvent* a, OVEvent* b) {
+         [&](SchedulingFixture& f, OVEvent* a, OVEvent* b) {
              f.timeline.MoveEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.Chapter());
              f.timeline.ResizeEventsByDuration(ids(a, b), OVTimeSpan(0, 0, 0, 1, 0, 0, 0), f.Chapter());
          },
          a0, b0},
         {"an end before the start by value gives a zero span",
          false,
-         [](Fixture& f, OVEvent* a, OVEvent*) { f.timeline.ResizeEventToValue(a->GetId(), 0, 5, f.When()); },
+         [](SchedulingFixture& f, OVEvent* a, OVEvent*) { f.timeline.ResizeEventToValue(a->GetId(), 0, 5, f.When()); },
          {10 * kDay, 10 * kDay, 5},
          b0},
         {"a span from text",
          false,
-         [](Fixture& f, OVEvent* a, OVEvent*) {
+         [](SchedulingFixture& f, OVEvent* a, OVEvent*) {
              f.timeline.SetEventSpanFromText(a->GetId(), ModelTest::kWhen, "3 days");
          },
          {10 * kDay, 13 * kDay, 5},
@@ -355,7 +359,7 @@ TEST(OVTimelinePositions, PlaceAndMoveTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        SchedulingFixture f;
         auto add = [&](int64_t start, int32_t precision, int64_t span, const Guid& parent) {
             return f.timeline.CreateEvent("", "Red", parent, false, f.When()->PositionFromValue(start, precision),
                                           f.When()->SpanFromValue(span), Json::Value(Json::objectValue), f.When(),
@@ -376,17 +380,17 @@ TEST(OVTimelinePositions, PlaceAndMoveTable)
 
 TEST(OVTimelinePositions, HugeAmountsSaturate)
 {
-    Fixture f;
+    SchedulingFixture f;
     OVEvent* a = f.Add("A", 10, 0);
     f.timeline.MoveEventsByValue(a->GetId().ToString(), 1e300, f.Chapter());
-    EXPECT_EQ(Fixture::Extent(a, f.Chapter()).first, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(SchedulingFixture::Extent(a, f.Chapter()).first, std::numeric_limits<int64_t>::max());
     f.timeline.SetEventPosition(a->GetId(), ModelTest::kChapter, -1e300, 0);
-    EXPECT_EQ(Fixture::Extent(a, f.Chapter()).first, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(SchedulingFixture::Extent(a, f.Chapter()).first, std::numeric_limits<int64_t>::min());
 }
 
 TEST(OVTimelineDependencies, AddUpdateRefuseAndRemove)
 {
-    Fixture f;
+    SchedulingFixture f;
     OVEvent* a = f.Add("A", 1, 2);
     OVEvent* b = f.Add("B", 10, 1);
     OVEvent* c = f.Add("C", 20, 1);
@@ -424,7 +428,7 @@ TEST(OVTimelineDependencies, AddUpdateRefuseAndRemove)
 // successor leads through such a parent back to its predecessor would reschedule without end.
 TEST(OVTimelineDependencies, LoopsThroughAParentThatRefitsAreRefused)
 {
-    Fixture f;
+    SchedulingFixture f;
     OVEvent* parent = f.Add("Q", 0, 1);
     OVEvent* child = f.Add("S", 2, 2, parent->GetId());
     OVEvent* follower = f.Add("P", 10, 1);

@@ -14,12 +14,13 @@
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
 #include "timeline/OVTimeline.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 namespace {
 
 // A loaded timeline on the model floor's test template, recording into `undo`.
-struct Loaded {
-    Loaded()
+struct LoadedTimeline {
+    LoadedTimeline()
     {
         timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(ModelTest::LoadTemplate()));
         timeline.SetRecordUndo(true);
@@ -53,13 +54,7 @@ struct Loaded {
 };
 
 // Counts the change kinds a timeline notifies.
-struct KindCounter : ChangeListener {
-    void DidChange(void*, int32_t kind) override { ++counts[kind]; }
-    void ObjectDestroyed(void*) override {}
-    std::map<int32_t, int32_t> counts;
-};
-
-std::unique_ptr<OVEvent> MadeEvent(const Loaded& loaded, const Guid& id, const std::string& title)
+std::unique_ptr<OVEvent> MadeEvent(const LoadedTimeline& loaded, const Guid& id, const std::string& title)
 {
     std::vector<std::unique_ptr<OVRangeValue>> ranges;
     ranges.push_back(loaded.Chapter()->CreateRangeValueFromValues(1, 0));
@@ -68,8 +63,8 @@ std::unique_ptr<OVEvent> MadeEvent(const Loaded& loaded, const Guid& id, const s
 
 TEST(OVTimelineCollections, LabelsKindsAndUndo)
 {
-    Loaded loaded;
-    KindCounter counter;
+    LoadedTimeline loaded;
+    TimelineTest::KindCounter counter;
     loaded.timeline.AddListener(&counter, OVTimeline_Auto::kEvents);
     loaded.timeline.AddListener(&counter, OVTimeline_Auto::kTags);
     const Guid id("E0000000-0000-4000-8000-000000000001");
@@ -126,7 +121,7 @@ TEST(OVTimelineCollections, NothingIsRecordedWhileLoading)
 
 TEST(OVTimelineCollections, DuplicateIdsKeepTheFirstEvent)
 {
-    Loaded loaded;
+    LoadedTimeline loaded;
     const Guid id("E0000000-0000-4000-8000-000000000001");
     std::vector<std::unique_ptr<OVEvent>> events;
     events.push_back(MadeEvent(loaded, id, "first"));
@@ -150,7 +145,7 @@ TEST(OVTimelineCollections, DuplicateIdsKeepTheFirstEvent)
 
 TEST(OVTimelineEvents, NewEventFields)
 {
-    Loaded loaded;
+    LoadedTimeline loaded;
     OVEvent* parent = loaded.Add("Parent");
     OVEvent* event = loaded.timeline.AddEvent("New", "No such colour", parent->GetId(), false, "3", "4",
                                               Json::Value(Json::objectValue), loaded.Chapter(), true);
@@ -172,7 +167,7 @@ TEST(OVTimelineEvents, NewEventFields)
 
 TEST(OVTimelineEvents, AnEventLosingItsColourIsStillWritten)
 {
-    Loaded loaded;
+    LoadedTimeline loaded;
     OVEvent* event = loaded.Add("Plain");
     event->SetColor(nullptr);
     EXPECT_FALSE(event->ToJson("").isMember("color"));
@@ -186,8 +181,8 @@ TEST(OVTimelineEvents, AnEventLosingItsColourIsStillWritten)
 
 TEST(OVTimelineEvents, UnparsableStartChangesNothing)
 {
-    Loaded loaded;
-    KindCounter counter;
+    LoadedTimeline loaded;
+    TimelineTest::KindCounter counter;
     loaded.timeline.AddListener(&counter, OVTimeline_Auto::kEvents);
     EXPECT_EQ(loaded.timeline.AddEvent("x", "Red", Guid(), false, "the morning after", "1 day",
                                        Json::Value(Json::objectValue), loaded.When(), false),
@@ -206,7 +201,7 @@ TEST(OVTimelineEvents, KeepingTheParentSpanAddsStartAndEndChildren)
     const Case kCases[] = {{"5", {"End of P", "New", "Start of P"}}, {"0", {"New", "Start of P"}}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.span);
-        Loaded loaded;
+        LoadedTimeline loaded;
         OVEvent* parent = loaded.Add("P", Guid(), "10", c.span);
         loaded.Add("New", parent->GetId(), "11", "1", true);
         std::vector<std::string> titles;
@@ -226,8 +221,8 @@ TEST(OVTimelineEvents, KeepingTheParentSpanAddsStartAndEndChildren)
 
 TEST(OVTimelineScenario, ThousandAddsUndoneAndRedoneAsOneStep)
 {
-    Loaded loaded;
-    KindCounter counter;
+    LoadedTimeline loaded;
+    TimelineTest::KindCounter counter;
     loaded.timeline.AddListener(&counter, OVTimeline_Auto::kEvents);
     loaded.undo.BeginGroup("Add Events");
     for (int i = 0; i < 1000; ++i) {
@@ -250,7 +245,7 @@ TEST(OVTimelineScenario, ThousandAddsUndoneAndRedoneAsOneStep)
 
 TEST(OVTimelineScenario, RemovingASubtreeIsUndoneWhole)
 {
-    Loaded loaded;
+    LoadedTimeline loaded;
     OVEvent* top = loaded.Add("Top");
     OVEvent* middle = loaded.Add("Middle", top->GetId());
     loaded.Add("Leaf 1", middle->GetId());
@@ -276,7 +271,7 @@ TEST(OVTimelineScenario, RemovingASubtreeIsUndoneWhole)
 TEST(OVTimelineScenario, DeepChainIsRemovedAndRestored)
 {
     constexpr int kDepth = 100000;
-    Loaded loaded;
+    LoadedTimeline loaded;
     loaded.undo.BeginGroup("Build");
     Guid parent;
     Guid first;

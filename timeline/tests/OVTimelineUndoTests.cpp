@@ -19,8 +19,8 @@ namespace {
 
 // A timeline on the model floor's test template, each edit one undo group, compared through
 // its saved JSON.
-struct Fixture {
-    Fixture()
+struct UndoFixture {
+    UndoFixture()
     {
         timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(ModelTest::LoadTemplate()));
         timeline.SetRecordUndo(true);
@@ -80,7 +80,7 @@ struct Fixture {
 // the dependency's removal is undone.
 TEST(OVTimelineUndo, UndoingADependencyRemovalKeepsATypedStart)
 {
-    Fixture f;
+    UndoFixture f;
     OVEvent* predecessor = f.Add("A", 1, 2);
     OVEvent* successor = f.Add("B", 10, 1);
     f.Step(
@@ -102,23 +102,24 @@ TEST(OVTimelineUndo, UndoingAChildLeavingKeepsTheParentsSpan)
 {
     struct Case {
         const char* name;
-        std::function<void(Fixture&, OVEvent* child, OVEvent* other)> leave;
+        std::function<void(UndoFixture&, OVEvent* child, OVEvent* other)> leave;
     };
     const Case cases[] = {
         {"moved to another parent",
-         [](Fixture& f, OVEvent* child, OVEvent* other) {
+         [](UndoFixture& f, OVEvent* child, OVEvent* other) {
              f.timeline.MoveEventUnderParent(child->GetId(), other->GetId(), f.Chapter());
          }},
         {"put under another parent",
-         [](Fixture& f, OVEvent* child, OVEvent* other) {
+         [](UndoFixture& f, OVEvent* child, OVEvent* other) {
              f.timeline.SetEventParent({child->GetId()}, other->GetId(), false);
          }},
-        {"detached", [](Fixture& f, OVEvent* child, OVEvent*) { f.timeline.DetachEventFromParent(child->GetId()); }},
-        {"removed", [](Fixture& f, OVEvent* child, OVEvent*) { f.timeline.RemoveEvent(child->GetId()); }},
+        {"detached",
+         [](UndoFixture& f, OVEvent* child, OVEvent*) { f.timeline.DetachEventFromParent(child->GetId()); }},
+        {"removed", [](UndoFixture& f, OVEvent* child, OVEvent*) { f.timeline.RemoveEvent(child->GetId()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        UndoFixture f;
         OVEvent* parent = f.Add("P", 0, 1);
         OVEvent* first = f.Add("C1", 2, 2, parent->GetId());
         f.Add("C2", 5, 3, parent->GetId());
@@ -141,26 +142,26 @@ TEST(OVTimelineUndo, UndoingALinkOrAttachmentRemovalPutsItBackInPlace)
 {
     struct Case {
         const char* name;
-        std::function<void(Fixture&, const Guid& event, const Guid& item, int number)> add;
-        std::function<void(Fixture&, const Guid& event, const Guid& item)> remove;
+        std::function<void(UndoFixture&, const Guid& event, const Guid& item, int number)> add;
+        std::function<void(UndoFixture&, const Guid& event, const Guid& item)> remove;
     };
     const Case cases[] = {
         {"link",
-         [](Fixture& f, const Guid& event, const Guid& item, int number) {
+         [](UndoFixture& f, const Guid& event, const Guid& item, int number) {
              const std::string name = "https://example.invalid/" + std::to_string(number);
              f.timeline.AddEventLink(event, item, name, "", name);
          },
-         [](Fixture& f, const Guid& event, const Guid& item) { f.timeline.RemoveEventLink(event, item); }},
+         [](UndoFixture& f, const Guid& event, const Guid& item) { f.timeline.RemoveEventLink(event, item); }},
         {"attachment",
-         [](Fixture& f, const Guid& event, const Guid& item, int number) {
+         [](UndoFixture& f, const Guid& event, const Guid& item, int number) {
              const std::string name = "file" + std::to_string(number) + ".txt";
              f.timeline.AddEventAttachment(event, item, "/work/" + name, name, "/work");
          },
-         [](Fixture& f, const Guid& event, const Guid& item) { f.timeline.RemoveEventAttachment(event, item); }},
+         [](UndoFixture& f, const Guid& event, const Guid& item) { f.timeline.RemoveEventAttachment(event, item); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        UndoFixture f;
         OVEvent* event = f.Add("E", 1, 1);
         std::vector<Guid> items;
         for (int i = 0; i < 3; ++i) {
@@ -177,7 +178,7 @@ TEST(OVTimelineUndo, UndoingALinkOrAttachmentRemovalPutsItBackInPlace)
 // with its owners' count; once the timeline lets them go, the undo stack alone keeps them alive.
 TEST(OVTimelineUndo, TheUndoStackAloneKeepsLoadedPartsAlive)
 {
-    Fixture source;
+    UndoFixture source;
     OVEvent* parent = source.Add("Parent", 1, 5);
     source.Add("Child", 2, 3, parent->GetId());
     OVDocumentError error;

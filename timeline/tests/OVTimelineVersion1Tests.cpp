@@ -31,12 +31,10 @@
 
 namespace {
 
-using ModelTest::ReadFile;
-
-std::unique_ptr<XmlDocument> Base()
+std::unique_ptr<XmlDocument> Version1Base()
 {
     OVDocumentError error;
-    auto document = XmlDocument::Parse(ReadFile(std::string(ORVEL_FIXTURES) + "/version1.orvelxml"), error);
+    auto document = XmlDocument::Parse(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/version1.orvelxml"), error);
     EXPECT_TRUE(document) << error.message;
     return document;
 }
@@ -46,7 +44,7 @@ std::unique_ptr<OVTimeline> Import(const XmlDocument& document, OVDocumentError&
     return OVTimeline::FromVersion1Document(document, "/tmp/old.orvelxml", error);
 }
 
-XmlElement* Child(XmlElement* element, const std::string& name)
+XmlElement* NamedChild(XmlElement* element, const std::string& name)
 {
     return element ? element->FindChild(name) : nullptr;
 }
@@ -58,7 +56,7 @@ XmlElement* Root(XmlDocument& document, const std::string& name)
 
 XmlElement* FirstEvent(XmlDocument& document)
 {
-    return Child(Root(document, "Events"), "Event");
+    return NamedChild(Root(document, "Events"), "Event");
 }
 
 void Drop(XmlElement* element)
@@ -89,7 +87,7 @@ const OVDate& StartOf(const OVTimeline& timeline, const OVEvent& event)
 }
 
 // What Python prints for the expression, with "from datetime import datetime as d".
-std::string Python(const std::string& expression)
+std::string PythonSays(const std::string& expression)
 {
     const std::string command =
         "/usr/bin/python3 -c 'from datetime import datetime as d; print(" + expression + ")' 2>&1";
@@ -114,7 +112,7 @@ TEST(OVTimelineVersion1, EveryFailureStopsTheImport)
         std::function<void(XmlDocument&)> edit;
     };
     auto setStart = [](const char* text) {
-        return [text](XmlDocument& d) { Child(FirstEvent(d), "StartDate")->SetText(text); };
+        return [text](XmlDocument& d) { NamedChild(FirstEvent(d), "StartDate")->SetText(text); };
     };
     const Case kCases[] = {
         {"Old timeline format missing Calendar element", [](XmlDocument& d) { Drop(Root(d, "Calendar")); }},
@@ -135,9 +133,9 @@ TEST(OVTimelineVersion1, EveryFailureStopsTheImport)
         {"Old timeline format missing arcs element", [](XmlDocument& d) { Drop(Root(d, "Arcs")); }},
         {"Old timeline format missing events element", [](XmlDocument& d) { Drop(Root(d, "Events")); }},
         {"Old timeline format event does not have a title",
-         [](XmlDocument& d) { Drop(Child(FirstEvent(d), "EventTitle")); }},
+         [](XmlDocument& d) { Drop(NamedChild(FirstEvent(d), "EventTitle")); }},
         {"Old timeline format event does not have a start date",
-         [](XmlDocument& d) { Drop(Child(FirstEvent(d), "StartDate")); }},
+         [](XmlDocument& d) { Drop(NamedChild(FirstEvent(d), "StartDate")); }},
         {"Old timeline format event has an invalid start date", setStart("1 2000 1 15 10 30")},
         {"Old timeline format event has an invalid start date", setStart("1 2000 1 15 10 30 0 0")},
         {"Old timeline format event has an invalid start date", setStart("1 2000  1 15 10 30 0")},
@@ -148,19 +146,20 @@ TEST(OVTimelineVersion1, EveryFailureStopsTheImport)
          setStart("1 2000 1 15 10 30 4294967296")},
         {"Old timeline format event has invalid date component that cannot be read",
          setStart("1 99999999999999999999 1 15 10 30 0")},
-        {"Old timeline format event does not have an arc", [](XmlDocument& d) { Drop(Child(FirstEvent(d), "Arc")); }},
+        {"Old timeline format event does not have an arc",
+         [](XmlDocument& d) { Drop(NamedChild(FirstEvent(d), "Arc")); }},
         {"Old timeline format event has invalid arc",
-         [](XmlDocument& d) { Child(FirstEvent(d), "Arc")->SetText("Nowhere"); }},
+         [](XmlDocument& d) { NamedChild(FirstEvent(d), "Arc")->SetText("Nowhere"); }},
         {"Old timeline format relationship does not have an entity",
-         [](XmlDocument& d) { Child(FirstEvent(d), "Relationships")->AddChild("Relationship"); }},
+         [](XmlDocument& d) { NamedChild(FirstEvent(d), "Relationships")->AddChild("Relationship"); }},
         {"Old timeline format event relationship has invalid entity",
          [](XmlDocument& d) {
-             Child(FirstEvent(d), "Relationships")->AddChild("Relationship")->AddChild("Entity", "Nobody");
+             NamedChild(FirstEvent(d), "Relationships")->AddChild("Relationship")->AddChild("Entity", "Nobody");
          }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);
-        std::unique_ptr<XmlDocument> document = Base();
+        std::unique_ptr<XmlDocument> document = Version1Base();
         ASSERT_TRUE(document);
         c.edit(*document);
         OVDocumentError error;
@@ -170,8 +169,8 @@ TEST(OVTimelineVersion1, EveryFailureStopsTheImport)
     }
 
     // The calendar reader's own record stops the import too.
-    std::unique_ptr<XmlDocument> document = Base();
-    Drop(Child(Root(*document, "Calendar"), "Months"));
+    std::unique_ptr<XmlDocument> document = Version1Base();
+    Drop(NamedChild(Root(*document, "Calendar"), "Months"));
     OVDocumentError error;
     EXPECT_FALSE(Import(*document, error));
     EXPECT_EQ(error.code, 4);
@@ -180,7 +179,7 @@ TEST(OVTimelineVersion1, EveryFailureStopsTheImport)
 
 TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
 {
-    std::unique_ptr<XmlDocument> document = Base();
+    std::unique_ptr<XmlDocument> document = Version1Base();
     OVDocumentError error;
     std::unique_ptr<OVTimeline> timeline = Import(*document, error);
     ASSERT_TRUE(timeline) << error.message;
@@ -203,7 +202,7 @@ TEST(OVTimelineVersion1, ImportsEventsValuesTagsAndState)
     EXPECT_EQ(timeline->GetLegacyImportGuid(2), EventTitled(*timeline, "Wedding")->GetId());
 
     const OVDate& start = StartOf(*timeline, *meeting);
-    EXPECT_EQ(std::to_string(start.timestamp), Python("int((d(2000,1,15,10,30)-d(1,1,1)).total_seconds())"));
+    EXPECT_EQ(std::to_string(start.timestamp), PythonSays("int((d(2000,1,15,10,30)-d(1,1,1)).total_seconds())"));
     EXPECT_EQ(start.precision, OVDatePrecisionSecond);
     const auto* value = dynamic_cast<const OVDateRangeValue*>(meeting->GetRangeValue(DateProperty(*timeline)->GetId()));
     EXPECT_EQ(value->GetSpan()->GetValue(), OVTimeSpan(0, 0, 0, 2, 0, 0, 0));
@@ -254,9 +253,9 @@ TEST(OVTimelineVersion1, DurationsInEachUnit)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.unit ? c.unit : "no unit");
-        std::unique_ptr<XmlDocument> document = Base();
+        std::unique_ptr<XmlDocument> document = Version1Base();
         ASSERT_TRUE(document);
-        XmlElement* duration = Child(FirstEvent(*document), "Duration");
+        XmlElement* duration = NamedChild(FirstEvent(*document), "Duration");
         ASSERT_TRUE(duration);
         duration->RemoveAllAttributes();
         if (c.unit) {
@@ -277,7 +276,7 @@ TEST(OVTimelineVersion1, DurationsInEachUnit)
 
 TEST(OVTimelineVersion1, ArcsAndPeopleBecomeEntitiesWithRolesTiesAndAges)
 {
-    std::unique_ptr<XmlDocument> document = Base();
+    std::unique_ptr<XmlDocument> document = Version1Base();
     OVDocumentError error;
     std::unique_ptr<OVTimeline> timeline = Import(*document, error);
     ASSERT_TRUE(timeline) << error.message;
@@ -422,7 +421,7 @@ TEST(OVTimelineVersion1, LabelsBecomeTheTemplatesColours)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<XmlDocument> document = Base();
+        std::unique_ptr<XmlDocument> document = Version1Base();
         XmlElement* labels = Root(*document, "Labels");
         labels->RemoveAllChildren();
         for (const auto& [name, hex] : c.labels) {
@@ -450,7 +449,7 @@ TEST(OVTimelineVersion1, LabelsBecomeTheTemplatesColours)
 
 TEST(OVTimelineVersion1, EmptyLabelsKeepTheTemplatesColoursAndSave)
 {
-    std::unique_ptr<XmlDocument> document = Base();
+    std::unique_ptr<XmlDocument> document = Version1Base();
     Root(*document, "Labels")->RemoveAllChildren();
     OVDocumentError error;
     std::unique_ptr<OVTimeline> timeline = Import(*document, error);
@@ -485,8 +484,8 @@ TEST(OVTimelineVersion1, PrecisionFollowsTheFlagsAndTheCap)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<XmlDocument> document = Base();
-        Child(Root(*document, "Calendar"), "MaximumPrecision")->SetText(c.maximum);
+        std::unique_ptr<XmlDocument> document = Version1Base();
+        NamedChild(Root(*document, "Calendar"), "MaximumPrecision")->SetText(c.maximum);
         if (c.flag) {
             FirstEvent(*document)->AddChild(c.flag, "0");
         }
@@ -519,8 +518,8 @@ TEST(OVTimelineVersion1, UnitScalesFitTheEvents)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.secondStart);
-        std::unique_ptr<XmlDocument> document = Base();
-        Child(Root(*document, "Events")->FindChildren("Event")[1], "StartDate")->SetText(c.secondStart);
+        std::unique_ptr<XmlDocument> document = Version1Base();
+        NamedChild(Root(*document, "Events")->FindChildren("Event")[1], "StartDate")->SetText(c.secondStart);
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Import(*document, error);
         ASSERT_TRUE(timeline) << error.message;
@@ -534,15 +533,15 @@ TEST(OVTimelineVersion1, UnitScalesFitTheEvents)
     }
 
     // 50 years apart: the seconds between the starts, per thousand, as Python counts them.
-    std::unique_ptr<XmlDocument> document = Base();
+    std::unique_ptr<XmlDocument> document = Version1Base();
     OVDocumentError error;
     std::unique_ptr<OVTimeline> timeline = Import(*document, error);
     ASSERT_TRUE(timeline) << error.message;
     EXPECT_EQ(std::to_string(static_cast<int64_t>(DateProperty(*timeline)->GetUnitScale())),
-              Python("int((d(2050,1,15,10,30)-d(2000,1,15,10,30)).total_seconds()) // 1000"));
+              PythonSays("int((d(2050,1,15,10,30)-d(2000,1,15,10,30)).total_seconds()) // 1000"));
 
     // Without events the template's scales stay.
-    std::unique_ptr<XmlDocument> empty = Base();
+    std::unique_ptr<XmlDocument> empty = Version1Base();
     Root(*empty, "Events")->RemoveAllChildren();
     std::unique_ptr<OVTimeline> plain = Import(*empty, error);
     ASSERT_TRUE(plain) << error.message;

@@ -16,42 +16,36 @@
 #include "model/OVRelationship.h"
 #include "model/tests/ModelTestSupport.h"
 #include "timeline/OVTimeline.h"
+#include "timeline/tests/TimelineTestSupport.h"
 
 namespace {
 
-using ModelTest::ReadFile;
-
-const Guid kParent("E0000000-0000-4000-8000-000000000001");
+const Guid kParentEvent("E0000000-0000-4000-8000-000000000001");
 const Guid kChild("E0000000-0000-4000-8000-000000000002");
-
-std::string Fixture(const std::string& name)
-{
-    return std::string(ORVEL_FIXTURES) + "/" + name;
-}
 
 std::unique_ptr<XmlDocument> Golden()
 {
     OVDocumentError error;
-    auto document = XmlDocument::Parse(ReadFile(Fixture("golden.orvel2")), error);
+    auto document = XmlDocument::Parse(ModelTest::ReadFile(TimelineTest::Fixture("golden.orvel2")), error);
     EXPECT_TRUE(document) << error.message;
     return document;
 }
 
-std::unique_ptr<OVTimeline> Read(const XmlDocument& document, OVDocumentError& error)
+std::unique_ptr<OVTimeline> ReadDocument(const XmlDocument& document, OVDocumentError& error)
 {
     return OVTimeline::FromXmlDocument(document, "/tmp/t.orvel2", "", error);
 }
 
 // The first child of that name under the root, or under the root's child `group`.
-XmlElement* Find(XmlDocument& document, const std::string& group, const std::string& name = "")
+XmlElement* GroupElement(XmlDocument& document, const std::string& group, const std::string& name = "")
 {
     XmlElement* element = document.GetRoot()->FindChild(group);
     return name.empty() || !element ? element : element->FindChild(name);
 }
 
-void Remove(XmlDocument& document, const std::string& group, const std::string& name = "")
+void RemoveGroup(XmlDocument& document, const std::string& group, const std::string& name = "")
 {
-    XmlElement* element = Find(document, group, name);
+    XmlElement* element = GroupElement(document, group, name);
     ASSERT_TRUE(element) << group << "/" << name;
     element->GetParent()->RemoveChild(element);
 }
@@ -91,18 +85,18 @@ TEST(OVTimelineXmlReader, TopLevelFailuresAndVersions)
          [](XmlDocument& d) { d.GetRoot()->FindAttribute("FileVersion")->SetValue("1"); }, 0, ""},
         {"FileVersion 3", [](XmlDocument& d) { d.GetRoot()->FindAttribute("FileVersion")->SetValue("3"); }, 20,
          "This file was created with a newer version of Orvel Timeline. Please update to the latest version."},
-        {"no MetaTemplate", [](XmlDocument& d) { Remove(d, "MetaTemplate"); }, 4,
+        {"no MetaTemplate", [](XmlDocument& d) { RemoveGroup(d, "MetaTemplate"); }, 4,
          "OVTimeline missing MetaTemplate element"},
-        {"template rejected", [](XmlDocument& d) { Remove(d, "MetaTemplate", "Colors"); }, 4,
+        {"template rejected", [](XmlDocument& d) { RemoveGroup(d, "MetaTemplate", "Colors"); }, 4,
          "OVTimeline contains invalid MetaTemplate element"},
         {"template without range property",
-         [](XmlDocument& d) { Find(d, "MetaTemplate", "RangeProperties")->RemoveAllChildren(); }, 4,
+         [](XmlDocument& d) { GroupElement(d, "MetaTemplate", "RangeProperties")->RemoveAllChildren(); }, 4,
          "Template does not have any rangeProperties"},
-        {"no Entities", [](XmlDocument& d) { Remove(d, "Entities"); }, 4, "OVTimeline missing entities element"},
+        {"no Entities", [](XmlDocument& d) { RemoveGroup(d, "Entities"); }, 4, "OVTimeline missing entities element"},
         {"a rejected bookmark fails the file",
-         [](XmlDocument& d) { Find(d, "Bookmarks")->AddChild("Bookmark")->AddChild("Timestamp", "1"); }, 4,
+         [](XmlDocument& d) { GroupElement(d, "Bookmarks")->AddChild("Bookmark")->AddChild("Timestamp", "1"); }, 4,
          "OVBookmark missing Name element"},
-        {"no Events though Entities is there", [](XmlDocument& d) { Remove(d, "Events"); }, 4,
+        {"no Events though Entities is there", [](XmlDocument& d) { RemoveGroup(d, "Events"); }, 4,
          "OVTimeline missing events element"},
     };
     for (const Case& c : kCases) {
@@ -111,7 +105,7 @@ TEST(OVTimelineXmlReader, TopLevelFailuresAndVersions)
         ASSERT_TRUE(document);
         c.edit(*document);
         OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
         EXPECT_EQ(timeline != nullptr, c.code == 0);
@@ -139,9 +133,9 @@ TEST(OVTimelineXmlReader, EventFailuresNameTheElement)
         SCOPED_TRACE(c.name);
         std::unique_ptr<XmlDocument> document = Golden();
         ASSERT_TRUE(document);
-        c.edit(*Find(*document, "Events", "Event"));
+        c.edit(*GroupElement(*document, "Events", "Event"));
         OVDocumentError error;
-        EXPECT_FALSE(Read(*document, error));
+        EXPECT_FALSE(ReadDocument(*document, error));
         EXPECT_EQ(error.code, 4);
         EXPECT_EQ(error.message, c.message);
     }
@@ -152,9 +146,9 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
     // An empty "Events" loads a timeline without events.
     {
         std::unique_ptr<XmlDocument> document = Golden();
-        Find(*document, "Events")->RemoveAllChildren();
+        GroupElement(*document, "Events")->RemoveAllChildren();
         OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
         ASSERT_TRUE(timeline) << error.message;
         EXPECT_TRUE(timeline->GetEvents().empty());
         EXPECT_TRUE(timeline->GetTags().empty());
@@ -162,11 +156,11 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
     // A template without colours gets "Red" with a line; events then need a colour it has.
     {
         std::unique_ptr<XmlDocument> document = Golden();
-        Find(*document, "Events")->RemoveAllChildren();
-        Find(*document, "EventDependencies")->RemoveAllChildren();
-        Find(*document, "MetaTemplate", "Colors")->RemoveAllChildren();
+        GroupElement(*document, "Events")->RemoveAllChildren();
+        GroupElement(*document, "EventDependencies")->RemoveAllChildren();
+        GroupElement(*document, "MetaTemplate", "Colors")->RemoveAllChildren();
         OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
         ASSERT_TRUE(timeline) << error.message;
         EXPECT_EQ(error.code, 0);
         ASSERT_EQ(timeline->GetMetaTemplate()->GetColors().size(), 1u);
@@ -176,20 +170,20 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
     // A value of a property the template does not have is dropped; the file opens.
     {
         std::unique_ptr<XmlDocument> document = Golden();
-        XmlElement* value = Find(*document, "Events", "Event")->GetOrAddChild("Values")->AddChild("Value");
+        XmlElement* value = GroupElement(*document, "Events", "Event")->GetOrAddChild("Values")->AddChild("Value");
         value->AddChild("Value", "x");
         value->AddChild("Property", "No such property");
         OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
         ASSERT_TRUE(timeline) << error.message;
         EXPECT_EQ(error.code, 0);
         EXPECT_EQ(error.details, std::vector<std::string>{"Value for an unknown property has been removed"});
-        EXPECT_TRUE(timeline->GetEvent(kParent)->GetValues().empty());
+        EXPECT_TRUE(timeline->GetEvent(kParentEvent)->GetValues().empty());
     }
     // Of two events with one Id the first stays.
     {
         std::unique_ptr<XmlDocument> document = Golden();
-        XmlElement* events = Find(*document, "Events");
+        XmlElement* events = GroupElement(*document, "Events");
         std::string markup = events->GetChildren()[0]->ToString(0);
         OVDocumentError parseError;
         std::unique_ptr<XmlElement> copy = XmlDocument::ParseFragment(markup, parseError);
@@ -197,10 +191,10 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
         copy->FindChild("Title")->SetText("Second");
         events->AddChild(std::move(copy));
         OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+        std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
         ASSERT_TRUE(timeline) << error.message;
         EXPECT_EQ(timeline->GetEvents().size(), events->GetChildren().size() - 1);
-        EXPECT_EQ(timeline->GetEvent(kParent)->GetTitle(), "Parent");
+        EXPECT_EQ(timeline->GetEvent(kParentEvent)->GetTitle(), "Parent");
         EXPECT_EQ(error.details, std::vector<std::string>{"Event with a duplicate guid has been deleted"});
     }
 }
@@ -208,9 +202,9 @@ TEST(OVTimelineXmlReader, WhatOpensWithALine)
 TEST(OVTimelineXmlReader, ARejectedDependencyIsLeftOut)
 {
     std::unique_ptr<XmlDocument> document = Golden();
-    Find(*document, "EventDependencies")->AddChild("EventDependency")->AddChild("Offset", "1");
+    GroupElement(*document, "EventDependencies")->AddChild("EventDependency")->AddChild("Offset", "1");
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
     ASSERT_TRUE(timeline) << error.message;
     EXPECT_EQ(timeline->GetEventDependencies().size(), 1u);
 }
@@ -218,17 +212,17 @@ TEST(OVTimelineXmlReader, ARejectedDependencyIsLeftOut)
 TEST(OVTimelineXmlReader, TagCaseVariantsGiveOneTag)
 {
     std::unique_ptr<XmlDocument> document = Golden();
-    XmlElement* tags = Find(*document, "Tags");
+    XmlElement* tags = GroupElement(*document, "Tags");
     tags->RemoveAllChildren();
     tags->AddChild("Tag", "Home");
     tags->AddChild("Tag", "HOME");
-    XmlElement* eventTags = Find(*document, "Events", "Event")->GetOrAddChild("Tags");
+    XmlElement* eventTags = GroupElement(*document, "Events", "Event")->GetOrAddChild("Tags");
     eventTags->RemoveAllChildren();
     eventTags->AddChild("Tag", "HOME");
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
     ASSERT_TRUE(timeline) << error.message;
-    EXPECT_EQ(timeline->GetEvent(kParent)->GetTags(), std::vector<std::string>{"Home"});
+    EXPECT_EQ(timeline->GetEvent(kParentEvent)->GetTags(), std::vector<std::string>{"Home"});
     // The list is rebuilt from the events afterwards: the child's "Clue" joins.
     EXPECT_EQ(timeline->GetTags(), (std::vector<std::string>{"Home", "Clue"}));
 }
@@ -236,9 +230,9 @@ TEST(OVTimelineXmlReader, TagCaseVariantsGiveOneTag)
 TEST(OVTimelineXmlWriter, NoCurrentFilterNoElement)
 {
     std::unique_ptr<XmlDocument> document = Golden();
-    Remove(*document, "CurrentFilter");
+    RemoveGroup(*document, "CurrentFilter");
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
     ASSERT_TRUE(timeline) << error.message;
     EXPECT_FALSE(timeline->GetCurrentFilter());
     std::unique_ptr<XmlElement> written = timeline->ToXml("");
@@ -248,20 +242,20 @@ TEST(OVTimelineXmlWriter, NoCurrentFilterNoElement)
 
 TEST(OVTimelineXmlWriter, GoldenFileIsValidStableAndKeepsParents)
 {
-    const std::string path = Fixture("golden.orvel2");
+    const std::string path = TimelineTest::Fixture("golden.orvel2");
     EXPECT_EQ(XPath(path, "count(/Timeline)"), "1") << "xmllint must read the file";
     std::unique_ptr<XmlDocument> document = Golden();
     OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline = Read(*document, error);
+    std::unique_ptr<OVTimeline> timeline = ReadDocument(*document, error);
     ASSERT_TRUE(timeline) << error.message;
     EXPECT_EQ(error.code, 0);
     ASSERT_TRUE(timeline->GetEvent(kChild));
-    EXPECT_EQ(timeline->GetEvent(kChild)->GetParent(), timeline->GetEvent(kParent));
+    EXPECT_EQ(timeline->GetEvent(kChild)->GetParent(), timeline->GetEvent(kParentEvent));
     const OVSyncData* syncData = timeline->GetOrCreateSyncData("/home/me/Novel.scriv", false);
     ASSERT_TRUE(syncData);
-    ASSERT_TRUE(syncData->FindLinkByEventId(kParent));
-    EXPECT_EQ(syncData->FindLinkByEventId(kParent)->GetSyncValue("Title"), "Parent");
-    EXPECT_EQ(timeline->ToXmlDocument(path)->ToString(), ReadFile(path));
+    ASSERT_TRUE(syncData->FindLinkByEventId(kParentEvent));
+    EXPECT_EQ(syncData->FindLinkByEventId(kParentEvent)->GetSyncValue("Title"), "Parent");
+    EXPECT_EQ(timeline->ToXmlDocument(path)->ToString(), ModelTest::ReadFile(path));
 
     // The file itself, read by xmllint rather than by our reader.
     struct Query {
@@ -305,11 +299,11 @@ TEST(OVTimelineXmlWriter, ControlCharactersSaveAsAFileThatReopens)
         };
         std::unique_ptr<XmlDocument> golden = Golden();
         OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = Read(*golden, error);
+        std::unique_ptr<OVTimeline> timeline = ReadDocument(*golden, error);
         ASSERT_TRUE(timeline) << error.message;
         timeline->GetEvent(kChild)->SetTitle(typed("Ti", "tle"));
         timeline->GetEntity(kAnna)->SetName(typed("An", "na"));
-        timeline->GetEvent(kParent)->AddTag(typed("Cl", "ue"));
+        timeline->GetEvent(kParentEvent)->AddTag(typed("Cl", "ue"));
         timeline->AddTag(typed("Cl", "ue"));
         ASSERT_TRUE(timeline->ToXmlDocument(path)->WriteFile(path, error)) << error.message;
 
@@ -317,7 +311,7 @@ TEST(OVTimelineXmlWriter, ControlCharactersSaveAsAFileThatReopens)
         EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
         std::unique_ptr<XmlDocument> written = XmlDocument::ReadFile(path, error);
         ASSERT_TRUE(written) << error.message;
-        std::unique_ptr<OVTimeline> reopened = Read(*written, error);
+        std::unique_ptr<OVTimeline> reopened = ReadDocument(*written, error);
         ASSERT_TRUE(reopened) << error.message;
         EXPECT_EQ(error.code, 0) << error.message;
         EXPECT_EQ(reopened->GetEvent(kChild)->GetTitle(), saved("Ti", "tle"));
@@ -325,7 +319,7 @@ TEST(OVTimelineXmlWriter, ControlCharactersSaveAsAFileThatReopens)
         const auto& relationships = reopened->GetEvent(kChild)->GetRelationships();
         ASSERT_EQ(relationships.size(), 1u);
         EXPECT_EQ(relationships.begin()->second->GetEntity(), reopened->GetEntity(kAnna));
-        EXPECT_EQ(reopened->GetEvent(kParent)->GetTags(), std::vector<std::string>{saved("Cl", "ue")});
+        EXPECT_EQ(reopened->GetEvent(kParentEvent)->GetTags(), std::vector<std::string>{saved("Cl", "ue")});
         EXPECT_EQ(reopened->GetTags(), (std::vector<std::string>{saved("Cl", "ue"), "Clue"}));
     }
     std::remove(path.c_str());
