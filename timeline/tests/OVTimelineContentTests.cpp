@@ -16,8 +16,6 @@
 namespace {
 
 using EntityTest::kLead;
-using EntityTest::kPerson;
-using EntityTest::kPlace;
 using EntityTest::kSetting;
 using EntityTest::kWitness;
 using EntityTimelineTest::Loaded;
@@ -78,7 +76,7 @@ TEST(OVTimelineRelationships, AddingReplacesWhatTheRoleAllows)
         OVEvent* event = loaded.Add("e");
         loaded.Entity("Ada");
         loaded.Entity("Bo");
-        loaded.Entity("Rome", kPlace);
+        loaded.Entity("Rome", EntityTest::kPlace);
         for (const Step& step : c.steps) {
             const OVEntity* entity = *step.entity ? loaded.timeline.FindEntityByName(step.entity) : nullptr;
             loaded.timeline.AddRelationship(event->GetId(), entity ? entity->GetId() : Guid(), step.role, step.percent);
@@ -100,7 +98,7 @@ TEST(OVTimelineRelationships, LanesAndRoles)
     OVEvent* second = loaded.Add("second");
     OVEntity* ada = loaded.Entity("Ada");
     OVEntity* bo = loaded.Entity("Bo");
-    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    OVEntity* rome = loaded.Entity("Rome", EntityTest::kPlace);
     const std::string both = first->GetId().ToString() + "," + second->GetId().ToString() + ",not-an-id";
 
     // The lane's entity takes the type's first role (Lead, single): Bo replaces Ada there.
@@ -122,7 +120,7 @@ TEST(OVTimelineRelationships, LanesAndRoles)
     EXPECT_EQ(Related(second), (std::map<std::string, std::string>{{"Bo", "Lead"}}));
     EXPECT_FLOAT_EQ(second->GetRelationship(bo->GetId())->GetPercentAllocated(), 1.0f);
 
-    loaded.timeline.RemoveEventsFromLaneType(both, kPerson);
+    loaded.timeline.RemoveEventsFromLaneType(both, EntityTest::kPerson);
     EXPECT_EQ(Related(first), (std::map<std::string, std::string>{{"Rome", "Setting"}}));
     EXPECT_TRUE(Related(second).empty());
     EXPECT_TRUE(bo->GetRelationships().empty());
@@ -141,13 +139,13 @@ TEST(OVTimelineRelationships, NewEventsAndParentSpanChildrenCarryThem)
     Loaded loaded;
     OVEntity* ada = loaded.Entity("Ada");
     OVEntity* bo = loaded.Entity("Bo");
-    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    OVEntity* rome = loaded.Entity("Rome", EntityTest::kPlace);
     Json::Value relationships(Json::objectValue);
     relationships[kWitness.ToString()].append(ada->GetId().ToString());
     relationships[kWitness.ToString()].append(Guid::NewGuid().ToString());  // no such entity: skipped
     relationships[kWitness.ToString()].append(bo->GetId().ToString());
-    relationships[kPlace.ToString()].append(rome->GetId().ToString());          // a type: its first role
-    relationships[Guid::NewGuid().ToString()].append(ada->GetId().ToString());  // neither: ignored
+    relationships[EntityTest::kPlace.ToString()].append(rome->GetId().ToString());  // a type: its first role
+    relationships[Guid::NewGuid().ToString()].append(ada->GetId().ToString());      // neither: ignored
     relationships[kLead.ToString()] = "not a list";
     OVEvent* parent =
         loaded.timeline.AddEvent("Trip", "Red", Guid(), false, "10", "5", relationships, loaded.Chapter(), false);

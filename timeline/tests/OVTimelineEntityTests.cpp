@@ -26,8 +26,6 @@
 namespace {
 
 using EntityTest::kLead;
-using EntityTest::kPerson;
-using EntityTest::kPlace;
 using EntityTest::kWitness;
 using EntityTimelineTest::Loaded;
 
@@ -38,10 +36,10 @@ TEST(OVTimelineEntities, CreateEntityNumbersPerTypeAndTakesColoursInTurn)
     Loaded loaded;
     OVEntity* ada = loaded.Entity("Ada");
     OVEntity* bo = loaded.Entity("Bo");
-    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    OVEntity* rome = loaded.Entity("Rome", EntityTest::kPlace);
     ASSERT_TRUE(ada && bo && rome);
     EXPECT_EQ(loaded.undo.GetUndoName(), "Remove Entity");
-    EXPECT_FALSE(loaded.Entity("Ada", kPlace));
+    EXPECT_FALSE(loaded.Entity("Ada", EntityTest::kPlace));
     EXPECT_FALSE(loaded.timeline.CreateEntity("Nobody", Guid::NewGuid()));
     EXPECT_EQ(loaded.timeline.GetEntities().size(), 3u);
     EXPECT_EQ(ada->GetSortOrder(), 1);
@@ -76,7 +74,7 @@ TEST(OVTimelineEntities, RenumberingAfterLoad)
     };
     // Equal sort orders keep Guid order (the entities are made with ascending Guids).
     const Case cases[] = {{"a", 7, 3}, {"b", 3, 1}, {"c", 3, 2}};
-    OVEntityType* person = loaded.Template()->GetType(kPerson);
+    OVEntityType* person = loaded.Template()->GetType(EntityTest::kPerson);
     int index = 0;
     for (const Case& c : cases) {
         const Guid id("EE000000-0000-4000-8000-00000000000" + std::to_string(++index));
@@ -111,7 +109,7 @@ TEST(OVTimelineEntities, ReorderWithinTheType)
         for (int i = 1; i <= 6; ++i) {
             people.push_back(loaded.Entity("p" + std::to_string(i)));
         }
-        OVEntity* place = loaded.Entity("Rome", kPlace);
+        OVEntity* place = loaded.Entity("Rome", EntityTest::kPlace);
         loaded.timeline.MoveEntityToPositionOfEntity(people[c.moving - 1]->GetId(), people[c.target - 1]->GetId());
         for (size_t i = 0; i < people.size(); ++i) {
             EXPECT_EQ(people[i]->GetSortOrder(), c.expected[i]) << "entity " << i + 1;
@@ -123,8 +121,8 @@ TEST(OVTimelineEntities, ReorderWithinTheType)
 TEST(OVTimelineEntities, EntityTypesReorderByName)
 {
     Loaded loaded;
-    OVEntityType* person = loaded.Template()->GetType(kPerson);
-    OVEntityType* place = loaded.Template()->GetType(kPlace);
+    OVEntityType* person = loaded.Template()->GetType(EntityTest::kPerson);
+    OVEntityType* place = loaded.Template()->GetType(EntityTest::kPlace);
     ASSERT_EQ(person->GetSortOrder(), 0);
     ASSERT_EQ(place->GetSortOrder(), 1);
     loaded.timeline.MoveEntityTypeToPositionOfEntityType("Place", "Person");
@@ -227,20 +225,20 @@ TEST(OVTimelineTemplateEdits, RemovingATypeOrARoleIsOneStep)
     OVEvent* event = loaded.Add("e");
     OVEntity* ada = loaded.Entity("Ada");
     OVEntity* bo = loaded.Entity("Bo");
-    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    OVEntity* rome = loaded.Entity("Rome", EntityTest::kPlace);
     loaded.Relate(event, ada, kLead);
     loaded.Relate(event, bo);
     loaded.Relate(event, rome, EntityTest::kSetting);
     const auto before = loaded.Snapshot();
 
-    OVEntityType* person = loaded.Template()->GetType(kPerson);
+    OVEntityType* person = loaded.Template()->GetType(EntityTest::kPerson);
     loaded.Group([&] { loaded.timeline.RemoveEntityType(person); });
-    EXPECT_FALSE(loaded.Template()->GetType(kPerson));
+    EXPECT_FALSE(loaded.Template()->GetType(EntityTest::kPerson));
     EXPECT_EQ(loaded.timeline.GetEntities().size(), 1u);
     EXPECT_EQ(event->GetRelationships().size(), 1u);
     loaded.undo.Undo();
     EXPECT_EQ(loaded.Snapshot(), before);
-    EXPECT_TRUE(loaded.Template()->GetType(kPerson));
+    EXPECT_TRUE(loaded.Template()->GetType(EntityTest::kPerson));
 
     OVRole* witness = person->GetRole(kWitness);
     loaded.Group([&] { loaded.timeline.RemoveRole(person, witness); });
@@ -353,7 +351,7 @@ TEST(OVTimelineEntities, RemovingAnEventSubtreeWithRelationshipsUndoesExactly)
     OVEvent* child = loaded.Add("child", "12", parent->GetId());
     OVEvent* other = loaded.Add("other");
     OVEntity* ada = loaded.Entity("Ada");
-    OVEntity* rome = loaded.Entity("Rome", kPlace);
+    OVEntity* rome = loaded.Entity("Rome", EntityTest::kPlace);
     loaded.Relate(parent, ada, kLead);
     loaded.Relate(child, ada);
     loaded.Relate(child, rome, EntityTest::kSetting);
@@ -416,7 +414,7 @@ TEST(OVTimelineEntityLoading, TiesRelationshipsAndOrdersAfterLoad)
     EXPECT_EQ(ada->GetSortOrder(), 3);
     EXPECT_EQ(bo->GetSortOrder(), 1);
     EXPECT_EQ(cy->GetSortOrder(), 2);
-    EXPECT_EQ(timeline->CreateEntity("Dee", kPerson)->GetSortOrder(), 4);
+    EXPECT_EQ(timeline->CreateEntity("Dee", EntityTest::kPerson)->GetSortOrder(), 4);
 
     // The tie wins over the fixed position and stands for the event's start plus the offset.
     ASSERT_TRUE(ada->GetCreateEvent());

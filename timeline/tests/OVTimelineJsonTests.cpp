@@ -615,7 +615,7 @@ struct NestedDependencies {
 };
 
 // Start and end of each event on the timeline's default range property, by title.
-std::map<std::string, std::pair<int64_t, int64_t>> Extents(const OVTimeline& timeline)
+std::map<std::string, std::pair<int64_t, int64_t>> EventExtents(const OVTimeline& timeline)
 {
     std::map<std::string, std::pair<int64_t, int64_t>> extents;
     const Guid axis = timeline.GetMetaTemplate()->GetDefaultRangeProperty()->GetId();
@@ -662,7 +662,7 @@ TEST(OVTimelineReopen, NestedDependenciesStayWhereTheLastEditLeftThem)
         SCOPED_TRACE(format.name);
         NestedDependencies built;
         ASSERT_TRUE(built.timeline);
-        ASSERT_EQ(Extents(*built.timeline), expected);
+        ASSERT_EQ(EventExtents(*built.timeline), expected);
         const std::string first = format.save(*built.timeline);
         std::string saved = first;
         for (int open = 1; open <= 3; ++open) {
@@ -670,7 +670,7 @@ TEST(OVTimelineReopen, NestedDependenciesStayWhereTheLastEditLeftThem)
             OVDocumentError error;
             std::unique_ptr<OVTimeline> reopened = format.open(saved, error);
             ASSERT_TRUE(reopened) << error.message;
-            EXPECT_EQ(Extents(*reopened), expected);
+            EXPECT_EQ(EventExtents(*reopened), expected);
             saved = format.save(*reopened);
             EXPECT_TRUE(saved == first) << "the save differs from the first";
         }

@@ -122,7 +122,7 @@ struct DisplayIdChanges : ChangeListener {
 
 // One event to create: its title, its start (none: the event loses its range value) and span,
 // and the row of its parent (-1: a top event).
-struct EventRow {
+struct NumberedRow {
     const char* title;
     std::optional<int64_t> start;
     int64_t span;
@@ -131,7 +131,7 @@ struct EventRow {
 
 struct NumberingCase {
     const char* name;
-    std::vector<EventRow> rows;
+    std::vector<NumberedRow> rows;
 };
 
 // Every id, at every level, is checked against the model; then ids are spoiled in ways that
@@ -195,7 +195,7 @@ TEST(OVTimelineRenumber, EveryLevelMatchesAnOrderWorkedOutApart)
         const Guid rangeId = range->GetId();
         const Json::Value none(Json::arrayValue);
         std::vector<OVEvent*> created;
-        for (const EventRow& row : testCase.rows) {
+        for (const NumberedRow& row : testCase.rows) {
             const Guid parentId = row.parent < 0 ? Guid() : created[static_cast<size_t>(row.parent)]->GetId();
             created.push_back(timeline->CreateEvent(row.title, "", parentId, false,
                                                     range->PositionFromValue(row.start.value_or(0), 0),

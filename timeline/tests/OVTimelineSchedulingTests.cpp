@@ -20,7 +20,7 @@
 
 namespace {
 
-const Guid kProgress("B0000000-0000-4000-8000-0000000000F1");
+const Guid kSchedulingProgress("B0000000-0000-4000-8000-0000000000F1");
 
 // A timeline on the model floor's test template (integer range "Chapter" is the default, date
 // range "When" the other) with a weighted percentage calculated from children.
@@ -28,7 +28,7 @@ struct SchedulingFixture {
     SchedulingFixture()
     {
         std::shared_ptr<OVTemplate> metaTemplate(ModelTest::LoadTemplate());
-        metaTemplate->AddProperty(OVProperty_Auto::Create(false, true, false, 9, kProgress, "Progress",
+        metaTemplate->AddProperty(OVProperty_Auto::Create(false, true, false, 9, kSchedulingProgress, "Progress",
                                                           *OVPropertyType::Find("percentage"), "weightedPercentage", "",
                                                           {})
                                       .release());
@@ -39,7 +39,7 @@ struct SchedulingFixture {
     }
     OVRangeProperty* Chapter() const { return timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kChapter); }
     OVRangeProperty* When() const { return timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kWhen); }
-    OVProperty* Progress() const { return timeline.GetMetaTemplate()->GetProperty(kProgress); }
+    OVProperty* Progress() const { return timeline.GetMetaTemplate()->GetProperty(kSchedulingProgress); }
     OVEvent* Add(const std::string& title, int64_t start, int64_t span, const Guid& parent = Guid())
     {
         return timeline.CreateEvent(title, "Red", parent, false, Chapter()->PositionFromValue(start, 0),
@@ -213,10 +213,10 @@ TEST(OVEventScheduling, ChildExtentReachesParentsWeightedPercentage)
     OVEvent* b = f.Add("B", 1, 3, parent->GetId());
     a->AddValueOwned(OVValue::Create(f.Progress(), FLLibrary::FLData("50")).release());
     b->AddValueOwned(OVValue::Create(f.Progress(), FLLibrary::FLData("100")).release());
-    EXPECT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "87.500000");
+    EXPECT_EQ(parent->GetValue(kSchedulingProgress)->GetValue().GetValue(), "87.500000");
     // A grows to the length of B: both weigh 3.
     a->SetSpan(f.Chapter()->SpanFromValue(3), f.Chapter());
-    EXPECT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "75.000000");
+    EXPECT_EQ(parent->GetValue(kSchedulingProgress)->GetValue().GetValue(), "75.000000");
 }
 
 // Under a suspension, new children, new and removed predecessors and changed values leave every
@@ -230,7 +230,7 @@ TEST(OVEventScheduling, SuspendedReactionsNeitherRunNorWait)
     OVEvent* a = f.Add("A", 10, 1, parent->GetId());
     OVEvent* b = f.Add("B", 30, 4);
     a->AddValueOwned(OVValue::Create(f.Progress(), FLLibrary::FLData("50")).release());
-    ASSERT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "50.000000");
+    ASSERT_EQ(parent->GetValue(kSchedulingProgress)->GetValue().GetValue(), "50.000000");
     {
         OVEvent::ChildReactionHold hold;
         OVEvent::ReactionSuspension suspension;
@@ -244,7 +244,7 @@ TEST(OVEventScheduling, SuspendedReactionsNeitherRunNorWait)
     EXPECT_EQ(f.Extent(parent), std::make_pair(int64_t{10}, int64_t{11}));
     EXPECT_EQ(f.Extent(a), std::make_pair(int64_t{10}, int64_t{11}));
     EXPECT_EQ(f.Extent(b), std::make_pair(int64_t{30}, int64_t{34}));
-    EXPECT_EQ(parent->GetValue(kProgress)->GetValue().GetValue(), "50.000000");
+    EXPECT_EQ(parent->GetValue(kSchedulingProgress)->GetValue().GetValue(), "50.000000");
 
     // The dependency is there and places A at the next reaction: Head's end.
     a->Reschedule(f.Chapter());
