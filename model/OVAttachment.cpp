@@ -9,9 +9,6 @@
 #include "model/ModelPlatform.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-
 namespace {
 
 constexpr int32_t kMissingPathError = 3;
@@ -39,17 +36,18 @@ std::unique_ptr<OVAttachment> OVAttachment::FromJson(const Json::Value& object, 
     made->recordUndo = false;
     made->makeThumbnail = makeThumbnail;
     made->storedJson = object;
-    made->SetId(Has(object, "guid") ? Guid(TemplateReading::GetText(object, "guid")) : Guid::NewGuid());
-    if (Has(object, "caption")) {
+    made->SetId(TemplateReading::Has(object, "guid") ? Guid(TemplateReading::GetText(object, "guid"))
+                                                     : Guid::NewGuid());
+    if (TemplateReading::Has(object, "caption")) {
         made->SetCaption(TemplateReading::GetText(object, "caption"));
     }
     std::string stored;
-    if (Has(object, "filename")) {
+    if (TemplateReading::Has(object, "filename")) {
         stored = TemplateReading::GetText(object, "filename");
-    } else if (Has(object, "absolutePath")) {
+    } else if (TemplateReading::Has(object, "absolutePath")) {
         stored = TemplateReading::GetText(object, "absolutePath");
     } else {
-        Fail(error, kMissingPathError, "Imported file missing path");
+        TemplateReading::Fail(error, kMissingPathError, "Imported file missing path");
         return nullptr;
     }
     const std::string name = SafeFileName(stored);
@@ -58,7 +56,7 @@ std::unique_ptr<OVAttachment> OVAttachment::FromJson(const Json::Value& object, 
         return nullptr;
     }
     made->SetFilename(name);
-    made->SetTitle(Has(object, "title") ? TemplateReading::GetText(object, "title") : name);
+    made->SetTitle(TemplateReading::Has(object, "title") ? TemplateReading::GetText(object, "title") : name);
     made->SetAttachmentsFolder(workingFolder);
     made->recordUndo = true;
     return made;

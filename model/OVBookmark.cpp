@@ -6,9 +6,6 @@
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-
 namespace {
 
 // The member as a 64-bit number; false when it is not a number. Numbers beyond the 64-bit
@@ -49,23 +46,23 @@ std::unique_ptr<OVBookmark> OVBookmark::FromJson(const Json::Value& object, OVTi
     made->recordUndo = false;
     made->storedJson = object;
     // The first member that is missing (or not of its kind) drops the bookmark.
-    if (!Has(object, "name") || !object["name"].isString()) {
+    if (!TemplateReading::Has(object, "name") || !object["name"].isString()) {
         error.details.push_back("Bookmark without name has been deleted");
         return nullptr;
     }
     made->SetName(object["name"].asString());
-    if (!Has(object, "guid")) {
+    if (!TemplateReading::Has(object, "guid")) {
         error.details.push_back("Bookmark without guid has been deleted");
         return nullptr;
     }
     made->SetId(Guid(TemplateReading::GetText(object, "guid")));
     int64_t timestamp = 0;
-    if (!Has(object, "timestamp") || !ReadTimestamp(object["timestamp"], timestamp)) {
+    if (!TemplateReading::Has(object, "timestamp") || !ReadTimestamp(object["timestamp"], timestamp)) {
         error.details.push_back("Bookmark without timestamp has been deleted");
         return nullptr;
     }
     made->SetTimestamp(timestamp);
-    if (!Has(object, "unitScale") || !object["unitScale"].isNumeric()) {
+    if (!TemplateReading::Has(object, "unitScale") || !object["unitScale"].isNumeric()) {
         error.details.push_back("Bookmark without unitScale has been deleted");
         return nullptr;
     }
@@ -81,19 +78,19 @@ std::unique_ptr<OVBookmark> OVBookmark::FromXml(const XmlElement& element, OVTim
     made->recordUndo = false;
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        Fail(error, TemplateReading::kXmlError, "OVBookmark missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVBookmark missing Name element");
         return nullptr;
     }
     const XmlElement* guid = element.FindChild("GUID");
     const Guid id = guid ? guid->GetGuid() : Guid::NewGuid();
     const XmlElement* timestamp = element.FindChild("Timestamp");
     if (!timestamp) {
-        Fail(error, TemplateReading::kXmlError, "OVBookmark missing Timestamp element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVBookmark missing Timestamp element");
         return nullptr;
     }
     const XmlElement* unitScale = element.FindChild("UnitScale");
     if (!unitScale) {
-        Fail(error, TemplateReading::kXmlError, "OVBookmark missing UnitScale element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVBookmark missing UnitScale element");
         return nullptr;
     }
     made->SetName(name->GetText());

@@ -19,11 +19,6 @@
 #include "template/OVTemplate.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 // A fixed creation or destruction position of the JSON form: on the range property its
@@ -35,7 +30,7 @@ std::unique_ptr<OVRangePosition> PositionFromJson(const Json::Value& object, OVT
         return nullptr;
     }
     OVRangeProperty* property = nullptr;
-    if (Has(object, "rangePropertyGuid")) {
+    if (TemplateReading::Has(object, "rangePropertyGuid")) {
         property = metaTemplate->GetRangeProperty(Guid(TemplateReading::GetText(object, "rangePropertyGuid")));
     }
     if (!property) {
@@ -117,53 +112,53 @@ std::unique_ptr<OVEntity> OVEntity::FromJson(const Json::Value& object, OVTimeli
                  "destroyEvent", "createRangePosition", "destroyRangePosition"});
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Entity does not have guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity does not have guid");
         return nullptr;
     }
     made->SetId(Guid(TemplateReading::GetText(object, "guid")));
-    if (!Has(object, "name")) {
-        Fail(error, kJsonError, "Entity does not have a name");
+    if (!TemplateReading::Has(object, "name")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity does not have a name");
         return nullptr;
     }
     made->SetName(TemplateReading::GetText(object, "name"));
-    if (Has(object, "notes")) {
+    if (TemplateReading::Has(object, "notes")) {
         made->SetNotes(TemplateReading::GetText(object, "notes"));
     }
-    if (Has(object, "sortOrder")) {
+    if (TemplateReading::Has(object, "sortOrder")) {
         made->SetSortOrder(TemplateReading::GetInt(object, "sortOrder", 0));
     }
     OVEntityType* type = nullptr;
-    if (metaTemplate && Has(object, "entityType")) {
+    if (metaTemplate && TemplateReading::Has(object, "entityType")) {
         type = metaTemplate->GetType(Guid(TemplateReading::GetText(object, "entityType")));
     }
     if (!type) {
-        Fail(error, kJsonError, "Entity does not have a type");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity does not have a type");
         return nullptr;
     }
 
     std::unique_ptr<OVRangePosition> create;
     std::unique_ptr<OVRangePosition> destroy;
-    if (Has(object, "createRangePosition")) {
+    if (TemplateReading::Has(object, "createRangePosition")) {
         create = PositionFromJson(object["createRangePosition"], metaTemplate, fileVersion, error);
     }
-    if (Has(object, "destroyRangePosition")) {
+    if (TemplateReading::Has(object, "destroyRangePosition")) {
         destroy = PositionFromJson(object["destroyRangePosition"], metaTemplate, fileVersion, error);
     }
 
     std::unique_ptr<OVEntityEventDependency> createTie;
     std::unique_ptr<OVEntityEventDependency> destroyTie;
-    if (Has(object, "createEvent")) {
+    if (TemplateReading::Has(object, "createEvent")) {
         createTie = OVEntityEventDependency::FromJson(object["createEvent"], timeline, fileVersion, error);
     }
-    if (Has(object, "destroyEvent")) {
+    if (TemplateReading::Has(object, "destroyEvent")) {
         destroyTie = OVEntityEventDependency::FromJson(object["destroyEvent"], timeline, fileVersion, error);
     }
 
     std::string color;
-    if (Has(object, "swatchColor")) {
+    if (TemplateReading::Has(object, "swatchColor")) {
         color = TemplateReading::GetText(object, "swatchColor");
-    } else if (Has(object, "color")) {
+    } else if (TemplateReading::Has(object, "color")) {
         color = ColorFromText(TemplateReading::GetText(object, "color"));
     } else if (const OVNamedColor* first = metaTemplate->GetFirstColor()) {
         color = first->GetColor();
@@ -171,7 +166,7 @@ std::unique_ptr<OVEntity> OVEntity::FromJson(const Json::Value& object, OVTimeli
         color = kFallbackColor;
     }
     made->SetColor(color);
-    made->SetIcon(Has(object, "icon") ? TemplateReading::GetText(object, "icon") : type->GetIcon());
+    made->SetIcon(TemplateReading::Has(object, "icon") ? TemplateReading::GetText(object, "icon") : type->GetIcon());
     made->SetEntityType(type);
     made->SetCreateAndDestroy(std::move(createTie), std::move(create), std::move(destroyTie), std::move(destroy));
     made->recordUndo = true;
@@ -193,24 +188,24 @@ std::unique_ptr<OVEntity> OVEntity::FromXml(const XmlElement& element, OVTimelin
         made->legacyId = number->GetInt();
         id = Guid::NewGuid();
     } else {
-        Fail(error, kXmlError, "OVEntity missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntity missing ID element");
         return nullptr;
     }
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        Fail(error, kXmlError, "OVEntity missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntity missing Name element");
         return nullptr;
     }
     const XmlElement* notes = element.FindChild("Notes");
     const XmlElement* sortOrder = element.FindChild("SortOrder");
     const XmlElement* typeName = element.FindChild("EntityType");
     if (!typeName) {
-        Fail(error, kXmlError, "OVEntity missing EntityType element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntity missing EntityType element");
         return nullptr;
     }
     OVEntityType* type = metaTemplate ? metaTemplate->GetEntityTypeByName(typeName->GetText()) : nullptr;
     if (!type) {
-        Fail(error, kJsonError, "Entity does not have a type");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity does not have a type");
         return nullptr;
     }
 
@@ -219,14 +214,16 @@ std::unique_ptr<OVEntity> OVEntity::FromXml(const XmlElement& element, OVTimelin
     if (const XmlElement* position = element.FindChild("CreateRangePosition")) {
         create = OVRangePosition::FromXml(*position, metaTemplate, fileVersion, error);
         if (!create) {
-            Fail(error, kXmlError, "OVEntity contains invalid CreateRangePosition element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError,
+                                  "OVEntity contains invalid CreateRangePosition element");
             return nullptr;
         }
     }
     if (const XmlElement* position = element.FindChild("DestroyRangePosition")) {
         destroy = OVRangePosition::FromXml(*position, metaTemplate, fileVersion, error);
         if (!destroy) {
-            Fail(error, kXmlError, "OVEntity contains invalid DestroyRangePosition element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError,
+                                  "OVEntity contains invalid DestroyRangePosition element");
             return nullptr;
         }
     }
@@ -236,14 +233,14 @@ std::unique_ptr<OVEntity> OVEntity::FromXml(const XmlElement& element, OVTimelin
     if (const XmlElement* tie = element.FindChild("CreateEvent")) {
         createTie = OVEntityEventDependency::FromXml(*tie, timeline, fileVersion, error);
         if (!createTie) {
-            Fail(error, kXmlError, "OVEntity contains invalid CreateEvent element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntity contains invalid CreateEvent element");
             return nullptr;
         }
     }
     if (const XmlElement* tie = element.FindChild("DestroyEvent")) {
         destroyTie = OVEntityEventDependency::FromXml(*tie, timeline, fileVersion, error);
         if (!destroyTie) {
-            Fail(error, kXmlError, "OVEntity contains invalid DestroyEvent element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntity contains invalid DestroyEvent element");
             return nullptr;
         }
     }

@@ -12,11 +12,6 @@
 #include "template/OVTemplate.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 std::unique_ptr<OVEntityEventDependency> OVEntityEventDependency::FromJson(const Json::Value& object,
                                                                            OVTimelineLookup& timeline,
                                                                            int32_t fileVersion, OVDocumentError& error)
@@ -26,15 +21,15 @@ std::unique_ptr<OVEntityEventDependency> OVEntityEventDependency::FromJson(const
     const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     made->rangeProperty = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
     made->storedJson = object;
-    if (!Has(object, "eventGuid")) {
-        Fail(error, kJsonError, "EntityEventDependency does not have eventGuid");
+    if (!TemplateReading::Has(object, "eventGuid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "EntityEventDependency does not have eventGuid");
         return nullptr;
     }
     made->pendingEventGuid = Guid(TemplateReading::GetText(object, "eventGuid"));
     made->SetAddToEnd(TemplateReading::GetBool(object, "addToEnd", false));
     std::unique_ptr<OVRangeSpan> offset;
     const bool isDate = made->rangeProperty && made->rangeProperty->GetType() == "date";
-    if (Has(object, "offset")) {
+    if (TemplateReading::Has(object, "offset")) {
         OVDocumentError spanError;
         if (isDate) {
             offset = OVDateRangeSpan::FromJson(object["offset"], metaTemplate, fileVersion, spanError);
@@ -61,12 +56,12 @@ std::unique_ptr<OVEntityEventDependency> OVEntityEventDependency::FromXml(const 
     made->rangeProperty = metaTemplate ? metaTemplate->GetDefaultRangeProperty() : nullptr;
     const XmlElement* addToEnd = element.FindChild("AddToEnd");
     if (!addToEnd) {
-        Fail(error, kXmlError, "OVEntityEventDependency missing AddToEnd element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityEventDependency missing AddToEnd element");
         return nullptr;
     }
     const XmlElement* offsetElement = element.FindChild("Offset");
     if (!offsetElement) {
-        Fail(error, kXmlError, "OVEntityEventDependency missing Offset element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityEventDependency missing Offset element");
         return nullptr;
     }
     std::unique_ptr<OVRangeSpan> offset;
@@ -78,7 +73,8 @@ std::unique_ptr<OVEntityEventDependency> OVEntityEventDependency::FromXml(const 
         offset = OVIntegerRangeSpan::FromXml(*offsetElement, metaTemplate, fileVersion, spanError);
     }
     if (!offset) {
-        Fail(error, kXmlError, "OVEntityEventDependency contains invalid Offset element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError,
+                              "OVEntityEventDependency contains invalid Offset element");
         return nullptr;
     }
     if (const XmlElement* guid = element.FindChild("EventGUID")) {
@@ -88,7 +84,7 @@ std::unique_ptr<OVEntityEventDependency> OVEntityEventDependency::FromXml(const 
         made->pendingEventGuid = Guid();
         made->legacyEventId = number->GetInt();
     } else {
-        Fail(error, kXmlError, "OVEntityEventDependency missing Event element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityEventDependency missing Event element");
         return nullptr;
     }
     made->SetOffsetOwned(std::move(offset));

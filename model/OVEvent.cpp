@@ -20,11 +20,6 @@
 #include "template/OVTemplate.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 constexpr int32_t kMinPriority = 1;
@@ -115,12 +110,12 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
 
     if (!members[kGuidMember]) {
-        Fail(error, kJsonError, "Event does not have guid");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Event does not have guid");
         return false;
     }
     const Guid id = TemplateReading::GuidOf(members[kGuidMember]);
     if (id.IsNull()) {
-        Fail(error, kJsonError, "Event does not have valid guid");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Event does not have valid guid");
         return false;
     }
     // The fields of an event nobody observes yet, set in place: the setters would copy each
@@ -172,7 +167,7 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
 
     const Json::Value* rangeElements = members[kRangeValuesMember];
     if (!rangeElements) {
-        Fail(error, kJsonError, "Event does not have range value");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Event does not have range value");
         return false;
     }
     std::vector<std::shared_ptr<OVRangeValue>> rangeValues;
@@ -182,14 +177,14 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
             std::shared_ptr<OVRangeValue> value =
                 OVRangeValue::SharedFromJson(element, metaTemplate, fileVersion, error);
             if (!value) {
-                Fail(error, kJsonError, "Event has an invalid range value");
+                TemplateReading::Fail(error, TemplateReading::kJsonError, "Event has an invalid range value");
                 return false;
             }
             rangeValues.push_back(std::move(value));
         }
     }
     if (rangeValues.empty()) {
-        Fail(error, kJsonError, "Event does not have valid value");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Event does not have valid value");
         return false;
     }
     made.SetRangeValues(std::move(rangeValues));
@@ -248,19 +243,19 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
 
     const XmlElement* title = element.FindChild("Title");
     if (!title) {
-        Fail(error, kXmlError, "OVEvent missing Title element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent missing Title element");
         return nullptr;
     }
     made->SetTitle(title->GetText());
 
     const XmlElement* colorElement = element.FindChild("Color");
     if (!colorElement) {
-        Fail(error, kXmlError, "OVEvent missing Color element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent missing Color element");
         return nullptr;
     }
     OVNamedColor* color = metaTemplate ? metaTemplate->GetColorByName(colorElement->GetText()) : nullptr;
     if (!color) {
-        Fail(error, kXmlError, "OVEvent contains non-existent Color element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent contains non-existent Color element");
         return nullptr;
     }
     made->SetColor(color);
@@ -272,7 +267,7 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
         id = Guid::NewGuid();
         timeline.MapLegacyObjectId(number->GetInt(), id);
     } else {
-        Fail(error, kXmlError, "OVEvent missing Guid and Id element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent missing Guid and Id element");
         return nullptr;
     }
     made->SetId(id);
@@ -303,7 +298,7 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
             if (value) {
                 values.push_back(std::move(value));
             } else if (valueError.code != 0) {
-                Fail(error, kXmlError, "OVEvent contains invalid Value element");
+                TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent contains invalid Value element");
                 return nullptr;
             } else {
                 error.details.push_back("Value for an unknown property has been removed");
@@ -313,14 +308,14 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
 
     const XmlElement* rangeValuesElement = element.FindChild("RangeValues");
     if (!rangeValuesElement) {
-        Fail(error, kXmlError, "OVEvent missing rangeValues element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent missing rangeValues element");
         return nullptr;
     }
     std::vector<std::unique_ptr<OVRangeValue>> rangeValues;
     for (const XmlElement* child : rangeValuesElement->FindChildren("RangeValue")) {
         std::unique_ptr<OVRangeValue> value = OVRangeValue::FromXml(*child, metaTemplate, fileVersion, error);
         if (!value) {
-            Fail(error, kXmlError, "OVEvent contains invalid RangeValue element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEvent contains invalid RangeValue element");
             return nullptr;
         }
         rangeValues.push_back(std::move(value));
@@ -338,7 +333,8 @@ std::unique_ptr<OVEvent> OVEvent::FromXml(const XmlElement& element, OVTimelineL
         for (const XmlElement* child : linksElement->FindChildren("ExternalLink")) {
             auto link = OVExternalLink::FromXml(*child, timeline, documentPath, workingFolder, fileVersion, error);
             if (!link) {
-                Fail(error, kXmlError, "OVEvent contains invalid ExternalLink element");
+                TemplateReading::Fail(error, TemplateReading::kXmlError,
+                                      "OVEvent contains invalid ExternalLink element");
                 return nullptr;
             }
             links.push_back(std::move(link));

@@ -17,8 +17,6 @@
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeValue.h"
 
-using FLLibrary::FLData;
-
 namespace {
 
 // trunc(value) held within 32 bits; NaN gives 0.
@@ -61,7 +59,7 @@ void OVEvent::RecalculateValue(OVProperty* property)
         return;
     }
     const std::string& mode = property->GetCalculationMode();
-    FLData result("");
+    FLLibrary::FLData result("");
     if (mode == "sum") {
         result = CalculateSum(property);
     } else if (mode == "avg") {
@@ -82,7 +80,7 @@ void OVEvent::RecalculateValue(OVProperty* property)
 
 // The modes read children in double precision: single precision turns 1234567.89 into
 // 1234567.875.
-FLData OVEvent::CalculateSum(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateSum(const OVProperty* property) const
 {
     double sum = 0;
     for (const OVValue* value : ChildValues(*this, property)) {
@@ -90,10 +88,10 @@ FLData OVEvent::CalculateSum(const OVProperty* property) const
             sum += value->GetValue().GetDouble();
         }
     }
-    return IsNumber(property) ? FLData(SaturatingInt(sum)) : FLData(sum);
+    return IsNumber(property) ? FLLibrary::FLData(SaturatingInt(sum)) : FLLibrary::FLData(sum);
 }
 
-FLData OVEvent::CalculateAverage(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateAverage(const OVProperty* property) const
 {
     double sum = 0;
     const std::vector<const OVValue*> found = ChildValues(*this, property);
@@ -104,10 +102,11 @@ FLData OVEvent::CalculateAverage(const OVProperty* property) const
     }
     const double average = sum / static_cast<double>(found.size());
     // Rounds half up on both sides of zero: adding 0.5 and truncating made -3.4 into -2.
-    return IsNumber(property) ? FLData(SaturatingInt(std::floor(average + 0.5))) : FLData(average);
+    return IsNumber(property) ? FLLibrary::FLData(SaturatingInt(std::floor(average + 0.5)))
+                              : FLLibrary::FLData(average);
 }
 
-FLData OVEvent::CalculateMaximum(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateMaximum(const OVProperty* property) const
 {
     bool any = false;
     double best = 0;
@@ -121,12 +120,12 @@ FLData OVEvent::CalculateMaximum(const OVProperty* property) const
         }
     }
     if (!any) {
-        return FLData("");
+        return FLLibrary::FLData("");
     }
-    return IsNumber(property) ? FLData(SaturatingInt(best)) : FLData(best);
+    return IsNumber(property) ? FLLibrary::FLData(SaturatingInt(best)) : FLLibrary::FLData(best);
 }
 
-FLData OVEvent::CalculateMinimum(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateMinimum(const OVProperty* property) const
 {
     bool any = false;
     double best = 0;
@@ -140,12 +139,12 @@ FLData OVEvent::CalculateMinimum(const OVProperty* property) const
         }
     }
     if (!any) {
-        return FLData("");
+        return FLLibrary::FLData("");
     }
-    return IsNumber(property) ? FLData(SaturatingInt(best)) : FLData(best);
+    return IsNumber(property) ? FLLibrary::FLData(SaturatingInt(best)) : FLLibrary::FLData(best);
 }
 
-FLData OVEvent::CalculateAll(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateAll(const OVProperty* property) const
 {
     bool all = true;
     bool any = false;
@@ -155,10 +154,10 @@ FLData OVEvent::CalculateAll(const OVProperty* property) const
         }
         any = any || value;
     }
-    return any ? FLData(all) : FLData("");
+    return any ? FLLibrary::FLData(all) : FLLibrary::FLData("");
 }
 
-FLData OVEvent::CalculateAny(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateAny(const OVProperty* property) const
 {
     bool result = false;
     bool any = false;
@@ -168,13 +167,13 @@ FLData OVEvent::CalculateAny(const OVProperty* property) const
         }
         any = any || value;
     }
-    return any ? FLData(result) : FLData("");
+    return any ? FLLibrary::FLData(result) : FLLibrary::FLData("");
 }
 
-FLData OVEvent::CalculateWeightedPercentage(const OVProperty* property) const
+FLLibrary::FLData OVEvent::CalculateWeightedPercentage(const OVProperty* property) const
 {
     if (rangeValues.items.empty()) {
-        return FLData("");
+        return FLLibrary::FLData("");
     }
     const OVRangeProperty* rangeProperty = rangeValues.items.begin()->second->GetRangeProperty();
     bool any = false;
@@ -191,9 +190,9 @@ FLData OVEvent::CalculateWeightedPercentage(const OVProperty* property) const
         weighted += weight * value->GetValue().GetDouble();
     }
     if (!any || weights == 0) {
-        return FLData("");
+        return FLLibrary::FLData("");
     }
-    return FLData(weighted / weights);
+    return FLLibrary::FLData(weighted / weights);
 }
 
 int64_t OVEvent::GetSpanWeight(const OVRangeProperty* rangeProperty) const
@@ -289,7 +288,7 @@ void OVEvent::ConvertValueForPropertyType(OVProperty* property, int32_t oldTypeC
     if (!value) {
         return;
     }
-    const FLData& old = value->GetValue();
+    const FLLibrary::FLData& old = value->GetValue();
     const int32_t newTypeCode = property->GetType().code;
     auto isNumeric = [](int32_t code) {
         return code == OVPropertyType::kNumber || code == OVPropertyType::kDecimal || code == OVPropertyType::kCurrency;
@@ -297,14 +296,14 @@ void OVEvent::ConvertValueForPropertyType(OVProperty* property, int32_t oldTypeC
     auto isText = [](int32_t code) {
         return code == OVPropertyType::kMultiText || code == OVPropertyType::kRichText || code == OVPropertyType::kText;
     };
-    FLData converted;
+    FLLibrary::FLData converted;
     if (newTypeCode == OVPropertyType::kBoolean) {
         if (oldTypeCode == OVPropertyType::kPercentage) {
-            converted = FLData(old.GetDouble() >= 100.0);
+            converted = FLLibrary::FLData(old.GetDouble() >= 100.0);
         } else if (isNumeric(oldTypeCode)) {
-            converted = FLData(old.GetDouble() != 0.0);
+            converted = FLLibrary::FLData(old.GetDouble() != 0.0);
         } else if (oldTypeCode == OVPropertyType::kList) {
-            converted = FLData(false);
+            converted = FLLibrary::FLData(false);
         } else {
             // Lowering keeps the length: a longer text (a note of any size) is no yes-word and
             // need not be copied.
@@ -314,31 +313,31 @@ void OVEvent::ConvertValueForPropertyType(OVProperty* property, int32_t oldTypeC
                 const std::string lower = ToLowerLocale(text);
                 yes = lower == "true" || lower == "1" || lower == "yes" || lower == "on";
             }
-            converted = FLData(yes);
+            converted = FLLibrary::FLData(yes);
         }
     } else if (newTypeCode == OVPropertyType::kPercentage) {
         if (oldTypeCode == OVPropertyType::kBoolean) {
-            converted = FLData(old.GetBool() ? 100 : 0);
+            converted = FLLibrary::FLData(old.GetBool() ? 100 : 0);
         } else if (oldTypeCode == OVPropertyType::kList) {
-            converted = FLData(0);
+            converted = FLLibrary::FLData(0);
         } else {
-            converted = FLData(old.GetDouble());
+            converted = FLLibrary::FLData(old.GetDouble());
         }
     } else if (isNumeric(newTypeCode)) {
         if (oldTypeCode == OVPropertyType::kBoolean) {
-            converted = FLData(old.GetBool() ? 1 : 0);
+            converted = FLLibrary::FLData(old.GetBool() ? 1 : 0);
         } else if (oldTypeCode == OVPropertyType::kList) {
-            converted = FLData(0);
+            converted = FLLibrary::FLData(0);
         } else {
-            converted = FLData(old.GetDouble());
+            converted = FLLibrary::FLData(old.GetDouble());
         }
     } else if (newTypeCode == OVPropertyType::kList) {
         converted = property->ValueFromText(old, false);
     } else if (isText(newTypeCode)) {
         if (oldTypeCode == OVPropertyType::kList) {
-            converted = FLData("");
+            converted = FLLibrary::FLData("");
         } else if (oldTypeCode == OVPropertyType::kBoolean) {
-            converted = FLData(old.GetBool() ? "Yes" : "No");
+            converted = FLLibrary::FLData(old.GetBool() ? "Yes" : "No");
         } else {
             return;
         }

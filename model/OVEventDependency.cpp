@@ -14,11 +14,6 @@
 #include "template/OVTemplate.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 const char* const kLoopLine = "Prevented dependency loop being loaded by timeline";
@@ -39,7 +34,7 @@ std::unique_ptr<OVRangeSpan> JsonOffset(const Json::Value& object, const char* k
                                         int32_t fileVersion)
 {
     std::unique_ptr<OVRangeSpan> offset;
-    if (Has(object, key)) {
+    if (TemplateReading::Has(object, key)) {
         OVDocumentError spanError;
         const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
         if (rangeProperty.GetType() == "date") {
@@ -63,8 +58,9 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromJson(const Json::Value
     made->storedJson =
         TemplateReading::CopyWithout(object, {"predecessor", "successor", "rangeProperty", "offset", "addToEnd"});
     for (const char* key : {"predecessor", "successor", "rangeProperty"}) {
-        if (!Has(object, key)) {
-            Fail(error, kJsonError, std::string("EventDependency does not have a ") + key);
+        if (!TemplateReading::Has(object, key)) {
+            TemplateReading::Fail(error, TemplateReading::kJsonError,
+                                  std::string("EventDependency does not have a ") + key);
             return nullptr;
         }
     }
@@ -72,17 +68,17 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromJson(const Json::Value
     OVRangeProperty* rangeProperty =
         metaTemplate ? metaTemplate->GetRangeProperty(TemplateReading::GetGuid(object, "rangeProperty")) : nullptr;
     if (!rangeProperty) {
-        Fail(error, kJsonError, "EventDependency has an invalid rangeProperty");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid rangeProperty");
         return nullptr;
     }
     OVEvent* predecessor = timeline.GetEvent(TemplateReading::GetGuid(object, "predecessor"));
     if (!predecessor) {
-        Fail(error, kJsonError, "EventDependency has an invalid predecessor");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid predecessor");
         return nullptr;
     }
     OVEvent* successor = timeline.GetEvent(TemplateReading::GetGuid(object, "successor"));
     if (!successor) {
-        Fail(error, kJsonError, "EventDependency has an invalid successor");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid successor");
         return nullptr;
     }
     made->SetOffsetOwned(JsonOffset(object, "offset", *rangeProperty, timeline, fileVersion));
@@ -102,23 +98,23 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromXml(const XmlElement& 
 
     const XmlElement* rangeElement = element.FindChild("RangeProperty");
     if (!rangeElement) {
-        Fail(error, kXmlError, "OVEventDependency missing RangeProperty element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency missing RangeProperty element");
         return nullptr;
     }
     OVRangeProperty* rangeProperty =
         metaTemplate ? metaTemplate->GetRangePropertyByName(rangeElement->GetText()) : nullptr;
     if (!rangeProperty) {
-        Fail(error, kXmlError, "OVEventDependency invalid RangeProperty element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency invalid RangeProperty element");
         return nullptr;
     }
     const XmlElement* addToEnd = element.FindChild("AddToEnd");
     if (!addToEnd) {
-        Fail(error, kXmlError, "OVEventDependency missing AddToEnd element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency missing AddToEnd element");
         return nullptr;
     }
     const XmlElement* offsetElement = element.FindChild("Offset");
     if (!offsetElement) {
-        Fail(error, kXmlError, "OVEventDependency missing Offset element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency missing Offset element");
         return nullptr;
     }
     std::unique_ptr<OVRangeSpan> offset;
@@ -130,7 +126,7 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromXml(const XmlElement& 
         offset = OVIntegerRangeSpan::FromXml(*offsetElement, metaTemplate, fileVersion, spanError);
     }
     if (!offset) {
-        Fail(error, kXmlError, "OVEventDependency contains invalid Offset element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency contains invalid Offset element");
         return nullptr;
     }
     // A GUID element names the event; an older file's integer id goes through the legacy map.
@@ -147,22 +143,22 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromXml(const XmlElement& 
     };
     Guid predecessorId;
     if (!eventId("PredecessorGUID", "Predecessor", predecessorId)) {
-        Fail(error, kXmlError, "OVEventDependency missing Predecessor element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency missing Predecessor element");
         return nullptr;
     }
     Guid successorId;
     if (!eventId("SuccessorGUID", "Successor", successorId)) {
-        Fail(error, kXmlError, "OVEventDependency missing Successor element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEventDependency missing Successor element");
         return nullptr;
     }
     OVEvent* predecessor = timeline.GetEvent(predecessorId);
     if (!predecessor) {
-        Fail(error, kJsonError, "EventDependency has an invalid predecessor");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid predecessor");
         return nullptr;
     }
     OVEvent* successor = timeline.GetEvent(successorId);
     if (!successor) {
-        Fail(error, kJsonError, "EventDependency has an invalid successor");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid successor");
         return nullptr;
     }
     made->SetOffsetOwned(std::move(offset));

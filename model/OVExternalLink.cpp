@@ -9,9 +9,6 @@
 #include "model/ModelPlatform.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-
 namespace {
 
 constexpr int32_t kJsonLinkError = 3;
@@ -71,22 +68,23 @@ std::unique_ptr<OVExternalLink> OVExternalLink::FromJson(const Json::Value& obje
     std::unique_ptr<OVExternalLink> made(new OVExternalLink());
     made->recordUndo = false;
     made->storedJson = object;
-    made->SetId(Has(object, "guid") ? Guid(TemplateReading::GetText(object, "guid")) : Guid::NewGuid());
-    if (Has(object, "caption")) {
+    made->SetId(TemplateReading::Has(object, "guid") ? Guid(TemplateReading::GetText(object, "guid"))
+                                                     : Guid::NewGuid());
+    if (TemplateReading::Has(object, "caption")) {
         made->SetCaption(TemplateReading::GetText(object, "caption"));
     }
-    if (!Has(object, "relativePath")) {
-        Fail(error, kJsonLinkError, "External link missing relative path");
+    if (!TemplateReading::Has(object, "relativePath")) {
+        TemplateReading::Fail(error, kJsonLinkError, "External link missing relative path");
         return nullptr;
     }
     made->SetRelativePath(TemplateReading::GetText(object, "relativePath"));
-    if (!Has(object, "absolutePath")) {
-        Fail(error, kJsonLinkError, "External link missing absolute path");
+    if (!TemplateReading::Has(object, "absolutePath")) {
+        TemplateReading::Fail(error, kJsonLinkError, "External link missing absolute path");
         return nullptr;
     }
     made->SetAbsolutePath(TemplateReading::GetText(object, "absolutePath"));
-    std::string title =
-        Has(object, "title") ? TemplateReading::GetText(object, "title") : GetFileName(made->relativePath);
+    std::string title = TemplateReading::Has(object, "title") ? TemplateReading::GetText(object, "title")
+                                                              : GetFileName(made->relativePath);
     PlatformServices& platform = ModelPlatform();
     if (!platform.IsWebUrl(made->absolutePath) && title == made->absolutePath) {
         title = GetFileName(made->absolutePath);
@@ -108,12 +106,12 @@ std::unique_ptr<OVExternalLink> OVExternalLink::FromXml(const XmlElement& elemen
     const Guid id = guid ? guid->GetGuid() : Guid::NewGuid();
     const XmlElement* relative = element.FindChild("RelativePath");
     if (!relative) {
-        Fail(error, kXmlLinkError, "OVExternalLink missing RelativePath element");
+        TemplateReading::Fail(error, kXmlLinkError, "OVExternalLink missing RelativePath element");
         return nullptr;
     }
     const XmlElement* absolute = element.FindChild("AbsolutePath");
     if (!absolute) {
-        Fail(error, kXmlLinkError, "OVExternalLink missing AbsolutePath element");
+        TemplateReading::Fail(error, kXmlLinkError, "OVExternalLink missing AbsolutePath element");
         return nullptr;
     }
     const XmlElement* description = element.FindChild("Description");

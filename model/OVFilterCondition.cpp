@@ -22,7 +22,7 @@ const Regex& LinePattern()
     return pattern;
 }
 
-std::unique_ptr<OVFilterCondition> NoOp()
+std::unique_ptr<OVFilterCondition> MatchAll()
 {
     return std::make_unique<OVFilterNoOpCondition>();
 }
@@ -37,8 +37,6 @@ std::unique_ptr<OVFilterCondition> EntityCondition(const std::string& value, con
 {
     return OVFilterEntityCondition::Create(value, roleId, typeId, timeline);
 }
-
-}  // namespace
 
 // The compiler of the filter language: precedence OR, then AND, then NOT and parentheses. It
 // keeps its pending expressions on a stack of its own, as a pasted text may nest parentheses and
@@ -77,7 +75,7 @@ public:
         for (;;) {
             if (needTerm) {
                 if (tokens.empty()) {
-                    value = NoOp();
+                    value = MatchAll();
                 } else if (tokens.front() == "(") {
                     tokens.pop_front();
                     stack.push_back({Kind::kParen, {}, nullptr});
@@ -94,7 +92,7 @@ public:
                     tokens.pop_front();
                     value = OVFilterCondition::ParseLine(line, timeline);
                     if (!value) {
-                        value = NoOp();
+                        value = MatchAll();
                     }
                 }
                 needTerm = false;
@@ -173,6 +171,8 @@ private:
     }
 };
 
+}  // namespace
+
 // ---- the base ----
 
 OVFilterCondition::~OVFilterCondition() = default;
@@ -225,7 +225,7 @@ std::unique_ptr<OVFilterCondition> OVFilterCondition::ParseLine(const std::strin
         return EntityCondition(value, Guid(), Guid(), timeline);
     }
     if (EqualsIgnoreCase(key, "Parent") || EqualsIgnoreCase(key, "NoOp")) {
-        return NoOp();
+        return MatchAll();
     }
     const OVTemplate* metaTemplate = TemplateOf(timeline);
     if (!metaTemplate) {
@@ -249,12 +249,12 @@ std::unique_ptr<OVFilterCondition> OVFilterCondition::ParseLine(const std::strin
     for (const auto& [rangePropertyId, rangeProperty] : metaTemplate->GetRangeProperties()) {
         if (EqualsIgnoreCase(key, rangeProperty->GetName())) {
             std::unique_ptr<OVFilterCondition> date = OVFilterDateCondition::Create(value, rangePropertyId, timeline);
-            return date ? std::move(date) : NoOp();
+            return date ? std::move(date) : MatchAll();
         }
         if (EqualsIgnoreCase(key, "Duration")) {
             std::unique_ptr<OVFilterCondition> duration =
                 OVFilterDurationCondition::Create(value, rangePropertyId, timeline);
-            return duration ? std::move(duration) : NoOp();
+            return duration ? std::move(duration) : MatchAll();
         }
     }
     return TitleSearch(line);
@@ -279,7 +279,7 @@ std::unique_ptr<OVFilterCondition> OVFilterCondition::CreateForProperty(const st
         case OVPropertyType::kCurrency:
             return OVFilterNumberCondition::Create(value, property.GetId());
         default:
-            return NoOp();
+            return MatchAll();
     }
 }
 

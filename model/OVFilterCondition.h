@@ -56,6 +56,4 @@ protected:
     static bool EvaluateTree(const OVFilterCondition& root, const OVEvent& event, const OVTimelineLookup* timeline);
     static std::string WriteTree(const OVFilterCondition& root, const OVTimelineLookup* timeline);
     static void DestroyOperands(OVFilterCondition& node);
-
-    friend class OVFilterCompiler;
 };

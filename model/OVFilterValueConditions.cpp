@@ -90,7 +90,7 @@ const char* WrittenPrefix(FilterComparison comparison)
 }
 
 template <class T>
-bool Compare(T left, T right, FilterComparison comparison)
+bool MeetsComparison(T left, T right, FilterComparison comparison)
 {
     switch (comparison) {
         case FilterComparison::kLess:
@@ -133,7 +133,7 @@ const OVRangeProperty* RangePropertyOf(const OVTimelineLookup* timeline, const G
 }
 
 // The event's value for a property of the template; none when the property is gone.
-const OVValue* ValueOf(const OVEvent& event, const OVTimelineLookup* timeline, const Guid& propertyId)
+const OVValue* PropertyValueOf(const OVEvent& event, const OVTimelineLookup* timeline, const Guid& propertyId)
 {
     return PropertyOf(timeline, propertyId) ? event.GetValue(propertyId) : nullptr;
 }
@@ -170,7 +170,7 @@ bool OVFilterTextCondition::Evaluate(const OVEvent& event, const OVTimelineLooku
     if (propertyId.IsNull()) {
         return FindIgnoreCase(event.GetTitle(), text) != std::string::npos;
     }
-    const OVValue* value = ValueOf(event, timeline, propertyId);
+    const OVValue* value = PropertyValueOf(event, timeline, propertyId);
     return value && FindIgnoreCase(value->GetValue().ValueRef(), text) != std::string::npos;
 }
 
@@ -354,7 +354,7 @@ std::string OVFilterBooleanCondition::GetValueText(const OVTimelineLookup* /*tim
 
 bool OVFilterBooleanCondition::Evaluate(const OVEvent& event, const OVTimelineLookup* timeline) const
 {
-    const OVValue* value = ValueOf(event, timeline, propertyId);
+    const OVValue* value = PropertyValueOf(event, timeline, propertyId);
     const bool set = value && value->GetValue().GetBool();
     return wanted == set;
 }
@@ -430,7 +430,7 @@ std::string OVFilterNumberCondition::GetValueText(const OVTimelineLookup* /*time
 
 bool OVFilterNumberCondition::Evaluate(const OVEvent& event, const OVTimelineLookup* timeline) const
 {
-    const OVValue* value = ValueOf(event, timeline, propertyId);
+    const OVValue* value = PropertyValueOf(event, timeline, propertyId);
     const double x = value ? static_cast<double>(value->GetValue().GetFloat()) : 0.0;
     switch (comparison) {
         case FilterComparison::kEqual:
@@ -438,7 +438,7 @@ bool OVFilterNumberCondition::Evaluate(const OVEvent& event, const OVTimelineLoo
         case FilterComparison::kNotEqual:
             return std::fabs(x - number) >= kTolerance;
         default:
-            return Compare(x, number, comparison);
+            return MeetsComparison(x, number, comparison);
     }
 }
 
@@ -578,5 +578,5 @@ bool OVFilterDurationCondition::Evaluate(const OVEvent& event, const OVTimelineL
     if (!limit) {
         return false;
     }
-    return Compare(rangeValue->GetEndPosition()->GetValue(), limit->GetValue(), comparison);
+    return MeetsComparison(rangeValue->GetEndPosition()->GetValue(), limit->GetValue(), comparison);
 }

@@ -16,10 +16,6 @@
 #include "template/OVRole.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-
 namespace {
 
 constexpr float kFullShare = 1.0f;
@@ -60,12 +56,12 @@ bool OVRelationship::ReadJson(OVRelationship& made, const Json::Value& object, O
     const Json::Value* percentMember = members[1];
     const Json::Value* roleMember = members[2];
     if (!entityMember) {
-        Fail(error, kJsonError, "relationship is missing entity");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "relationship is missing entity");
         return false;
     }
     OVEntity* entity = timeline.GetEntity(TemplateReading::GuidOf(entityMember));
     if (!entity) {
-        Fail(error, kJsonError, "relationship has invalid entity");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "relationship has invalid entity");
         return false;
     }
     OVRole* role = nullptr;

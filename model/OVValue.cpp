@@ -7,11 +7,6 @@
 #include "template/OVTemplate.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 std::unique_ptr<OVValue> OVValue::FromJson(const Json::Value& object, OVTimelineLookup& timeline,
                                            int32_t /*fileVersion*/, OVDocumentError& error)
 {
@@ -53,7 +48,7 @@ bool OVValue::ReadJson(OVValue& made, const Json::Value& object, OVTimelineLooku
         property = metaTemplate->GetProperty(TemplateReading::GuidOf(members[0]));
     }
     if (!property) {
-        Fail(error, kJsonError, "Value missing valid property");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Value missing valid property");
         return false;
     }
     made.SetProperty(property);
@@ -75,12 +70,12 @@ std::unique_ptr<OVValue> OVValue::FromXml(const XmlElement& element, OVTimelineL
 {
     const XmlElement* value = element.FindChild("Value");
     if (!value) {
-        Fail(error, kXmlError, "OVValue missing Value element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVValue missing Value element");
         return nullptr;
     }
     const XmlElement* propertyElement = element.FindChild("Property");
     if (!propertyElement) {
-        Fail(error, kXmlError, "OVValue missing Property element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVValue missing Property element");
         return nullptr;
     }
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
