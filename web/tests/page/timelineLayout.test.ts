@@ -2,6 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
 import { setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
+import { recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
 import { exportMarkerPieces } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
@@ -661,6 +662,39 @@ describe("the unallocated lane after updates", () => {
     timeline.update({ eventUpdates: [{ id: "a", relationships: [{ entityId: "P1" }] }], entityUpdates: [{ id: "P1", relUpdates: { a: "Person" } }] });
     viewModel.calculateNodes();
     assert.deepEqual(ids(), [["P1", ["a"]], [OVEmptyGuidString, []]]);
+  });
+
+  test("is made again with its events when the lanes drop it and bring it back", () => {
+    const { viewModel, timeline } = buildViewModel({
+      unallocated: true,
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 1, lane: "P1" },
+        { id: "b", start: 2, end: 3 },
+      ],
+    });
+    const ids = () => viewModel.lanes.lanes.map((lane) => [lane.id, lane.nodes.nodes.map((n) => [n.id, n.role])]);
+    viewModel.calculateNodes();
+    timeline.update({ lanes: { P1: false } });
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [["P1", [["a", "Person"]]]]);
+    timeline.update({ lanes: { P1: false, [OVEmptyGuidString]: false } });
+    viewModel.calculateNodes();
+    assert.deepEqual(ids(), [
+      ["P1", [["a", "Person"]]],
+      [OVEmptyGuidString, [["b", "Unallocated"]]],
+    ]);
+  });
+
+  // The lane meets its events in the order a record of their ids lists its keys, which decides
+  // between nodes that tie on start and display id.
+  test("meets its events in a record's key order", () => {
+    const cases = [["b", "10", "a", "2"], ["4294967295", "4294967294", "x", "0"], ["01", "1", "-1", "1.5", "00", "7"], ["c", "a", "b"], []];
+    for (const ids of cases) {
+      const record: Record<string, true> = {};
+      for (const id of ids) record[id] = true;
+      assert.deepEqual(recordKeyOrder(new Set(ids)), Object.keys(record), ids.join(" "));
+    }
   });
 });
 

@@ -31,6 +31,27 @@ export function buildEventIndex(timeline: OVTimeline): OVEventIndex {
   return { byId, parentOf };
 }
 
+interface OVLaneRoles {
+  ids: string[];
+  roleOf: (id: string) => string | undefined;
+}
+
+// The keys of a record made by setting these ids in this order, in the order the record lists
+// them: index-like ids ("0", "17") first by value, then the others as set.
+const kIndexKey = /^(?:0|[1-9][0-9]*)$/;
+const kIndexLimit = 4294967295;
+export function recordKeyOrder(ids: Iterable<string>): string[] {
+  let indexes: string[] | null = null;
+  const others: string[] = [];
+  for (const id of ids) {
+    if (kIndexKey.test(id) && Number(id) < kIndexLimit) (indexes ??= []).push(id);
+    else others.push(id);
+  }
+  if (!indexes) return others;
+  indexes.sort((a, b) => Number(a) - Number(b));
+  return indexes.concat(others);
+}
+
 export class OVEntityLane {
   timeline: OVTimeline;
   entity: OVEntity;
@@ -59,6 +80,10 @@ export class OVEntityLane {
   // The entity's relationships the nodes were last built from: an update that changes them
   // replaces the object.
   builtFrom: unknown = null;
+  // The unallocated lane's events, all in one role, as the view model found them: given as a set
+  // in place of the entity's relationships, since a record keyed by nearly every event id cost
+  // more to make and hand over than the lane's whole build.
+  unallocated: { ids: Set<string>; role: string } | null = null;
 
   constructor(timeline: OVTimeline, entity: OVEntity, collapsed: boolean) {
     this.timeline = timeline;
@@ -93,15 +118,14 @@ export class OVEntityLane {
   // brings its top-level ancestor into the lane as "Inherited"; nodes already made keep their
   // open and details state.
   updateNodes(index: OVEventIndex): void {
-    const relationships: Record<string, string> = this.entity.get("relationships") ?? {};
     this.builtFrom = this.entity.get("relationships");
+    const roles = this.roles();
     // Ids of related events below the top level and of their ancestors: the children kept under
     // each node. Top-level events are looked for only as parents, so a lane of top-level events
     // (the usual case) makes no entry.
     const needed = new Set<string>();
     const topLevelRoles = new Map<string, string>();
-    const own = (id: string) => Object.prototype.hasOwnProperty.call(relationships, id);
-    for (const id of Object.keys(relationships)) {
+    for (const id of roles.ids) {
       const event = index.byId.get(id);
       if (!event) continue;
       // Walk up, marking every ancestor as holding a related event; a damaged file's cycle stops
@@ -119,11 +143,14 @@ export class OVEntityLane {
         }
       }
       const top = String(current.id);
-      if (current === event) topLevelRoles.set(top, String(relationships[id]));
+      if (current === event) topLevelRoles.set(top, roles.roleOf(id) as string);
       else if (!topLevelRoles.has(top)) topLevelRoles.set(top, "Inherited");
     }
     // A role from the event's own relationship wins over "Inherited" whatever the order above.
-    for (const [top] of topLevelRoles) if (own(top)) topLevelRoles.set(top, String(relationships[top]));
+    for (const [top] of topLevelRoles) {
+      const role = roles.roleOf(top);
+      if (role !== undefined) topLevelRoles.set(top, role);
+    }
 
     for (const [id, role] of topLevelRoles) {
       const event = index.byId.get(id) as OVEvent;
@@ -134,7 +161,7 @@ export class OVEntityLane {
         this.nodes.add(node);
       }
       node.role = role;
-      this.updateChildNodes(node, needed, relationships);
+      this.updateChildNodes(node, needed, roles);
     }
     // Each top-level event has one node in the list: when the list is no longer, it holds no other.
     if (this.nodes.length !== topLevelRoles.size) this.nodes.retain(new Set(topLevelRoles.keys()));
@@ -144,7 +171,19 @@ export class OVEntityLane {
     this.geometryAllStale = true;
   }
 
-  private updateChildNodes(root: OVEventNode, needed: Set<string>, relationships: Record<string, string>): void {
+  // The related event ids in the order the nodes are made (which orders nodes that tie in their
+  // list), and each one's role (undefined for an unrelated event).
+  private roles(): OVLaneRoles {
+    const fixed = this.unallocated;
+    if (fixed) return { ids: recordKeyOrder(fixed.ids), roleOf: (id) => (fixed.ids.has(id) ? fixed.role : undefined) };
+    const relationships: Record<string, unknown> = this.entity.get("relationships") ?? {};
+    return {
+      ids: Object.keys(relationships),
+      roleOf: (id) => (Object.prototype.hasOwnProperty.call(relationships, id) ? String(relationships[id]) : undefined),
+    };
+  }
+
+  private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles): void {
     // An event without children (most of them) keeps no child nodes and needs no bookkeeping.
     if (root.event.children.models.length === 0) {
       root.childNodes.clear();
@@ -172,7 +211,7 @@ export class OVEntityLane {
           childNode = new OVEventNode(child, this, "", node);
           node.childNodes.add(childNode);
         }
-        childNode.role = Object.prototype.hasOwnProperty.call(relationships, id) ? String(relationships[id]) : "Inherited";
+        childNode.role = roles.roleOf(id) ?? "Inherited";
         pending.push(childNode);
       }
       node.childNodes.retain(keep);

@@ -227,8 +227,6 @@ export class OVTimelineViewModel extends Model {
   }
 
   // The unallocated lane holds every event, children included, with no relationship to an
-  // entity of the lane type.
-  // The unallocated lane holds every event, children included, with no relationship to an
   // entity of the lane type. Found at the next layout rather than at every update, in one walk
   // that makes nothing new unless the set changed.
   private updateUnallocated(): void {
@@ -254,11 +252,10 @@ export class OVTimelineViewModel extends Model {
       for (const child of event.children.models) pending.push(child);
     }
     const previous = this.unallocatedIds;
-    if (unallocated.size === previous.size && [...unallocated].every((id) => previous.has(id))) return;
-    this.unallocatedIds = unallocated;
-    const relationships: Record<string, string> = {};
-    for (const id of unallocated) relationships[id] = kUnallocatedRole;
-    this.unallocatedEntity.set("relationships", relationships);
+    if (unallocated.size !== previous.size || ![...unallocated].every((id) => previous.has(id))) this.unallocatedIds = unallocated;
+    // A lane made again (the lane ids changed) takes the set it lacks.
+    if (lane.unallocated?.ids === this.unallocatedIds) return;
+    lane.unallocated = { ids: this.unallocatedIds, role: kUnallocatedRole };
     lane.relationshipUpdatePending = true;
   }
 
