@@ -38,6 +38,22 @@ std::shared_ptr<OVDateRangeValue> OVDateRangeValue::SharedFromJson(const Json::V
     return Forms::SharedFromJson(object, rangeProperties, fileVersion, error);
 }
 
+std::unique_ptr<OVDateRangeValue> OVDateRangeValue::FromJsonWith(const Json::Value& object,
+                                                                 const OVRangePropertyLookup* rangeProperties,
+                                                                 OVRangeProperty* property, int32_t fileVersion,
+                                                                 OVDocumentError& error)
+{
+    return Forms::FromJsonWith(object, rangeProperties, property, fileVersion, error);
+}
+
+std::shared_ptr<OVDateRangeValue> OVDateRangeValue::SharedFromJsonWith(const Json::Value& object,
+                                                                       const OVRangePropertyLookup* rangeProperties,
+                                                                       OVRangeProperty* property, int32_t fileVersion,
+                                                                       OVDocumentError& error)
+{
+    return Forms::SharedFromJsonWith(object, rangeProperties, property, fileVersion, error);
+}
+
 std::unique_ptr<OVDateRangeValue> OVDateRangeValue::FromXml(const XmlElement& element,
                                                             const OVRangePropertyLookup* rangeProperties,
                                                             int32_t fileVersion, OVDocumentError& error)

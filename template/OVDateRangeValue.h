@@ -77,7 +77,19 @@ private:
     friend class OVDateRangeValue_Auto;
     template <class Form>
     friend struct RangeValueForms;
+    friend class OVRangeValue;
     OVDateRangeValue() = default;
+
+    // The JSON readers against the property the caller has already found for the value, which
+    // must be of this form's type.
+    static std::unique_ptr<OVDateRangeValue> FromJsonWith(const Json::Value& object,
+                                                          const OVRangePropertyLookup* rangeProperties,
+                                                          OVRangeProperty* property, int32_t fileVersion,
+                                                          OVDocumentError& error);
+    static std::shared_ptr<OVDateRangeValue> SharedFromJsonWith(const Json::Value& object,
+                                                                const OVRangePropertyLookup* rangeProperties,
+                                                                OVRangeProperty* property, int32_t fileVersion,
+                                                                OVDocumentError& error);
 
     // Start plus span, made with the value rather than in a heap block of its own; none without
     // a property, a position or a span. Nobody observes it, so it changes without notice.

@@ -38,6 +38,21 @@ std::shared_ptr<OVIntegerRangeValue> OVIntegerRangeValue::SharedFromJson(const J
     return Forms::SharedFromJson(object, rangeProperties, fileVersion, error);
 }
 
+std::unique_ptr<OVIntegerRangeValue> OVIntegerRangeValue::FromJsonWith(const Json::Value& object,
+                                                                       const OVRangePropertyLookup* rangeProperties,
+                                                                       OVRangeProperty* property, int32_t fileVersion,
+                                                                       OVDocumentError& error)
+{
+    return Forms::FromJsonWith(object, rangeProperties, property, fileVersion, error);
+}
+
+std::shared_ptr<OVIntegerRangeValue> OVIntegerRangeValue::SharedFromJsonWith(
+    const Json::Value& object, const OVRangePropertyLookup* rangeProperties, OVRangeProperty* property,
+    int32_t fileVersion, OVDocumentError& error)
+{
+    return Forms::SharedFromJsonWith(object, rangeProperties, property, fileVersion, error);
+}
+
 std::unique_ptr<OVIntegerRangeValue> OVIntegerRangeValue::FromXml(const XmlElement& element,
                                                                   const OVRangePropertyLookup* rangeProperties,
                                                                   int32_t fileVersion, OVDocumentError& error)

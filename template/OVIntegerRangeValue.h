@@ -77,7 +77,19 @@ private:
     friend class OVIntegerRangeValue_Auto;
     template <class Form>
     friend struct RangeValueForms;
+    friend class OVRangeValue;
     OVIntegerRangeValue() = default;
+
+    // The JSON readers against the property the caller has already found for the value, which
+    // must be of this form's type.
+    static std::unique_ptr<OVIntegerRangeValue> FromJsonWith(const Json::Value& object,
+                                                             const OVRangePropertyLookup* rangeProperties,
+                                                             OVRangeProperty* property, int32_t fileVersion,
+                                                             OVDocumentError& error);
+    static std::shared_ptr<OVIntegerRangeValue> SharedFromJsonWith(const Json::Value& object,
+                                                                   const OVRangePropertyLookup* rangeProperties,
+                                                                   OVRangeProperty* property, int32_t fileVersion,
+                                                                   OVDocumentError& error);
 
     // Start plus span, made with the value rather than in a heap block of its own; none without
     // a property, a position or a span. Nobody observes it, so it changes without notice.

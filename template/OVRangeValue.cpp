@@ -27,74 +27,72 @@ void OVRangeValue::ToUIJson(Json::Value& object) const
     object["endPosition"] = end;
 }
 
-OVRangeProperty* OVRangeValue::JsonRangeProperty(const Json::Value& object,
+OVRangeProperty* OVRangeValue::JsonRangeProperty(const Json::Value* member,
                                                  const OVRangePropertyLookup* rangeProperties)
 {
     if (!rangeProperties) {
         return nullptr;
     }
-    if (TemplateReading::Has(object, "rangeProperty")) {
-        if (OVRangeProperty* named =
-                rangeProperties->GetRangeProperty(TemplateReading::GetGuid(object, "rangeProperty"))) {
+    if (member) {
+        if (OVRangeProperty* named = rangeProperties->GetRangeProperty(TemplateReading::GuidOf(member))) {
             return named;
         }
     }
     return rangeProperties->GetDefaultRangeProperty();
 }
 
-double OVRangeValue::JsonMaxUnitScale(const Json::Value& object)
+double OVRangeValue::JsonMaxUnitScale(const Json::Value* member)
 {
-    if (!TemplateReading::Has(object, "minimumZoom") || !object["minimumZoom"].isNumeric()) {
-        return -1.0;
-    }
-    return object["minimumZoom"].asDouble();
+    return member && member->isNumeric() ? member->asDouble() : -1.0;
 }
 
-std::string OVRangeValue::JsonForm(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
-                                   OVDocumentError& error)
+OVRangeProperty* OVRangeValue::JsonFormProperty(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                                                OVDocumentError& error)
 {
-    const OVRangeProperty* property = JsonRangeProperty(object, rangeProperties);
+    OVRangeProperty* property = JsonRangeProperty(TemplateReading::Present(object, "rangeProperty"), rangeProperties);
     if (!property) {
         // A template without range properties is refused by the template reader; a value read
         // against one must still not reach through a null property.
         TemplateReading::Fail(error, TemplateReading::kJsonError, kNoRangePropertyMessage);
-        return std::string();
+        return nullptr;
     }
-    std::string type = property->GetType();
+    const std::string type = property->GetType();
     if (type != "date" && type != "integer") {
         TemplateReading::Fail(error, TemplateReading::kJsonError,
                               "Range value contains invalid range property (not date or integer)");
-        return std::string();
+        return nullptr;
     }
-    return type;
+    return property;
 }
 
+// The form's reader is handed the property found here: finding it costs a Guid read and a lookup
+// for every range value of a file.
 std::unique_ptr<OVRangeValue> OVRangeValue::FromJson(const Json::Value& object,
                                                      const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
                                                      OVDocumentError& error)
 {
-    const std::string type = JsonForm(object, rangeProperties, error);
-    if (type == "date") {
-        return OVDateRangeValue::FromJson(object, rangeProperties, fileVersion, error);
+    OVRangeProperty* property = JsonFormProperty(object, rangeProperties, error);
+    if (!property) {
+        return nullptr;
     }
-    if (type == "integer") {
-        return OVIntegerRangeValue::FromJson(object, rangeProperties, fileVersion, error);
+    if (property->GetType() == "date") {
+        return OVDateRangeValue::FromJsonWith(object, rangeProperties, property, fileVersion, error);
     }
-    return nullptr;
+    return OVIntegerRangeValue::FromJsonWith(object, rangeProperties, property, fileVersion, error);
 }
 
 std::shared_ptr<OVRangeValue> OVRangeValue::SharedFromJson(const Json::Value& object,
                                                            const OVRangePropertyLookup* rangeProperties,
                                                            int32_t fileVersion, OVDocumentError& error)
 {
-    const std::string type = JsonForm(object, rangeProperties, error);
-    if (type == "date") {
-        return OVDateRangeValue::SharedFromJson(object, rangeProperties, fileVersion, error);
+    OVRangeProperty* property = JsonFormProperty(object, rangeProperties, error);
+    if (!property) {
+        return nullptr;
     }
-    if (type == "integer") {
-        return OVIntegerRangeValue::SharedFromJson(object, rangeProperties, fileVersion, error);
+    if (property->GetType() == "date") {
+        return OVDateRangeValue::SharedFromJsonWith(object, rangeProperties, property, fileVersion, error);
     }
-    return nullptr;
+    return OVIntegerRangeValue::SharedFromJsonWith(object, rangeProperties, property, fileVersion, error);
 }
 
 std::unique_ptr<OVRangeValue> OVRangeValue::FromXml(const XmlElement& element,

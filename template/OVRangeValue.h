@@ -58,16 +58,16 @@ public:
                                                  OVDocumentError& error);
 
 protected:
-    // Shared by the JSON readers of both forms: the property "rangeProperty" names, else the
-    // default one; null when the lookup has none.
-    static OVRangeProperty* JsonRangeProperty(const Json::Value& object, const OVRangePropertyLookup* rangeProperties);
-    // "minimumZoom", -1 when absent or not a number.
-    static double JsonMaxUnitScale(const Json::Value& object);
+    // Shared by the JSON readers of both forms, given the "rangeProperty" member (null when absent
+    // or null): the property it names, else the default one; null when the lookup has none.
+    static OVRangeProperty* JsonRangeProperty(const Json::Value* member, const OVRangePropertyLookup* rangeProperties);
+    // The "minimumZoom" member's number (null when absent); -1 when absent or not a number.
+    static double JsonMaxUnitScale(const Json::Value* member);
     static constexpr const char* kNoRangePropertyMessage = "Range value without range property";
-    // The type of the property a JSON value is read against ("date" or "integer"); empty after
-    // failing `error` when there is no property or it has another type.
-    static std::string JsonForm(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
-                                OVDocumentError& error);
+    // The property a JSON value is read against, of type "date" or "integer"; null after failing
+    // `error` when there is none or it has another type.
+    static OVRangeProperty* JsonFormProperty(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                                             OVDocumentError& error);
 
     OVRangeValue() = default;
     OVRangeValue(const OVRangeValue&) = default;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "foundation/OVDocumentError.h"
@@ -106,7 +107,7 @@ struct RangeValueForms {
     static std::unique_ptr<Value> FromJson(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
                                            int32_t fileVersion, OVDocumentError& error)
     {
-        return ReadJson<std::unique_ptr<Value>>(object, rangeProperties, fileVersion, error);
+        return ReadJson<std::unique_ptr<Value>>(object, rangeProperties, nullptr, fileVersion, error);
     }
 
     // The value, its position and its span each in one heap block with their owners' count.
@@ -114,15 +115,40 @@ struct RangeValueForms {
                                                  const OVRangePropertyLookup* rangeProperties, int32_t fileVersion,
                                                  OVDocumentError& error)
     {
-        return ReadJson<std::shared_ptr<Value>>(object, rangeProperties, fileVersion, error);
+        return ReadJson<std::shared_ptr<Value>>(object, rangeProperties, nullptr, fileVersion, error);
     }
 
+    // The same readers against a property the caller has already found ("rangeProperty" is then
+    // not read again).
+    static std::unique_ptr<Value> FromJsonWith(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
+                                               OVRangeProperty* property, int32_t fileVersion, OVDocumentError& error)
+    {
+        return ReadJson<std::unique_ptr<Value>>(object, rangeProperties, property, fileVersion, error);
+    }
+
+    static std::shared_ptr<Value> SharedFromJsonWith(const Json::Value& object,
+                                                     const OVRangePropertyLookup* rangeProperties,
+                                                     OVRangeProperty* property, int32_t fileVersion,
+                                                     OVDocumentError& error)
+    {
+        return ReadJson<std::shared_ptr<Value>>(object, rangeProperties, property, fileVersion, error);
+    }
+
+    // `chosen`, when not null, is the property "rangeProperty" gives.
     template <class Pointer>
     static Pointer ReadJson(const Json::Value& object, const OVRangePropertyLookup* rangeProperties,
-                            int32_t fileVersion, OVDocumentError& error)
+                            OVRangeProperty* chosen, int32_t fileVersion, OVDocumentError& error)
     {
         constexpr bool kShared = std::is_same_v<Pointer, std::shared_ptr<Value>>;
-        OVRangeProperty* found = Value::JsonRangeProperty(object, rangeProperties);
+        // One pass over the object finds the members and keeps the others: every save rewrites
+        // these four, and a file's range values are not held twice. Listed in the byte order in
+        // which a file's objects hold them.
+        enum Member : size_t { kMinimumZoom, kPosition, kRangeProperty, kSpan, kMemberCount };
+        static constexpr std::string_view kMembers[kMemberCount] = {"minimumZoom", "position", "rangeProperty", "span"};
+        const Json::Value* members[kMemberCount];
+        Json::Value rest;
+        TemplateReading::SplitMembers(object, kMembers, kMemberCount, members, rest);
+        OVRangeProperty* found = chosen ? chosen : Value::JsonRangeProperty(members[kRangeProperty], rangeProperties);
         if (!found) {
             return Fail(error, TemplateReading::kJsonError, Value::kNoRangePropertyMessage);
         }
@@ -130,9 +156,8 @@ struct RangeValueForms {
         if (!property) {
             return nullptr;
         }
-        const std::string word = Form::kType;
         std::shared_ptr<Position> start;
-        if (const Json::Value* member = TemplateReading::Present(object, "position")) {
+        if (const Json::Value* member = members[kPosition]) {
             if constexpr (kShared) {
                 start = Position::SharedFromJson(*member, property, fileVersion, error);
             } else {
@@ -140,10 +165,11 @@ struct RangeValueForms {
             }
         }
         if (!start) {
-            return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid position");
+            return Fail(error, TemplateReading::kJsonError,
+                        std::string(Form::kType) + " range value has missing or invalid position");
         }
         std::shared_ptr<Span> length;
-        if (const Json::Value* member = TemplateReading::Present(object, "span")) {
+        if (const Json::Value* member = members[kSpan]) {
             if constexpr (kShared) {
                 length = Span::SharedFromJson(*member, rangeProperties, fileVersion, error);
             } else {
@@ -151,7 +177,8 @@ struct RangeValueForms {
             }
         }
         if (!length) {
-            return Fail(error, TemplateReading::kJsonError, word + " range value has missing or invalid span");
+            return Fail(error, TemplateReading::kJsonError,
+                        std::string(Form::kType) + " range value has missing or invalid span");
         }
         Pointer made;
         if constexpr (kShared) {
@@ -159,9 +186,8 @@ struct RangeValueForms {
         } else {
             made.reset(new Value());
         }
-        // Every save rewrites these four; a file's range values are not held twice.
-        made->storedJson = TemplateReading::CopyWithout(object, {"rangeProperty", "position", "span", "minimumZoom"});
-        made->Init(property, Value::JsonMaxUnitScale(object), std::move(start), std::move(length));
+        made->storedJson = std::move(rest);
+        made->Init(property, Value::JsonMaxUnitScale(members[kMinimumZoom]), std::move(start), std::move(length));
         return made;
     }
 

@@ -126,7 +126,8 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::st
     // Names are compared in place: a reader calls this for every object of a file, and a copied
     // name is a heap block per member.
     Json::Value copy;
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    const auto last = object.end();
+    for (auto it = object.begin(); it != last; ++it) {
         const char* nameEnd = nullptr;
         const char* nameBegin = it.memberName(&nameEnd);
         const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
@@ -149,11 +150,16 @@ void SplitMembers(const Json::Value& object, const std::string_view* names, size
         rest = object;
         return;
     }
-    rest = Json::Value();
+    // A reader's new object has a null one already; assigning costs a value made and released.
+    if (!rest.isNull()) {
+        rest = Json::Value();
+    }
     // The search for each member starts after the last name matched, so names listed in the
-    // members' order are found at once, and a member of no name costs one look at each.
+    // members' order are found at once, and a member of no name costs one look at each. The
+    // end is taken once: the library makes it anew on each call.
     size_t next = 0;
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    const auto last = object.end();
+    for (auto it = object.begin(); it != last; ++it) {
         const char* nameEnd = nullptr;
         const char* nameBegin = it.memberName(&nameEnd);
         const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));

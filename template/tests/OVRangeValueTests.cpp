@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,84 @@ TEST(OVRangeValue, JsonDefaultsKeysAndFallbacks)
         EXPECT_EQ(chapter->GetEndPosition()->GetValue(), 15);
         EXPECT_EQ(chapter->GetMaxUnitScale(), 0.5);
         EXPECT_EQ(Compact(chapter->ToJson("")["span"]), "5");
+    }
+}
+
+// Members the reader takes are found wherever they stand among others, a null one counts as
+// absent, and only the others are kept for the writer; every reader (the choosing ones and the
+// forms' own) reads them alike.
+TEST(OVRangeValue, JsonMembersAmongOthers)
+{
+    Axes axes;
+    const std::string integerGuid = RangeTest::kIntegerId.ToString();
+    struct Case {
+        const char* name;
+        std::string json;
+        bool integer;
+        double zoom;
+        std::string written;  // the writer's object, compact
+    };
+    const Case cases[] = {
+        {"members among others",
+         R"({"a": 1, "minimumZoom": 2.5, "p": "x", "position": {"precision": "day", "timestamp": 86400}, )"
+         R"("q": null, "span": {"days": 1}, "zz": [1]})",
+         false, 2.5,
+         R"({"a":1,"minimumZoom":2.5,"p":"x","position":{"precision":"day","timestamp":86400},)"
+         R"("q":null,"rangeProperty":")" +
+             RangeTest::kDateId.ToString() + R"(","span":{"days":1},"zz":[1]})"},
+        {"zoom as text, null range property",
+         R"({"minimumZoom": "2", "position": {"precision": "day", "timestamp": 0}, "rangeProperty": null, )"
+         R"("span": {"days": 1}})",
+         false, -1,
+         R"({"minimumZoom":-1.0,"position":{"precision":"day","timestamp":0},"rangeProperty":")" +
+             RangeTest::kDateId.ToString() + R"(","span":{"days":1}})"},
+        {"integer, members in reverse order",
+         R"({"span": 3, "rangeProperty": ")" + integerGuid + R"(", "position": 7, "minimumZoom": null, "b": true})",
+         true, -1,
+         R"({"b":true,"minimumZoom":-1.0,"position":{"value":7},"rangeProperty":")" + integerGuid + R"(","span":3})"},
+    };
+    using FormReader =
+        std::shared_ptr<OVRangeValue> (*)(const Json::Value&, const OVRangePropertyLookup*, OVDocumentError&);
+    struct NamedFormReader {
+        const char* name;
+        FormReader date;
+        FormReader integer;
+    };
+    const NamedFormReader formReaders[] = {
+        {"form",
+         [](const Json::Value& object, const OVRangePropertyLookup* lookup, OVDocumentError& error) {
+             return std::shared_ptr<OVRangeValue>(OVDateRangeValue::FromJson(object, lookup, 2, error));
+         },
+         [](const Json::Value& object, const OVRangePropertyLookup* lookup, OVDocumentError& error) {
+             return std::shared_ptr<OVRangeValue>(OVIntegerRangeValue::FromJson(object, lookup, 2, error));
+         }},
+        {"shared form",
+         [](const Json::Value& object, const OVRangePropertyLookup* lookup, OVDocumentError& error) {
+             return std::shared_ptr<OVRangeValue>(OVDateRangeValue::SharedFromJson(object, lookup, 2, error));
+         },
+         [](const Json::Value& object, const OVRangePropertyLookup* lookup, OVDocumentError& error) {
+             return std::shared_ptr<OVRangeValue>(OVIntegerRangeValue::SharedFromJson(object, lookup, 2, error));
+         }},
+    };
+    for (const Case& c : cases) {
+        const Json::Value object = ParseJson(c.json);
+        std::vector<std::pair<std::string, std::shared_ptr<OVRangeValue>>> read;
+        for (const NamedRangeValueReader& reader : kRangeValueReaders) {
+            OVDocumentError error;
+            read.emplace_back(reader.name, reader.read(object, &axes.lookup, 2, error));
+        }
+        for (const NamedFormReader& reader : formReaders) {
+            OVDocumentError error;
+            read.emplace_back(reader.name, (c.integer ? reader.integer : reader.date)(object, &axes.lookup, error));
+        }
+        for (const auto& [reader, value] : read) {
+            SCOPED_TRACE(std::string(reader) + ": " + c.name);
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->GetRangeProperty(), c.integer ? static_cast<OVRangeProperty*>(axes.integer)
+                                                           : static_cast<OVRangeProperty*>(axes.date));
+            EXPECT_EQ(value->GetMaxUnitScale(), c.zoom);
+            EXPECT_EQ(Compact(value->ToJson("")), c.written);
+        }
     }
 }
 
