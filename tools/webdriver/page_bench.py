@@ -17,8 +17,8 @@ on the 10,000 events alone, "first" the two first updates alone.)
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
   keystroke of a two-word search (word by word), layout included.
 - panning the timeline view at 1600 x 1000: 200 horizontal then 200 vertical wheel steps, one a
-  frame, over 2,000 events and over 20,000 events; each frame's time from the
-  engine's frame clock, frames in which the view collected its band again counted apart, and
+  frame, over 2,000 events in one lane and over 20,000 events in 50 lanes; each frame's time from
+  the engine's frame clock, frames in which the view collected its band again counted apart, and
   the number of event elements in the page, the script time of each step, and the CPU time per
   frame of the program, its web process and the X server, beside the same for the floor;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
@@ -87,8 +87,9 @@ LIMITS = {
     "sync binder of 2,000 documents, worst tab switch (ms)": 300,
     "panning 2k, mean frame (ms)": 17.5,
     "panning 2k, 95th percentile frame (ms)": 25,
-    "panning 20k, mean frame (ms)": 17.5,
-    "panning 20k, 95th percentile frame (ms)": 50,
+    "panning 20k, mean frame without a new collection (ms)": 17.5,
+    "panning 20k, 95th percentile frame without a new collection (ms)": 25,
+    "panning 20k, 95th percentile frame with a new collection (ms)": 50,
     "panning 20k, event elements": 4000,
     "layout of 10k in one lane, waterfall (ms)": 300,
     "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
@@ -115,8 +116,9 @@ LAYOUT_WORKLOADS = {
 DIALOG_WORKLOAD = ["--seed", "26", "--shape", "9000,10,10", "--parents", "90,10", "--values", "0", "--tags", "0",
                    "--tags-per-event", "0", "--entities", "2000", "--relationships", "500", "Basic"]
 
-# The panning workloads, on "Basic": 2,000 events, and 20,000 (5,000 with three children) with 100
-# entities. The generated documents name no lane type, so both lie in the one lane of all events.
+# The panning workloads, on "Basic": 2,000 events in the one lane of all events (the generated
+# documents name no lane type), and 20,000 (5,000 with three children) with 100 entities, spread
+# over the 50 lanes of type Person in the page.
 PAN_WORKLOADS = {
     "pan-2k": ["--seed", "26", "--shape", "2000", "--values", "0", "--tags", "0", "--tags-per-event", "0", "Basic"],
     "pan-20k": ["--seed", "26", "--shape", "5000,3", "--parents", "5000", "--values", "0", "--tags", "0",
@@ -127,18 +129,12 @@ DAY = 86400
 DECADE_SCALE = 3650 * DAY / 1600
 DAY_SCALE = DAY / 1600
 
-# Layout timings in the page. Each figure is the best of three layouts after one to warm up.
-LAYOUT_TIMES = """
-const modes = arguments[0];
-const scales = arguments[1];
-const laneType = arguments[2];
-const vm = window.mainApp.timelineViewModel;
-const timeline = window.mainApp.timeline;
-// The generated timeline has no lane type, and its relationships are drawn at random: choosing
-// the type sends its entities as lanes, and each top event goes with its children to one of
-// them in turn, so every event is in exactly one of the 50 lanes. The deltas are those the
-// document sends for such edits.
-if (laneType) {
+# The generated timelines have no lane type, and their relationships are drawn at random: choosing
+# the type sends its entities as lanes, and each top event goes with its children to one of them
+# in turn, so every event is in exactly one of the 50 lanes. The deltas are those the document
+# sends for such edits.
+SPREAD_OVER_LANES = """
+const spreadOverLanes = (timeline, laneType) => {
   const people = timeline.entities().models.filter((entity) => entity.get("type") === laneType);
   const lanes = { "00000000-0000-0000-0000-000000000000": false };
   for (const entity of people) lanes[entity.id] = false;
@@ -150,7 +146,17 @@ if (laneType) {
   const eventUpdates = timeline.events().models.map((event, i) => record(event, i % people.length));
   const entityUpdates = people.map((entity, p) => ({ id: entity.id, relDeletes: Object.keys(entity.get("relationships") ?? {}), relUpdates: related[p] }));
   timeline.update({ laneTypeName: laneType, lanes, entityUpdates, eventUpdates });
-}
+};
+"""
+
+# Layout timings in the page. Each figure is the best of three layouts after one to warm up.
+LAYOUT_TIMES = SPREAD_OVER_LANES + """
+const modes = arguments[0];
+const scales = arguments[1];
+const laneType = arguments[2];
+const vm = window.mainApp.timelineViewModel;
+const timeline = window.mainApp.timeline;
+if (laneType) spreadOverLanes(timeline, laneType);
 vm.updateNodesIfRequired();
 for (const event of vm.eventsNeedingTextSize()) {
   const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
@@ -183,12 +189,19 @@ return result;
 """
 
 # Wheel steps one a frame over the middle of the canvas, each frame timed by the engine's frame
-# clock; a frame in which the view collected its band again is counted apart.
-PAN_FRAMES = """
+# clock; a frame in which the view collected its band again is counted apart. With a lane type the
+# events are first spread over its lanes, as the view draws them after the document's update.
+PAN_FRAMES = SPREAD_OVER_LANES + """
 const done = arguments[arguments.length - 1];
-const [scale, steps, delta] = arguments;
+const [scale, steps, delta, laneType] = arguments;
 const app = window.mainApp;
 const view = app.timelineView;
+if (laneType) {
+  spreadOverLanes(app.timeline, laneType);
+  view.setDataChanged();
+  view.setLayoutChanged();
+  view.renderIfRequired();
+}
 app.setUnitScale(scale);
 const first = app.timeline.flattenedEventList()[0];
 view.scrollTopLeftToPoint(first.get("startTS") / view.unitScale + view.viewport.width, 0);
@@ -412,7 +425,7 @@ def cpu_per_frame(before, after, frames):
     return {role: (after[role] - before[role]) / max(1, frames) for role in after}
 
 
-def pan_times(program, first, scale):
+def pan_times(program, first, scale, lane_type):
     session = basic_session(program, 1600, 1000)
     try:
         # CPU per frame by process beside the frame times: steadier than wall time under load,
@@ -422,7 +435,7 @@ def pan_times(program, first, scale):
         floor_cpu = cpu_per_frame(before, frame_cpu(session), len(floor))
         load_first(session, first)
         before = frame_cpu(session)
-        result = session.run_async(PAN_FRAMES, scale, 200, 20)
+        result = session.run_async(PAN_FRAMES, scale, 200, 20, lane_type)
         # The pan waits half a second before its first step; that idle time is left in.
         result["cpu"] = cpu_per_frame(before, frame_cpu(session), len(result["frames"]))
         result["floor"] = floor
@@ -1095,14 +1108,19 @@ def delta_only(program, tool, folder, figures, notes):
 
 
 def pan_figures(program, tool, folder, figures, notes):
-    for name, label in (("pan-2k", "panning 2k"), ("pan-20k", "panning 20k")):
-        pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE)
+    for name, label, lane_type in (("pan-2k", "panning 2k", None), ("pan-20k", "panning 20k", "Person")):
+        pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE, lane_type)
         plain = [t for t, c in zip(pan["frames"], pan["collecting"]) if not c]
         collected = [t for t, c in zip(pan["frames"], pan["collecting"]) if c]
-        figures[label + ", mean frame (ms)"] = sum(pan["frames"]) / len(pan["frames"])
-        figures[label + ", 95th percentile frame (ms)"] = percentile(pan["frames"], 0.95)
         if name == "pan-20k":
+            # Frames with a new collection have a goal of their own; the others that of 2,000 events.
+            figures[label + ", mean frame without a new collection (ms)"] = sum(plain) / max(1, len(plain))
+            figures[label + ", 95th percentile frame without a new collection (ms)"] = percentile(plain or [0], 0.95)
+            figures[label + ", 95th percentile frame with a new collection (ms)"] = percentile(collected or [0], 0.95)
             figures[label + ", event elements"] = pan["elements"]
+        else:
+            figures[label + ", mean frame (ms)"] = sum(pan["frames"]) / len(pan["frames"])
+            figures[label + ", 95th percentile frame (ms)"] = percentile(pan["frames"], 0.95)
         notes.append(
             f"{label}: {pan['events']} events in {pan['lanes']} lanes, canvas {pan['viewport'][0]:.0f} x {pan['viewport'][1]:.0f}, "
             f"{len(pan['frames'])} frames, {pan['elements']} event elements at most; without a new collection "

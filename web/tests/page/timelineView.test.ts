@@ -953,6 +953,58 @@ describe("wheel", () => {
     assert.match((layer.querySelector(".eventLayerContent") as HTMLElement).style.transform, /translate/);
   });
 
+  test("a step up or down leaves the time header untouched, a step sideways the lane scroll bar, and nothing is written unchanged", () => {
+    // Twenty lanes, taller together than the canvas, so the view can move up and down.
+    const entities = Array.from({ length: 20 }, (_, i) => ({ id: "p" + i, name: "Crew " + i, type: "Person", color: "red", sortOrder: i + 1, visibleAsColumn: true, relUpdates: {} }));
+    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
+    const view = app.timelineView;
+    assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
+    const header = doc.querySelector("svg.header") as SVGSVGElement;
+    const navigation = doc.querySelector("svg.laneNavigation") as SVGSVGElement;
+    const labels = header.querySelector("g.timeHdrG > g:last-child") as SVGGElement;
+    assert.ok(labels.querySelector(".timeHdrLabel"), "the header shows labels");
+    const records: MutationRecord[] = [];
+    const observer = new dom.window.MutationObserver((found: MutationRecord[]) => records.push(...found));
+    for (const root of [header, navigation]) observer.observe(root, { attributes: true, childList: true, subtree: true, attributeOldValue: true });
+    const describeRecord = (record: MutationRecord) => {
+      const target = record.target as Element;
+      const name = record.attributeName ?? "";
+      return [navigation.contains(target) ? "scroll bar" : "header", target.getAttribute("class") ?? target.id ?? target.nodeName, record.type, name, record.oldValue, name ? target.getAttribute(name) : ""].join(" ");
+    };
+    const cases: [string, Record<string, unknown>, "header" | "scroll bar"][] = [
+      ["down", { deltaY: 45 }, "header"],
+      ["down past a lane", { deltaY: 100 }, "header"],
+      ["up", { deltaY: -20 }, "header"],
+      ["sideways", { deltaX: 30 }, "scroll bar"],
+      ["sideways back", { deltaX: -50 }, "scroll bar"],
+    ];
+    for (const [name, init, untouched] of cases) {
+      const before = { x: view.origin.x, y: view.origin.y, labels: labels.getAttribute("transform") };
+      wheel(canvas(), init);
+      records.push(...observer.takeRecords());
+      assert.equal(view.origin.x - before.x, Number(init.deltaX ?? 0), name + ": moved sideways as asked");
+      assert.equal(view.origin.y - before.y, Number(init.deltaY ?? 0), name + ": moved up or down as asked");
+      const seen = records.map(describeRecord);
+      assert.deepEqual(seen.filter((line) => line.startsWith(untouched)), [], name + ": the " + untouched + " is not touched");
+      // An attribute written with the value it had makes the engine repaint for nothing (the
+      // knob's inline style excepted: the engine drops an unchanged declaration).
+      const unchanged = records.filter((record) => record.type === "attributes" && record.attributeName !== "style" && record.oldValue === (record.target as Element).getAttribute(record.attributeName!));
+      assert.deepEqual(unchanged.map(describeRecord), [], name + ": nothing written unchanged");
+      if (init.deltaX) {
+        // The labels still follow the view, by the step.
+        const offset = (text: string | null) => Number(/translate\(([-\d.e]+)/.exec(text ?? "")?.[1]);
+        assert.equal(offset(labels.getAttribute("transform")) - offset(before.labels), -Number(init.deltaX), name + ": the labels moved with the view");
+      } else {
+        assert.ok(seen.some((line) => line.startsWith("scroll bar scrollknob attributes y")), name + ": the knob moved");
+      }
+      records.length = 0;
+      mock.timers.tick(700);
+      observer.takeRecords();
+    }
+    observer.disconnect();
+  });
+
   test("lane fills and lifetime shading stay put while panning sideways and follow the lanes up and down", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 lives from day 10 to day 60, both ends
     // in sight at first (the canvas starts 100 days before day 0, at a day a pixel).

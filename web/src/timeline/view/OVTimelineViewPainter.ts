@@ -649,6 +649,9 @@ export class OVTimelineViewPainter {
   private headerStatic: SVGGElement | null = null;
   private headerLabels: SVGGElement | null = null;
   private headerKey = "";
+  // The labels' last offset: an SVG transform written again, even unchanged, makes the engine
+  // repaint the header, and with the lane scroll bar a step up or down then repaints the canvas whole.
+  private headerLabelsOffset = "";
 
   private paintHeader(state: OVPaintState, dataChanged: boolean): void {
     const doc = this.doc;
@@ -661,6 +664,7 @@ export class OVTimelineViewPainter {
       this.headerStatic.append(svg(doc, "rect", "timeHdr"), svg(doc, "line", "timeHdrBottomLine"));
       this.headerLabels = svg(doc, "g");
       group.append(this.headerStatic, this.headerLabels);
+      this.headerLabelsOffset = "";
       dataChanged = true;
     }
     const sizeKey = width + "," + f;
@@ -719,7 +723,11 @@ export class OVTimelineViewPainter {
         labels.appendChild(now);
       }
     }
-    labels.setAttribute("transform", `translate(${(bandLeft - state.origin.x) * f}, 0)`);
+    const offset = `translate(${(bandLeft - state.origin.x) * f}, 0)`;
+    if (offset !== this.headerLabelsOffset) {
+      this.headerLabelsOffset = offset;
+      labels.setAttribute("transform", offset);
+    }
   }
 
   // The line starts 60 below the header's top, as the marker's label ends, and is one pixel wide
@@ -857,7 +865,8 @@ export class OVTimelineViewPainter {
     const knobHeight = Math.max(10, (height - 2) * visible);
     const position = Math.min(1, Math.max(0, (state.origin.y - state.rangeY.min) / Math.max(1, span - height)));
     setRect(knob, 24 - thickness + C.scrollKnobXPosition, 1 + (height - 2 - knobHeight) * position, C.scrollKnobThickness, knobHeight);
-    nav.setAttribute("transform", `scale(${f})`);
+    // Written only when it changes: see headerLabelsOffset.
+    setChanged(nav, "transform", `scale(${f})`);
     knob.style.transition = "";
     knob.style.opacity = String(C.scrollKnobOpacity);
     if (this.knobFade !== null) clearTimeout(this.knobFade);
@@ -914,11 +923,16 @@ export class OVTimelineViewPainter {
   }
 }
 
+// Only the values that change are written: the engine repaints an SVG element for any write.
 function setRect(element: SVGElement, x: number, y: number, width: number, height: number): void {
-  element.setAttribute("x", String(x));
-  element.setAttribute("y", String(y));
-  element.setAttribute("width", String(Math.max(0, width)));
-  element.setAttribute("height", String(Math.max(0, height)));
+  setChanged(element, "x", String(x));
+  setChanged(element, "y", String(y));
+  setChanged(element, "width", String(Math.max(0, width)));
+  setChanged(element, "height", String(Math.max(0, height)));
+}
+
+function setChanged(element: Element, name: string, value: string): void {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
 }
 
 function setImage(image: SVGImageElement, x: number, width: number, f: number): void {
