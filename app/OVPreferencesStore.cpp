@@ -1,26 +1,24 @@
 #include "app/OVPreferencesStore.h"
 
-using FLLibrary::FLData;
-
 namespace {
 
 const std::string kFileName = "/preferences.xml";
 
 struct Default {
     const char* key;
-    FLData value;
+    FLLibrary::FLData value;
 };
 
 // Filled in when missing, in this order; the other keys stay absent until a
 // window or a connector stores them.
 const Default kDefaults[] = {
-    {"AutoUpdateCheck", FLData(true)},
-    {"AutoUpdateDownload", FLData(false)},
-    {"DefaultSkin", FLData("Dark")},
-    {"DefaultFontSize", FLData(100)},
-    {"PasteIncludesDependencies", FLData(true)},
-    {"OpenLastUsedFileOnStartup", FLData(true)},
-    {"PreferredDateOrder", FLData(0)},
+    {"AutoUpdateCheck", FLLibrary::FLData(true)},
+    {"AutoUpdateDownload", FLLibrary::FLData(false)},
+    {"DefaultSkin", FLLibrary::FLData("Dark")},
+    {"DefaultFontSize", FLLibrary::FLData(100)},
+    {"PasteIncludesDependencies", FLLibrary::FLData(true)},
+    {"OpenLastUsedFileOnStartup", FLLibrary::FLData(true)},
+    {"PreferredDateOrder", FLLibrary::FLData(0)},
 };
 
 }  // namespace
@@ -38,12 +36,12 @@ OVPreferencesStore::~OVPreferencesStore()
     Shutdown();
 }
 
-FLData OVPreferencesStore::Get(const std::string& key)
+FLLibrary::FLData OVPreferencesStore::Get(const std::string& key)
 {
     return values.Get(key);
 }
 
-void OVPreferencesStore::Set(const std::string& key, const FLData& value)
+void OVPreferencesStore::Set(const std::string& key, const FLLibrary::FLData& value)
 {
     values.Set(value, key);
     // Saved before anyone hears of it, so a listener that reads the file (or

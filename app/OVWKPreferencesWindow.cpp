@@ -13,7 +13,7 @@
 
 namespace {
 
-FLLibrary::FLData Stored(const char* key)
+FLLibrary::FLData StoredPreference(const char* key)
 {
     return gPreferences ? gPreferences->Get(key) : FLLibrary::FLData();
 }
@@ -37,7 +37,7 @@ OVWKPreferencesWindow::OVWKPreferencesWindow(OVGTKApplicationController& control
 
 std::string OVWKPreferencesWindow::GetBackupDirectory()
 {
-    const FLLibrary::FLData stored = Stored("BackupDirectory");
+    const FLLibrary::FLData stored = StoredPreference("BackupDirectory");
     if (stored.HasValue())
         return stored.ValueRef();
     return gPlatformServices ? gPlatformServices->GetAppDataPath("Backup") : std::string();
@@ -46,13 +46,13 @@ std::string OVWKPreferencesWindow::GetBackupDirectory()
 std::string OVWKPreferencesWindow::PreferenceValuesScript()
 {
     Json::Value values(Json::objectValue);
-    values["AutoUpdateCheck"] = Stored("AutoUpdateCheck").GetBool();
-    values["AutoUpdateDownload"] = Stored("AutoUpdateDownload").GetBool();
-    values["DefaultSkin"] = Stored("DefaultSkin").ValueRef();
-    values["DefaultFontSize"] = Stored("DefaultFontSize").GetInt();
-    values["isOpenLastUsedFile"] = Stored("OpenLastUsedFileOnStartup").GetBool();
-    values["PreferredDateOrder"] = Stored("PreferredDateOrder").GetInt();
-    values["pasteIncludesDependencies"] = Stored("PasteIncludesDependencies").GetBool();
+    values["AutoUpdateCheck"] = StoredPreference("AutoUpdateCheck").GetBool();
+    values["AutoUpdateDownload"] = StoredPreference("AutoUpdateDownload").GetBool();
+    values["DefaultSkin"] = StoredPreference("DefaultSkin").ValueRef();
+    values["DefaultFontSize"] = StoredPreference("DefaultFontSize").GetInt();
+    values["isOpenLastUsedFile"] = StoredPreference("OpenLastUsedFileOnStartup").GetBool();
+    values["PreferredDateOrder"] = StoredPreference("PreferredDateOrder").GetInt();
+    values["pasteIncludesDependencies"] = StoredPreference("PasteIncludesDependencies").GetBool();
     values["BackupLocation"] = GetBackupDirectory();
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "   ";

@@ -4,13 +4,6 @@
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
 
-namespace CalendarNames {
-
-std::string Clean(const std::string& text)
-{
-    return TrimCopy(StripRegexMetacharacters(text), " ");
-}
-
 namespace {
 
 bool IsContinuationByte(char c)
@@ -20,7 +13,12 @@ bool IsContinuationByte(char c)
 
 }  // namespace
 
-std::string DefaultShortName(const std::string& name)
+std::string CalendarNames::Clean(const std::string& text)
+{
+    return TrimCopy(StripRegexMetacharacters(text), " ");
+}
+
+std::string CalendarNames::DefaultShortName(const std::string& name)
 {
     if (name.size() <= 3) {
         return name;
@@ -40,7 +38,7 @@ std::string DefaultShortName(const std::string& name)
     return name.substr(0, cut);
 }
 
-bool FillEmptyName(std::string& name, std::string& shortName)
+bool CalendarNames::FillEmptyName(std::string& name, std::string& shortName)
 {
     if (name.empty()) {
         name = shortName;
@@ -50,7 +48,7 @@ bool FillEmptyName(std::string& name, std::string& shortName)
     return !name.empty();
 }
 
-bool ReadJsonNames(const Json::Value& object, bool abbreviate, std::string& name, std::string& shortName)
+bool CalendarNames::ReadJsonNames(const Json::Value& object, bool abbreviate, std::string& name, std::string& shortName)
 {
     name.clear();
     shortName.clear();
@@ -66,8 +64,8 @@ bool ReadJsonNames(const Json::Value& object, bool abbreviate, std::string& name
     return FillEmptyName(name, shortName);
 }
 
-bool ReadXmlNames(const XmlElement& element, const char* owner, int32_t errorCode, std::string& name,
-                  std::string& shortName, OVDocumentError& error)
+bool CalendarNames::ReadXmlNames(const XmlElement& element, const char* owner, int32_t errorCode, std::string& name,
+                                 std::string& shortName, OVDocumentError& error)
 {
     const XmlElement* nameElement = element.FindChild("Name");
     const XmlElement* shortNameElement = element.FindChild("ShortName");
@@ -80,5 +78,3 @@ bool ReadXmlNames(const XmlElement& element, const char* owner, int32_t errorCod
     shortName = Clean(shortNameElement->GetText());
     return true;
 }
-
-}  // namespace CalendarNames

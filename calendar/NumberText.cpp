@@ -2,9 +2,7 @@
 
 #include <charconv>
 
-namespace NumberText {
-
-void AppendPadded(std::string& out, int64_t value, int width)
+void NumberText::AppendPadded(std::string& out, int64_t value, int width)
 {
     char digits[24];
     char* end = digits + sizeof digits;
@@ -26,11 +24,9 @@ void AppendPadded(std::string& out, int64_t value, int width)
     out.append(at, end);
 }
 
-void AppendFixed2(std::string& out, double value)
+void NumberText::AppendFixed2(std::string& out, double value)
 {
     char text[400];
     const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     out.append(text, result.ptr);
 }
-
-}  // namespace NumberText

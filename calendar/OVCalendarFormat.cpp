@@ -10,13 +10,7 @@
 #include "foundation/DateFormatService.h"
 #include "foundation/TextUtils.h"
 
-using NumberText::AppendInt;
-using NumberText::AppendPadded;
-using namespace SaturatingMath;
-
 namespace {
-
-namespace Names = DateTextSupport;
 
 const char kIsoPattern[] = "%Y-%m-%d";
 const char kDayMonthPattern[] = "%d/%m/%Y";
@@ -39,29 +33,29 @@ void AppendNumericDate(std::string& out, const std::string& pattern, const OVDat
         const bool iso = pattern[1] == 'Y';
         const bool dayFirst = pattern[1] == 'd';
         if (iso) {
-            AppendPadded(out, date.year, 4);
+            NumberText::AppendPadded(out, date.year, 4);
             out += '-';
-            AppendPadded(out, date.month, 2);
+            NumberText::AppendPadded(out, date.month, 2);
             out += '-';
-            AppendPadded(out, date.day, 2);
+            NumberText::AppendPadded(out, date.day, 2);
             return;
         }
-        AppendPadded(out, dayFirst ? date.day : date.month, 2);
+        NumberText::AppendPadded(out, dayFirst ? date.day : date.month, 2);
         out += '/';
-        AppendPadded(out, dayFirst ? date.month : date.day, 2);
+        NumberText::AppendPadded(out, dayFirst ? date.month : date.day, 2);
         out += '/';
-        AppendPadded(out, date.year, 4);
+        NumberText::AppendPadded(out, date.year, 4);
         return;
     }
     std::string text = pattern;
     std::string number;
-    AppendPadded(number, date.day, 2);
+    NumberText::AppendPadded(number, date.day, 2);
     ReplaceAll(text, "%d", number);
     number.clear();
-    AppendPadded(number, date.month, 2);
+    NumberText::AppendPadded(number, date.month, 2);
     ReplaceAll(text, "%m", number);
     number.clear();
-    AppendPadded(number, date.year, 4);
+    NumberText::AppendPadded(number, date.year, 4);
     ReplaceAll(text, "%Y", number);
     out += text;
 }
@@ -71,7 +65,7 @@ void AppendNumericDate(std::string& out, const std::string& pattern, const OVDat
 void AppendLargeNumber(std::string& out, int64_t year, int64_t unit, int64_t threshold)
 {
     if (year % unit < threshold) {
-        AppendInt(out, year / unit);
+        NumberText::AppendInt(out, year / unit);
     } else {
         NumberText::AppendFixed2(out, static_cast<double>(year) / static_cast<double>(unit));
     }
@@ -90,7 +84,7 @@ bool AppendLargeYearWords(std::string& out, int64_t year)
         out += " million";
         return true;
     }
-    AppendInt(out, year);
+    NumberText::AppendInt(out, year);
     return false;
 }
 
@@ -98,7 +92,7 @@ bool AppendLargeYearWords(std::string& out, int64_t year)
 // positive (a calendar without hours or weekdays) gives the truncated quotient, 0 for zero.
 int64_t FloorDiv(int64_t value, int64_t divisor)
 {
-    const int64_t quotient = Div(value, divisor);
+    const int64_t quotient = SaturatingMath::Div(value, divisor);
     if (divisor > 0 && value % divisor != 0 && value < 0) {
         return quotient - 1;
     }
@@ -157,15 +151,15 @@ struct UnitsSinceZero {
 
 UnitsSinceZero UnitsOf(const OVCalendar& calendar, const OVDate& date, int32_t precision)
 {
-    const int64_t offset = Sub(date.timestamp, calendar.GetZeroDate().timestamp);
+    const int64_t offset = SaturatingMath::Sub(date.timestamp, calendar.GetZeroDate().timestamp);
     const int64_t hours = calendar.GetHoursInDay();
     switch (precision) {
         case OVDatePrecisionDay:
-            return {Div(offset, calendar.GetSecondsPerDay()), 1};
+            return {SaturatingMath::Div(offset, calendar.GetSecondsPerDay()), 1};
         case OVDatePrecisionHour:
-            return {Div(offset, 3600), hours};
+            return {SaturatingMath::Div(offset, 3600), hours};
         case OVDatePrecisionMinute:
-            return {Div(offset, 60), hours * 60};
+            return {SaturatingMath::Div(offset, 60), hours * 60};
         default:
             return {offset, calendar.GetSecondsPerDay()};
     }
@@ -180,14 +174,14 @@ int64_t FloorDayNumber(const OVCalendar& calendar, const OVDate& date, int32_t p
 int64_t FloorWeekNumber(const OVCalendar& calendar, const OVDate& date, int32_t precision)
 {
     const UnitsSinceZero u = UnitsOf(calendar, date, precision);
-    return FloorDiv(u.units, Mul(u.perDay, calendar.GetWeekdayCount()));
+    return FloorDiv(u.units, SaturatingMath::Mul(u.perDay, calendar.GetWeekdayCount()));
 }
 
 void AppendEraUnlessLast(std::string& out, const OVCalendar& calendar, int32_t eraIndex, bool shortName)
 {
-    if (!Names::IsLastEra(calendar, eraIndex)) {
+    if (!DateTextSupport::IsLastEra(calendar, eraIndex)) {
         out += ' ';
-        out += Names::Era(calendar, eraIndex, shortName);
+        out += DateTextSupport::Era(calendar, eraIndex, shortName);
     }
 }
 
@@ -199,26 +193,26 @@ std::string OVCalendar::FormatDateWith(const OVDate& date, const std::string& da
 {
     std::string out;
     const int32_t precision = date.precision;
-    switch (Names::DisplayType(*this)) {
+    switch (DateTextSupport::DisplayType(*this)) {
         case OVCalendarTypeAbsolute: {
             if (precision == OVDatePrecisionYear) {
                 if (date.year <= 1000000) {
-                    AppendInt(out, date.year);
+                    NumberText::AppendInt(out, date.year);
                     AppendEraUnlessLast(out, *this, date.eraIndex, true);
                 } else {
                     // The large forms always name the era.
                     AppendLargeYearWords(out, date.year);
                     out += ' ';
-                    out += Names::Era(*this, date.eraIndex, true);
+                    out += DateTextSupport::Era(*this, date.eraIndex, true);
                 }
                 return out;
             }
             const bool shortMonth =
                 datePatternToUse == kMediumPattern || monthYearPatternToUse == kShortMonthYearPattern;
             if (precision == OVDatePrecisionMonth) {
-                out += Names::Month(*this, date.month, shortMonth);
+                out += DateTextSupport::Month(*this, date.month, shortMonth);
                 out += ' ';
-                AppendInt(out, date.year);
+                NumberText::AppendInt(out, date.year);
                 AppendEraUnlessLast(out, *this, date.eraIndex, true);
                 return out;
             }
@@ -226,17 +220,17 @@ std::string OVCalendar::FormatDateWith(const OVDate& date, const std::string& da
                 return out;
             }
             if (includeDayName) {
-                out += Names::Weekday(*this, date.weekday, dateFormat != OVDateFormatLong);
+                out += DateTextSupport::Weekday(*this, date.weekday, dateFormat != OVDateFormatLong);
                 out += ' ';
             }
             if (IsNumericDatePattern(datePatternToUse)) {
                 AppendNumericDate(out, datePatternToUse, date);
             } else {
-                AppendInt(out, date.day);
+                NumberText::AppendInt(out, date.day);
                 out += ' ';
-                out += Names::Month(*this, date.month, shortMonth);
+                out += DateTextSupport::Month(*this, date.month, shortMonth);
                 out += ' ';
-                AppendInt(out, date.year);
+                NumberText::AppendInt(out, date.year);
             }
             if (precision >= OVDatePrecisionHour) {
                 out += ' ';
@@ -280,27 +274,27 @@ std::string OVCalendar::FormatDateWith(const OVDate& date, const std::string& da
                                   (precision == OVDatePrecisionWeek && calendarType != OVCalendarTypeFloatingDay);
             if (dayCount) {
                 out += "Day ";
-                AppendInt(out, DaysSinceZero(date));
+                NumberText::AppendInt(out, DaysSinceZero(date));
                 return out;
             }
             out += FormatTimeOfDay(date, timePatternToUse, precision);
             out += " Day ";
-            AppendInt(out, FloorDayNumber(*this, date, precision));
+            NumberText::AppendInt(out, FloorDayNumber(*this, date, precision));
             return out;
         }
         default: {
             if (precision == OVDatePrecisionWeek) {
                 out += "Week ";
-                AppendInt(out, WeeksSinceZero(date));
+                NumberText::AppendInt(out, WeeksSinceZero(date));
                 return out;
             }
             if (precision != OVDatePrecisionDay) {
                 out += FormatTimeOfDay(date, timePatternToUse, precision);
                 out += ' ';
             }
-            out += Names::Weekday(*this, date.weekday, false);
+            out += DateTextSupport::Weekday(*this, date.weekday, false);
             out += " Week ";
-            AppendInt(out, FloorWeekNumber(*this, date, precision));
+            NumberText::AppendInt(out, FloorWeekNumber(*this, date, precision));
             return out;
         }
     }
@@ -323,7 +317,7 @@ std::string OVCalendar::FormatTimeOfDay(const OVDate& date, const std::string& p
         if (precision < OVDatePrecisionHour || precision > OVDatePrecisionSecond) {
             return out;
         }
-        AppendInt(out, hour12);
+        NumberText::AppendInt(out, hour12);
         if (precision >= OVDatePrecisionMinute) {
             out += ':';
             out += FormatTwoDigits(date.minute);
@@ -344,7 +338,7 @@ std::string OVCalendar::FormatTimeOfDay(const OVDate& date, const std::string& p
     if (precision < OVDatePrecisionHour || precision > OVDatePrecisionSecond) {
         return out;
     }
-    AppendInt(out, date.hour);
+    NumberText::AppendInt(out, date.hour);
     if (precision == OVDatePrecisionHour) {
         out += ":00";
         return out;
@@ -367,12 +361,12 @@ std::string OVCalendar::FormatLargeYear(const OVDate& date) const
 
 std::string OVCalendar::GetMonthName(const OVDate& date) const
 {
-    return Names::Month(*this, date.month, false);
+    return DateTextSupport::Month(*this, date.month, false);
 }
 
 std::string OVCalendar::GetMonthShortName(const OVDate& date) const
 {
-    return Names::Month(*this, date.month, true);
+    return DateTextSupport::Month(*this, date.month, true);
 }
 
 int32_t OVCalendar::FindWeekdayIndex(const std::string& text) const
@@ -447,7 +441,7 @@ std::string OVCalendar::FormatDateRangeWith(const OVDate& start, const OVDate& e
         return single();
     }
     const int32_t p = start.precision > end.precision ? start.precision : end.precision;
-    const OVCalendarType type = Names::DisplayType(*this);
+    const OVCalendarType type = DateTextSupport::DisplayType(*this);
     const auto minus = [&](const OVDate& date, int64_t yearsBack, int64_t monthsBack, int64_t daysBack) {
         return AddSpan(date, OVTimeSpan(-yearsBack, -monthsBack, 0, -daysBack, 0, 0, 0));
     };
@@ -497,8 +491,8 @@ std::string OVCalendar::FormatDateRangeWith(const OVDate& start, const OVDate& e
         const int32_t unitPrecision = dayPrecision ? static_cast<int32_t>(OVDatePrecisionDay) : p;
         const int64_t firstWeek = FloorWeekNumber(*this, start, unitPrecision);
         const int64_t lastWeek = FloorWeekNumber(*this, e, unitPrecision);
-        const std::string& w1 = Names::Weekday(*this, start.weekday, false);
-        const std::string& w2 = Names::Weekday(*this, e.weekday, false);
+        const std::string& w1 = DateTextSupport::Weekday(*this, start.weekday, false);
+        const std::string& w2 = DateTextSupport::Weekday(*this, e.weekday, false);
         if (dayPrecision) {
             if (firstWeek == lastWeek && w1 == w2) {
                 return w1 + " Week " + number(firstWeek);
@@ -527,8 +521,8 @@ std::string OVCalendar::FormatDateRangeWith(const OVDate& start, const OVDate& e
         return single() + " - " + FormatDate(end, datePatternToUse, timePatternToUse, monthYearPatternToUse);
     }
 
-    const bool last = Names::IsLastEra(*this, start.eraIndex);
-    const auto eraName = [&](const OVDate& date) { return Names::Era(*this, date.eraIndex, false); };
+    const bool last = DateTextSupport::IsLastEra(*this, start.eraIndex);
+    const auto eraName = [&](const OVDate& date) { return DateTextSupport::Era(*this, date.eraIndex, false); };
     const auto firstEraUnlessLast = [&] { return last ? std::string() : " " + eraName(start); };
 
     if (p <= OVDatePrecisionYear) {
@@ -550,8 +544,8 @@ std::string OVCalendar::FormatDateRangeWith(const OVDate& start, const OVDate& e
             return single();
         }
         const bool shortNames = monthYearPatternToUse == kShortMonthYearPattern;
-        const std::string& m1 = Names::Month(*this, start.month, shortNames);
-        const std::string& m2 = Names::Month(*this, e.month, shortNames);
+        const std::string& m1 = DateTextSupport::Month(*this, start.month, shortNames);
+        const std::string& m2 = DateTextSupport::Month(*this, e.month, shortNames);
         const std::string y1 = FormatLargeYear(start);
         const std::string y2 = FormatLargeYear(e);
         if (start.eraIndex != e.eraIndex) {
@@ -593,8 +587,8 @@ std::string OVCalendar::FormatDateRangeWith(const OVDate& start, const OVDate& e
         AppendNumericDate(d2, datePatternToUse, e);
         // Numeric dates other than year-first carry the weekday, whatever the day-name setting.
         if (datePatternToUse != kIsoPattern) {
-            d1 = Names::Weekday(*this, start.weekday, true) + " " + d1;
-            d2 = Names::Weekday(*this, e.weekday, true) + " " + d2;
+            d1 = DateTextSupport::Weekday(*this, start.weekday, true) + " " + d1;
+            d2 = DateTextSupport::Weekday(*this, e.weekday, true) + " " + d2;
         }
         if (dayPrecision) {
             if (!sameEra) {
@@ -614,14 +608,15 @@ std::string OVCalendar::FormatDateRangeWith(const OVDate& start, const OVDate& e
     const bool shortNames = datePatternToUse == kMediumPattern;
     const bool longFormat = dateFormat == OVDateFormatLong;
     const auto dayName = [&](const OVDate& date) {
-        return dateFormatIncludeDayName ? Names::Weekday(*this, date.weekday, !longFormat) + " " : std::string();
+        return dateFormatIncludeDayName ? DateTextSupport::Weekday(*this, date.weekday, !longFormat) + " "
+                                        : std::string();
     };
     const std::string dn1 = dayName(start);
     const std::string dn2 = dayName(e);
     const std::string day1 = NumberText::Int(start.day);
     const std::string day2 = NumberText::Int(e.day);
-    const std::string& m1 = Names::Month(*this, start.month, shortNames);
-    const std::string& m2 = Names::Month(*this, e.month, shortNames);
+    const std::string& m1 = DateTextSupport::Month(*this, start.month, shortNames);
+    const std::string& m2 = DateTextSupport::Month(*this, e.month, shortNames);
     const std::string y1 = FormatLargeYear(start);
     const std::string y2 = FormatLargeYear(e);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "calendar/CalendarReading.h"
 #include "calendar/OVCalendar.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr int32_t kJsonErrorCode = 3;
-constexpr int32_t kXmlErrorCode = 4;
-constexpr int64_t kDefaultZeroDateTS = 63460972800LL;  // 1 January AD 2012 in the standard calendar
 constexpr int32_t kDefaultHoursInDay = 24;
 
 const char* const kDisplayTypeWords[] = {"Absolute", "Floating Week", "Floating Day", "Zero Hour"};
@@ -63,7 +61,7 @@ const char* TimeFormatWord(OVTimeFormat format)
     return format == OVTimeFormat12Hour ? "12" : "24";
 }
 
-std::unique_ptr<OVCalendar> Fail(OVDocumentError& error, int32_t code, const std::string& message)
+std::unique_ptr<OVCalendar> FailCalendar(OVDocumentError& error, int32_t code, const std::string& message)
 {
     error.code = code;
     error.message = message;
@@ -111,7 +109,7 @@ namespace {
 std::unique_ptr<OVCalendar> Checked(std::unique_ptr<OVCalendar> calendar, int32_t code, OVDocumentError& error)
 {
     if (const char* lacking = calendar->UnusableReason()) {
-        return Fail(error, code, "Calendar \"" + calendar->GetName() + "\" " + lacking);
+        return FailCalendar(error, code, "Calendar \"" + calendar->GetName() + "\" " + lacking);
     }
     return calendar;
 }
@@ -126,7 +124,7 @@ std::unique_ptr<OVCalendar> OVCalendar::FromJson(const Json::Value& object, OVDo
     const std::string name = object.isMember("name") ? object["name"].asString() : "Unnamed Calendar";
     const std::string notes = object.isMember("notes") ? object["notes"].asString() : std::string();
     if (!object.isMember("weekdayIndexAtZero")) {
-        return Fail(error, kJsonErrorCode, "Calendar does not have weekdayIndexAtZero set");
+        return FailCalendar(error, CalendarReading::kJsonErrorCode, "Calendar does not have weekdayIndexAtZero set");
     }
     const int32_t weekdayIndexAtZero = object["weekdayIndexAtZero"].asInt();
     int32_t hoursInDay = kDefaultHoursInDay;
@@ -139,36 +137,36 @@ std::unique_ptr<OVCalendar> OVCalendar::FromJson(const Json::Value& object, OVDo
     // Each list fails at its first unreadable entry with that part's own message.
     std::vector<std::unique_ptr<OVEra>> eras;
     if (!object.isMember("eras")) {
-        return Fail(error, kJsonErrorCode, "Calendar does not have eras");
+        return FailCalendar(error, CalendarReading::kJsonErrorCode, "Calendar does not have eras");
     }
     for (const Json::Value& entry : object["eras"]) {
         std::unique_ptr<OVEra> era = OVEra::FromJson(entry, error);
         if (!era) {
-            error.code = kJsonErrorCode;
+            error.code = CalendarReading::kJsonErrorCode;
             return nullptr;
         }
         eras.push_back(std::move(era));
     }
     std::vector<std::unique_ptr<OVMonth>> months;
     if (!object.isMember("months")) {
-        return Fail(error, kJsonErrorCode, "Calendar does not have months");
+        return FailCalendar(error, CalendarReading::kJsonErrorCode, "Calendar does not have months");
     }
     for (const Json::Value& entry : object["months"]) {
         std::unique_ptr<OVMonth> month = OVMonth::FromJson(entry, error);
         if (!month) {
-            error.code = kJsonErrorCode;
+            error.code = CalendarReading::kJsonErrorCode;
             return nullptr;
         }
         months.push_back(std::move(month));
     }
     std::vector<std::unique_ptr<OVWeekday>> weekdays;
     if (!object.isMember("weekdays")) {
-        return Fail(error, kJsonErrorCode, "Calendar does not have weekdays");
+        return FailCalendar(error, CalendarReading::kJsonErrorCode, "Calendar does not have weekdays");
     }
     for (const Json::Value& entry : object["weekdays"]) {
         std::unique_ptr<OVWeekday> weekday = OVWeekday::FromJson(entry, error);
         if (!weekday) {
-            error.code = kJsonErrorCode;
+            error.code = CalendarReading::kJsonErrorCode;
             return nullptr;
         }
         weekdays.push_back(std::move(weekday));
@@ -176,8 +174,8 @@ std::unique_ptr<OVCalendar> OVCalendar::FromJson(const Json::Value& object, OVDo
 
     const OVCalendarType type =
         object.isMember("displayType") ? DisplayTypeFromWord(object["displayType"].asString()) : OVCalendarTypeAbsolute;
-    const int64_t zeroDateTS =
-        object.isMember("zeroDateTimestamp") ? object["zeroDateTimestamp"].asInt64() : kDefaultZeroDateTS;
+    const int64_t zeroDateTS = object.isMember("zeroDateTimestamp") ? object["zeroDateTimestamp"].asInt64()
+                                                                    : CalendarReading::kDefaultZeroDateTS;
     const OVDateFormat dateFormat =
         object.isMember("dateFormat") ? DateFormatFromWord(object["dateFormat"].asString()) : OVDateFormatMedium;
     const OVTimeFormat timeFormat =
@@ -187,7 +185,7 @@ std::unique_ptr<OVCalendar> OVCalendar::FromJson(const Json::Value& object, OVDo
 
     calendar->Init(type, zeroDateTS, OVCalendar::WeekdayInRange(weekdayIndexAtZero, weekdays.size()), hoursInDay,
                    dateFormat, timeFormat, includeDayName, name, notes, eras, months, weekdays);
-    return Checked(std::move(calendar), kJsonErrorCode, error);
+    return Checked(std::move(calendar), CalendarReading::kJsonErrorCode, error);
 }
 
 Json::Value OVCalendar::ToJson(const std::string& documentPath) const
@@ -227,55 +225,55 @@ std::unique_ptr<OVCalendar> OVCalendar::FromXml(const XmlElement& element, OVDoc
 {
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing Name element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing Name element");
     }
     const XmlElement* notes = element.FindChild("Notes");
     if (!notes) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing Notes element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing Notes element");
     }
     const XmlElement* weekdayIndexAtZero = element.FindChild("WeekdayIndexAtZero");
     if (!weekdayIndexAtZero) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing WeekdayIndexAtZero element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing WeekdayIndexAtZero element");
     }
     const XmlElement* hoursInDay = element.FindChild("HoursInDay");
     if (!hoursInDay) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing HoursInDay element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing HoursInDay element");
     }
 
     // A part's own message is replaced by one that names the list.
     const XmlElement* eraList = element.FindChild("Eras");
     if (!eraList) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing eras element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing eras element");
     }
     std::vector<std::unique_ptr<OVEra>> eras;
     for (const XmlElement* child : eraList->FindChildren("Era")) {
         std::unique_ptr<OVEra> era = OVEra::FromXml(*child, error);
         if (!era) {
-            return Fail(error, kXmlErrorCode, "OVCalendar contains invalid Era element");
+            return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar contains invalid Era element");
         }
         eras.push_back(std::move(era));
     }
     const XmlElement* monthList = element.FindChild("Months");
     if (!monthList) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing months element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing months element");
     }
     std::vector<std::unique_ptr<OVMonth>> months;
     for (const XmlElement* child : monthList->FindChildren("Month")) {
         std::unique_ptr<OVMonth> month = OVMonth::FromXml(*child, error);
         if (!month) {
-            return Fail(error, kXmlErrorCode, "OVCalendar contains invalid Month element");
+            return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar contains invalid Month element");
         }
         months.push_back(std::move(month));
     }
     const XmlElement* weekdayList = element.FindChild("Weekdays");
     if (!weekdayList) {
-        return Fail(error, kXmlErrorCode, "OVCalendar missing weekdays element");
+        return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar missing weekdays element");
     }
     std::vector<std::unique_ptr<OVWeekday>> weekdays;
     for (const XmlElement* child : weekdayList->FindChildren("Weekday")) {
         std::unique_ptr<OVWeekday> weekday = OVWeekday::FromXml(*child, error);
         if (!weekday) {
-            return Fail(error, kXmlErrorCode, "OVCalendar contains invalid Weekday element");
+            return FailCalendar(error, CalendarReading::kXmlErrorCode, "OVCalendar contains invalid Weekday element");
         }
         weekdays.push_back(std::move(weekday));
     }
@@ -288,13 +286,13 @@ std::unique_ptr<OVCalendar> OVCalendar::FromXml(const XmlElement& element, OVDoc
 
     auto calendar = std::make_unique<OVCalendar>();
     calendar->Init(displayType ? DisplayTypeFromWord(displayType->GetText()) : OVCalendarTypeAbsolute,
-                   zeroDateTS ? zeroDateTS->GetInt64() : kDefaultZeroDateTS,
+                   zeroDateTS ? zeroDateTS->GetInt64() : CalendarReading::kDefaultZeroDateTS,
                    OVCalendar::WeekdayInRange(weekdayIndexAtZero->GetInt(), weekdays.size()), hoursInDay->GetInt(),
                    dateFormat ? DateFormatFromWord(dateFormat->GetText()) : OVDateFormatMedium,
                    timeFormat ? TimeFormatFromWord(timeFormat->GetText()) : OVTimeFormat24Hour,
                    includeDayName ? includeDayName->GetBool() : true, name->GetText(), notes->GetText(), eras, months,
                    weekdays);
-    return Checked(std::move(calendar), kXmlErrorCode, error);
+    return Checked(std::move(calendar), CalendarReading::kXmlErrorCode, error);
 }
 
 std::unique_ptr<XmlElement> OVCalendar::ToXml(const std::string& documentPath) const

@@ -15,9 +15,11 @@ using namespace typed_date;
 
 namespace {
 
-std::function<UtcDateTime()>& TypedDateClock()
+using TypedDateClockFunction = std::function<UtcDateTime()>;
+
+TypedDateClockFunction& TypedDateClock()
 {
-    static std::function<UtcDateTime()> clock;
+    static TypedDateClockFunction clock;
     return clock;
 }
 

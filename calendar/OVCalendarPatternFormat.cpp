@@ -7,12 +7,7 @@
 #include "calendar/SaturatingMath.h"
 #include "foundation/TextUtils.h"
 
-using NumberText::AppendInt;
-using NumberText::AppendPadded;
-
 namespace {
-
-namespace Names = DateTextSupport;
 
 // The order in which the directives are replaced; a name put in by an earlier one is read by
 // the later ones.
@@ -27,7 +22,7 @@ int64_t Magnitude(int64_t value)
 void AppendYearText(std::string& out, int64_t year, bool longForm)
 {
     if (year < 1000000) {
-        AppendInt(out, year);
+        NumberText::AppendInt(out, year);
         return;
     }
     const bool billions = year >= 1000000000LL;
@@ -36,7 +31,7 @@ void AppendYearText(std::string& out, int64_t year, bool longForm)
     if (year % unit >= threshold) {
         NumberText::AppendFixed2(out, static_cast<double>(year) / static_cast<double>(unit));
     } else {
-        AppendInt(out, year / unit);
+        NumberText::AppendInt(out, year / unit);
     }
     if (longForm) {
         out += billions ? " billion" : " million";
@@ -63,11 +58,11 @@ public:
                 return true;
             case 'W': {
                 const int32_t count = calendar.GetWeekdayCount();
-                AppendInt(out, count >= 1 ? date.day / count + 1 : date.day);
+                NumberText::AppendInt(out, count >= 1 ? date.day / count + 1 : date.day);
                 return true;
             }
             case 'i': {
-                const std::string& name = Names::Weekday(calendar, date.weekday, false);
+                const std::string& name = DateTextSupport::Weekday(calendar, date.weekday, false);
                 if (!name.empty()) {
                     AppendName(out, name.substr(0, 1));
                 }
@@ -75,48 +70,48 @@ public:
             }
             case 'a':
             case 'A':
-                AppendName(out, Names::Weekday(calendar, date.weekday, letter == 'a'));
+                AppendName(out, DateTextSupport::Weekday(calendar, date.weekday, letter == 'a'));
                 return true;
             case 'b':
             case 'B':
-                AppendName(out, Names::Month(calendar, date.month, letter == 'b'));
+                AppendName(out, DateTextSupport::Month(calendar, date.month, letter == 'b'));
                 return true;
             case 't':
             case 'T':
-                AppendName(out, Names::Era(calendar, date.eraIndex, letter == 't'));
+                AppendName(out, DateTextSupport::Era(calendar, date.eraIndex, letter == 't'));
                 return true;
             case 'E':
-                if (!Names::IsLastEra(calendar, date.eraIndex)) {
-                    AppendName(out, Names::Era(calendar, date.eraIndex, true));
+                if (!DateTextSupport::IsLastEra(calendar, date.eraIndex)) {
+                    AppendName(out, DateTextSupport::Era(calendar, date.eraIndex, true));
                 }
                 return true;
             case 'd':
-                AppendPadded(out, date.day, 2);
+                NumberText::AppendPadded(out, date.day, 2);
                 return true;
             case 'e':
-                AppendInt(out, date.day);
+                NumberText::AppendInt(out, date.day);
                 return true;
             case 'H':
-                AppendPadded(out, date.hour, 2);
+                NumberText::AppendPadded(out, date.hour, 2);
                 return true;
             case 'I': {
                 if (!twelveHour) {
-                    AppendPadded(out, date.hour, 2);
+                    NumberText::AppendPadded(out, date.hour, 2);
                     return true;
                 }
                 const int32_t half = hoursInDay / 2;
                 const int32_t hour = date.hour % half;
-                AppendPadded(out, hour == 0 ? half : hour, 2);
+                NumberText::AppendPadded(out, hour == 0 ? half : hour, 2);
                 return true;
             }
             case 'm':
-                AppendPadded(out, date.month, 2);
+                NumberText::AppendPadded(out, date.month, 2);
                 return true;
             case 'n':
-                AppendInt(out, date.month);
+                NumberText::AppendInt(out, date.month);
                 return true;
             case 'M':
-                AppendPadded(out, date.minute, 2);
+                NumberText::AppendPadded(out, date.minute, 2);
                 return true;
             case 'p':
                 if (twelveHour) {
@@ -124,40 +119,40 @@ public:
                 }
                 return true;
             case 'S':
-                AppendPadded(out, date.second, 2);
+                NumberText::AppendPadded(out, date.second, 2);
                 return true;
             case 'y':
-                AppendPadded(out, date.year % 100, 2);
+                NumberText::AppendPadded(out, date.year % 100, 2);
                 return true;
             case 'Y':
-                AppendPadded(out, date.year, 4);
+                NumberText::AppendPadded(out, date.year, 4);
                 return true;
             case 'j':
-                AppendInt(out, DayOfYear());
+                NumberText::AppendInt(out, DayOfYear());
                 return true;
             case 'w':
-                AppendPadded(out, date.weekday, 2);
+                NumberText::AppendPadded(out, date.weekday, 2);
                 return true;
             case 'Z':
-                AppendInt(out, calendar.GetWeekdayCount() >= 1 ? calendar.WeeksSinceZero(date)
-                                                               : calendar.DaysSinceZero(date));
+                NumberText::AppendInt(out, calendar.GetWeekdayCount() >= 1 ? calendar.WeeksSinceZero(date)
+                                                                           : calendar.DaysSinceZero(date));
                 return true;
             case 'z':
-                AppendInt(out, calendar.DaysSinceZero(date));
+                NumberText::AppendInt(out, calendar.DaysSinceZero(date));
                 return true;
             case 'x': {
                 const int64_t offset = calendar.SecondsSinceZero(date);
                 if (offset < 0) {
                     out += '-';
                 }
-                AppendPadded(out, Magnitude(offset / 3600), 2);
+                NumberText::AppendPadded(out, Magnitude(offset / 3600), 2);
                 return true;
             }
             case 'v':
-                AppendPadded(out, Magnitude(calendar.SecondsSinceZero(date) % 3600 / 60), 2);
+                NumberText::AppendPadded(out, Magnitude(calendar.SecondsSinceZero(date) % 3600 / 60), 2);
                 return true;
             case 'u':
-                AppendPadded(out, Magnitude(calendar.SecondsSinceZero(date) % 60), 2);
+                NumberText::AppendPadded(out, Magnitude(calendar.SecondsSinceZero(date) % 60), 2);
                 return true;
             default:
                 return false;
@@ -244,7 +239,7 @@ std::string OVCalendar::FormatEndWithPattern(const OVDate& date, const std::stri
         date.minute == 0 && date.second == 0) {
         std::string endPattern = pattern;
         std::string hours;
-        AppendPadded(hours, hoursInDay, 2);
+        NumberText::AppendPadded(hours, hoursInDay, 2);
         ReplaceAll(endPattern, "%H", hours);
         return FormatWithPattern(AddSpan(date, OVTimeSpan(0, 0, 0, -1, 0, 0, 0)), endPattern);
     }
@@ -261,7 +256,7 @@ std::string OVCalendar::FormatLabel(const OVDate& date, const OVDate& other) con
     const int32_t p = date.precision > other.precision ? date.precision : other.precision;
     const char* timePart = p == OVDatePrecisionSecond ? "%H:%M:%S" : "%H:%M";
     std::string pattern;
-    switch (Names::DisplayType(*this)) {
+    switch (DateTextSupport::DisplayType(*this)) {
         case OVCalendarTypeAbsolute:
             if (p <= OVDatePrecisionYear) {
                 pattern = "%G";

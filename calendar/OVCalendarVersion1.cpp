@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calendar/CalendarNames.h"
+#include "calendar/CalendarReading.h"
 #include "calendar/OVCalendar.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/TextUtils.h"
@@ -26,10 +27,9 @@ namespace {
 constexpr int32_t kCodeMissing = 4;
 // Era lengths stop at 2^53 years, the length of the default calendar's eras.
 constexpr int64_t kMaxEraDuration = 9007199254740992LL;
-constexpr int64_t kDefaultZeroDateTS = 63460972800LL;  // 1 January AD 2012
 constexpr const char* kDefaultNotes = "A calendar loaded from a version 1 timeline";
 
-std::nullptr_t Fail(OVDocumentError& error, const std::string& message)
+std::nullptr_t FailMissing(OVDocumentError& error, const std::string& message)
 {
     error.code = kCodeMissing;
     error.message = message;
@@ -59,7 +59,7 @@ public:
 private:
     bool Missing(const char* name, const char* kind)
     {
-        Fail(error, std::string(owner) + " missing " + name + kind);
+        FailMissing(error, std::string(owner) + " missing " + name + kind);
         return false;
     }
 
@@ -81,7 +81,7 @@ std::unique_ptr<OVEra> EraFromVersion1Xml(const XmlElement& element, OVDocumentE
     const int64_t years = std::min(duration->GetInt64(), kMaxEraDuration);
     std::string names[2] = {CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText())};
     if (!CalendarNames::FillEmptyName(names[0], names[1]))
-        return Fail(error, "OVEra missing EraName element");
+        return FailMissing(error, "OVEra missing EraName element");
     return OVEra_Auto::Create(index->GetInt(), years, isBackwards->GetInt() != 0, hasLeapYears->GetInt() != 0, names[0],
                               names[1]);
 }
@@ -98,7 +98,7 @@ std::unique_ptr<OVMonth> MonthFromVersion1Xml(const XmlElement& element, OVDocum
     }
     std::string names[2] = {CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText())};
     if (!CalendarNames::FillEmptyName(names[0], names[1]))
-        return Fail(error, "OVMonth missing MonthName element");
+        return FailMissing(error, "OVMonth missing MonthName element");
     return OVMonth_Auto::Create(index->GetInt(), duration->GetInt(), leapDuration->GetInt(), names[0], names[1]);
 }
 
@@ -113,7 +113,7 @@ std::unique_ptr<OVWeekday> WeekdayFromVersion1Xml(const XmlElement& element, OVD
     }
     std::string names[2] = {CalendarNames::Clean(name->GetText()), CalendarNames::Clean(shortName->GetText())};
     if (!CalendarNames::FillEmptyName(names[0], names[1]))
-        return Fail(error, "OVWeekday missing WeekdayName element");
+        return FailMissing(error, "OVWeekday missing WeekdayName element");
     return OVWeekday_Auto::Create(index->GetInt(), names[0], names[1]);
 }
 
@@ -126,7 +126,7 @@ bool ReadList(const XmlElement& list, const char* itemName, Reader read, std::ve
     for (const XmlElement* child : list.FindChildren(itemName)) {
         std::unique_ptr<Part> part = read(*child, error);
         if (!part) {
-            Fail(error, std::string("OVCalendar contains invalid ") + itemName + " element");
+            FailMissing(error, std::string("OVCalendar contains invalid ") + itemName + " element");
             return false;
         }
         parts.push_back(std::move(part));
@@ -140,19 +140,19 @@ std::unique_ptr<OVCalendar> OVCalendar::FromVersion1Xml(const XmlElement& elemen
 {
     const XmlElement* nameElement = element.FindChild("CalendarName");
     if (nameElement == nullptr)
-        return Fail(error, "OVCalendar missing CalendarName element");
+        return FailMissing(error, "OVCalendar missing CalendarName element");
     const std::string name = nameElement->GetText();
     const XmlElement* description = element.FindChild("CalendarDescription");
     const std::string notes = description != nullptr ? description->GetText() : kDefaultNotes;
 
     const XmlElement* hoursElement = element.FindChild("HoursInDay");
     if (hoursElement == nullptr)
-        return Fail(error, "OVCalendar missing HoursInDay element");
+        return FailMissing(error, "OVCalendar missing HoursInDay element");
     const int32_t hoursInDay = hoursElement->GetInt();
 
     const XmlElement* erasElement = element.FindChild("Eras");
     if (erasElement == nullptr)
-        return Fail(error, "OVCalendar missing eras element");
+        return FailMissing(error, "OVCalendar missing eras element");
     std::vector<std::unique_ptr<OVEra>> eras;
     if (!ReadList(*erasElement, "Era", EraFromVersion1Xml, eras, error))
         return nullptr;
@@ -171,14 +171,14 @@ std::unique_ptr<OVCalendar> OVCalendar::FromVersion1Xml(const XmlElement& elemen
 
     const XmlElement* monthsElement = element.FindChild("Months");
     if (monthsElement == nullptr)
-        return Fail(error, "OVCalendar missing months element");
+        return FailMissing(error, "OVCalendar missing months element");
     std::vector<std::unique_ptr<OVMonth>> months;
     if (!ReadList(*monthsElement, "Month", MonthFromVersion1Xml, months, error))
         return nullptr;
 
     const XmlElement* weekdaysElement = element.FindChild("Weekdays");
     if (weekdaysElement == nullptr)
-        return Fail(error, "OVCalendar missing weekdays element");
+        return FailMissing(error, "OVCalendar missing weekdays element");
     std::vector<std::unique_ptr<OVWeekday>> weekdays;
     if (!ReadList(*weekdaysElement, "Weekday", WeekdayFromVersion1Xml, weekdays, error))
         return nullptr;
@@ -187,11 +187,12 @@ std::unique_ptr<OVCalendar> OVCalendar::FromVersion1Xml(const XmlElement& elemen
     const auto calendarType = static_cast<OVCalendarType>(typeElement != nullptr ? typeElement->GetInt() : 0);
 
     auto calendar = std::make_unique<OVCalendar>();
-    calendar->Init(calendarType, kDefaultZeroDateTS, OVCalendar::WeekdayInRange(weekdayIndexAtZero, weekdays.size()),
-                   hoursInDay, OVDateFormatMedium, OVTimeFormat24Hour, true, name, notes, eras, months, weekdays);
+    calendar->Init(calendarType, CalendarReading::kDefaultZeroDateTS,
+                   OVCalendar::WeekdayInRange(weekdayIndexAtZero, weekdays.size()), hoursInDay, OVDateFormatMedium,
+                   OVTimeFormat24Hour, true, name, notes, eras, months, weekdays);
     // The same refusal as the calendar's other readers: these values would crash the first date shown.
     if (const char* lacking = calendar->UnusableReason())
-        return Fail(error, "Calendar \"" + name + "\" " + lacking);
+        return FailMissing(error, "Calendar \"" + name + "\" " + lacking);
 
     // Anything but seven integers (a wrong count, a piece that is not a number, a number beyond
     // 32 bits) keeps the default zero date.

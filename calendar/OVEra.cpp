@@ -1,21 +1,14 @@
 #include "calendar/OVEra.h"
 
 #include "calendar/CalendarNames.h"
+#include "calendar/CalendarReading.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
 
 namespace {
 
-constexpr int32_t kJsonErrorCode = 3;
-constexpr int32_t kXmlErrorCode = 4;
 // Durations read from XML stop at 2^53 years, the length of the default calendar's eras.
 constexpr int64_t kMaxXmlDuration = 9007199254740992LL;
-
-void Fail(OVDocumentError& error, int32_t code, const char* message)
-{
-    error.code = code;
-    error.message = message;
-}
 
 }  // namespace
 
@@ -99,29 +92,29 @@ std::unique_ptr<OVEra> OVEra::FromJson(const Json::Value& object, OVDocumentErro
     std::string name;
     std::string shortName;
     if (!CalendarNames::ReadJsonNames(object, false, name, shortName)) {
-        Fail(error, kJsonErrorCode, "era missing name and shortName");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "era missing name and shortName");
         return nullptr;
     }
     era->SetName(name);
     era->SetShortName(shortName);
 
     if (!object.isMember("index")) {
-        Fail(error, kJsonErrorCode, "era missing index");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "era missing index");
         return nullptr;
     }
     era->SetIndex(object["index"].asInt());
     if (!object.isMember("duration")) {
-        Fail(error, kJsonErrorCode, "era missing duration");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "era missing duration");
         return nullptr;
     }
     era->SetDuration(object["duration"].asInt64());
     if (!object.isMember("isBackwards")) {
-        Fail(error, kJsonErrorCode, "era missing isBackwards");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "era missing isBackwards");
         return nullptr;
     }
     era->SetIsBackwards(object["isBackwards"].asBool());
     if (!object.isMember("hasLeapYears")) {
-        Fail(error, kJsonErrorCode, "era missing hasLeapYears");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "era missing hasLeapYears");
         return nullptr;
     }
     era->SetHasLeapYears(object["hasLeapYears"].asBool());
@@ -134,27 +127,27 @@ std::unique_ptr<OVEra> OVEra::FromXml(const XmlElement& element, OVDocumentError
 {
     std::string name;
     std::string shortName;
-    if (!CalendarNames::ReadXmlNames(element, "OVEra", kXmlErrorCode, name, shortName, error)) {
+    if (!CalendarNames::ReadXmlNames(element, "OVEra", CalendarReading::kXmlErrorCode, name, shortName, error)) {
         return nullptr;
     }
     const XmlElement* index = element.FindChild("Index");
     if (!index) {
-        Fail(error, kXmlErrorCode, "OVEra missing Index element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVEra missing Index element");
         return nullptr;
     }
     const XmlElement* duration = element.FindChild("Duration");
     if (!duration) {
-        Fail(error, kXmlErrorCode, "OVEra missing Duration element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVEra missing Duration element");
         return nullptr;
     }
     const XmlElement* isBackwards = element.FindChild("IsBackwards");
     if (!isBackwards) {
-        Fail(error, kXmlErrorCode, "OVEra missing IsBackwards element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVEra missing IsBackwards element");
         return nullptr;
     }
     const XmlElement* hasLeapYears = element.FindChild("HasLeapYears");
     if (!hasLeapYears) {
-        Fail(error, kXmlErrorCode, "OVEra missing HasLeapYears element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVEra missing HasLeapYears element");
         return nullptr;
     }
 

@@ -1,21 +1,9 @@
 #include "calendar/OVMonth.h"
 
 #include "calendar/CalendarNames.h"
+#include "calendar/CalendarReading.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
-
-namespace {
-
-constexpr int32_t kJsonErrorCode = 3;
-constexpr int32_t kXmlErrorCode = 4;
-
-void Fail(OVDocumentError& error, int32_t code, const char* message)
-{
-    error.code = code;
-    error.message = message;
-}
-
-}  // namespace
 
 OVMonth_Auto::OVMonth_Auto() : ChangeNotifier(this) {}
 
@@ -86,20 +74,20 @@ std::unique_ptr<OVMonth> OVMonth::FromJson(const Json::Value& object, OVDocument
     std::string name;
     std::string shortName;
     if (!CalendarNames::ReadJsonNames(object, true, name, shortName)) {
-        Fail(error, kJsonErrorCode, "Month missing name and shortName");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "Month missing name and shortName");
         return nullptr;
     }
     month->SetName(name);
     month->SetShortName(shortName);
 
     if (!object.isMember("index")) {
-        Fail(error, kJsonErrorCode, "Month missing index");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "Month missing index");
         return nullptr;
     }
     month->SetIndex(object["index"].asInt());
     if (!object.isMember("normalDuration")) {
         // The message is the one stored files' tools have always seen, typo included.
-        Fail(error, kJsonErrorCode, "Month missing normal uration");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "Month missing normal uration");
         return nullptr;
     }
     int32_t normal = object["normalDuration"].asInt();
@@ -114,22 +102,22 @@ std::unique_ptr<OVMonth> OVMonth::FromXml(const XmlElement& element, OVDocumentE
 {
     std::string name;
     std::string shortName;
-    if (!CalendarNames::ReadXmlNames(element, "OVMonth", kXmlErrorCode, name, shortName, error)) {
+    if (!CalendarNames::ReadXmlNames(element, "OVMonth", CalendarReading::kXmlErrorCode, name, shortName, error)) {
         return nullptr;
     }
     const XmlElement* index = element.FindChild("Index");
     if (!index) {
-        Fail(error, kXmlErrorCode, "OVMonth missing Index element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVMonth missing Index element");
         return nullptr;
     }
     const XmlElement* normal = element.FindChild("DurationInNormalYear");
     if (!normal) {
-        Fail(error, kXmlErrorCode, "OVMonth missing DurationInNormalYear element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVMonth missing DurationInNormalYear element");
         return nullptr;
     }
     const XmlElement* leap = element.FindChild("DurationInLeapYear");
     if (!leap) {
-        Fail(error, kXmlErrorCode, "OVMonth missing DurationInLeapYear element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVMonth missing DurationInLeapYear element");
         return nullptr;
     }
 

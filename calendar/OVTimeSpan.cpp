@@ -31,7 +31,7 @@ constexpr Unit kUnits[] = {
 };
 
 // The magnitude as text; the sign is written separately so that INT64_MIN needs no negation.
-std::string Magnitude(int64_t value)
+std::string MagnitudeText(int64_t value)
 {
     std::string text = std::to_string(value);
     return value < 0 ? text.substr(1) : text;
@@ -109,7 +109,7 @@ std::string OVTimeSpan::Write(bool shortForm) const
         } else if (value < 0) {
             text += '-';
         }
-        text += Magnitude(value);
+        text += MagnitudeText(value);
         if (shortForm) {
             text += unit.letter;
         } else {

@@ -1,21 +1,9 @@
 #include "calendar/OVWeekday.h"
 
 #include "calendar/CalendarNames.h"
+#include "calendar/CalendarReading.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/XmlElement.h"
-
-namespace {
-
-constexpr int32_t kJsonErrorCode = 3;
-constexpr int32_t kXmlErrorCode = 4;
-
-void Fail(OVDocumentError& error, int32_t code, const char* message)
-{
-    error.code = code;
-    error.message = message;
-}
-
-}  // namespace
 
 OVWeekday_Auto::OVWeekday_Auto() : ChangeNotifier(this) {}
 
@@ -65,14 +53,14 @@ std::unique_ptr<OVWeekday> OVWeekday::FromJson(const Json::Value& object, OVDocu
     std::string name;
     std::string shortName;
     if (!CalendarNames::ReadJsonNames(object, true, name, shortName)) {
-        Fail(error, kJsonErrorCode, "Weekday missing name and shortName");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "Weekday missing name and shortName");
         return nullptr;
     }
     weekday->SetName(name);
     weekday->SetShortName(shortName);
 
     if (!object.isMember("index")) {
-        Fail(error, kJsonErrorCode, "Weekday missing index");
+        CalendarReading::Fail(error, CalendarReading::kJsonErrorCode, "Weekday missing index");
         return nullptr;
     }
     weekday->SetIndex(object["index"].asInt());
@@ -85,12 +73,12 @@ std::unique_ptr<OVWeekday> OVWeekday::FromXml(const XmlElement& element, OVDocum
 {
     std::string name;
     std::string shortName;
-    if (!CalendarNames::ReadXmlNames(element, "OVWeekday", kXmlErrorCode, name, shortName, error)) {
+    if (!CalendarNames::ReadXmlNames(element, "OVWeekday", CalendarReading::kXmlErrorCode, name, shortName, error)) {
         return nullptr;
     }
     const XmlElement* index = element.FindChild("Index");
     if (!index) {
-        Fail(error, kXmlErrorCode, "OVWeekday missing Index element");
+        CalendarReading::Fail(error, CalendarReading::kXmlErrorCode, "OVWeekday missing Index element");
         return nullptr;
     }
 

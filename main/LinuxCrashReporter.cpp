@@ -36,7 +36,7 @@ struct State {
     CrashReporter::Callback callback = nullptr;
     void* userData = nullptr;
 };
-State state;
+State reporterState;
 volatile sig_atomic_t crashing = 0;
 
 // Appends text to a fixed buffer, cutting what does not fit.
@@ -109,7 +109,7 @@ void HandleFatalSignal(int number, siginfo_t*, void*)
     if (!crashing && index < kSignalCount) {
         crashing = 1;
         int fd = STDERR_FILENO;
-        if (state.haveFolder) {
+        if (reporterState.haveFolder) {
             const long long now = static_cast<long long>(time(nullptr));
             long long year = 0;
             int month = 0;
@@ -118,7 +118,7 @@ void HandleFatalSignal(int number, siginfo_t*, void*)
             const long long seconds = ((now % 86400) + 86400) % 86400;
             char path[4096 + 64];
             Buffer name{path, sizeof(path)};
-            name.Add(state.folder);
+            name.Add(reporterState.folder);
             name.Add("/crash-");
             name.AddNumber(year, 4);
             name.Add("-");
@@ -136,7 +136,7 @@ void HandleFatalSignal(int number, siginfo_t*, void*)
             if (opened >= 0)
                 fd = opened;
         }
-        WriteAll(fd, state.header, state.headerLength);
+        WriteAll(fd, reporterState.header, reporterState.headerLength);
         char line[128];
         Buffer text{line, sizeof(line)};
         text.Add("Signal: ");
@@ -152,11 +152,11 @@ void HandleFatalSignal(int number, siginfo_t*, void*)
             fsync(fd);
             close(fd);
         }
-        if (state.callback)
-            state.callback(number, state.userData);
+        if (reporterState.callback)
+            reporterState.callback(number, reporterState.userData);
     }
     if (index < kSignalCount)
-        sigaction(number, &state.previous[index], nullptr);
+        sigaction(number, &reporterState.previous[index], nullptr);
     else
         signal(number, SIG_DFL);
     // Delivered once this handler returns, to the action that was there before.
@@ -177,22 +177,23 @@ int CrashReportCallback(int, void*)
 
 void LinuxCrashReporter::SetCrashCallback(Callback callback, void* userData)
 {
-    state.callback = callback;
-    state.userData = userData;
+    reporterState.callback = callback;
+    reporterState.userData = userData;
 }
 
 bool LinuxCrashReporter::Install(const InstallInfo& info, std::string& error)
 {
     // The folder now: a crash can make no folder. Without it reports go to standard error.
     const std::string folder = info.dataFolder + "/" + kFolderName;
-    state.haveFolder = folder.size() < sizeof(state.folder) && g_mkdir_with_parents(folder.c_str(), 0755) == 0;
-    if (state.haveFolder)
-        std::memcpy(state.folder, folder.c_str(), folder.size() + 1);
+    reporterState.haveFolder =
+        folder.size() < sizeof(reporterState.folder) && g_mkdir_with_parents(folder.c_str(), 0755) == 0;
+    if (reporterState.haveFolder)
+        std::memcpy(reporterState.folder, folder.c_str(), folder.size() + 1);
 
     const std::string header = "Application: " + info.applicationName + "\nVersion: " + info.applicationVersion +
                                "\nSubject: " + info.subject + "\nPlatform: " + info.platformVersion + "\n";
-    state.headerLength = std::min(header.size(), sizeof(state.header) - 1);
-    std::memcpy(state.header, header.data(), state.headerLength);
+    reporterState.headerLength = std::min(header.size(), sizeof(reporterState.header) - 1);
+    std::memcpy(reporterState.header, header.data(), reporterState.headerLength);
 
     // The first call loads the unwinder, which would allocate inside a crash.
     void* frames[2];
@@ -214,7 +215,7 @@ bool LinuxCrashReporter::Install(const InstallInfo& info, std::string& error)
         action.sa_sigaction = HandleFatalSignal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
-        if (sigaction(kSignals[i].number, &action, &state.previous[i]) != 0) {
+        if (sigaction(kSignals[i].number, &action, &reporterState.previous[i]) != 0) {
             error = std::string("Cannot install the handler for ") + kSignals[i].name + ": " + std::strerror(errno);
             return false;
         }

@@ -13,11 +13,6 @@
 #include "template/OVDateRangeValue.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 OVDateRangeProperty::LocalDateTime SystemLocalTime()
@@ -140,16 +135,16 @@ std::unique_ptr<OVDateRangeProperty> OVDateRangeProperty::FromJson(const Json::V
                                                                    OVLoadingTimeline* /*timeline*/,
                                                                    int32_t /*fileVersion*/, OVDocumentError& error)
 {
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Date Range Property does not have valid guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Date Range Property does not have valid guid");
         return nullptr;
     }
     std::unique_ptr<OVCalendar> readCalendar;
-    if (Has(object, "calendar")) {
+    if (TemplateReading::Has(object, "calendar")) {
         readCalendar = OVCalendar::FromJson(object["calendar"], error);
     }
     if (!readCalendar) {
-        Fail(error, kJsonError, "Date range property without calendar");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Date range property without calendar");
         return nullptr;
     }
     std::unique_ptr<OVDateRangeProperty> made(new OVDateRangeProperty());
@@ -173,12 +168,12 @@ std::unique_ptr<OVDateRangeProperty> OVDateRangeProperty::FromXml(const XmlEleme
 {
     Guid id;
     if (!TemplateReading::ReadXmlId(element, timeline, id)) {
-        Fail(error, kXmlError, "OVDateRangeProperty missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVDateRangeProperty missing ID element");
         return nullptr;
     }
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        Fail(error, kXmlError, "OVDateRangeProperty missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVDateRangeProperty missing Name element");
         return nullptr;
     }
     const auto word = [&element](const char* child, const char* fallback) {
@@ -187,17 +182,18 @@ std::unique_ptr<OVDateRangeProperty> OVDateRangeProperty::FromXml(const XmlEleme
     };
     const XmlElement* calendarElement = element.FindChild("Calendar");
     if (!calendarElement) {
-        Fail(error, kXmlError, "OVDateRangeProperty missing Calendar element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVDateRangeProperty missing Calendar element");
         return nullptr;
     }
     std::unique_ptr<OVCalendar> readCalendar = OVCalendar::FromXml(*calendarElement, error);
     if (!readCalendar) {
-        Fail(error, kXmlError, "OVDateRangeProperty contains invalid Calendar element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError,
+                              "OVDateRangeProperty contains invalid Calendar element");
         return nullptr;
     }
     const XmlElement* isMandatory = element.FindChild("IsMandatory");
     if (!isMandatory) {
-        Fail(error, kXmlError, "OVDateRangeProperty missing IsMandatory element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVDateRangeProperty missing IsMandatory element");
         return nullptr;
     }
     const XmlElement* sortOrder = element.FindChild("SortOrder");

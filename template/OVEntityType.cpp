@@ -8,11 +8,6 @@
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 bool NameIsOneOf(const std::string& name, std::initializer_list<const char*> names)
@@ -166,18 +161,18 @@ std::unique_ptr<OVEntityType> OVEntityType::FromJson(const Json::Value& object, 
     made->recordUndo = false;
     made->storedJson = object;
 
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Entity type does not have guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity type does not have guid");
         return nullptr;
     }
     const Guid id(TemplateReading::GetText(object, "guid"));
     if (id.IsNull()) {
-        Fail(error, kJsonError, "Entity type does not have valid guid");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity type does not have valid guid");
         return nullptr;
     }
     made->SetId(id);
-    if (!Has(object, "name")) {
-        Fail(error, kJsonError, "Entity type does not have name");
+    if (!TemplateReading::Has(object, "name")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Entity type does not have name");
         return nullptr;
     }
     made->SetName(TemplateReading::GetText(object, "name"));
@@ -201,7 +196,7 @@ std::unique_ptr<OVEntityType> OVEntityType::FromJson(const Json::Value& object, 
     made->SetSortOrder(TemplateReading::GetInt(object, "sortOrder", -1));
 
     std::vector<std::unique_ptr<OVRole>> readRoles;
-    if (Has(object, "roles") && object["roles"].isArray()) {
+    if (TemplateReading::Has(object, "roles") && object["roles"].isArray()) {
         for (const Json::Value& roleObject : object["roles"]) {
             std::unique_ptr<OVRole> role = OVRole::FromJson(roleObject, timeline, made.get(), fileVersion, error);
             if (role) {
@@ -225,12 +220,12 @@ std::unique_ptr<OVEntityType> OVEntityType::FromXml(const XmlElement& element, O
 
     Guid id;
     if (!TemplateReading::ReadXmlId(element, timeline, id)) {
-        Fail(error, kXmlError, "OVEntityType missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityType missing ID element");
         return nullptr;
     }
     const XmlElement* nameElement = element.FindChild("Name");
     if (!nameElement) {
-        Fail(error, kXmlError, "OVEntityType missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityType missing Name element");
         return nullptr;
     }
     const std::string name = nameElement->GetText();
@@ -256,7 +251,7 @@ std::unique_ptr<OVEntityType> OVEntityType::FromXml(const XmlElement& element, O
 
     const XmlElement* rolesElement = element.FindChild("Roles");
     if (!rolesElement) {
-        Fail(error, kXmlError, "OVEntityType missing roles element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityType missing roles element");
         return nullptr;
     }
     // The roles' default needs the type's name before the setters run.
@@ -265,7 +260,7 @@ std::unique_ptr<OVEntityType> OVEntityType::FromXml(const XmlElement& element, O
     for (const XmlElement* roleElement : rolesElement->FindChildren("Role")) {
         std::unique_ptr<OVRole> role = OVRole::FromXml(*roleElement, timeline, made.get(), fileVersion, error);
         if (!role) {
-            Fail(error, kXmlError, "OVEntityType contains invalid Role element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError, "OVEntityType contains invalid Role element");
             return nullptr;
         }
         readRoles.push_back(std::move(role));

@@ -11,11 +11,6 @@
 #include "template/OVIntegerRangeValue.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 // Zoom levels of a property read without them: a tenth of a label step per pixel at the
@@ -43,7 +38,7 @@ std::unique_ptr<OVIntegerRangeSpan> MakeSpan(int64_t amount)
 
 double GetDouble(const Json::Value& object, const char* key, double fallback)
 {
-    if (!Has(object, key) || !object[key].isNumeric()) {
+    if (!TemplateReading::Has(object, key) || !object[key].isNumeric()) {
         return fallback;
     }
     return object[key].asDouble();
@@ -69,8 +64,8 @@ std::unique_ptr<OVIntegerRangeProperty> OVIntegerRangeProperty::FromJson(const J
                                                                          int32_t /*fileVersion*/,
                                                                          OVDocumentError& error)
 {
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Integer Range Property does not have valid guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Integer Range Property does not have valid guid");
         return nullptr;
     }
     std::unique_ptr<OVIntegerRangeProperty> made(new OVIntegerRangeProperty());
@@ -93,17 +88,17 @@ std::unique_ptr<OVIntegerRangeProperty> OVIntegerRangeProperty::FromXml(const Xm
 {
     Guid id;
     if (!TemplateReading::ReadXmlId(element, timeline, id)) {
-        Fail(error, kXmlError, "OVIntegerRangeProperty missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVIntegerRangeProperty missing ID element");
         return nullptr;
     }
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        Fail(error, kXmlError, "OVIntegerRangeProperty missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVIntegerRangeProperty missing Name element");
         return nullptr;
     }
     const XmlElement* isMandatory = element.FindChild("IsMandatory");
     if (!isMandatory) {
-        Fail(error, kXmlError, "OVIntegerRangeProperty missing IsMandatory element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVIntegerRangeProperty missing IsMandatory element");
         return nullptr;
     }
     const XmlElement* sortOrder = element.FindChild("SortOrder");

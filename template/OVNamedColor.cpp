@@ -5,41 +5,36 @@
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 std::unique_ptr<OVNamedColor> OVNamedColor::FromJson(const Json::Value& object, OVDocumentError& error)
 {
     std::unique_ptr<OVNamedColor> made(new OVNamedColor());
     made->recordUndo = false;
     made->storedJson = object;
 
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Color does not have guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Color does not have guid");
         return nullptr;
     }
     const Guid id(TemplateReading::GetText(object, "guid"));
     if (id.IsNull()) {
-        Fail(error, kJsonError, "Color does not have valid guid");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Color does not have valid guid");
         return nullptr;
     }
     made->SetId(id);
 
-    if (!Has(object, "name")) {
-        Fail(error, kJsonError, "Color does not have name");
+    if (!TemplateReading::Has(object, "name")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Color does not have name");
         return nullptr;
     }
     made->SetName(TemplateReading::GetText(object, "name"));
 
-    if (Has(object, "swatchColor")) {
+    if (TemplateReading::Has(object, "swatchColor")) {
         made->SetColor(TemplateReading::GetText(object, "swatchColor"));
-    } else if (Has(object, "color")) {
+    } else if (TemplateReading::Has(object, "color")) {
         // Older files stored the colour value itself; the page draws only palette swatches.
         made->SetColor(Color(TemplateReading::GetText(object, "color")).GetNearestPaletteName());
     } else {
-        Fail(error, kJsonError, "Color does not have color");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Color does not have color");
         return nullptr;
     }
 
@@ -53,12 +48,12 @@ std::unique_ptr<OVNamedColor> OVNamedColor::FromXml(const XmlElement& element, O
 {
     Guid id;
     if (!TemplateReading::ReadXmlId(element, timeline, id)) {
-        Fail(error, kXmlError, "OVNamedColor missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVNamedColor missing ID element");
         return nullptr;
     }
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        Fail(error, kXmlError, "OVNamedColor missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVNamedColor missing Name element");
         return nullptr;
     }
     std::string color;
@@ -67,7 +62,7 @@ std::unique_ptr<OVNamedColor> OVNamedColor::FromXml(const XmlElement& element, O
     } else if (const XmlElement* value = element.FindChild("Color")) {
         color = value->GetColor().GetNearestPaletteName();
     } else {
-        Fail(error, kXmlError, "OVNamedColor missing Color element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVNamedColor missing Color element");
         return nullptr;
     }
     const XmlElement* sortOrder = element.FindChild("SortOrder");

@@ -5,12 +5,6 @@
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
 
-using FLLibrary::FLData;
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 // The texts a yes/no value counts as yes, compared without regard to case.
@@ -32,24 +26,24 @@ const OVPropertyType& TypeOrFirst(const std::string& keyWord)
 
 }  // namespace
 
-FLData OVProperty::DisplayValue(const FLData& value) const
+FLLibrary::FLData OVProperty::DisplayValue(const FLLibrary::FLData& value) const
 {
     switch (type.code) {
         case OVPropertyType::kList:
             for (const auto& [optionId, optionText] : optionsList) {
                 if (optionId == value.ValueRef()) {
-                    return FLData(optionText);
+                    return FLLibrary::FLData(optionText);
                 }
             }
-            return FLData();
+            return FLLibrary::FLData();
         case OVPropertyType::kBoolean:
-            return FLData(IsYesText(value.ValueRef()) ? "Yes" : "No");
+            return FLLibrary::FLData(IsYesText(value.ValueRef()) ? "Yes" : "No");
         default:
             return value;
     }
 }
 
-const std::string& OVProperty::DisplayText(const FLData& value) const
+const std::string& OVProperty::DisplayText(const FLLibrary::FLData& value) const
 {
     static const std::string kEmpty;
     static const std::string kYes = "Yes";
@@ -69,30 +63,30 @@ const std::string& OVProperty::DisplayText(const FLData& value) const
     }
 }
 
-FLData OVProperty::ValueFromText(const FLData& text, bool addMissingOption)
+FLLibrary::FLData OVProperty::ValueFromText(const FLLibrary::FLData& text, bool addMissingOption)
 {
     switch (type.code) {
         case OVPropertyType::kList: {
             const std::string& wanted = text.ValueRef();
             if (wanted.empty()) {
-                return FLData();
+                return FLLibrary::FLData();
             }
             for (const auto& [optionId, optionText] : optionsList) {
                 if (optionText == wanted) {
-                    return FLData(optionId);
+                    return FLLibrary::FLData(optionId);
                 }
             }
             if (!addMissingOption) {
-                return FLData();
+                return FLLibrary::FLData();
             }
             const std::string newId = Guid::NewGuidString();
             OptionList extended = optionsList;
             extended.emplace_back(newId, wanted);
             SetOptionsList(extended);
-            return FLData(newId);
+            return FLLibrary::FLData(newId);
         }
         case OVPropertyType::kBoolean:
-            return FLData(IsYesText(text.ValueRef()) ? 1 : 0);
+            return FLLibrary::FLData(IsYesText(text.ValueRef()) ? 1 : 0);
         default:
             return text;
     }
@@ -104,17 +98,17 @@ std::unique_ptr<OVProperty> OVProperty::FromJson(const Json::Value& object, OVDo
     made->recordUndo = false;
     made->storedJson = object;
 
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Property does not have guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Property does not have guid");
         return nullptr;
     }
     const Guid id(TemplateReading::GetText(object, "guid"));
     if (id.IsNull()) {
-        Fail(error, kJsonError, "Property does not have valid guid");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Property does not have valid guid");
         return nullptr;
     }
-    if (!Has(object, "name")) {
-        Fail(error, kJsonError, "Property does not have name");
+    if (!TemplateReading::Has(object, "name")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Property does not have name");
         return nullptr;
     }
 
@@ -130,7 +124,7 @@ std::unique_ptr<OVProperty> OVProperty::FromJson(const Json::Value& object, OVDo
 
     // Kept whatever the type, so that switching a property back to a list finds its options.
     OptionList options;
-    if (Has(object, "listOptions") && object["listOptions"].isArray()) {
+    if (TemplateReading::Has(object, "listOptions") && object["listOptions"].isArray()) {
         for (const Json::Value& option : object["listOptions"]) {
             options.emplace_back(TemplateReading::GetText(option, "guid"), TemplateReading::GetText(option, "option"));
         }
@@ -147,24 +141,24 @@ std::unique_ptr<OVProperty> OVProperty::FromXml(const XmlElement& element, OVLoa
 {
     Guid id;
     if (!TemplateReading::ReadXmlId(element, timeline, id)) {
-        Fail(error, kXmlError, "OVProperty missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVProperty missing ID element");
         return nullptr;
     }
     const XmlElement* name = element.FindChild("Name");
     if (!name) {
-        Fail(error, kXmlError, "OVProperty missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVProperty missing Name element");
         return nullptr;
     }
     const XmlElement* typeElement = element.FindChild("Type");
     if (!typeElement) {
-        Fail(error, kXmlError, "OVProperty missing Type element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVProperty missing Type element");
         return nullptr;
     }
     const OVPropertyType& type = TypeOrFirst(typeElement->GetText());
     const XmlElement* icon = element.FindChild("Icon");
     const XmlElement* isMandatory = element.FindChild("IsMandatory");
     if (!isMandatory) {
-        Fail(error, kXmlError, "OVProperty missing IsMandatory element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVProperty missing IsMandatory element");
         return nullptr;
     }
     const XmlElement* calculate = element.FindChild("CalculateFromChildren");

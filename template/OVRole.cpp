@@ -5,11 +5,6 @@
 #include "foundation/XmlElement.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 // Observers and witnesses are drawn hollow, every other role filled.
@@ -38,23 +33,24 @@ std::unique_ptr<OVRole> OVRole::FromJson(const Json::Value& object, OVLoadingTim
     made->recordUndo = false;
     made->storedJson = object;
 
-    if (!Has(object, "guid")) {
-        Fail(error, kJsonError, "Role does not have guid");
+    if (!TemplateReading::Has(object, "guid")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Role does not have guid");
         return nullptr;
     }
     const Guid id(TemplateReading::GetText(object, "guid"));
     if (id.IsNull()) {
-        Fail(error, kJsonError, "Role does not have valid guid");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Role does not have valid guid");
         return nullptr;
     }
-    if (!Has(object, "name")) {
-        Fail(error, kJsonError, "Role does not have name");
+    if (!TemplateReading::Has(object, "name")) {
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Role does not have name");
         return nullptr;
     }
     made->SetId(id);
     made->SetName(TemplateReading::GetText(object, "name"));
     // Only an absent icon is derived; an empty one is the user's choice.
-    made->SetIcon(Has(object, "icon") ? TemplateReading::GetText(object, "icon") : IconForName(made->name));
+    made->SetIcon(TemplateReading::Has(object, "icon") ? TemplateReading::GetText(object, "icon")
+                                                       : IconForName(made->name));
     made->SetSortOrder(TemplateReading::GetInt(object, "sortOrder", -1));
     made->SetMandatoryForEvent(TemplateReading::GetBool(object, "mandatoryForEvent", false));
     made->SetMandatoryForEntity(TemplateReading::GetBool(object, "mandatoryForEntity", false));
@@ -71,12 +67,12 @@ std::unique_ptr<OVRole> OVRole::FromXml(const XmlElement& element, OVLoadingTime
 {
     Guid id;
     if (!TemplateReading::ReadXmlId(element, timeline, id)) {
-        Fail(error, kXmlError, "OVRole missing ID element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVRole missing ID element");
         return nullptr;
     }
     const XmlElement* nameElement = element.FindChild("Name");
     if (!nameElement) {
-        Fail(error, kXmlError, "OVRole missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVRole missing Name element");
         return nullptr;
     }
     const std::string name = nameElement->GetText();
@@ -99,7 +95,8 @@ std::unique_ptr<OVRole> OVRole::FromXml(const XmlElement& element, OVLoadingTime
     for (size_t i = 0; i < 5; ++i) {
         const XmlElement* flag = element.FindChild(flagNames[i]);
         if (!flag) {
-            Fail(error, kXmlError, std::string("OVRole missing ") + flagNames[i] + " element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError,
+                                  std::string("OVRole missing ") + flagNames[i] + " element");
             return nullptr;
         }
         flags[i] = flag->GetBool();

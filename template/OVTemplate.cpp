@@ -11,11 +11,6 @@
 #include "template/OVPropertyType.h"
 #include "template/TemplateReading.h"
 
-using TemplateReading::Fail;
-using TemplateReading::Has;
-using TemplateReading::kJsonError;
-using TemplateReading::kXmlError;
-
 namespace {
 
 constexpr int32_t kUnsetSortOrder = -1;
@@ -59,7 +54,7 @@ template <class Item, class Read>
 std::vector<std::unique_ptr<Item>> ReadJsonItems(const Json::Value& object, const char* key, Read read)
 {
     std::vector<std::unique_ptr<Item>> readItems;
-    if (Has(object, key) && object[key].isArray()) {
+    if (TemplateReading::Has(object, key) && object[key].isArray()) {
         for (const Json::Value& element : object[key]) {
             if (std::unique_ptr<Item> item = read(element)) {
                 readItems.push_back(std::move(item));
@@ -79,13 +74,14 @@ bool ReadXmlGroup(const XmlElement& element, const char* groupName, const char* 
     if (!group) {
         std::string lowered(groupName);
         lowered[0] = static_cast<char>(lowered[0] - 'A' + 'a');
-        Fail(error, kXmlError, "OVTemplate missing " + lowered + " element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVTemplate missing " + lowered + " element");
         return false;
     }
     for (const XmlElement* child : group->FindChildren(childName)) {
         std::unique_ptr<Item> item = read(*child);
         if (!item) {
-            Fail(error, kXmlError, std::string("OVTemplate contains invalid ") + childName + " element");
+            TemplateReading::Fail(error, TemplateReading::kXmlError,
+                                  std::string("OVTemplate contains invalid ") + childName + " element");
             return false;
         }
         out.push_back(std::move(item));
@@ -182,9 +178,10 @@ std::unique_ptr<OVTemplate> OVTemplate::FromJson(const Json::Value& object, OVLo
     made->recordUndo = false;
     made->storedJson = object;
 
-    made->SetName(Has(object, "name") ? TemplateReading::GetText(object, "name") : std::string("Timeline Template"));
+    made->SetName(TemplateReading::Has(object, "name") ? TemplateReading::GetText(object, "name")
+                                                       : std::string("Timeline Template"));
 
-    if (Has(object, "types")) {
+    if (TemplateReading::Has(object, "types")) {
         made->SetTypes(ReadJsonItems<OVEntityType>(object, "types", [&](const Json::Value& element) {
             return OVEntityType::FromJson(element, timeline, fileVersion, error);
         }));
@@ -193,12 +190,12 @@ std::unique_ptr<OVTemplate> OVTemplate::FromJson(const Json::Value& object, OVLo
     std::vector<std::unique_ptr<OVNamedColor>> readColors = ReadJsonItems<OVNamedColor>(
         object, "colors", [&](const Json::Value& element) { return OVNamedColor::FromJson(element, error); });
     if (readColors.empty()) {
-        Fail(error, kJsonError, "Template does not have any colors");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Template does not have any colors");
         return nullptr;
     }
     made->SetColors(std::move(readColors));
 
-    if (Has(object, "properties")) {
+    if (TemplateReading::Has(object, "properties")) {
         made->SetProperties(ReadJsonItems<OVProperty>(
             object, "properties", [&](const Json::Value& element) { return OVProperty::FromJson(element, error); }));
     }
@@ -207,14 +204,14 @@ std::unique_ptr<OVTemplate> OVTemplate::FromJson(const Json::Value& object, OVLo
         object, "rangeProperties",
         [&](const Json::Value& element) { return OVRangeProperty::FromJson(element, timeline, fileVersion, error); });
     if (readRanges.empty()) {
-        Fail(error, kJsonError, "Template does not have any rangeProperties");
+        TemplateReading::Fail(error, TemplateReading::kJsonError, "Template does not have any rangeProperties");
         return nullptr;
     }
     made->SetRangeProperties(std::move(readRanges));
 
     made->NormalizeSortOrders();
 
-    if (Has(object, "onboarding") && object["onboarding"].isArray()) {
+    if (TemplateReading::Has(object, "onboarding") && object["onboarding"].isArray()) {
         for (const Json::Value& task : object["onboarding"]) {
             made->onboardingTasks.push_back(task.isConvertibleTo(Json::stringValue) ? task.asString() : std::string());
         }
@@ -231,7 +228,7 @@ std::unique_ptr<OVTemplate> OVTemplate::FromXml(const XmlElement& element, OVLoa
 
     const XmlElement* nameElement = element.FindChild("Name");
     if (!nameElement) {
-        Fail(error, kXmlError, "OVTemplate missing Name element");
+        TemplateReading::Fail(error, TemplateReading::kXmlError, "OVTemplate missing Name element");
         return nullptr;
     }
 

@@ -8,15 +8,13 @@
 #include "foundation/XmlElement.h"
 #include "template/OVLoadingTimeline.h"
 
-namespace TemplateReading {
-
-void Fail(OVDocumentError& error, int32_t code, const std::string& message)
+void TemplateReading::Fail(OVDocumentError& error, int32_t code, const std::string& message)
 {
     error.code = code;
     error.message = message;
 }
 
-const Json::Value* Present(const Json::Value& object, const char* key)
+const Json::Value* TemplateReading::Present(const Json::Value& object, const char* key)
 {
     if (!object.isObject()) {
         return nullptr;
@@ -25,12 +23,12 @@ const Json::Value* Present(const Json::Value& object, const char* key)
     return member && !member->isNull() ? member : nullptr;
 }
 
-bool Has(const Json::Value& object, const char* key)
+bool TemplateReading::Has(const Json::Value& object, const char* key)
 {
     return Present(object, key) != nullptr;
 }
 
-std::string TextOf(const Json::Value* member, const std::string& fallback)
+std::string TemplateReading::TextOf(const Json::Value* member, const std::string& fallback)
 {
     if (!member) {
         return fallback;
@@ -41,12 +39,12 @@ std::string TextOf(const Json::Value* member, const std::string& fallback)
     return fallback;
 }
 
-std::string GetText(const Json::Value& object, const char* key, const std::string& fallback)
+std::string TemplateReading::GetText(const Json::Value& object, const char* key, const std::string& fallback)
 {
     return TextOf(Present(object, key), fallback);
 }
 
-Guid GuidOf(const Json::Value* member)
+Guid TemplateReading::GuidOf(const Json::Value* member)
 {
     if (!member) {
         return Guid(std::string_view());
@@ -59,12 +57,12 @@ Guid GuidOf(const Json::Value* member)
     return Guid(TextOf(member));
 }
 
-Guid GetGuid(const Json::Value& object, const char* key)
+Guid TemplateReading::GetGuid(const Json::Value& object, const char* key)
 {
     return GuidOf(Present(object, key));
 }
 
-bool BoolOf(const Json::Value* member, bool fallback)
+bool TemplateReading::BoolOf(const Json::Value* member, bool fallback)
 {
     if (!member) {
         return fallback;
@@ -75,12 +73,12 @@ bool BoolOf(const Json::Value* member, bool fallback)
     return fallback;
 }
 
-bool GetBool(const Json::Value& object, const char* key, bool fallback)
+bool TemplateReading::GetBool(const Json::Value& object, const char* key, bool fallback)
 {
     return BoolOf(Present(object, key), fallback);
 }
 
-int32_t IntOf(const Json::Value* member, int32_t fallback)
+int32_t TemplateReading::IntOf(const Json::Value* member, int32_t fallback)
 {
     if (!member) {
         return fallback;
@@ -91,12 +89,12 @@ int32_t IntOf(const Json::Value* member, int32_t fallback)
     return fallback;
 }
 
-int32_t GetInt(const Json::Value& object, const char* key, int32_t fallback)
+int32_t TemplateReading::GetInt(const Json::Value& object, const char* key, int32_t fallback)
 {
     return IntOf(Present(object, key), fallback);
 }
 
-bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
+bool TemplateReading::ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
 {
     const XmlElement* guid = element.FindChild("GUID");
     if (guid) {
@@ -116,7 +114,7 @@ bool ReadXmlId(const XmlElement& element, OVLoadingTimeline* timeline, Guid& id)
     return true;
 }
 
-Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::string_view> names)
+Json::Value TemplateReading::CopyWithout(const Json::Value& object, std::initializer_list<std::string_view> names)
 {
     if (!object.isObject()) {
         return object;
@@ -142,8 +140,8 @@ Json::Value CopyWithout(const Json::Value& object, std::initializer_list<std::st
     return copy;
 }
 
-void SplitMembers(const Json::Value& object, const std::string_view* names, size_t count, const Json::Value** found,
-                  Json::Value& rest)
+void TemplateReading::SplitMembers(const Json::Value& object, const std::string_view* names, size_t count,
+                                   const Json::Value** found, Json::Value& rest)
 {
     std::fill(found, found + count, nullptr);
     if (!object.isObject()) {
@@ -182,5 +180,3 @@ void SplitMembers(const Json::Value& object, const std::string_view* names, size
         rest[std::string(name)] = *it;
     }
 }
-
-}  // namespace TemplateReading

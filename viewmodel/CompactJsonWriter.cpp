@@ -117,7 +117,7 @@ void AppendReal(std::string& out, double number)
     }
 }
 
-struct Frame {
+struct WriterFrame {
     Json::Value::const_iterator next;
     Json::Value::const_iterator end;
     bool object;
@@ -156,7 +156,7 @@ void CompactJsonWriter::Append(std::string& out, const Json::Value& value) const
 
 void CompactJsonWriter::AppendValue(std::string& out, const Json::Value& value)
 {
-    std::vector<Frame> stack;
+    std::vector<WriterFrame> stack;
     // Writes a scalar, or opens a container and pushes it for the loop below.
     auto emit = [&out, &stack](const Json::Value& item) {
         switch (item.type()) {
@@ -201,7 +201,7 @@ void CompactJsonWriter::AppendValue(std::string& out, const Json::Value& value)
 
     emit(value);
     while (!stack.empty()) {
-        Frame& top = stack.back();
+        WriterFrame& top = stack.back();
         if (top.next == top.end) {
             out += top.object ? '}' : ']';
             stack.pop_back();

@@ -92,7 +92,7 @@ Json::Value BuildSyncItems(const OVTimeline& timeline, const OVEvent& event, con
     return items;
 }
 
-bool HasTag(const OVEvent& event, const std::string& tag)
+bool EventCarriesTag(const OVEvent& event, const std::string& tag)
 {
     for (const std::string& own : event.GetTags()) {
         if (own == tag) {
@@ -349,7 +349,7 @@ Json::Value InspectorData::Build(const OVTimeline* timeline, const std::vector<G
         if (event->GetParent() != first->GetParent()) {
             data["parentId"] = Guid().ToString();
         }
-        KeepWhere(commonTags, [event](const std::string& tag) { return HasTag(*event, tag); });
+        KeepWhere(commonTags, [event](const std::string& tag) { return EventCarriesTag(*event, tag); });
         KeepWhere(commonLinks, [event](const OVExternalLink* link) {
             return HasItemWithId(event->GetExternalLinks(), link->GetId());
         });

@@ -22,8 +22,7 @@
 #include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
-
-using FLLibrary::FLData;
+#include "viewmodel/UIStateKeys.h"
 
 namespace {
 
@@ -41,8 +40,6 @@ const char* const kLeftColumnKey = "DisplayEventMoreInfoLeftColumn";
 // Older files kept the left column under this key and had no right column.
 const char* const kLegacyLeftColumnKey = "DisplayEventMoreInfoOptions";
 const char* const kRightColumnKey = "DisplayEventMoreInfoRightColumn";
-const char* const kEntityColumnsKey = "EntityColumns";
-const char* const kCollapsedLanesKey = "CollapsedLanes";
 const char* const kNodesShowingMoreInfoKey = "NodesShowingMoreInfoPerLaneGuid";
 const char* const kFilterIsActiveKey = "FilterIsActive";
 
@@ -50,20 +47,20 @@ const char* const kDefaultSkin = "dark";
 const char* const kFixedColumnWords[] = {"image", "links", "attachments", "tags"};
 
 // A value the display settings can read: stored, and a text rather than a list or a map.
-bool HasScalar(const FLData& value)
+bool HasScalar(const FLLibrary::FLData& value)
 {
     return value.HasValue() && value.TypeRef() != "array" && value.TypeRef() != "map";
 }
 
 bool BoolOr(const OVTimeline& timeline, const char* key, bool fallback)
 {
-    const FLData value = timeline.GetUIStateValue(key);
+    const FLLibrary::FLData value = timeline.GetUIStateValue(key);
     return HasScalar(value) ? value.GetBool() : fallback;
 }
 
 std::string TextOr(const OVTimeline& timeline, const char* key, const std::string& fallback)
 {
-    const FLData value = timeline.GetUIStateValue(key);
+    const FLLibrary::FLData value = timeline.GetUIStateValue(key);
     return HasScalar(value) ? value.GetValue() : fallback;
 }
 
@@ -91,10 +88,10 @@ bool EqualsAsciiIgnoringCase(const std::string& text, const std::string& word)
 
 // The stored names resolved against the template, in order; a name that is no property, role
 // or fixed word is dropped (it stays in uiState until the settings are next stored).
-std::vector<OVDisplayColumn> ResolveColumns(const FLData& stored, const OVTemplate* metaTemplate)
+std::vector<OVDisplayColumn> ResolveColumns(const FLLibrary::FLData& stored, const OVTemplate* metaTemplate)
 {
     std::vector<OVDisplayColumn> columns;
-    for (const FLData& element : stored.ArrayRef()) {
+    for (const FLLibrary::FLData& element : stored.ArrayRef()) {
         const std::string& text = element.ValueRef();
         const OVProperty* property = metaTemplate ? metaTemplate->GetPropertyByName(text) : nullptr;
         const OVRole* role = metaTemplate ? metaTemplate->GetRoleByName(text) : nullptr;
@@ -114,18 +111,18 @@ std::vector<OVDisplayColumn> ResolveColumns(const FLData& stored, const OVTempla
     return columns;
 }
 
-FLData ColumnNames(const std::vector<OVDisplayColumn>& columns)
+FLLibrary::FLData ColumnNames(const std::vector<OVDisplayColumn>& columns)
 {
-    FLData::Array names;
+    FLLibrary::FLData::Array names;
     for (const OVDisplayColumn& column : columns) {
         names.emplace_back(column.name);
     }
-    return FLData(std::move(names));
+    return FLLibrary::FLData(std::move(names));
 }
 
 // Identifiers are compared as Guids, so a key a file stored in lower case is replaced rather
 // than kept beside the new one.
-void EraseGuidKeys(FLData::Map& map, const Guid& id)
+void EraseGuidKeys(FLLibrary::FLData::Map& map, const Guid& id)
 {
     for (auto it = map.begin(); it != map.end();) {
         if (Guid(it->first) == id) {
@@ -164,11 +161,11 @@ void OVDocumentViewModel::LoadDisplaySettings()
         skin = kDefaultSkin;
     }
     displaySettings.skin = skin;
-    const FLData size = source.GetUIStateValue(kSizeKey);
+    const FLLibrary::FLData size = source.GetUIStateValue(kSizeKey);
     displaySettings.size = HasScalar(size) ? size.GetInt() : 100;
 
     const OVTemplate* metaTemplate = source.GetMetaTemplate();
-    FLData left = source.GetUIStateValue(kLeftColumnKey);
+    FLLibrary::FLData left = source.GetUIStateValue(kLeftColumnKey);
     if (!left.HasValue()) {
         left = source.GetUIStateValue(kLegacyLeftColumnKey);
     }
@@ -184,16 +181,16 @@ void OVDocumentViewModel::SetDisplaySettings(const std::string& json)
         return;
     }
     displaySettings.FromJson(object);
-    timeline->SetUIStateValue(kShowEventIdKey, FLData(displaySettings.showEventId));
-    timeline->SetUIStateValue(kShowEventDateKey, FLData(displaySettings.showEventDate));
-    timeline->SetUIStateValue(kDependenciesKey, FLData(displaySettings.showDependencies));
-    timeline->SetUIStateValue(kTodayLineKey, FLData(displaySettings.showTodayLine));
-    timeline->SetUIStateValue(kDurationInTitleKey, FLData(displaySettings.showDurationInTitle));
-    timeline->SetUIStateValue(kPermanentExpandKey, FLData(displaySettings.permanentExpandEvents));
-    timeline->SetUIStateValue(kSkinKey, FLData(displaySettings.skin));
-    timeline->SetUIStateValue(kScrollingBehaviourKey, FLData(displaySettings.scrollingBehaviour));
-    timeline->SetUIStateValue(kLayoutKey, FLData(displaySettings.layout));
-    timeline->SetUIStateValue(kSizeKey, FLData(displaySettings.size));
+    timeline->SetUIStateValue(kShowEventIdKey, FLLibrary::FLData(displaySettings.showEventId));
+    timeline->SetUIStateValue(kShowEventDateKey, FLLibrary::FLData(displaySettings.showEventDate));
+    timeline->SetUIStateValue(kDependenciesKey, FLLibrary::FLData(displaySettings.showDependencies));
+    timeline->SetUIStateValue(kTodayLineKey, FLLibrary::FLData(displaySettings.showTodayLine));
+    timeline->SetUIStateValue(kDurationInTitleKey, FLLibrary::FLData(displaySettings.showDurationInTitle));
+    timeline->SetUIStateValue(kPermanentExpandKey, FLLibrary::FLData(displaySettings.permanentExpandEvents));
+    timeline->SetUIStateValue(kSkinKey, FLLibrary::FLData(displaySettings.skin));
+    timeline->SetUIStateValue(kScrollingBehaviourKey, FLLibrary::FLData(displaySettings.scrollingBehaviour));
+    timeline->SetUIStateValue(kLayoutKey, FLLibrary::FLData(displaySettings.layout));
+    timeline->SetUIStateValue(kSizeKey, FLLibrary::FLData(displaySettings.size));
     timeline->SetUIStateValue(kLeftColumnKey, ColumnNames(displaySettings.moreInfoLeftColumn));
     timeline->SetUIStateValue(kRightColumnKey, ColumnNames(displaySettings.moreInfoRightColumn));
     displayTemplateChanged = true;
@@ -226,10 +223,10 @@ void OVDocumentViewModel::WriteDisplayTemplate(Json::Value& json, const std::str
 
 void OVDocumentViewModel::SetEntityColumns(const Guid& entity, bool visible)
 {
-    FLData::Map map = timeline->GetUIStateValue(kEntityColumnsKey).GetMap();
+    FLLibrary::FLData::Map map = timeline->GetUIStateValue(UIStateKeys::kEntityColumns).GetMap();
     EraseGuidKeys(map, entity);
-    map[entity.ToString()] = FLData(visible);
-    timeline->SetUIStateValue(kEntityColumnsKey, FLData(std::move(map)));
+    map[entity.ToString()] = FLLibrary::FLData(visible);
+    timeline->SetUIStateValue(UIStateKeys::kEntityColumns, FLLibrary::FLData(std::move(map)));
     if (OVEntity* found = timeline->GetEntity(entity)) {
         RefreshEntityColumnVisibility(found);
     }
@@ -237,40 +234,40 @@ void OVDocumentViewModel::SetEntityColumns(const Guid& entity, bool visible)
 
 void OVDocumentViewModel::SetLaneCollapsed(const Guid& lane, bool collapsed)
 {
-    FLData::Map map = timeline->GetUIStateValue(kCollapsedLanesKey).GetMap();
+    FLLibrary::FLData::Map map = timeline->GetUIStateValue(UIStateKeys::kCollapsedLanes).GetMap();
     EraseGuidKeys(map, lane);
-    map[lane.ToString()] = FLData(collapsed);
-    timeline->SetUIStateValue(kCollapsedLanesKey, FLData(std::move(map)));
+    map[lane.ToString()] = FLLibrary::FLData(collapsed);
+    timeline->SetUIStateValue(UIStateKeys::kCollapsedLanes, FLLibrary::FLData(std::move(map)));
 }
 
 void OVDocumentViewModel::SetNodeShowingMoreInfo(const Guid& node, const Guid& lane, bool show)
 {
-    FLData::Map map = timeline->GetUIStateValue(kNodesShowingMoreInfoKey).GetMap();
-    FLData::Array nodes;
+    FLLibrary::FLData::Map map = timeline->GetUIStateValue(kNodesShowingMoreInfoKey).GetMap();
+    FLLibrary::FLData::Array nodes;
     // A lane key stored in another case is taken over under the one spelling.
     for (auto it = map.begin(); it != map.end();) {
         if (Guid(it->first) == lane) {
-            const FLData::Array& stored = it->second.ArrayRef();
+            const FLLibrary::FLData::Array& stored = it->second.ArrayRef();
             nodes.insert(nodes.end(), stored.begin(), stored.end());
             it = map.erase(it);
         } else {
             ++it;
         }
     }
-    auto same = [&](const FLData& element) { return Guid(element.ValueRef()) == node; };
+    auto same = [&](const FLLibrary::FLData& element) { return Guid(element.ValueRef()) == node; };
     const auto found = std::find_if(nodes.begin(), nodes.end(), same);
     if (show && found == nodes.end()) {
         nodes.emplace_back(node.ToString());
     } else if (!show && found != nodes.end()) {
         nodes.erase(found);
     }
-    map[lane.ToString()] = FLData(std::move(nodes));
-    timeline->SetUIStateValue(kNodesShowingMoreInfoKey, FLData(std::move(map)));
+    map[lane.ToString()] = FLLibrary::FLData(std::move(nodes));
+    timeline->SetUIStateValue(kNodesShowingMoreInfoKey, FLLibrary::FLData(std::move(map)));
 }
 
 void OVDocumentViewModel::SetFilterIsActive(bool active)
 {
-    timeline->SetUIStateValue(kFilterIsActiveKey, FLData(active));
+    timeline->SetUIStateValue(kFilterIsActiveKey, FLLibrary::FLData(active));
     filterIsActive = active;
     RefreshFilters();
     RefilterAllEvents();

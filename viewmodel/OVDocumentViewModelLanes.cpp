@@ -11,19 +11,16 @@
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
-
-using FLLibrary::FLData;
+#include "viewmodel/UIStateKeys.h"
 
 namespace {
 
 constexpr const char* kExpandedParentsKey = "ExpandedParentNodesPerLaneGuid";
 constexpr const char* kShowMoreKey = "NodesShowingMoreInfoPerLaneGuid";
-constexpr const char* kCollapsedLanesKey = "CollapsedLanes";
-constexpr const char* kEntityColumnsKey = "EntityColumns";
 
 // The entry of a map keyed by Guid texts. Stored keys are upper-case, but a file may hold
 // lower-case ones: identifiers are compared as Guid values.
-const FLData* FindByGuid(const FLData::Map& map, const Guid& id)
+const FLLibrary::FLData* FindByGuid(const FLLibrary::FLData::Map& map, const Guid& id)
 {
     const std::string text = id.ToString();
     auto found = map.find(text);
@@ -38,9 +35,9 @@ const FLData* FindByGuid(const FLData::Map& map, const Guid& id)
     return nullptr;
 }
 
-bool ReadFlag(const FLData& state, const Guid& id, bool absent)
+bool ReadFlag(const FLLibrary::FLData& state, const Guid& id, bool absent)
 {
-    const FLData* value = FindByGuid(state.MapRef(), id);
+    const FLLibrary::FLData* value = FindByGuid(state.MapRef(), id);
     return value && value->HasValue() ? value->GetBool() : absent;
 }
 
@@ -49,10 +46,10 @@ bool ReadFlag(const FLData& state, const Guid& id, bool absent)
 std::vector<std::pair<Guid, Guid>> OVDocumentViewModel::GetExpandedParents() const
 {
     std::vector<std::pair<Guid, Guid>> pairs;
-    const FLData state = timeline->GetUIStateValue(kExpandedParentsKey);
+    const FLLibrary::FLData state = timeline->GetUIStateValue(kExpandedParentsKey);
     for (const auto& [laneText, nodes] : state.MapRef()) {
         const Guid lane(laneText);
-        for (const FLData& node : nodes.ArrayRef()) {
+        for (const FLLibrary::FLData& node : nodes.ArrayRef()) {
             const Guid nodeId(node.ValueRef());
             // A parent that was deleted or lost its children stays stored, so it opens again
             // should it come back, but the page is not asked to expand it.
@@ -68,10 +65,10 @@ std::vector<std::pair<Guid, Guid>> OVDocumentViewModel::GetExpandedParents() con
 std::vector<std::pair<Guid, Guid>> OVDocumentViewModel::GetShowMoreNodes() const
 {
     std::vector<std::pair<Guid, Guid>> pairs;
-    const FLData state = timeline->GetUIStateValue(kShowMoreKey);
+    const FLLibrary::FLData state = timeline->GetUIStateValue(kShowMoreKey);
     for (const auto& [laneText, nodes] : state.MapRef()) {
         const Guid lane(laneText);
-        for (const FLData& node : nodes.ArrayRef()) {
+        for (const FLLibrary::FLData& node : nodes.ArrayRef()) {
             pairs.emplace_back(lane, Guid(node.ValueRef()));
         }
     }
@@ -80,17 +77,17 @@ std::vector<std::pair<Guid, Guid>> OVDocumentViewModel::GetShowMoreNodes() const
 
 bool OVDocumentViewModel::IsEntityColumnVisible(const Guid& entityId) const
 {
-    return ReadFlag(timeline->GetUIStateValue(kEntityColumnsKey), entityId, true);
+    return ReadFlag(timeline->GetUIStateValue(UIStateKeys::kEntityColumns), entityId, true);
 }
 
 bool OVDocumentViewModel::IsLaneCollapsed(const Guid& laneId) const
 {
-    return ReadFlag(timeline->GetUIStateValue(kCollapsedLanesKey), laneId, false);
+    return ReadFlag(timeline->GetUIStateValue(UIStateKeys::kCollapsedLanes), laneId, false);
 }
 
 void OVDocumentViewModel::SetParentNodeExpanded(const Guid& nodeId, const Guid& laneId, bool expanded)
 {
-    FLData::Map lanes = timeline->GetUIStateValue(kExpandedParentsKey).GetMap();
+    FLLibrary::FLData::Map lanes = timeline->GetUIStateValue(kExpandedParentsKey).GetMap();
     std::string laneKey = laneId.ToString();
     for (const auto& [key, value] : lanes) {
         if (key.size() == Guid::kTextLength && Guid(key) == laneId) {
@@ -98,14 +95,14 @@ void OVDocumentViewModel::SetParentNodeExpanded(const Guid& nodeId, const Guid& 
             break;
         }
     }
-    FLData::Array nodes = lanes[laneKey].GetArray();
+    FLLibrary::FLData::Array nodes = lanes[laneKey].GetArray();
     auto found = std::find_if(nodes.begin(), nodes.end(),
-                              [&nodeId](const FLData& node) { return Guid(node.ValueRef()) == nodeId; });
+                              [&nodeId](const FLLibrary::FLData& node) { return Guid(node.ValueRef()) == nodeId; });
     if (expanded && found == nodes.end()) {
         nodes.emplace_back(nodeId.ToString());
     } else if (!expanded && found != nodes.end()) {
         nodes.erase(found);
     }
-    lanes[laneKey] = FLData(std::move(nodes));
-    timeline->SetUIStateValue(kExpandedParentsKey, FLData(std::move(lanes)));
+    lanes[laneKey] = FLLibrary::FLData(std::move(nodes));
+    timeline->SetUIStateValue(kExpandedParentsKey, FLLibrary::FLData(std::move(lanes)));
 }

@@ -31,7 +31,7 @@ const char* const kScrollPositionKey = "ScrollPosition";
 
 // The unit scale the range property's pixel conversions divide by: a scale never set (0), or
 // one that cannot divide, falls back as the property's own conversions do.
-double EffectiveUnitScale(const OVRangeProperty& rangeProperty)
+double UsableUnitScale(const OVRangeProperty& rangeProperty)
 {
     const double scale = rangeProperty.GetUnitScale();
     if (scale > 0) {
@@ -192,7 +192,7 @@ void OVDocumentViewModel::RefreshScrollPosition(OVRangeProperty* rp)
         startPixel = stored.GetInt64();
         // The smallest value stands for no position: the view starts at the earliest event.
         const bool invalid = startPixel == std::numeric_limits<int64_t>::min();
-        const double time = EffectiveUnitScale(*rp) * static_cast<double>(startPixel);
+        const double time = UsableUnitScale(*rp) * static_cast<double>(startPixel);
         if (time < static_cast<double>(first->GetValue()) || invalid) {
             startPixel = rp->PixelOfPosition(*first);
         }

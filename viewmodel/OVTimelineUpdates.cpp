@@ -44,7 +44,7 @@ Json::Value LaneNodes(const std::vector<OVLaneNode>& nodes)
     return array;
 }
 
-Json::Value Int64(int64_t value)
+Json::Value Int64Json(int64_t value)
 {
     return Json::Value(static_cast<Json::Int64>(value));
 }
@@ -69,7 +69,7 @@ void OVBookmarkUpdates::ToJson(Json::Value& json) const
     json["_class"] = "OVBookmarkUpdates";
     json["id"] = id.ToString();
     json["name"] = name;
-    json["timestamp"] = Int64(timestamp);
+    json["timestamp"] = Int64Json(timestamp);
     json["scale"] = scale;
 }
 
@@ -156,10 +156,10 @@ void OVEventUpdates::WriteOwnFields(Json::Value& json) const
         json["displayId"] = displayId;
     }
     if (startTSDirty) {
-        json["startTS"] = Int64(startTS);
+        json["startTS"] = Int64Json(startTS);
     }
     if (endTSDirty) {
-        json["endTS"] = Int64(endTS);
+        json["endTS"] = Int64Json(endTS);
     }
     if (startTSDirty || endTSDirty) {
         json["precision"] = precision;
@@ -286,10 +286,10 @@ void OVEntityUpdates::ToJson(Json::Value& json) const
         json["sortOrder"] = sortOrder;
     }
     if (startTSDirty) {
-        json["startTS"] = Int64(startTS);
+        json["startTS"] = Int64Json(startTS);
     }
     if (stopTSDirty) {
-        json["stopTS"] = Int64(stopTS);
+        json["stopTS"] = Int64Json(stopTS);
     }
     if (hasStartDirty) {
         json["hasStart"] = hasStart;
@@ -375,7 +375,7 @@ void OVTimelineUpdates::ToJson(Json::Value& json) const
         json["filters"] = std::move(array);
     }
     if (startPixelSet) {
-        json["startPixel"] = Int64(startPixel);
+        json["startPixel"] = Int64Json(startPixel);
     }
     if (unitScaleSet) {
         json["unitScale"] = unitScale;
@@ -432,9 +432,9 @@ void OVTimelineUpdates::Clear()
 
 namespace {
 
-using Text = CompactJsonWriter;
+using UpdatesText = CompactJsonWriter;
 
-void Key(std::string& out, const char* key)
+void AppendKey(std::string& out, const char* key)
 {
     out += ",\"";
     out += key;
@@ -450,7 +450,7 @@ void AppendGuid(std::string& out, const Guid& guid)
         out.append(buffer, length);
         out += '"';
     } else {
-        Text::AppendString(out, guid.ToString());
+        UpdatesText::AppendString(out, guid.ToString());
     }
 }
 
@@ -486,9 +486,9 @@ void AppendTitledPaths(std::string& out, const std::vector<OVTitledPath>& entrie
     out += '[';
     for (size_t i = 0; i < entries.size(); ++i) {
         out += i ? ",{\"path\":" : "{\"path\":";
-        Text::AppendString(out, entries[i].second);
+        UpdatesText::AppendString(out, entries[i].second);
         out += ",\"title\":";
-        Text::AppendString(out, entries[i].first);
+        UpdatesText::AppendString(out, entries[i].first);
         out += '}';
     }
     out += ']';
@@ -525,52 +525,52 @@ void AppendRecords(std::string& out, const std::vector<Record>& records)
 void OVRelationshipUpdates::AppendJson(std::string& out) const
 {
     out += "{\"_class\":\"OVRelationshipUpdates\"";
-    Key(out, "age");
-    Text::AppendString(out, age);
-    Key(out, "color");
-    Text::AppendString(out, color);
-    Key(out, "entityId");
+    AppendKey(out, "age");
+    UpdatesText::AppendString(out, age);
+    AppendKey(out, "color");
+    UpdatesText::AppendString(out, color);
+    AppendKey(out, "entityId");
     AppendGuid(out, entityId);
-    Key(out, "entityName");
-    Text::AppendString(out, entityName);
-    Key(out, "icon");
-    Text::AppendString(out, icon);
-    Key(out, "percent");
-    Text::AppendDouble(out, static_cast<double>(percent));
-    Key(out, "role");
-    Text::AppendString(out, role);
-    Key(out, "shortAge");
-    Text::AppendString(out, shortAge);
+    AppendKey(out, "entityName");
+    UpdatesText::AppendString(out, entityName);
+    AppendKey(out, "icon");
+    UpdatesText::AppendString(out, icon);
+    AppendKey(out, "percent");
+    UpdatesText::AppendDouble(out, static_cast<double>(percent));
+    AppendKey(out, "role");
+    UpdatesText::AppendString(out, role);
+    AppendKey(out, "shortAge");
+    UpdatesText::AppendString(out, shortAge);
     out += '}';
 }
 
 void OVBookmarkUpdates::AppendJson(std::string& out) const
 {
     out += "{\"_class\":\"OVBookmarkUpdates\"";
-    Key(out, "id");
+    AppendKey(out, "id");
     AppendGuid(out, id);
-    Key(out, "name");
-    Text::AppendString(out, name);
-    Key(out, "scale");
-    Text::AppendDouble(out, scale);
-    Key(out, "timestamp");
-    Text::AppendInteger(out, timestamp);
+    AppendKey(out, "name");
+    UpdatesText::AppendString(out, name);
+    AppendKey(out, "scale");
+    UpdatesText::AppendDouble(out, scale);
+    AppendKey(out, "timestamp");
+    UpdatesText::AppendInteger(out, timestamp);
     out += '}';
 }
 
 void OVFilterUpdates::AppendJson(std::string& out) const
 {
     out += "{\"_class\":\"OVFilterUpdates\"";
-    Key(out, "logic");
-    Text::AppendString(out, logic);
-    Key(out, "negate");
-    Text::AppendString(out, negate);
-    Key(out, "scope");
-    Text::AppendString(out, scope + ": ");
-    Key(out, "uniqueId");
-    Text::AppendString(out, uniqueId);
-    Key(out, "value");
-    Text::AppendString(out, value);
+    AppendKey(out, "logic");
+    UpdatesText::AppendString(out, logic);
+    AppendKey(out, "negate");
+    UpdatesText::AppendString(out, negate);
+    AppendKey(out, "scope");
+    UpdatesText::AppendString(out, scope + ": ");
+    AppendKey(out, "uniqueId");
+    UpdatesText::AppendString(out, uniqueId);
+    AppendKey(out, "value");
+    UpdatesText::AppendString(out, value);
     out += '}';
 }
 
@@ -578,11 +578,11 @@ void OVEventUpdates::AppendHead(std::string& out) const
 {
     out += "{\"_class\":\"OVEventUpdates\"";
     if (attachmentsDirty) {
-        Key(out, "attachments");
+        AppendKey(out, "attachments");
         AppendTitledPaths(out, attachments);
     }
     if (childrenDirty) {
-        Key(out, "childDeletes");
+        AppendKey(out, "childDeletes");
         AppendSortedIds(out, childDeletes);
     }
 }
@@ -590,15 +590,15 @@ void OVEventUpdates::AppendHead(std::string& out) const
 void OVEventUpdates::AppendTail(std::string& out) const
 {
     if (colorDirty) {
-        Key(out, "color");
-        Text::AppendString(out, color);
+        AppendKey(out, "color");
+        UpdatesText::AppendString(out, color);
     }
     if (dateStringDirty) {
-        Key(out, "dateString");
-        Text::AppendString(out, dateString);
+        AppendKey(out, "dateString");
+        UpdatesText::AppendString(out, dateString);
     }
     if (dependenciesDirty) {
-        Key(out, "dependencies");
+        AppendKey(out, "dependencies");
         out += '{';
         bool first = true;
         for (const auto& [predecessor, addToEnd] : dependencies) {
@@ -613,80 +613,80 @@ void OVEventUpdates::AppendTail(std::string& out) const
         out += '}';
     }
     if (displayIdDirty) {
-        Key(out, "displayId");
-        Text::AppendString(out, displayId);
+        AppendKey(out, "displayId");
+        UpdatesText::AppendString(out, displayId);
     }
     if (durationStringDirty) {
-        Key(out, "durationString");
-        Text::AppendString(out, durationString);
+        AppendKey(out, "durationString");
+        UpdatesText::AppendString(out, durationString);
     }
     if (endTSDirty) {
-        Key(out, "endTS");
-        Text::AppendInteger(out, endTS);
+        AppendKey(out, "endTS");
+        UpdatesText::AppendInteger(out, endTS);
     }
     if (filterResultDirty) {
-        Key(out, "filterResult");
-        Text::AppendInteger(out, filterResult);
+        AppendKey(out, "filterResult");
+        UpdatesText::AppendInteger(out, filterResult);
     }
     if (imageDirty) {
-        Key(out, "fullImagePath");
-        Text::AppendString(out, fullImagePath);
+        AppendKey(out, "fullImagePath");
+        UpdatesText::AppendString(out, fullImagePath);
     }
-    Key(out, "id");
+    AppendKey(out, "id");
     AppendGuid(out, id);
     if (imageDirty) {
-        Key(out, "imagePath");
-        Text::AppendString(out, imagePath);
+        AppendKey(out, "imagePath");
+        UpdatesText::AppendString(out, imagePath);
     }
     if (isFadedDirty) {
-        Key(out, "isFaded");
+        AppendKey(out, "isFaded");
         AppendBool(out, isFaded);
     }
     if (linksDirty) {
-        Key(out, "links");
+        AppendKey(out, "links");
         AppendTitledPaths(out, links);
     }
     if (maxScaleDirty) {
-        Key(out, "maxScale");
-        Text::AppendDouble(out, maxScale);
+        AppendKey(out, "maxScale");
+        UpdatesText::AppendDouble(out, maxScale);
     }
     if (startTSDirty || endTSDirty) {
-        Key(out, "precision");
-        Text::AppendInteger(out, precision);
+        AppendKey(out, "precision");
+        UpdatesText::AppendInteger(out, precision);
     }
     if (priorityDirty) {
-        Key(out, "priority");
-        Text::AppendInteger(out, priority);
+        AppendKey(out, "priority");
+        UpdatesText::AppendInteger(out, priority);
     }
     if (relationshipsDirty) {
-        Key(out, "relationships");
+        AppendKey(out, "relationships");
         AppendRecords(out, relationships);
     }
     if (startTSDirty) {
-        Key(out, "startTS");
-        Text::AppendInteger(out, startTS);
+        AppendKey(out, "startTS");
+        UpdatesText::AppendInteger(out, startTS);
     }
     if (dependenciesDirty) {
-        Key(out, "successors");
+        AppendKey(out, "successors");
         AppendIdArray(out, successors);
     }
     if (tagsDirty) {
-        Key(out, "tags");
+        AppendKey(out, "tags");
         out += '[';
         for (size_t i = 0; i < tags.size(); ++i) {
             if (i) {
                 out += ',';
             }
-            Text::AppendString(out, tags[i]);
+            UpdatesText::AppendString(out, tags[i]);
         }
         out += ']';
     }
     if (titleDirty) {
-        Key(out, "title");
-        Text::AppendString(out, title);
+        AppendKey(out, "title");
+        UpdatesText::AppendString(out, title);
     }
     if (valueUpdatesDirty) {
-        Key(out, "valueUpdates");
+        AppendKey(out, "valueUpdates");
         out += '{';
         bool first = true;
         for (const auto& [name, text] : valueUpdates) {
@@ -694,9 +694,9 @@ void OVEventUpdates::AppendTail(std::string& out) const
                 out += ',';
             }
             first = false;
-            Text::AppendString(out, name);
+            UpdatesText::AppendString(out, name);
             out += ':';
-            Text::AppendString(out, text);
+            UpdatesText::AppendString(out, text);
         }
         out += '}';
     }
@@ -715,7 +715,7 @@ void OVEventUpdates::AppendJson(std::string& out) const
     auto open = [&out, &stack](const OVEventUpdates& record) {
         record.AppendHead(out);
         if (record.childrenDirty) {
-            Key(out, "childUpdates");
+            AppendKey(out, "childUpdates");
             out += '[';
             stack.push_back({&record, record.childUpdates.begin(), true});
         } else {
@@ -747,31 +747,31 @@ void OVEntityUpdates::AppendJson(std::string& out) const
 {
     out += "{\"_class\":\"OVEntityUpdates\"";
     if (colorDirty) {
-        Key(out, "color");
-        Text::AppendString(out, color);
+        AppendKey(out, "color");
+        UpdatesText::AppendString(out, color);
     }
     if (hasStartDirty) {
-        Key(out, "hasStart");
+        AppendKey(out, "hasStart");
         AppendBool(out, hasStart);
     }
     if (hasStopDirty) {
-        Key(out, "hasStop");
+        AppendKey(out, "hasStop");
         AppendBool(out, hasStop);
     }
     if (iconDirty) {
-        Key(out, "icon");
-        Text::AppendString(out, icon);
+        AppendKey(out, "icon");
+        UpdatesText::AppendString(out, icon);
     }
-    Key(out, "id");
-    Text::AppendString(out, id);
+    AppendKey(out, "id");
+    UpdatesText::AppendString(out, id);
     if (nameDirty) {
-        Key(out, "name");
-        Text::AppendString(out, name);
+        AppendKey(out, "name");
+        UpdatesText::AppendString(out, name);
     }
     if (relationshipsDirty) {
-        Key(out, "relDeletes");
+        AppendKey(out, "relDeletes");
         AppendSortedIds(out, relDeletes);
-        Key(out, "relUpdates");
+        AppendKey(out, "relUpdates");
         out += '{';
         bool first = true;
         for (const auto& [eventId, roleName] : relUpdates) {
@@ -781,28 +781,28 @@ void OVEntityUpdates::AppendJson(std::string& out) const
             first = false;
             AppendGuid(out, eventId);
             out += ':';
-            Text::AppendString(out, roleName);
+            UpdatesText::AppendString(out, roleName);
         }
         out += '}';
     }
     if (sortOrderDirty) {
-        Key(out, "sortOrder");
-        Text::AppendInteger(out, sortOrder);
+        AppendKey(out, "sortOrder");
+        UpdatesText::AppendInteger(out, sortOrder);
     }
     if (startTSDirty) {
-        Key(out, "startTS");
-        Text::AppendInteger(out, startTS);
+        AppendKey(out, "startTS");
+        UpdatesText::AppendInteger(out, startTS);
     }
     if (stopTSDirty) {
-        Key(out, "stopTS");
-        Text::AppendInteger(out, stopTS);
+        AppendKey(out, "stopTS");
+        UpdatesText::AppendInteger(out, stopTS);
     }
     if (typeDirty) {
-        Key(out, "type");
-        Text::AppendString(out, type);
+        AppendKey(out, "type");
+        UpdatesText::AppendString(out, type);
     }
     if (visibleAsColumnDirty) {
-        Key(out, "visibleAsColumn");
+        AppendKey(out, "visibleAsColumn");
         AppendBool(out, visibleAsColumn);
     }
     out += '}';
@@ -836,7 +836,7 @@ void OVTimelineUpdates::WriteJson(std::string& out, const Json::Value& extras,
     members.reserve(32 + extras.size());
     members.emplace_back("_class", [&out] { out += "\"OVTimelineUpdates\""; });
     if (nameSet) {
-        members.emplace_back("name", [&] { Text::AppendString(out, name); });
+        members.emplace_back("name", [&] { UpdatesText::AppendString(out, name); });
     }
     members.emplace_back("entityUpdates", [&] {
         out += '[';
@@ -902,33 +902,33 @@ void OVTimelineUpdates::WriteJson(std::string& out, const Json::Value& extras,
         members.emplace_back("filters", [&] { AppendRecords(out, filters); });
     }
     if (startPixelSet) {
-        members.emplace_back("startPixel", [&] { Text::AppendInteger(out, startPixel); });
+        members.emplace_back("startPixel", [&] { UpdatesText::AppendInteger(out, startPixel); });
     }
     if (unitScaleSet) {
-        members.emplace_back("unitScale", [&] { Text::AppendDouble(out, unitScale); });
+        members.emplace_back("unitScale", [&] { UpdatesText::AppendDouble(out, unitScale); });
     }
     if (minUnitScaleSet) {
-        members.emplace_back("minUnitScale", [&] { Text::AppendDouble(out, minUnitScale); });
+        members.emplace_back("minUnitScale", [&] { UpdatesText::AppendDouble(out, minUnitScale); });
     }
     if (maxUnitScaleSet) {
-        members.emplace_back("maxUnitScale", [&] { Text::AppendDouble(out, maxUnitScale); });
+        members.emplace_back("maxUnitScale", [&] { UpdatesText::AppendDouble(out, maxUnitScale); });
     }
     if (positiveOnlySet) {
         members.emplace_back("positiveOnly", [&] { AppendBool(out, positiveOnly); });
     }
     if (laneTypeNameSet) {
-        members.emplace_back("laneTypeName", [&] { Text::AppendString(out, laneTypeName); });
+        members.emplace_back("laneTypeName", [&] { UpdatesText::AppendString(out, laneTypeName); });
     }
     if (calendarSet) {
-        members.emplace_back("calendar", [&] { Text::AppendValue(out, calendar); });
+        members.emplace_back("calendar", [&] { UpdatesText::AppendValue(out, calendar); });
     }
     if (timelineTypeSet) {
-        members.emplace_back("timelineType", [&] { Text::AppendString(out, timelineType); });
+        members.emplace_back("timelineType", [&] { UpdatesText::AppendString(out, timelineType); });
     }
     members.emplace_back("selectedEvents", [&] { AppendIdArray(out, selectedEvents); });
     for (auto member = extras.begin(); member != extras.end(); ++member) {
         const Json::Value* value = &*member;
-        members.emplace_back(member.name(), [&out, value] { Text::AppendValue(out, *value); });
+        members.emplace_back(member.name(), [&out, value] { UpdatesText::AppendValue(out, *value); });
     }
     // A later member under the same key replaces an earlier one, as in a JSON object.
     std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -942,7 +942,7 @@ void OVTimelineUpdates::WriteJson(std::string& out, const Json::Value& extras,
             out += ',';
         }
         first = false;
-        Text::AppendString(out, members[i].first);
+        UpdatesText::AppendString(out, members[i].first);
         out += ':';
         members[i].second();
     }

@@ -31,7 +31,7 @@ constexpr const char* kLicensedCaption = "Licensed Material";
 constexpr const char* kLicensedText =
     "This example story is provided with Orvel Timeline 2 for learning the program and is used under the "
     "program's own licence.";
-constexpr const char* kOpenFailedCaption = "Error Opening File";
+constexpr const char* kWelcomeOpenFailedCaption = "Error Opening File";
 constexpr const char* kNotFoundCaption = "File Not Found";
 constexpr const char* kExampleFailedCaption = "Error Opening Example File";
 
@@ -54,7 +54,7 @@ Json::Value ListEntry(const std::string& name, const std::string& url, const cha
     return entry;
 }
 
-std::string ForwardSlashes(std::string path)
+std::string SlashedPath(std::string path)
 {
     ReplaceAll(path, "\\", "/");
     return path;
@@ -80,7 +80,7 @@ void OVWKTimelineWindow::CallSetCustomTemplates()
          platform.ListDirectory(platform.GetAppDataPath(kCustomTemplatesFolder), {"xml"}, false)) {
         if (platform.IsDirectory(file))
             continue;
-        list.append(ListEntry(platform.GetFileStem(file), ForwardSlashes(file), "fa-star"));
+        list.append(ListEntry(platform.GetFileStem(file), SlashedPath(file), "fa-star"));
     }
     ExecuteJavaScript(PageScripts::CallSetCustomTemplates(CompactJson(list)));
 }
@@ -156,7 +156,7 @@ void OVWKTimelineWindow::OpenExample(const std::string& url)
 void OVWKTimelineWindow::ShowOpenFailure(const std::string& path, const OVDocumentError& error)
 {
     if (gPlatformServices->Exists(path))
-        ShowWarningMessage(kOpenFailedCaption, error.message);
+        ShowWarningMessage(kWelcomeOpenFailedCaption, error.message);
     else
         ShowWarningMessage(kNotFoundCaption, "No file at path " + path + "\n Has it been moved, renamed or deleted?");
 }

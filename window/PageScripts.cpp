@@ -4,8 +4,6 @@
 
 #include "foundation/TextUtils.h"
 
-namespace PageScripts {
-
 namespace {
 
 const char* Flag10(bool value)
@@ -41,74 +39,74 @@ void AppendJsonString(std::string& out, const std::string& text)
 
 }  // namespace
 
-std::string FormatNumber(double value)
+std::string PageScripts::FormatNumber(double value)
 {
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     return std::string(buffer, result.ptr);
 }
 
-std::string Quoted(const std::string& text)
+std::string PageScripts::Quoted(const std::string& text)
 {
     return "'" + EscapeForScript(text) + "'";
 }
 
-std::string LoadNewData(const std::string& data)
+std::string PageScripts::LoadNewData(const std::string& data)
 {
     return "window.mainApp.loadNewData('" + data + "');";
 }
 
-std::string SetInspectorTemplate(const std::string& data)
+std::string PageScripts::SetInspectorTemplate(const std::string& data)
 {
     return "window.mainApp.setInspectorTemplate('" + data + "');";
 }
 
-std::string SetInspectorEntities(const std::string& data)
+std::string PageScripts::SetInspectorEntities(const std::string& data)
 {
     return "window.mainApp.setInspectorEntities('" + data + "');";
 }
 
-std::string SetInspectorTags(const std::string& data)
+std::string PageScripts::SetInspectorTags(const std::string& data)
 {
     return "window.mainApp.setInspectorTags('" + data + "');";
 }
 
-std::string SetInspectorData(const std::string& data)
+std::string PageScripts::SetInspectorData(const std::string& data)
 {
     return "window.mainApp.setInspectorData('" + data + "');";
 }
 
-std::string UpdateSyncData(const std::string& data)
+std::string PageScripts::UpdateSyncData(const std::string& data)
 {
     return "window.mainApp.updateSyncData('" + data + "');";
 }
 
-std::string UpdateSyncErrorMessage(const std::string& message, bool loading)
+std::string PageScripts::UpdateSyncErrorMessage(const std::string& message, bool loading)
 {
     return "window.mainApp.updateSyncErrorMessage(" + Quoted(message) + "," + FlagWord(loading) + ");";
 }
 
-std::string SetSyncBinderIsLoading()
+std::string PageScripts::SetSyncBinderIsLoading()
 {
     return "window.mainApp.setSyncBinderIsLoading();";
 }
 
-std::string EditSyncItemInBinder(const std::string& itemId)
+std::string PageScripts::EditSyncItemInBinder(const std::string& itemId)
 {
     return "window.mainApp.editSyncItemInBinder(" + Quoted(itemId) + ");";
 }
 
-std::string CallApplySearchResult(const std::string& result, bool flag)
+std::string PageScripts::CallApplySearchResult(const std::string& result, bool flag)
 {
     return "window.mainApp.applySearchResult('" + result + "', " + FlagWord(flag) + "); ";
 }
 
-std::string CallBulkSetToolbarItemsEnabledState(const std::string& statesJson)
+std::string PageScripts::CallBulkSetToolbarItemsEnabledState(const std::string& statesJson)
 {
     return "window.mainApp.bulkSetToolbarItemsEnabledState(" + Quoted(statesJson) + ");";
 }
 
-std::string ToolbarStatesJson(const std::map<std::string, bool>& states)
+std::string PageScripts::ToolbarStatesJson(const std::map<std::string, bool>& states)
 {
     std::string json = "{";
     for (const auto& [identifier, enabled] : states) {
@@ -122,306 +120,306 @@ std::string ToolbarStatesJson(const std::map<std::string, bool>& states)
     return json;
 }
 
-std::string CallCollapseAllLanes()
+std::string PageScripts::CallCollapseAllLanes()
 {
     return "window.mainApp.collapseAllLanes()";
 }
 
-std::string CallCollapseSelectedParentEvents()
+std::string PageScripts::CallCollapseSelectedParentEvents()
 {
     return "window.mainApp.collapseSelectedParentEvents()";
 }
 
-std::string CallCollapseSyncItemInBinder(const std::string& ids)
+std::string PageScripts::CallCollapseSyncItemInBinder(const std::string& ids)
 {
     return "window.mainApp.collapseSyncItemInBinder(" + Quoted(ids) + ")";
 }
 
-std::string CallDisableToolbarItem(const std::string& identifier)
+std::string PageScripts::CallDisableToolbarItem(const std::string& identifier)
 {
     return "window.mainApp.disableToolbarItem(" + Quoted(identifier) + ");";
 }
 
-std::string CallEditSyncItemInBinder(const std::string& itemId)
+std::string PageScripts::CallEditSyncItemInBinder(const std::string& itemId)
 {
     return "window.mainApp.editSyncItemInBinder(" + Quoted(itemId) + ")";
 }
 
-std::string CallEnableToolbarItem(const std::string& identifier)
+std::string PageScripts::CallEnableToolbarItem(const std::string& identifier)
 {
     const std::string quoted = Quoted(identifier);
     return "window.mainApp ? window.mainApp.enableToolbarItem(" + quoted +
            ") : window.welcomeScreen.enableToolbarItem(" + quoted + ");";
 }
 
-std::string CallExpandAllLanes()
+std::string PageScripts::CallExpandAllLanes()
 {
     return "window.mainApp.expandAllLanes()";
 }
 
-std::string CallExpandSelectedParentEvents()
+std::string PageScripts::CallExpandSelectedParentEvents()
 {
     return "window.mainApp.expandSelectedParentEvents()";
 }
 
-std::string CallExpandSyncItemInBinder(const std::string& ids)
+std::string PageScripts::CallExpandSyncItemInBinder(const std::string& ids)
 {
     return "window.mainApp.expandSyncItemInBinder(" + Quoted(ids) + ")";
 }
 
-std::string CallFocusToolbarSearch()
+std::string PageScripts::CallFocusToolbarSearch()
 {
     return "window.mainApp.focusToolbarSearch()";
 }
 
-std::string CallHideAllEventDetails()
+std::string PageScripts::CallHideAllEventDetails()
 {
     return "window.mainApp.hideAllEventDetails()";
 }
 
-std::string CallHideSelectedEventDetails()
+std::string PageScripts::CallHideSelectedEventDetails()
 {
     return "window.mainApp.hideSelectedEventDetails()";
 }
 
-std::string CallHideFilterBar(bool animated)
+std::string PageScripts::CallHideFilterBar(bool animated)
 {
     return std::string("window.mainApp.hideFilterBar(") + Flag10(animated) + ")";
 }
 
-std::string CallHideInspector(bool animated)
+std::string PageScripts::CallHideInspector(bool animated)
 {
     return std::string("window.mainApp.hideInspector(") + Flag10(animated) + ")";
 }
 
-std::string CallHideSyncBinder(bool animated)
+std::string PageScripts::CallHideSyncBinder(bool animated)
 {
     return std::string("window.mainApp.hideSyncBinder(") + Flag10(animated) + ")";
 }
 
-std::string CallRevealInTimeline()
+std::string PageScripts::CallRevealInTimeline()
 {
     return "window.mainApp.revealInTimeline()";
 }
 
-std::string CallSelectAll()
+std::string PageScripts::CallSelectAll()
 {
     return "window.mainApp.selectAll()";
 }
 
-std::string CallSelectAllAfter()
+std::string PageScripts::CallSelectAllAfter()
 {
     return "window.mainApp.selectAllAfter()";
 }
 
-std::string CallSelectAllBefore()
+std::string PageScripts::CallSelectAllBefore()
 {
     return "window.mainApp.selectAllBefore()";
 }
 
-std::string CallSelectAndScrollToEvents(const std::string& ids)
+std::string PageScripts::CallSelectAndScrollToEvents(const std::string& ids)
 {
     return "window.mainApp.selectAndScrollToEvents(" + Quoted(ids) + ");";
 }
 
-std::string CallSelectNextEvent()
+std::string PageScripts::CallSelectNextEvent()
 {
     return "window.mainApp.selectNextEvent()";
 }
 
-std::string CallSelectPreviousEvent()
+std::string PageScripts::CallSelectPreviousEvent()
 {
     return "window.mainApp.selectPreviousEvent()";
 }
 
-std::string CallSetCustomTemplates(const std::string& list)
+std::string PageScripts::CallSetCustomTemplates(const std::string& list)
 {
     return "window.welcomeScreen.setCustomTemplates(" + Quoted(list) + ");";
 }
 
-std::string CallSetExampleFiles(const std::string& list)
+std::string PageScripts::CallSetExampleFiles(const std::string& list)
 {
     return "window.welcomeScreen.setExampleFiles(" + Quoted(list) + ");";
 }
 
-std::string CallSetInspectorWidthWhenOpen(double width)
+std::string PageScripts::CallSetInspectorWidthWhenOpen(double width)
 {
     return "window.mainApp.setInspectorWidthWhenOpen(" + FormatNumber(width) + ")";
 }
 
-std::string CallSetRelationshipViewShowOffsets(bool flag)
+std::string PageScripts::CallSetRelationshipViewShowOffsets(bool flag)
 {
     return std::string("window.mainApp.setRelationshipViewShowOffsets(") + Flag10(flag) + ")";
 }
 
-std::string CallSetRelationshipViewTreeFlattened(bool flag)
+std::string PageScripts::CallSetRelationshipViewTreeFlattened(bool flag)
 {
     return std::string("window.mainApp.setRelationshipViewTreeFlattened(") + Flag10(flag) + ")";
 }
 
-std::string CallSetRecentFiles(const std::string& data)
+std::string PageScripts::CallSetRecentFiles(const std::string& data)
 {
     return "(window.mainApp ? window.mainApp : window.welcomeScreen).setRecentFiles('" + data + "');";
 }
 
-std::string CallSetToolbarItemState(const std::string& identifier, bool state)
+std::string PageScripts::CallSetToolbarItemState(const std::string& identifier, bool state)
 {
     return "window.mainApp.setToolbarItemState(" + Quoted(identifier) + "," + FlagWord(state) + ");";
 }
 
-std::string CallShowAddBookmarkModal()
+std::string PageScripts::CallShowAddBookmarkModal()
 {
     return "window.mainApp.showAddBookmarkModal()";
 }
 
-std::string CallShowAddEntityModal(const std::string& typeId)
+std::string PageScripts::CallShowAddEntityModal(const std::string& typeId)
 {
     return "window.mainApp.showAddEntityModal(" + Quoted(typeId) + ")";
 }
 
-std::string CallRenderSyncContextMenu(const std::string& items)
+std::string PageScripts::CallRenderSyncContextMenu(const std::string& items)
 {
     return "window.mainApp.renderSyncContextMenu(" + Quoted(items) + ")";
 }
 
-std::string CallRenderDefaultContextMenu(const std::string& items)
+std::string PageScripts::CallRenderDefaultContextMenu(const std::string& items)
 {
     return "window.mainApp.renderDefaultContextMenu(" + Quoted(items) + ")";
 }
 
-std::string CallShowDisplaySettingsModal()
+std::string PageScripts::CallShowDisplaySettingsModal()
 {
     return "window.mainApp.showDisplaySettingsModal()";
 }
 
-std::string CallShowEditTemplateModal()
+std::string PageScripts::CallShowEditTemplateModal()
 {
     return "window.mainApp.showEditTemplateModal()";
 }
 
-std::string CallShowEmbedInNewParentModal()
+std::string PageScripts::CallShowEmbedInNewParentModal()
 {
     return "window.mainApp.showEmbedInNewParentModal()";
 }
 
-std::string CallShowSelectedEventDetails()
+std::string PageScripts::CallShowSelectedEventDetails()
 {
     return "window.mainApp.showSelectedEventDetails()";
 }
 
-std::string CallShowFilterBar(bool animated)
+std::string PageScripts::CallShowFilterBar(bool animated)
 {
     return std::string("window.mainApp.showFilterBar(") + Flag10(animated) + ")";
 }
 
-std::string CallShowFindReplaceModal()
+std::string PageScripts::CallShowFindReplaceModal()
 {
     return "window.mainApp.showFindReplaceModal()";
 }
 
-std::string CallShowImportCsvSecondModal(const std::string& data)
+std::string PageScripts::CallShowImportCsvSecondModal(const std::string& data)
 {
     return "window.mainApp.showImportCsvSecondModal('" + data + "'); ";
 }
 
-std::string CallShowInspector(bool animated)
+std::string PageScripts::CallShowInspector(bool animated)
 {
     return std::string("window.mainApp.showInspector(") + Flag10(animated) + ")";
 }
 
-std::string CallShowManageEntitiesModal()
+std::string PageScripts::CallShowManageEntitiesModal()
 {
     return "window.mainApp.showManageEntitiesModal()";
 }
 
-std::string CallShowNotifications()
+std::string PageScripts::CallShowNotifications()
 {
     return "window.mainApp.showNotifications()";
 }
 
-std::string CallShowPrint()
+std::string PageScripts::CallShowPrint()
 {
     return "window.mainApp.showPrint()";
 }
 
-std::string CallShowShiftEventsModal()
+std::string PageScripts::CallShowShiftEventsModal()
 {
     return "window.mainApp.showShiftEventsModal()";
 }
 
-std::string CallShowSyncBinder(bool animated, double width, const std::string& data, const std::string& message,
-                               bool loading)
+std::string PageScripts::CallShowSyncBinder(bool animated, double width, const std::string& data,
+                                            const std::string& message, bool loading)
 {
     return std::string("window.mainApp.showSyncBinder(") + Flag10(animated) + "," + FormatNumber(width) + ",'" + data +
            "'," + Quoted(message) + "," + FlagWord(loading) + ")";
 }
 
-std::string CallShowSyncItemStatusModal(const std::string& data)
+std::string PageScripts::CallShowSyncItemStatusModal(const std::string& data)
 {
     return "window.mainApp.showSyncItemStatusModal('" + data + "')";
 }
 
-std::string CallShowSyncLinkPopover(const std::string& itemId)
+std::string PageScripts::CallShowSyncLinkPopover(const std::string& itemId)
 {
     return "window.mainApp.showSyncLinkPopover(" + Quoted(itemId) + ")";
 }
 
-std::string CallShowSyncManagerModal(const std::string& data)
+std::string PageScripts::CallShowSyncManagerModal(const std::string& data)
 {
     return "window.mainApp.showSyncManagerModal('" + data + "')";
 }
 
-std::string CallShowSyncSettingsModal(const std::string& data)
+std::string PageScripts::CallShowSyncSettingsModal(const std::string& data)
 {
     return "window.mainApp.showSyncSettingsModal('" + data + "')";
 }
 
-std::string CallShowTagManagerModal(const std::string& data)
+std::string PageScripts::CallShowTagManagerModal(const std::string& data)
 {
     return "window.mainApp.showTagManagerModal('" + data + "')";
 }
 
-std::string CallSwitchToRelationshipView()
+std::string PageScripts::CallSwitchToRelationshipView()
 {
     return "window.mainApp.switchToRelationshipView()";
 }
 
-std::string CallSwitchToTimelineView()
+std::string PageScripts::CallSwitchToTimelineView()
 {
     return "window.mainApp.switchToTimelineView()";
 }
 
-std::string CallUpdateSyncErrorMessage(const std::string& message)
+std::string PageScripts::CallUpdateSyncErrorMessage(const std::string& message)
 {
     return "window.mainApp.updateSyncErrorMessage(" + Quoted(message) + ")";
 }
 
-std::string CallUpdateSyncData(const std::string& data)
+std::string PageScripts::CallUpdateSyncData(const std::string& data)
 {
     return "window.mainApp.updateSyncData('" + data + "')";
 }
 
-std::string CallUpdateSyncManagerModal(const std::string& data)
+std::string PageScripts::CallUpdateSyncManagerModal(const std::string& data)
 {
     return "window.mainApp.updateSyncManagerModal('" + data + "')";
 }
 
-std::string CallZoomIn()
+std::string PageScripts::CallZoomIn()
 {
     return "window.mainApp.zoomIn();";
 }
 
-std::string CallZoomOut()
+std::string PageScripts::CallZoomOut()
 {
     return "window.mainApp.zoomOut();";
 }
 
-std::string CallZoomToFit()
+std::string PageScripts::CallZoomToFit()
 {
     return "window.mainApp.zoomToFit();";
 }
 
-std::string ConfigureManageFilterMenu(const std::vector<std::string>& names)
+std::string PageScripts::ConfigureManageFilterMenu(const std::vector<std::string>& names)
 {
     std::string json = "[";
     for (const std::string& name : names) {
@@ -432,5 +430,3 @@ std::string ConfigureManageFilterMenu(const std::vector<std::string>& names)
     json += ']';
     return "window.mainApp.configureManageFilterMenu('" + Base64Encode(json) + "');";
 }
-
-}  // namespace PageScripts
