@@ -231,6 +231,7 @@ std::vector<std::string> EntriesOf(const fs::path& folder, const std::string& pr
 }
 
 constexpr const char* kFileTitle = "Orvel Timeline 2 - Relative Plan";
+constexpr const char* kUriFileTitle = "Orvel Timeline 2 - Uri Plan";
 constexpr const char* kWelcomeTitle = "Orvel Timeline 2 - Select Template";
 
 // A timeline file (the "Basic" template) at `path`, as the program saves one.
@@ -300,15 +301,16 @@ protected:
         return all;
     }
 
-    // The file's window and the untitled first window are the process's windows.
-    void ExpectFileWindowBesideTheFirst(pid_t pid)
+    // The process's windows are those titled `expected`, in any order.
+    void ExpectWindowsOf(pid_t pid, std::vector<std::string> expected)
     {
+        std::sort(expected.begin(), expected.end());
         std::vector<std::string> titles;
         EXPECT_TRUE(WaitFor(std::chrono::seconds(60),
                             [&] {
                                 titles = WindowTitlesOf(display, pid);
                                 std::sort(titles.begin(), titles.end());
-                                return titles == std::vector<std::string>{kFileTitle, kWelcomeTitle};
+                                return titles == expected;
                             }))
             << "the windows are " << testing::PrintToString(titles);
     }
@@ -319,8 +321,21 @@ protected:
     std::vector<std::string> environment;
 };
 
-TEST_F(SecondInstanceTest, TheSecondStartEndsWithOneAndBringsTheFirstWindowForward)
+// One first instance serves three second starts in turn, as each start is over before the next
+// (a sanitized start of the program with its page is the costly part of these tests):
+// - a plain second start ends with code 1 and brings the first window forward;
+// - a second start in another folder names a file by a relative path: the first instance opens
+//   that file (the path made absolute against the second start's folder);
+// - the desktop starts the program with URIs: a file as a "file://" URI opens in the first
+//   instance; a reply address of the x-callback transport beside it goes to the x-callback
+//   manager (which has no such request, and drops it) and never opens as a file.
+TEST_F(SecondInstanceTest, SecondStartsEndWithOneAndHandTheirFilesToTheFirst)
 {
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
+    WriteTimelineFile(elsewhere / "Uri Plan.orvelzip");
+
     Process first({ORVEL_PROGRAM}, Environment({}));
     ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
         << "the first instance shows no window";
@@ -330,11 +345,11 @@ TEST_F(SecondInstanceTest, TheSecondStartEndsWithOneAndBringsTheFirstWindowForwa
     XMapRaised(display, cover);
     XSync(display, False);
     ASSERT_GT(StackIndex(display, 0, cover), StackIndex(display, first.GetPid(), 0));
-
-    Process second({ORVEL_PROGRAM}, Environment({}));
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
-    EXPECT_EQ(second.GetExitCode(), 1);
-
+    {
+        Process second({ORVEL_PROGRAM}, Environment({}));
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
+        EXPECT_EQ(second.GetExitCode(), 1);
+    }
     EXPECT_TRUE(WaitFor(std::chrono::seconds(10), [&] {
         return StackIndex(display, first.GetPid(), 0) > StackIndex(display, 0, cover);
     })) << "the first window stays behind";
@@ -342,6 +357,24 @@ TEST_F(SecondInstanceTest, TheSecondStartEndsWithOneAndBringsTheFirstWindowForwa
     EXPECT_EQ(CountWindowsOf(display, first.GetPid()), 1) << "the second start opened a window";
     XDestroyWindow(display, cover);
     XSync(display, False);
+
+    {
+        Process second({ORVEL_PROGRAM, "Relative Plan.orvelzip"}, Environment({}), elsewhere.string());
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); }))
+            << "the start with a relative path stays";
+        EXPECT_EQ(second.GetExitCode(), 1);
+    }
+    ExpectWindowsOf(first.GetPid(), {kFileTitle, kWelcomeTitle});
+
+    const std::string uri = "file://" + (elsewhere / "Uri%20Plan.orvelzip").string();
+    {
+        Process second({ORVEL_PROGRAM, uri, "orvel://x-callback-url/0A1B2C3D-0000-4000-8000-00000000000F/success?a=b"},
+                       Environment({}));
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); }))
+            << "the start with URIs stays";
+        EXPECT_EQ(second.GetExitCode(), 1);
+    }
+    ExpectWindowsOf(first.GetPid(), {kFileTitle, kUriFileTitle, kWelcomeTitle});
 }
 
 // Without a session bus each start is a first instance. The second must not clear the cache
@@ -393,43 +426,6 @@ TEST_F(SecondInstanceTest, AnUncreatableDataFolderIsShownInAMessageBox)
     })) << "no message box";
 }
 
-// A second start in another folder names a file by a relative path: the first instance opens
-// that file (the path made absolute against the second start's folder) and the second ends with 1.
-TEST_F(SecondInstanceTest, TheSecondStartsFileOpensInTheFirst)
-{
-    const fs::path elsewhere = folder / "elsewhere";
-    fs::create_directories(elsewhere);
-    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
-
-    Process first({ORVEL_PROGRAM}, Environment({}));
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
-        << "the first instance shows no window";
-    Process second({ORVEL_PROGRAM, "Relative Plan.orvelzip"}, Environment({}), elsewhere.string());
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
-    EXPECT_EQ(second.GetExitCode(), 1);
-    ExpectFileWindowBesideTheFirst(first.GetPid());
-}
-
-// The desktop starts the program with URIs: a file as a "file://" URI opens in the first instance;
-// a reply address of the x-callback transport beside it goes to the x-callback manager (which has
-// no such request, and drops it) and never opens as a file.
-TEST_F(SecondInstanceTest, AFileUriOpensAndAReplyBesideItIsNoFile)
-{
-    const fs::path elsewhere = folder / "elsewhere";
-    fs::create_directories(elsewhere);
-    WriteTimelineFile(elsewhere / "Relative Plan.orvelzip");
-
-    Process first({ORVEL_PROGRAM}, Environment({}));
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) == 1; }))
-        << "the first instance shows no window";
-    const std::string uri = "file://" + (elsewhere / "Relative%20Plan.orvelzip").string();
-    Process second({ORVEL_PROGRAM, uri, "orvel://x-callback-url/0A1B2C3D-0000-4000-8000-00000000000F/success?a=b"},
-                   Environment({}));
-    ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
-    EXPECT_EQ(second.GetExitCode(), 1);
-    ExpectFileWindowBesideTheFirst(first.GetPid());
-}
-
 // A second start whose text arrives while the first one still shows a message box of its start-up
 // is held until the first windows are open, then handled: the untitled window comes first and the
 // file opens after it (handled at once, it would have been the only window).
@@ -454,7 +450,7 @@ TEST_F(SecondInstanceTest, AFileHandedOverDuringStartUpOpensAfterTheFirstWindows
 
     ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); })) << "the second start stays";
     EXPECT_EQ(second.GetExitCode(), 1);
-    ExpectFileWindowBesideTheFirst(first.GetPid());
+    ExpectWindowsOf(first.GetPid(), {kFileTitle, kWelcomeTitle});
 }
 
 }  // namespace
