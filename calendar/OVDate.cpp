@@ -2,6 +2,7 @@
 
 #include "calendar/OVCalendar.h"
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlElement.h"
 
 OVDate::OVDate(int64_t timestamp_, int32_t eraIndex_, int64_t year_, int32_t month_, int32_t day_, int32_t hour_,
@@ -95,6 +96,16 @@ Json::Value OVDate::ToJson() const
     object["precision"] = PrecisionWord(precision);
     object["timestamp"] = Json::Value(static_cast<Json::Int64>(timestamp));
     return object;
+}
+
+void OVDate::WriteStyledJson(StyledJsonWriter& writer) const
+{
+    writer.BeginObject();
+    writer.Key("precision");
+    writer.String(PrecisionWord(precision));
+    writer.Key("timestamp");
+    writer.Integer(timestamp);
+    writer.EndObject();
 }
 
 std::unique_ptr<XmlElement> OVDate::ToXml() const

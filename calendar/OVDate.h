@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 class OVCalendar;
+class StyledJsonWriter;
 class XmlElement;
 struct OVDocumentError;
 
@@ -44,6 +45,8 @@ public:
     // elements "Timestamp" and "Precision" (the numeric code). The element's name is not read.
     static OVDate FromXml(const XmlElement& element, const OVCalendar& calendar, OVDocumentError& error);
     Json::Value ToJson() const;
+    // ToJson's object written straight to `writer`.
+    void WriteStyledJson(StyledJsonWriter& writer) const;
     virtual std::unique_ptr<XmlElement> ToXml() const;
 
     // "year", "month", "week", "day", "hour", "minute", "second"; codes without a word give

@@ -1,11 +1,14 @@
 #include "calendar/OVTimeSpan.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/Regex.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlElement.h"
 
 namespace {
@@ -200,6 +203,31 @@ Json::Value OVTimeSpan::ToJson() const
         }
     }
     return object;
+}
+
+void OVTimeSpan::WriteStyledJson(StyledJsonWriter& writer) const
+{
+    // In key order, as the object ToJson makes holds them.
+    std::array<const Unit*, std::size(kUnits)> set{};
+    size_t count = 0;
+    for (const Unit& unit : kUnits) {
+        if (this->*unit.value != 0) {
+            set[count++] = &unit;
+        }
+    }
+    if (count == 0) {
+        writer.EmptyObject();
+        return;
+    }
+    std::sort(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(count), [](const Unit* left, const Unit* right) {
+        return std::string_view(left->jsonKey) < std::string_view(right->jsonKey);
+    });
+    writer.BeginObject();
+    for (size_t index = 0; index < count; ++index) {
+        writer.Key(set[index]->jsonKey);
+        writer.Integer(this->*set[index]->value);
+    }
+    writer.EndObject();
 }
 
 OVTimeSpan OVTimeSpan::FromJson(const Json::Value& object)

@@ -9,6 +9,7 @@
 #include "calendar/OVDate.h"
 
 struct OVDocumentError;
+class StyledJsonWriter;
 class XmlElement;
 
 // A duration counted in calendar units, each on its own and never normalised: 90 minutes stay
@@ -44,6 +45,8 @@ public:
     // Only the units that are not zero. Reading: a missing key is 0; a value of the wrong type
     // throws Json::LogicError, which the document loader reports.
     Json::Value ToJson() const;
+    // ToJson's object written straight to `writer`.
+    void WriteStyledJson(StyledJsonWriter& writer) const;
     static OVTimeSpan FromJson(const Json::Value& object);
     // The same for readers that report instead of throwing: a unit whose value is no number
     // inside 64 bits (1e300, a text, a list) sets code 3 and "TimeSpan has invalid <key>" and

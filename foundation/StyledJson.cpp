@@ -8,6 +8,8 @@
 
 #include <json/writer.h>
 
+#include "foundation/Guid.h"
+
 namespace {
 
 constexpr unsigned kRightMargin = 74;
@@ -15,9 +17,11 @@ constexpr std::string_view kIndent = "   ";
 // Large enough that the writes are few, small enough to stay out of the way of a large document.
 constexpr size_t kPieceSize = 1 << 20;
 
+}  // namespace
+
 // The library's layout, step for step (jsoncpp 1.9's StyledWriter); scalars are formatted by the
 // library's own functions so that numbers and escapes come out as it writes them.
-class StyledText {
+class StyledJsonText {
 public:
     std::string out;
     // A text with a zero byte, which the library's key and fast string paths cut short: the
@@ -82,6 +86,8 @@ public:
     }
 
 private:
+    friend class StyledJsonWriter;
+
     // Integers in decimal, as the library writes them.
     template <class Integer>
     void PushNumber(Integer number)
@@ -223,6 +229,54 @@ private:
         }
     }
 
+    // WriteArray's layout for an array of strings, without making their values.
+    void WriteStrings(const std::vector<std::string>& strings)
+    {
+        const size_t size = strings.size();
+        if (size == 0) {
+            Push("[]");
+            return;
+        }
+        childValues.clear();
+        bool multiline = size * 3 >= kRightMargin;
+        if (!multiline) {
+            childValues.reserve(size);
+            addChildValues = true;
+            size_t lineLength = 4 + (size - 1) * 2;
+            for (const std::string& string : strings) {
+                PushQuoted(string);
+                lineLength += childValues.back().length();
+            }
+            addChildValues = false;
+            multiline = lineLength >= kRightMargin;
+        }
+        if (multiline) {
+            WriteWithIndent("[");
+            indent.append(kIndent);
+            const bool hasChildValue = !childValues.empty();
+            for (size_t index = 0; index < size; ++index) {
+                if (index > 0)
+                    out += ',';
+                if (hasChildValue) {
+                    WriteWithIndent(childValues[index]);
+                } else {
+                    WriteIndent();
+                    PushQuoted(strings[index]);
+                }
+            }
+            indent.resize(indent.size() - kIndent.size());
+            WriteWithIndent("]");
+        } else {
+            out += "[ ";
+            for (size_t index = 0; index < size; ++index) {
+                if (index > 0)
+                    out += ", ";
+                out += childValues[index];
+            }
+            out += " ]";
+        }
+    }
+
     // The layout WriteArray gives an array of non-empty objects: one element after another,
     // each on its own lines. Each element is released before the next is made.
     void WriteLazyArray()
@@ -301,15 +355,13 @@ private:
     bool addChildValues = false;
 };
 
-}  // namespace
-
 // The library's writer is used only for a value holding a zero byte, which the layout above does
 // not reproduce; jsoncpp 1.9 marks the class deprecated.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 std::string WriteStyledJson(const Json::Value& value)
 {
-    StyledText text;
+    StyledJsonText text;
     text.Write(value);
     if (!text.exact) {
         Json::StyledWriter writer;
@@ -325,7 +377,7 @@ bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMe
     if (!object.isObject()) {
         return false;
     }
-    StyledText text;
+    StyledJsonText text;
     text.out = std::move(out);
     text.out.clear();
     text.lazy = &array;
@@ -340,7 +392,7 @@ StyledJsonStream StreamStyledJsonWithArray(const Json::Value& object, const Styl
 {
     if (!object.isObject())
         return StyledJsonStream::NotExact;
-    StyledText text;
+    StyledJsonText text;
     text.lazy = &array;
     text.write = &write;
     text.out.reserve(kPieceSize + kPieceSize / 4);
@@ -358,7 +410,7 @@ bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out)
     if (!element.isObject() || element.empty()) {
         return false;
     }
-    StyledText text;
+    StyledJsonText text;
     // As in the array: two levels in, after an indent (the space, taken off again). Written in
     // `out`'s own room: a caller writing many elements through one string grows it only once.
     text.indent.assign(2 * kIndent.size(), ' ');
@@ -368,4 +420,124 @@ bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out)
     text.out.erase(0, 1);
     out = std::move(text.out);
     return text.exact;
+}
+
+StyledJsonWriter::StyledJsonWriter() : text(std::make_unique<StyledJsonText>()) {}
+
+StyledJsonWriter::~StyledJsonWriter() = default;
+
+void StyledJsonWriter::StartElement()
+{
+    // As WriteStyledJsonArrayElement: two levels in, after an indent (the space, left out of the
+    // text).
+    text->indent.assign(2 * kIndent.size(), ' ');
+    text->out.assign(1, ' ');
+    text->exact = true;
+    first = true;
+}
+
+bool StyledJsonWriter::FinishElement(std::string_view& written) const
+{
+    written = std::string_view(text->out).substr(1);
+    return text->exact;
+}
+
+void StyledJsonWriter::Value(const Json::Value& value)
+{
+    text->Write(value);
+}
+
+void StyledJsonWriter::String(std::string_view string)
+{
+    text->PushQuoted(string);
+}
+
+void StyledJsonWriter::GuidText(const Guid& id)
+{
+    char buffer[64];
+    const size_t length = id.WriteTo(buffer, sizeof(buffer));
+    if (length > sizeof(buffer)) {
+        text->PushQuoted(id.ToString());
+        return;
+    }
+    text->out += '"';
+    text->out.append(buffer, length);
+    text->out += '"';
+}
+
+void StyledJsonWriter::Integer(int64_t number)
+{
+    text->PushNumber(number);
+}
+
+void StyledJsonWriter::Real(double number)
+{
+    text->Push(Json::valueToString(number));
+}
+
+void StyledJsonWriter::Bool(bool value)
+{
+    text->Push(value ? "true" : "false");
+}
+
+void StyledJsonWriter::Strings(const std::vector<std::string>& strings)
+{
+    text->WriteStrings(strings);
+}
+
+void StyledJsonWriter::BeginObject()
+{
+    text->WriteWithIndent("{");
+    text->indent.append(kIndent);
+    first = true;
+}
+
+void StyledJsonWriter::Key(std::string_view key)
+{
+    if (!first)
+        text->out += ',';
+    first = false;
+    text->WriteIndent();
+    text->PushQuoted(key);
+    text->out += " : ";
+}
+
+void StyledJsonWriter::EndObject()
+{
+    text->indent.resize(text->indent.size() - kIndent.size());
+    text->WriteWithIndent("}");
+    // The object was a member or element of what holds it.
+    first = false;
+}
+
+void StyledJsonWriter::EmptyObject()
+{
+    text->Push("{}");
+}
+
+void StyledJsonWriter::BeginArray()
+{
+    text->WriteWithIndent("[");
+    text->indent.append(kIndent);
+    first = true;
+}
+
+void StyledJsonWriter::NextElement()
+{
+    if (!first)
+        text->out += ',';
+    first = false;
+    text->WriteIndent();
+}
+
+void StyledJsonWriter::EndArray()
+{
+    text->indent.resize(text->indent.size() - kIndent.size());
+    text->WriteWithIndent("]");
+    first = false;
+}
+
+void StyledJsonWriter::EmptyArray()
+{
+    text->Push("[]");
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <json/value.h>
 
@@ -50,3 +54,123 @@ StyledJsonStream StreamStyledJsonWithArray(const Json::Value& object, const Styl
 // change are joined again without making their values. False under the same conditions as
 // WriteStyledJsonWithArray.
 bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out);
+
+class Guid;
+class StyledJsonText;
+
+// Writes an element of such an array member straight from the objects it shows, without making
+// its value first: the same text WriteStyledJsonArrayElement makes of the value they would give.
+// The caller gives the members of each object in the library's order (byte order of the keys) and
+// says where each object and array starts and ends. One writer serves one element after another.
+class StyledJsonWriter {
+public:
+    StyledJsonWriter();
+    StyledJsonWriter(const StyledJsonWriter&) = delete;
+    StyledJsonWriter& operator=(const StyledJsonWriter&) = delete;
+    ~StyledJsonWriter();
+
+    // Starts a new element; the text of the one before is let go.
+    void StartElement();
+    // The element's text, from its "{" to its "}", in `text` (valid until the next StartElement).
+    // False when a text or key holds a zero byte: the caller then makes the value and lets
+    // WriteStyledJsonArrayElement decide.
+    bool FinishElement(std::string_view& text) const;
+
+    // Values: after a Key, or as an element after NextElement.
+    void Value(const Json::Value& value);
+    void String(std::string_view text);
+    void GuidText(const Guid& id);
+    void Integer(int64_t number);
+    void Real(double number);
+    void Bool(bool value);
+    // An array of strings, laid out as the library lays out an array of short scalars.
+    void Strings(const std::vector<std::string>& strings);
+
+    // An object with at least one member: BeginObject, then Key and its value for each member in
+    // key order, then EndObject. An object without members is EmptyObject.
+    void BeginObject();
+    void Key(std::string_view key);
+    void EndObject();
+    void EmptyObject();
+    // An array whose elements are all objects with members: BeginArray, then NextElement and its
+    // element for each, then EndArray. An array without elements is EmptyArray.
+    void BeginArray();
+    void NextElement();
+    void EndArray();
+    void EmptyArray();
+
+    // An object whose members are those of `stored` (an object, or null for none) together with
+    // the ones named in `keys` (in byte order), merged in key order as the library keeps them.
+    // The key at index i with bit i set in `written` is written with `write(i)` after it, over
+    // any of `stored`; one with its bit set in `dropped` is left out even if `stored` has it; any
+    // other is written as `stored` has it, if at all.
+    template <size_t N, class Write>
+    void Object(const Json::Value& stored, const std::array<std::string_view, N>& keys, uint32_t written,
+                uint32_t dropped, Write&& write)
+    {
+        static_assert(N <= 32);
+        if (!stored.isObject() || stored.empty()) {
+            if (written == 0) {
+                EmptyObject();
+                return;
+            }
+            BeginObject();
+            for (size_t index = 0; index < N; ++index) {
+                if ((written >> index) & 1U) {
+                    Key(keys[index]);
+                    write(index);
+                }
+            }
+            EndObject();
+            return;
+        }
+        const auto keyOf = [](const Json::Value::const_iterator& member) {
+            const char* end = nullptr;
+            const char* name = member.memberName(&end);
+            return std::string_view(name, static_cast<size_t>(end - name));
+        };
+        if (written == 0) {
+            bool empty = true;
+            for (auto member = stored.begin(); member != stored.end() && empty; ++member) {
+                const std::string_view key = keyOf(member);
+                size_t index = 0;
+                while (index < N && keys[index] != key)
+                    ++index;
+                empty = index < N && ((dropped >> index) & 1U);
+            }
+            if (empty) {
+                EmptyObject();
+                return;
+            }
+        }
+        BeginObject();
+        auto member = stored.begin();
+        size_t index = 0;
+        while (member != stored.end() || index < N) {
+            const std::string_view storedKey = member != stored.end() ? keyOf(member) : std::string_view();
+            if (index < N && (member == stored.end() || keys[index] <= storedKey)) {
+                const bool same = member != stored.end() && keys[index] == storedKey;
+                if ((written >> index) & 1U) {
+                    Key(keys[index]);
+                    write(index);
+                } else if (same && !((dropped >> index) & 1U)) {
+                    Key(storedKey);
+                    Value(*member);
+                }
+                ++index;
+                if (same)
+                    ++member;
+            } else {
+                Key(storedKey);
+                Value(*member);
+                ++member;
+            }
+        }
+        EndObject();
+    }
+
+private:
+    std::unique_ptr<StyledJsonText> text;
+    // No member or element written yet in the object or array just begun.
+    bool first = true;
+};

@@ -3,7 +3,8 @@
 // Whatever the reader accepts must save into a file that reads back to the same save, or a
 // timeline saved once would change or fail on its next opening. The stability check takes only
 // UTF-8 input: the JSON library writes a member name of broken bytes with U+FFFD in their place,
-// which may move the member when the file is read back (a name that was never text).
+// which may move the member when the file is read back (a name that was never text). Each
+// event's text written straight from the model must be the one its value gives.
 
 #include <json/value.h>
 #include <json/writer.h>
@@ -14,10 +15,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
+#include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -64,6 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!timeline) {
         Require(error.code != 0, "no timeline without a code");
         return 0;
+    }
+    // Each event's text written straight from the model is the one its value gives.
+    StyledJsonWriter writer;
+    std::string fromValue;
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        writer.StartElement();
+        event->WriteStyledJson(writer, "/tmp/fuzz.orvelzip");
+        std::string_view straight;
+        const bool exact = writer.FinishElement(straight);
+        Require(WriteStyledJsonArrayElement(event->ToJson("/tmp/fuzz.orvelzip"), fromValue) == exact,
+                "an event's text is exact one way only");
+        Require(!exact || straight == fromValue, "an event's text differs from its value's");
     }
     const std::string saved = Text(timeline->ToJson("/tmp/fuzz.orvelzip"));
     // The check ends at a zero byte, so a text holding one is not text either.

@@ -1,11 +1,14 @@
 #include "model/OVEvent.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/PathExistenceScope.h"
+#include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
 #include "model/OVEntity.h"
@@ -418,6 +421,94 @@ Json::Value OVEvent::ToJson(const std::string& documentPath) const
         out.removeMember("image");
     }
     return out;
+}
+
+void OVEvent::WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const
+{
+    static constexpr std::array<std::string_view, 14> kKeys{
+        "attachments", "color",    "displayId",   "guid",          "image", "links", "locked",
+        "parent",      "priority", "rangeValues", "relationships", "tags",  "title", "values"};
+    static_assert(std::ranges::is_sorted(kKeys));
+    enum : uint32_t {
+        kColor = 1U << 1,
+        kImage = 1U << 4,
+        kParent = 1U << 7,
+    };
+    // A missing color, parent or image is left out even where the stored object names one.
+    const uint32_t absent = (color ? 0U : kColor) | (image ? 0U : kImage) | (parent ? 0U : kParent);
+    const uint32_t everyKey = (1U << kKeys.size()) - 1;
+    // Each array is written as its elements are made; links and attachments, few and written
+    // with their own side effects, are written from their values.
+    const auto objects = [&writer, &documentPath](const auto& items, auto&& write) {
+        if (items.empty()) {
+            writer.EmptyArray();
+            return;
+        }
+        writer.BeginArray();
+        for (const auto& item : items) {
+            writer.NextElement();
+            write(item, writer, documentPath);
+        }
+        writer.EndArray();
+    };
+    writer.Object(storedJson, kKeys, everyKey & ~absent, absent, [&](size_t index) {
+        switch (index) {
+            case 0:
+                objects(attachments.items, [](const OVAttachment* attachment, StyledJsonWriter& out,
+                                              const std::string& path) { out.Value(attachment->ToJson(path)); });
+                break;
+            case 1:
+                writer.GuidText(color->GetId());
+                break;
+            case 2:
+                writer.String(displayId);
+                break;
+            case 3:
+                writer.GuidText(id);
+                break;
+            case 4:
+                writer.Value(image->ToJson(documentPath));
+                break;
+            case 5: {
+                // One question per distinct linked file for the whole save when the timeline
+                // opened a scope, else per event.
+                PathExistenceScope existence;
+                objects(externalLinks.items, [](const OVExternalLink* link, StyledJsonWriter& out,
+                                                const std::string& path) { out.Value(link->ToJson(path)); });
+                break;
+            }
+            case 6:
+                writer.Bool(lockedInPlace);
+                break;
+            case 7:
+                writer.GuidText(parent->GetId());
+                break;
+            case 8:
+                writer.Integer(priority);
+                break;
+            case 9:
+                objects(rangeValues.items, [](const auto& item, StyledJsonWriter& out, const std::string& path) {
+                    item.second->WriteStyledJson(out, path);
+                });
+                break;
+            case 10:
+                objects(relationships.items, [](const auto& item, StyledJsonWriter& out, const std::string& path) {
+                    item.second->WriteStyledJson(out, path);
+                });
+                break;
+            case 11:
+                writer.Strings(tags);
+                break;
+            case 12:
+                writer.String(title);
+                break;
+            default:
+                objects(values.items, [](const auto& item, StyledJsonWriter& out, const std::string& path) {
+                    item.second->WriteStyledJson(out, path);
+                });
+                break;
+        }
+    });
 }
 
 std::unique_ptr<XmlElement> OVEvent::ToXml(const std::string& documentPath) const

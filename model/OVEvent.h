@@ -21,6 +21,7 @@ class OVRangeProperty;
 class OVRangeSpan;
 class OVRole;
 class OVTimelineLookup;
+class StyledJsonWriter;
 class XmlElement;
 
 // An event of a timeline: its JSON, version-2 XML and page forms, tags and lookups.
@@ -48,6 +49,8 @@ public:
 
     // An event without a colour writes no "color" (a reader then gives it the first colour).
     Json::Value ToJson(const std::string& documentPath) const override;
+    // ToJson's object written straight to `writer`, without making the value.
+    void WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const;
     // An event without a colour writes the name of its timeline's first colour, or an empty
     // "Color" when there is none, so the file stays readable.
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;

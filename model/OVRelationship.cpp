@@ -1,10 +1,13 @@
 #include "model/OVRelationship.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlElement.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
@@ -125,6 +128,25 @@ Json::Value OVRelationship::ToJson(const std::string& /*documentPath*/) const
     out[Json::StaticString("role")] = role ? role->GetId().ToString() : Guid().ToString();
     out[Json::StaticString("percentAllocated")] = percentAllocated;
     return out;
+}
+
+void OVRelationship::WriteStyledJson(StyledJsonWriter& writer, const std::string& /*documentPath*/) const
+{
+    static constexpr std::array<std::string_view, 3> kKeys{"entity", "percentAllocated", "role"};
+    static_assert(std::ranges::is_sorted(kKeys));
+    writer.Object(storedJson, kKeys, 7, 0, [this, &writer](size_t index) {
+        switch (index) {
+            case 0:
+                writer.GuidText(entity ? entity->GetId() : Guid());
+                break;
+            case 1:
+                writer.Real(percentAllocated);
+                break;
+            default:
+                writer.GuidText(role ? role->GetId() : Guid());
+                break;
+        }
+    });
 }
 
 std::unique_ptr<XmlElement> OVRelationship::ToXml(const std::string& /*documentPath*/) const

@@ -12,6 +12,7 @@
 struct OVDocumentError;
 class OVRangeProperty;
 class OVTimelineLookup;
+class StyledJsonWriter;
 class XmlElement;
 
 // An entity in a role at an event. Stored inside its event's forms; the page form carries the
@@ -33,6 +34,8 @@ public:
                                                    OVEvent* event, int32_t fileVersion, OVDocumentError& error);
 
     Json::Value ToJson(const std::string& documentPath) const override;
+    // ToJson's object written straight to `writer`, without making the value.
+    void WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const;
     // "Relationship" with "Entity", "Role" (names) and "PercentAllocated".
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     // "entityId", "entityName", "percentAllocated" and, when the entity has a creation position

@@ -1,6 +1,11 @@
 #include "model/OVValue.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlElement.h"
 #include "model/OVTimelineLookup.h"
 #include "template/OVProperty.h"
@@ -106,6 +111,19 @@ Json::Value OVValue::ToJson(const std::string& /*documentPath*/) const
     out[Json::StaticString("property")] = property ? property->GetId().ToString() : Guid().ToString();
     out[Json::StaticString("value")] = value.GetValue();
     return out;
+}
+
+void OVValue::WriteStyledJson(StyledJsonWriter& writer, const std::string& /*documentPath*/) const
+{
+    static constexpr std::array<std::string_view, 2> kKeys{"property", "value"};
+    static_assert(std::ranges::is_sorted(kKeys));
+    writer.Object(storedJson, kKeys, 3, 0, [this, &writer](size_t index) {
+        if (index == 0) {
+            writer.GuidText(property ? property->GetId() : Guid());
+        } else {
+            writer.String(value.ValueRef());
+        }
+    });
 }
 
 std::unique_ptr<XmlElement> OVValue::ToXml(const std::string& /*documentPath*/) const

@@ -11,6 +11,7 @@
 
 struct OVDocumentError;
 class OVTimelineLookup;
+class StyledJsonWriter;
 class XmlElement;
 
 // An event's value of one template property, held in the property's stored form (a list
@@ -35,6 +36,8 @@ public:
                                             OVDocumentError& error);
 
     Json::Value ToJson(const std::string& documentPath) const override;
+    // ToJson's object written straight to `writer`, without making the value.
+    void WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const;
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     // "propertyId" and "value": the shown form when `formatted`, else the stored value.
     void ToUIJson(Json::Value& object, bool formatted) const;

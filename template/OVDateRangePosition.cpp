@@ -76,6 +76,11 @@ Json::Value OVDateRangePosition::ToJson(const std::string& /*documentPath*/) con
     return value.ToJson();
 }
 
+void OVDateRangePosition::WriteStyledJson(StyledJsonWriter& writer) const
+{
+    value.WriteStyledJson(writer);
+}
+
 void OVDateRangePosition::ToUIJson(Json::Value& object) const
 {
     object["precision"] = static_cast<int32_t>(value.precision);

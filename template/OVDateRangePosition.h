@@ -37,6 +37,7 @@ public:
 
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     Json::Value ToJson(const std::string& documentPath) const override;
+    void WriteStyledJson(StyledJsonWriter& writer) const override;
     int64_t GetValue() const override { return value.timestamp; }
     int32_t GetPrecision() const override { return value.precision; }
     OVDateRangeProperty* GetRangeProperty() const override { return rangeProperty; }

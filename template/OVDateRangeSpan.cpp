@@ -106,6 +106,11 @@ Json::Value OVDateRangeSpan::ToJson(const std::string& /*documentPath*/) const
     return value.ToJson();
 }
 
+void OVDateRangeSpan::WriteStyledJson(StyledJsonWriter& writer) const
+{
+    value.WriteStyledJson(writer);
+}
+
 void OVDateRangeSpan::AppendUIJson(Json::Value& array) const
 {
     if (IsZero()) {

@@ -41,6 +41,7 @@ public:
 
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     Json::Value ToJson(const std::string& documentPath) const override;
+    void WriteStyledJson(StyledJsonWriter& writer) const override;
     void SetUndoManager(UndoManager* manager) override { UndoHook::SetUndoManager(manager); }
     // One entry per non-zero part, years first; a zero span gives {"precision": 2, "value": 0}.
     void AppendUIJson(Json::Value& array) const override;

@@ -71,6 +71,11 @@ Json::Value OVDateRangeValue::ToJson(const std::string& documentPath) const
     return Forms::ToJson(*this, documentPath);
 }
 
+void OVDateRangeValue::WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const
+{
+    Forms::WriteStyledJson(*this, writer, documentPath);
+}
+
 void OVDateRangeValue::SetPosition(std::unique_ptr<OVRangePosition> value)
 {
     Forms::SetPosition(*this, std::move(value));

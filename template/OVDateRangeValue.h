@@ -51,6 +51,7 @@ public:
 
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     Json::Value ToJson(const std::string& documentPath) const override;
+    void WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const override;
     void SetUndoManager(UndoManager* manager) override { OVDateRangeValue_Auto::SetUndoManager(manager); }
     OVDateRangeProperty* GetRangeProperty() const override { return rangeProperty; }
     OVDateRangePosition* GetPosition() const override { return position.get(); }

@@ -89,6 +89,14 @@ Json::Value OVIntegerRangePosition::ToJson(const std::string& /*documentPath*/) 
     return object;
 }
 
+void OVIntegerRangePosition::WriteStyledJson(StyledJsonWriter& writer) const
+{
+    writer.BeginObject();
+    writer.Key("value");
+    writer.Integer(value);
+    writer.EndObject();
+}
+
 void OVIntegerRangePosition::ToUIJson(Json::Value& object) const
 {
     const std::string text = std::to_string(value);

@@ -39,6 +39,7 @@ public:
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     // {"value": number}.
     Json::Value ToJson(const std::string& documentPath) const override;
+    void WriteStyledJson(StyledJsonWriter& writer) const override;
     int64_t GetValue() const override { return value; }
     int32_t GetPrecision() const override { return 0; }
     OVIntegerRangeProperty* GetRangeProperty() const override { return rangeProperty; }

@@ -65,6 +65,11 @@ Json::Value OVIntegerRangeSpan::ToJson(const std::string& /*documentPath*/) cons
     return Json::Value(static_cast<Json::Int64>(value));
 }
 
+void OVIntegerRangeSpan::WriteStyledJson(StyledJsonWriter& writer) const
+{
+    writer.Integer(value);
+}
+
 void OVIntegerRangeSpan::AppendUIJson(Json::Value& array) const
 {
     Json::Value entry(Json::objectValue);

@@ -39,6 +39,7 @@ public:
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     // The bare number.
     Json::Value ToJson(const std::string& documentPath) const override;
+    void WriteStyledJson(StyledJsonWriter& writer) const override;
     void SetUndoManager(UndoManager* manager) override { UndoHook::SetUndoManager(manager); }
     // Exactly one entry {"precision": 0, "value": number}, also for 0.
     void AppendUIJson(Json::Value& array) const override;

@@ -70,6 +70,11 @@ Json::Value OVIntegerRangeValue::ToJson(const std::string& documentPath) const
     return Forms::ToJson(*this, documentPath);
 }
 
+void OVIntegerRangeValue::WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const
+{
+    Forms::WriteStyledJson(*this, writer, documentPath);
+}
+
 void OVIntegerRangeValue::SetPosition(std::unique_ptr<OVRangePosition> value)
 {
     Forms::SetPosition(*this, std::move(value));

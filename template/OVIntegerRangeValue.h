@@ -51,6 +51,7 @@ public:
 
     std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const override;
     Json::Value ToJson(const std::string& documentPath) const override;
+    void WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const override;
     void SetUndoManager(UndoManager* manager) override { OVIntegerRangeValue_Auto::SetUndoManager(manager); }
     OVIntegerRangeProperty* GetRangeProperty() const override { return rangeProperty; }
     OVIntegerRangePosition* GetPosition() const override { return position.get(); }

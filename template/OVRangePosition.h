@@ -9,6 +9,7 @@
 struct OVDocumentError;
 class OVRangeProperty;
 class OVRangePropertyLookup;
+class StyledJsonWriter;
 class UndoManager;
 class XmlElement;
 
@@ -21,6 +22,8 @@ public:
 
     virtual std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const = 0;
     virtual Json::Value ToJson(const std::string& documentPath) const = 0;
+    // ToJson's value written straight to `writer`.
+    virtual void WriteStyledJson(StyledJsonWriter& writer) const = 0;
     // The number that orders positions: a date's timestamp, an integer position's number.
     virtual int64_t GetValue() const = 0;
     // A date position's precision code; 0 on an integer range.

@@ -5,6 +5,7 @@
 
 #include <json/value.h>
 
+class StyledJsonWriter;
 class UndoManager;
 class XmlElement;
 
@@ -18,6 +19,8 @@ public:
     virtual void SetUndoManager(UndoManager* manager) = 0;
     virtual std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const = 0;
     virtual Json::Value ToJson(const std::string& documentPath) const = 0;
+    // ToJson's value written straight to `writer`.
+    virtual void WriteStyledJson(StyledJsonWriter& writer) const = 0;
     // Appends the span's page entries {"precision", "value"} to `array`.
     virtual void AppendUIJson(Json::Value& array) const = 0;
     virtual bool IsZero() const = 0;

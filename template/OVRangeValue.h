@@ -11,6 +11,7 @@ class OVRangePosition;
 class OVRangeProperty;
 class OVRangePropertyLookup;
 class OVRangeSpan;
+class StyledJsonWriter;
 class UndoManager;
 class XmlElement;
 
@@ -23,6 +24,8 @@ public:
 
     virtual std::unique_ptr<XmlElement> ToXml(const std::string& documentPath) const = 0;
     virtual Json::Value ToJson(const std::string& documentPath) const = 0;
+    // ToJson's object written straight to `writer`.
+    virtual void WriteStyledJson(StyledJsonWriter& writer, const std::string& documentPath) const = 0;
     // Also hands the manager to the position and the span.
     virtual void SetUndoManager(UndoManager* manager) = 0;
     virtual OVRangeProperty* GetRangeProperty() const = 0;

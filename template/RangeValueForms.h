@@ -19,6 +19,8 @@
 
 #include <json/value.h>
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,7 @@
 #include <type_traits>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlElement.h"
 #include "template/OVRangePosition.h"
 #include "template/OVRangeProperty.h"
@@ -264,6 +267,32 @@ struct RangeValueForms {
         }
         stored[Json::StaticString("minimumZoom")] = value.maxUnitScale;
         return stored;
+    }
+
+    // ToJson's object written straight to `writer`, its members in key order.
+    static void WriteStyledJson(const Value& value, StyledJsonWriter& writer, const std::string& /*documentPath*/)
+    {
+        static constexpr std::array<std::string_view, 4> kKeys{"minimumZoom", "position", "rangeProperty", "span"};
+        static_assert(std::ranges::is_sorted(kKeys));
+        // A part the value lacks keeps what the stored object holds under its key.
+        const uint32_t written =
+            1U | (value.position ? 2U : 0U) | (value.rangeProperty ? 4U : 0U) | (value.span ? 8U : 0U);
+        writer.Object(value.storedJson, kKeys, written, 0, [&value, &writer](size_t index) {
+            switch (index) {
+                case 0:
+                    writer.Real(value.maxUnitScale);
+                    break;
+                case 1:
+                    value.position->WriteStyledJson(writer);
+                    break;
+                case 2:
+                    writer.GuidText(value.rangeProperty->GetId());
+                    break;
+                default:
+                    value.span->WriteStyledJson(writer);
+                    break;
+            }
+        });
     }
 
     // The interface's setters take any position or span; a value of the other kind is a

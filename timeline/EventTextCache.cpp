@@ -146,6 +146,7 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
     // Both in Guid order: one walk, and what is kept for a removed event goes on the way.
     auto entry = entries.begin();
     std::string scratch;
+    StyledJsonWriter writer;
     for (const auto& [id, event] : events) {
         while (entry != entries.end() && entry->first < id) {
             entry = entries.erase(entry);
@@ -169,10 +170,13 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
             }
             entry = entries.erase(entry);
         }
-        if (!madeAhead) {
+        if (!madeAhead && writeTexts) {
+            piece.written = WriteText(*event, writer);
+        }
+        if (!madeAhead && !piece.written) {
             piece.value = event->ToJson(path);
         }
-        if (writeTexts && WriteStyledJsonArrayElement(piece.value, scratch)) {
+        if (writeTexts && !piece.written && WriteStyledJsonArrayElement(piece.value, scratch)) {
             // The next event's value reuses the blocks this one gives back, still in the cache;
             // the text is written in one room kept for the whole capture and copied into a shared
             // block.
@@ -235,6 +239,7 @@ bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& docu
     const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
     auto next = prepareFrom ? events.lower_bound(*prepareFrom) : events.begin();
     std::string scratch;
+    StyledJsonWriter writer;
     for (; next != events.end(); ++next) {
         const auto& [id, event] = *next;
         auto entry = entries.find(id);
@@ -250,11 +255,14 @@ bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& docu
         }
         Entry& made = entry != entries.end() ? entry->second : entries[id];
         made.event = event;
-        made.text = EventText();
-        made.value = event->ToJson(path);
+        made.value = Json::Value();
         // Made into its text at once, as a save does, so that the job only writes the file; a
         // text only the library writes waits as a value.
-        if (WriteStyledJsonArrayElement(made.value, scratch)) {
+        made.text = WriteText(*event, writer);
+        if (!made.text) {
+            made.value = event->ToJson(path);
+        }
+        if (!made.text && WriteStyledJsonArrayElement(made.value, scratch)) {
             made.text = blocks.Add(scratch);
             made.value = Json::Value();
         }
@@ -271,6 +279,17 @@ bool EventTextCache::Prepare(const OVTimeline& timeline, const std::string& docu
     }
     prepareFrom = next->first;
     return false;
+}
+
+EventText EventTextCache::WriteText(const OVEvent& event, StyledJsonWriter& writer)
+{
+    writer.StartElement();
+    event.WriteStyledJson(writer, path);
+    std::string_view text;
+    if (!writer.FinishElement(text)) {
+        return EventText();
+    }
+    return blocks.Add(text);
 }
 
 void EventTextCache::UsePath(const std::string& documentPath, uint64_t number)

@@ -17,6 +17,7 @@
 #include "foundation/Guid.h"
 
 class OVEvent;
+class StyledJsonWriter;
 class OVTimeline;
 
 // One event's text, held in a block it shares with the texts made after it (see EventTextBlocks).
@@ -129,6 +130,9 @@ private:
     // Texts and values for another document path are no use: links and images are written
     // relative to the document.
     void UsePath(const std::string& documentPath, uint64_t number);
+    // The event's text, written straight from it into the blocks; null when only its value can
+    // be written exactly.
+    EventText WriteText(const OVEvent& event, StyledJsonWriter& writer);
 
     std::map<Guid, Entry> entries;
     // The last capture number at each object's latest change.

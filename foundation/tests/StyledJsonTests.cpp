@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "foundation/Guid.h"
 #include "foundation/StyledJson.h"
 
 namespace {
@@ -93,6 +96,201 @@ TEST(StyledJson, WritesWhatTheLibrarysStyledWriterWrites)
     EXPECT_EQ(WriteStyledJson(built), LibraryText(built));
 }
 
+// The library's text of `element` as the one element of a top-level array member, from its "{"
+// to its "}": what WriteStyledJsonArrayElement and StyledJsonWriter must make of it.
+std::string LibraryElementText(const Json::Value& element)
+{
+    Json::Value whole(Json::objectValue);
+    whole["events"].append(element);
+    const std::string text = LibraryText(whole);
+    const std::string head = "{\n   \"events\" : [\n      ";
+    const std::string tail = "\n   ]\n}\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_GE(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    return text.substr(head.size(), text.size() - head.size() - tail.size());
+}
+
+// An object written from its stored members and its own, merged: every member lands where the
+// library's key order puts it, its own replace or drop the stored ones of their names, and the
+// others pass through; the object is empty only when nothing is left.
+TEST(StyledJsonWriter, ObjectMergesStoredMembersInKeyOrder)
+{
+    static constexpr std::array<std::string_view, 3> kKeys{"b", "d", "f"};
+    struct Case {
+        const char* name;
+        const char* stored;
+        uint32_t written;
+        uint32_t dropped;
+    };
+    const Case cases[] = {
+        {"nothing stored", "null", 7, 0},
+        {"stored before, between and after", R"({"a": 1, "c": [], "e": {}, "g": [{"x": null}]})", 7, 0},
+        {"own ones replace stored ones", R"({"b": "old", "d": {"deep": [1, 2]}, "f": false})", 7, 0},
+        {"one not written passes through", R"({"b": 1, "f": [1, 2.5]})", 3, 0},
+        {"one dropped is left out", R"({"a": 0, "d": "gone"})", 5, 2},
+        {"all dropped leaves nothing", R"({"b": 1, "d": 2})", 0, 3},
+        {"none written, one passes", R"({"d": 2})", 0, 1},
+        {"none written, nothing stored", "{}", 0, 0},
+        {"keys near ours", R"({"": 1, "B": 2, "bb": 3, "c\u00e9": 4, "d\u0001": 5, "\u00e9": 6, "ff": 7})", 7, 0},
+    };
+    StyledJsonWriter writer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json::Value stored = Parse(c.stored);
+        // The value the members stand for, made as a value would be.
+        Json::Value object = stored.isObject() ? stored : Json::Value(Json::objectValue);
+        const Json::Value own[] = {Json::Value("q\"\\\n\t\x01 \xE2\x80\xA8 \xC3\xA9"),
+                                   Json::Value(std::numeric_limits<int64_t>::min()), Json::Value(-0.1)};
+        for (size_t index = 0; index < kKeys.size(); ++index) {
+            const std::string key(kKeys[index]);
+            if ((c.written >> index) & 1U) {
+                object[key] = own[index];
+            } else if ((c.dropped >> index) & 1U) {
+                object.removeMember(key);
+            }
+        }
+        Json::Value element;
+        element["k"] = object;
+        element["z"] = 1;
+
+        writer.StartElement();
+        writer.BeginObject();
+        writer.Key("k");
+        writer.Object(stored, kKeys, c.written, c.dropped, [&writer](size_t index) {
+            switch (index) {
+                case 0:
+                    writer.String("q\"\\\n\t\x01 \xE2\x80\xA8 \xC3\xA9");
+                    break;
+                case 1:
+                    writer.Integer(std::numeric_limits<int64_t>::min());
+                    break;
+                default:
+                    writer.Real(-0.1);
+                    break;
+            }
+        });
+        writer.Key("z");
+        writer.Integer(1);
+        writer.EndObject();
+        std::string_view text;
+        EXPECT_TRUE(writer.FinishElement(text));
+        EXPECT_EQ(text, LibraryElementText(element));
+    }
+}
+
+// Strings, scalars and containers written one by one make the library's text: an array of
+// strings on one line while it fits the margin and below 25 elements, else one per line;
+// escapes, non-ASCII, numbers at their limits; arrays of objects and empty containers nested.
+TEST(StyledJsonWriter, WritesTheLibrarysLayoutOfEachValue)
+{
+    const std::string longest(67, 'x');
+    struct Case {
+        const char* name;
+        std::vector<std::string> strings;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"one", {"a"}},
+        {"24 short", std::vector<std::string>(24, "t")},
+        {"25 short", std::vector<std::string>(25, "t")},
+        {"one just inside the margin", {longest}},
+        {"one reaching the margin", {longest + "x"}},
+        {"two reaching the margin", {std::string(32, 'y'), std::string(32, 'z')}},
+        {"escapes and non-ASCII",
+         {"", "\"q\"", "back\\slash", "\xC3\xA9t\xC3\xA9", "\xE2\x80\xA8", "\xF0\x9F\x98\x80"}},
+        {"control characters", {"\x01\x1f\x7f", "tab\there", "cr\rnl\n"}},
+    };
+    StyledJsonWriter writer;
+    const Guid id("0123abcd-4567-89ef-0123-456789abcdef");
+    // Longer than any Guid the program makes: its text goes the long way.
+    const Guid longId(std::string(100, '7'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value element;
+        element["a"] = Json::Value(Json::arrayValue);
+        element["b"] = Json::Value(Json::objectValue);
+        element["c"].append(Parse(R"({"x": 1})"));
+        element["c"].append(Parse(R"({"y": {"z": []}})"));
+        element["d"] = id.ToString();
+        element["d2"] = longId.ToString();
+        element["e"] = Json::Value(std::numeric_limits<int64_t>::max());
+        element["f"] = 1e300;
+        element["g"] = true;
+        element["h"] = Parse(R"({"kept": [1, "two", {"three": 3.25}]})");
+        Json::Value& strings = element["tags"] = Json::Value(Json::arrayValue);
+        for (const std::string& string : c.strings) {
+            strings.append(string);
+        }
+        element["u"] = 0.5f;
+
+        writer.StartElement();
+        writer.BeginObject();
+        writer.Key("a");
+        writer.EmptyArray();
+        writer.Key("b");
+        writer.EmptyObject();
+        writer.Key("c");
+        writer.BeginArray();
+        writer.NextElement();
+        writer.BeginObject();
+        writer.Key("x");
+        writer.Integer(1);
+        writer.EndObject();
+        writer.NextElement();
+        writer.BeginObject();
+        writer.Key("y");
+        writer.BeginObject();
+        writer.Key("z");
+        writer.EmptyArray();
+        writer.EndObject();
+        writer.EndObject();
+        writer.EndArray();
+        writer.Key("d");
+        writer.GuidText(id);
+        writer.Key("d2");
+        writer.GuidText(longId);
+        writer.Key("e");
+        writer.Integer(std::numeric_limits<int64_t>::max());
+        writer.Key("f");
+        writer.Real(1e300);
+        writer.Key("g");
+        writer.Bool(true);
+        writer.Key("h");
+        writer.Value(element["h"]);
+        writer.Key("tags");
+        writer.Strings(c.strings);
+        writer.Key("u");
+        writer.Real(0.5f);
+        writer.EndObject();
+        std::string_view text;
+        EXPECT_TRUE(writer.FinishElement(text));
+        EXPECT_EQ(text, LibraryElementText(element));
+    }
+
+    // A zero byte, in a text or in a stored key, is left to the library.
+    const std::string zero("before\0after", 12);
+    writer.StartElement();
+    writer.BeginObject();
+    writer.Key("t");
+    writer.Strings({"a", zero});
+    writer.EndObject();
+    std::string_view ignored;
+    EXPECT_FALSE(writer.FinishElement(ignored));
+    Json::Value stored;
+    stored[zero] = 1;
+    writer.StartElement();
+    writer.Object(stored, std::array<std::string_view, 1>{"k"}, 1, 0, [&writer](size_t) { writer.Integer(1); });
+    EXPECT_FALSE(writer.FinishElement(ignored));
+    // The next element starts clean.
+    writer.StartElement();
+    writer.BeginObject();
+    writer.Key("k");
+    writer.String("v");
+    writer.EndObject();
+    EXPECT_TRUE(writer.FinishElement(ignored));
+    EXPECT_EQ(ignored, LibraryElementText(Parse(R"({"k": "v"})")));
+}
 }  // namespace
 
 // An array member whose elements are made one at a time gives the bytes the library writes for

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,6 +19,7 @@
 #include <json/writer.h>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UndoManager.h"
 #include "foundation/XmlDocument.h"
@@ -761,4 +763,174 @@ TEST(EventTextBlocksTest, TextsStayWhatTheyWereGiven)
     }
     EXPECT_FALSE(::EventText());
     EXPECT_TRUE(::EventText().View().empty());
+}
+
+namespace {
+
+// The library's styled text of one event's value as an element of "events", from its "{" to
+// its "}".
+std::string LibraryEventElementText(const Json::Value& value)
+{
+    Json::Value whole(Json::objectValue);
+    whole["events"].append(value);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledWriter library;
+#pragma GCC diagnostic pop
+    const std::string text = library.write(whole);
+    const std::string head = "{\n   \"events\" : [\n      ";
+    const std::string tail = "\n   ]\n}\n";
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        ADD_FAILURE() << "not an element's text: " << text;
+        return std::string();
+    }
+    return text.substr(head.size(), text.size() - head.size() - tail.size());
+}
+
+}  // namespace
+
+// Each event's text written straight from the model, and the texts a save takes and a
+// background pass makes ahead, are the library's text of the event's value: with escapes,
+// control and non-ASCII characters, tags on one line and on many, numbers at their limits,
+// stored members before, between and after the known ones, missing parts, files and links. A
+// text with a zero byte is left to the library.
+TEST(OVTimelineJsonWriter, EventTextsWrittenStraightAreTheLibrarysTexts)
+{
+    const std::string path = "/tmp/doc.orvelzip";
+    struct Case {
+        const char* name;
+        std::function<void(Json::Value& event)> edit;
+    };
+    const Case cases[] = {
+        {"as in the file", [](Json::Value&) {}},
+        {"escapes and non-ASCII",
+         [](Json::Value& event) {
+             event["title"] = "q\"\\/\n\r\t\b\f\x01\x1f\x7f \xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xE2\x80\xA8 end";
+             event["displayId"] = "";
+             event["tags"] = ModelTest::ParseJson(R"(["\u00e9", "\u2028", "\"", "", "a\\b"])");
+             event["values"][0]["value"] = "line\nnext \u00e9 \"quoted\"";
+         }},
+        {"tags just inside the margin", [](Json::Value& event) { event["tags"][0] = std::string(67, 'x'); }},
+        {"tags reaching the margin", [](Json::Value& event) { event["tags"][0] = std::string(68, 'x'); }},
+        {"25 tags",
+         [](Json::Value& event) {
+             for (int i = 0; i < 25; ++i) {
+                 event["tags"][i] = "t" + std::to_string(i);
+             }
+         }},
+        {"numbers at their limits",
+         [](Json::Value& event) {
+             event["priority"] = std::numeric_limits<int32_t>::min();
+             event["relationships"][0]["percentAllocated"] = 0.1;
+             event["rangeValues"][0]["minimumZoom"] = 1e300;
+             event["rangeValues"][0]["position"]["value"] = std::numeric_limits<int64_t>::min();
+             event["rangeValues"][0]["span"] = std::numeric_limits<int64_t>::max();
+         }},
+        {"fractions",
+         [](Json::Value& event) {
+             event["priority"] = 2147483647;
+             event["relationships"][0]["percentAllocated"] = 0.333333;
+             event["rangeValues"][0]["minimumZoom"] = 2.5e-7;
+         }},
+        {"stored members around the known ones",
+         [](Json::Value& event) {
+             event["Zeta"] = Json::Value();
+             event["aaa"] = Json::Value(Json::objectValue);
+             event["colorless"] = Json::Value(Json::arrayValue);
+             event["guidance"] = ModelTest::ParseJson(R"({"deep": [1, {"x": []}, "\u2028"]})");
+             event["tagsX"] = 1.5;
+             event["zzz"] = "\xE2\x80\xA9";
+             event["values"][0]["a"] = 1;
+             event["values"][0]["propertyZ"] = Json::Value(Json::arrayValue);
+             event["values"][0]["valuez"] = Json::Value(Json::objectValue);
+             event["relationships"][0]["aa"] = true;
+             event["relationships"][0]["percentAllocatedX"] = -1;
+             event["relationships"][0]["roles"] = "x";
+             event["rangeValues"][0]["a"] = 1;
+             event["rangeValues"][0]["positionX"] = Json::Value(Json::arrayValue);
+             event["rangeValues"][0]["span2"] = Json::Value(Json::objectValue);
+             event["rangeValues"][0]["zz"] = Json::Value();
+         }},
+        {"no color, parent or lists",
+         [](Json::Value& event) {
+             event.removeMember("color");
+             event.removeMember("parent");
+             event["relationships"] = Json::Value(Json::arrayValue);
+             event["values"] = Json::Value(Json::arrayValue);
+             event["rangeValues"] = Json::Value(Json::arrayValue);
+             event["tags"] = Json::Value(Json::arrayValue);
+         }},
+        {"files and links",
+         [](Json::Value& event) {
+             event["image"] = ModelTest::ParseJson(R"({"filename": "a.png", "later": [1]})");
+             event["attachments"] = ModelTest::ParseJson(
+                 R"([{"guid": "A1000000-0000-4000-8000-000000000001", "filename": "b.pdf", "title": "\u00e9"},
+                     {"guid": "A1000000-0000-4000-8000-000000000002", "filename": "c.txt", "caption": "c"}])");
+             event["links"] = ModelTest::ParseJson(
+                 R"([{"guid": "A2000000-0000-4000-8000-000000000001", "absolutePath": "/tmp/none/x.txt",
+                      "title": "t"}, {"guid": "A2000000-0000-4000-8000-000000000002",
+                      "absolutePath": "https://example.org/a?b=\"c\""}])");
+         }},
+        {"zero byte", [](Json::Value& event) { event["title"] = std::string("before\0after", 12); }},
+    };
+    const Json::Value original =
+        ModelTest::ParseJson(ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json")));
+    ASSERT_GE(original["events"].size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value file = original;
+        c.edit(file["events"][1]);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Load(file, error);
+        ASSERT_TRUE(timeline) << error.message;
+        const bool zero = c.name == std::string("zero byte");
+
+        std::map<Guid, std::string> expected;
+        StyledJsonWriter writer;
+        for (const auto& [id, event] : timeline->GetEvents()) {
+            expected[id] = LibraryEventElementText(event->ToJson(path));
+            writer.StartElement();
+            event->WriteStyledJson(writer, path);
+            std::string_view text;
+            const bool exact = writer.FinishElement(text);
+            if (zero && id == Guid(file["events"][1]["guid"].asString())) {
+                EXPECT_FALSE(exact);
+                continue;
+            }
+            EXPECT_TRUE(exact);
+            EXPECT_EQ(text, expected[id]) << id.ToString();
+        }
+
+        // What a save takes: a text for each event, or for the zero byte the value to be written
+        // by the library.
+        EventTextCache cache;
+        EventTextCache::Capture capture = cache.Take(*timeline, path, true);
+        ASSERT_EQ(capture.pieces.size(), expected.size());
+        for (const EventTextCache::Piece& piece : capture.pieces) {
+            if (piece.written) {
+                EXPECT_EQ(piece.written.View(), expected[piece.id]) << piece.id.ToString();
+            } else {
+                EXPECT_TRUE(zero);
+                EXPECT_EQ(LibraryEventElementText(piece.value), expected[piece.id]);
+            }
+        }
+        cache.Release(capture.number);
+
+        // Made ahead by the background pass, then taken as kept texts.
+        EventTextCache ahead;
+        EXPECT_TRUE(ahead.Prepare(*timeline, path, [] { return true; }));
+        EventTextCache::Capture taken = ahead.Take(*timeline, path, true);
+        for (const EventTextCache::Piece& piece : taken.pieces) {
+            const std::string_view text = piece.text      ? piece.text.View()
+                                          : piece.written ? piece.written.View()
+                                                          : std::string_view();
+            if (!piece.text && !piece.written) {
+                EXPECT_TRUE(zero);
+                continue;
+            }
+            EXPECT_EQ(text, expected[piece.id]) << piece.id.ToString();
+        }
+        ahead.Release(taken.number);
+    }
 }

@@ -9,12 +9,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <json/value.h>
+#include <json/writer.h>
 
 #include "foundation/OVDocumentError.h"
+#include "foundation/StyledJson.h"
 #include "foundation/XmlDocument.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
@@ -558,6 +561,62 @@ TEST(TimelineGenerator, EveryTemplateReopensUnchanged)
         tiedParents += parents.count(dependency["successor"].asString());
     }
     EXPECT_GT(tiedParents, 0u);
+}
+
+// Every event of a generated timeline on every standard template (date and integer ranges,
+// entities with roles, file links, dependencies) writes straight from the model the text the
+// library's styled writer makes of its value as an element of "events".
+TEST(TimelineGenerator, EveryTemplatesEventTextsAreTheLibrarysTexts)
+{
+    Json::Value index;
+    std::string message;
+    ASSERT_TRUE(
+        TimelineGenerator::ParseJsonText(Read(std::string(ORVEL_SOURCE_DIR) + "/web/Templates.json"), index, message))
+        << message;
+    ASSERT_EQ(index.size(), 9u);
+    TimelineGeneratorOptions options;
+    options.seed = 37;
+    options.shape = {8, 3, 2};
+    options.distinctTags = 40;
+    options.tagsPerEvent = 4;
+    options.entities = 6;
+    options.relationshipsPerEntity = 8;
+    options.dependencyChains = 2;
+    options.chainLength = 3;
+    options.fileLinks = 5;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledWriter library;
+#pragma GCC diagnostic pop
+    const std::string head = "{\n   \"events\" : [\n      ";
+    const std::string tail = "\n   ]\n}\n";
+    StyledJsonWriter writer;
+    size_t withRelationships = 0;
+    for (const Json::Value& entry : index) {
+        const std::string name = entry["name"].asString();
+        SCOPED_TRACE(name);
+        OVDocumentError error;
+        std::unique_ptr<XmlDocument> document =
+            XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/" + name + ".xml", error);
+        ASSERT_TRUE(document) << error.message;
+        std::unique_ptr<OVTimeline> generated = TimelineGenerator::Generate(*document->GetRoot(), options, error);
+        ASSERT_TRUE(generated) << error.message;
+        for (const auto& [id, event] : generated->GetEvents()) {
+            Json::Value whole(Json::objectValue);
+            whole["events"].append(event->ToJson("/tmp/doc.orvelzip"));
+            const std::string text = library.write(whole);
+            ASSERT_GT(text.size(), head.size() + tail.size());
+            ASSERT_EQ(text.substr(0, head.size()), head);
+            ASSERT_EQ(text.substr(text.size() - tail.size()), tail);
+            writer.StartElement();
+            event->WriteStyledJson(writer, "/tmp/doc.orvelzip");
+            std::string_view written;
+            EXPECT_TRUE(writer.FinishElement(written));
+            ASSERT_EQ(written, text.substr(head.size(), text.size() - head.size() - tail.size())) << id.ToString();
+            withRelationships += event->GetRelationships().empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(withRelationships, 0u);
 }
 
 // The ids and titles of the event records of an update, children included.
