@@ -42,6 +42,7 @@ def declared_names(text):
     brought = {}  # name: the qualified names its using-declarations bring in
     lines = text.splitlines()
     code_lines = None
+    included_late = False  # an #include after a using-declaration
     in_comment = False
     for index, line in enumerate(lines):
         if in_comment:
@@ -58,6 +59,7 @@ def declared_names(text):
             names.add(parts[0])
             continue
         if stripped.startswith("#"):
+            included_late |= bool(brought) and bool(re.match(r"#\s*include", stripped))
             continue
         match = re.match(r"TEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)", stripped)
         if match:
@@ -118,9 +120,10 @@ def declared_names(text):
         words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
         if words:
             names.add(words[-1])
-    # A name declared otherwise too, or brought in from two places, is read as any other.
+    # A name declared otherwise too, or brought in from two places, is read as any other; so are
+    # all where a header comes after the line, since it is parsed in another place once grouped.
     for name, targets in list(brought.items()):
-        if name in names or len(targets) > 1 or None in targets:
+        if included_late or name in names or len(targets) > 1 or None in targets:
             names.add(name)
             del brought[name]
     return names, frozenset(directives), aliases, {name: targets.pop() for name, targets in brought.items()}
@@ -152,23 +155,34 @@ def text_tokens(text):
     return frozenset(re.findall(r"[A-Za-z_]\w*", text))
 
 
-def apart(group, names, aliases, brought, tokens, headers):
+def apart(group, file):
     """Whether a file shares no name with a group: neither declares what the other declares or
     uses (a name used in one file would otherwise find the other's declaration first). A name
     both bring in by the same using-declaration, and neither declares otherwise, is shared: each
-    finds the one entity it names itself. A header only one side includes is parsed after the
-    other side's line, so it must not write the name."""
-    _, group_names, _, group_aliases, group_brought, group_tokens, group_headers = group
-    same_aliases = {alias for alias, target in aliases.items() if group_aliases.get(alias) == target}
-    shared = {name for name, target in brought.items() if group_brought.get(name) == target}
+    finds the one entity it names itself. Every file includes its headers before its
+    using-declarations, so a header both sides include is parsed before either side's line and
+    may write the name; a header only one side includes may come after the other side's line."""
+    same_aliases = {alias for alias, target in file["aliases"].items() if group["aliases"].get(alias) == target}
+    shared = {name for name, target in file["brought"].items() if group["brought"].get(name) == target}
     if shared:
-        for header in headers ^ group_headers:
+        for header in file["headers"] ^ group["headers"]:
             shared -= file_tokens(header)
-    names = names | (set(brought) - shared)
-    group_names = group_names | (set(group_brought) - shared)
-    if (group_names & names) or (group_names & tokens) or (names & group_tokens):
+    brought = set(file["brought"]) - shared
+    group_brought = set(group["brought"]) - shared
+    if (group["names"] | group_brought) & (file["names"] | brought):
         return False
-    if (set(aliases) - same_aliases) & group_tokens or (set(group_aliases) - same_aliases) & tokens:
+    if (group["names"] & file["tokens"]) or (file["names"] & group["tokens"]):
+        return False
+    # A name only one side brings in: the other side must not write it in its own text or in a
+    # header the first side does not include.
+    if group_brought and not all(name not in file["own"] and all(
+            name not in file_tokens(header) for header in file["headers"] - group["headers"]) for name in group_brought):
+        return False
+    if brought and not all(name not in group["own"] and all(
+            name not in file_tokens(header) for header in group["headers"] - file["headers"]) for name in brought):
+        return False
+    if (set(file["aliases"]) - same_aliases) & group["tokens"] or (
+            set(group["aliases"]) - same_aliases) & file["tokens"]:
         return False
     return True
 
@@ -177,23 +191,23 @@ def groups(files, max_files):
     read = []
     for path in files:
         with open(path, encoding="utf-8") as source:
-            headers = set(included_files(path)[1:])
-            read.append((path, *declared_names(source.read()), used_names(path), headers))
-    result = []  # [files, names, directives, aliases, brought, tokens, headers]
-    for path, names, directives, aliases, brought, tokens, headers in read:
+            names, directives, aliases, brought = declared_names(source.read())
+        read.append({"files": [path], "names": names, "directives": directives, "aliases": aliases,
+                     "brought": brought, "tokens": used_names(path), "own": file_tokens(Path(path).resolve()),
+                     "headers": set(included_files(path)[1:])})
+    result = []
+    for file in read:
         for group in result:
-            if len(group[0]) < max_files and group[2] == directives and apart(group, names, aliases, brought, tokens,
-                                                                                  headers):
-                group[0].append(path)
-                group[1] |= names
-                group[3].update(aliases)
-                group[4].update(brought)
-                group[5] |= tokens
-                group[6] |= headers
+            if len(group["files"]) < max_files and group["directives"] == file["directives"] and apart(group, file):
+                group["files"] += file["files"]
+                for key in ("names", "tokens", "own", "headers"):
+                    group[key] = group[key] | file[key]
+                group["aliases"] = {**group["aliases"], **file["aliases"]}
+                group["brought"] = {**group["brought"], **file["brought"]}
                 break
         else:
-            result.append([[path], set(names), directives, dict(aliases), dict(brought), set(tokens), set(headers)])
-    return [group[0] for group in result]
+            result.append(dict(file))
+    return [group["files"] for group in result]
 
 
 def included_files(path):

@@ -80,6 +80,19 @@ PAGING_HEADER = """#pragma once
 inline int Paged() { return Read(two::Page{}); }
 """
 
+# Two overloads, one global, one in a namespace, and a header whose constant calls the name:
+# what it finds depends on whether the second overload was brought in before it.
+PICKS_HEADER = """#pragma once
+constexpr int Pick(long) { return 1; }
+namespace one {
+constexpr int Pick(int) { return 2; }
+}
+"""
+PICKED_HEADER = """#pragma once
+#include "picks.h"
+constexpr int Picked() { return Pick(0); }
+"""
+
 # (what the case is about, first file, second file, whether the pair must share a group)
 CASES = [
     ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
@@ -132,6 +145,15 @@ CASES = [
     ("one using-declaration in both, the name used by a header only one includes",
      '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
      '#include "paging.h"\nusing one::Read;\nint Second() { return Read + Paged(); }\n', False),
+    ("a using-declaration in one, the name used by a header only the other includes",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "paging.h"\nint Second() { return Paged(); }\n', False),
+    ("a using-declaration in one, the name written only by a header both include first",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return sizeof(two::Page); }\n', True),
+    ("a using-declaration in one, before a header both include that uses the name",
+     '#include "picks.h"\nusing one::Pick;\n#include "picked.h"\nstatic_assert(Picked() == 2);\n',
+     '#include "picked.h"\nstatic_assert(Picked() == 1);\n', False),
     ("a function whose return type is qualified, in both",
      "#include <string>\nstd::string Label() { return \"a\"; }\n",
      "#include <string>\nstd::string Label() { return \"b\"; }\n", False),
@@ -277,6 +299,8 @@ def main():
         (folder / "timelines.h").write_text(TIMELINES_HEADER)
         (folder / "reads.h").write_text(READS_HEADER)
         (folder / "paging.h").write_text(PAGING_HEADER)
+        (folder / "picks.h").write_text(PICKS_HEADER)
+        (folder / "picked.h").write_text(PICKED_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
             second = folder / "SecondTests.cpp"
