@@ -14,10 +14,10 @@ using-declaration ("using Names::Format;") does declare its last name. Two files
 also kept apart when one uses a name the other declares, in its own text or in a header it
 includes, since the declaration placed first would be found in place of the intended one. One
 exception: a using-declaration may be repeated for the same entity, so two files that both name
-"Format" only through "using Names::Format;", spelled alike, share it; a file that uses the name
-without that line, or declares it otherwise, is still kept apart from them. A file with a
-using-directive for a namespace of its own (other than std) joins only files with the same
-directives, since the names it brings in are not read here.
+"Format" only through "using Names::Format;", spelled alike, share it; a file that writes the
+name unqualified without that line, or declares it otherwise, is still kept apart from them. A
+file with a using-directive for a namespace of its own (other than std) joins only files with
+the same directives, since the names it brings in are not read here.
 """
 
 import functools
@@ -87,9 +87,12 @@ def declared_names(text):
             target = re.sub(r"\s+", "", match.group(1)).lstrip(":")
             if code_lines is None:
                 code_lines = code_only(text).splitlines()
+                braces = enclosing_braces(text)
             # Written before the line, the name may mean something else; another file's line
-            # placed first would change that.
-            if re.search(r"\b" + match.group(2) + r"\b", "\n".join(code_lines[:index])):
+            # placed first would change that. In a named namespace, the line also changes what
+            # a name qualified by that namespace finds.
+            if re.search(r"\b" + match.group(2) + r"\b", "\n".join(code_lines[:index])) or any(
+                    kind != "anonymous" for kind in braces[index]):
                 target = None
             brought.setdefault(match.group(2), set()).add(target)
             continue
@@ -150,6 +153,10 @@ def file_tokens(path):
     return text_tokens(read_text(path))
 
 
+def header_tokens(path):
+    return unqualified_tokens(read_text(path))
+
+
 @functools.lru_cache(maxsize=None)
 def text_tokens(text):
     return frozenset(re.findall(r"[A-Za-z_]\w*", text))
@@ -173,13 +180,14 @@ def apart(group, file):
         return False
     if (group["names"] & file["tokens"]) or (file["names"] & group["tokens"]):
         return False
-    # A name only one side brings in: the other side must not write it in its own text or in a
-    # header the first side does not include.
+    # A name only one side brings in: the other side must not write it unqualified in its own
+    # text or in a header the first side does not include.
     if group_brought and not all(name not in file["own"] and all(
-            name not in file_tokens(header) for header in file["headers"] - group["headers"]) for name in group_brought):
+            name not in header_tokens(header) for header in file["headers"] - group["headers"])
+                                 for name in group_brought):
         return False
     if brought and not all(name not in group["own"] and all(
-            name not in file_tokens(header) for header in group["headers"] - file["headers"]) for name in brought):
+            name not in header_tokens(header) for header in group["headers"] - file["headers"]) for name in brought):
         return False
     if (set(file["aliases"]) - same_aliases) & group["tokens"] or (
             set(group["aliases"]) - same_aliases) & file["tokens"]:
@@ -193,7 +201,7 @@ def groups(files, max_files):
         with open(path, encoding="utf-8") as source:
             names, directives, aliases, brought = declared_names(source.read())
         read.append({"files": [path], "names": names, "directives": directives, "aliases": aliases,
-                     "brought": brought, "tokens": used_names(path), "own": file_tokens(Path(path).resolve()),
+                     "brought": brought, "tokens": used_names(path), "own": header_tokens(Path(path).resolve()),
                      "headers": set(included_files(path)[1:])})
     result = []
     for file in read:
@@ -254,10 +262,17 @@ def code_only(text):
 def outside_anonymous(text):
     """The lines of a file that lie at namespace scope outside every anonymous namespace, the
     others blank: what another object of the same program could meet at link time."""
-    kept = []
-    stack = []  # "anonymous", "named" or "other", one per open brace
-    for line, code in zip(text.splitlines(), code_only(text).splitlines()):
-        kept.append(line if all(kind == "named" for kind in stack) else "")
+    return "\n".join(line if all(kind == "named" for kind in stack) else ""
+                     for line, stack in zip(text.splitlines(), enclosing_braces(text)))
+
+
+def enclosing_braces(text):
+    """For each line of a text, the braces open where it starts, outermost first, each
+    "anonymous" (an anonymous namespace), "named" (a named one) or "other"."""
+    stacks = []
+    stack = []
+    for code in code_only(text).splitlines():
+        stacks.append(tuple(stack))
         stripped = code.strip()
         for char in code:
             if char == "{":
@@ -269,7 +284,16 @@ def outside_anonymous(text):
                     stack.append("other")
             elif char == "}" and stack:
                 stack.pop()
-    return "\n".join(kept)
+    return stacks
+
+
+@functools.lru_cache(maxsize=None)
+def unqualified_tokens(text):
+    """The names a text's code writes other than after "Scope::": a using-declaration at global
+    scope or in an anonymous namespace changes what such a name finds, never what
+    "ModelTest::ReadFile" finds."""
+    code = re.sub(r"(?<=[\w>])\s*::\s*~?[A-Za-z_]\w*", " ", code_only(text))
+    return frozenset(re.findall(r"[A-Za-z_]\w*", code))
 
 
 def linked_names(path):

@@ -80,12 +80,15 @@ PAGING_HEADER = """#pragma once
 inline int Paged() { return Read(two::Page{}); }
 """
 
-# Two overloads, one global, one in a namespace, and a header whose constant calls the name:
-# what it finds depends on whether the second overload was brought in before it.
+# Overloads of one name, global and in two namespaces, and a header whose constant calls the
+# name: what it finds depends on whether the better overload was brought in before it.
 PICKS_HEADER = """#pragma once
 constexpr int Pick(long) { return 1; }
 namespace one {
 constexpr int Pick(int) { return 2; }
+}
+namespace three {
+constexpr int Pick(long) { return 3; }
 }
 """
 PICKED_HEADER = """#pragma once
@@ -151,6 +154,15 @@ CASES = [
     ("a using-declaration in one, the name written only by a header both include first",
      '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
      '#include "reads.h"\nint Second() { return sizeof(two::Page); }\n', True),
+    ("a using-declaration in one, the name written qualified in the other",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return one::Read + two::Read(two::Page{}); }\n', True),
+    ("a using-declaration in one, the name qualified by the global namespace in the other",
+     '#include "picks.h"\nusing one::Pick;\nstatic_assert(Pick(0) == 2);\n',
+     '#include "picks.h"\nstatic_assert(::Pick(0) == 1);\n', False),
+    ("a using-declaration in a named namespace, the name qualified by it in the other",
+     '#include "picks.h"\nnamespace three {\nusing one::Pick;\n}\nstatic_assert(three::Pick(0) == 2);\n',
+     '#include "picks.h"\nstatic_assert(three::Pick(0) == 3);\n', False),
     ("a using-declaration in one, before a header both include that uses the name",
      '#include "picks.h"\nusing one::Pick;\n#include "picked.h"\nstatic_assert(Picked() == 2);\n',
      '#include "picked.h"\nstatic_assert(Picked() == 1);\n', False),
