@@ -168,12 +168,13 @@ def apart(group, file):
     both bring in by the same using-declaration, and neither declares otherwise, is shared: each
     finds the one entity it names itself. Every file includes its headers before its
     using-declarations, so a header both sides include is parsed before either side's line and
-    may write the name; a header only one side includes may come after the other side's line."""
+    may write the name; a header only one side includes may come after the other side's line,
+    so it may write the name only qualified."""
     same_aliases = {alias for alias, target in file["aliases"].items() if group["aliases"].get(alias) == target}
     shared = {name for name, target in file["brought"].items() if group["brought"].get(name) == target}
     if shared:
         for header in file["headers"] ^ group["headers"]:
-            shared -= file_tokens(header)
+            shared -= header_tokens(header)
     brought = set(file["brought"]) - shared
     group_brought = set(group["brought"]) - shared
     if (group["names"] | group_brought) & (file["names"] | brought):

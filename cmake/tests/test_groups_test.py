@@ -80,6 +80,12 @@ PAGING_HEADER = """#pragma once
 inline int Paged() { return Read(two::Page{}); }
 """
 
+# A header that names the variable only qualified.
+QUALIFIED_HEADER = """#pragma once
+#include "reads.h"
+inline int Qualified() { return one::Read; }
+"""
+
 # Overloads of one name, global and in two namespaces, and a header whose constant calls the
 # name: what it finds depends on whether the better overload was brought in before it.
 PICKS_HEADER = """#pragma once
@@ -148,6 +154,9 @@ CASES = [
     ("one using-declaration in both, the name used by a header only one includes",
      '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
      '#include "paging.h"\nusing one::Read;\nint Second() { return Read + Paged(); }\n', False),
+    ("one using-declaration in both, the name written qualified by a header only one includes",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "qualified.h"\nusing one::Read;\nint Second() { return Read + Qualified(); }\n', True),
     ("a using-declaration in one, the name used by a header only the other includes",
      '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
      '#include "paging.h"\nint Second() { return Paged(); }\n', False),
@@ -312,6 +321,7 @@ def main():
         (folder / "reads.h").write_text(READS_HEADER)
         (folder / "paging.h").write_text(PAGING_HEADER)
         (folder / "picks.h").write_text(PICKS_HEADER)
+        (folder / "qualified.h").write_text(QUALIFIED_HEADER)
         (folder / "picked.h").write_text(PICKED_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
