@@ -12,9 +12,12 @@ coarse: a name it wrongly takes for a declaration only makes one more group. A q
 ("OVCalendar::Format") defines what a header declared, so it declares nothing here; a
 using-declaration ("using Names::Format;") does declare its last name. Two files are
 also kept apart when one uses a name the other declares, in its own text or in a header it
-includes, since the declaration placed first would be found in place of the intended one. A file with a
-using-directive for a namespace of its own (other than std) joins only files with the same
-directives, since the names it brings in are not read here.
+includes, since the declaration placed first would be found in place of the intended one. One
+exception: a using-declaration may be repeated for the same entity, so two files that both name
+"Format" only through "using Names::Format;", spelled alike, share it; a file that writes the
+name unqualified without that line, or declares it otherwise, is still kept apart from them. A
+file with a using-directive for a namespace of its own (other than std) joins only files with
+the same directives, since the names it brings in are not read here.
 """
 
 import functools
@@ -31,10 +34,15 @@ DELIMITERS = "(={[;"
 
 
 def declared_names(text):
+    """The names a file declares at namespace scope, its using-directives, its namespace aliases,
+    and the names it declares only by using-declarations, each with the name it brings in."""
     names = set()
     directives = set()
     aliases = {}
+    brought = {}  # name: the qualified names its using-declarations bring in
     lines = text.splitlines()
+    code_lines = None
+    included_late = False  # an #include after a using-declaration
     in_comment = False
     for index, line in enumerate(lines):
         if in_comment:
@@ -51,6 +59,7 @@ def declared_names(text):
             names.add(parts[0])
             continue
         if stripped.startswith("#"):
+            included_late |= bool(brought) and bool(re.match(r"#\s*include", stripped))
             continue
         match = re.match(r"TEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)", stripped)
         if match:
@@ -72,6 +81,20 @@ def declared_names(text):
         if stripped.startswith("namespace"):
             continue
         if stripped.startswith(SKIP_PREFIXES):
+            continue
+        match = re.match(r"using\s+((?:::\s*)?\w+(?:\s*::\s*\w+)*\s*::\s*(\w+))\s*;", stripped)
+        if match:
+            target = re.sub(r"\s+", "", match.group(1)).lstrip(":")
+            if code_lines is None:
+                code_lines = code_only(text).splitlines()
+                braces = enclosing_braces(text)
+            # Written before the line, the name may mean something else; another file's line
+            # placed first would change that. In a named namespace, the line also changes what
+            # a name qualified by that namespace finds.
+            if re.search(r"\b" + match.group(2) + r"\b", "\n".join(code_lines[:index])) or any(
+                    kind != "anonymous" for kind in braces[index]):
+                target = None
+            brought.setdefault(match.group(2), set()).add(target)
             continue
         match = re.match(r"(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)",
                          stripped)
@@ -100,7 +123,13 @@ def declared_names(text):
         words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
         if words:
             names.add(words[-1])
-    return names, frozenset(directives), aliases
+    # A name declared otherwise too, or brought in from two places, is read as any other; so are
+    # all where a header comes after the line, since it is parsed in another place once grouped.
+    for name, targets in list(brought.items()):
+        if included_late or name in names or len(targets) > 1 or None in targets:
+            names.add(name)
+            del brought[name]
+    return names, frozenset(directives), aliases, {name: targets.pop() for name, targets in brought.items()}
 
 
 def used_names(path):
@@ -124,19 +153,45 @@ def file_tokens(path):
     return text_tokens(read_text(path))
 
 
+def header_tokens(path):
+    return unqualified_tokens(read_text(path))
+
+
 @functools.lru_cache(maxsize=None)
 def text_tokens(text):
     return frozenset(re.findall(r"[A-Za-z_]\w*", text))
 
 
-def apart(group, names, aliases, tokens):
+def apart(group, file):
     """Whether a file shares no name with a group: neither declares what the other declares or
-    uses (a name used in one file would otherwise find the other's declaration first)."""
-    _, group_names, _, group_aliases, group_tokens = group
-    same_aliases = {alias for alias, target in aliases.items() if group_aliases.get(alias) == target}
-    if (group_names & names) or (group_names & tokens) or (names & group_tokens):
+    uses (a name used in one file would otherwise find the other's declaration first). A name
+    both bring in by the same using-declaration, and neither declares otherwise, is shared: each
+    finds the one entity it names itself. Every file includes its headers before its
+    using-declarations, so a header both sides include is parsed before either side's line and
+    may write the name; a header only one side includes may come after the other side's line,
+    so it may write the name only qualified."""
+    same_aliases = {alias for alias, target in file["aliases"].items() if group["aliases"].get(alias) == target}
+    shared = {name for name, target in file["brought"].items() if group["brought"].get(name) == target}
+    if shared:
+        for header in file["headers"] ^ group["headers"]:
+            shared -= header_tokens(header)
+    brought = set(file["brought"]) - shared
+    group_brought = set(group["brought"]) - shared
+    if (group["names"] | group_brought) & (file["names"] | brought):
         return False
-    if (set(aliases) - same_aliases) & group_tokens or (set(group_aliases) - same_aliases) & tokens:
+    if (group["names"] & file["tokens"]) or (file["names"] & group["tokens"]):
+        return False
+    # A name only one side brings in: the other side must not write it unqualified in its own
+    # text or in a header the first side does not include.
+    if group_brought and not all(name not in file["own"] and all(
+            name not in header_tokens(header) for header in file["headers"] - group["headers"])
+                                 for name in group_brought):
+        return False
+    if brought and not all(name not in group["own"] and all(
+            name not in header_tokens(header) for header in group["headers"] - file["headers"]) for name in brought):
+        return False
+    if (set(file["aliases"]) - same_aliases) & group["tokens"] or (
+            set(group["aliases"]) - same_aliases) & file["tokens"]:
         return False
     return True
 
@@ -145,19 +200,23 @@ def groups(files, max_files):
     read = []
     for path in files:
         with open(path, encoding="utf-8") as source:
-            read.append((path, *declared_names(source.read()), used_names(path)))
-    result = []  # [files, names, directives, aliases, tokens]
-    for path, names, directives, aliases, tokens in read:
+            names, directives, aliases, brought = declared_names(source.read())
+        read.append({"files": [path], "names": names, "directives": directives, "aliases": aliases,
+                     "brought": brought, "tokens": used_names(path), "own": header_tokens(Path(path).resolve()),
+                     "headers": set(included_files(path)[1:])})
+    result = []
+    for file in read:
         for group in result:
-            if len(group[0]) < max_files and group[2] == directives and apart(group, names, aliases, tokens):
-                group[0].append(path)
-                group[1] |= names
-                group[3].update(aliases)
-                group[4] |= tokens
+            if len(group["files"]) < max_files and group["directives"] == file["directives"] and apart(group, file):
+                group["files"] += file["files"]
+                for key in ("names", "tokens", "own", "headers"):
+                    group[key] = group[key] | file[key]
+                group["aliases"] = {**group["aliases"], **file["aliases"]}
+                group["brought"] = {**group["brought"], **file["brought"]}
                 break
         else:
-            result.append([[path], set(names), directives, dict(aliases), set(tokens)])
-    return [group[0] for group in result]
+            result.append(dict(file))
+    return [group["files"] for group in result]
 
 
 def included_files(path):
@@ -204,10 +263,17 @@ def code_only(text):
 def outside_anonymous(text):
     """The lines of a file that lie at namespace scope outside every anonymous namespace, the
     others blank: what another object of the same program could meet at link time."""
-    kept = []
-    stack = []  # "anonymous", "named" or "other", one per open brace
-    for line, code in zip(text.splitlines(), code_only(text).splitlines()):
-        kept.append(line if all(kind == "named" for kind in stack) else "")
+    return "\n".join(line if all(kind == "named" for kind in stack) else ""
+                     for line, stack in zip(text.splitlines(), enclosing_braces(text)))
+
+
+def enclosing_braces(text):
+    """For each line of a text, the braces open where it starts, outermost first, each
+    "anonymous" (an anonymous namespace), "named" (a named one) or "other"."""
+    stacks = []
+    stack = []
+    for code in code_only(text).splitlines():
+        stacks.append(tuple(stack))
         stripped = code.strip()
         for char in code:
             if char == "{":
@@ -219,7 +285,16 @@ def outside_anonymous(text):
                     stack.append("other")
             elif char == "}" and stack:
                 stack.pop()
-    return "\n".join(kept)
+    return stacks
+
+
+@functools.lru_cache(maxsize=None)
+def unqualified_tokens(text):
+    """The names a text's code writes other than after "Scope::": a using-declaration at global
+    scope or in an anonymous namespace changes what such a name finds, never what
+    "ModelTest::ReadFile" finds."""
+    code = re.sub(r"(?<=[\w>])\s*::\s*~?[A-Za-z_]\w*", " ", code_only(text))
+    return frozenset(re.findall(r"[A-Za-z_]\w*", code))
 
 
 def linked_names(path):
@@ -255,7 +330,7 @@ def linked_declarations(source):
             line = ""
         line = re.sub(r"^template\s*<[^{;]*?>\s*(?=\w)", "", line)
         lines.append(line)
-    declared, _, _ = declared_names("\n".join(lines))
+    declared, _, _, _ = declared_names("\n".join(lines))
     return frozenset(declared)
 
 

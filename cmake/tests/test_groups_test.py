@@ -62,6 +62,46 @@ struct Timeline {
 }
 """
 
+# A variable and a function of one name in different namespaces: found by ordinary lookup, the
+# variable hides the function that argument-dependent lookup would find.
+READS_HEADER = """#pragma once
+namespace one {
+inline int Read = 1;
+}
+namespace two {
+struct Page {};
+inline int Read(Page) { return 2; }
+}
+"""
+
+# A header that calls the function by argument-dependent lookup.
+PAGING_HEADER = """#pragma once
+#include "reads.h"
+inline int Paged() { return Read(two::Page{}); }
+"""
+
+# A header that names the variable only qualified.
+QUALIFIED_HEADER = """#pragma once
+#include "reads.h"
+inline int Qualified() { return one::Read; }
+"""
+
+# Overloads of one name, global and in two namespaces, and a header whose constant calls the
+# name: what it finds depends on whether the better overload was brought in before it.
+PICKS_HEADER = """#pragma once
+constexpr int Pick(long) { return 1; }
+namespace one {
+constexpr int Pick(int) { return 2; }
+}
+namespace three {
+constexpr int Pick(long) { return 3; }
+}
+"""
+PICKED_HEADER = """#pragma once
+#include "picks.h"
+constexpr int Picked() { return Pick(0); }
+"""
+
 # (what the case is about, first file, second file, whether the pair must share a group)
 CASES = [
     ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
@@ -98,6 +138,43 @@ CASES = [
      "#include <gtest/gtest.h>\nTEST(Suite, Two) {}\n", True),
     ("using-declarations of one name from two namespaces",
      '#include "timelines.h"\nusing one::Timeline;\n', '#include "timelines.h"\nusing two::Timeline;\n', False),
+    ("one using-declaration in both",
+     '#include "timelines.h"\nusing one::Timeline;\nint First() { Timeline t{1}; return t.a; }\n',
+     '#include "timelines.h"\nusing ::one::Timeline;\nint Second() { return Timeline{2}.a; }\n', True),
+    ("one using-declaration in both, one of them in an anonymous namespace",
+     '#include "timelines.h"\nnamespace {\nusing one::Timeline;\nint First() { return Timeline{1}.a; }\n}\n',
+     '#include "timelines.h"\nusing one::Timeline;\nint Second() { return Timeline{2}.a; }\n', True),
+    ("a using-declaration in one, the name used without one in the other",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return Read(two::Page{}); }\n', False),
+    ("one using-declaration in both, the name used before it in one",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return Read(two::Page{}); }\nusing one::Read;\nint Later() { return Read; }\n',
+     False),
+    ("one using-declaration in both, the name used by a header only one includes",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "paging.h"\nusing one::Read;\nint Second() { return Read + Paged(); }\n', False),
+    ("one using-declaration in both, the name written qualified by a header only one includes",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "qualified.h"\nusing one::Read;\nint Second() { return Read + Qualified(); }\n', True),
+    ("a using-declaration in one, the name used by a header only the other includes",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "paging.h"\nint Second() { return Paged(); }\n', False),
+    ("a using-declaration in one, the name written only by a header both include first",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return sizeof(two::Page); }\n', True),
+    ("a using-declaration in one, the name written qualified in the other",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return one::Read + two::Read(two::Page{}); }\n', True),
+    ("a using-declaration in one, the name qualified by the global namespace in the other",
+     '#include "picks.h"\nusing one::Pick;\nstatic_assert(Pick(0) == 2);\n',
+     '#include "picks.h"\nstatic_assert(::Pick(0) == 1);\n', False),
+    ("a using-declaration in a named namespace, the name qualified by it in the other",
+     '#include "picks.h"\nnamespace three {\nusing one::Pick;\n}\nstatic_assert(three::Pick(0) == 2);\n',
+     '#include "picks.h"\nstatic_assert(three::Pick(0) == 3);\n', False),
+    ("a using-declaration in one, before a header both include that uses the name",
+     '#include "picks.h"\nusing one::Pick;\n#include "picked.h"\nstatic_assert(Picked() == 2);\n',
+     '#include "picked.h"\nstatic_assert(Picked() == 1);\n', False),
     ("a function whose return type is qualified, in both",
      "#include <string>\nstd::string Label() { return \"a\"; }\n",
      "#include <string>\nstd::string Label() { return \"b\"; }\n", False),
@@ -241,6 +318,11 @@ def main():
         (folder / "recorder.h").write_text(RECORDER_HEADER)
         (folder / "shapes.h").write_text(SHAPES_HEADER)
         (folder / "timelines.h").write_text(TIMELINES_HEADER)
+        (folder / "reads.h").write_text(READS_HEADER)
+        (folder / "paging.h").write_text(PAGING_HEADER)
+        (folder / "picks.h").write_text(PICKS_HEADER)
+        (folder / "qualified.h").write_text(QUALIFIED_HEADER)
+        (folder / "picked.h").write_text(PICKED_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
             second = folder / "SecondTests.cpp"

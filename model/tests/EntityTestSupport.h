@@ -34,9 +34,9 @@ inline std::unique_ptr<OVTemplate> LoadTemplate()
     return made;
 }
 
-class FakeTimeline : public ModelTest::FakeTimeline {
+class EntityTimeline : public ModelTest::FakeTimeline {
 public:
-    FakeTimeline() { metaTemplate = LoadTemplate(); }
+    EntityTimeline() { metaTemplate = LoadTemplate(); }
 
     OVEntity* GetEntity(const Guid& id) const override
     {

@@ -61,6 +61,23 @@ inline std::string ReadFile(const std::string& path)
     return text;
 }
 
+// The markup read as a document, after the XML declaration the readers expect.
+inline std::unique_ptr<XmlDocument> ParseXml(const std::string& markup)
+{
+    OVDocumentError error;
+    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, error);
+    EXPECT_TRUE(document) << error.message;
+    return document;
+}
+
+// An event of the test template at 5 (span 2) on "Chapter", with `members` after its range values.
+inline Json::Value EventJson(const std::string& members)
+{
+    return ParseJson(R"({"guid": "E0000000-0000-4000-8000-000000000001",
+        "rangeValues": [{"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 5, "span": 2}])" +
+                     (members.empty() ? "" : ", " + members) + "}");
+}
+
 // Runs xmllint --noout over the element written as a document: empty when it passes, else
 // what xmllint said.
 inline std::string XmlLint(std::unique_ptr<XmlElement> element)

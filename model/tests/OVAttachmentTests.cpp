@@ -19,8 +19,8 @@ using ModelTest::ParseJson;
 
 namespace {
 
-std::unique_ptr<OVAttachment> Read(FakeTimeline& timeline, const std::string& json, const std::string& folder,
-                                   OVDocumentError& error, bool image = false)
+std::unique_ptr<OVAttachment> ReadAttachment(FakeTimeline& timeline, const std::string& json, const std::string& folder,
+                                             OVDocumentError& error, bool image = false)
 {
     return OVAttachment::FromJson(ParseJson(json), timeline, folder + "/story.orvelzip", folder, 2, error, image);
 }
@@ -77,7 +77,7 @@ TEST(OVAttachmentJson, NamesTitlesAndFailures)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.json);
         OVDocumentError error;
-        auto attachment = Read(timeline, c.json, folder.Path(), error);
+        auto attachment = ReadAttachment(timeline, c.json, folder.Path(), error);
         EXPECT_EQ(error.code, c.code);
         if (!c.filename) {
             EXPECT_FALSE(attachment);
@@ -100,10 +100,10 @@ TEST(OVAttachmentJson, WriterKeepsTheImportedPathAndWritesTheName)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto attachment =
-        Read(timeline,
-             R"({"guid": "A7000000-0000-4000-8000-000000000001", "absolutePath": "C:\\pictures\\map.png", "x": 1})",
-             "/tmp/w", error);
+    auto attachment = ReadAttachment(
+        timeline,
+        R"({"guid": "A7000000-0000-4000-8000-000000000001", "absolutePath": "C:\\pictures\\map.png", "x": 1})",
+        "/tmp/w", error);
     ASSERT_TRUE(attachment);
     const Json::Value written = attachment->ToJson("/tmp/w/story.orvelzip");
     EXPECT_EQ(written, ParseJson(R"({"guid": "A7000000-0000-4000-8000-000000000001",

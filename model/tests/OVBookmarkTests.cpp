@@ -16,16 +16,9 @@
 
 using ModelTest::FakeTimeline;
 using ModelTest::ParseJson;
+using ModelTest::ParseXml;
 
 namespace {
-
-std::unique_ptr<XmlDocument> ParseXml(const std::string& markup)
-{
-    OVDocumentError error;
-    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, error);
-    EXPECT_TRUE(document) << error.message;
-    return document;
-}
 
 TEST(OVBookmarkJson, AMissingMemberDropsTheBookmarkWithItsLine)
 {

@@ -17,17 +17,17 @@
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeValue.h"
 
-using EntityTest::FakeTimeline;
+using EntityTest::EntityTimeline;
 using ModelTest::ParseJson;
 
 namespace {
 
-std::unique_ptr<OVEntity> ReadJson(FakeTimeline& timeline, const std::string& text, OVDocumentError& error)
+std::unique_ptr<OVEntity> ReadEntityJson(EntityTimeline& timeline, const std::string& text, OVDocumentError& error)
 {
     return OVEntity::FromJson(ParseJson(text), timeline, 2, error);
 }
 
-std::unique_ptr<OVEntity> ReadXml(FakeTimeline& timeline, const std::string& markup, OVDocumentError& error)
+std::unique_ptr<OVEntity> ReadXml(EntityTimeline& timeline, const std::string& markup, OVDocumentError& error)
 {
     OVDocumentError parseError;
     auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, parseError);
@@ -36,7 +36,7 @@ std::unique_ptr<OVEntity> ReadXml(FakeTimeline& timeline, const std::string& mar
 }
 
 // An event on the default axis "Chapter" at `start`.
-OVEvent* KeepEvent(FakeTimeline& timeline, const Guid& id, int64_t start)
+OVEvent* KeepEvent(EntityTimeline& timeline, const Guid& id, int64_t start)
 {
     OVRangeProperty* chapter = timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kChapter);
     std::vector<std::unique_ptr<OVRangeValue>> ranges;
@@ -69,9 +69,9 @@ TEST(OVEntityColor, PrecedenceInBothForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.members);
-        FakeTimeline timeline;
+        EntityTimeline timeline;
         OVDocumentError error;
-        auto entity = ReadJson(timeline, std::string("{") + kPersonJson + c.members + "}", error);
+        auto entity = ReadEntityJson(timeline, std::string("{") + kPersonJson + c.members + "}", error);
         ASSERT_TRUE(entity) << error.message;
         EXPECT_EQ(entity->GetColor(), c.expected);
         const Json::Value saved = entity->ToJson("");
@@ -91,7 +91,7 @@ TEST(OVEntityColor, PrecedenceInBothForms)
     };
     for (const XmlCase& c : xmlCases) {
         SCOPED_TRACE(c.identity);
-        FakeTimeline timeline;
+        EntityTimeline timeline;
         OVDocumentError error;
         auto entity = ReadXml(
             timeline, std::string("<Entity>") + c.identity + "<Name>Ada</Name><EntityType>Person</EntityType></Entity>",
@@ -112,7 +112,7 @@ TEST(OVEntityColor, XmlKeepsTheTemplatesSwatchColours)
     const Case cases[] = {{"blue", "blue"}, {"green", "green"}, {"#d0011b", "red"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.color);
-        FakeTimeline timeline;
+        EntityTimeline timeline;
         OVDocumentError error;
         auto entity = ReadXml(timeline,
                               std::string("<Entity><ID>1</ID><Name>Ada</Name><Color>") + c.color +
@@ -128,13 +128,13 @@ TEST(OVEntityColor, XmlKeepsTheTemplatesSwatchColours)
 
 TEST(OVEntityColor, TemplateWithoutColoursGivesMono)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     for (const auto& [id, color] : std::map<Guid, OVNamedColor*>(timeline.GetMetaTemplate()->GetColors())) {
         timeline.GetMetaTemplate()->RemoveColor(color);
     }
     ASSERT_TRUE(timeline.GetMetaTemplate()->GetColors().empty());
     OVDocumentError error;
-    auto fromJson = ReadJson(timeline, std::string("{") + kPersonJson + "}", error);
+    auto fromJson = ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error);
     auto fromXml =
         ReadXml(timeline, "<Entity><ID>7</ID><Name>Ada</Name><EntityType>Person</EntityType></Entity>", error);
     ASSERT_TRUE(fromJson && fromXml) << error.message;
@@ -176,9 +176,9 @@ TEST(OVEntityRead, FailuresNameWhatIsMissing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        FakeTimeline timeline;
+        EntityTimeline timeline;
         OVDocumentError error;
-        auto entity = c.xml ? ReadXml(timeline, c.text, error) : ReadJson(timeline, c.text, error);
+        auto entity = c.xml ? ReadXml(timeline, c.text, error) : ReadEntityJson(timeline, c.text, error);
         EXPECT_FALSE(entity);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
@@ -187,14 +187,14 @@ TEST(OVEntityRead, FailuresNameWhatIsMissing)
 
 TEST(OVEntityRead, PositionsTakeTheirAxisAndAnUnreadableOneIsLeftOut)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     OVDocumentError error;
-    auto entity = ReadJson(timeline,
-                           std::string("{") + kPersonJson +
-                               R"(, "createRangePosition": {"value": 12},
+    auto entity = ReadEntityJson(timeline,
+                                 std::string("{") + kPersonJson +
+                                     R"(, "createRangePosition": {"value": 12},
                                     "destroyRangePosition": {"rangePropertyGuid": "DA7E0000-0000-4000-8000-000000000001",
                                                              "timestamp": 86400, "precision": "day"}})",
-                           error);
+                                 error);
     ASSERT_TRUE(entity) << error.message;
     ASSERT_TRUE(entity->GetCreateRangePosition());
     EXPECT_EQ(entity->GetCreateRangePosition()->GetRangeProperty()->GetId(), ModelTest::kChapter);
@@ -214,19 +214,19 @@ TEST(OVEntityRead, PositionsTakeTheirAxisAndAnUnreadableOneIsLeftOut)
 
     // A position that its reader refuses leaves the entity without it; the entity still loads.
     OVDocumentError second;
-    auto without =
-        ReadJson(timeline, std::string("{") + kPersonJson + R"(, "createRangePosition": {"value": "x"}})", second);
+    auto without = ReadEntityJson(
+        timeline, std::string("{") + kPersonJson + R"(, "createRangePosition": {"value": "x"}})", second);
     ASSERT_TRUE(without);
     EXPECT_FALSE(without->GetCreateRangePosition());
 }
 
 TEST(OVEntityListeners, TypeIconReachesEntitiesUndoably)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     UndoManager undo;
     undo.EnableRecording();
     OVDocumentError error;
-    auto entity = ReadJson(timeline, std::string("{") + kPersonJson + "}", error);
+    auto entity = ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error);
     ASSERT_TRUE(entity);
     EXPECT_EQ(entity->GetIcon(), "person");
     entity->SetUndoManager(&undo);
@@ -244,11 +244,11 @@ TEST(OVEntityListeners, TypeIconReachesEntitiesUndoably)
 
 TEST(OVEntityRelationships, MapReplacesPerEventAndFirstAppearanceKeepsTheSmallerGuid)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     UndoManager undo;
     undo.EnableRecording();
     OVDocumentError error;
-    OVEntity* entity = timeline.KeepEntity(ReadJson(timeline, std::string("{") + kPersonJson + "}", error));
+    OVEntity* entity = timeline.KeepEntity(ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error));
     ASSERT_TRUE(entity);
     entity->SetUndoManager(&undo);
     OVRole* lead = timeline.GetMetaTemplate()->GetRoleById(EntityTest::kLead);
@@ -288,13 +288,13 @@ TEST(OVEntityRelationships, MapReplacesPerEventAndFirstAppearanceKeepsTheSmaller
 
 TEST(OVEntityXml, WrittenFormReadsBack)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     OVDocumentError error;
-    auto entity = ReadJson(timeline,
-                           std::string("{") + kPersonJson +
-                               R"(, "notes": "a & b", "swatchColor": "denim", "icon": "crown", "sortOrder": 4,
+    auto entity = ReadEntityJson(timeline,
+                                 std::string("{") + kPersonJson +
+                                     R"(, "notes": "a & b", "swatchColor": "denim", "icon": "crown", "sortOrder": 4,
                                     "createRangePosition": {"value": 12}})",
-                           error);
+                                 error);
     ASSERT_TRUE(entity) << error.message;
     EXPECT_EQ(ModelTest::XmlLint(entity->ToXml("")), "");
     auto element = entity->ToXml("");

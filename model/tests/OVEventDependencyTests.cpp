@@ -55,7 +55,8 @@ struct Three {
     FakeTimeline timeline;
 };
 
-std::string Members(const std::string& predecessor, const std::string& successor, const std::string& more = "")
+std::string DependencyMembers(const std::string& predecessor, const std::string& successor,
+                              const std::string& more = "")
 {
     return "\"predecessor\": \"" + predecessor + "\", \"successor\": \"" + successor + "\", \"rangeProperty\": \"" +
            ModelTest::kChapter.ToString() + "\"" + more;
@@ -78,8 +79,8 @@ TEST(OVEventDependencyJson, Failures)
          "EventDependency does not have a rangeProperty"},
         {"\"predecessor\": \"" + kA + "\", \"successor\": \"" + kB + "\", \"rangeProperty\": \"" + unknown + "\"",
          "EventDependency has an invalid rangeProperty"},
-        {Members(unknown, kB), "EventDependency has an invalid predecessor"},
-        {Members(kA, unknown), "EventDependency has an invalid successor"},
+        {DependencyMembers(unknown, kB), "EventDependency has an invalid predecessor"},
+        {DependencyMembers(kA, unknown), "EventDependency has an invalid successor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -114,7 +115,7 @@ TEST(OVEventDependencyJson, DefaultsPlaceTheSuccessor)
         SCOPED_TRACE(c.more);
         Three three;
         OVDocumentError error;
-        auto dependency = three.Read(Members(kA, kB, c.more), error);
+        auto dependency = three.Read(DependencyMembers(kA, kB, c.more), error);
         ASSERT_TRUE(dependency) << error.message;
         EXPECT_EQ(error.code, 0);
         EXPECT_EQ(dependency->GetAddToEnd(), c.addToEnd);
@@ -145,7 +146,7 @@ TEST(OVEventDependencyJson, LoopsAreDroppedWithTheirLine)
         testing::internal::CaptureStdout();
         size_t kept = 0;
         for (const auto& [predecessor, successor] : c.links) {
-            if (auto dependency = three.Read(Members(predecessor, successor), error)) {
+            if (auto dependency = three.Read(DependencyMembers(predecessor, successor), error)) {
                 three.kept.push_back(std::move(dependency));
                 ++kept;
             }
@@ -165,13 +166,14 @@ TEST(OVEventDependencyJson, WriterKeepsUnknownMembers)
 {
     Three three;
     OVDocumentError error;
-    auto dependency = three.Read(Members(kA, kB, R"(, "offset": 2, "futureKey": [1])"), error);
+    auto dependency = three.Read(DependencyMembers(kA, kB, R"(, "offset": 2, "futureKey": [1])"), error);
     ASSERT_TRUE(dependency);
     const Json::Value written = dependency->ToJson("");
-    EXPECT_EQ(written, ParseJson("{" + Members(kA, kB, R"(, "offset": 2, "addToEnd": true, "futureKey": [1])") + "}"));
+    EXPECT_EQ(written,
+              ParseJson("{" + DependencyMembers(kA, kB, R"(, "offset": 2, "addToEnd": true, "futureKey": [1])") + "}"));
 }
 
-std::unique_ptr<XmlElement> ParseXml(std::string text)
+std::unique_ptr<XmlElement> ParseDependencyElement(std::string text)
 {
     OVDocumentError error;
     auto element = XmlDocument::ParseFragment(text, error);
@@ -216,7 +218,7 @@ TEST(OVEventDependencyXml, FailuresAndLegacyIds)
         three.timeline.MapLegacyObjectId(1, Guid(kA));
         three.timeline.MapLegacyObjectId(2, Guid(kB));
         OVDocumentError error;
-        auto element = ParseXml("<EventDependency>" + c.body + "</EventDependency>");
+        auto element = ParseDependencyElement("<EventDependency>" + c.body + "</EventDependency>");
         ASSERT_TRUE(element);
         auto dependency = OVEventDependency::FromXml(*element, three.timeline, 1, error);
         EXPECT_EQ(error.code, c.code);
@@ -241,7 +243,7 @@ TEST(OVEventDependencyPage, TitlesJoinDisplayIdAndTitle)
     three.Event(kA)->SetTitle("Trial");
     three.Event(kB)->SetTitle("Title");
     OVDocumentError error;
-    auto dependency = three.Read(Members(kA, kB, R"(, "offset": 2)"), error);
+    auto dependency = three.Read(DependencyMembers(kA, kB, R"(, "offset": 2)"), error);
     ASSERT_TRUE(dependency);
     Json::Value page(Json::objectValue);
     dependency->ToUIJson(page);
@@ -361,7 +363,7 @@ TEST(OVEntityEventDependency, ReadingResolvingAndPositions)
 
     // An older file's number resolves through the legacy map; the writer names the Guid.
     three.timeline.MapLegacyObjectId(7, Guid(kB));
-    auto element = ParseXml(
+    auto element = ParseDependencyElement(
         "<CreateEvent><Offset><Value>0</Value></Offset><Event>7</Event><AddToEnd>1</AddToEnd>"
         "</CreateEvent>");
     OVDocumentError xmlError;

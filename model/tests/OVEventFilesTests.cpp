@@ -14,19 +14,13 @@
 #include "model/tests/ModelTestSupport.h"
 
 using FileTest::RecordingPlatform;
+using ModelTest::EventJson;
 using ModelTest::FakeTimeline;
 using ModelTest::ParseJson;
 
 namespace {
 
-Json::Value EventJson(const std::string& members)
-{
-    return ParseJson(R"({"guid": "E0000000-0000-4000-8000-000000000001",
-        "rangeValues": [{"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 5, "span": 2}])" +
-                     (members.empty() ? "" : ", " + members) + "}");
-}
-
-std::vector<std::string> Titles(const OVEvent& event)
+std::vector<std::string> AttachedTitles(const OVEvent& event)
 {
     std::vector<std::string> titles;
     for (const OVExternalLink* link : event.GetExternalLinks()) {
@@ -54,7 +48,7 @@ TEST(OVEventFiles, UnreadableFilesAreLeftOutAndTheRestKeepTheirOrder)
                      "image": {"caption": "no path"})"),
         timeline, "/tmp/w/story.orvelzip", "/tmp/w", 2, error);
     ASSERT_TRUE(event);
-    EXPECT_EQ(Titles(*event), (std::vector<std::string>{"link b", "link a", "file z.txt", "file y.txt"}));
+    EXPECT_EQ(AttachedTitles(*event), (std::vector<std::string>{"link b", "link a", "file z.txt", "file y.txt"}));
     EXPECT_EQ(event->GetImage(), nullptr);
 
     const Json::Value written = event->ToJson("/tmp/w/story.orvelzip");
@@ -88,7 +82,7 @@ TEST(OVEventFiles, XmlLinksAndTheirRefusal)
     ASSERT_TRUE(good) << error.message;
     auto event = OVEvent::FromXml(*good->GetRoot(), timeline, "/tmp/s.orvel2", "", 2, error);
     ASSERT_TRUE(event) << error.message;
-    EXPECT_EQ(Titles(*event), std::vector<std::string>{"link A"});
+    EXPECT_EQ(AttachedTitles(*event), std::vector<std::string>{"link A"});
     std::unique_ptr<XmlElement> element = event->ToXml("/tmp/s.orvel2");
     const XmlElement* written = element->FindChild("ExternalLinks");
     ASSERT_TRUE(written);
@@ -132,19 +126,19 @@ TEST(OVEventFiles, EditsAreUndoneAndTheManagerReachesEveryFile)
         {[&] { event->RemoveAttachment(event->GetAttachments()[0]); }, "Remove Attachment"},
         {[&] { event->SetImage(nullptr); }, "Event Image"},
     };
-    const std::vector<std::string> before = Titles(*event);
+    const std::vector<std::string> before = AttachedTitles(*event);
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.label);
         step.edit();
         EXPECT_EQ(undo.GetUndoName(), step.label);
     }
-    EXPECT_EQ(Titles(*event), (std::vector<std::string>{"link site", "link new", "file b.txt"}));
+    EXPECT_EQ(AttachedTitles(*event), (std::vector<std::string>{"link site", "link new", "file b.txt"}));
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         undo.Undo();
     }
     // A removed attachment comes back at its place in the list.
-    EXPECT_EQ(Titles(*event), (std::vector<std::string>{"link a", "file a.txt", "file b.txt", "image i.png"}));
-    EXPECT_EQ(before, Titles(*event));
+    EXPECT_EQ(AttachedTitles(*event), (std::vector<std::string>{"link a", "file a.txt", "file b.txt", "image i.png"}));
+    EXPECT_EQ(before, AttachedTitles(*event));
 }
 
 }  // namespace

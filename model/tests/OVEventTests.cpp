@@ -22,30 +22,16 @@
 #include "template/OVRangeValue.h"
 #include "template/OVRole.h"
 
+using ModelTest::EventJson;
 using ModelTest::FakeTimeline;
 using ModelTest::ParseJson;
+using ModelTest::ParseXml;
 
 namespace {
 
-const char* const kRange = R"([{"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 5, "span": 2}])";
-
-Json::Value EventJson(const std::string& members)
-{
-    return ParseJson(R"({"guid": "E0000000-0000-4000-8000-000000000001", "rangeValues": )" + std::string(kRange) +
-                     (members.empty() ? "" : ", " + members) + "}");
-}
-
-std::unique_ptr<OVEvent> ReadJson(FakeTimeline& timeline, const Json::Value& object, OVDocumentError& error)
+std::unique_ptr<OVEvent> ReadEventJson(FakeTimeline& timeline, const Json::Value& object, OVDocumentError& error)
 {
     return OVEvent::FromJson(object, timeline, "", "", 1, error);
-}
-
-std::unique_ptr<XmlDocument> ParseXml(const std::string& markup)
-{
-    OVDocumentError error;
-    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, error);
-    EXPECT_TRUE(document) << error.message;
-    return document;
 }
 
 std::string XmlEvent(const std::string& inner)
@@ -79,7 +65,7 @@ TEST(OVEventJson, PriorityTitleAndColour)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.members);
         OVDocumentError error;
-        auto event = ReadJson(timeline, EventJson(c.members), error);
+        auto event = ReadEventJson(timeline, EventJson(c.members), error);
         ASSERT_TRUE(event) << error.message;
         EXPECT_EQ(event->GetPriority(), c.priority);
         EXPECT_EQ(event->GetTitle(), c.title);
@@ -143,7 +129,7 @@ TEST(OVEventJson, TagsTakeTheTimelineSpelling)
         FakeTimeline timeline;
         timeline.tags = c.timelineTags;
         OVDocumentError error;
-        auto event = ReadJson(timeline, EventJson(R"("tags": ["Act", "act", "ACT"])"), error);
+        auto event = ReadEventJson(timeline, EventJson(R"("tags": ["Act", "act", "ACT"])"), error);
         ASSERT_TRUE(event);
         EXPECT_EQ(event->GetTags(), c.expected);
     }
@@ -153,10 +139,10 @@ TEST(OVEventJson, WriterKeepsUnknownMembersAndDropsAbsentOnes)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event =
-        ReadJson(timeline, EventJson(R"("futureMember": {"x": [1]}, "parent": "E0000000-0000-4000-8000-0000000000FF",
+    auto event = ReadEventJson(
+        timeline, EventJson(R"("futureMember": {"x": [1]}, "parent": "E0000000-0000-4000-8000-0000000000FF",
                                        "color": "C0000000-0000-4000-8000-000000000001")"),
-                 error);
+        error);
     ASSERT_TRUE(event);
     Json::Value written = event->ToJson("");
     EXPECT_EQ(written["futureMember"], ParseJson(R"({"x": [1]})"));
@@ -167,7 +153,7 @@ TEST(OVEventJson, WriterKeepsUnknownMembersAndDropsAbsentOnes)
     EXPECT_EQ(written["rangeValues"][0]["position"], event->GetRangeValues().begin()->second->ToJson("")["position"]);
 
     OVDocumentError again;
-    auto reread = ReadJson(timeline, written, again);
+    auto reread = ReadEventJson(timeline, written, again);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->ToJson(""), written);
 }
@@ -176,8 +162,8 @@ TEST(OVEventJson, NonTextValueLoadsEmptyWithItsLine)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event =
-        ReadJson(timeline, ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/non_text_value.json")), error);
+    auto event = ReadEventJson(
+        timeline, ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/non_text_value.json")), error);
     ASSERT_TRUE(event) << error.message;
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.details, std::vector<std::string>{"Value that is not text has been emptied"});
@@ -191,7 +177,7 @@ TEST(OVEventJson, NonTextValueLoadsEmptyWithItsLine)
 void ExpectEveryMemberRead(EventReader read)
 {
     FileTest::RecordingPlatform platform;
-    EntityTest::FakeTimeline timeline;
+    EntityTest::EntityTimeline timeline;
     const Guid ada("EE000000-0000-4000-8000-000000000001");
     timeline.KeepEntity(
         OVEntity_Auto::Create(timeline.GetMetaTemplate()->GetType(EntityTest::kPerson), 0, ada, "Ada", "", "", "red"));
@@ -344,9 +330,9 @@ TEST(OVEventXml, WriterOrderAndReadBack)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event = ReadJson(timeline, EventJson(R"("title": "A & B", "tags": ["x"], "priority": 7,
+    auto event = ReadEventJson(timeline, EventJson(R"("title": "A & B", "tags": ["x"], "priority": 7,
         "values": [{"property": "B0000000-0000-4000-8000-000000000001", "value": "note"}])"),
-                          error);
+                               error);
     ASSERT_TRUE(event);
     EXPECT_EQ(ModelTest::XmlLint(event->ToXml("")), "");
     auto element = event->ToXml("");
@@ -367,7 +353,7 @@ TEST(OVEventParent, TwoEventLoopBecomesATree)
     OVDocumentError error;
     for (const Json::Value& object :
          ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/parent_cycle.json"))) {
-        timeline.Keep(ReadJson(timeline, object, error));
+        timeline.Keep(ReadEventJson(timeline, object, error));
     }
     timeline.ResolveAll(error);
     OVEvent* a = timeline.GetEvent(Guid("E0000000-0000-4000-8000-00000000000A"));
@@ -403,7 +389,7 @@ TEST(OVEventParent, DeepChainsResolveInEitherFileOrder)
             if (parent >= 0 && parent < kDepth) {
                 object["parent"] = idOf(parent);
             }
-            timeline.Keep(ReadJson(timeline, object, error));
+            timeline.Keep(ReadEventJson(timeline, object, error));
         }
         timeline.ResolveAll(error);
         EXPECT_TRUE(error.details.empty());
@@ -421,7 +407,7 @@ TEST(OVEventParent, UnknownParentStaysTopLevel)
     FakeTimeline timeline;
     OVDocumentError error;
     OVEvent* event =
-        timeline.Keep(ReadJson(timeline, EventJson(R"("parent": "E0000000-0000-4000-8000-0000000000FF")"), error));
+        timeline.Keep(ReadEventJson(timeline, EventJson(R"("parent": "E0000000-0000-4000-8000-0000000000FF")"), error));
     timeline.ResolveAll(error);
     EXPECT_EQ(event->GetParent(), nullptr);
     EXPECT_TRUE(error.details.empty());
@@ -431,13 +417,13 @@ TEST(OVEventColour, AnEventWithoutColourIsWritten)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event = ReadJson(timeline, EventJson(""), error);
+    auto event = ReadEventJson(timeline, EventJson(""), error);
     ASSERT_TRUE(event);
     event->SetColor(nullptr);
 
     Json::Value written = event->ToJson("");
     EXPECT_FALSE(written.isMember("color"));
-    auto reread = ReadJson(timeline, written, error);
+    auto reread = ReadEventJson(timeline, written, error);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->GetColor()->GetName(), "Blue");
 
@@ -460,7 +446,7 @@ TEST(OVEventTags, CompareIgnoringCase)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event = ReadJson(timeline, EventJson(R"("tags": ["draft"])"), error);
+    auto event = ReadEventJson(timeline, EventJson(R"("tags": ["draft"])"), error);
     UndoManager undo;
     undo.EnableRecording();
     event->SetUndoManager(&undo);
@@ -477,7 +463,7 @@ TEST(OVEventObservation, RangeValueMovesReachObserversAsField11)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event = ReadJson(timeline, EventJson(""), error);
+    auto event = ReadEventJson(timeline, EventJson(""), error);
     struct Log : ChangeListener {
         void DidChange(void*, int32_t kind) override { kinds.push_back(kind); }
         void ObjectDestroyed(void*) override {}
@@ -499,7 +485,7 @@ TEST(OVEventFactory, LinksTheChildrenGiven)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto child = ReadJson(timeline, EventJson(""), error);
+    auto child = ReadEventJson(timeline, EventJson(""), error);
     auto made = OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "Parent", "", {child.get()},
                                      {}, {}, {"t"});
     EXPECT_EQ(made->GetChild(child->GetId()), child.get());

@@ -18,9 +18,7 @@
 
 using FilterTest::EventRow;
 using FilterTest::FilterTimeline;
-using FilterTest::kPerson;
 using FilterTest::kPersonWitness;
-using FilterTest::kPlace;
 using FilterTest::kPlaceWitness;
 
 namespace {
@@ -54,9 +52,9 @@ struct TenEvents {
         }
         // Anna and Bert witness the fox and Tom; Vienna witnesses Jerry in the Place's role of
         // the same name.
-        timeline.Relate(events[0], timeline.AddEntity("Anna", kPerson), kPersonWitness);
-        timeline.Relate(events[4], timeline.AddEntity("Bert", kPerson), kPersonWitness);
-        timeline.Relate(events[5], timeline.AddEntity("Vienna", kPlace), kPlaceWitness);
+        timeline.Relate(events[0], timeline.AddEntity("Anna", FilterTest::kPerson), kPersonWitness);
+        timeline.Relate(events[4], timeline.AddEntity("Bert", FilterTest::kPerson), kPersonWitness);
+        timeline.Relate(events[5], timeline.AddEntity("Vienna", FilterTest::kPlace), kPlaceWitness);
     }
     // Titles of the events the filter text matches, in fixture order.
     std::string Matching(const std::string& text)

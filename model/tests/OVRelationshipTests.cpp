@@ -18,26 +18,19 @@
 #include "template/OVRangeSpan.h"
 #include "template/OVRangeValue.h"
 
-using EntityTest::FakeTimeline;
+using EntityTest::EntityTimeline;
 using ModelTest::ParseJson;
+using ModelTest::ParseXml;
 
 namespace {
 
 const Guid kAda("EE000000-0000-4000-8000-000000000001");
 const Guid kRome("EE000000-0000-4000-8000-000000000002");
 
-OVEntity* KeepEntity(FakeTimeline& timeline, const Guid& id, const std::string& name, const Guid& type)
+OVEntity* KeepNamedEntity(EntityTimeline& timeline, const Guid& id, const std::string& name, const Guid& type)
 {
     return timeline.KeepEntity(
         OVEntity_Auto::Create(timeline.GetMetaTemplate()->GetType(type), 0, id, name, "", "", "red"));
-}
-
-std::unique_ptr<XmlDocument> ParseXml(const std::string& markup)
-{
-    OVDocumentError error;
-    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, error);
-    EXPECT_TRUE(document) << error.message;
-    return document;
 }
 
 // An event with one range value on `axis` starting at `start` with precision `precision`.
@@ -97,8 +90,8 @@ TEST(OVRelationshipRead, JsonEntityRoleAndShare)
     for (const NamedRelationshipReader& reader : kRelationshipReaders) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(reader.name) + ": " + c.text);
-            FakeTimeline timeline;
-            OVEntity* ada = KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
+            EntityTimeline timeline;
+            OVEntity* ada = KeepNamedEntity(timeline, kAda, "Ada", EntityTest::kPerson);
             OVDocumentError error;
             auto relationship = reader.read(ParseJson(c.text), timeline, nullptr, 2, error);
             EXPECT_EQ(bool(relationship), c.read);
@@ -118,8 +111,8 @@ TEST(OVRelationshipWrite, KeepsUnknownMembersAndWritesTheCurrentShareEachTime)
 {
     for (const NamedRelationshipReader& reader : kRelationshipReaders) {
         SCOPED_TRACE(reader.name);
-        FakeTimeline timeline;
-        KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
+        EntityTimeline timeline;
+        KeepNamedEntity(timeline, kAda, "Ada", EntityTest::kPerson);
         OVDocumentError error;
         auto relationship = reader.read(ParseJson(R"({"entity": "EE000000-0000-4000-8000-000000000001",
                           "role": "F0000000-0000-4000-8000-000000000002", "percentAllocated": 0.25,
@@ -140,10 +133,10 @@ TEST(OVRelationshipWrite, KeepsUnknownMembersAndWritesTheCurrentShareEachTime)
 
 TEST(OVRelationshipRead, XmlGoesByNameToTheFirstInGuidOrder)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     // Inserted in the opposite order to their Guids.
-    OVEntity* second = KeepEntity(timeline, kRome, "Twin", EntityTest::kPerson);
-    OVEntity* first = KeepEntity(timeline, kAda, "Twin", EntityTest::kPerson);
+    OVEntity* second = KeepNamedEntity(timeline, kRome, "Twin", EntityTest::kPerson);
+    OVEntity* first = KeepNamedEntity(timeline, kAda, "Twin", EntityTest::kPerson);
     struct Case {
         const char* markup;
         bool read;
@@ -183,8 +176,8 @@ TEST(OVRelationshipRead, XmlGoesByNameToTheFirstInGuidOrder)
 
 TEST(OVRelationshipRead, ARejectedEventLeavesItsEntitiesAlone)
 {
-    FakeTimeline timeline;
-    OVEntity* ada = KeepEntity(timeline, kAda, "Ada", EntityTest::kPerson);
+    EntityTimeline timeline;
+    OVEntity* ada = KeepNamedEntity(timeline, kAda, "Ada", EntityTest::kPerson);
     const char* const relationships =
         R"("relationships": [{"entity": "EE000000-0000-4000-8000-000000000001",
                               "role": "F0000000-0000-4000-8000-000000000001"}])";
@@ -218,7 +211,7 @@ TEST(OVRelationshipRead, ARejectedEventLeavesItsEntitiesAlone)
 
 TEST(OVRelationshipPage, AgeAtTheEvent)
 {
-    FakeTimeline timeline;
+    EntityTimeline timeline;
     OVRangeProperty* when = timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kWhen);
     auto day = [when](const char* text) {
         auto position = when->ParsePosition(text);
@@ -246,7 +239,7 @@ TEST(OVRelationshipPage, AgeAtTheEvent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OVEntity* ada = KeepEntity(timeline, Guid::NewGuid(), c.name, EntityTest::kPerson);
+        OVEntity* ada = KeepNamedEntity(timeline, Guid::NewGuid(), c.name, EntityTest::kPerson);
         if (*c.birth) {
             ada->SetCreateRangePositionOwned(day(c.birth));
         }

@@ -17,16 +17,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 using ModelTest::FakeTimeline;
 using ModelTest::ParseJson;
+using ModelTest::ParseXml;
 
 namespace {
-
-std::unique_ptr<XmlDocument> ParseElement(const std::string& markup)
-{
-    OVDocumentError error;
-    auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + markup, error);
-    EXPECT_TRUE(document) << error.message;
-    return document;
-}
 
 // The plain reader and the one that makes the value shared from the start read alike.
 using ValueReader = std::shared_ptr<OVValue> (*)(const Json::Value&, OVTimelineLookup&, int32_t, OVDocumentError&);
@@ -128,8 +121,7 @@ TEST(OVValueXml, FindsThePropertyByNameOrGuid)
     for (const char* property : {"Notes", "B0000000-0000-4000-8000-000000000001"}) {
         SCOPED_TRACE(property);
         OVDocumentError error;
-        auto element =
-            ParseElement(std::string("<Value><Value>Text</Value><Property>") + property + "</Property></Value>");
+        auto element = ParseXml(std::string("<Value><Value>Text</Value><Property>") + property + "</Property></Value>");
         auto value = OVValue::FromXml(*element->GetRoot(), timeline, 2, error);
         ASSERT_TRUE(value);
         EXPECT_EQ(value->GetProperty()->GetId(), ModelTest::kNotes);
@@ -153,7 +145,7 @@ TEST(OVValueXml, MissingElementsAndUnknownProperties)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.markup);
         OVDocumentError error;
-        EXPECT_FALSE(OVValue::FromXml(*ParseElement(c.markup)->GetRoot(), timeline, 2, error));
+        EXPECT_FALSE(OVValue::FromXml(*ParseXml(c.markup)->GetRoot(), timeline, 2, error));
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
     }

@@ -198,7 +198,7 @@ std::unique_ptr<Sample> Sample_Auto::Create(int32_t count, const Guid& id,
     return made;
 }
 
-Guid IdOf(int n)
+Guid SampleId(int n)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%08d-0000-0000-0000-000000000000", n);
@@ -207,7 +207,7 @@ Guid IdOf(int n)
 
 std::unique_ptr<Sample> Leaf(int n)
 {
-    return Sample::Create(n, IdOf(n), {}, {});
+    return Sample::Create(n, SampleId(n), {}, {});
 }
 
 std::vector<std::unique_ptr<Sample>> Leaves(std::initializer_list<int> numbers)
@@ -221,7 +221,7 @@ std::vector<std::unique_ptr<Sample>> Leaves(std::initializer_list<int> numbers)
 
 // A recording manager and a sample attached to it, with every kind watched.
 struct Attached {
-    Attached() : sample(Sample::Create(0, IdOf(1), {}, {}))
+    Attached() : sample(Sample::Create(0, SampleId(1), {}, {}))
     {
         manager.EnableRecording();
         sample->SetUndoManager(&manager);
@@ -259,7 +259,7 @@ TEST(ModelKit, EveryFieldKindRecordsNotifiesAndRestores)
     const Case cases[] = {
         {"Sample Text", Sample::kText, [](Sample& s) { s.SetText("alpha"); }, [](Sample& s) { s.SetText("beta"); },
          [](const Sample& s) { return s.GetText(); }},
-        {"Sample Id", Sample::kId, [](Sample& s) { s.SetId(IdOf(2)); }, [](Sample& s) { s.SetId(IdOf(3)); },
+        {"Sample Id", Sample::kId, [](Sample& s) { s.SetId(SampleId(2)); }, [](Sample& s) { s.SetId(SampleId(3)); },
          [](const Sample& s) { return s.GetId().ToString(); }},
         {"Sample Count", Sample::kCount, [](Sample& s) { s.SetCount(-5); }, [](Sample& s) { s.SetCount(INT32_MAX); },
          [](const Sample& s) { return std::to_string(s.GetCount()); }},
@@ -326,31 +326,31 @@ TEST(ModelKit, KeyedAddOfANewIdRecordsItsRemoval)
     EXPECT_EQ(child->GetUndoManager(), &a.manager);
 
     a.manager.Undo();
-    EXPECT_EQ(a.sample->GetChild(IdOf(5)), nullptr);
+    EXPECT_EQ(a.sample->GetChild(SampleId(5)), nullptr);
     EXPECT_TRUE(a.sample->GetChildren().empty());
     a.manager.Redo();
-    EXPECT_EQ(a.sample->GetChild(IdOf(5)), child.get());
-    EXPECT_EQ(a.sample->GetChildren().at(IdOf(5)), child.get());
+    EXPECT_EQ(a.sample->GetChild(SampleId(5)), child.get());
+    EXPECT_EQ(a.sample->GetChildren().at(SampleId(5)), child.get());
 }
 
 TEST(ModelKit, KeyedAddOfAPresentIdRecordsTheChangeAndUndoPutsTheOldObjectBack)
 {
     UndoManager manager;
     manager.EnableRecording();
-    auto sample = Sample::Create(0, IdOf(1), Leaves({5, 6}), {});
+    auto sample = Sample::Create(0, SampleId(1), Leaves({5, 6}), {});
     sample->SetUndoManager(&manager);
-    Sample* old = sample->GetChild(IdOf(5));
+    Sample* old = sample->GetChild(SampleId(5));
 
-    auto replacement = std::shared_ptr<Sample>(Sample::Create(50, IdOf(5), {}, {}));
+    auto replacement = std::shared_ptr<Sample>(Sample::Create(50, SampleId(5), {}, {}));
     sample->AddChild(replacement);
     EXPECT_EQ(TemplateTest::UndoLabels(manager), std::vector<std::string>{"Change Child"});
-    EXPECT_EQ(sample->GetChild(IdOf(5)), replacement.get());
+    EXPECT_EQ(sample->GetChild(SampleId(5)), replacement.get());
     EXPECT_EQ(sample->GetChildren().size(), 2u);
 
     manager.Undo();
     // The very object that was replaced, kept alive by the action.
-    EXPECT_EQ(sample->GetChild(IdOf(5)), old);
-    EXPECT_EQ(sample->GetChildren().at(IdOf(5)), old);
+    EXPECT_EQ(sample->GetChild(SampleId(5)), old);
+    EXPECT_EQ(sample->GetChildren().at(SampleId(5)), old);
     EXPECT_EQ(old->GetCount(), 5);
 }
 
@@ -368,7 +368,7 @@ TEST(ModelKit, RemovingAnAbsentItemRecordsAndNotifiesNothing)
     EXPECT_TRUE(a.log.changes.empty());
     EXPECT_EQ(TemplateTest::UndoLabels(a.manager).size(), undoBefore);
     // A lookup of an absent id neither finds nor inserts.
-    EXPECT_EQ(a.sample->GetChild(IdOf(6)), nullptr);
+    EXPECT_EQ(a.sample->GetChild(SampleId(6)), nullptr);
     EXPECT_EQ(a.sample->GetChildren().size(), 1u);
 }
 
@@ -377,29 +377,29 @@ TEST(ModelKit, KeyedRemoveGoesByIdAndUndoRestores)
     Attached a;
     a.sample->SetChildren(Leaves({5, 6}));
     a.log.changes.clear();
-    Sample* stored = a.sample->GetChild(IdOf(5));
+    Sample* stored = a.sample->GetChild(SampleId(5));
     // Another object with the same id removes the stored one.
-    auto twin = Sample::Create(99, IdOf(5), {}, {});
+    auto twin = Sample::Create(99, SampleId(5), {}, {});
     a.sample->RemoveChild(twin.get());
-    EXPECT_EQ(a.sample->GetChild(IdOf(5)), nullptr);
+    EXPECT_EQ(a.sample->GetChild(SampleId(5)), nullptr);
     EXPECT_EQ(a.log.Kinds(), std::vector<int32_t>{Sample::kChildren});
     EXPECT_EQ(TemplateTest::UndoLabels(a.manager).back(), "Remove Child");
     a.manager.Undo();
-    EXPECT_EQ(a.sample->GetChild(IdOf(5)), stored);
+    EXPECT_EQ(a.sample->GetChild(SampleId(5)), stored);
 }
 
 TEST(ModelKit, BulkSetterKeepsTheLaterOfTwoItemsWithOneId)
 {
-    auto sample = Sample::Create(0, IdOf(1), {}, {});
+    auto sample = Sample::Create(0, SampleId(1), {}, {});
     std::vector<std::unique_ptr<Sample>> items;
-    items.push_back(Sample::Create(1, IdOf(5), {}, {}));
-    items.push_back(Sample::Create(2, IdOf(5), {}, {}));
-    items.push_back(Sample::Create(3, IdOf(4), {}, {}));
+    items.push_back(Sample::Create(1, SampleId(5), {}, {}));
+    items.push_back(Sample::Create(2, SampleId(5), {}, {}));
+    items.push_back(Sample::Create(3, SampleId(4), {}, {}));
     sample->SetChildren(std::move(items));
     ASSERT_EQ(sample->GetChildren().size(), 2u);
-    EXPECT_EQ(sample->GetChild(IdOf(5))->GetCount(), 2);
+    EXPECT_EQ(sample->GetChild(SampleId(5))->GetCount(), 2);
     // Guid order, not insertion order.
-    EXPECT_EQ(sample->GetChildren().begin()->first, IdOf(4));
+    EXPECT_EQ(sample->GetChildren().begin()->first, SampleId(4));
 }
 
 // The one-block collection, run through the kit's keyed steps, reads as a std::map kept beside
@@ -437,16 +437,16 @@ TEST(ModelKit, AFlatKeyedCollectionReadsAsAMapOfTheSameSteps)
             EXPECT_EQ(std::prev(flat.end())->first, model.rbegin()->first);
         }
         for (int number = 0; number <= 10; ++number) {
-            const auto found = model.find(IdOf(number));
+            const auto found = model.find(SampleId(number));
             Sample* expected = found == model.end() ? nullptr : found->second;
-            EXPECT_EQ(sample.GetFlatChild(IdOf(number)), expected) << number;
-            EXPECT_EQ(flat.count(IdOf(number)), expected ? 1u : 0u) << number;
-            EXPECT_EQ(flat.find(IdOf(number)) == flat.end(), !expected) << number;
+            EXPECT_EQ(sample.GetFlatChild(SampleId(number)), expected) << number;
+            EXPECT_EQ(flat.count(SampleId(number)), expected ? 1u : 0u) << number;
+            EXPECT_EQ(flat.find(SampleId(number)) == flat.end(), !expected) << number;
             if (expected) {
-                EXPECT_EQ(flat.find(IdOf(number))->second, expected);
-                EXPECT_EQ(flat.at(IdOf(number)), expected);
+                EXPECT_EQ(flat.find(SampleId(number))->second, expected);
+                EXPECT_EQ(flat.at(SampleId(number)), expected);
             } else {
-                EXPECT_THROW(flat.at(IdOf(number)), std::out_of_range);
+                EXPECT_THROW(flat.at(SampleId(number)), std::out_of_range);
             }
         }
     };
@@ -463,8 +463,8 @@ TEST(ModelKit, AFlatKeyedCollectionReadsAsAMapOfTheSameSteps)
                 std::vector<std::unique_ptr<Sample>> items;
                 model.clear();
                 for (int number : step.numbers) {
-                    items.push_back(Sample::Create(++count, IdOf(number), {}, {}));
-                    model[IdOf(number)] = items.back().get();
+                    items.push_back(Sample::Create(++count, SampleId(number), {}, {}));
+                    model[SampleId(number)] = items.back().get();
                 }
                 a.sample->SetFlatChildren(std::move(items));
                 // Not recorded: undo stops here.
@@ -478,12 +478,12 @@ TEST(ModelKit, AFlatKeyedCollectionReadsAsAMapOfTheSameSteps)
             }
             for (int number : step.numbers) {
                 if (step.op == 'a') {
-                    made.push_back(Sample::Create(++count, IdOf(number), {}, {}));
+                    made.push_back(Sample::Create(++count, SampleId(number), {}, {}));
                     a.sample->AddFlatChild(made.back());
-                    model[IdOf(number)] = made.back().get();
+                    model[SampleId(number)] = made.back().get();
                 } else {
-                    auto twin = Sample::Create(-1, IdOf(number), {}, {});
-                    const bool present = model.erase(IdOf(number)) > 0;
+                    auto twin = Sample::Create(-1, SampleId(number), {}, {});
+                    const bool present = model.erase(SampleId(number)) > 0;
                     a.sample->RemoveFlatChild(twin.get());
                     if (!present) {
                         continue;
@@ -511,7 +511,7 @@ TEST(ModelKit, UndoingTheRemovalOfTheFirstOrderedItemAppendsIt)
 {
     UndoManager manager;
     manager.EnableRecording();
-    auto sample = Sample::Create(0, IdOf(1), {}, Leaves({1, 2, 3}));
+    auto sample = Sample::Create(0, SampleId(1), {}, Leaves({1, 2, 3}));
     sample->SetUndoManager(&manager);
     ASSERT_EQ(Counts(sample->GetSteps()), "1 2 3 ");
 
@@ -555,13 +555,13 @@ TEST(ModelKit, FactoryObjectRecordsNothingWhileFilledAndThenRecords)
 {
     UndoManager manager;
     manager.EnableRecording();
-    auto sample = Sample::Create(3, IdOf(1), Leaves({5}), Leaves({6}));
+    auto sample = Sample::Create(3, SampleId(1), Leaves({5}), Leaves({6}));
     EXPECT_TRUE(sample->GetRecordUndo());
     EXPECT_EQ(sample->didLoadCalls, 1);
     sample->SetUndoManager(&manager);
     EXPECT_FALSE(manager.CanUndo());
     // The manager reached the children of both collections.
-    EXPECT_EQ(sample->GetChild(IdOf(5))->GetUndoManager(), &manager);
+    EXPECT_EQ(sample->GetChild(SampleId(5))->GetUndoManager(), &manager);
     EXPECT_EQ(sample->GetSteps().front()->GetUndoManager(), &manager);
     sample->SetCount(4);
     EXPECT_TRUE(manager.CanUndo());
@@ -569,7 +569,7 @@ TEST(ModelKit, FactoryObjectRecordsNothingWhileFilledAndThenRecords)
 
 TEST(ModelKit, WithoutAManagerNothingIsRecordedButListenersHear)
 {
-    auto sample = Sample::Create(0, IdOf(1), {}, {});
+    auto sample = Sample::Create(0, SampleId(1), {}, {});
     TemplateTest::ChangeLog log;
     log.Watch(*sample, Sample::kKinds);
     sample->SetText("x");
@@ -584,8 +584,8 @@ TEST(ModelKit, WithoutAManagerNothingIsRecordedButListenersHear)
 TEST(ModelKit, DestructionTellsListenersAfterTheChildrenAreGone)
 {
     TemplateTest::ChangeLog log;
-    auto sample = Sample::Create(0, IdOf(1), Leaves({5}), {});
-    Sample* child = sample->GetChild(IdOf(5));
+    auto sample = Sample::Create(0, SampleId(1), Leaves({5}), {});
+    Sample* child = sample->GetChild(SampleId(5));
     log.Watch(*child, 1);
     log.Watch(*sample, 1);
     void* owner = sample.get();
@@ -601,7 +601,7 @@ struct Noted {
     {
     }
     ~Noted() { log.push_back(!home || home->items.empty() ? number : -1 - number); }
-    Guid GetId() const { return IdOf(number); }
+    Guid GetId() const { return SampleId(number); }
     // Null once the collection is gone.
     const ModelKit::KeyedCollection<Noted>* home;
     std::vector<int>& log;

@@ -26,31 +26,31 @@ using RangeTest::MakeDateProperty;
 using TemplateTest::ParseJson;
 using TemplateTest::ParseXml;
 
-OVTimeSpan Years(int64_t n)
+OVTimeSpan SpanYears(int64_t n)
 {
     return OVTimeSpan(n, 0, 0, 0, 0, 0, 0);
 }
-OVTimeSpan Months(int64_t n)
+OVTimeSpan SpanMonths(int64_t n)
 {
     return OVTimeSpan(0, n, 0, 0, 0, 0, 0);
 }
-OVTimeSpan Weeks(int64_t n)
+OVTimeSpan SpanWeeks(int64_t n)
 {
     return OVTimeSpan(0, 0, n, 0, 0, 0, 0);
 }
-OVTimeSpan Days(int64_t n)
+OVTimeSpan SpanDays(int64_t n)
 {
     return OVTimeSpan(0, 0, 0, n, 0, 0, 0);
 }
-OVTimeSpan Hours(int64_t n)
+OVTimeSpan SpanHours(int64_t n)
 {
     return OVTimeSpan(0, 0, 0, 0, n, 0, 0);
 }
-OVTimeSpan Minutes(int64_t n)
+OVTimeSpan SpanMinutes(int64_t n)
 {
     return OVTimeSpan(0, 0, 0, 0, 0, n, 0);
 }
-OVTimeSpan Seconds(int64_t n)
+OVTimeSpan SpanSeconds(int64_t n)
 {
     return OVTimeSpan(0, 0, 0, 0, 0, 0, n);
 }
@@ -268,61 +268,61 @@ TEST(OVDateRangeProperty, TickTableAtEveryRowBoundary)
     const char* h = "%d %b %G %H:00";
     const char* d = "%d %b %G %E";
     const std::vector<TickRow> rows = {
-        {-5, Seconds(5), Seconds(1), s, "%H:%M:%S"},
-        {4, Seconds(5), Seconds(1), s, "%H:%M:%S"},
-        {5, Seconds(10), Seconds(2), s, "%H:%M:%S"},
-        {10, Seconds(15), Seconds(5), s, "%H:%M:%S"},
-        {15, Seconds(20), Seconds(5), s, "%H:%M:%S"},
-        {20, Seconds(30), Seconds(10), s, "%H:%M:%S"},
-        {29, Seconds(30), Seconds(10), s, "%H:%M:%S"},
-        {30, Minutes(1), Seconds(15), m, "%H:%M:%S"},
-        {60, Minutes(2), Seconds(30), m, "%H:%M:%S"},
-        {119, Minutes(2), Seconds(30), m, "%H:%M:%S"},
-        {120, Minutes(5), Minutes(1), m, "%H:%M"},
-        {300, Minutes(10), Minutes(2), m, "%H:%M"},
-        {600, Minutes(15), Minutes(5), m, "%H:%M"},
-        {900, Minutes(20), Minutes(5), m, "%H:%M"},
-        {1200, Minutes(30), Minutes(10), m, "%H:%M"},
-        {1799, Minutes(30), Minutes(10), m, "%H:%M"},
-        {1800, Hours(1), Minutes(15), h, "%H:%M"},
-        {3600, Hours(2), Hours(1), h, "%H:%M"},
-        {7200, Hours(3), Hours(1), h, "%H:%M"},
-        {10800, Hours(4), Hours(2), h, "%H:%M"},
-        {14400, Hours(6), Hours(3), h, "%H:%M"},
-        {20000, Hours(6), Hours(3), h, "%H:%M"},
-        {21600, Hours(8), Hours(4), h, "%H:%M"},
-        {28799, Hours(8), Hours(4), h, "%H:%M"},
-        {28800, Days(1), Hours(6), d, "%H:00"},
-        {30000, Days(1), Hours(6), d, "%H:00"},
-        {86400, Days(1), Hours(6), d, "%H:00"},
-        {86401, Weeks(1), Days(1), d, "%a"},
-        {604799, Weeks(1), Days(1), d, "%a"},
-        {604800, Months(1), Months(1), "%b %G %E", "%b"},
-        {month, Months(1), Months(1), "%b %G %E", "%b"},
-        {month + 1, Months(2), Months(1), "%b %G %E", "%b"},
-        {2 * month + 1, Months(3), Months(1), "%b %G %E", "%b"},
-        {3 * month + 1, Months(4), Months(1), "%b %G %E", "%b"},
-        {4 * month + 1, Months(6), Months(1), "%b %G %E", "%b"},
-        {year / 2 - 1, Months(6), Months(1), "%b %G %E", "%b"},
-        {year / 2, Years(1), Months(3), "%G %E", "%b"},
-        {year, Years(1), Months(3), "%G %E", "%b"},
-        {year + 1, Years(2), Years(1), "%G %E", "%G"},
-        {year * 3 / 2, Years(2), Years(1), "%G %E", "%G"},
-        {2 * year + 1, Years(5), Years(1), "%G %E", "%G"},
-        {5 * year + 1, Years(10), Years(2), "%G %E", "%G"},
-        {10 * year + 1, Years(20), Years(5), "%G %E", "%G"},
-        {30 * year, Years(50), Years(10), "%G %E", "%G"},
-        {50 * year + 1, Years(100), Years(20), "%G %E", "%G"},
-        {100 * year + 1, Years(200), Years(50), "%G %E", "%G"},
+        {-5, SpanSeconds(5), SpanSeconds(1), s, "%H:%M:%S"},
+        {4, SpanSeconds(5), SpanSeconds(1), s, "%H:%M:%S"},
+        {5, SpanSeconds(10), SpanSeconds(2), s, "%H:%M:%S"},
+        {10, SpanSeconds(15), SpanSeconds(5), s, "%H:%M:%S"},
+        {15, SpanSeconds(20), SpanSeconds(5), s, "%H:%M:%S"},
+        {20, SpanSeconds(30), SpanSeconds(10), s, "%H:%M:%S"},
+        {29, SpanSeconds(30), SpanSeconds(10), s, "%H:%M:%S"},
+        {30, SpanMinutes(1), SpanSeconds(15), m, "%H:%M:%S"},
+        {60, SpanMinutes(2), SpanSeconds(30), m, "%H:%M:%S"},
+        {119, SpanMinutes(2), SpanSeconds(30), m, "%H:%M:%S"},
+        {120, SpanMinutes(5), SpanMinutes(1), m, "%H:%M"},
+        {300, SpanMinutes(10), SpanMinutes(2), m, "%H:%M"},
+        {600, SpanMinutes(15), SpanMinutes(5), m, "%H:%M"},
+        {900, SpanMinutes(20), SpanMinutes(5), m, "%H:%M"},
+        {1200, SpanMinutes(30), SpanMinutes(10), m, "%H:%M"},
+        {1799, SpanMinutes(30), SpanMinutes(10), m, "%H:%M"},
+        {1800, SpanHours(1), SpanMinutes(15), h, "%H:%M"},
+        {3600, SpanHours(2), SpanHours(1), h, "%H:%M"},
+        {7200, SpanHours(3), SpanHours(1), h, "%H:%M"},
+        {10800, SpanHours(4), SpanHours(2), h, "%H:%M"},
+        {14400, SpanHours(6), SpanHours(3), h, "%H:%M"},
+        {20000, SpanHours(6), SpanHours(3), h, "%H:%M"},
+        {21600, SpanHours(8), SpanHours(4), h, "%H:%M"},
+        {28799, SpanHours(8), SpanHours(4), h, "%H:%M"},
+        {28800, SpanDays(1), SpanHours(6), d, "%H:00"},
+        {30000, SpanDays(1), SpanHours(6), d, "%H:00"},
+        {86400, SpanDays(1), SpanHours(6), d, "%H:00"},
+        {86401, SpanWeeks(1), SpanDays(1), d, "%a"},
+        {604799, SpanWeeks(1), SpanDays(1), d, "%a"},
+        {604800, SpanMonths(1), SpanMonths(1), "%b %G %E", "%b"},
+        {month, SpanMonths(1), SpanMonths(1), "%b %G %E", "%b"},
+        {month + 1, SpanMonths(2), SpanMonths(1), "%b %G %E", "%b"},
+        {2 * month + 1, SpanMonths(3), SpanMonths(1), "%b %G %E", "%b"},
+        {3 * month + 1, SpanMonths(4), SpanMonths(1), "%b %G %E", "%b"},
+        {4 * month + 1, SpanMonths(6), SpanMonths(1), "%b %G %E", "%b"},
+        {year / 2 - 1, SpanMonths(6), SpanMonths(1), "%b %G %E", "%b"},
+        {year / 2, SpanYears(1), SpanMonths(3), "%G %E", "%b"},
+        {year, SpanYears(1), SpanMonths(3), "%G %E", "%b"},
+        {year + 1, SpanYears(2), SpanYears(1), "%G %E", "%G"},
+        {year * 3 / 2, SpanYears(2), SpanYears(1), "%G %E", "%G"},
+        {2 * year + 1, SpanYears(5), SpanYears(1), "%G %E", "%G"},
+        {5 * year + 1, SpanYears(10), SpanYears(2), "%G %E", "%G"},
+        {10 * year + 1, SpanYears(20), SpanYears(5), "%G %E", "%G"},
+        {30 * year, SpanYears(50), SpanYears(10), "%G %E", "%G"},
+        {50 * year + 1, SpanYears(100), SpanYears(20), "%G %E", "%G"},
+        {100 * year + 1, SpanYears(200), SpanYears(50), "%G %E", "%G"},
     };
     CheckTicks(*property, rows);
 
     // The figures as the document reaches them: SetUnitScale with 200-pixel steps.
     property->SetUnitScale(0.01);
     EXPECT_EQ(SpanText(static_cast<const OVDateRangeSpan&>(*property->GetTickFormats().majorStep).GetValue()),
-              SpanText(Seconds(5)));
+              SpanText(SpanSeconds(5)));
     EXPECT_EQ(SpanText(static_cast<const OVDateRangeSpan&>(*property->GetTickFormats().minorStep).GetValue()),
-              SpanText(Seconds(1)));
+              SpanText(SpanSeconds(1)));
 }
 
 TEST(OVDateRangeProperty, TickTableOnATenHourDayAndThirteenMonths)
@@ -333,12 +333,12 @@ TEST(OVDateRangeProperty, TickTableOnATenHourDayAndThirteenMonths)
     const char* h = "%d %b %G %H:00";
     const char* d = "%d %b %G %E";
     CheckTicks(*tenHours, {
-                              {1800, Hours(1), Minutes(15), h, "%H:%M"},
-                              {3600, Hours(2), Hours(1), h, "%H:%M"},
+                              {1800, SpanHours(1), SpanMinutes(15), h, "%H:%M"},
+                              {3600, SpanHours(2), SpanHours(1), h, "%H:%M"},
                               // 5 hours would be half a day: the day row, in fifths.
-                              {7200, Days(1), Hours(2), d, "%H:00"},
-                              {36000, Days(1), Hours(2), d, "%H:00"},
-                              {36001, Weeks(1), Days(1), d, "%a"},
+                              {7200, SpanDays(1), SpanHours(2), d, "%H:00"},
+                              {36000, SpanDays(1), SpanHours(2), d, "%H:00"},
+                              {36001, SpanWeeks(1), SpanDays(1), d, "%a"},
                           });
 
     // A day of 2^31 - 1 hours (a prime) has no hour step below half a day but 1; finding that
@@ -347,8 +347,8 @@ TEST(OVDateRangeProperty, TickTableOnATenHourDayAndThirteenMonths)
         MakeDateProperty(RangeTest::EditedCalendar([](Json::Value& form) { form["hoursInDay"] = 2147483647; }));
     ASSERT_TRUE(primeDay->GetCalendar());
     CheckTicks(*primeDay, {
-                              {1800, Hours(1), Minutes(15), h, "%H:%M"},
-                              {7200, Days(1), Hours(2147483647), d, "%H:00"},
+                              {1800, SpanHours(1), SpanMinutes(15), h, "%H:%M"},
+                              {7200, SpanDays(1), SpanHours(2147483647), d, "%H:00"},
                           });
 
     auto thirteen = MakeDateProperty(RangeTest::EditedCalendar([](Json::Value& form) {
@@ -364,11 +364,11 @@ TEST(OVDateRangeProperty, TickTableOnATenHourDayAndThirteenMonths)
     const int64_t month = thirteen->GetCalendar()->GetAverageSecondsPerMonth();
     const int64_t year = thirteen->GetCalendar()->GetAverageSecondsPerYear();
     CheckTicks(*thirteen, {
-                              {month, Months(1), Months(1), "%b %G %E", "%b"},
+                              {month, SpanMonths(1), SpanMonths(1), "%b %G %E", "%b"},
                               // No divisor of 13 between 2 and 12.
-                              {month + 1, Months(13), Months(1), "%b %G %E", "%b"},
-                              {year / 2, Years(1), Months(13), "%G %E", "%b"},
-                              {30 * year, Years(50), Years(10), "%G %E", "%G"},
+                              {month + 1, SpanMonths(13), SpanMonths(1), "%b %G %E", "%b"},
+                              {year / 2, SpanYears(1), SpanMonths(13), "%G %E", "%b"},
+                              {30 * year, SpanYears(50), SpanYears(10), "%G %E", "%G"},
                           });
 }
 
@@ -390,21 +390,21 @@ TEST(OVDateRangeProperty, FloorToSpan)
     };
     const OVDate moment = at(1, 2019, 5, 17, 17, 42, 12, OVDatePrecisionSecond);
     const Row rows[] = {
-        {"17:42 by 15 minutes", moment, Minutes(15), at(1, 2019, 5, 17, 17, 30, 0, OVDatePrecisionMinute)},
-        {"by -15 minutes", moment, Minutes(-15), at(1, 2019, 5, 17, 17, 30, 0, OVDatePrecisionMinute)},
-        {"12 s by 5 seconds", moment, Seconds(5), at(1, 2019, 5, 17, 17, 42, 10, OVDatePrecisionSecond)},
-        {"17 h by 6 hours", moment, Hours(6), at(1, 2019, 5, 17, 12, 0, 0, OVDatePrecisionHour)},
-        {"day 17 by 5 days", moment, Days(5), at(1, 2019, 5, 16, 0, 0, 0, OVDatePrecisionDay)},
-        {"May by 3 months", moment, Months(3), at(1, 2019, 4, 1, 0, 0, 0, OVDatePrecisionMonth)},
+        {"17:42 by 15 minutes", moment, SpanMinutes(15), at(1, 2019, 5, 17, 17, 30, 0, OVDatePrecisionMinute)},
+        {"by -15 minutes", moment, SpanMinutes(-15), at(1, 2019, 5, 17, 17, 30, 0, OVDatePrecisionMinute)},
+        {"12 s by 5 seconds", moment, SpanSeconds(5), at(1, 2019, 5, 17, 17, 42, 10, OVDatePrecisionSecond)},
+        {"17 h by 6 hours", moment, SpanHours(6), at(1, 2019, 5, 17, 12, 0, 0, OVDatePrecisionHour)},
+        {"day 17 by 5 days", moment, SpanDays(5), at(1, 2019, 5, 16, 0, 0, 0, OVDatePrecisionDay)},
+        {"May by 3 months", moment, SpanMonths(3), at(1, 2019, 4, 1, 0, 0, 0, OVDatePrecisionMonth)},
         // 14 March 2019 is a Thursday; weeks start on Sunday.
-        {"one week", at(1, 2019, 3, 14, 9, 0, 0, OVDatePrecisionHour), Weeks(1),
+        {"one week", at(1, 2019, 3, 14, 9, 0, 0, OVDatePrecisionHour), SpanWeeks(1),
          at(1, 2019, 3, 10, 0, 0, 0, OVDatePrecisionWeek)},
-        {"1987 by 10 years", at(1, 1987, 6, 1, 0, 0, 0, OVDatePrecisionDay), Years(10),
+        {"1987 by 10 years", at(1, 1987, 6, 1, 0, 0, 0, OVDatePrecisionDay), SpanYears(10),
          at(1, 1981, 1, 1, 0, 0, 0, OVDatePrecisionYear)},
-        {"15 BC by 10 years", at(0, 15, 6, 1, 0, 0, 0, OVDatePrecisionDay), Years(10),
+        {"15 BC by 10 years", at(0, 15, 6, 1, 0, 0, 0, OVDatePrecisionDay), SpanYears(10),
          at(0, 20, 1, 1, 0, 0, 0, OVDatePrecisionYear)},
         {"several parts", moment, OVTimeSpan(0, 0, 0, 1, 1, 0, 0), moment},
-        {"two weeks", moment, Weeks(2), moment},
+        {"two weeks", moment, SpanWeeks(2), moment},
         {"zero span", moment, OVTimeSpan(), moment},
     };
     for (const Row& row : rows) {
@@ -426,9 +426,9 @@ TEST(OVDateRangeProperty, FloorsAgreeWithPythonDatetime)
     auto property = MakeDateProperty();
     const OVCalendar& calendar = *property->GetCalendar();
     std::istringstream table(TemplateTest::ReadFixture("floor_oracle.txt"));
-    const auto day = OVDateRangeSpan_Auto::Create(Days(1));
-    const auto month = OVDateRangeSpan_Auto::Create(Months(1));
-    const auto decade = OVDateRangeSpan_Auto::Create(Years(10));
+    const auto day = OVDateRangeSpan_Auto::Create(SpanDays(1));
+    const auto month = OVDateRangeSpan_Auto::Create(SpanMonths(1));
+    const auto decade = OVDateRangeSpan_Auto::Create(SpanYears(10));
     std::string line;
     int rows = 0;
     while (std::getline(table, line)) {
@@ -459,18 +459,18 @@ TEST(OVDateRangeProperty, StepIndexOnBothSidesOfZero)
     };
     const int64_t day = 86400;
     const Row rows[] = {
-        {"10 days after, by days", calendar.DateFromTimestamp(10 * day), Days(1), -10},
-        {"10 days after, by 2 days", calendar.DateFromTimestamp(10 * day), Days(2), -5},
-        {"10 days before, by days", calendar.DateFromTimestamp(-10 * day), Days(1), 10},
-        {"20 s before, by 7 seconds", calendar.DateFromTimestamp(-20), Seconds(7), 2},
-        {"20 s after, by 7 seconds", calendar.DateFromTimestamp(20), Seconds(7), -2},
-        {"3599 s after, by hours", calendar.DateFromTimestamp(3599), Hours(1), 0},
-        {"90 min before, by 30 minutes", calendar.DateFromTimestamp(-5400), Minutes(30), 3},
-        {"21 days before, by 3 weeks", calendar.DateFromTimestamp(-21 * day), Weeks(3), 1},
-        {"1 April AD 1, by months", calendar.DateFromComponentsAuto(1, 1, 4, 1, 0, 0, 0), Months(1), -3},
-        {"1 November 1 BC, by months", calendar.DateFromComponentsAuto(0, 1, 11, 1, 0, 0, 0), Months(1), 2},
-        {"AD 11, by 10 years", calendar.DateFromComponentsAuto(1, 11, 1, 1, 0, 0, 0), Years(10), -1},
-        {"10 BC, by 5 years", calendar.DateFromComponentsAuto(0, 10, 1, 1, 0, 0, 0), Years(5), 2},
+        {"10 days after, by days", calendar.DateFromTimestamp(10 * day), SpanDays(1), -10},
+        {"10 days after, by 2 days", calendar.DateFromTimestamp(10 * day), SpanDays(2), -5},
+        {"10 days before, by days", calendar.DateFromTimestamp(-10 * day), SpanDays(1), 10},
+        {"20 s before, by 7 seconds", calendar.DateFromTimestamp(-20), SpanSeconds(7), 2},
+        {"20 s after, by 7 seconds", calendar.DateFromTimestamp(20), SpanSeconds(7), -2},
+        {"3599 s after, by hours", calendar.DateFromTimestamp(3599), SpanHours(1), 0},
+        {"90 min before, by 30 minutes", calendar.DateFromTimestamp(-5400), SpanMinutes(30), 3},
+        {"21 days before, by 3 weeks", calendar.DateFromTimestamp(-21 * day), SpanWeeks(3), 1},
+        {"1 April AD 1, by months", calendar.DateFromComponentsAuto(1, 1, 4, 1, 0, 0, 0), SpanMonths(1), -3},
+        {"1 November 1 BC, by months", calendar.DateFromComponentsAuto(0, 1, 11, 1, 0, 0, 0), SpanMonths(1), 2},
+        {"AD 11, by 10 years", calendar.DateFromComponentsAuto(1, 11, 1, 1, 0, 0, 0), SpanYears(10), -1},
+        {"10 BC, by 5 years", calendar.DateFromComponentsAuto(0, 10, 1, 1, 0, 0, 0), SpanYears(5), 2},
         {"zero span", calendar.DateFromTimestamp(-10 * day), OVTimeSpan(), 0},
         // The finest part decides: days, not years.
         {"years and days", calendar.DateFromTimestamp(10 * day), OVTimeSpan(1, 0, 0, 2, 0, 0, 0), -5},

@@ -19,6 +19,7 @@ namespace {
 
 using TemplateTest::ParseJson;
 using TemplateTest::ParseXml;
+using TemplateTest::ReadTypeJson;
 
 const Guid kTypeId("5A0C7E0D-1111-4000-8000-000000000001");
 const Guid kRoleId("5A0C7E0D-2222-4000-8000-000000000002");
@@ -71,11 +72,6 @@ std::unique_ptr<OVEntityType> ReadTypeXml(const std::string& xml, OVDocumentErro
 {
     auto document = ParseXml(xml);
     return OVEntityType::FromXml(*document->GetRoot(), timeline, 2, error);
-}
-
-std::unique_ptr<OVEntityType> ReadTypeJson(const std::string& json, OVDocumentError& error)
-{
-    return OVEntityType::FromJson(ParseJson(json), nullptr, 3, error);
 }
 
 // ---- field numbers and undo labels ----

@@ -21,11 +21,10 @@
 namespace {
 
 using RangeTest::MakeIntegerProperty;
+using TemplateTest::kMax;
+using TemplateTest::kMin;
 using TemplateTest::ParseJson;
 using TemplateTest::ParseXml;
-
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 int64_t AmountOf(const std::unique_ptr<OVRangeSpan>& span)
 {

@@ -47,7 +47,7 @@ TEST(OVNamedColor, EverySetterHasItsNumberAndLabel)
     }
 }
 
-std::unique_ptr<OVNamedColor> ReadJson(const std::string& text, OVDocumentError& error)
+std::unique_ptr<OVNamedColor> ReadColorJson(const std::string& text, OVDocumentError& error)
 {
     return OVNamedColor::FromJson(ParseJson(text), error);
 }
@@ -69,7 +69,7 @@ TEST(OVNamedColor, JsonColourSources)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.members);
         OVDocumentError error;
-        auto color = ReadJson(head + c.members + "}", error);
+        auto color = ReadColorJson(head + c.members + "}", error);
         ASSERT_NE(color, nullptr) << error.message;
         EXPECT_EQ(color->GetColor(), c.want);
         EXPECT_EQ(color->GetSortOrder(), -1);
@@ -81,13 +81,13 @@ TEST(OVNamedColor, JsonColourSources)
     for (const char* value : {"#123456", "#7f7f00", "#00ff00", "garbage"}) {
         SCOPED_TRACE(value);
         OVDocumentError error;
-        auto color = ReadJson(head + R"(, "color": ")" + value + "\"}", error);
+        auto color = ReadColorJson(head + R"(, "color": ")" + value + "\"}", error);
         ASSERT_NE(color, nullptr);
         EXPECT_EQ(palette.count(color->GetColor()), 1u) << color->GetColor();
     }
     // The whole material palette takes part, not only the app's twenty swatches.
     OVDocumentError error;
-    auto material = ReadJson(head + R"(, "color": ")" + palette.at("red200") + "\"}", error);
+    auto material = ReadColorJson(head + R"(, "color": ")" + palette.at("red200") + "\"}", error);
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetColor(), "red200");
 }
@@ -122,7 +122,7 @@ TEST(OVNamedColor, ReaderMessages)
             auto document = ParseXml(c.text);
             color = OVNamedColor::FromXml(*document->GetRoot(), nullptr, error);
         } else {
-            color = ReadJson(c.text, error);
+            color = ReadColorJson(c.text, error);
         }
         EXPECT_EQ(color, nullptr);
         EXPECT_EQ(error.code, c.code);
@@ -202,9 +202,9 @@ TEST(OVNamedColor, RoundTripsKeepAllFourFields)
 TEST(OVNamedColor, UnknownJsonMembersSurvive)
 {
     OVDocumentError error;
-    auto color = ReadJson(R"({"guid": "c0105eed-0000-4000-8000-000000000001", "name": "A", "swatchColor": "red",
+    auto color = ReadColorJson(R"({"guid": "c0105eed-0000-4000-8000-000000000001", "name": "A", "swatchColor": "red",
                               "sortOrder": 1, "opacity": 0.5, "tags": ["x"]})",
-                          error);
+                               error);
     ASSERT_NE(color, nullptr);
     color->SetName("B");
     const Json::Value written = color->ToJson("");

@@ -188,7 +188,7 @@ TEST(OVProperty, AddingAMissingOptionIsOneUndoableStep)
     EXPECT_EQ(property->GetOptionsList().size(), 1u);
 }
 
-std::unique_ptr<OVProperty> ReadJson(const std::string& text, OVDocumentError& error)
+std::unique_ptr<OVProperty> ReadPropertyJson(const std::string& text, OVDocumentError& error)
 {
     return OVProperty::FromJson(ParseJson(text), error);
 }
@@ -223,7 +223,8 @@ TEST(OVProperty, JsonTypeWordsAndDefaults)
     }
     // "Text" (wrong case) reads as Yes/No, so its values show Yes and No.
     OVDocumentError error;
-    auto property = ReadJson(R"({"guid": "0b5e55ed-0000-4000-8000-00000000000a", "name": "N", "type": "Text"})", error);
+    auto property =
+        ReadPropertyJson(R"({"guid": "0b5e55ed-0000-4000-8000-00000000000a", "name": "N", "type": "Text"})", error);
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(property->DisplayValue(FLData("on")).GetValue(), "Yes");
     EXPECT_EQ(property->DisplayValue(FLData("anything")).GetValue(), "No");
@@ -258,7 +259,7 @@ TEST(OVProperty, ReaderMessages)
             auto document = ParseXml(c.text);
             property = OVProperty::FromXml(*document->GetRoot(), nullptr, error);
         } else {
-            property = ReadJson(c.text, error);
+            property = ReadPropertyJson(c.text, error);
         }
         EXPECT_EQ(property, nullptr);
         EXPECT_EQ(error.code, c.code);
@@ -269,11 +270,12 @@ TEST(OVProperty, ReaderMessages)
 TEST(OVProperty, TextPropertyKeepsItsOptionsButDoesNotWriteThem)
 {
     OVDocumentError error;
-    auto property = ReadJson(R"({"guid": "0b5e55ed-0000-4000-8000-00000000000a", "name": "Notes", "type": "text",
+    auto property =
+        ReadPropertyJson(R"({"guid": "0b5e55ed-0000-4000-8000-00000000000a", "name": "Notes", "type": "text",
         "icon": "pen", "sortOrder": 3, "calculate": true, "calcMode": "weightedPercentage", "fadeEvents": true,
         "isMandatory": true, "colourHint": [1, 2],
         "listOptions": [{"guid": "A", "option": "first"}, {"guid": "B", "option": "second"}]})",
-                             error);
+                         error);
     ASSERT_NE(property, nullptr);
     ASSERT_EQ(property->GetOptionsList().size(), 2u);
     EXPECT_EQ(property->GetOptionsList()[1], (std::pair<std::string, std::string>("B", "second")));

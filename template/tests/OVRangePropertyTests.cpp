@@ -22,11 +22,10 @@ namespace {
 
 using RangeTest::MakeDateProperty;
 using RangeTest::MakeIntegerProperty;
+using TemplateTest::kMax;
+using TemplateTest::kMin;
 using TemplateTest::ParseJson;
 using TemplateTest::ParseXml;
-
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 const OVTimeSpan& TimeSpanOf(const OVRangeSpan& span)
 {

@@ -18,7 +18,7 @@ namespace {
 const std::string kColorA = R"({"guid": "C0000000-0000-4000-8000-00000000000A", "name": "A", "swatchColor": "red"})";
 const std::string kColorB = R"({"guid": "C0000000-0000-4000-8000-00000000000B", "name": "B", "swatchColor": "red"})";
 const std::string kRange = R"({"guid": "A0000000-0000-4000-8000-000000000001", "type": "integer", "name": "Range"})";
-const std::string kType = R"({"guid": "E0000000-0000-4000-8000-000000000001", "name": "Person"})";
+const std::string kPersonType = R"({"guid": "E0000000-0000-4000-8000-000000000001", "name": "Person"})";
 
 std::string StandardFile(const std::string& name)
 {
@@ -60,8 +60,8 @@ TEST(OVTemplateJson, ReaderRowsNameTheDefaultsAndTheFailures)
         {"{\"colors\": [" + kColorA + "], \"rangeProperties\": [{\"type\": \"integer\"}]}", false, 3,
          "Template does not have any rangeProperties"},
         // One unreadable entity type is left out; its own record stays.
-        {"{\"types\": [" + kType + R"(, {"name": "no guid"}], "colors": [)" + kColorA + "], \"rangeProperties\": [" +
-             kRange + "]}",
+        {"{\"types\": [" + kPersonType + R"(, {"name": "no guid"}], "colors": [)" + kColorA +
+             "], \"rangeProperties\": [" + kRange + "]}",
          true, 3, "Entity type does not have guid"},
     };
     for (const Row& row : rows) {
@@ -84,8 +84,8 @@ TEST(OVTemplateJson, ReaderRowsNameTheDefaultsAndTheFailures)
     EXPECT_EQ(unnamed->GetName(), "Timeline Template");
 
     std::unique_ptr<OVTemplate> oneType =
-        OVTemplate::FromJson(ParseJson("{\"types\": [" + kType + R"(, {"name": "no guid"}], "colors": [)" + kColorA +
-                                       "], \"rangeProperties\": [" + kRange + "]}"),
+        OVTemplate::FromJson(ParseJson("{\"types\": [" + kPersonType + R"(, {"name": "no guid"}], "colors": [)" +
+                                       kColorA + "], \"rangeProperties\": [" + kRange + "]}"),
                              nullptr, 2, error);
     ASSERT_TRUE(oneType);
     ASSERT_EQ(oneType->GetTypes().size(), 1u);
@@ -268,9 +268,10 @@ TEST(OVTemplate, LookupsBreakTiesByGuidAndCompareNamesExactly)
         R"([{"guid": "A0000000-0000-4000-8000-000000000002", "type": "integer", "name": "Second", "sortOrder": 0},
         {"guid": "A0000000-0000-4000-8000-000000000001", "type": "integer", "name": "First", "sortOrder": 7}])";
     OVDocumentError error;
-    std::unique_ptr<OVTemplate> made = OVTemplate::FromJson(
-        ParseJson("{\"types\": [" + kType + "], \"colors\": " + colors + ", \"rangeProperties\": " + ranges + "}"),
-        nullptr, 2, error);
+    std::unique_ptr<OVTemplate> made =
+        OVTemplate::FromJson(ParseJson("{\"types\": [" + kPersonType + "], \"colors\": " + colors +
+                                       ", \"rangeProperties\": " + ranges + "}"),
+                             nullptr, 2, error);
     ASSERT_TRUE(made) << error.message;
 
     ASSERT_TRUE(made->GetFirstColor());

@@ -40,7 +40,7 @@ const Json::Value& Facts()
     return facts;
 }
 
-std::vector<std::string> Texts(const Json::Value& array)
+std::vector<std::string> TextsOf(const Json::Value& array)
 {
     std::vector<std::string> texts;
     for (const Json::Value& text : array) {
@@ -80,7 +80,7 @@ TEST_P(StandardTemplateFacts, FileHoldsEveryListedFact)
     EXPECT_EQ(made.GetName(), facts["names"][title].asString());
 
     // Top-level elements, in order; no skin or font size.
-    std::vector<std::string> order = Texts(facts["elementOrder"]);
+    std::vector<std::string> order = TextsOf(facts["elementOrder"]);
     if (facts["onboarding"][title].empty()) {
         order.pop_back();
     }
@@ -137,7 +137,7 @@ TEST_P(StandardTemplateFacts, FileHoldsEveryListedFact)
     for (const XmlElement* type : root.FindChild("Types")->FindChildren("Type")) {
         typeOrder.push_back(type->FindChild("Name")->GetText());
     }
-    EXPECT_EQ(typeOrder, Texts(facts["typeOrder"][title]));
+    EXPECT_EQ(typeOrder, TextsOf(facts["typeOrder"][title]));
 
     // Properties.
     size_t propertyCount = 0;
@@ -237,9 +237,9 @@ TEST_P(StandardTemplateFacts, FileHoldsEveryListedFact)
     // Layout columns, read from the file (the template reader skips them), and onboarding.
     const XmlElement* layout = root.FindChild("DefaultLayout");
     ASSERT_TRUE(layout);
-    EXPECT_EQ(ColumnTexts(*layout, "LeftColumn"), Texts(facts["layouts"][title][0]));
-    EXPECT_EQ(ColumnTexts(*layout, "RightColumn"), Texts(facts["layouts"][title][1]));
-    EXPECT_EQ(made.GetOnboardingTasks(), Texts(facts["onboarding"][title]));
+    EXPECT_EQ(ColumnTexts(*layout, "LeftColumn"), TextsOf(facts["layouts"][title][0]));
+    EXPECT_EQ(ColumnTexts(*layout, "RightColumn"), TextsOf(facts["layouts"][title][1]));
+    EXPECT_EQ(made.GetOnboardingTasks(), TextsOf(facts["onboarding"][title]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Standard, StandardTemplateFacts,

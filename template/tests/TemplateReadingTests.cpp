@@ -20,11 +20,7 @@ namespace {
 
 using TemplateTest::ParseJson;
 using TemplateTest::ParseXml;
-
-std::unique_ptr<OVEntityType> ReadTypeJson(const std::string& json, OVDocumentError& error)
-{
-    return OVEntityType::FromJson(ParseJson(json), nullptr, 3, error);
-}
+using TemplateTest::ReadTypeJson;
 
 // The identity rule of every XML reader, the null "GUID" counting as absent.
 TEST(TemplateReading, XmlIdentity)

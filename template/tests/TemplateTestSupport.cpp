@@ -14,6 +14,7 @@
 #include "foundation/OVDocumentError.h"
 #include "foundation/UndoManager.h"
 #include "foundation/XmlElement.h"
+#include "template/OVEntityType.h"
 
 namespace TemplateTest {
 
@@ -30,6 +31,11 @@ Json::Value ParseJson(const std::string& text)
 std::unique_ptr<XmlDocument> ParseXml(const std::string& body)
 {
     return ParseXmlText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body);
+}
+
+std::unique_ptr<OVEntityType> ReadTypeJson(const std::string& json, OVDocumentError& error)
+{
+    return OVEntityType::FromJson(ParseJson(json), nullptr, 3, error);
 }
 
 std::unique_ptr<XmlDocument> ParseXmlText(const std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,10 +16,15 @@
 #include "foundation/XmlDocument.h"
 #include "template/OVLoadingTimeline.h"
 
+class OVEntityType;
 class UndoManager;
 class XmlElement;
+struct OVDocumentError;
 
 namespace TemplateTest {
+
+inline constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+inline constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 Json::Value ParseJson(const std::string& text);
 std::string ReadWholeFile(const std::string& path);
@@ -26,6 +32,8 @@ std::string ReadWholeFile(const std::string& path);
 std::unique_ptr<XmlDocument> ParseXml(const std::string& body);
 // A whole document text, declaration included.
 std::unique_ptr<XmlDocument> ParseXmlText(const std::string& text);
+// An entity type read from JSON as file version 3 reads it, with no template around it.
+std::unique_ptr<OVEntityType> ReadTypeJson(const std::string& json, OVDocumentError& error);
 #ifdef ORVEL_FIXTURES
 // A file of tests/fixtures (inline: the fixture folder is known to the test programs only).
 inline std::string ReadFixture(const std::string& name)
