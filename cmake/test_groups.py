@@ -12,7 +12,10 @@ coarse: a name it wrongly takes for a declaration only makes one more group. A q
 ("OVCalendar::Format") defines what a header declared, so it declares nothing here; a
 using-declaration ("using Names::Format;") does declare its last name. Two files are
 also kept apart when one uses a name the other declares, in its own text or in a header it
-includes, since the declaration placed first would be found in place of the intended one. A file with a
+includes, since the declaration placed first would be found in place of the intended one. One
+exception: a using-declaration may be repeated for the same entity, so two files that both name
+"Format" only through "using Names::Format;", spelled alike, share it; a file that uses the name
+without that line, or declares it otherwise, is still kept apart from them. A file with a
 using-directive for a namespace of its own (other than std) joins only files with the same
 directives, since the names it brings in are not read here.
 """
@@ -31,10 +34,14 @@ DELIMITERS = "(={[;"
 
 
 def declared_names(text):
+    """The names a file declares at namespace scope, its using-directives, its namespace aliases,
+    and the names it declares only by using-declarations, each with the name it brings in."""
     names = set()
     directives = set()
     aliases = {}
+    brought = {}  # name: the qualified names its using-declarations bring in
     lines = text.splitlines()
+    code_lines = None
     in_comment = False
     for index, line in enumerate(lines):
         if in_comment:
@@ -73,6 +80,17 @@ def declared_names(text):
             continue
         if stripped.startswith(SKIP_PREFIXES):
             continue
+        match = re.match(r"using\s+((?:::\s*)?\w+(?:\s*::\s*\w+)*\s*::\s*(\w+))\s*;", stripped)
+        if match:
+            target = re.sub(r"\s+", "", match.group(1)).lstrip(":")
+            if code_lines is None:
+                code_lines = code_only(text).splitlines()
+            # Written before the line, the name may mean something else; another file's line
+            # placed first would change that.
+            if re.search(r"\b" + match.group(2) + r"\b", "\n".join(code_lines[:index])):
+                target = None
+            brought.setdefault(match.group(2), set()).add(target)
+            continue
         match = re.match(r"(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)",
                          stripped)
         if match:
@@ -100,7 +118,12 @@ def declared_names(text):
         words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
         if words:
             names.add(words[-1])
-    return names, frozenset(directives), aliases
+    # A name declared otherwise too, or brought in from two places, is read as any other.
+    for name, targets in list(brought.items()):
+        if name in names or len(targets) > 1 or None in targets:
+            names.add(name)
+            del brought[name]
+    return names, frozenset(directives), aliases, {name: targets.pop() for name, targets in brought.items()}
 
 
 def used_names(path):
@@ -129,11 +152,20 @@ def text_tokens(text):
     return frozenset(re.findall(r"[A-Za-z_]\w*", text))
 
 
-def apart(group, names, aliases, tokens):
+def apart(group, names, aliases, brought, tokens, headers):
     """Whether a file shares no name with a group: neither declares what the other declares or
-    uses (a name used in one file would otherwise find the other's declaration first)."""
-    _, group_names, _, group_aliases, group_tokens = group
+    uses (a name used in one file would otherwise find the other's declaration first). A name
+    both bring in by the same using-declaration, and neither declares otherwise, is shared: each
+    finds the one entity it names itself. A header only one side includes is parsed after the
+    other side's line, so it must not write the name."""
+    _, group_names, _, group_aliases, group_brought, group_tokens, group_headers = group
     same_aliases = {alias for alias, target in aliases.items() if group_aliases.get(alias) == target}
+    shared = {name for name, target in brought.items() if group_brought.get(name) == target}
+    if shared:
+        for header in headers ^ group_headers:
+            shared -= file_tokens(header)
+    names = names | (set(brought) - shared)
+    group_names = group_names | (set(group_brought) - shared)
     if (group_names & names) or (group_names & tokens) or (names & group_tokens):
         return False
     if (set(aliases) - same_aliases) & group_tokens or (set(group_aliases) - same_aliases) & tokens:
@@ -145,18 +177,22 @@ def groups(files, max_files):
     read = []
     for path in files:
         with open(path, encoding="utf-8") as source:
-            read.append((path, *declared_names(source.read()), used_names(path)))
-    result = []  # [files, names, directives, aliases, tokens]
-    for path, names, directives, aliases, tokens in read:
+            headers = set(included_files(path)[1:])
+            read.append((path, *declared_names(source.read()), used_names(path), headers))
+    result = []  # [files, names, directives, aliases, brought, tokens, headers]
+    for path, names, directives, aliases, brought, tokens, headers in read:
         for group in result:
-            if len(group[0]) < max_files and group[2] == directives and apart(group, names, aliases, tokens):
+            if len(group[0]) < max_files and group[2] == directives and apart(group, names, aliases, brought, tokens,
+                                                                                  headers):
                 group[0].append(path)
                 group[1] |= names
                 group[3].update(aliases)
-                group[4] |= tokens
+                group[4].update(brought)
+                group[5] |= tokens
+                group[6] |= headers
                 break
         else:
-            result.append([[path], set(names), directives, dict(aliases), set(tokens)])
+            result.append([[path], set(names), directives, dict(aliases), dict(brought), set(tokens), set(headers)])
     return [group[0] for group in result]
 
 
@@ -255,7 +291,7 @@ def linked_declarations(source):
             line = ""
         line = re.sub(r"^template\s*<[^{;]*?>\s*(?=\w)", "", line)
         lines.append(line)
-    declared, _, _ = declared_names("\n".join(lines))
+    declared, _, _, _ = declared_names("\n".join(lines))
     return frozenset(declared)
 
 

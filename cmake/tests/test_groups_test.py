@@ -62,6 +62,24 @@ struct Timeline {
 }
 """
 
+# A variable and a function of one name in different namespaces: found by ordinary lookup, the
+# variable hides the function that argument-dependent lookup would find.
+READS_HEADER = """#pragma once
+namespace one {
+inline int Read = 1;
+}
+namespace two {
+struct Page {};
+inline int Read(Page) { return 2; }
+}
+"""
+
+# A header that calls the function by argument-dependent lookup.
+PAGING_HEADER = """#pragma once
+#include "reads.h"
+inline int Paged() { return Read(two::Page{}); }
+"""
+
 # (what the case is about, first file, second file, whether the pair must share a group)
 CASES = [
     ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
@@ -98,6 +116,22 @@ CASES = [
      "#include <gtest/gtest.h>\nTEST(Suite, Two) {}\n", True),
     ("using-declarations of one name from two namespaces",
      '#include "timelines.h"\nusing one::Timeline;\n', '#include "timelines.h"\nusing two::Timeline;\n', False),
+    ("one using-declaration in both",
+     '#include "timelines.h"\nusing one::Timeline;\nint First() { Timeline t{1}; return t.a; }\n',
+     '#include "timelines.h"\nusing ::one::Timeline;\nint Second() { return Timeline{2}.a; }\n', True),
+    ("one using-declaration in both, one of them in an anonymous namespace",
+     '#include "timelines.h"\nnamespace {\nusing one::Timeline;\nint First() { return Timeline{1}.a; }\n}\n',
+     '#include "timelines.h"\nusing one::Timeline;\nint Second() { return Timeline{2}.a; }\n', True),
+    ("a using-declaration in one, the name used without one in the other",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return Read(two::Page{}); }\n', False),
+    ("one using-declaration in both, the name used before it in one",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "reads.h"\nint Second() { return Read(two::Page{}); }\nusing one::Read;\nint Later() { return Read; }\n',
+     False),
+    ("one using-declaration in both, the name used by a header only one includes",
+     '#include "reads.h"\nusing one::Read;\nint First() { return Read; }\n',
+     '#include "paging.h"\nusing one::Read;\nint Second() { return Read + Paged(); }\n', False),
     ("a function whose return type is qualified, in both",
      "#include <string>\nstd::string Label() { return \"a\"; }\n",
      "#include <string>\nstd::string Label() { return \"b\"; }\n", False),
@@ -241,6 +275,8 @@ def main():
         (folder / "recorder.h").write_text(RECORDER_HEADER)
         (folder / "shapes.h").write_text(SHAPES_HEADER)
         (folder / "timelines.h").write_text(TIMELINES_HEADER)
+        (folder / "reads.h").write_text(READS_HEADER)
+        (folder / "paging.h").write_text(PAGING_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
             second = folder / "SecondTests.cpp"
