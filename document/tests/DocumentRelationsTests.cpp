@@ -25,7 +25,7 @@ std::set<std::string> TagSet(const OVEvent* event)
     return std::set<std::string>(event->GetTags().begin(), event->GetTags().end());
 }
 
-// ---- DependencyDocument ----
+// ---- Dependencies ----
 
 // Four events on the chapter axis; P follows E3, so E3 cannot follow P.
 struct DependencyDocument : EditingTest::EditingDocument {
@@ -333,7 +333,7 @@ TEST(RelationshipCommands, ANewEntityByNameIsMadeInTheRolesTypeOrNotAtAll)
     EXPECT_TRUE(a->GetRelationships().empty());
 }
 
-// ---- TagSet ----
+// ---- Tags ----
 
 TEST(TagCommands, PiecesAreTrimmedAndTakeTheTimelinesSpelling)
 {
