@@ -27,7 +27,7 @@ namespace {
 
 // The eight signature bytes and an image header chunk: enough to be told apart from an error page.
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
-constexpr const char* kErrorPage = "<html><body>No such image</body></html>";
+constexpr const char* kNoImagePage = "<html><body>No such image</body></html>";
 
 // A server on 127.0.0.1 at a free port, on the test's main loop: "/picture.png" answers 200 with
 // the image, anything else 404 with an error page.
@@ -52,26 +52,14 @@ private:
             soup_server_message_set_response(message, "image/png", SOUP_MEMORY_COPY, kPng.data(), kPng.size());
         } else {
             soup_server_message_set_status(message, 404, nullptr);
-            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kErrorPage, strlen(kErrorPage));
+            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, kNoImagePage,
+                                             strlen(kNoImagePage));
         }
     }
 
     SoupServer* server = nullptr;
     int port = 0;
 };
-
-template <typename Condition>
-bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
@@ -110,8 +98,8 @@ TEST(DownloadedImagesTest, ArrivedImageIsEmbeddedAndA404KeepsItsLink)
 
         document.AttachRemoteImages();
         ASSERT_EQ(document.GetPendingDownloadIds().size(), 2u);
-        ASSERT_TRUE(RunUntil([&] { return found->GetImage() != nullptr; }));
-        RunUntil([] { return false; }, std::chrono::milliseconds(100));
+        ASSERT_TRUE(LoopbackTest::RunUntil([&] { return found->GetImage() != nullptr; }));
+        LoopbackTest::RunUntil([] { return false; }, std::chrono::milliseconds(100));
 
         std::ifstream copy(found->GetImage()->GetFilePath(), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()), kPng);

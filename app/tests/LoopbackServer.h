@@ -3,7 +3,9 @@
 // A libsoup server for the shell's network tests: 127.0.0.1 at a free port, IPv4 only, answering
 // through the handler on the test's main loop.
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <libsoup/soup.h>
 
@@ -12,3 +14,21 @@ SoupServer* ListenOnLoopback(SoupServerCallback handler, gpointer data, int& por
 
 // "http://127.0.0.1:<port>" followed by the path.
 std::string LoopbackUrl(int port, const std::string& path);
+
+namespace LoopbackTest {
+
+// Runs the main loop until the condition holds; false after the time limit.
+template <typename Condition>
+bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace LoopbackTest

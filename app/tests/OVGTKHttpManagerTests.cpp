@@ -39,24 +39,10 @@ std::string ReadWholeFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the main loop until the condition holds; false after the time limit.
-template <typename Condition>
-bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Lets everything already due on the main loop run.
 void Drain(std::chrono::milliseconds time = std::chrono::milliseconds(200))
 {
-    RunUntil([] { return false; }, time);
+    LoopbackTest::RunUntil([] { return false; }, time);
 }
 
 // A server on 127.0.0.1 at a free port, answering on the same main loop:
@@ -65,11 +51,11 @@ void Drain(std::chrono::milliseconds time = std::chrono::milliseconds(200))
 //   /slow    200, 4 x 1024 bytes with their length, one piece every 40 ms
 //   /chunked 200, chunked, no length
 //   /stall   200, declares 1,000,000 bytes, sends 8,192 and then nothing
-class LoopbackServer {
+class FileServer {
 public:
-    LoopbackServer() { server = ListenOnLoopback(Handle, this, port); }
+    FileServer() { server = ListenOnLoopback(Handle, this, port); }
 
-    ~LoopbackServer()
+    ~FileServer()
     {
         for (const auto& send : sends) {
             if (send->timer != 0)
@@ -104,7 +90,7 @@ private:
 
     static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data)
     {
-        auto* self = static_cast<LoopbackServer*>(data);
+        auto* self = static_cast<FileServer*>(data);
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
         SoupMessageBody* body = soup_server_message_get_response_body(message);
         const std::string route = path;
@@ -199,7 +185,7 @@ protected:
             ++callbacksOffThread;
     }
 
-    LoopbackServer server;
+    FileServer server;
     OVGTKPlatformServices platform;
     std::unique_ptr<OVGTKHttpManager> manager = std::make_unique<OVGTKHttpManager>();
     std::string folder;
@@ -245,7 +231,7 @@ TEST_F(OVGTKHttpManagerTest, DownloadOf200WritesTheFileAndSucceedsOnTheMainLoop)
         [&](int) { NoteThread(); });
     EXPECT_EQ(Guid(id).ToString(), id) << "a request id is a Guid's text";
     EXPECT_EQ(completions, 0) << "completion runs later, never inside the call";
-    ASSERT_TRUE(RunUntil([&] { return completions > 0; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return completions > 0; }));
     Drain(std::chrono::milliseconds(50));
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(success);
@@ -271,7 +257,7 @@ TEST_F(OVGTKHttpManagerTest, ProgressFollowsTheDeclaredLength)
             EXPECT_FALSE(done) << "progress after completion";
             percents.push_back(percent);
         });
-    ASSERT_TRUE(RunUntil([&] { return done; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
     // Each piece arrives on its own, 40 ms after the one before.
     EXPECT_EQ(percents, (std::vector<int>{25, 50, 75, 100}));
     EXPECT_EQ(ReadWholeFile(path).size(), static_cast<size_t>(kSlowChunk * kSlowChunks));
@@ -290,7 +276,7 @@ TEST_F(OVGTKHttpManagerTest, ChunkedDownloadWithoutLengthReportsNoPercentage)
             success = ok;
         },
         [&](int) { ++progressCalls; });
-    ASSERT_TRUE(RunUntil([&] { return done; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
     EXPECT_TRUE(success);
     EXPECT_EQ(progressCalls, 0);
     EXPECT_EQ(ReadWholeFile(path), "first,second");
@@ -316,7 +302,7 @@ TEST_F(OVGTKHttpManagerTest, AnswersOtherThan200AreFailures)
         textOk = ok;
         textBody = body;
     });
-    ASSERT_TRUE(RunUntil([&] { return downloadDone && textDone; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return downloadDone && textDone; }));
     EXPECT_FALSE(downloadOk);
     EXPECT_FALSE(textOk);
     EXPECT_EQ(textBody, kErrorPage) << "the error page is passed on";
@@ -360,7 +346,7 @@ TEST_F(OVGTKHttpManagerTest, RequestsWithoutAResponseFail)
             ok = success;
         });
         EXPECT_EQ(calls, 0) << "never from inside the starting call";
-        ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
+        ASSERT_TRUE(LoopbackTest::RunUntil([&] { return calls > 0; }));
         EXPECT_FALSE(ok);
     }
     EXPECT_EQ(callbacksOffThread, 0);
@@ -376,7 +362,7 @@ TEST_F(OVGTKHttpManagerTest, DownloadThatCannotBeWrittenFailsEvenOn200)
             success = ok;
         },
         nullptr);
-    ASSERT_TRUE(RunUntil([&] { return done; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
     EXPECT_FALSE(success);
 }
 
@@ -424,7 +410,7 @@ TEST_F(OVGTKHttpManagerTest, OnlyACompleteDownloadReplacesTheTarget)
                 if (c.cancel)
                     manager->Cancel(id);
             });
-        ASSERT_TRUE(RunUntil([&] { return done || !manager->IsRunning(id); }));
+        ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done || !manager->IsRunning(id); }));
         Drain(std::chrono::milliseconds(50));
         EXPECT_EQ(done, !c.cancel);
         EXPECT_EQ(success, c.success);
@@ -445,8 +431,9 @@ TEST_F(OVGTKHttpManagerTest, CancelledDownloadReachesNoCallbackAndLaterRequestsW
             EXPECT_LT(percent, 100);
             manager->Cancel(id);
         });
-    ASSERT_TRUE(RunUntil([&] { return progressCalls > 0; }));
-    ASSERT_TRUE(RunUntil([&] { return !manager->IsRunning(id); })) << "the cancelled transfer never ended";
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return progressCalls > 0; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return !manager->IsRunning(id); }))
+        << "the cancelled transfer never ended";
     Drain();
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(progressCalls, 1);
@@ -465,7 +452,7 @@ TEST_F(OVGTKHttpManagerTest, CancelledDownloadReachesNoCallbackAndLaterRequestsW
         },
         nullptr);
     EXPECT_NE(laterId, id);
-    ASSERT_TRUE(RunUntil([&] { return laterDone; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return laterDone; }));
     EXPECT_TRUE(laterOk);
     manager->Cancel(laterId);
     Drain(std::chrono::milliseconds(50));
@@ -489,7 +476,7 @@ TEST_F(OVGTKHttpManagerTest, ConcurrentRequestsEachGetTheirOwnCompletion)
     EXPECT_NE(a, b);
     EXPECT_NE(b, c);
     EXPECT_NE(a, c);
-    ASSERT_TRUE(RunUntil([&] { return calls.size() == 3; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return calls.size() == 3; }));
     Drain(std::chrono::milliseconds(50));
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (std::vector<std::string>{"a+", "b-", "c+"}));
@@ -507,7 +494,7 @@ TEST_F(OVGTKHttpManagerTest, PlatformServicesDownloadThroughTheManager)
         });
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_NE(ids[0], ids[1]);
-    ASSERT_TRUE(RunUntil([&] { return completions > 0; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return completions > 0; }));
     Drain(std::chrono::milliseconds(50));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(ReadWholeFile(folder + "/a.bin"), server.fileBody);
@@ -522,7 +509,7 @@ TEST_F(OVGTKHttpManagerTest, DestroyingTheManagerSilencesRunningRequests)
     manager->DownloadFile(
         server.Url("/stall"), folder + "/stall.bin", [&](bool) { ++calls; }, [&](int) { started = true; });
     manager->SendRequest(server.Url("/slow"), [&](bool, const std::string&) { ++calls; });
-    ASSERT_TRUE(RunUntil([&] { return started; }));
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return started; }));
     manager.reset();
     // The aborted transfers finish on the loop with nobody to tell.
     Drain(std::chrono::milliseconds(400));

@@ -10,22 +10,13 @@
 #include "app/tests/ShellTestFiles.h"
 #include "app/tests/UpdateTestSupport.h"
 
-using shell_test::ReadBytes;
-using shell_test::TempFolder;
-using update_test::FakeHttpManager;
-using update_test::Feed;
-using update_test::FolderPlatform;
-using update_test::Names;
-using update_test::RunUntil;
-using update_test::Signer;
-
 namespace {
 
 constexpr const char* kFeedUrl = "http://127.0.0.1:9/release/OrvelTimeline2_linux_appcast.xml";
 constexpr const char* kNotesUrl = "http://127.0.0.1:9/notes.html";
 constexpr const char* kPackageUrl = "http://127.0.0.1:9/package.deb";
 const std::string kPackage = "Package: orvel-timeline-2\nVersion: 2.3.17\n";
-const std::string kNotes = "<h1>2.3.17</h1><p>Fixes.</p>";
+const std::string kReleaseNotes = "<h1>2.3.17</h1><p>Fixes.</p>";
 
 // The files made with OpenSSL (fixtures/update): a package, its signature and another file's,
 // a signature of the same package by another key, and the signing key's public half:
@@ -35,7 +26,7 @@ const std::string kNotes = "<h1>2.3.17</h1><p>Fixes.</p>";
 //   openssl pkey -in k.pem -pubout -outform DER | tail -c 32 | base64 -w0 > maker.pub
 std::string Fixture(const std::string& name)
 {
-    return ReadBytes(std::string(ORVEL_FIXTURES) + "/update/" + name);
+    return shell_test::ReadBytes(std::string(ORVEL_FIXTURES) + "/update/" + name);
 }
 
 class UpdateManagerTest : public ::testing::Test {
@@ -55,17 +46,17 @@ protected:
     void Offer(OVGTKUpdateManager& manager, const std::string& signature, bool downloadWhenFound = false)
     {
         Check(manager, downloadWhenFound);
-        http.Complete(http.Last().id, 200, Feed("2.3.17", kNotesUrl, kPackageUrl, signature));
+        http.Complete(http.Last().id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signature));
         ASSERT_EQ(http.Last().url, kNotesUrl);
-        http.Complete(http.Last().id, 200, kNotes);
+        http.Complete(http.Last().id, 200, kReleaseNotes);
     }
 
     std::string Updates() const { return data.Path() + "/Updates"; }
 
-    TempFolder data;
-    FolderPlatform platform{data.Path()};
-    FakeHttpManager http;
-    Signer signer;
+    shell_test::TempFolder data;
+    update_test::FolderPlatform platform{data.Path()};
+    update_test::FakeHttpManager http;
+    update_test::Signer signer;
     std::vector<OVUpdateState> seen;
 };
 
@@ -108,15 +99,15 @@ TEST_F(UpdateManagerTest, FeedVersionDecidesTheOutcome)
         EXPECT_TRUE(seen.empty()) << "entering Checking runs no callback";
         EXPECT_EQ(http.Last().url, kFeedUrl);
         const size_t before = http.requests.size();
-        http.Complete(http.Last().id, 200, Feed(c.version, kNotesUrl, kPackageUrl, "c2ln"));
+        http.Complete(http.Last().id, 200, update_test::Feed(c.version, kNotesUrl, kPackageUrl, "c2ln"));
         if (c.expected == OVUpdateState::UpdateAvailable) {
             // Newer: the notes are asked for and nothing is reported until they arrive.
             ASSERT_EQ(http.requests.size(), before + 1);
             EXPECT_EQ(http.Last().url, kNotesUrl);
             EXPECT_EQ(manager->GetState(), OVUpdateState::Checking);
             EXPECT_TRUE(seen.empty());
-            http.Complete(http.Last().id, 200, kNotes);
-            EXPECT_EQ(manager->GetReleaseNotes(), kNotes);
+            http.Complete(http.Last().id, 200, kReleaseNotes);
+            EXPECT_EQ(manager->GetReleaseNotes(), kReleaseNotes);
             EXPECT_EQ(manager->GetUpgradeVersion(), c.version);
         } else {
             EXPECT_EQ(http.requests.size(), before) << "nothing more is fetched";
@@ -128,7 +119,7 @@ TEST_F(UpdateManagerTest, FeedVersionDecidesTheOutcome)
 
 TEST_F(UpdateManagerTest, UnreadableOrFailedFeedsEndTheCheck)
 {
-    const std::string good = Feed("2.3.17", kNotesUrl, kPackageUrl, "c2ln");
+    const std::string good = update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, "c2ln");
     std::string noSignature = good;
     noSignature.replace(noSignature.find("  <DownloadSignature>"),
                         std::string("  <DownloadSignature>c2ln</DownloadSignature>\n").size(), "");
@@ -167,7 +158,7 @@ TEST_F(UpdateManagerTest, DownloadGoesFromOfferToReadyLeavingOnlyTheReadyPackage
 
     manager->StartDownload();
     EXPECT_EQ(manager->GetState(), OVUpdateState::Downloading);
-    const FakeHttpManager::Request download = http.Last();
+    const update_test::FakeHttpManager::Request download = http.Last();
     EXPECT_EQ(download.url, kPackageUrl);
     EXPECT_EQ(download.filePath.rfind(Updates() + "/", 0), 0u) << download.filePath;
     EXPECT_EQ(download.filePath.substr(download.filePath.size() - 4), ".deb");
@@ -194,14 +185,14 @@ TEST_F(UpdateManagerTest, DownloadGoesFromOfferToReadyLeavingOnlyTheReadyPackage
     EXPECT_EQ(manager->GetState(), OVUpdateState::ReadyToInstall);
     EXPECT_EQ(replaced, 2);
     EXPECT_EQ(manager->GetInstallerPath(), Updates() + "/updateReady.deb");
-    EXPECT_EQ(Names(Updates()), std::vector<std::string>{"updateReady.deb"});
-    EXPECT_EQ(ReadBytes(Updates() + "/updateReady.deb"), kPackage);
+    EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
+    EXPECT_EQ(shell_test::ReadBytes(Updates() + "/updateReady.deb"), kPackage);
 
     // Cancelling now throws the package away and goes back to Idle.
     manager->CancelDownload();
     EXPECT_EQ(manager->GetState(), OVUpdateState::Idle);
     EXPECT_EQ(replaced, 3);
-    EXPECT_TRUE(Names(Updates()).empty());
+    EXPECT_TRUE(update_test::Names(Updates()).empty());
 }
 
 TEST_F(UpdateManagerTest, AutomaticDownloadGoesFromCheckingStraightToDownloading)
@@ -209,7 +200,7 @@ TEST_F(UpdateManagerTest, AutomaticDownloadGoesFromCheckingStraightToDownloading
     auto manager = Make(signer.PublicKey());
     Offer(*manager, signer.Sign(kPackage), true);
     EXPECT_EQ(seen, std::vector<OVUpdateState>{OVUpdateState::Downloading});
-    EXPECT_EQ(manager->GetReleaseNotes(), kNotes);
+    EXPECT_EQ(manager->GetReleaseNotes(), kReleaseNotes);
     EXPECT_EQ(http.Last().url, kPackageUrl);
     http.Complete(http.Last().id, 200, kPackage);
     EXPECT_EQ(seen.back(), OVUpdateState::ReadyToInstall);
@@ -220,7 +211,7 @@ TEST_F(UpdateManagerTest, FailedNotesStillOfferTheUpdate)
 {
     auto manager = Make(signer.PublicKey());
     Check(*manager, false);
-    http.Complete(http.Last().id, 200, Feed("2.4.0", kNotesUrl, kPackageUrl, "c2ln"));
+    http.Complete(http.Last().id, 200, update_test::Feed("2.4.0", kNotesUrl, kPackageUrl, "c2ln"));
     http.Complete(http.Last().id, 404, "Not Found");
     EXPECT_EQ(manager->GetState(), OVUpdateState::UpdateAvailable);
     EXPECT_EQ(manager->GetReleaseNotes(), "Not Found");
@@ -232,11 +223,11 @@ TEST_F(UpdateManagerTest, CancelAndDestructionStopTheRunningRequest)
         auto manager = Make(signer.PublicKey());
         Offer(*manager, signer.Sign(kPackage));
         manager->StartDownload();
-        const FakeHttpManager::Request download = http.Last();
+        const update_test::FakeHttpManager::Request download = http.Last();
         manager->CancelDownload();
         EXPECT_EQ(http.cancelled, std::vector<std::string>{download.id});
         EXPECT_EQ(manager->GetState(), OVUpdateState::Idle);
-        EXPECT_TRUE(Names(Updates()).empty()) << "the partial file is removed";
+        EXPECT_TRUE(update_test::Names(Updates()).empty()) << "the partial file is removed";
         // Nothing more to cancel.
         manager->CancelDownload();
         EXPECT_EQ(http.cancelled.size(), 1u);
@@ -246,12 +237,12 @@ TEST_F(UpdateManagerTest, CancelAndDestructionStopTheRunningRequest)
         auto manager = Make(signer.PublicKey());
         Offer(*manager, signer.Sign(kPackage));
         manager->StartDownload();
-        const FakeHttpManager::Request download = http.Last();
+        const update_test::FakeHttpManager::Request download = http.Last();
         seen.clear();
         manager.reset();
         EXPECT_EQ(http.cancelled, std::vector<std::string>{download.id});
         EXPECT_TRUE(seen.empty()) << "a manager going away calls nobody back";
-        EXPECT_TRUE(Names(Updates()).empty());
+        EXPECT_TRUE(update_test::Names(Updates()).empty());
     }
     http.cancelled.clear();
     {
@@ -305,10 +296,10 @@ TEST_F(UpdateManagerTest, OnlyTheMakersSignatureKeepsThePackage)
         EXPECT_EQ(manager->GetState(), c.expected);
         EXPECT_EQ(seen.back(), c.expected);
         if (c.expected == OVUpdateState::ReadyToInstall) {
-            EXPECT_EQ(Names(Updates()), std::vector<std::string>{"updateReady.deb"});
+            EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
             manager->CancelDownload();
         } else {
-            EXPECT_TRUE(Names(Updates()).empty()) << "no file is left";
+            EXPECT_TRUE(update_test::Names(Updates()).empty()) << "no file is left";
             EXPECT_EQ(manager->GetInstallerPath(), "");
         }
     }
@@ -326,7 +317,8 @@ TEST_F(UpdateManagerTest, FailedMoveToTheReadyNameFailsTheDownload)
     http.Complete(http.Last().id, 200, kPackage);
     EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
     EXPECT_EQ(manager->GetInstallerPath(), "");
-    EXPECT_EQ(Names(Updates()), std::vector<std::string>{"updateReady.deb"}) << "only the folder that was there";
+    EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"})
+        << "only the folder that was there";
 }
 
 TEST_F(UpdateManagerTest, FailedDownloadRemovesThePartialFile)
@@ -336,7 +328,7 @@ TEST_F(UpdateManagerTest, FailedDownloadRemovesThePartialFile)
     manager->StartDownload();
     http.Complete(http.Last().id, 404, "<html>Not Found</html>");
     EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
-    EXPECT_TRUE(Names(Updates()).empty());
+    EXPECT_TRUE(update_test::Names(Updates()).empty());
     // A new check after a failure starts afresh.
     Check(*manager, false);
     EXPECT_EQ(manager->GetState(), OVUpdateState::Checking);
@@ -353,10 +345,10 @@ TEST(UpdateManagerConstants, TheProgramAsksTheMakersLinuxFeed)
 
 TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTheDownload)
 {
-    TempFolder data;
-    FolderPlatform platform(data.Path());
-    Signer signer;
-    update_test::UpdateServer server(signer, kNotes);
+    shell_test::TempFolder data;
+    update_test::FolderPlatform platform(data.Path());
+    update_test::Signer signer;
+    update_test::UpdateServer server(signer, kReleaseNotes);
     OVGTKHttpManager http;
     OVHttpManager* previous = gHttpManager;
     gHttpManager = &http;
@@ -364,15 +356,15 @@ TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTh
         OVGTKUpdateManager manager(server.Url("/release/OrvelTimeline2_linux_appcast.xml"), signer.PublicKey());
         std::vector<OVUpdateState> seen;
         manager.CheckForUpdate(false, [&] { seen.push_back(manager.GetState()); });
-        ASSERT_TRUE(RunUntil([&] { return manager.GetState() != OVUpdateState::Checking; }));
+        ASSERT_TRUE(update_test::RunUntil([&] { return manager.GetState() != OVUpdateState::Checking; }));
         EXPECT_EQ(manager.GetState(), OVUpdateState::UpdateAvailable);
         EXPECT_EQ(manager.GetUpgradeVersion(), "2.4.0");
-        EXPECT_EQ(manager.GetReleaseNotes(), kNotes);
+        EXPECT_EQ(manager.GetReleaseNotes(), kReleaseNotes);
         manager.StartDownload();
-        ASSERT_TRUE(RunUntil([&] { return manager.GetState() != OVUpdateState::Downloading; }));
+        ASSERT_TRUE(update_test::RunUntil([&] { return manager.GetState() != OVUpdateState::Downloading; }));
         EXPECT_EQ(manager.GetState(), OVUpdateState::ReadyToInstall);
-        EXPECT_EQ(ReadBytes(data.Path() + "/Updates/updateReady.deb"), server.package);
-        EXPECT_EQ(Names(data.Path() + "/Updates"), std::vector<std::string>{"updateReady.deb"});
+        EXPECT_EQ(shell_test::ReadBytes(data.Path() + "/Updates/updateReady.deb"), server.package);
+        EXPECT_EQ(update_test::Names(data.Path() + "/Updates"), std::vector<std::string>{"updateReady.deb"});
         EXPECT_EQ(manager.GetDownloadProgress(), 100);
         manager.CancelDownload();
     }
@@ -380,11 +372,11 @@ TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTh
         server.packagePath = "/gone.deb";
         OVGTKUpdateManager manager(server.Url("/release/OrvelTimeline2_linux_appcast.xml"), signer.PublicKey());
         manager.CheckForUpdate(true, [] {});
-        ASSERT_TRUE(RunUntil([&] {
+        ASSERT_TRUE(update_test::RunUntil([&] {
             return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
         }));
         EXPECT_EQ(manager.GetState(), OVUpdateState::DownloadFailed);
-        EXPECT_TRUE(Names(data.Path() + "/Updates").empty());
+        EXPECT_TRUE(update_test::Names(data.Path() + "/Updates").empty());
     }
     gHttpManager = previous;
 }

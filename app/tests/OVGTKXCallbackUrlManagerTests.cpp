@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 template <class Condition>
-bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+bool RunLoopUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition() && std::chrono::steady_clock::now() < end) {
@@ -33,13 +33,13 @@ bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono
     return condition();
 }
 
-void WriteFile(const fs::path& path, const std::string& text)
+void WriteUrlFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
 }
 
-std::string ReadFile(const fs::path& path)
+std::string ReadUrlFile(const fs::path& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -64,15 +64,15 @@ const fs::path& TestDesktop()
         const fs::path made = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
         const fs::path peer = made / "peer.sh";
         // The peer writes down the one argument it was started with.
-        WriteFile(peer, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (made / "received.txt").string() + ".part\" && mv \"" +
-                            (made / "received.txt").string() + ".part\" \"" + (made / "received.txt").string() +
-                            "\"\n");
+        WriteUrlFile(peer, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (made / "received.txt").string() +
+                               ".part\" && mv \"" + (made / "received.txt").string() + ".part\" \"" +
+                               (made / "received.txt").string() + "\"\n");
         ::chmod(peer.c_str(), 0755);
-        WriteFile(made / "data/applications/orveltest-peer.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Peer\nExec=" + peer.string() +
-                      " %u\nMimeType=x-scheme-handler/orveltest;\nNoDisplay=true\n");
-        WriteFile(made / "config/mimeapps.list",
-                  "[Default Applications]\nx-scheme-handler/orveltest=orveltest-peer.desktop\n");
+        WriteUrlFile(made / "data/applications/orveltest-peer.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Peer\nExec=" + peer.string() +
+                         " %u\nMimeType=x-scheme-handler/orveltest;\nNoDisplay=true\n");
+        WriteUrlFile(made / "config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/orveltest=orveltest-peer.desktop\n");
         setenv("XDG_DATA_HOME", (made / "data").c_str(), 1);
         setenv("XDG_DATA_DIRS", (made / "nodata").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
@@ -122,7 +122,7 @@ TEST_F(OVGTKXCallbackUrlManagerTest, WithoutAHandlerEveryRequestIsAnsweredWithAn
     // Not from inside the sending call.
     EXPECT_TRUE(manager.replies.empty());
     EXPECT_TRUE(manager.IsInFlight(first));
-    ASSERT_TRUE(RunUntil([&] { return manager.replies.size() == 2; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return manager.replies.size() == 2; }));
     EXPECT_EQ(manager.replies[0].requestId, first);
     EXPECT_FALSE(manager.replies[0].success);
     EXPECT_EQ(manager.replies[1].requestId, second);
@@ -136,7 +136,7 @@ TEST_F(OVGTKXCallbackUrlManagerTest, AnErrorReplyPostedForAManagerThatIsGoneIsDr
     manager->SendRequest("orvelnobody", "get-version", {}, manager->Recorder());
     manager.reset();
     // Would touch freed memory under the sanitizer if it were delivered.
-    RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    RunLoopUntil([] { return false; }, std::chrono::milliseconds(200));
 }
 
 TEST_F(OVGTKXCallbackUrlManagerTest, TheRegisteredApplicationGetsTheUrlWholeAndSilenceTimesOut)
@@ -145,11 +145,11 @@ TEST_F(OVGTKXCallbackUrlManagerTest, TheRegisteredApplicationGetsTheUrlWholeAndS
     const std::string id =
         manager.SendRequest("orveltest", "read-sheet", {{"id", "a/b"}, {"text", "x & y"}}, manager.Recorder());
     const fs::path received = TestDesktop() / "received.txt";
-    ASSERT_TRUE(RunUntil([&] { return fs::exists(received); }));
-    EXPECT_EQ(ReadFile(received),
+    ASSERT_TRUE(RunLoopUntil([&] { return fs::exists(received); }));
+    EXPECT_EQ(ReadUrlFile(received),
               manager.BuildRequestUrl("orveltest", "read-sheet", {{"id", "a/b"}, {"text", "x & y"}}, id));
     // The peer never answers: the timer of the GLib loop does.
-    ASSERT_TRUE(RunUntil([&] { return !manager.replies.empty(); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return !manager.replies.empty(); }));
     EXPECT_EQ(manager.replies[0].requestId, id);
     EXPECT_FALSE(manager.replies[0].success);
     EXPECT_EQ(manager.CountInFlight(), 0);

@@ -14,11 +14,6 @@
 #include "app/tests/ShellTestFiles.h"
 #include "foundation/DictionaryFile.h"
 
-using FLLibrary::FLData;
-using shell_test::ReadBytes;
-using shell_test::TempFolder;
-using shell_test::WriteBytes;
-
 namespace {
 
 // Every item of a dictionary file as Python's own XML parser reads it: [key, type, text].
@@ -34,7 +29,7 @@ Json::Value ItemsByPython(const std::string& path)
 
 std::string Golden()
 {
-    return ReadBytes(std::string(ORVEL_FIXTURES) + "/preferences/fresh.xml");
+    return shell_test::ReadBytes(std::string(ORVEL_FIXTURES) + "/preferences/fresh.xml");
 }
 
 // Records what it hears; may run an action inside DidChange.
@@ -66,11 +61,11 @@ public:
 
 TEST(OVPreferencesStore, FreshFolderGetsTheSevenDefaultsInKeyOrder)
 {
-    TempFolder folder;
+    shell_test::TempFolder folder;
     OVPreferencesStore store(folder.Path());
 
     const std::string file = folder / "preferences.xml";
-    EXPECT_EQ(ReadBytes(file), Golden());
+    EXPECT_EQ(shell_test::ReadBytes(file), Golden());
     EXPECT_EQ(shell_test::RunCommand("xmllint --noout '" + file + "' 2>&1"), 0);
 
     // What the readers get from memory, as their Parts read it.
@@ -137,14 +132,14 @@ TEST(OVPreferencesStore, StartUpKeepsStoredValuesAndAddsOnlyWhatIsMissing)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        shell_test::TempFolder folder;
         const std::string file = folder / "preferences.xml";
         if (c.onDisk != nullptr) {
-            WriteBytes(file, c.contents);
+            shell_test::WriteBytes(file, c.contents);
         }
         OVPreferencesStore store(folder.Path());
         if (c.expected == nullptr) {
-            EXPECT_EQ(ReadBytes(file), Golden());
+            EXPECT_EQ(shell_test::ReadBytes(file), Golden());
             continue;
         }
         EXPECT_EQ(ItemsByPython(file), c.expected());
@@ -157,7 +152,7 @@ TEST(OVPreferencesStore, StartUpKeepsStoredValuesAndAddsOnlyWhatIsMissing)
 
 TEST(OVPreferencesStore, SetSavesTheFileBeforeTheKeysListenersHearOfIt)
 {
-    TempFolder folder;
+    shell_test::TempFolder folder;
     OVPreferencesStore store(folder.Path());
     const std::string file = folder / "preferences.xml";
 
@@ -173,7 +168,7 @@ TEST(OVPreferencesStore, SetSavesTheFileBeforeTheKeysListenersHearOfIt)
         onDiskWhenTold = reread.Get("PreferredDateOrder").GetValue();
     };
 
-    store.Set("PreferredDateOrder", FLData(2));
+    store.Set("PreferredDateOrder", FLLibrary::FLData(2));
 
     EXPECT_EQ(dateOrder.heard, std::vector<std::string>{"PreferredDateOrder"});
     EXPECT_EQ(dateOrder.lastOwner, static_cast<void*>(static_cast<OVPreferences*>(&store)));
@@ -182,7 +177,7 @@ TEST(OVPreferencesStore, SetSavesTheFileBeforeTheKeysListenersHearOfIt)
     EXPECT_EQ(store.Get("PreferredDateOrder").GetInt(), 2);
 
     // A key nobody listens to is still stored and saved; a later store reads it back.
-    store.Set("BackupDirectory", FLData("/srv/Zürich & <Backups>"));
+    store.Set("BackupDirectory", FLLibrary::FLData("/srv/Zürich & <Backups>"));
     const Json::Value items = ItemsByPython(file);
     ASSERT_EQ(items.size(), 9u);
     EXPECT_EQ(items[1][0].asString(), "AutoUpdateCheck");
@@ -196,7 +191,7 @@ TEST(OVPreferencesStore, SetSavesTheFileBeforeTheKeysListenersHearOfIt)
 
 TEST(OVPreferencesStore, ListenersMayRemoveThemselvesOrOthersWhileBeingTold)
 {
-    TempFolder folder;
+    shell_test::TempFolder folder;
     OVPreferencesStore store(folder.Path());
     RecordingListener listeners[4];
     for (RecordingListener& listener : listeners) {
@@ -210,28 +205,28 @@ TEST(OVPreferencesStore, ListenersMayRemoveThemselvesOrOthersWhileBeingTold)
         store.RemoveListener(&listeners[3]);
     };
 
-    store.Set("DefaultSkin", FLData("Light"));
+    store.Set("DefaultSkin", FLLibrary::FLData("Light"));
     for (const RecordingListener& listener : listeners) {
         EXPECT_EQ(listener.heard, std::vector<std::string>{"DefaultSkin"});
     }
-    store.Set("DefaultSkin", FLData("Dark"));
-    store.Set("DefaultFontSize", FLData(120));
+    store.Set("DefaultSkin", FLLibrary::FLData("Dark"));
+    store.Set("DefaultFontSize", FLLibrary::FLData(120));
     EXPECT_EQ(listeners[0].heard.size(), 1u);  // removed from every key
     EXPECT_EQ(listeners[1].heard.size(), 2u);
     EXPECT_EQ(listeners[2].heard.size(), 2u);
     EXPECT_EQ(listeners[3].heard.size(), 1u);
     store.RemoveListener(&listeners[3]);  // no longer registered: nothing changes
-    store.Set("DefaultSkin", FLData("Light"));
+    store.Set("DefaultSkin", FLLibrary::FLData("Light"));
     EXPECT_EQ(listeners[1].heard.size(), 3u);
     EXPECT_EQ(listeners[3].heard.size(), 1u);
 }
 
 TEST(OVPreferencesStore, FailedSaveKeepsTheOldFileAndTheValueInMemory)
 {
-    TempFolder folder;
+    shell_test::TempFolder folder;
     OVPreferencesStore store(folder.Path());
     const std::string file = folder / "preferences.xml";
-    const std::string before = ReadBytes(file);
+    const std::string before = shell_test::ReadBytes(file);
     RecordingListener listener;
     store.AddListener(&listener, "BackupDirectory");
 
@@ -242,11 +237,11 @@ TEST(OVPreferencesStore, FailedSaveKeepsTheOldFileAndTheValueInMemory)
     rlimit small = previous;
     small.rlim_cur = before.size() + 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    store.Set("BackupDirectory", FLData(std::string(4096, 'b')));
+    store.Set("BackupDirectory", FLLibrary::FLData(std::string(4096, 'b')));
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(shell_test::ReadBytes(file), before);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         left.push_back(entry.path().filename().string());
@@ -258,7 +253,7 @@ TEST(OVPreferencesStore, FailedSaveKeepsTheOldFileAndTheValueInMemory)
 
 TEST(OVPreferencesStore, DestructionTellsEachKeysListenersWhileValuesStillRead)
 {
-    TempFolder folder;
+    shell_test::TempFolder folder;
     auto store = std::make_unique<OVPreferencesStore>(folder.Path());
     void* const owner = static_cast<OVPreferences*>(store.get());
     RecordingListener twoKeys;
@@ -270,7 +265,7 @@ TEST(OVPreferencesStore, DestructionTellsEachKeysListenersWhileValuesStillRead)
 
     // The file is not written again at the end: a change made on disk meanwhile stays.
     const std::string file = folder / "preferences.xml";
-    WriteBytes(file, "edited elsewhere");
+    shell_test::WriteBytes(file, "edited elsewhere");
     OVPreferencesStore* raw = store.get();
     oneKey.onDestroyed = [&] { skinWhenTold = raw->Get("DefaultSkin").GetValue(); };
     delete store.release();
@@ -279,7 +274,7 @@ TEST(OVPreferencesStore, DestructionTellsEachKeysListenersWhileValuesStillRead)
     EXPECT_EQ(oneKey.destroyed, 1);
     EXPECT_EQ(oneKey.lastOwner, owner);
     EXPECT_EQ(skinWhenTold, "Dark");
-    EXPECT_EQ(ReadBytes(file), "edited elsewhere");
+    EXPECT_EQ(shell_test::ReadBytes(file), "edited elsewhere");
 }
 
 }  // namespace

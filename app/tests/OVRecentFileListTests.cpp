@@ -9,36 +9,33 @@
 
 #include "app/tests/ShellTestFiles.h"
 
-using shell_test::ReadBytes;
-using shell_test::TempFolder;
-using shell_test::WriteBytes;
-using Paths = std::vector<std::string>;
+using PathList = std::vector<std::string>;
 
 namespace {
 
 // The saved file as Python's own XML parser reads it: the root's tag, then the entries' texts,
 // each checked to be a "RecentFile" element.
-Paths SavedByPython(const std::string& file)
+PathList SavedByPython(const std::string& file)
 {
     const Json::Value read = shell_test::RunPythonJson(
         "import json, sys, xml.etree.ElementTree as E\n"
         "r = E.parse(sys.argv[1]).getroot()\n"
         "print(json.dumps([r.tag] + [c.text or '' if c.tag == 'RecentFile' else '?' + c.tag for c in r]))\n",
         file);
-    Paths out;
+    PathList out;
     for (const Json::Value& item : read) {
         out.push_back(item.asString());
     }
     return out;
 }
 
-Paths WithRoot(Paths paths)
+PathList WithRoot(PathList paths)
 {
     paths.insert(paths.begin(), "RecentFileList");
     return paths;
 }
 
-std::string FileOf(const Paths& entries, const std::string& root = "RecentFileList")
+std::string FileOf(const PathList& entries, const std::string& root = "RecentFileList")
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">\n";
     for (const std::string& entry : entries) {
@@ -52,11 +49,11 @@ struct Step {
     std::string path;
 };
 
-Step Add(const std::string& path)
+Step AddStep(const std::string& path)
 {
     return {true, path};
 }
-Step Remove(const std::string& path)
+Step RemoveStep(const std::string& path)
 {
     return {false, path};
 }
@@ -65,7 +62,7 @@ std::vector<Step> AddNumbered(int count)
 {
     std::vector<Step> steps;
     for (int i = 1; i <= count; ++i) {
-        steps.push_back(Add("/docs/" + std::to_string(i) + ".orvelzip"));
+        steps.push_back(AddStep("/docs/" + std::to_string(i) + ".orvelzip"));
     }
     return steps;
 }
@@ -75,33 +72,35 @@ TEST(OVRecentFileList, AddsAndRemovesNewestFirst)
     const struct {
         const char* name;
         std::vector<Step> steps;
-        Paths expected;
+        PathList expected;
     } kCases[] = {
         {"backslashes then slashes are one entry, written with slashes",
-         {Add("C:\\Users\\ann\\Plan.orvelzip"), Add("/home/ann/Other.orvelzip"), Add("C:/Users/ann/Plan.orvelzip")},
+         {AddStep("C:\\Users\\ann\\Plan.orvelzip"), AddStep("/home/ann/Other.orvelzip"),
+          AddStep("C:/Users/ann/Plan.orvelzip")},
          {"C:/Users/ann/Plan.orvelzip", "/home/ann/Other.orvelzip"}},
         {"the document extension in any case; older formats and no extension ignored",
-         {Add("/d/Upper.ORVELZIP"), Add("/d/Mixed.OrvelZip"), Add("/d/Old.orvel2"), Add("/d/Older.orvelxml"),
-          Add("/d/NoExtension"), Add("/d.folder/NoExtension"), Add("/d/Plan.orvelzip.bak")},
+         {AddStep("/d/Upper.ORVELZIP"), AddStep("/d/Mixed.OrvelZip"), AddStep("/d/Old.orvel2"),
+          AddStep("/d/Older.orvelxml"), AddStep("/d/NoExtension"), AddStep("/d.folder/NoExtension"),
+          AddStep("/d/Plan.orvelzip.bak")},
          {"/d/Mixed.OrvelZip", "/d/Upper.ORVELZIP"}},
         {"paths differing in case are separate entries",
-         {Add("/d/plan.orvelzip"), Add("/d/Plan.orvelzip"), Add("/D/plan.orvelzip")},
+         {AddStep("/d/plan.orvelzip"), AddStep("/d/Plan.orvelzip"), AddStep("/D/plan.orvelzip")},
          {"/D/plan.orvelzip", "/d/Plan.orvelzip", "/d/plan.orvelzip"}},
         {"adding a listed path moves it to the front",
-         {Add("/d/a.orvelzip"), Add("/d/b.orvelzip"), Add("/d/c.orvelzip"), Add("/d/a.orvelzip")},
+         {AddStep("/d/a.orvelzip"), AddStep("/d/b.orvelzip"), AddStep("/d/c.orvelzip"), AddStep("/d/a.orvelzip")},
          {"/d/a.orvelzip", "/d/c.orvelzip", "/d/b.orvelzip"}},
         {"the eleventh pushes the oldest out",
          AddNumbered(11),
          {"/docs/11.orvelzip", "/docs/10.orvelzip", "/docs/9.orvelzip", "/docs/8.orvelzip", "/docs/7.orvelzip",
           "/docs/6.orvelzip", "/docs/5.orvelzip", "/docs/4.orvelzip", "/docs/3.orvelzip", "/docs/2.orvelzip"}},
         {"removing: backslashes match, a path not listed changes nothing",
-         {Add("/d/a.orvelzip"), Add("/d/b.orvelzip"), Remove("\\d\\a.orvelzip"), Remove("/d/B.orvelzip"),
-          Remove("/d/none.orvelzip"), Remove("")},
+         {AddStep("/d/a.orvelzip"), AddStep("/d/b.orvelzip"), RemoveStep("\\d\\a.orvelzip"),
+          RemoveStep("/d/B.orvelzip"), RemoveStep("/d/none.orvelzip"), RemoveStep("")},
          {"/d/b.orvelzip"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        shell_test::TempFolder folder;
         const std::string file = folder / "RecentFiles.xml";
         OVRecentFileList list(file, "orvelzip");
         for (const Step& step : c.steps) {
@@ -120,18 +119,19 @@ TEST(OVRecentFileList, AddsAndRemovesNewestFirst)
 
 TEST(OVRecentFileList, LoadsTheFirstTenEntriesAsWritten)
 {
-    const Paths kTwelve = {"/d/1.orvelzip", "/d/2.orvelzip", "/d/1.orvelzip",  "C:\\Old\\3.orvelzip",
-                           "/d/Old.orvel2", "/d/5.orvelzip", "/d/5.orvelzip",  "/d/6.orvelzip",
-                           "/d/7.orvelzip", "/d/8.orvelzip", "/d/11.orvelzip", "/d/12.orvelzip"};
-    const Paths kFirstTen = {"/d/1.orvelzip", "/d/2.orvelzip", "/d/1.orvelzip", "C:/Old/3.orvelzip", "/d/Old.orvel2",
-                             "/d/5.orvelzip", "/d/5.orvelzip", "/d/6.orvelzip", "/d/7.orvelzip",     "/d/8.orvelzip"};
-    Paths tenLessFirst = kFirstTen;
+    const PathList kTwelve = {"/d/1.orvelzip", "/d/2.orvelzip", "/d/1.orvelzip",  "C:\\Old\\3.orvelzip",
+                              "/d/Old.orvel2", "/d/5.orvelzip", "/d/5.orvelzip",  "/d/6.orvelzip",
+                              "/d/7.orvelzip", "/d/8.orvelzip", "/d/11.orvelzip", "/d/12.orvelzip"};
+    const PathList kFirstTen = {"/d/1.orvelzip", "/d/2.orvelzip", "/d/1.orvelzip", "C:/Old/3.orvelzip",
+                                "/d/Old.orvel2", "/d/5.orvelzip", "/d/5.orvelzip", "/d/6.orvelzip",
+                                "/d/7.orvelzip", "/d/8.orvelzip"};
+    PathList tenLessFirst = kFirstTen;
     tenLessFirst.erase(tenLessFirst.begin());
     const struct {
         const char* name;
         std::string contents;  // empty: no file
-        Paths expected;
-        Paths afterRemovingFirst;  // after RemovePath of "/d/1.orvelzip"
+        PathList expected;
+        PathList afterRemovingFirst;  // after RemovePath of "/d/1.orvelzip"
     } kCases[] = {
         {"twelve entries with repeats, another extension and backslashes", FileOf(kTwelve), kFirstTen, tenLessFirst},
         {"a root of another name",
@@ -143,10 +143,10 @@ TEST(OVRecentFileList, LoadsTheFirstTenEntriesAsWritten)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        shell_test::TempFolder folder;
         const std::string file = folder / "RecentFiles.xml";
         if (!c.contents.empty()) {
-            WriteBytes(file, c.contents);
+            shell_test::WriteBytes(file, c.contents);
         }
         OVRecentFileList list(file, "orvelzip");
         EXPECT_EQ(list.GetPaths(), c.expected);
@@ -161,17 +161,17 @@ TEST(OVRecentFileList, LoadsTheFirstTenEntriesAsWritten)
 
 TEST(OVRecentFileList, AnUnreadableFileKeepsTheListButBecomesTheSaveTarget)
 {
-    TempFolder folder;
-    WriteBytes(folder / "first.xml", FileOf({"/d/a.orvelzip", "/d/b.orvelzip"}));
+    shell_test::TempFolder folder;
+    shell_test::WriteBytes(folder / "first.xml", FileOf({"/d/a.orvelzip", "/d/b.orvelzip"}));
     OVRecentFileList list(folder / "first.xml", "");
     list.AddPath("/d/notes.txt");  // an empty extension admits every path
-    EXPECT_EQ(list.GetPaths(), (Paths{"/d/notes.txt", "/d/a.orvelzip", "/d/b.orvelzip"}));
+    EXPECT_EQ(list.GetPaths(), (PathList{"/d/notes.txt", "/d/a.orvelzip", "/d/b.orvelzip"}));
 
     list.Load(folder / "missing.xml");
-    EXPECT_EQ(list.GetPaths(), (Paths{"/d/notes.txt", "/d/a.orvelzip", "/d/b.orvelzip"}));
+    EXPECT_EQ(list.GetPaths(), (PathList{"/d/notes.txt", "/d/a.orvelzip", "/d/b.orvelzip"}));
     list.Save();
     EXPECT_EQ(SavedByPython(folder / "missing.xml"), WithRoot({"/d/notes.txt", "/d/a.orvelzip", "/d/b.orvelzip"}));
-    EXPECT_EQ(ReadBytes(folder / "first.xml"), FileOf({"/d/a.orvelzip", "/d/b.orvelzip"}));
+    EXPECT_EQ(shell_test::ReadBytes(folder / "first.xml"), FileOf({"/d/a.orvelzip", "/d/b.orvelzip"}));
 
     // A copy: walking it while removing is safe.
     for (const std::string& path : list.GetPaths()) {

@@ -14,10 +14,10 @@ using namespace calendar_test;
 
 namespace {
 
-constexpr int32_t BC = 0;
-constexpr int32_t AD = 1;
+constexpr int32_t kEraBC = 0;
+constexpr int32_t kEraAD = 1;
 
-struct Day {
+struct CivilDay {
     int32_t era;
     int64_t year;
     int32_t month;
@@ -27,12 +27,12 @@ struct Day {
     int32_t second = 0;
 };
 
-OVDate Make(const OVCalendar& calendar, const Day& d, OVDatePrecision precision = OVDatePrecisionDay)
+OVDate Make(const OVCalendar& calendar, const CivilDay& d, OVDatePrecision precision = OVDatePrecisionDay)
 {
     return calendar.DateFromComponents(d.era, d.year, d.month, d.day, d.hour, d.minute, d.second, precision);
 }
 
-std::string Text(const OVDate& d)
+std::string DayText(const OVDate& d)
 {
     std::ostringstream out;
     out << "era " << d.eraIndex << " " << d.year << "-" << d.month << "-" << d.day << " " << d.hour << ":" << d.minute
@@ -40,29 +40,29 @@ std::string Text(const OVDate& d)
     return out.str();
 }
 
-std::string Text(const Day& d, OVDatePrecision precision)
+std::string DayText(const CivilDay& d, OVDatePrecision precision)
 {
-    return Text(OVDate(0, d.era, d.year, d.month, d.day, d.hour, d.minute, d.second, 0, precision));
+    return DayText(OVDate(0, d.era, d.year, d.month, d.day, d.hour, d.minute, d.second, 0, precision));
 }
 
 // The date's parts, and that they are the parts of its timestamp.
-void ExpectDate(const OVCalendar& calendar, const OVDate& date, const Day& expected, OVDatePrecision precision)
+void ExpectDate(const OVCalendar& calendar, const OVDate& date, const CivilDay& expected, OVDatePrecision precision)
 {
-    EXPECT_EQ(Text(date), Text(expected, precision));
-    EXPECT_EQ(Text(calendar.DateFromTimestampWithPrecision(date.timestamp, date.precision)), Text(date));
+    EXPECT_EQ(DayText(date), DayText(expected, precision));
+    EXPECT_EQ(DayText(calendar.DateFromTimestampWithPrecision(date.timestamp, date.precision)), DayText(date));
 }
 
-OVTimeSpan Months(int64_t n)
+OVTimeSpan SpanMonths(int64_t n)
 {
     return OVTimeSpan(0, n, 0, 0, 0, 0, 0);
 }
 
-OVTimeSpan Years(int64_t n)
+OVTimeSpan SpanYears(int64_t n)
 {
     return OVTimeSpan(n, 0, 0, 0, 0, 0, 0);
 }
 
-OVTimeSpan Days(int64_t n)
+OVTimeSpan SpanDays(int64_t n)
 {
     return OVTimeSpan(0, 0, 0, n, 0, 0, 0);
 }
@@ -78,46 +78,46 @@ TEST(OVCalendarArithmetic, AddSpanRollsOverInsteadOfClamping)
 {
     auto calendar = OVCalendar::CreateDefault();
     struct Case {
-        Day from;
+        CivilDay from;
         OVTimeSpan span;
-        Day to;
+        CivilDay to;
         OVDatePrecision precision;
     };
     const Case kCases[] = {
-        {{AD, 2019, 1, 31}, Months(1), {AD, 2019, 3, 1}, OVDatePrecisionDay},
-        {{AD, 2020, 1, 31}, Months(1), {AD, 2020, 3, 1}, OVDatePrecisionDay},
-        {{AD, 2020, 1, 30}, Months(1), {AD, 2020, 3, 1}, OVDatePrecisionDay},
-        {{AD, 2020, 1, 29}, Months(1), {AD, 2020, 2, 29}, OVDatePrecisionDay},
-        {{AD, 2019, 3, 15}, Months(-14), {AD, 2018, 1, 15}, OVDatePrecisionDay},
-        {{AD, 2019, 10, 31}, Months(1), {AD, 2019, 12, 1}, OVDatePrecisionDay},
-        {{AD, 2019, 12, 31}, Days(1), {AD, 2020, 1, 1}, OVDatePrecisionDay},
-        {{AD, 2019, 12, 31}, Months(1), {AD, 2020, 1, 31}, OVDatePrecisionDay},
-        {{AD, 2019, 12, 31, 10, 0, 0},
+        {{kEraAD, 2019, 1, 31}, SpanMonths(1), {kEraAD, 2019, 3, 1}, OVDatePrecisionDay},
+        {{kEraAD, 2020, 1, 31}, SpanMonths(1), {kEraAD, 2020, 3, 1}, OVDatePrecisionDay},
+        {{kEraAD, 2020, 1, 30}, SpanMonths(1), {kEraAD, 2020, 3, 1}, OVDatePrecisionDay},
+        {{kEraAD, 2020, 1, 29}, SpanMonths(1), {kEraAD, 2020, 2, 29}, OVDatePrecisionDay},
+        {{kEraAD, 2019, 3, 15}, SpanMonths(-14), {kEraAD, 2018, 1, 15}, OVDatePrecisionDay},
+        {{kEraAD, 2019, 10, 31}, SpanMonths(1), {kEraAD, 2019, 12, 1}, OVDatePrecisionDay},
+        {{kEraAD, 2019, 12, 31}, SpanDays(1), {kEraAD, 2020, 1, 1}, OVDatePrecisionDay},
+        {{kEraAD, 2019, 12, 31}, SpanMonths(1), {kEraAD, 2020, 1, 31}, OVDatePrecisionDay},
+        {{kEraAD, 2019, 12, 31, 10, 0, 0},
          OVTimeSpan(0, 1, 0, 0, 2, 0, 0),
-         {AD, 2020, 1, 31, 12, 0, 0},
+         {kEraAD, 2020, 1, 31, 12, 0, 0},
          OVDatePrecisionHour},
-        {{AD, 2000, 2, 29}, Years(1), {AD, 2001, 3, 1}, OVDatePrecisionDay},
-        {{AD, 2000, 2, 29}, Years(4), {AD, 2004, 2, 29}, OVDatePrecisionDay},
+        {{kEraAD, 2000, 2, 29}, SpanYears(1), {kEraAD, 2001, 3, 1}, OVDatePrecisionDay},
+        {{kEraAD, 2000, 2, 29}, SpanYears(4), {kEraAD, 2004, 2, 29}, OVDatePrecisionDay},
         // Across the eras: there is no year 0, and BC years have no leap day.
-        {{BC, 1, 3, 15}, Years(1), {AD, 1, 3, 15}, OVDatePrecisionDay},
-        {{AD, 1, 1, 31}, Months(-1), {BC, 1, 12, 31}, OVDatePrecisionDay},
-        {{BC, 1, 12, 31}, Months(2), {AD, 1, 3, 1}, OVDatePrecisionDay},
-        {{BC, 4, 2, 28}, Days(1), {BC, 4, 3, 1}, OVDatePrecisionDay},
-        {{BC, 3, 6, 1}, Years(5), {AD, 3, 6, 1}, OVDatePrecisionDay},
-        {{AD, 3, 6, 1}, Years(-5), {BC, 3, 6, 1}, OVDatePrecisionDay},
+        {{kEraBC, 1, 3, 15}, SpanYears(1), {kEraAD, 1, 3, 15}, OVDatePrecisionDay},
+        {{kEraAD, 1, 1, 31}, SpanMonths(-1), {kEraBC, 1, 12, 31}, OVDatePrecisionDay},
+        {{kEraBC, 1, 12, 31}, SpanMonths(2), {kEraAD, 1, 3, 1}, OVDatePrecisionDay},
+        {{kEraBC, 4, 2, 28}, SpanDays(1), {kEraBC, 4, 3, 1}, OVDatePrecisionDay},
+        {{kEraBC, 3, 6, 1}, SpanYears(5), {kEraAD, 3, 6, 1}, OVDatePrecisionDay},
+        {{kEraAD, 3, 6, 1}, SpanYears(-5), {kEraBC, 3, 6, 1}, OVDatePrecisionDay},
         // Weeks and the fixed units after the months; seconds make the result second-precise.
-        {{AD, 2019, 1, 31}, OVTimeSpan(0, 1, 2, 0, 0, 0, 1), {AD, 2019, 3, 15, 0, 0, 1}, OVDatePrecisionSecond},
-        {{AD, 2019, 3, 1}, OVTimeSpan(0, 0, 0, 0, -1, 0, 0), {AD, 2019, 2, 28, 23, 0, 0}, OVDatePrecisionHour},
+        {{kEraAD, 2019, 1, 31}, OVTimeSpan(0, 1, 2, 0, 0, 0, 1), {kEraAD, 2019, 3, 15, 0, 0, 1}, OVDatePrecisionSecond},
+        {{kEraAD, 2019, 3, 1}, OVTimeSpan(0, 0, 0, 0, -1, 0, 0), {kEraAD, 2019, 2, 28, 23, 0, 0}, OVDatePrecisionHour},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(Text(c.from, OVDatePrecisionDay) + " + " + c.span.ToString());
+        SCOPED_TRACE(DayText(c.from, OVDatePrecisionDay) + " + " + c.span.ToString());
         ExpectDate(*calendar, calendar->AddSpan(Make(*calendar, c.from), c.span), c.to, c.precision);
     }
     // The finer precision wins, or the given one.
-    const OVDate yearPrecise = Make(*calendar, {AD, 2019, 1, 1}, OVDatePrecisionYear);
-    EXPECT_EQ(calendar->AddSpan(yearPrecise, Years(3)).precision, OVDatePrecisionYear);
+    const OVDate yearPrecise = Make(*calendar, {kEraAD, 2019, 1, 1}, OVDatePrecisionYear);
+    EXPECT_EQ(calendar->AddSpan(yearPrecise, SpanYears(3)).precision, OVDatePrecisionYear);
     EXPECT_EQ(calendar->AddSpan(yearPrecise, OVTimeSpan(0, 0, 1, 0, 0, 0, 0)).precision, OVDatePrecisionWeek);
-    EXPECT_EQ(calendar->AddSpanWithPrecision(yearPrecise, Days(3), OVDatePrecisionMonth).precision,
+    EXPECT_EQ(calendar->AddSpanWithPrecision(yearPrecise, SpanDays(3), OVDatePrecisionMonth).precision,
               OVDatePrecisionMonth);
 }
 
@@ -126,8 +126,8 @@ TEST(OVCalendarArithmetic, MonthEndsRollIntoTheNextYearInTime)
     // Months 1, 4 and 12 have no days; era 0 runs backwards.
     auto calendar = MakePlainCalendar();
     struct Case {
-        Day from;
-        Day to;
+        CivilDay from;
+        CivilDay to;
     };
     const Case kCases[] = {
         {{1, 5, 11, 30}, {1, 6, 2, 1}},  // month 12 is empty: the next year's first month
@@ -136,8 +136,8 @@ TEST(OVCalendarArithmetic, MonthEndsRollIntoTheNextYearInTime)
         {{1, 5, 3, 30}, {1, 5, 5, 1}},   // month 4 is empty: the first day of month 5
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(Text(c.from, OVDatePrecisionDay));
-        ExpectDate(*calendar, calendar->AddSpan(Make(*calendar, c.from), Months(1)), c.to, OVDatePrecisionDay);
+        SCOPED_TRACE(DayText(c.from, OVDatePrecisionDay));
+        ExpectDate(*calendar, calendar->AddSpan(Make(*calendar, c.from), SpanMonths(1)), c.to, OVDatePrecisionDay);
     }
 }
 
@@ -160,18 +160,18 @@ TEST(OVCalendarArithmetic, AddYearsCrossesErasOneAtATime)
             {{30, 30}}, 7, 24);
     };
     const Case kCases[] = {
-        {"BC 1 + 1", standard, BC, 1, 1, AD, 1},
-        {"AD 1 - 1", standard, AD, 1, -1, BC, 1},
-        {"BC 3 + 5", standard, BC, 3, 5, AD, 3},
-        {"AD 2019 - 2019", standard, AD, 2019, -2019, BC, 1},
-        {"AD 2019 + 0", standard, AD, 2019, 0, AD, 2019},
+        {"BC 1 + 1", standard, kEraBC, 1, 1, kEraAD, 1},
+        {"AD 1 - 1", standard, kEraAD, 1, -1, kEraBC, 1},
+        {"BC 3 + 5", standard, kEraBC, 3, 5, kEraAD, 3},
+        {"AD 2019 - 2019", standard, kEraAD, 2019, -2019, kEraBC, 1},
+        {"AD 2019 + 0", standard, kEraAD, 2019, 0, kEraAD, 2019},
         {"A 1 + 1", small, 0, 1, 1, 1, 1},
         {"A 1 + 2 passes the empty era", small, 0, 1, 2, 3, 1},
         {"D 1 - 2 passes the empty era", small, 3, 1, -2, 0, 1},
         {"A 100 + 150", small, 0, 100, 150, 3, 50},
         // Beyond the ends: the latest or earliest year.
-        {"AD past the end", standard, AD, 2019, std::numeric_limits<int64_t>::max(), AD, 9007199254740992LL},
-        {"BC past the start", standard, BC, 5, std::numeric_limits<int64_t>::min(), BC, 9007199254740992LL},
+        {"AD past the end", standard, kEraAD, 2019, std::numeric_limits<int64_t>::max(), kEraAD, 9007199254740992LL},
+        {"BC past the start", standard, kEraBC, 5, std::numeric_limits<int64_t>::min(), kEraBC, 9007199254740992LL},
         {"D past the end", small, 3, 99, 2, 3, 100},
         {"A past the start", small, 0, 99, -2, 0, 100},
     };
@@ -191,7 +191,7 @@ TEST(OVCalendarArithmetic, AddYearsCrossesErasOneAtATime)
 TEST(OVCalendarArithmetic, MovesBeyondTheErasStopAtTheCalendarsEnds)
 {
     auto standard = OVCalendar::CreateDefault();
-    const OVDate today = Make(*standard, {AD, 2019, 5, 17});
+    const OVDate today = Make(*standard, {kEraAD, 2019, 5, 17});
     EXPECT_EQ(standard->AddSpan(today, OVTimeSpan::Parse("10000000000000000 years")).timestamp,
               std::numeric_limits<int64_t>::max());
     EXPECT_EQ(standard->AddSpan(today, OVTimeSpan::Parse("-10000000000000000 years")).timestamp,
@@ -201,12 +201,12 @@ TEST(OVCalendarArithmetic, MovesBeyondTheErasStopAtTheCalendarsEnds)
     const OVDate date = Make(*calendar, {1, 500, 13, 29});
     const OVDate last = calendar->DateFromTimestamp(calendar->GetLastInstant());
     const OVDate first = calendar->DateFromTimestamp(calendar->GetFirstInstant());
-    EXPECT_EQ(Text(last), Text(Day{1, 1000000, 13, 29, 23, 59, 59}, OVDatePrecisionSecond));  // a leap year
-    EXPECT_EQ(Text(first), Text(Day{0, 1000000, 1, 1}, OVDatePrecisionYear));
-    const OVTimeSpan kSpans[] = {Years(2000000),
-                                 Years(-2000000),
-                                 Months(-30000000),
-                                 Months(30000000),
+    EXPECT_EQ(DayText(last), DayText(CivilDay{1, 1000000, 13, 29, 23, 59, 59}, OVDatePrecisionSecond));  // a leap year
+    EXPECT_EQ(DayText(first), DayText(CivilDay{0, 1000000, 1, 1}, OVDatePrecisionYear));
+    const OVTimeSpan kSpans[] = {SpanYears(2000000),
+                                 SpanYears(-2000000),
+                                 SpanMonths(-30000000),
+                                 SpanMonths(30000000),
                                  OVTimeSpan::Parse("99999999999 weeks"),
                                  OVTimeSpan(0, 0, 0, 0, 0, 0, std::numeric_limits<int64_t>::min()),
                                  OVTimeSpan(1, 0, 0, 0, 0, 0, std::numeric_limits<int64_t>::max())};
@@ -218,28 +218,33 @@ TEST(OVCalendarArithmetic, MovesBeyondTheErasStopAtTheCalendarsEnds)
         EXPECT_TRUE(calendar->IsValidDate(moved));
     }
     // The last year of the last era has no year after it.
-    EXPECT_EQ(calendar->AddSpan(Make(*calendar, {1, 1000000, 13, 29}), Months(1)).timestamp, last.timestamp);
-    EXPECT_EQ(calendar->AddSpan(Make(*calendar, {1, 1000000, 12, 28}), Months(1)).month, 13);
+    EXPECT_EQ(calendar->AddSpan(Make(*calendar, {1, 1000000, 13, 29}), SpanMonths(1)).timestamp, last.timestamp);
+    EXPECT_EQ(calendar->AddSpan(Make(*calendar, {1, 1000000, 12, 28}), SpanMonths(1)).month, 13);
 }
 
 TEST(OVCalendarArithmetic, MonthsAndYearsBetween)
 {
     auto calendar = OVCalendar::CreateDefault();
     struct Case {
-        Day a;
-        Day b;
+        CivilDay a;
+        CivilDay b;
         int64_t months;
     };
     const Case kCases[] = {
-        {{AD, 2019, 1, 31}, {AD, 2019, 2, 28}, 0},  {{AD, 2019, 1, 31}, {AD, 2019, 3, 1}, 1},
-        {{AD, 2019, 1, 15}, {AD, 2020, 1, 15}, 12}, {{AD, 2019, 1, 15, 12}, {AD, 2020, 1, 15, 11, 59, 59}, 11},
-        {{BC, 10, 1, 1}, {BC, 10, 1, 15}, 0},       {{BC, 10, 1, 1}, {BC, 10, 2, 1}, 1},
-        {{BC, 10, 3, 1}, {BC, 9, 3, 1}, 12},        {{BC, 2, 11, 15}, {AD, 1, 2, 15}, 15},
-        {{BC, 2, 11, 15}, {AD, 1, 2, 14}, 14},      {{BC, 1, 1, 1}, {AD, 1, 1, 1}, 12},
-        {{AD, 2019, 3, 1}, {AD, 2018, 1, 1}, -14},
+        {{kEraAD, 2019, 1, 31}, {kEraAD, 2019, 2, 28}, 0},
+        {{kEraAD, 2019, 1, 31}, {kEraAD, 2019, 3, 1}, 1},
+        {{kEraAD, 2019, 1, 15}, {kEraAD, 2020, 1, 15}, 12},
+        {{kEraAD, 2019, 1, 15, 12}, {kEraAD, 2020, 1, 15, 11, 59, 59}, 11},
+        {{kEraBC, 10, 1, 1}, {kEraBC, 10, 1, 15}, 0},
+        {{kEraBC, 10, 1, 1}, {kEraBC, 10, 2, 1}, 1},
+        {{kEraBC, 10, 3, 1}, {kEraBC, 9, 3, 1}, 12},
+        {{kEraBC, 2, 11, 15}, {kEraAD, 1, 2, 15}, 15},
+        {{kEraBC, 2, 11, 15}, {kEraAD, 1, 2, 14}, 14},
+        {{kEraBC, 1, 1, 1}, {kEraAD, 1, 1, 1}, 12},
+        {{kEraAD, 2019, 3, 1}, {kEraAD, 2018, 1, 1}, -14},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(Text(c.a, OVDatePrecisionDay) + " to " + Text(c.b, OVDatePrecisionDay));
+        SCOPED_TRACE(DayText(c.a, OVDatePrecisionDay) + " to " + DayText(c.b, OVDatePrecisionDay));
         const OVDate a = Make(*calendar, c.a);
         const OVDate b = Make(*calendar, c.b);
         EXPECT_EQ(calendar->MonthsBetween(a, b), c.months);
@@ -254,8 +259,8 @@ TEST(OVCalendarArithmetic, MonthsAndYearsBetween)
 TEST(OVCalendarArithmetic, FixedDistancesAndTheZeroDate)
 {
     auto calendar = OVCalendar::CreateDefault();
-    const OVDate a = Make(*calendar, {AD, 2019, 1, 1});
-    const OVDate b = Make(*calendar, {AD, 2019, 1, 15, 13, 30, 20});
+    const OVDate a = Make(*calendar, {kEraAD, 2019, 1, 1});
+    const OVDate b = Make(*calendar, {kEraAD, 2019, 1, 15, 13, 30, 20});
     EXPECT_EQ(calendar->WeeksBetween(a, b), 2);
     EXPECT_EQ(calendar->DaysBetween(a, b), 14);
     EXPECT_EQ(calendar->HoursBetween(a, b), 14 * 24 + 13);
@@ -263,12 +268,12 @@ TEST(OVCalendarArithmetic, FixedDistancesAndTheZeroDate)
     EXPECT_EQ(calendar->SecondsBetween(a, b), ((14 * 24 + 13) * 60 + 30) * 60 + 20);
     EXPECT_EQ(calendar->DaysBetween(b, a), -14);  // truncated toward zero
 
-    EXPECT_EQ(calendar->DaysSinceZero(Make(*calendar, {AD, 2011, 12, 31, 12})), 0);
-    EXPECT_EQ(calendar->DaysSinceZero(Make(*calendar, {AD, 2011, 12, 31})), -1);
-    EXPECT_EQ(calendar->HoursSinceZero(Make(*calendar, {AD, 2011, 12, 31, 12})), -12);
-    EXPECT_EQ(calendar->WeeksSinceZero(Make(*calendar, {AD, 2012, 1, 15})), 2);
-    EXPECT_EQ(calendar->MinutesSinceZero(Make(*calendar, {AD, 2012, 1, 1, 0, 5})), 5);
-    EXPECT_EQ(calendar->SecondsSinceZero(Make(*calendar, {AD, 2012, 1, 1, 0, 0, 7})), 7);
+    EXPECT_EQ(calendar->DaysSinceZero(Make(*calendar, {kEraAD, 2011, 12, 31, 12})), 0);
+    EXPECT_EQ(calendar->DaysSinceZero(Make(*calendar, {kEraAD, 2011, 12, 31})), -1);
+    EXPECT_EQ(calendar->HoursSinceZero(Make(*calendar, {kEraAD, 2011, 12, 31, 12})), -12);
+    EXPECT_EQ(calendar->WeeksSinceZero(Make(*calendar, {kEraAD, 2012, 1, 15})), 2);
+    EXPECT_EQ(calendar->MinutesSinceZero(Make(*calendar, {kEraAD, 2012, 1, 1, 0, 5})), 5);
+    EXPECT_EQ(calendar->SecondsSinceZero(Make(*calendar, {kEraAD, 2012, 1, 1, 0, 0, 7})), 7);
 }
 
 TEST(OVCalendarArithmetic, SpanBetweenUsesTheDisplayTypesUnits)
@@ -287,14 +292,14 @@ TEST(OVCalendarArithmetic, SpanBetweenUsesTheDisplayTypesUnits)
         SCOPED_TRACE(c.type);
         auto calendar = OVCalendar::CreateDefault();
         calendar->SetCalendarType(c.type);
-        const OVDate from = Make(*calendar, {AD, 2019, 1, 1});
-        const OVDate to = Make(*calendar, {AD, 2019, 3, 1, 12, 30, 0});
+        const OVDate from = Make(*calendar, {kEraAD, 2019, 1, 1});
+        const OVDate to = Make(*calendar, {kEraAD, 2019, 3, 1, 12, 30, 0});
         EXPECT_EQ(calendar->SpanBetween(from, to), c.span);
         EXPECT_EQ(calendar->AddSpan(from, c.span).timestamp, to.timestamp);
     }
     auto calendar = OVCalendar::CreateDefault();
-    const OVDate from = Make(*calendar, {BC, 2, 11, 15, 6});
-    const OVDate to = Make(*calendar, {AD, 3, 2, 17, 7, 1, 2});
+    const OVDate from = Make(*calendar, {kEraBC, 2, 11, 15, 6});
+    const OVDate to = Make(*calendar, {kEraAD, 3, 2, 17, 7, 1, 2});
     EXPECT_EQ(calendar->SpanBetween(from, to), OVTimeSpan(3, 3, 0, 2, 1, 1, 2));
     EXPECT_EQ(calendar->SpanBetween(from, from), OVTimeSpan());
 }
@@ -302,24 +307,24 @@ TEST(OVCalendarArithmetic, SpanBetweenUsesTheDisplayTypesUnits)
 TEST(OVCalendarArithmetic, RoundDownToStep)
 {
     auto calendar = OVCalendar::CreateDefault();
-    const OVDate date = Make(*calendar, {AD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond);
+    const OVDate date = Make(*calendar, {kEraAD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond);
     struct Case {
         OVTimeSpan step;
-        Day to;
+        CivilDay to;
         OVDatePrecision precision;
     };
     const Case kCases[] = {
-        {Years(10), {AD, 2011, 1, 1}, OVDatePrecisionYear},
-        {Months(3), {AD, 2019, 4, 1}, OVDatePrecisionMonth},
-        {OVTimeSpan(0, 0, 1, 0, 0, 0, 0), {AD, 2019, 5, 12}, OVDatePrecisionWeek},
-        {Days(5), {AD, 2019, 5, 16}, OVDatePrecisionDay},
-        {OVTimeSpan(0, 0, 0, 0, 6, 0, 0), {AD, 2019, 5, 17, 12}, OVDatePrecisionHour},
-        {OVTimeSpan(0, 0, 0, 0, 0, 15, 0), {AD, 2019, 5, 17, 14, 30}, OVDatePrecisionMinute},
-        {OVTimeSpan(0, 0, 0, 0, 0, 0, 10), {AD, 2019, 5, 17, 14, 37, 10}, OVDatePrecisionSecond},
+        {SpanYears(10), {kEraAD, 2011, 1, 1}, OVDatePrecisionYear},
+        {SpanMonths(3), {kEraAD, 2019, 4, 1}, OVDatePrecisionMonth},
+        {OVTimeSpan(0, 0, 1, 0, 0, 0, 0), {kEraAD, 2019, 5, 12}, OVDatePrecisionWeek},
+        {SpanDays(5), {kEraAD, 2019, 5, 16}, OVDatePrecisionDay},
+        {OVTimeSpan(0, 0, 0, 0, 6, 0, 0), {kEraAD, 2019, 5, 17, 12}, OVDatePrecisionHour},
+        {OVTimeSpan(0, 0, 0, 0, 0, 15, 0), {kEraAD, 2019, 5, 17, 14, 30}, OVDatePrecisionMinute},
+        {OVTimeSpan(0, 0, 0, 0, 0, 0, 10), {kEraAD, 2019, 5, 17, 14, 37, 10}, OVDatePrecisionSecond},
         // Steps of two units, or of more than one week: the date itself.
-        {OVTimeSpan(0, 0, 2, 0, 0, 0, 0), {AD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond},
-        {OVTimeSpan(0, 1, 0, 1, 0, 0, 0), {AD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond},
-        {OVTimeSpan(), {AD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond},
+        {OVTimeSpan(0, 0, 2, 0, 0, 0, 0), {kEraAD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond},
+        {OVTimeSpan(0, 1, 0, 1, 0, 0, 0), {kEraAD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond},
+        {OVTimeSpan(), {kEraAD, 2019, 5, 17, 14, 37, 12}, OVDatePrecisionSecond},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.step.ToString());
@@ -327,38 +332,38 @@ TEST(OVCalendarArithmetic, RoundDownToStep)
     }
     EXPECT_EQ(calendar->RoundDownToStep(date, OVTimeSpan(0, 0, 1, 0, 0, 0, 0)).weekday, 0);  // a Sunday
     // In a backwards era the earlier years have the larger numbers.
-    ExpectDate(*calendar, calendar->RoundDownToStep(Make(*calendar, {BC, 15, 6, 1}), Years(10)), {BC, 20, 1, 1},
-               OVDatePrecisionYear);
-    ExpectDate(*calendar, calendar->RoundDownToStep(Make(*calendar, {BC, 20, 6, 1}), Years(10)), {BC, 20, 1, 1},
-               OVDatePrecisionYear);
+    ExpectDate(*calendar, calendar->RoundDownToStep(Make(*calendar, {kEraBC, 15, 6, 1}), SpanYears(10)),
+               {kEraBC, 20, 1, 1}, OVDatePrecisionYear);
+    ExpectDate(*calendar, calendar->RoundDownToStep(Make(*calendar, {kEraBC, 20, 6, 1}), SpanYears(10)),
+               {kEraBC, 20, 1, 1}, OVDatePrecisionYear);
 }
 
 TEST(OVCalendarArithmetic, ValidityAndSmallTexts)
 {
     auto calendar = OVCalendar::CreateDefault();
     struct Case {
-        Day day;
+        CivilDay day;
         bool valid;
     };
     const Case kCases[] = {
-        {{AD, 2000, 2, 29}, true},
-        {{AD, 1900, 2, 29}, false},
-        {{AD, 2019, 1, 1, 24}, true},
-        {{AD, 2019, 1, 1, 24, 0, 1}, false},
-        {{AD, 2019, 1, 1, 23, 59, 59}, true},
-        {{AD, 2019, 1, 1, 0, 60}, false},
-        {{BC, 0, 1, 1}, false},
+        {{kEraAD, 2000, 2, 29}, true},
+        {{kEraAD, 1900, 2, 29}, false},
+        {{kEraAD, 2019, 1, 1, 24}, true},
+        {{kEraAD, 2019, 1, 1, 24, 0, 1}, false},
+        {{kEraAD, 2019, 1, 1, 23, 59, 59}, true},
+        {{kEraAD, 2019, 1, 1, 0, 60}, false},
+        {{kEraBC, 0, 1, 1}, false},
         {{2, 1, 1, 1}, false},
         {{-1, 1, 1, 1}, false},
-        {{BC, 4, 2, 29}, false},
-        {{AD, 2019, 13, 1}, false},
-        {{AD, 2019, 4, 31}, false},
-        {{AD, 2019, 4, 0}, false},
-        {{AD, 9007199254740992LL, 12, 31}, true},
-        {{AD, 9007199254740993LL, 1, 1}, false},
+        {{kEraBC, 4, 2, 29}, false},
+        {{kEraAD, 2019, 13, 1}, false},
+        {{kEraAD, 2019, 4, 31}, false},
+        {{kEraAD, 2019, 4, 0}, false},
+        {{kEraAD, 9007199254740992LL, 12, 31}, true},
+        {{kEraAD, 9007199254740993LL, 1, 1}, false},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(Text(c.day, OVDatePrecisionDay));
+        SCOPED_TRACE(DayText(c.day, OVDatePrecisionDay));
         EXPECT_EQ(calendar->IsValidDate(c.day.era, c.day.year, c.day.month, c.day.day, c.day.hour, c.day.minute,
                                         c.day.second),
                   c.valid);
@@ -374,9 +379,9 @@ TEST(OVCalendarArithmetic, ValidityAndSmallTexts)
     EXPECT_EQ(calendar->FormatSpanUpTo(span, 0), "0 seconds");
     EXPECT_EQ(calendar->FormatSpanUpTo(OVTimeSpan(0, 0, 0, -3, 0, 7, 0), 1), "-3 days");
 
-    EXPECT_EQ(calendar->GetEraNameOf(Make(*calendar, {BC, 5, 1, 1})), "BC");
+    EXPECT_EQ(calendar->GetEraNameOf(Make(*calendar, {kEraBC, 5, 1, 1})), "BC");
     EXPECT_EQ(calendar->GetEraNameOf(OVDate(0, 7, 1, 1, 1, 0, 0, 0, 0, OVDatePrecisionDay)), "");
-    EXPECT_EQ(calendar->GetDayText(Make(*calendar, {AD, 2019, 5, 17})), "17");
+    EXPECT_EQ(calendar->GetDayText(Make(*calendar, {kEraAD, 2019, 5, 17})), "17");
     EXPECT_EQ(calendar->GetDayText(OVDate(0, 1, 1, 1, -4, 0, 0, 0, 0, OVDatePrecisionDay)), "-4");
 }
 
@@ -411,18 +416,18 @@ TEST(OVCalendarArithmetic, RandomSpansAddUp)
             const int64_t timestamp = i % 4 == 0 ? wide(rng) : narrow(rng);
             const OVDate date = calendar->DateFromTimestamp(timestamp);
             const int64_t n = dayCount(rng);
-            const OVDate later = calendar->AddSpan(date, Days(n));
+            const OVDate later = calendar->AddSpan(date, SpanDays(n));
             if (calendar->DaysBetween(date, later) != n || later.hour != date.hour) {
-                FAIL() << Text(date) << " + " << n << " days gives " << Text(later);
+                FAIL() << DayText(date) << " + " << n << " days gives " << DayText(later);
             }
 
             const OVTimeSpan span(yearCount(rng), monthCount(rng), 0, 0, 0, 0, 0);
             const OVDate moved = calendar->AddSpan(date, span);
-            ASSERT_TRUE(calendar->IsValidDate(moved)) << Text(date) << " + " << span.ToString();
+            ASSERT_TRUE(calendar->IsValidDate(moved)) << DayText(date) << " + " << span.ToString();
             if (moved.day != date.day) {
                 // Rolled over: the day did not exist in the target month, and the result is the
                 // first of a following month.
-                ASSERT_EQ(moved.day, 1) << Text(date) << " + " << span.ToString() << " = " << Text(moved);
+                ASSERT_EQ(moved.day, 1) << DayText(date) << " + " << span.ToString() << " = " << DayText(moved);
                 ASSERT_GT(date.day, 28);
                 ++rolled;
                 continue;
@@ -430,12 +435,13 @@ TEST(OVCalendarArithmetic, RandomSpansAddUp)
             ++kept;
             const OVDate back = calendar->AddSpan(moved, OVTimeSpan(-span.years, -span.months, 0, 0, 0, 0, 0));
             if (back.timestamp != date.timestamp) {
-                FAIL() << Text(date) << " + " << span.ToString() << " = " << Text(moved) << ", and back " << Text(back);
+                FAIL() << DayText(date) << " + " << span.ToString() << " = " << DayText(moved) << ", and back "
+                       << DayText(back);
             }
             const int64_t months = calendar->MonthsBetween(date, moved);
             const int64_t expected = span.years * 12 + span.months;
             if (months != expected) {
-                FAIL() << Text(date) << " to " << Text(moved) << ": " << months << " months, not " << expected;
+                FAIL() << DayText(date) << " to " << DayText(moved) << ": " << months << " months, not " << expected;
             }
         }
         EXPECT_GT(kept, kSamples * 9 / 10);

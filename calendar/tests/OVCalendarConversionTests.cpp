@@ -18,7 +18,7 @@ using namespace calendar_test;
 
 namespace {
 
-struct Parts {
+struct DateParts {
     int32_t era;
     int64_t year;
     int32_t month;
@@ -27,28 +27,28 @@ struct Parts {
     int32_t minute;
     int32_t second;
 
-    bool operator==(const Parts&) const = default;
+    bool operator==(const DateParts&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Parts& p)
+std::ostream& operator<<(std::ostream& out, const DateParts& p)
 {
     return out << "era " << p.era << " year " << p.year << " " << p.month << "/" << p.day << " " << p.hour << ":"
                << p.minute << ":" << p.second;
 }
 
-Parts ToParts(const OVCalendar& calendar, int64_t timestamp)
+DateParts ToParts(const OVCalendar& calendar, int64_t timestamp)
 {
-    Parts p{};
+    DateParts p{};
     calendar.TimestampToParts(timestamp, p.era, p.year, p.month, p.day, p.hour, p.minute, p.second);
     return p;
 }
 
-int64_t FromParts(const OVCalendar& calendar, const Parts& p)
+int64_t FromParts(const OVCalendar& calendar, const DateParts& p)
 {
     return calendar.TimestampFromDate(p.era, p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
-int32_t MonthLength(const OVCalendar& calendar, const Parts& p)
+int32_t PartsMonthLength(const OVCalendar& calendar, const DateParts& p)
 {
     const OVMonth* month = calendar.GetMonthAt(static_cast<size_t>(p.month - 1));
     return calendar.IsLeapYear(p.year, p.era) ? month->GetDurationInLeapYear() : month->GetDurationInNormalYear();
@@ -56,7 +56,7 @@ int32_t MonthLength(const OVCalendar& calendar, const Parts& p)
 
 // The parts exist in the calendar: the round trip alone would accept a consistent but invalid
 // date such as a day in a month of no days.
-void ExpectValid(const OVCalendar& calendar, const Parts& p)
+void ExpectValid(const OVCalendar& calendar, const DateParts& p)
 {
     ASSERT_GE(p.era, 0);
     ASSERT_LT(p.era, calendar.GetEraCount());
@@ -65,7 +65,7 @@ void ExpectValid(const OVCalendar& calendar, const Parts& p)
     ASSERT_GE(p.month, 1);
     ASSERT_LE(p.month, calendar.GetMonthCount());
     ASSERT_GE(p.day, 1);
-    ASSERT_LE(p.day, MonthLength(calendar, p));
+    ASSERT_LE(p.day, PartsMonthLength(calendar, p));
     ASSERT_GE(p.hour, 0);
     ASSERT_LT(p.hour, calendar.GetHoursInDay());
     ASSERT_GE(p.minute, 0);
@@ -78,10 +78,10 @@ void ExpectValid(const OVCalendar& calendar, const Parts& p)
 // two exceptions. A calendar that cannot convert gives its fallback (the last era, or era 0,
 // year 1, month 1, day 1, 00:00:00); and the first and last eras run on past their ends, so
 // there the year may exceed the era's duration.
-::testing::AssertionResult ValidOrFallback(const OVCalendar& calendar, const Parts& p)
+::testing::AssertionResult ValidOrFallback(const OVCalendar& calendar, const DateParts& p)
 {
     if (!calendar.CanConvert()) {
-        const Parts fallback{std::max(calendar.GetEraCount() - 1, 0), 1, 1, 1, 0, 0, 0};
+        const DateParts fallback{std::max(calendar.GetEraCount() - 1, 0), 1, 1, 1, 0, 0, 0};
         if (p == fallback) {
             return ::testing::AssertionSuccess();
         }
@@ -97,7 +97,7 @@ void ExpectValid(const OVCalendar& calendar, const Parts& p)
     if (p.month < 1 || p.month > calendar.GetMonthCount()) {
         return ::testing::AssertionFailure() << p << ": no such month";
     }
-    if (p.day < 1 || p.day > MonthLength(calendar, p)) {
+    if (p.day < 1 || p.day > PartsMonthLength(calendar, p)) {
         return ::testing::AssertionFailure() << p << ": no such day";
     }
     if (p.hour < 0 || p.hour >= calendar.GetHoursInDay() || p.minute < 0 || p.minute > 59 || p.second < 0 ||
@@ -107,7 +107,7 @@ void ExpectValid(const OVCalendar& calendar, const Parts& p)
     return ::testing::AssertionSuccess();
 }
 
-Parts PartsOf(const OVDate& date)
+DateParts PartsOf(const OVDate& date)
 {
     return {date.eraIndex, date.year, date.month, date.day, date.hour, date.minute, date.second};
 }
@@ -117,7 +117,7 @@ Parts PartsOf(const OVDate& date)
 void ExpectDefinedAt(const OVCalendar& calendar, int64_t timestamp)
 {
     SCOPED_TRACE(timestamp);
-    const Parts parts = ToParts(calendar, timestamp);
+    const DateParts parts = ToParts(calendar, timestamp);
     EXPECT_TRUE(ValidOrFallback(calendar, parts));
     const OVDate date = calendar.DateFromTimestamp(timestamp);
     EXPECT_EQ(PartsOf(date), parts);
@@ -189,7 +189,7 @@ TEST(OVCalendarDefault, TimestampTableBothWays)
     // 1 BC is 365 days before a Monday, a Sunday.
     struct Case {
         int64_t timestamp;
-        Parts parts;
+        DateParts parts;
         int32_t weekday;
     };
     const Case kCases[] = {
@@ -288,12 +288,12 @@ TEST(OVCalendarDefault, MatchesProlepticGregorianOracle)
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         int64_t timestamp = 0;
-        Parts expected{1, 0, 0, 0, 0, 0, 0};
+        DateParts expected{1, 0, 0, 0, 0, 0, 0};
         int32_t weekday = 0;
         fields >> timestamp >> expected.year >> expected.month >> expected.day >> expected.hour >> expected.minute >>
             expected.second >> weekday;
         ASSERT_FALSE(fields.fail()) << line;
-        Parts actual = ToParts(*calendar, timestamp);
+        DateParts actual = ToParts(*calendar, timestamp);
         ASSERT_EQ(actual, expected) << line;
         ASSERT_EQ(calendar->WeekdayOfTimestamp(timestamp), weekday) << line;
         ASSERT_EQ(FromParts(*calendar, expected), timestamp) << line;
@@ -325,7 +325,7 @@ TEST(OVCalendarConversion, RoundTripsRandomTimestamps)
         std::uniform_int_distribution<int64_t> narrow(-c.narrow, c.narrow);
         for (int i = 0; i < kSamples; ++i) {
             const int64_t timestamp = (i % 4 == 0) ? wide(rng) : narrow(rng);
-            const Parts parts = ToParts(*calendar, timestamp);
+            const DateParts parts = ToParts(*calendar, timestamp);
             if (i % 64 == 0) {
                 ExpectValid(*calendar, parts);
                 if (::testing::Test::HasFatalFailure()) {
@@ -346,15 +346,15 @@ TEST(OVCalendarConversion, ForwardEraEndsEveryFourHundredYearCycleOnItsLastDay)
     EXPECT_EQ(middleDays, 1000 * 365 + 250 - 10 + 2);
     // The middle era runs from -middleDays days to 0.
     struct Case {
-        Parts parts;
+        DateParts parts;
     };
-    const Parts kCases[] = {
+    const DateParts kCases[] = {
         {1, 1, 1, 1, 0, 0, 0},   {1, 400, 12, 31, 0, 0, 0},     {1, 400, 12, 31, 23, 59, 59},
         {1, 401, 1, 1, 0, 0, 0}, {1, 800, 12, 31, 12, 0, 0},    {1, 100, 2, 28, 0, 0, 0},
         {1, 100, 3, 1, 0, 0, 0}, {1, 1000, 12, 31, 23, 59, 59}, {0, 1, 12, 31, 23, 59, 59},
         {2, 1, 1, 1, 0, 0, 0},
     };
-    for (const Parts& p : kCases) {
+    for (const DateParts& p : kCases) {
         SCOPED_TRACE(::testing::PrintToString(p));
         const int64_t timestamp = FromParts(*calendar, p);
         EXPECT_EQ(ToParts(*calendar, timestamp), p);
@@ -362,7 +362,7 @@ TEST(OVCalendarConversion, ForwardEraEndsEveryFourHundredYearCycleOnItsLastDay)
     EXPECT_EQ(FromParts(*calendar, {1, 1, 1, 1, 0, 0, 0}), -middleDays * 86400);
     EXPECT_EQ(FromParts(*calendar, {1, 1000, 12, 31, 23, 59, 59}), -1);
     // Day 146096 of the era (from 0) is the last day of the first cycle, 31 December 400.
-    EXPECT_EQ(ToParts(*calendar, (146096 - middleDays) * 86400), (Parts{1, 400, 12, 31, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, (146096 - middleDays) * 86400), (DateParts{1, 400, 12, 31, 0, 0, 0}));
 }
 
 // Leap years shorter than normal ones: the four years 97 to 100 of a century hold no leap year
@@ -377,11 +377,11 @@ TEST(OVCalendarConversion, ShortLeapYearsEndOnTheirLastDay)
     for (int32_t era : {0, 1, 2}) {
         for (int64_t year : {100, 200, 300, 400, 500, 1100}) {
             SCOPED_TRACE(::testing::Message() << "era " << era << " year " << year);
-            const Parts lastDay{era, year, 10, 30, 12, 0, 0};
+            const DateParts lastDay{era, year, 10, 30, 12, 0, 0};
             const int64_t timestamp = FromParts(*calendar, lastDay);
             EXPECT_EQ(ToParts(*calendar, timestamp), lastDay);
             // The next day is the first of the next year in time.
-            const Parts next = ToParts(*calendar, timestamp + 86400);
+            const DateParts next = ToParts(*calendar, timestamp + 86400);
             EXPECT_EQ(next.month, 1);
             EXPECT_EQ(next.day, 1);
             EXPECT_EQ(next.year, era == 0 ? year - 1 : year + 1);
@@ -393,11 +393,11 @@ TEST(OVCalendarConversion, MonthsWithoutDaysAreNeverAResult)
 {
     auto calendar = MakePlainCalendar();
     // Month 1 has no days, so every year starts in month 2; months 4 and 12 are skipped too.
-    EXPECT_EQ(ToParts(*calendar, 0), (Parts{1, 1, 2, 1, 0, 0, 0}));
-    EXPECT_EQ(ToParts(*calendar, 270 * 72000), (Parts{1, 2, 2, 1, 0, 0, 0}));
-    EXPECT_EQ(ToParts(*calendar, 60 * 72000), (Parts{1, 1, 5, 1, 0, 0, 0}));
-    EXPECT_EQ(ToParts(*calendar, -1), (Parts{0, 1, 11, 30, 19, 59, 59}));
-    EXPECT_EQ(ToParts(*calendar, -270 * 72000), (Parts{0, 1, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 0), (DateParts{1, 1, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 270 * 72000), (DateParts{1, 2, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 60 * 72000), (DateParts{1, 1, 5, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, -1), (DateParts{0, 1, 11, 30, 19, 59, 59}));
+    EXPECT_EQ(ToParts(*calendar, -270 * 72000), (DateParts{0, 1, 2, 1, 0, 0, 0}));
     EXPECT_EQ(calendar->FirstMonthOfYear(1, 7), 2);
     EXPECT_EQ(calendar->DateFromTimestamp(270 * 72000).precision, OVDatePrecisionMonth);
     EXPECT_EQ(calendar->DateFromComponentsAuto(1, 2, 2, 1, 0, 0, 0).precision, OVDatePrecisionYear);
@@ -427,7 +427,7 @@ TEST(OVCalendarConversion, ExtremeTimestampsStayDefined)
     auto calendar = OVCalendar::CreateDefault();
     for (int64_t timestamp : {kMin, kMin + 1, kMax, kMax - 1}) {
         SCOPED_TRACE(timestamp);
-        const Parts parts = ToParts(*calendar, timestamp);
+        const DateParts parts = ToParts(*calendar, timestamp);
         ExpectValid(*calendar, parts);
         calendar->DateFromTimestamp(timestamp);
     }
@@ -435,7 +435,7 @@ TEST(OVCalendarConversion, ExtremeTimestampsStayDefined)
     // The first instants of the 64-bit range convert exactly both ways: INT64_MIN is 8:29:52 on
     // its day (2^63 mod 86400 = 55808 seconds before the next day), not a second later, and the
     // day it lies in starts before INT64_MIN.
-    EXPECT_EQ(ToParts(*calendar, kMin), (Parts{0, 292471208678LL, 6, 19, 8, 29, 52}));
+    EXPECT_EQ(ToParts(*calendar, kMin), (DateParts{0, 292471208678LL, 6, 19, 8, 29, 52}));
     for (int64_t timestamp : {kMin, kMin + 1, kMin + 30591, kMin + 30592, kMin + 86400}) {
         SCOPED_TRACE(timestamp);
         EXPECT_EQ(FromParts(*calendar, ToParts(*calendar, timestamp)), timestamp);
@@ -535,7 +535,7 @@ TEST(OVCalendarConversion, CalendarsThatCannotConvertDoNotFault)
         for (int32_t era : {-1, 0, 1, 2, 3}) {
             const OVDate date = calendar->DateFromComponents(era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0,
                                                              OVDatePrecisionDay);
-            EXPECT_EQ(PartsOf(date), (Parts{era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0}));
+            EXPECT_EQ(PartsOf(date), (DateParts{era, std::numeric_limits<int64_t>::min(), 99, -5, 0, 0, 0}));
             EXPECT_EQ(date.precision, OVDatePrecisionDay);
             ExpectDefinedAt(*calendar, date.timestamp);
             ExpectDefinedAt(*calendar, calendar->TimestampFromDate(era, 3, 2, 1, 1, 1, 1));
@@ -615,6 +615,6 @@ TEST(OVCalendarConversion, RandomHostileCalendarsStayDefined)
 TEST(OVCalendarConversion, SingleEraClampsInstantsBeforeItsStart)
 {
     auto calendar = MakeCalendar({{100, false, false, "Only"}}, {{10, 10}, {20, 20}}, 7, 24);
-    EXPECT_EQ(ToParts(*calendar, -5), (Parts{0, 1, 1, 1, 0, 0, 0}));
-    EXPECT_EQ(ToParts(*calendar, 86400 * 35), (Parts{0, 2, 1, 6, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, -5), (DateParts{0, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(ToParts(*calendar, 86400 * 35), (DateParts{0, 2, 1, 6, 0, 0, 0}));
 }

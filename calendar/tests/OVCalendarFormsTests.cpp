@@ -30,7 +30,7 @@ std::unique_ptr<XmlDocument> ParseXml(const std::string& text)
     return document;
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadFormsFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -47,7 +47,7 @@ std::string StandardJsonText()
 }
 
 // Everything a calendar holds, in one comparable line.
-std::string Describe(const OVCalendar& c)
+std::string DescribeCalendar(const OVCalendar& c)
 {
     std::ostringstream out;
     out << c.GetName() << "|" << c.GetNotes() << "|" << c.GetWeekdayIndexAtZero() << "|" << c.GetHoursInDay() << "|"
@@ -239,7 +239,7 @@ TEST(OVCalendarForms, JsonWriterKeepsUnknownMembersAndRebuildsLists)
     OVDocumentError again;
     auto reread = OVCalendar::FromJson(written, again);
     ASSERT_TRUE(reread);
-    EXPECT_EQ(Describe(*reread), Describe(*calendar));
+    EXPECT_EQ(DescribeCalendar(*reread), DescribeCalendar(*calendar));
 
     // The zero date is written from the cached date, which SetZeroDate sets.
     calendar->SetZeroDate(calendar->DateFromTimestamp(86400));
@@ -248,7 +248,7 @@ TEST(OVCalendarForms, JsonWriterKeepsUnknownMembersAndRebuildsLists)
 
 TEST(OVCalendarForms, StandardCalendarXmlIsGolden)
 {
-    const std::string golden = ReadFile(std::string(ORVEL_FIXTURES) + "/standard_calendar.xml");
+    const std::string golden = ReadFormsFile(std::string(ORVEL_FIXTURES) + "/standard_calendar.xml");
     ASSERT_FALSE(golden.empty());
     auto standard = OVCalendar::CreateDefault();
     EXPECT_EQ(XmlDocument(standard->ToXml("")).ToString(), golden);
@@ -260,7 +260,7 @@ TEST(OVCalendarForms, StandardCalendarXmlIsGolden)
     ASSERT_TRUE(read) << error.message;
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(XmlDocument(read->ToXml("")).ToString(), golden);
-    EXPECT_EQ(Describe(*read), Describe(*standard));
+    EXPECT_EQ(DescribeCalendar(*read), DescribeCalendar(*standard));
     // It converts like the standard calendar.
     EXPECT_EQ(read->DateFromTimestamp(63460972800LL).year, 2012);
     EXPECT_EQ(read->TimestampFromDate(0, 1, 12, 31, 0, 0, 0), -86400);
@@ -367,7 +367,7 @@ TEST(OVCalendarForms, XmlReaderChecksAndDefaults)
         EXPECT_EQ(read->GetCalendarType(), OVCalendarTypeFloatingWeek);
         EXPECT_EQ(read->GetTimeFormat(), OVTimeFormat12Hour);
         auto reread = OVCalendar::FromXml(*read->ToXml(""), error);
-        EXPECT_EQ(Describe(*reread), Describe(*read));
+        EXPECT_EQ(DescribeCalendar(*reread), DescribeCalendar(*read));
     }
 }
 

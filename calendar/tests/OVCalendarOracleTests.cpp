@@ -25,7 +25,7 @@ namespace {
 
 constexpr int64_t k2To53 = 9007199254740992LL;
 
-struct Case {
+struct OracleCase {
     const char* name;
     std::function<std::unique_ptr<OVCalendar>()> make;
 };
@@ -38,9 +38,9 @@ std::vector<MonthSpec> TenMonths(MonthSpec first)
 }
 
 // The calendars the model is asked about: every path of the conversion and every kind of era.
-const std::vector<Case>& Cases()
+const std::vector<OracleCase>& Cases()
 {
-    static const std::vector<Case> kCases = {
+    static const std::vector<OracleCase> kCases = {
         {"standard", [] { return OVCalendar::CreateDefault(); }},
         {"thirteen_months", [] { return MakeThirteenMonthCalendar(); }},
         {"three_eras", [] { return MakeThreeEraCalendar(); }},
@@ -102,7 +102,7 @@ TEST(OVCalendarOracle, ConversionsAgreeWithTheIndependentModel)
 {
     const std::string folder = Folder();
     Json::StreamWriterBuilder builder;
-    for (const Case& c : Cases()) {
+    for (const OracleCase& c : Cases()) {
         std::ofstream out(folder + "/" + c.name + ".json");
         out << Json::writeString(builder, c.make()->ToJson(""));
     }
@@ -117,7 +117,7 @@ TEST(OVCalendarOracle, ConversionsAgreeWithTheIndependentModel)
     }
     ASSERT_EQ(pclose(pipe), 0) << said;
 
-    for (const Case& c : Cases()) {
+    for (const OracleCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         auto calendar = c.make();
         std::ifstream in(folder + "/" + c.name + ".txt");

@@ -16,7 +16,7 @@
 
 namespace {
 
-Json::Value ParseJson(const std::string& text)
+Json::Value ParsePartsJson(const std::string& text)
 {
     Json::Value value;
     Json::CharReaderBuilder builder;
@@ -26,7 +26,7 @@ Json::Value ParseJson(const std::string& text)
     return value;
 }
 
-std::unique_ptr<XmlDocument> ParseXml(const std::string& body)
+std::unique_ptr<XmlDocument> ParsePartsXml(const std::string& body)
 {
     OVDocumentError error;
     auto document = XmlDocument::Parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body, error);
@@ -70,7 +70,7 @@ struct ReadResult {
 ReadResult ReadJson(Kind kind, const std::string& text)
 {
     OVDocumentError error;
-    const Json::Value value = ParseJson(text);
+    const Json::Value value = ParsePartsJson(text);
     std::string described;
     switch (kind) {
         case Kind::Era:
@@ -89,7 +89,7 @@ ReadResult ReadJson(Kind kind, const std::string& text)
 ReadResult ReadXml(Kind kind, const std::string& body)
 {
     OVDocumentError error;
-    auto document = ParseXml(body);
+    auto document = ParsePartsXml(body);
     const XmlElement& root = *document->GetRoot();
     std::string described;
     switch (kind) {
@@ -106,7 +106,7 @@ ReadResult ReadXml(Kind kind, const std::string& body)
     return {described, error.code, error.message};
 }
 
-struct Case {
+struct PartsCase {
     Kind kind;
     const char* input;
     const char* described;  // empty when the reader fails
@@ -114,9 +114,9 @@ struct Case {
     const char* message;
 };
 
-void RunCases(const Case* begin, const Case* end, ReadResult (*read)(Kind, const std::string&))
+void RunCases(const PartsCase* begin, const PartsCase* end, ReadResult (*read)(Kind, const std::string&))
 {
-    for (const Case* c = begin; c != end; ++c) {
+    for (const PartsCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(c->input);
         const ReadResult result = read(c->kind, c->input);
         EXPECT_EQ(result.described, c->described);
@@ -129,7 +129,7 @@ void RunCases(const Case* begin, const Case* end, ReadResult (*read)(Kind, const
 
 TEST(OVCalendarParts, JsonReaders)
 {
-    const Case kCases[] = {
+    const PartsCase kCases[] = {
         // Eras: the name rule, then each required key in order.
         {Kind::Era, R"({"shortName":"BC","index":0,"duration":5,"isBackwards":true,"hasLeapYears":false})",
          "BC|BC|0|5|10", 0, ""},
@@ -167,7 +167,7 @@ TEST(OVCalendarParts, JsonReaders)
 
 TEST(OVCalendarParts, XmlReaders)
 {
-    const Case kCases[] = {
+    const PartsCase kCases[] = {
         {Kind::Era,
          "<Era><Name>A.D.</Name><ShortName>AD</ShortName><Index>1</Index><Duration>9007199254740993</Duration>"
          "<IsBackwards>0</IsBackwards><HasLeapYears>2</HasLeapYears></Era>",
@@ -213,8 +213,9 @@ TEST(OVCalendarParts, XmlReaders)
 TEST(OVCalendarParts, WritersMatchTheStoredForms)
 {
     auto february = OVMonth_Auto::Create(1, 28, 29, "February", "Feb");
-    EXPECT_EQ(february->ToJson(""),
-              ParseJson(R"({"index":1,"leapDuration":29,"name":"February","normalDuration":28,"shortName":"Feb"})"));
+    EXPECT_EQ(
+        february->ToJson(""),
+        ParsePartsJson(R"({"index":1,"leapDuration":29,"name":"February","normalDuration":28,"shortName":"Feb"})"));
     EXPECT_EQ(february->ToXml("")->ToString(0),
               "<Month>\n\t<Name>February</Name>\n\t<ShortName>Feb</ShortName>\n\t<Index>1</Index>\n"
               "\t<DurationInNormalYear>28</DurationInNormalYear>\n\t<DurationInLeapYear>29</DurationInLeapYear>\n"
@@ -230,7 +231,7 @@ TEST(OVCalendarParts, WritersMatchTheStoredForms)
               "\t<HasLeapYears>0</HasLeapYears>\n</Era>\n");
 
     auto weekday = OVWeekday_Auto::Create(6, "Saturday", "Sat");
-    EXPECT_EQ(weekday->ToJson(""), ParseJson(R"({"index":6,"name":"Saturday","shortName":"Sat"})"));
+    EXPECT_EQ(weekday->ToJson(""), ParsePartsJson(R"({"index":6,"name":"Saturday","shortName":"Sat"})"));
     EXPECT_EQ(weekday->ToXml("")->GetName(), "Weekday");
 }
 
@@ -238,7 +239,8 @@ TEST(OVCalendarParts, FormsRoundTripAndKeepUnknownMembers)
 {
     OVDocumentError error;
     auto era = OVEra::FromJson(
-        ParseJson(R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":true,"colour":"red"})"),
+        ParsePartsJson(
+            R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":true,"colour":"red"})"),
         error);
     ASSERT_TRUE(era);
     Json::Value written = era->ToJson("");
@@ -264,43 +266,44 @@ TEST(OVCalendarParts, FormsRoundTripAndKeepUnknownMembers)
 // while a number of another kind that converts exactly is read.
 TEST(OVCalendarParts, WrongJsonTypesThrowForTheLoader)
 {
-    struct Case {
+    struct PartsCase {
         const char* json;
         bool throws;
     };
-    const Case kEras[] = {
+    const PartsCase kEras[] = {
         {R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":true})", false},
         {R"({"name":"AD","index":1.0,"duration":10.0,"isBackwards":0,"hasLeapYears":1})", false},
         {R"({"name":"AD","index":"1","duration":10,"isBackwards":false,"hasLeapYears":true})", true},
         {R"({"name":"AD","index":1,"duration":[10],"isBackwards":false,"hasLeapYears":true})", true},
         {R"({"name":"AD","index":1,"duration":10,"isBackwards":false,"hasLeapYears":{}})", true},
     };
-    for (const Case& c : kEras) {
+    for (const PartsCase& c : kEras) {
         SCOPED_TRACE(c.json);
         OVDocumentError error;
         if (c.throws) {
-            EXPECT_THROW(OVEra::FromJson(ParseJson(c.json), error), Json::LogicError);
+            EXPECT_THROW(OVEra::FromJson(ParsePartsJson(c.json), error), Json::LogicError);
         } else {
-            EXPECT_EQ(Describe(OVEra::FromJson(ParseJson(c.json), error).get()), "AD|AD|1|10|01");
+            EXPECT_EQ(Describe(OVEra::FromJson(ParsePartsJson(c.json), error).get()), "AD|AD|1|10|01");
         }
     }
-    const Case kMonths[] = {
+    const PartsCase kMonths[] = {
         {R"({"name":"May","index":4,"normalDuration":31,"leapDuration":31})", false},
         {R"({"name":"May","index":4,"normalDuration":31,"leapDuration":"31"})", true},
         {R"({"name":"May","index":4,"normalDuration":1e10,"leapDuration":31})", true},
     };
-    for (const Case& c : kMonths) {
+    for (const PartsCase& c : kMonths) {
         SCOPED_TRACE(c.json);
         OVDocumentError error;
         if (c.throws) {
-            EXPECT_THROW(OVMonth::FromJson(ParseJson(c.json), error), Json::LogicError);
+            EXPECT_THROW(OVMonth::FromJson(ParsePartsJson(c.json), error), Json::LogicError);
         } else {
-            EXPECT_EQ(Describe(OVMonth::FromJson(ParseJson(c.json), error).get()), "May|May|4|31|31");
+            EXPECT_EQ(Describe(OVMonth::FromJson(ParsePartsJson(c.json), error).get()), "May|May|4|31|31");
         }
     }
     OVDocumentError error;
-    EXPECT_THROW(OVWeekday::FromJson(ParseJson(R"({"name":"Sunday","index":"zero"})"), error), Json::LogicError);
-    EXPECT_EQ(Describe(OVWeekday::FromJson(ParseJson(R"({"name":"Sunday","index":0})"), error).get()), "Sunday|Sun|0");
+    EXPECT_THROW(OVWeekday::FromJson(ParsePartsJson(R"({"name":"Sunday","index":"zero"})"), error), Json::LogicError);
+    EXPECT_EQ(Describe(OVWeekday::FromJson(ParsePartsJson(R"({"name":"Sunday","index":0})"), error).get()),
+              "Sunday|Sun|0");
 }
 
 TEST(OVCalendarParts, SettersRecordOnlyOnceLoaded)
@@ -321,11 +324,11 @@ TEST(OVCalendarParts, SettersRecordOnlyOnceLoaded)
 
 TEST(OVCalendarParts, DefaultShortNamesNeverCutACharacter)
 {
-    struct Case {
+    struct PartsCase {
         const char* name;
         const char* shortName;
     };
-    const Case kCases[] = {
+    const PartsCase kCases[] = {
         {"", ""},
         {"Ma", "Ma"},
         {"March", "Mar"},
@@ -338,7 +341,7 @@ TEST(OVCalendarParts, DefaultShortNamesNeverCutACharacter)
         // Stray continuation bytes (damaged text) stop at the length of the longest character.
         {"\xC3\x80\x80\x80\x80\x80\x80", "\xC3\x80\x80\x80"},
     };
-    for (const Case& c : kCases) {
+    for (const PartsCase& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CalendarNames::DefaultShortName(c.name), c.shortName);
     }

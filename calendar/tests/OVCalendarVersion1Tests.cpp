@@ -47,17 +47,17 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-struct EraSpec {
+struct Version1Era {
     int32_t index;
     std::optional<int32_t> firstDayOfWeek;
     int64_t duration = kTwoTo53;
     bool hasLeapYears = true;
 };
 
-std::string Eras(const std::vector<EraSpec>& eras)
+std::string Version1Eras(const std::vector<Version1Era>& eras)
 {
     std::string out;
-    for (const EraSpec& era : eras) {
+    for (const Version1Era& era : eras) {
         out += "<Era Index=\"" + std::to_string(era.index) + "\"><EraName>E" + std::to_string(era.index) +
                "</EraName><EraShortName>E</EraShortName><EraDuration>" + std::to_string(era.duration) +
                "</EraDuration><EraIsBackwards>0</EraIsBackwards><EraHasLeapYears>" + (era.hasLeapYears ? "1" : "0") +
@@ -69,7 +69,7 @@ std::string Eras(const std::vector<EraSpec>& eras)
     return out;
 }
 
-std::string Months(const std::vector<std::pair<int32_t, int32_t>>& lengths)
+std::string Version1Months(const std::vector<std::pair<int32_t, int32_t>>& lengths)
 {
     std::string out;
     int index = 0;
@@ -207,7 +207,7 @@ TEST(OVCalendarVersion1, WeekdayAtZeroComesFromTheEraWithTheHighestIndex)
 {
     struct Case {
         const char* name;
-        std::vector<EraSpec> eras;
+        std::vector<Version1Era> eras;
         int32_t expected;
     };
     const Case kCases[] = {
@@ -224,7 +224,7 @@ TEST(OVCalendarVersion1, WeekdayAtZeroComesFromTheEraWithTheHighestIndex)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         OVDocumentError error;
-        std::unique_ptr<OVCalendar> calendar = Load(WithBlock(WesternFixture(), "Eras", Eras(c.eras)), error);
+        std::unique_ptr<OVCalendar> calendar = Load(WithBlock(WesternFixture(), "Eras", Version1Eras(c.eras)), error);
         ASSERT_NE(calendar, nullptr) << error.message;
         EXPECT_EQ(calendar->GetWeekdayIndexAtZero(), c.expected);
     }
@@ -332,21 +332,21 @@ TEST(OVCalendarVersion1, ImpossibleValuesAreRefused)
          "Calendar \"Western (v1)\" has fewer than 1 hour in a day"},
         {"hours that are not a number", WithBlock(western, "HoursInDay", "many"),
          "Calendar \"Western (v1)\" has fewer than 1 hour in a day"},
-        {"months of no days", WithBlock(western, "Months", Months({{0, 0}, {0, 0}})),
+        {"months of no days", WithBlock(western, "Months", Version1Months({{0, 0}, {0, 0}})),
          "Calendar \"Western (v1)\" has a year of 0 days"},
-        {"leap years of no days in a leap era", WithBlock(western, "Months", Months({{30, 0}, {30, 0}})),
+        {"leap years of no days in a leap era", WithBlock(western, "Months", Version1Months({{30, 0}, {30, 0}})),
          "Calendar \"Western (v1)\" has a leap year of 0 days"},
         {"leap years of no days, no leap era",
-         WithBlock(WithBlock(western, "Months", Months({{30, 0}, {30, 0}})), "Eras",
-                   Eras({{0, 1, 100, false}, {1, 1, kTwoTo53, false}})),
+         WithBlock(WithBlock(western, "Months", Version1Months({{30, 0}, {30, 0}})), "Eras",
+                   Version1Eras({{0, 1, 100, false}, {1, 1, kTwoTo53, false}})),
          nullptr},
-        {"a month of negative length", WithBlock(western, "Months", Months({{31, 31}, {-1, 29}})),
+        {"a month of negative length", WithBlock(western, "Months", Version1Months({{31, 31}, {-1, 29}})),
          "Calendar \"Western (v1)\" has a month of negative length"},
-        {"a negative leap length", WithBlock(western, "Months", Months({{31, -31}, {30, 60}})),
+        {"a negative leap length", WithBlock(western, "Months", Version1Months({{31, -31}, {30, 60}})),
          "Calendar \"Western (v1)\" has a month of negative length"},
-        {"an era of negative length (it holds no time)", WithBlock(western, "Eras", Eras({{0, 1, -100}, {1, 1}})),
-         nullptr},
-        {"a year too long", WithBlock(western, "Months", Months({{2000000000, 1}, {2000000000, 1}})),
+        {"an era of negative length (it holds no time)",
+         WithBlock(western, "Eras", Version1Eras({{0, 1, -100}, {1, 1}})), nullptr},
+        {"a year too long", WithBlock(western, "Months", Version1Months({{2000000000, 1}, {2000000000, 1}})),
          "Calendar \"Western (v1)\" has a year too long to convert (2^31 days or more)"},
     };
     for (const Case& c : kCases) {

@@ -12,14 +12,14 @@
 
 namespace {
 
-Json::Value ParseJson(const std::string& text)
+Json::Value ParseSpanJson(const std::string& text)
 {
     Json::Value value;
     Json::Reader().parse(text, value);
     return value;
 }
 
-std::unique_ptr<XmlDocument> ParseXml(const std::string& text)
+std::unique_ptr<XmlDocument> ParseSpanXml(const std::string& text)
 {
     OVDocumentError error;
     return XmlDocument::Parse("<?xml version=\"1.0\"?>" + text, error);
@@ -117,13 +117,13 @@ TEST(OVTimeSpan, ParsesTypedDurations)
 TEST(OVTimeSpan, JsonForm)
 {
     const OVTimeSpan days(0, 0, 0, 3, 0, 0, 0);
-    EXPECT_EQ(OVTimeSpan::FromJson(ParseJson(R"({"days":3})")), days);
-    EXPECT_EQ(days.ToJson(), ParseJson(R"({"days":3})"));
+    EXPECT_EQ(OVTimeSpan::FromJson(ParseSpanJson(R"({"days":3})")), days);
+    EXPECT_EQ(days.ToJson(), ParseSpanJson(R"({"days":3})"));
     EXPECT_EQ(OVTimeSpan().ToJson(), Json::Value(Json::objectValue));
     const OVTimeSpan all(1, -2, 3, -4, 5, -6, 9223372036854775807LL);
     EXPECT_EQ(OVTimeSpan::FromJson(all.ToJson()), all);
     EXPECT_EQ(all.ToJson()["seconds"].asInt64(), 9223372036854775807LL);
-    EXPECT_THROW(OVTimeSpan::FromJson(ParseJson(R"({"weeks":"two"})")), Json::LogicError);
+    EXPECT_THROW(OVTimeSpan::FromJson(ParseSpanJson(R"({"weeks":"two"})")), Json::LogicError);
 }
 
 // The reporting reader: a unit that would throw from the library's conversion (1e300 used to
@@ -153,7 +153,7 @@ TEST(OVTimeSpan, JsonFormReportsUnitsOutside64Bits)
         SCOPED_TRACE(c.json);
         OVDocumentError error;
         OVTimeSpan span(9, 9, 9, 9, 9, 9, 9);
-        EXPECT_EQ(OVTimeSpan::FromJson(ParseJson(c.json), span, error), c.read);
+        EXPECT_EQ(OVTimeSpan::FromJson(ParseSpanJson(c.json), span, error), c.read);
         EXPECT_EQ(span, c.read ? c.span : OVTimeSpan(9, 9, 9, 9, 9, 9, 9));
         EXPECT_EQ(error.code, c.read ? 0 : 3);
         EXPECT_EQ(error.message, c.message);
@@ -170,7 +170,7 @@ TEST(OVTimeSpan, XmlForm)
     EXPECT_EQ(OVTimeSpan::FromXml(*span.ToXml(), error), span);
     EXPECT_EQ(error.code, 0);
 
-    auto document = ParseXml("<TimeSpan><Years>4</Years><Months>5</Months><Days>1</Days></TimeSpan>");
+    auto document = ParseSpanXml("<TimeSpan><Years>4</Years><Months>5</Months><Days>1</Days></TimeSpan>");
     ASSERT_TRUE(document);
     EXPECT_EQ(OVTimeSpan::FromXml(*document->GetRoot(), error), OVTimeSpan());
     EXPECT_EQ(error.code, 4);

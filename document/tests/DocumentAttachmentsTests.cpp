@@ -22,8 +22,6 @@
 #include "model/OVExternalLink.h"
 #include "timeline/OVTimeline.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // The cache folder (and so every working folder) has a non-ASCII letter and a space in its
@@ -88,14 +86,14 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
 void MakeFileOfSize(const std::string& path, int64_t size)
 {
     WriteWholeFile(path, "");
-    fs::resize_file(path, static_cast<uintmax_t>(size));
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored))
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -121,13 +119,13 @@ protected:
     {
         document.reset();
         std::error_code ignored;
-        fs::remove_all(sources, ignored);
+        std::filesystem::remove_all(sources, ignored);
     }
 
     std::string Source(const std::string& name, const std::string& bytes)
     {
         const std::string path = sources + "/" + name;
-        fs::create_directories(fs::path(path).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         WriteWholeFile(path, bytes);
         return path;
     }
@@ -166,18 +164,18 @@ TEST_F(DocumentAttachmentsTest, SizeLimitAndSourcesThatCannotBeCopied)
 {
     const std::string exact = sources + "/exact.bin";
     const std::string over = sources + "/over.bin";
-    fs::create_directories(sources);
+    std::filesystem::create_directories(sources);
     MakeFileOfSize(exact, 52428800);
     MakeFileOfSize(over, 52428801);
     const std::string missing = sources + "/missing.png";
     const std::string directory = sources + "/folder.png";
-    fs::create_directories(directory);
+    std::filesystem::create_directories(directory);
     const std::string pipe = sources + "/pipe.png";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     ASSERT_TRUE(document->AddAttachment(Id(0), exact, "exact"));
     ASSERT_EQ(events[0]->GetAttachments().size(), 1u);
-    EXPECT_EQ(fs::file_size(folder + "/" + events[0]->GetAttachments()[0]->GetFilename()), 52428800u);
+    EXPECT_EQ(std::filesystem::file_size(folder + "/" + events[0]->GetAttachments()[0]->GetFilename()), 52428800u);
     EXPECT_TRUE(log.lines.empty());
     const std::vector<std::string> before = FolderEntries(folder);
 
@@ -211,7 +209,7 @@ TEST_F(DocumentAttachmentsTest, SizeLimitAndSourcesThatCannotBeCopied)
     // Images have no size limit.
     log.lines.clear();
     ASSERT_TRUE(document->SetEventImage(Id(2), over, "over"));
-    EXPECT_EQ(fs::file_size(events[2]->GetImage()->GetFilePath()), 52428801u);
+    EXPECT_EQ(std::filesystem::file_size(events[2]->GetImage()->GetFilePath()), 52428801u);
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -382,8 +380,8 @@ TEST_F(DocumentDownloadTest, CompletionEmbedsWhatArrivedIntoTheLinksStillThere)
     EXPECT_TRUE(HasLink(2, linkFailed));
     EXPECT_TRUE(HasLink(2, linkA2Later));
     EXPECT_EQ(events[2]->GetImage(), nullptr);
-    EXPECT_FALSE(fs::exists(fileA));
-    EXPECT_FALSE(fs::exists(fileB));
+    EXPECT_FALSE(std::filesystem::exists(fileA));
+    EXPECT_FALSE(std::filesystem::exists(fileB));
 
     // Event 2's remaining link is the shared address once the failed one is gone.
     document->RemoveExternalLink(Id(2), linkFailed.ToString());
@@ -403,8 +401,8 @@ TEST_F(DocumentDownloadTest, CompletionEmbedsWhatArrivedIntoTheLinksStillThere)
     EXPECT_EQ(ReadWholeFile(three->GetImage()->GetFilePath()), "shared");
     ASSERT_EQ(events[0]->GetAttachments().size(), 2u);
     EXPECT_EQ(ReadWholeFile(events[0]->GetAttachments()[1]->GetFilePath()), "shared");
-    EXPECT_FALSE(fs::exists(fileShared));
-    EXPECT_TRUE(fs::exists(fileRemoved)) << "a download no link matched stays";
+    EXPECT_FALSE(std::filesystem::exists(fileShared));
+    EXPECT_TRUE(std::filesystem::exists(fileRemoved)) << "a download no link matched stays";
 }
 
 // Two runs before the first completes: the first completion embeds and removes the link, the
@@ -427,7 +425,7 @@ TEST_F(DocumentDownloadTest, SecondCompletionFindsNoLinkAndDestructionCancels)
     platform.requests[1].completion();
     EXPECT_EQ(events[1]->GetImage()->GetFilename(), imageName);
     EXPECT_EQ(ReadWholeFile(events[1]->GetImage()->GetFilePath()), "first");
-    EXPECT_TRUE(fs::exists(second));
+    EXPECT_TRUE(std::filesystem::exists(second));
 
     // An empty list is still handed to the downloader.
     document->AttachRemoteImages();
@@ -439,5 +437,5 @@ TEST_F(DocumentDownloadTest, SecondCompletionFindsNoLinkAndDestructionCancels)
     EXPECT_TRUE(platform.cancelled.empty());
     document.reset();
     EXPECT_EQ(platform.cancelled, pending);
-    fs::remove(second);
+    std::filesystem::remove(second);
 }

@@ -12,6 +12,7 @@
 
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
+#include "document/tests/SharedIds.h"
 #include "foundation/Clipboard.h"
 #include "foundation/Guid.h"
 #include "foundation/PlatformServices.h"
@@ -32,21 +33,9 @@
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using CommandTest::Fixture;
-using CommandTest::JsonOf;
-using CommandTest::LoadedDocument;
-using CommandTest::ReadText;
-
 // Objects of the setter test template.
-const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
-const Guid kSummary("47672450-D415-4E2A-B6B2-769C7F216A90");
-const Guid kStage("5A1E0000-0000-4000-8000-000000000001");
-const Guid kPersonType("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
-const Guid kPersonRole("CD053561-6E09-4A43-9D2C-A138F5719C9E");
 
 // The program's clipboard, in memory: the text put last, and whether anything was put.
 class MemoryClipboard : public Clipboard {
@@ -68,12 +57,12 @@ private:
     Clipboard* previous;
 };
 
-std::string ReadBytes(const std::string& path)
+std::string ReadClipboardBytes(const std::string& path)
 {
-    return ReadText(path);
+    return CommandTest::ReadText(path);
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes)
+void WriteClipboardBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -82,8 +71,8 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 //   Q (1 March 2019, 1 day) -> Parent (10 March, 5 days; tag "clue", summary, stage "Draft",
 //   related to Ann and Bob), whose children are "Child one" (stage "Draft") and "Child two".
 // Parent is selected; nothing to undo and nothing pushed.
-struct Source : LoadedDocument {
-    explicit Source(const std::string& templateXml = "")
+struct SourceDocument : CommandTest::LoadedDocument {
+    explicit SourceDocument(const std::string& templateXml = "")
     {
         if (!templateXml.empty()) {
             OVDocumentError error;
@@ -100,11 +89,11 @@ struct Source : LoadedDocument {
             parent = Add("Parent", Guid(), "10 March 2019", "5 days");
             childOne = Add("Child one", parent->GetId(), "11 March 2019", "1 day");
             childTwo = Add("Child two", parent->GetId(), "12 March 2019", "1 day");
-            Timeline().AddDependency(parent->GetId(), kDate, q->GetId(), "1 day", false);
+            Timeline().AddDependency(parent->GetId(), SharedIds::kDate, q->GetId(), "1 day", false);
             Timeline().AddEventTag(parent->GetId(), "clue");
-            document.SetSelectedEventsPropertyValue(Id(parent), "the summary", kSummary.ToString());
-            document.SetSelectedEventsPropertyValue(Id(parent), "Draft", kStage.ToString());
-            document.SetSelectedEventsPropertyValue(Id(childOne), "Draft", kStage.ToString());
+            document.SetSelectedEventsPropertyValue(Id(parent), "the summary", SharedIds::kSummary.ToString());
+            document.SetSelectedEventsPropertyValue(Id(parent), "Draft", SharedIds::kStage.ToString());
+            document.SetSelectedEventsPropertyValue(Id(childOne), "Draft", SharedIds::kStage.ToString());
             Relate(parent, "Ann");
             Relate(parent, "Bob");
         }
@@ -115,14 +104,14 @@ struct Source : LoadedDocument {
     OVEvent* Add(const std::string& title, const Guid& parentId, const std::string& start, const std::string& span)
     {
         return Timeline().AddEvent(title, "Green", parentId, false, start, span, Json::Value(Json::objectValue),
-                                   Timeline().GetMetaTemplate()->GetRangeProperty(kDate), true);
+                                   Timeline().GetMetaTemplate()->GetRangeProperty(SharedIds::kDate), true);
     }
     void Relate(OVEvent* event, const std::string& name)
     {
         OVEntity* entity = Timeline().FindEntityByName(name);
         if (!entity)
-            entity = Timeline().CreateEntity(name, kPersonType);
-        Timeline().AddRelationship(event->GetId(), entity->GetId(), kPersonRole, 1.0);
+            entity = Timeline().CreateEntity(name, SharedIds::kPersonType);
+        Timeline().AddRelationship(event->GetId(), entity->GetId(), SharedIds::kPersonRole, 1.0);
     }
     void Select(const std::vector<OVEvent*>& events)
     {
@@ -164,7 +153,7 @@ struct Source : LoadedDocument {
 // whose names partly match.
 std::string OtherTemplateXml()
 {
-    std::string xml = ReadText(Fixture("setters_template.xml"));
+    std::string xml = CommandTest::ReadText(CommandTest::Fixture("setters_template.xml"));
     ReplaceAll(xml, "<Name>Summary</Name>", "<Name>Synopsis</Name>");
     for (const char* id : {"47672450-D415-4E2A-B6B2-769C7F216A90", "5A1E0000-0000-4000-8000-000000000001",
                            "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF", "CD053561-6E09-4A43-9D2C-A138F5719C9E"})
@@ -190,19 +179,19 @@ TEST(DocumentClipboard, PasteRebuildsTheCopiedEventsByTheRulesOfItsTarget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryClipboard clipboard;
-        Source source;
+        SourceDocument source;
         source.Fill();
         source.preferences.values["PasteIncludesDependencies"] = FLLibrary::FLData(c.includeDependencies);
         source.document.Copy();
-        Json::Value copied = JsonOf(clipboard.text);
+        Json::Value copied = CommandTest::JsonOf(clipboard.text);
         if (c.lowerCaseSource)
             copied["source"] = ToLowerLocale(copied["source"].asString());
 
-        std::unique_ptr<Source> other;
-        Source* target = &source;
+        std::unique_ptr<SourceDocument> other;
+        SourceDocument* target = &source;
         OVEvent* anchor = nullptr;
         if (c.otherDocument) {
-            other = std::make_unique<Source>(OtherTemplateXml());
+            other = std::make_unique<SourceDocument>(OtherTemplateXml());
             {
                 auto group = other->document.MakeEventGroup();
                 anchor = other->Add("Anchor", Guid(), "1 May 2019", "1 day");
@@ -237,7 +226,7 @@ TEST(DocumentClipboard, PasteRebuildsTheCopiedEventsByTheRulesOfItsTarget)
             pasted->PredecessorList(target->Timeline().GetMetaTemplate()->GetDefaultRangeProperty()->GetId()).size(),
             c.predecessors);
         if (c.predecessors == 1) {
-            const OVEventDependency* dependency = pasted->PredecessorList(kDate).front();
+            const OVEventDependency* dependency = pasted->PredecessorList(SharedIds::kDate).front();
             EXPECT_EQ(dependency->GetPredecessor(), source.q);
             EXPECT_TRUE(dependency->GetAddToEnd());
         }
@@ -286,7 +275,7 @@ TEST(DocumentClipboard, TextsOfAnotherKindPasteNothing)
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 80));
-        Source source;
+        SourceDocument source;
         source.Fill();
         const size_t before = source.EventCount();
         source.document.AddEventsFromClipboardJson(text);
@@ -305,10 +294,10 @@ TEST(DocumentClipboard, TextsOfAnotherKindPasteNothing)
 
 TEST(DocumentClipboard, AnElementWithoutAStartIsSkippedWithItsChildren)
 {
-    Source source;
+    SourceDocument source;
     source.Fill();
     source.Select({source.parent, source.q});
-    Json::Value copied = JsonOf(source.document.GetSelectedEventsClipboardJson());
+    Json::Value copied = CommandTest::JsonOf(source.document.GetSelectedEventsClipboardJson());
     ASSERT_EQ(copied["data"].size(), 2u);
     copied["data"][0]["rangeValues"]["Date"].removeMember("position");
     const size_t before = source.EventCount();
@@ -323,14 +312,14 @@ TEST(DocumentClipboard, AnElementWithoutAStartIsSkippedWithItsChildren)
 TEST(DocumentClipboard, CutWithNothingSelectedPutsAnEmptyListAndRemovesNothing)
 {
     MemoryClipboard clipboard;
-    Source source;
+    SourceDocument source;
     source.Fill();
     source.Select({});
     const size_t before = source.EventCount();
     source.document.Cut();
     source.document.FlushEventGroup();
     EXPECT_EQ(source.EventCount(), before);
-    const Json::Value put = JsonOf(clipboard.text);
+    const Json::Value put = CommandTest::JsonOf(clipboard.text);
     EXPECT_EQ(put["type"].asString(), "eventArray");
     EXPECT_EQ(put["source"].asString(), source.document.GetDocumentId());
     EXPECT_TRUE(put["data"].isArray());
@@ -346,21 +335,22 @@ TEST(DocumentClipboard, CutWithNothingSelectedPutsAnEmptyListAndRemovesNothing)
 TEST(DocumentClipboard, CopyWritesTheStyledTextOfTheGoldenFile)
 {
     MemoryClipboard clipboard;
-    Source source;
+    SourceDocument source;
     {
         auto group = source.document.MakeEventGroup();
         source.parent = source.Add("Parent \"one\"", Guid(), "10 March 2019", "5 days");
         source.childOne = source.Add("Child", source.parent->GetId(), "11 March 2019", "1 day");
         source.Timeline().AddEventTag(source.parent->GetId(), "clue");
-        source.document.SetSelectedEventsPropertyValue(Source::Id(source.childOne), "Draft", kStage.ToString());
+        source.document.SetSelectedEventsPropertyValue(SourceDocument::Id(source.childOne), "Draft",
+                                                       SharedIds::kStage.ToString());
     }
     source.Select({source.parent});
     source.document.SetDocumentId("0F0E0D0C-0B0A-4900-8800-000000000001");
     source.document.Copy();
     std::string text = clipboard.text;
-    ReplaceAll(text, Source::Id(source.parent), "PARENT-ID");
-    ReplaceAll(text, Source::Id(source.childOne), "CHILD-ID");
-    EXPECT_EQ(text, ReadText(Fixture("clipboard_golden.json")));
+    ReplaceAll(text, SourceDocument::Id(source.parent), "PARENT-ID");
+    ReplaceAll(text, SourceDocument::Id(source.childOne), "CHILD-ID");
+    EXPECT_EQ(text, CommandTest::ReadText(CommandTest::Fixture("clipboard_golden.json")));
     EXPECT_EQ(source.document.GetSelectedEventsClipboardJson(), clipboard.text);
 }
 
@@ -370,25 +360,27 @@ TEST(DocumentClipboard, CutClosePasteElsewhereKeepsAttachmentAndImageBytes)
     const std::string folder = gPlatformServices->GetCachePath("clipboard-sources");
     const std::string attachmentBytes = std::string("attachment\0bytes\xFF", 18);
     const std::string imageBytes = "\x89PNG not really an image";
-    WriteBytes(folder + "/notes.txt", attachmentBytes);
-    WriteBytes(folder + "/picture.png", imageBytes);
+    WriteClipboardBytes(folder + "/notes.txt", attachmentBytes);
+    WriteClipboardBytes(folder + "/picture.png", imageBytes);
 
     MemoryClipboard clipboard;
     {
-        auto source = std::make_unique<Source>();
+        auto source = std::make_unique<SourceDocument>();
         source->Fill();
-        ASSERT_TRUE(source->document.AddAttachment(Source::Id(source->childOne), folder + "/notes.txt", "Notes"));
-        ASSERT_TRUE(source->document.SetEventImage(Source::Id(source->parent), folder + "/picture.png", "Picture"));
+        ASSERT_TRUE(
+            source->document.AddAttachment(SourceDocument::Id(source->childOne), folder + "/notes.txt", "Notes"));
+        ASSERT_TRUE(
+            source->document.SetEventImage(SourceDocument::Id(source->parent), folder + "/picture.png", "Picture"));
         source->Select({source->parent});
         source->document.Cut();
         source->document.FlushEventGroup();
         EXPECT_EQ(source->Titled("Parent"), nullptr);
     }
     // The originals go too, so only the clipboard's own copies remain.
-    fs::remove_all(folder);
+    std::filesystem::remove_all(folder);
     ASSERT_TRUE(clipboard.held);
 
-    Source target;
+    SourceDocument target;
     target.document.Paste();
     target.document.FlushEventGroup();
     const OVEvent* parent = target.Titled("Parent");
@@ -397,22 +389,23 @@ TEST(DocumentClipboard, CutClosePasteElsewhereKeepsAttachmentAndImageBytes)
     ASSERT_NE(child, nullptr);
     ASSERT_NE(parent->GetImage(), nullptr);
     ASSERT_EQ(child->GetAttachments().size(), 1u);
-    EXPECT_EQ(ReadBytes(parent->GetImage()->GetFilePath()), imageBytes);
-    EXPECT_EQ(ReadBytes(child->GetAttachments()[0]->GetFilePath()), attachmentBytes);
+    EXPECT_EQ(ReadClipboardBytes(parent->GetImage()->GetFilePath()), imageBytes);
+    EXPECT_EQ(ReadClipboardBytes(child->GetAttachments()[0]->GetFilePath()), attachmentBytes);
     EXPECT_EQ(parent->GetImage()->GetTitle(), "Picture");
     // The pasted files are the target's own, in its working folder.
-    EXPECT_EQ(fs::path(parent->GetImage()->GetFilePath()).parent_path(),
-              fs::path(target.document.GetWorkingDirectory()));
+    EXPECT_EQ(std::filesystem::path(parent->GetImage()->GetFilePath()).parent_path(),
+              std::filesystem::path(target.document.GetWorkingDirectory()));
     // The clipboard text keeps its keys and form: only the file paths moved.
-    const Json::Value put = JsonOf(clipboard.text);
+    const Json::Value put = CommandTest::JsonOf(clipboard.text);
     const std::string staged = put["data"][0]["image"]["filepath"].asString();
-    EXPECT_EQ(fs::path(staged).parent_path(), fs::path(gPlatformServices->GetCachePath("Clipboard")));
+    EXPECT_EQ(std::filesystem::path(staged).parent_path(),
+              std::filesystem::path(gPlatformServices->GetCachePath("Clipboard")));
     EXPECT_EQ(WriteStyledJson(put), clipboard.text);
 }
 
 TEST(DocumentClipboard, DeletingRebuildsTheViewOnceAndUndoesInOneStep)
 {
-    Source source;
+    SourceDocument source;
     source.Fill();
     {
         auto group = source.document.MakeEventGroup();
@@ -438,25 +431,26 @@ TEST(DocumentClipboard, RemovalsAreOneStepEachAndRefreshTheEntityLists)
 {
     struct Case {
         const char* name;
-        void (*run)(Source&, const std::string& entityId, const std::string& bookmarkId);
-        bool (*present)(Source&);
+        void (*run)(SourceDocument&, const std::string& entityId, const std::string& bookmarkId);
+        bool (*present)(SourceDocument&);
         bool sendsEntityDetails;
     };
     const Case cases[] = {
-        {"entity", [](Source& s, const std::string& id, const std::string&) { s.document.RemoveEntity(id); },
-         [](Source& s) { return s.Timeline().FindEntityByName("Ann") != nullptr; }, true},
-        {"bookmark", [](Source& s, const std::string&, const std::string& id) { s.document.RemoveBookmark(id); },
-         [](Source& s) { return !s.Timeline().GetBookmarks().empty(); }, false},
+        {"entity", [](SourceDocument& s, const std::string& id, const std::string&) { s.document.RemoveEntity(id); },
+         [](SourceDocument& s) { return s.Timeline().FindEntityByName("Ann") != nullptr; }, true},
+        {"bookmark",
+         [](SourceDocument& s, const std::string&, const std::string& id) { s.document.RemoveBookmark(id); },
+         [](SourceDocument& s) { return !s.Timeline().GetBookmarks().empty(); }, false},
         {"creation tie",
-         [](Source& s, const std::string& id, const std::string&) { s.document.RemoveEntityCreateEvent(id); },
-         [](Source& s) { return s.Timeline().FindEntityByName("Ann")->GetCreateEvent() != nullptr; }, true},
+         [](SourceDocument& s, const std::string& id, const std::string&) { s.document.RemoveEntityCreateEvent(id); },
+         [](SourceDocument& s) { return s.Timeline().FindEntityByName("Ann")->GetCreateEvent() != nullptr; }, true},
         {"destruction tie",
-         [](Source& s, const std::string& id, const std::string&) { s.document.RemoveEntityDestroyEvent(id); },
-         [](Source& s) { return s.Timeline().FindEntityByName("Ann")->GetDestroyEvent() != nullptr; }, true},
+         [](SourceDocument& s, const std::string& id, const std::string&) { s.document.RemoveEntityDestroyEvent(id); },
+         [](SourceDocument& s) { return s.Timeline().FindEntityByName("Ann")->GetDestroyEvent() != nullptr; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Source source;
+        SourceDocument source;
         source.Fill();
         const Guid ann = source.Timeline().FindEntityByName("Ann")->GetId();
         {

@@ -516,12 +516,12 @@ TEST_F(DocumentCreationTest, AddRetitleUndoSendsThreeDeltasAndUndoRestoresTheJso
     }
     // The page's own reading of the same texts: base64 to UTF-8, then JSON.parse.
     const char* const script = R"(
-const lines = require('fs').readFileSync(process.argv[2], 'utf8').split('\n').filter(Boolean);
-for (const line of lines) {
-  const update = JSON.parse(Buffer.from(line, 'base64').toString('utf8'));
-  const record = update.eventUpdates.find(e => e.id === process.env.ORVEL_EVENT_ID);
-  console.log(update._class + ' ' + (record ? record.title : '-'));
-})";
+  const lines = require('fs').readFileSync(process.argv[2], 'utf8').split('\n').filter(Boolean);
+  for (const line of lines) {
+    const update = JSON.parse(Buffer.from(line, 'base64').toString('utf8'));
+    const record = update.eventUpdates.find(e => e.id === process.env.ORVEL_EVENT_ID);
+    console.log(update._class + ' ' + (record ? record.title : '-'));
+  })";
     ::setenv("ORVEL_EVENT_ID", id.c_str(), 1);
     EXPECT_EQ(RunNode(script, pushed),
               "OVTimelineUpdates -\nOVTimelineUpdates Draft\nOVTimelineUpdates Final\nOVTimelineUpdates Draft\n");

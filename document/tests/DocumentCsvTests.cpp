@@ -22,6 +22,7 @@
 
 #include "document/tests/CommandTestDocument.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "document/tests/SharedIds.h"
 #include "foundation/Color.h"
 #include "foundation/Guid.h"
 #include "foundation/TextUtils.h"
@@ -41,30 +42,22 @@
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-const Guid kDateAxis("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
 const Guid kChapterAxis("1A7E0000-0000-4000-8000-000000000002");
-const Guid kSummary("47672450-D415-4E2A-B6B2-769C7F216A90");
-const Guid kStage("5A1E0000-0000-4000-8000-000000000001");
 const Guid kSize("9E5A0000-0000-4000-8000-000000000003");
-const Guid kPersonRole("CD053561-6E09-4A43-9D2C-A138F5719C9E");
-const Guid kPersonType("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
-const Guid kCategoryRole("1B0DEB1A-5DB7-4C01-8B9D-80CC3C95BE66");
 
 // A folder of its own per test, removed afterwards.
 struct TempFolder {
     TempFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "orvel-csv-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvel-csv-XXXXXX").string();
         path = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempFolder()
     {
         std::error_code ignored;
-        fs::remove_all(path, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
     std::string File(const std::string& name) const { return path + "/" + name; }
     std::string Write(const std::string& name, const std::string& bytes) const
@@ -88,7 +81,7 @@ struct CsvDocument {
     }
     OVTimeline& Timeline() { return *document.GetTimeline(); }
     OVTemplate& Template() { return *Timeline().GetMetaTemplate(); }
-    OVRangeProperty* Date() { return Template().GetRangeProperty(kDateAxis); }
+    OVRangeProperty* Date() { return Template().GetRangeProperty(SharedIds::kDate); }
     OVEvent* Add(const std::string& title, const std::string& start, const std::string& duration = "0",
                  const std::string& color = "Red", const OVEvent* parent = nullptr)
     {
@@ -226,8 +219,8 @@ std::vector<ExportCase> ExportCases()
              OVEvent* event = d.Add("E", "1 Jan 2000", "1 day", "Blue");
              const std::string id = event->GetId().ToString();
              d.document.SetSelectedEventsPropertyValue(id, "said \"no\"\tthen", kSize.ToString());
-             d.document.SetSelectedEventsPropertyValue(id, "Draft", kStage.ToString());
-             d.document.AddRelationshipToNewEntity(id, "Ann \"A\"", kPersonRole.ToString(), 1.0);
+             d.document.SetSelectedEventsPropertyValue(id, "Draft", SharedIds::kStage.ToString());
+             d.document.AddRelationshipToNewEntity(id, "Ann \"A\"", SharedIds::kPersonRole.ToString(), 1.0);
          },
          true,
          kHeader + "\"1\",\"E\",\"2000-01-01 00:00:00\",\"1 day\",\"2000-01-01 24:00:00\",\"\",\"Blue\",\"\",\"\",,"
@@ -344,7 +337,7 @@ TEST(DocumentCsvExport, DatePatternFollowsTheFormatAndTheClock)
 TEST(DocumentCsvExport, EveryRowCarriesTheTripleOfTheDrawnAxis)
 {
     CsvDocument d("commands_template.xml");
-    ASSERT_LT(kChapterAxis, kDateAxis);
+    ASSERT_LT(kChapterAxis, SharedIds::kDate);
     d.Add("Dated", "1 Jan 2000", "1 day");
     {
         auto group = d.document.MakeEventGroup();
@@ -493,7 +486,7 @@ struct ImportCase {
     std::function<void(CsvDocument&)> check;
 };
 
-std::string Map(const std::vector<std::pair<std::string, std::string>>& pairs)
+std::string ColumnMap(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     Json::Value array(Json::arrayValue);
     for (const auto& [header, option] : pairs) {
@@ -505,9 +498,9 @@ std::string Map(const std::vector<std::pair<std::string, std::string>>& pairs)
     return array.toStyledString();
 }
 
-const std::string kTitleStart = Map({{"Title", "Title"}, {"Start", "Start"}});
+const std::string kTitleStart = ColumnMap({{"Title", "Title"}, {"Start", "Start"}});
 
-std::set<std::string> Tags(const OVEvent* event)
+std::set<std::string> EventTags(const OVEvent* event)
 {
     return std::set<std::string>(event->GetTags().begin(), event->GetTags().end());
 }
@@ -523,22 +516,23 @@ std::vector<ImportCase> ImportCases()
          }},
         {"the later of two rows of one title becomes the parent",
          "Title,Start,Parent,Tags\r\nTwin,1 Jan 2000,,first\r\nTwin,1 Feb 2000,,second\r\nKid,1 Mar 2000,Twin,\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Parent", "Parent"}, {"Tags", "Tags"}}), true, false, true,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Parent", "Parent"}, {"Tags", "Tags"}}), true, false, true,
          [](CsvDocument& d) {
              const OVEvent* kid = d.ByTitle("Kid");
              ASSERT_NE(kid->GetParent(), nullptr);
-             EXPECT_EQ(Tags(kid->GetParent()), std::set<std::string>{"second"});
+             EXPECT_EQ(EventTags(kid->GetParent()), std::set<std::string>{"second"});
          }},
         {"a parent named by a later row's unique id",
          "ID,Title,Start,Parent\r\nu1,Child,1 Jan 2000,u2\r\nu2,Parent,1 Jan 1999,\r\n",
-         Map({{"ID", "Unique ID"}, {"Title", "Title"}, {"Start", "Start"}, {"Parent", "Parent"}}), true, false, true,
+         ColumnMap({{"ID", "Unique ID"}, {"Title", "Title"}, {"Start", "Start"}, {"Parent", "Parent"}}), true, false,
+         true,
          [](CsvDocument& d) {
              ASSERT_NE(d.ByTitle("Child")->GetParent(), nullptr);
              EXPECT_EQ(d.ByTitle("Child")->GetParent()->GetTitle(), "Parent");
          }},
         {"two rows naming each other make no loop",
          "Title,Start,Parent\r\nA,1 Jan 2000,B\r\nB,1 Jan 2001,A\r\nSelf,1 Jan 2002,Self\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Parent", "Parent"}}), true, false, true,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Parent", "Parent"}}), true, false, true,
          [](CsvDocument& d) {
              const OVEvent* a = d.ByTitle("A");
              const OVEvent* b = d.ByTitle("B");
@@ -553,30 +547,30 @@ std::vector<ImportCase> ImportCases()
              }
          }},
         {"tags split at bars, trimmed, empty pieces dropped", "Title,Start,Tags\r\nE,1 Jan 2000,a| b ||c\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Tags", "Tags"}}), true, false, true,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Tags", "Tags"}}), true, false, true,
          [](CsvDocument& d) {
-             EXPECT_EQ(Tags(d.ByTitle("E")), (std::set<std::string>{"a", "b", "c"}));
+             EXPECT_EQ(EventTags(d.ByTitle("E")), (std::set<std::string>{"a", "b", "c"}));
          }},
         {"tags with neither separator go whole to the tag command, which splits at commas",
          "Title,Start,Tags\r\nE,1 Jan 2000,\"a|b , c\"\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Tags", "Tags"}}), true, false, false,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Tags", "Tags"}}), true, false, false,
          [](CsvDocument& d) {
-             EXPECT_EQ(Tags(d.ByTitle("E")), (std::set<std::string>{"a|b", "c"}));
+             EXPECT_EQ(EventTags(d.ByTitle("E")), (std::set<std::string>{"a|b", "c"}));
          }},
         {"tags split at commas", "Title,Start,Tags\r\nE,1 Jan 2000,\"a|b , c\"\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Tags", "Tags"}}), true, true, false,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Tags", "Tags"}}), true, true, false,
          [](CsvDocument& d) {
-             EXPECT_EQ(Tags(d.ByTitle("E")), (std::set<std::string>{"a|b", "c"}));
+             EXPECT_EQ(EventTags(d.ByTitle("E")), (std::set<std::string>{"a|b", "c"}));
          }},
         {"%7C in a link becomes a bar", "Title,Start,Links\r\nE,1 Jan 2000,https://example.org/a%7Cb|https://x.org\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Links", "Links"}}), true, false, true,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Links", "Links"}}), true, false, true,
          [](CsvDocument& d) {
              EXPECT_EQ(d.Links(d.ByTitle("E")), (std::vector<std::string>{"https://example.org/a|b", "https://x.org"}));
          }},
         {"an unknown colour is made once and reused; a skipped row makes none",
          "Title,Start,Color\r\nA,1 Jan 2000,Teal\r\nB,1 Jan 2001,Teal\r\n,1 Jan 2002,Mauve\r\nC,not a date,Plum\r\n"
          "D,1 Jan 2003,\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Color", "Color"}}), true, false, true,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Color", "Color"}}), true, false, true,
          [](CsvDocument& d) {
              int teal = 0;
              for (const auto& [id, color] : d.Template().GetColors()) {
@@ -597,33 +591,34 @@ std::vector<ImportCase> ImportCases()
          }},
         {"an end before the start gives a zero span at the start",
          "Title,Start,End\r\nBack,5 Jan 2000,1 Jan 2000\r\nOn,1 Jan 2000,3 Jan 2000\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"End", "End"}}), true, false, true,
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"End", "End"}}), true, false, true,
          [](CsvDocument& d) {
-             const OVRangeValue* back = d.ByTitle("Back")->GetRangeValue(kDateAxis);
+             const OVRangeValue* back = d.ByTitle("Back")->GetRangeValue(SharedIds::kDate);
              EXPECT_EQ(back->GetEndPosition()->GetValue(), back->GetPosition()->GetValue());
              EXPECT_EQ(d.Date()->FormatPositionWithPattern(*back->GetPosition(), "%Y-%m-%d"), "2000-01-05");
-             const OVRangeValue* on = d.ByTitle("On")->GetRangeValue(kDateAxis);
+             const OVRangeValue* on = d.ByTitle("On")->GetRangeValue(SharedIds::kDate);
              EXPECT_EQ(d.Date()->FormatSpan(*on->GetSpan()), "3 days");
          }},
         {"an empty third header cell maps through its offered name", "Title,Start,\r\nE,1 Jan 2000,u\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Column C", "Tags"}}), true, false, true,
-         [](CsvDocument& d) { EXPECT_EQ(Tags(d.ByTitle("E")), std::set<std::string>{"u"}); }},
+         ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Column C", "Tags"}}), true, false, true,
+         [](CsvDocument& d) { EXPECT_EQ(EventTags(d.ByTitle("E")), std::set<std::string>{"u"}); }},
         {"28 columns without a header map AA and AB to 26 and 27", ",,,,,,,,,,,,,,,,,,,,,,,,,,Wide,1 Jan 2000\r\n",
-         Map({{"Column AA", "Title"}, {"Column AB", "Start"}}), false, false, true,
+         ColumnMap({{"Column AA", "Title"}, {"Column AB", "Start"}}), false, false, true,
          [](CsvDocument& d) { EXPECT_NE(d.ByTitle("Wide"), nullptr); }},
-        {"Column a maps nothing", "E,1 Jan 2000\r\n", Map({{"Column a", "Title"}, {"Column B", "Start"}}), false, false,
-         true, [](CsvDocument& d) { EXPECT_TRUE(d.Timeline().GetEvents().empty()); }},
+        {"Column a maps nothing", "E,1 Jan 2000\r\n", ColumnMap({{"Column a", "Title"}, {"Column B", "Start"}}), false,
+         false, true, [](CsvDocument& d) { EXPECT_TRUE(d.Timeline().GetEvents().empty()); }},
         {"property and role columns; an entity name of another type is refused",
          "Title,Start,Stage,Who,What\r\nE,1 Jan 2000,Final,\"Ann| Bob\",Ann\r\nF,1 Jan 2001,Draft,Bob,Misc\r\n",
-         Map({{"Title", "Title"}, {"Start", "Start"}, {"Stage", "Stage"}, {"Who", "Person"}, {"What", "Category"}}),
+         ColumnMap(
+             {{"Title", "Title"}, {"Start", "Start"}, {"Stage", "Stage"}, {"Who", "Person"}, {"What", "Category"}}),
          true, false, true,
          [](CsvDocument& d) {
-             EXPECT_EQ(d.ValueText(d.ByTitle("E"), kStage), "Final");
-             EXPECT_EQ(d.ValueText(d.ByTitle("F"), kStage), "Draft");
-             EXPECT_EQ(d.RelatedNames(d.ByTitle("E"), kPersonRole), (std::set<std::string>{"Ann", "Bob"}));
-             EXPECT_EQ(d.RelatedNames(d.ByTitle("E"), kCategoryRole), std::set<std::string>{});
-             EXPECT_EQ(d.RelatedNames(d.ByTitle("F"), kPersonRole), std::set<std::string>{"Bob"});
-             EXPECT_EQ(d.RelatedNames(d.ByTitle("F"), kCategoryRole), std::set<std::string>{"Misc"});
+             EXPECT_EQ(d.ValueText(d.ByTitle("E"), SharedIds::kStage), "Final");
+             EXPECT_EQ(d.ValueText(d.ByTitle("F"), SharedIds::kStage), "Draft");
+             EXPECT_EQ(d.RelatedNames(d.ByTitle("E"), SharedIds::kPersonRole), (std::set<std::string>{"Ann", "Bob"}));
+             EXPECT_EQ(d.RelatedNames(d.ByTitle("E"), SharedIds::kCategoryRole), std::set<std::string>{});
+             EXPECT_EQ(d.RelatedNames(d.ByTitle("F"), SharedIds::kPersonRole), std::set<std::string>{"Bob"});
+             EXPECT_EQ(d.RelatedNames(d.ByTitle("F"), SharedIds::kCategoryRole), std::set<std::string>{"Misc"});
              EXPECT_EQ(d.Timeline().GetEntities().size(), 3u);
          }},
     };
@@ -680,7 +675,7 @@ TEST(DocumentCsvImport, MissingStartOrBadMappingCreatesNothing)
     EXPECT_EQ(d.document.GetViewModel()->GetSelectedEventIds().size(), 1u);
 
     // Title without Start: nothing is made and the selection empties.
-    d.document.ImportCsv(Map({{"Title", "Title"}}), false, true);
+    d.document.ImportCsv(ColumnMap({{"Title", "Title"}}), false, true);
     d.document.FlushEventGroup();
     EXPECT_EQ(d.Timeline().GetEvents().size(), 1u);
     EXPECT_TRUE(d.document.GetViewModel()->GetSelectedEventIds().empty());
@@ -702,13 +697,14 @@ TEST(DocumentCsvRoundTrip, ExportedEventsComeBackEqual)
         original.document.AddTags(id, "one, two words");
         original.document.AddExternalLink(id, "https://example.org/a|b", "a");
         original.document.AddExternalLink(id, "https://example.org/c", "c");
-        original.document.SetSelectedEventsPropertyValue(id, "two\nlines", kSummary.ToString());
-        original.document.SetSelectedEventsPropertyValue(id, "Draft", kStage.ToString());
+        original.document.SetSelectedEventsPropertyValue(id, "two\nlines", SharedIds::kSummary.ToString());
+        original.document.SetSelectedEventsPropertyValue(id, "Draft", SharedIds::kStage.ToString());
         original.document.SetSelectedEventsPropertyValue(id, "Yes", "B496E829-6C14-4E85-A506-76A442F19708");
         original.document.SetSelectedEventsPropertyValue(old->GetId().ToString(), "x \"y\"", kSize.ToString());
-        original.document.AddRelationshipToNewEntity(id, "Ann", kPersonRole.ToString(), 1.0);
-        original.document.AddRelationshipToNewEntity(id, "Bob", kPersonRole.ToString(), 1.0);
-        original.document.AddRelationshipToNewEntity(old->GetId().ToString(), "Misc", kCategoryRole.ToString(), 1.0);
+        original.document.AddRelationshipToNewEntity(id, "Ann", SharedIds::kPersonRole.ToString(), 1.0);
+        original.document.AddRelationshipToNewEntity(id, "Bob", SharedIds::kPersonRole.ToString(), 1.0);
+        original.document.AddRelationshipToNewEntity(old->GetId().ToString(), "Misc",
+                                                     SharedIds::kCategoryRole.ToString(), 1.0);
         original.document.FlushEventGroup();
         const std::string path = original.folder.File("trip.csv");
         ASSERT_TRUE(original.document.ExportCsv(path, 1, true, true));
@@ -723,28 +719,28 @@ TEST(DocumentCsvRoundTrip, ExportedEventsComeBackEqual)
             const auto fixed = kFixed.find(name.asString());
             pairs.emplace_back(name.asString(), fixed != kFixed.end() ? fixed->second : name.asString());
         }
-        copy.document.ImportCsv(Map(pairs), false, true);
+        copy.document.ImportCsv(ColumnMap(pairs), false, true);
         copy.document.FlushEventGroup();
 
         for (const auto& [eventId, event] : original.Timeline().GetEvents()) {
             SCOPED_TRACE(event->GetTitle());
             const OVEvent* back = copy.ByTitle(event->GetTitle());
             ASSERT_NE(back, nullptr);
-            const OVRangeValue* a = event->GetRangeValue(kDateAxis);
-            const OVRangeValue* b = back->GetRangeValue(kDateAxis);
+            const OVRangeValue* a = event->GetRangeValue(SharedIds::kDate);
+            const OVRangeValue* b = back->GetRangeValue(SharedIds::kDate);
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->GetPosition()->GetValue(), a->GetPosition()->GetValue());
             EXPECT_EQ(b->GetEndPosition()->GetValue(), a->GetEndPosition()->GetValue());
             EXPECT_EQ(back->GetParent() ? back->GetParent()->GetTitle() : "",
                       event->GetParent() ? event->GetParent()->GetTitle() : "");
             EXPECT_EQ(back->GetColor()->GetName(), event->GetColor()->GetName());
-            EXPECT_EQ(Tags(back), Tags(event));
+            EXPECT_EQ(EventTags(back), EventTags(event));
             EXPECT_EQ(copy.Links(back), original.Links(event));
             for (const auto& [propertyId, property] : original.Template().GetProperties()) {
                 EXPECT_EQ(copy.ValueText(back, propertyId), original.ValueText(event, propertyId))
                     << property->GetName();
             }
-            for (const Guid& role : {kPersonRole, kCategoryRole}) {
+            for (const Guid& role : {SharedIds::kPersonRole, SharedIds::kCategoryRole}) {
                 EXPECT_EQ(copy.RelatedNames(back, role), original.RelatedNames(event, role));
             }
         }

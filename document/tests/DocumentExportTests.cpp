@@ -25,12 +25,10 @@
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Every working folder lies below a folder whose name has a non-ASCII letter and a space.
-constexpr const char* kCacheFolderName = "Zo\xC3\xAB cache";
+constexpr const char* kExportCacheFolderName = "Zo\xC3\xAB cache";
 
 constexpr const char* kScriptStart =
     "function loadTimelineData() { mainApp.timelineView.holdRendering(); mainApp.loadNewData('";
@@ -42,27 +40,27 @@ constexpr const char* kScriptEnd =
 // loadNewData's text is decoded as the page does and parsed, and the call is written with the
 // number of top event records it carries.
 constexpr const char* kRecordingPage = R"(
-const fs = require('fs');
-const script = fs.readFileSync(process.argv[2], 'utf8');
-const calls = [];
-const mainApp = {
-  timelineView: { holdRendering() { calls.push('holdRendering'); },
-                  releaseRendering() { calls.push('releaseRendering'); } },
-  loadNewData(data) {
-    const update = JSON.parse(Buffer.from(data, 'base64').toString('utf8'));
-    calls.push('loadNewData ' + update._class + ' ' + update.eventUpdates.length);
-  },
-  setInspectorTemplate(data) { calls.push('setInspectorTemplate ' + Buffer.from(data, 'base64').toString()); },
-  switchToRelationshipView() { calls.push('switchToRelationshipView'); },
-  setRelationshipViewTreeFlattened(flag) { calls.push('setRelationshipViewTreeFlattened ' + flag); },
-  setRelationshipViewShowOffsets(flag) { calls.push('setRelationshipViewShowOffsets ' + flag); },
-};
-globalThis.mainApp = mainApp;
-globalThis.window = globalThis;
-window.buildApp = () => calls.push('buildApp');
-window.configureWebExport = () => calls.push('configureWebExport');
-(0, eval)(script);
-console.log(calls.join('\n'));
+  const fs = require('fs');
+  const script = fs.readFileSync(process.argv[2], 'utf8');
+  const calls = [];
+  const mainApp = {
+    timelineView: { holdRendering() { calls.push('holdRendering'); },
+                    releaseRendering() { calls.push('releaseRendering'); } },
+    loadNewData(data) {
+      const update = JSON.parse(Buffer.from(data, 'base64').toString('utf8'));
+      calls.push('loadNewData ' + update._class + ' ' + update.eventUpdates.length);
+    },
+    setInspectorTemplate(data) { calls.push('setInspectorTemplate ' + Buffer.from(data, 'base64').toString()); },
+    switchToRelationshipView() { calls.push('switchToRelationshipView'); },
+    setRelationshipViewTreeFlattened(flag) { calls.push('setRelationshipViewTreeFlattened ' + flag); },
+    setRelationshipViewShowOffsets(flag) { calls.push('setRelationshipViewShowOffsets ' + flag); },
+  };
+  globalThis.mainApp = mainApp;
+  globalThis.window = globalThis;
+  window.buildApp = () => calls.push('buildApp');
+  window.configureWebExport = () => calls.push('configureWebExport');
+  (0, eval)(script);
+  console.log(calls.join('\n'));
 )";
 
 std::string ScriptUpdateBase64(const std::string& script)
@@ -86,7 +84,7 @@ class DocumentExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallTestPlatform(kCacheFolderName);
+        InstallTestPlatform(kExportCacheFolderName);
         document = std::make_unique<RecordingDocument>();
         OVDocumentError error;
         ASSERT_TRUE(document->NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
@@ -311,5 +309,5 @@ TEST_F(DocumentExportTest, WebCopyPathsPointIntoItsAttachmentsFolder)
         EXPECT_EQ(text.find(form), std::string::npos);
     }
     std::error_code ignored;
-    fs::remove_all(sources, ignored);
+    std::filesystem::remove_all(sources, ignored);
 }

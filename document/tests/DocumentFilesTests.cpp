@@ -30,8 +30,6 @@
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::string ReadBytes(const std::string& path)
@@ -65,7 +63,7 @@ int RunCommand(const std::string& command, std::string* output = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quote(const std::string& text)
+std::string ShellQuote(const std::string& text)
 {
     std::string quoted = "'";
     for (char c : text) {
@@ -81,9 +79,9 @@ std::string Quote(const std::string& text)
 // Runs a Python script (Debian's interpreter) with the given arguments.
 int RunPython(const std::string& script, const std::vector<std::string>& arguments, std::string* output = nullptr)
 {
-    std::string command = "/usr/bin/python3 -c " + Quote(script);
+    std::string command = "/usr/bin/python3 -c " + ShellQuote(script);
     for (const std::string& argument : arguments)
-        command += " " + Quote(argument);
+        command += " " + ShellQuote(argument);
     return RunCommand(command, output);
 }
 
@@ -108,7 +106,7 @@ void WriteZip(const std::string& archive, const std::vector<std::pair<std::strin
               0)
         << said;
     for (int i = 0; i < index; ++i)
-        fs::remove(archive + ".item" + std::to_string(i));
+        std::filesystem::remove(archive + ".item" + std::to_string(i));
 }
 
 std::string JsonText(const Json::Value& value)
@@ -118,17 +116,17 @@ std::string JsonText(const Json::Value& value)
 }
 
 // A fresh folder for one test, removed at its end.
-class Folder {
+class ScratchFolder {
 public:
-    Folder()
+    ScratchFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "orvel-files-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvel-files-XXXXXX").string();
         path = ::mkdtemp(pattern.data());
     }
-    ~Folder()
+    ~ScratchFolder()
     {
         std::error_code ignored;
-        fs::remove_all(path, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
     std::string File(const std::string& name) const { return path + "/" + name; }
 
@@ -173,7 +171,7 @@ protected:
 // Each kind of file the document is asked to open, good and bad, and what the open reports.
 TEST_F(DocumentFilesTest, OpenReadsEachFileTypeAndReportsEachFailure)
 {
-    Folder folder;
+    ScratchFolder folder;
     const Json::Value good = BasicTimelineJson();
     Json::Value newer = good;
     newer["fileVersion"] = 3;
@@ -264,10 +262,10 @@ TEST_F(DocumentFilesTest, OpenReadsEachFileTypeAndReportsEachFailure)
             EXPECT_EQ(document.Open(path, again), c.result);
             EXPECT_EQ(again.code, c.code);
         }
-        EXPECT_FALSE(fs::exists(workingFolder)) << workingFolder;
+        EXPECT_FALSE(std::filesystem::exists(workingFolder)) << workingFolder;
         // Nothing of a hostile archive lands outside the working folder.
-        EXPECT_FALSE(fs::exists(fs::path(workingFolder).parent_path() / "escaped.txt"));
-        EXPECT_FALSE(fs::exists(folder.File("absolute.txt")));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workingFolder).parent_path() / "escaped.txt"));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("absolute.txt")));
     }
 }
 
@@ -275,7 +273,7 @@ TEST_F(DocumentFilesTest, OpenReadsEachFileTypeAndReportsEachFailure)
 // the working folder.
 TEST_F(DocumentFilesTest, OpenReadsAClimbingAttachmentNameAsItsFileName)
 {
-    Folder folder;
+    ScratchFolder folder;
     Json::Value json = BasicTimelineJson();
     Json::Value attachment;
     attachment["guid"] = "A1000000-0000-4000-8000-000000000001";
@@ -313,7 +311,7 @@ std::string InspectPackage(const std::string& path)
         "print(','.join(names), three, ','.join(titles))\n",
         {path}, &said);
     std::string tested;
-    const int unzip = RunCommand("unzip -t " + Quote(path), &tested);
+    const int unzip = RunCommand("unzip -t " + ShellQuote(path), &tested);
     return std::to_string(status) + " " + std::to_string(unzip) + " " + said;
 }
 
@@ -346,7 +344,7 @@ std::string WriteAttachedPackage(DocumentFilesTest& test, const std::string& pat
 // Every target type, written by the document and read back by independent readers.
 TEST_F(DocumentFilesTest, SaveWritesTheFormatTheTargetNameAsksFor)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string source = WriteAttachedPackage(*this, folder.File("source.orvelzip"));
     OVDocumentError error;
     RecordingDocument document(source, error);
@@ -371,8 +369,8 @@ TEST_F(DocumentFilesTest, SaveWritesTheFormatTheTargetNameAsksFor)
             EXPECT_EQ(InspectPackage(target), "0 0 a.txt,timeline.json True Alpha\n");
         } else {
             std::string said;
-            EXPECT_EQ(RunCommand("xmllint --noout " + Quote(target), &said), 0) << said;
-            EXPECT_EQ(RunCommand("xmllint --xpath 'string(/Timeline/@FileVersion)' " + Quote(target), &said), 0);
+            EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(target), &said), 0) << said;
+            EXPECT_EQ(RunCommand("xmllint --xpath 'string(/Timeline/@FileVersion)' " + ShellQuote(target), &said), 0);
             EXPECT_EQ(said, "2\n");
         }
     }
@@ -382,7 +380,7 @@ TEST_F(DocumentFilesTest, SaveWritesTheFormatTheTargetNameAsksFor)
 // a package saved, reopened and saved again holds the same "timeline.json".
 TEST_F(DocumentFilesTest, SaveKeepsTheOlderExtensionAndAPackageSavesTheSameTwice)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string older = folder.File("older.orvelxml");
     WriteBytes(older, ReadBytes(Fixture("timeline", "version1.orvelxml")));
     {
@@ -391,7 +389,7 @@ TEST_F(DocumentFilesTest, SaveKeepsTheOlderExtensionAndAPackageSavesTheSameTwice
         ASSERT_EQ(error.code, 0) << error.message;
         ASSERT_EQ(document.Save(error), 0) << error.message;
         std::string said;
-        EXPECT_EQ(RunCommand("xmllint --xpath 'string(/Timeline/@FileVersion)' " + Quote(older), &said), 0);
+        EXPECT_EQ(RunCommand("xmllint --xpath 'string(/Timeline/@FileVersion)' " + ShellQuote(older), &said), 0);
         EXPECT_EQ(said, "2\n");
         const size_t events = document.GetTimeline()->GetEvents().size();
         RecordingDocument reopened(older, error);
@@ -450,7 +448,7 @@ public:
 // document's modified state stay as they were.
 TEST_F(DocumentFilesTest, SaveFailsWhenTimelineJsonCannotBeWritten)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string path = WriteAttachedPackage(*this, folder.File("plot.orvelzip"));
     OVDocumentError error;
     RecordingDocument document(path, error);
@@ -527,9 +525,9 @@ TEST_F(DocumentFilesTest, BackupPathNumbersEachNameAndExtensionApart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.document) + " with " + std::to_string(c.present.size()) + " files");
-        Folder backups;
+        ScratchFolder backups;
         preferences.values["BackupDirectory"] = FLLibrary::FLData(backups.path);
-        fs::create_directory(backups.File("sub"));
+        std::filesystem::create_directory(backups.File("sub"));
         for (const std::string& name : c.present)
             WriteBytes(backups.File(name), "x");
         RecordingDocument document;
@@ -537,7 +535,7 @@ TEST_F(DocumentFilesTest, BackupPathNumbersEachNameAndExtensionApart)
         EXPECT_EQ(document.GetAutoBackupPath(), backups.File(c.expected));
         for (const std::string& name : c.present) {
             const bool gone = std::find(c.removed.begin(), c.removed.end(), name) != c.removed.end();
-            EXPECT_EQ(fs::exists(backups.File(name)), !gone) << name;
+            EXPECT_EQ(std::filesystem::exists(backups.File(name)), !gone) << name;
         }
     }
 }
@@ -546,7 +544,7 @@ TEST_F(DocumentFilesTest, BackupPathNumbersEachNameAndExtensionApart)
 // zipfile; the folder of the preference is used when set, else the application's own.
 TEST_F(DocumentFilesTest, AutomaticBackupWritesOnlyAfterChanges)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
     OVDocumentError error;
     RecordingDocument document(path, error);
@@ -555,20 +553,20 @@ TEST_F(DocumentFilesTest, AutomaticBackupWritesOnlyAfterChanges)
     preferences.values.erase("BackupDirectory");
     EXPECT_EQ(document.GetAutoBackupPath(), ownFolder + "/Plot_AutoBackup1.orvelzip");
 
-    Folder backups;
+    ScratchFolder backups;
     preferences.values["BackupDirectory"] = FLLibrary::FLData(backups.path);
     EXPECT_EQ(document.AutomaticBackup(error), 1);
     ASSERT_NE(document.AddEvent("Beta", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
     document.Undo();
     EXPECT_EQ(document.AutomaticBackup(error), 1);
-    EXPECT_TRUE(fs::is_empty(backups.path));
+    EXPECT_TRUE(std::filesystem::is_empty(backups.path));
 
     ASSERT_NE(document.AddEvent("Gamma", "Blue", "", false, "2 Jan 2000", "1 day", "{}"), nullptr);
     ASSERT_EQ(document.AutomaticBackup(error), 0) << error.message;
     EXPECT_EQ(InspectPackage(backups.File("Plot_AutoBackup1.orvelzip")), "0 0 a.txt,timeline.json True Alpha,Gamma\n");
     ASSERT_EQ(document.AutomaticBackup(error), 0) << error.message;
-    EXPECT_TRUE(fs::exists(backups.File("Plot_AutoBackup2.orvelzip")));
-    EXPECT_FALSE(fs::exists(ownFolder + "/Plot_AutoBackup1.orvelzip"));
+    EXPECT_TRUE(std::filesystem::exists(backups.File("Plot_AutoBackup2.orvelzip")));
+    EXPECT_FALSE(std::filesystem::exists(ownFolder + "/Plot_AutoBackup1.orvelzip"));
 }
 
 // ---- Autosave ----
@@ -625,7 +623,7 @@ TEST_F(DocumentFilesTest, AutosaveWritesThePairInTheBackground)
     EXPECT_EQ(document.AutosaveIfNeeded(error), 1);
     WaitForAutosave(document);
     EXPECT_EQ(AutosavedTitles(document), "Alpha\n");
-    EXPECT_TRUE(fs::exists(AutosaveFile(document, ".path")));
+    EXPECT_TRUE(std::filesystem::exists(AutosaveFile(document, ".path")));
     EXPECT_EQ(ReadBytes(AutosaveFile(document, ".path")), "");
 
     EXPECT_TRUE(document.NeedsAutosave());
@@ -637,14 +635,14 @@ TEST_F(DocumentFilesTest, AutosaveWritesThePairInTheBackground)
     EXPECT_EQ(ReadBytes(document.GetTimelineJsonPath()), "left alone");
 
     document.RemoveAutosaveFiles();
-    EXPECT_FALSE(fs::exists(AutosaveFile(document, ".orvelzip")));
-    EXPECT_FALSE(fs::exists(AutosaveFile(document, ".path")));
+    EXPECT_FALSE(std::filesystem::exists(AutosaveFile(document, ".orvelzip")));
+    EXPECT_FALSE(std::filesystem::exists(AutosaveFile(document, ".path")));
 }
 
 // A job that cannot write marks the document for another try, and the next tick writes it.
 TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
     OVDocumentError error;
     RecordingDocument document(path, error);
@@ -653,14 +651,14 @@ TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
 
     // A file where the autosave folder should be.
     const std::string autosaveFolder = gPlatformServices->GetAppDataPath("Autosave");
-    fs::rename(autosaveFolder, autosaveFolder + ".aside");
+    std::filesystem::rename(autosaveFolder, autosaveFolder + ".aside");
     WriteBytes(autosaveFolder, "not a folder");
     ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
     WaitForAutosave(document);
     EXPECT_TRUE(document.NeedsAutosave());
     EXPECT_TRUE(document.IsModified());
-    fs::remove(autosaveFolder);
-    fs::rename(autosaveFolder + ".aside", autosaveFolder);
+    std::filesystem::remove(autosaveFolder);
+    std::filesystem::rename(autosaveFolder + ".aside", autosaveFolder);
 
     ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
     WaitForAutosave(document);
@@ -678,7 +676,7 @@ TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
 // whatever the job had reached.
 TEST_F(DocumentFilesTest, EndingADocumentDuringAnAutosaveLeavesNoPair)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
     for (bool destroy : {true, false}) {
         SCOPED_TRACE(destroy ? "destroyed" : "pair removed");
@@ -697,10 +695,10 @@ TEST_F(DocumentFilesTest, EndingADocumentDuringAnAutosaveLeavesNoPair)
             EXPECT_TRUE(document->NeedsAutosave());
         }
         DrainReports();
-        EXPECT_FALSE(fs::exists(archive));
-        EXPECT_FALSE(fs::exists(pathFile));
+        EXPECT_FALSE(std::filesystem::exists(archive));
+        EXPECT_FALSE(std::filesystem::exists(pathFile));
         // No temporary output either.
-        for (const auto& entry : fs::directory_iterator(gPlatformServices->GetAppDataPath("Autosave")))
+        for (const auto& entry : std::filesystem::directory_iterator(gPlatformServices->GetAppDataPath("Autosave")))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
 }
@@ -708,7 +706,7 @@ TEST_F(DocumentFilesTest, EndingADocumentDuringAnAutosaveLeavesNoPair)
 // Two windows on one file are two documents, each with its own pair.
 TEST_F(DocumentFilesTest, TwoDocumentsOnOneFileKeepTwoPairs)
 {
-    Folder folder;
+    ScratchFolder folder;
     const std::string path = WriteAttachedPackage(*this, folder.File("Plot.orvelzip"));
     OVDocumentError error;
     RecordingDocument first(path, error);
@@ -743,7 +741,7 @@ std::string FreshText(OVDocument& document)
 // drop its event's kept text would write the event as it was before.
 TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
 {
-    Folder folder;
+    ScratchFolder folder;
     RecordingDocument document;
     OVDocumentError error;
     ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
@@ -847,7 +845,7 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
 // texts were already made, are all in it.
 TEST_F(DocumentFilesTest, AFirstSaveWithAZeroByteStillWritesEveryEvent)
 {
-    Folder folder;
+    ScratchFolder folder;
     RecordingDocument document;
     OVDocumentError error;
     ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
@@ -914,7 +912,7 @@ TEST_F(DocumentFilesTest, AFirstAutosaveOfManyEventsMakesTheirValuesInSlicesFirs
     for (int slice = 0; slice < 3; ++slice)
         ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
     EXPECT_TRUE(document->IsAutosaveRunning());
-    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(std::filesystem::exists(archive));
     const std::string first = events.begin()->first.ToString();
     const std::string second = std::next(events.begin())->first.ToString();
     document->SetSelectedEventsTitle(first, "Edited between slices");
@@ -953,5 +951,5 @@ TEST_F(DocumentFilesTest, AFirstAutosaveOfManyEventsMakesTheirValuesInSlicesFirs
     ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
     document.reset();
     DrainReports();
-    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(std::filesystem::exists(archive));
 }

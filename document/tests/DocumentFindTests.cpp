@@ -8,6 +8,7 @@
 
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
+#include "document/tests/SharedIds.h"
 #include "foundation/Guid.h"
 #include "model/OVBookmark.h"
 #include "model/OVEntity.h"
@@ -21,24 +22,17 @@
 
 namespace {
 
-using CommandTest::JsonOf;
-using CommandTest::LoadedDocument;
-
-const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
-const Guid kSummary("47672450-D415-4E2A-B6B2-769C7F216A90");
-const Guid kPersonType("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
-
 // The find state the page would read: the decoded object, or null for the empty text.
 Json::Value FindState(const std::string& text)
 {
     if (text.empty())
         return Json::Value();
-    return JsonOf(DecodeBase64(text));
+    return CommandTest::JsonOf(DecodeBase64(text));
 }
 
 // Parent (10 to 19 March 2019) holds "Early" (10 March) and "match child" (18 March); "match top"
 // starts on 12 March. By display id the child comes first (1.2 before 2), by start the top one.
-struct Searchable : LoadedDocument {
+struct Searchable : CommandTest::LoadedDocument {
     Searchable()
     {
         {
@@ -54,7 +48,7 @@ struct Searchable : LoadedDocument {
     OVEvent* Add(const std::string& title, const Guid& parentId, const std::string& start, const std::string& span)
     {
         return Timeline().AddEvent(title, "Red", parentId, false, start, span, Json::Value(Json::objectValue),
-                                   Timeline().GetMetaTemplate()->GetRangeProperty(kDate), true);
+                                   Timeline().GetMetaTemplate()->GetRangeProperty(SharedIds::kDate), true);
     }
     void Select(const OVEvent* event)
     {
@@ -72,7 +66,7 @@ TEST(DocumentFind, SearchScrollsToADateOrSelectsTheFirstTitle)
 {
     Searchable s;
     const int64_t march12 =
-        s.Timeline().GetMetaTemplate()->GetRangeProperty(kDate)->ParsePosition("12 March 2019")->GetValue();
+        s.Timeline().GetMetaTemplate()->GetRangeProperty(SharedIds::kDate)->ParsePosition("12 March 2019")->GetValue();
     EXPECT_EQ(s.document.Search(""), "");
     EXPECT_EQ(s.document.Search("no such title"), "");
 
@@ -122,17 +116,17 @@ TEST(DocumentFind, TheOrderFollowsTheViewMode)
 }
 
 // "banana Apple" in each kind of text the dialogue offers.
-struct Replaceable : LoadedDocument {
+struct Replaceable : CommandTest::LoadedDocument {
     Replaceable()
     {
         {
             auto group = document.MakeEventGroup();
             event = Timeline().AddEvent(kText, "Red", Guid(), false, "1 March 2019", "1 day",
                                         Json::Value(Json::objectValue),
-                                        Timeline().GetMetaTemplate()->GetRangeProperty(kDate), true);
-            Timeline().SetEventValueFromText(event->GetId(), kSummary, kText);
+                                        Timeline().GetMetaTemplate()->GetRangeProperty(SharedIds::kDate), true);
+            Timeline().SetEventValueFromText(event->GetId(), SharedIds::kSummary, kText);
             Timeline().AddEventTag(event->GetId(), kText);
-            entity = Timeline().CreateEntity(kText, kPersonType);
+            entity = Timeline().CreateEntity(kText, SharedIds::kPersonType);
             bookmark = Timeline().CreateBookmark(kText, 0, 1.0);
         }
         Settle();

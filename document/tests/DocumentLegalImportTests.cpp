@@ -13,6 +13,7 @@
 
 #include "document/tests/CommandTestDocument.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "document/tests/SharedIds.h"
 #include "foundation/Guid.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
@@ -30,11 +31,8 @@
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-const Guid kDateAxis("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
 const Guid kDisputed("9B000000-0000-4000-8000-000000000001");
 const Guid kPercent("9B000000-0000-4000-8000-000000000002");
 const Guid kDatesAre("9B000000-0000-4000-8000-000000000003");
@@ -42,7 +40,7 @@ const Guid kIssueRole("7E000000-0000-4000-8000-0000000000A1");
 const Guid kIssueType("7E000000-0000-4000-8000-000000000001");
 const Guid kRelevanceRole("7E000000-0000-4000-8000-0000000000A2");
 
-const std::string kHeader =
+const std::string kLegalHeader =
     "MF_LINK,AF_DESCRIPTION_T,AF_FROM_DATE_D,AF_FROM_TIME_D,AF_TO_DATE_D,AF_TO_TIME_D,AF_COLOUR_T,"
     "AF_DISPUTED_BY_K,AF_COMPLETENESS_OF_ARGUMENT_N,AF_CHRONO_DATES_EXACT_K,AF_ISSUES_K,AF_RELEVANCE_K,"
     "AF_IMPACT_ASSESSMENT_K,AF_STATUS_K,AF_IMPACTED_PARTY_K\r\n";
@@ -54,23 +52,23 @@ struct LegalDocument {
         OVDocumentError error;
         EXPECT_TRUE(document.NewFromTemplate(templateText, error)) << error.message;
         if (document.GetTimeline() != nullptr) {
-            OVRangeProperty* date = document.GetTimeline()->GetMetaTemplate()->GetRangeProperty(kDateAxis);
+            OVRangeProperty* date = document.GetTimeline()->GetMetaTemplate()->GetRangeProperty(SharedIds::kDate);
             if (date != nullptr) {
                 document.GetViewModel()->RefreshScrollPosition(date);
             }
         }
         document.FlushEventGroup();
-        std::string pattern = (fs::temp_directory_path() / "orvel-legal-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvel-legal-XXXXXX").string();
         folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~LegalDocument()
     {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        std::filesystem::remove_all(folder, ignored);
     }
     static std::string Template() { return CommandTest::ReadText(CommandTest::Fixture("legal_template.xml")); }
     // Imports the rows (after the header) and returns what was printed.
-    std::string Import(const std::string& rows, const std::string& header = kHeader)
+    std::string Import(const std::string& rows, const std::string& header = kLegalHeader)
     {
         const std::string path = folder + "/case.csv";
         std::ofstream(path, std::ios::binary) << header << rows;
@@ -112,10 +110,10 @@ struct LegalDocument {
     }
     std::string Format(const OVRangePosition& position)
     {
-        return Meta().GetRangeProperty(kDateAxis)->FormatPositionWithPattern(position, "%Y-%m-%d %H:%M");
+        return Meta().GetRangeProperty(SharedIds::kDate)->FormatPositionWithPattern(position, "%Y-%m-%d %H:%M");
     }
-    std::string Start(const OVEvent* event) { return Format(*event->GetRangeValue(kDateAxis)->GetPosition()); }
-    std::string End(const OVEvent* event) { return Format(*event->GetRangeValue(kDateAxis)->GetEndPosition()); }
+    std::string Start(const OVEvent* event) { return Format(*event->GetRangeValue(SharedIds::kDate)->GetPosition()); }
+    std::string End(const OVEvent* event) { return Format(*event->GetRangeValue(SharedIds::kDate)->GetEndPosition()); }
     size_t Selected() { return document.GetViewModel()->GetSelectedEventIds().size(); }
 
     TestPreferences preferences;

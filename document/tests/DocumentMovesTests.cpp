@@ -19,23 +19,8 @@
 
 namespace {
 
-using EditingTest::EditingDocument;
-using EditingTest::kChapter;
-using EditingTest::kDate;
-
 constexpr int64_t kDay = 86400;
 const std::string kNoLane = "00000000-0000-0000-0000-000000000000";
-
-std::set<std::string> CompleteSuggestions(const OVTimeline& timeline)
-{
-    std::set<std::string> ids;
-    for (const SuggestionItem& item : timeline.GetSuggestions()) {
-        if (item.complete) {
-            ids.insert(item.id);
-        }
-    }
-    return ids;
-}
 
 // Sets LC_ALL for the scope and puts the one before back.
 class ScopedLocale {
@@ -65,7 +50,7 @@ TEST(MoveCommands, MakeConsecutiveChainsTheSelectionInStartOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditingDocument s;
+        EditingTest::EditingDocument s;
         std::vector<const OVEvent*> events;
         for (const int64_t start : c.starts) {
             events.push_back(s.Add("E" + std::to_string(start), start, 2));
@@ -85,7 +70,7 @@ TEST(MoveCommands, MakeConsecutiveChainsTheSelectionInStartOrder)
 
 TEST(MoveCommands, SpanMovesWorkOnDatesOnly)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* event = nullptr;
     {
         auto group = s.document.MakeEventGroup();
@@ -94,25 +79,25 @@ TEST(MoveCommands, SpanMovesWorkOnDatesOnly)
     }
     ASSERT_NE(event, nullptr);
     s.Settle();
-    const int64_t dateStart = s.Start(event, kDate);
+    const int64_t dateStart = s.Start(event, EditingTest::kDate);
     const OVTimeSpan oneDay(0, 0, 0, 1, 0, 0, 0);
 
     // The view is on the chapter axis: nothing moves.
     s.document.MoveEventsWithIdsBySpan(s.Ids({event}), oneDay);
     s.document.ResizeEventsWithIdsBySpan(s.Ids({event}), oneDay);
-    EXPECT_EQ(s.Start(event, kDate), dateStart);
-    EXPECT_EQ(s.End(event, kDate), dateStart + 2 * kDay);
+    EXPECT_EQ(s.Start(event, EditingTest::kDate), dateStart);
+    EXPECT_EQ(s.End(event, EditingTest::kDate), dateStart + 2 * kDay);
     EXPECT_FALSE(s.document.CanUndo());
 
     s.document.GetViewModel()->RefreshScrollPosition(s.Date());
     s.document.MoveEventsWithIdsBySpan(s.Ids({event}), oneDay);
-    EXPECT_EQ(s.Start(event, kDate), dateStart + kDay);
+    EXPECT_EQ(s.Start(event, EditingTest::kDate), dateStart + kDay);
     s.document.ResizeEventsWithIdsBySpan(s.Ids({event}), oneDay);
-    EXPECT_EQ(s.End(event, kDate) - s.Start(event, kDate), 3 * kDay);
+    EXPECT_EQ(s.End(event, EditingTest::kDate) - s.Start(event, EditingTest::kDate), 3 * kDay);
     // A duration text on a date axis is the calendar's.
     s.Select({event});
     s.document.MoveSelectedEventsByDuration("2 days");
-    EXPECT_EQ(s.Start(event, kDate), dateStart + 3 * kDay);
+    EXPECT_EQ(s.Start(event, EditingTest::kDate), dateStart + 3 * kDay);
 }
 
 TEST(MoveCommands, DurationTextsOnAnIntegerAxisReadTheLeadingNumberOnly)
@@ -133,7 +118,7 @@ TEST(MoveCommands, DurationTextsOnAnIntegerAxisReadTheLeadingNumberOnly)
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(locale) + " \"" + c.text + "\"");
-            EditingDocument s;
+            EditingTest::EditingDocument s;
             OVEvent* event = s.Add("E", 10, 2);
             s.Select({event});
             s.Settle();
@@ -156,7 +141,7 @@ TEST(MoveCommands, ValueMovesAndResizesIgnoreNumbersThatAreNotFinite)
     const Case cases[] = {{3.0, 3}, {-2.5, -2}, {kNaN, 0}, {kInfinity, 0}, {-kInfinity, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units);
-        EditingDocument s;
+        EditingTest::EditingDocument s;
         OVEvent* event = s.Add("E", 10, 2);
         s.Settle();
         s.document.MoveEventsWithIdsByValue(s.Ids({event}), c.units);
@@ -170,7 +155,7 @@ TEST(MoveCommands, ValueMovesAndResizesIgnoreNumbersThatAreNotFinite)
 
 TEST(MoveCommands, SingleEventsMoveAndResizeToATimestamp)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* event = s.Add("E", 10, 2);
     s.Settle();
     s.document.MoveEventWithIdToTimestamp(event->GetId().ToString(), 40, 0);
@@ -188,7 +173,7 @@ TEST(MoveCommands, SingleEventsMoveAndResizeToATimestamp)
 }
 
 // One event in Ada's lane (people group the lanes) and in the category "Home".
-struct Lanes : EditingDocument {
+struct Lanes : EditingTest::EditingDocument {
     Lanes()
     {
         event = Add("E", 1, 1);
@@ -266,12 +251,12 @@ TEST(LaneCommands, GroupingStoresTheTypeAndTellsThePage)
                                 "generic_group_by_person"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditingDocument s;
+        EditingTest::EditingDocument s;
         for (const char* id : kAll) {
             s.Timeline().AddSuggestion(id);
         }
         s.Settle();
-        const std::set<std::string> before = CompleteSuggestions(s.Timeline());
+        const std::set<std::string> before = EditingTest::CompleteSuggestions(s.Timeline());
         s.document.GroupLanesByType(c.name);
         const OVEntityType* type = s.Timeline().GetMetaTemplate()->GetEntityTypeByName(c.name);
         EXPECT_EQ(type != nullptr, c.known);
@@ -281,7 +266,7 @@ TEST(LaneCommands, GroupingStoresTheTypeAndTellsThePage)
         const Json::Value update = CommandTest::JsonOf(CommandTest::LastText(s.document, "SendUpdates"));
         EXPECT_EQ(update["laneTypeName"].asString(), c.laneTypeName);
         std::set<std::string> marked;
-        for (const std::string& id : CompleteSuggestions(s.Timeline())) {
+        for (const std::string& id : EditingTest::CompleteSuggestions(s.Timeline())) {
             if (before.count(id) == 0) {
                 marked.insert(id);
             }
@@ -292,7 +277,7 @@ TEST(LaneCommands, GroupingStoresTheTypeAndTellsThePage)
 
 TEST(OrderCommands, AnEntityTypeReorderSendsTheTemplateDetailsAndLaneTypesOnce)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEntityType* location = s.Timeline().GetMetaTemplate()->GetEntityTypeByName("Location");
     OVEntityType* person = s.Timeline().GetMetaTemplate()->GetEntityTypeByName("Person");
     ASSERT_GT(location->GetSortOrder(), person->GetSortOrder());

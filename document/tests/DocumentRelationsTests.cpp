@@ -18,25 +18,9 @@
 #include "model/OVRelationship.h"
 #include "template/OVEntityType.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using EditingTest::EditingDocument;
-using EditingTest::kChapter;
-
-std::set<std::string> CompleteSuggestions(const OVTimeline& timeline)
-{
-    std::set<std::string> ids;
-    for (const SuggestionItem& item : timeline.GetSuggestions()) {
-        if (item.complete) {
-            ids.insert(item.id);
-        }
-    }
-    return ids;
-}
-
-std::set<std::string> Tags(const OVEvent* event)
+std::set<std::string> TagSet(const OVEvent* event)
 {
     return std::set<std::string>(event->GetTags().begin(), event->GetTags().end());
 }
@@ -44,8 +28,8 @@ std::set<std::string> Tags(const OVEvent* event)
 // ---- Dependencies ----
 
 // Four events on the chapter axis; P follows E3, so E3 cannot follow P.
-struct Dependencies : EditingDocument {
-    Dependencies()
+struct DependencyDocument : EditingTest::EditingDocument {
+    DependencyDocument()
     {
         p = Add("P", 20, 1);
         e1 = Add("E1", 2, 1);
@@ -53,7 +37,7 @@ struct Dependencies : EditingDocument {
         e3 = Add("E3", 6, 1);
         {
             auto group = document.MakeEventGroup();
-            Timeline().AddDependency(p->GetId(), kChapter, e3->GetId(), "13", false);
+            Timeline().AddDependency(p->GetId(), EditingTest::kChapter, e3->GetId(), "13", false);
         }
         Settle();
     }
@@ -65,10 +49,11 @@ struct Dependencies : EditingDocument {
 
 TEST(DependencyCommands, AddingIsAllOrNothingAndKeepsTheFromStartFlag)
 {
-    Dependencies s;
+    DependencyDocument s;
     const std::string unknown = Guid::NewGuidString();
     // E3 would close a loop: neither E1 nor E2 gets the predecessor.
-    s.document.AddPredecessor(s.Ids({s.e1, s.e2, s.e3}), s.p->GetId().ToString(), "1", true, kChapter.ToString());
+    s.document.AddPredecessor(s.Ids({s.e1, s.e2, s.e3}), s.p->GetId().ToString(), "1", true,
+                              EditingTest::kChapter.ToString());
     EXPECT_TRUE(s.Predecessors(s.e1).empty());
     EXPECT_TRUE(s.Predecessors(s.e2).empty());
     EXPECT_TRUE(s.Predecessors(s.e3).empty());
@@ -81,23 +66,24 @@ TEST(DependencyCommands, AddingIsAllOrNothingAndKeepsTheFromStartFlag)
     };
     for (const Case& c : {Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(c.fromStart);
-        EditingDocument t;
+        EditingTest::EditingDocument t;
         OVEvent* p = t.Add("P", 20, 1);
         OVEvent* e1 = t.Add("E1", 2, 1);
         OVEvent* e2 = t.Add("E2", 4, 1);
         OVEvent* s1 = t.Add("S", 30, 1);
         t.Settle();
         t.document.AddPredecessor(t.Ids({e1}) + "," + unknown + "," + t.Ids({e2}), p->GetId().ToString(), "1",
-                                  c.fromStart, kChapter.ToString());
+                                  c.fromStart, EditingTest::kChapter.ToString());
         for (const OVEvent* event : {e1, e2}) {
-            const auto dependencies = event->GetPredecessorDependencies(kChapter);
+            const auto dependencies = event->GetPredecessorDependencies(EditingTest::kChapter);
             ASSERT_EQ(dependencies.size(), 1u);
             EXPECT_EQ(dependencies[0]->GetPredecessor(), p);
             EXPECT_EQ(dependencies[0]->GetAddToEnd(), c.addToEnd);
         }
-        t.document.AddSuccessor(t.Ids({e1, e2}), s1->GetId().ToString(), "0", c.fromStart, kChapter.ToString());
+        t.document.AddSuccessor(t.Ids({e1, e2}), s1->GetId().ToString(), "0", c.fromStart,
+                                EditingTest::kChapter.ToString());
         EXPECT_EQ(t.Predecessors(s1), (std::set<std::string>{"E1", "E2"}));
-        for (const OVEventDependency* dependency : s1->GetPredecessorDependencies(kChapter)) {
+        for (const OVEventDependency* dependency : s1->GetPredecessorDependencies(EditingTest::kChapter)) {
             EXPECT_EQ(dependency->GetAddToEnd(), c.addToEnd);
         }
         EXPECT_EQ(t.UndoSteps(), 2);
@@ -107,22 +93,23 @@ TEST(DependencyCommands, AddingIsAllOrNothingAndKeepsTheFromStartFlag)
 
 TEST(DependencyCommands, AddingASuccessorThatWouldLoopAddsNone)
 {
-    Dependencies s;
+    DependencyDocument s;
     // P follows E3, so P cannot lead E3; E1 and E2, listed with it, do not lead E3 either.
-    s.document.AddSuccessor(s.Ids({s.e1, s.p, s.e2}), s.e3->GetId().ToString(), "0", false, kChapter.ToString());
+    s.document.AddSuccessor(s.Ids({s.e1, s.p, s.e2}), s.e3->GetId().ToString(), "0", false,
+                            EditingTest::kChapter.ToString());
     EXPECT_TRUE(s.Predecessors(s.e3).empty());
     EXPECT_FALSE(s.document.CanUndo());
 }
 
 TEST(DependencyCommands, MakeDependentChainsByStartWithoutMovingAnything)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* a = s.Add("A", 1, 2);  // 1 to 3
     OVEvent* b = s.Add("B", 2, 3);  // 2 to 5
     s.Select({b, a});
     s.Settle();
     s.document.MakeDependent();
-    const auto dependencies = b->GetPredecessorDependencies(kChapter);
+    const auto dependencies = b->GetPredecessorDependencies(EditingTest::kChapter);
     ASSERT_EQ(dependencies.size(), 1u);
     EXPECT_EQ(dependencies[0]->GetPredecessor(), a);
     EXPECT_TRUE(dependencies[0]->GetAddToEnd());
@@ -136,7 +123,7 @@ TEST(DependencyCommands, MakeDependentChainsByStartWithoutMovingAnything)
 // On a date axis the offset goes through the calendar's duration text and back.
 TEST(DependencyCommands, MakeDependentOnDatesKeepsOverlapsAndGapsWhereTheyAre)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     s.document.GetViewModel()->RefreshScrollPosition(s.Date());
     std::vector<const OVEvent*> events;
     {
@@ -169,7 +156,7 @@ TEST(DependencyCommands, MakeDependentRefusesParentsAndLoops)
 {
     {
         SCOPED_TRACE("a parent in the selection");
-        EditingDocument s;
+        EditingTest::EditingDocument s;
         OVEvent* parent = s.Add("Parent", 1, 2);
         s.Add("Child", 1, 2, parent->GetId());
         OVEvent* other = s.Add("Other", 5, 2);
@@ -184,13 +171,13 @@ TEST(DependencyCommands, MakeDependentRefusesParentsAndLoops)
         // A follows C already: A to B and B to C are each fine alone, but the chain A, B, C
         // would close the loop C, A, B, C.
         SCOPED_TRACE("a loop closed through the chain");
-        EditingDocument s;
+        EditingTest::EditingDocument s;
         OVEvent* a = s.Add("A", 1, 1);
         OVEvent* b = s.Add("B", 3, 1);
         OVEvent* c = s.Add("C", 5, 1);
         {
             auto group = s.document.MakeEventGroup();
-            s.Timeline().AddDependency(a->GetId(), kChapter, c->GetId(), "-5", false);
+            s.Timeline().AddDependency(a->GetId(), EditingTest::kChapter, c->GetId(), "-5", false);
         }
         ASSERT_EQ(s.Start(a), 1);
         s.Select({a, b, c});
@@ -205,19 +192,19 @@ TEST(DependencyCommands, MakeDependentRefusesParentsAndLoops)
 
 TEST(DependencyCommands, AnEditWhoseAddIsRefusedKeepsOnlyTheRemovalInOneStep)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* p1 = s.Add("P1", 0, 1);
     OVEvent* e = s.Add("E", 5, 1);
     OVEvent* p2 = s.Add("P2", 10, 1);
     {
         auto group = s.document.MakeEventGroup();
-        s.Timeline().AddDependency(e->GetId(), kChapter, p1->GetId(), "4", false);
-        s.Timeline().AddDependency(p2->GetId(), kChapter, e->GetId(), "4", false);
+        s.Timeline().AddDependency(e->GetId(), EditingTest::kChapter, p1->GetId(), "4", false);
+        s.Timeline().AddDependency(p2->GetId(), EditingTest::kChapter, e->GetId(), "4", false);
     }
     s.Settle();
     // P2 follows E, so E cannot follow P2.
     s.document.EditPredecessor(s.Ids({e}), p1->GetId().ToString(), p2->GetId().ToString(), "0", false,
-                               kChapter.ToString());
+                               EditingTest::kChapter.ToString());
     EXPECT_TRUE(s.Predecessors(e).empty());
     EXPECT_EQ(s.UndoSteps(), 1);
     EXPECT_EQ(s.Predecessors(e), (std::set<std::string>{"P1"}));
@@ -226,24 +213,24 @@ TEST(DependencyCommands, AnEditWhoseAddIsRefusedKeepsOnlyTheRemovalInOneStep)
     OVEvent* p3 = s.Add("P3", 0, 1);
     s.Settle();
     s.document.EditSuccessor(s.Ids({p1}), e->GetId().ToString(), p2->GetId().ToString(), "0", false,
-                             kChapter.ToString());
+                             EditingTest::kChapter.ToString());
     EXPECT_TRUE(s.Predecessors(e).empty());
     EXPECT_EQ(s.Predecessors(p2), (std::set<std::string>{"E", "P1"}));
     s.document.EditPredecessor(s.Ids({p2}), p1->GetId().ToString(), p3->GetId().ToString(), "0", false,
-                               kChapter.ToString());
+                               EditingTest::kChapter.ToString());
     EXPECT_EQ(s.Predecessors(p2), (std::set<std::string>{"E", "P3"}));
 }
 
 TEST(DependencyCommands, RemovingAllKeepsStartsAndTheEventsItLeads)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* a = s.Add("A", 0, 2);
     OVEvent* b = s.Add("B", 3, 2);
     OVEvent* c = s.Add("C", 6, 2);
     {
         auto group = s.document.MakeEventGroup();
-        s.Timeline().AddDependency(b->GetId(), kChapter, a->GetId(), "1", false);
-        s.Timeline().AddDependency(c->GetId(), kChapter, b->GetId(), "1", false);
+        s.Timeline().AddDependency(b->GetId(), EditingTest::kChapter, a->GetId(), "1", false);
+        s.Timeline().AddDependency(c->GetId(), EditingTest::kChapter, b->GetId(), "1", false);
     }
     s.Select({b});
     s.Settle();
@@ -280,7 +267,7 @@ TEST(RelationshipCommands, AssigningMarksTheSuggestionsOfTheEntityType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        EditingDocument s;
+        EditingTest::EditingDocument s;
         for (const char* id : kAll) {
             s.Timeline().AddSuggestion(id);
         }
@@ -293,12 +280,12 @@ TEST(RelationshipCommands, AssigningMarksTheSuggestionsOfTheEntityType)
             entity = s.Timeline().CreateEntity("Someone", type->GetId());
         }
         s.Settle();
-        const std::set<std::string> before = CompleteSuggestions(s.Timeline());
+        const std::set<std::string> before = EditingTest::CompleteSuggestions(s.Timeline());
         s.document.AddRelationship(s.Ids({event}), entity->GetId().ToString(),
                                    type->GetRoles().begin()->second->GetId().ToString(), 1.0);
         EXPECT_NE(event->GetRelationship(entity->GetId()), nullptr);
         std::set<std::string> marked;
-        for (const std::string& id : CompleteSuggestions(s.Timeline())) {
+        for (const std::string& id : EditingTest::CompleteSuggestions(s.Timeline())) {
             if (before.count(id) == 0) {
                 marked.insert(id);
             }
@@ -309,7 +296,7 @@ TEST(RelationshipCommands, AssigningMarksTheSuggestionsOfTheEntityType)
 
 TEST(RelationshipCommands, ANewEntityByNameIsMadeInTheRolesTypeOrNotAtAll)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* a = s.Add("A", 1, 1);
     OVEvent* b = s.Add("B", 2, 1);
     OVEntity* home = nullptr;
@@ -350,28 +337,28 @@ TEST(RelationshipCommands, ANewEntityByNameIsMadeInTheRolesTypeOrNotAtAll)
 
 TEST(TagCommands, PiecesAreTrimmedAndTakeTheTimelinesSpelling)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* a = s.Add("A", 1, 1);
     OVEvent* b = s.Add("B", 2, 1);
     s.Settle();
     s.document.AddTags(s.Ids({a, b}), " a\t, b ,\t, Clue");
-    EXPECT_EQ(Tags(a), (std::set<std::string>{"a", "b", "Clue"}));
-    EXPECT_EQ(Tags(b), (std::set<std::string>{"a", "b", "Clue"}));
+    EXPECT_EQ(TagSet(a), (std::set<std::string>{"a", "b", "Clue"}));
+    EXPECT_EQ(TagSet(b), (std::set<std::string>{"a", "b", "Clue"}));
     EXPECT_EQ(s.UndoSteps(), 1);
-    EXPECT_TRUE(Tags(a).empty());
+    EXPECT_TRUE(TagSet(a).empty());
 
     s.document.AddTags(s.Ids({a}), "Clue");
     s.document.AddTags(s.Ids({b}), "clue");
-    EXPECT_EQ(Tags(b), (std::set<std::string>{"Clue"}));
+    EXPECT_EQ(TagSet(b), (std::set<std::string>{"Clue"}));
     s.document.RemoveTag(s.Ids({a, b}), "Clue");
-    EXPECT_TRUE(Tags(a).empty());
-    EXPECT_TRUE(Tags(b).empty());
+    EXPECT_TRUE(TagSet(a).empty());
+    EXPECT_TRUE(TagSet(b).empty());
 
     s.document.AddTags(s.Ids({a, b}), "x, y");
     s.document.EditTagInAllEvents("z", "x");
-    EXPECT_EQ(Tags(a), (std::set<std::string>{"y", "z"}));
+    EXPECT_EQ(TagSet(a), (std::set<std::string>{"y", "z"}));
     s.document.RemoveTagFromAllEvents("y");
-    EXPECT_EQ(Tags(b), (std::set<std::string>{"z"}));
+    EXPECT_EQ(TagSet(b), (std::set<std::string>{"z"}));
 }
 
 // ---- Links and attachments ----
@@ -387,7 +374,7 @@ std::vector<std::string> LinkIds(const OVEvent* event)
 
 TEST(LinkCommands, AnEditedLinkGetsOneNewIdOnEveryListedEvent)
 {
-    EditingDocument s;
+    EditingTest::EditingDocument s;
     OVEvent* a = s.Add("A", 1, 1);
     OVEvent* b = s.Add("B", 2, 1);
     s.Settle();
@@ -408,10 +395,11 @@ TEST(LinkCommands, AnEditedLinkGetsOneNewIdOnEveryListedEvent)
 
 TEST(LinkCommands, AttachingLocalLinksCopiesExistingFilesAndKeepsTheRest)
 {
-    EditingDocument s;
-    const fs::path folder = fs::path(::testing::TempDir()) / ("links-" + Guid::NewGuidString());
-    fs::create_directories(folder);
-    const fs::path present = folder / "present.txt";
+    EditingTest::EditingDocument s;
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("links-" + Guid::NewGuidString());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path present = folder / "present.txt";
     std::ofstream(present, std::ios::binary) << "the bytes";
     OVEvent* event = s.Add("E", 1, 1);
     s.Settle();
@@ -445,7 +433,7 @@ TEST(LinkCommands, AttachingLocalLinksCopiesExistingFilesAndKeepsTheRest)
     ASSERT_NE(event->GetImage(), nullptr);
     EXPECT_TRUE(s.document.RemoveImage(s.Ids({event})));
     EXPECT_EQ(event->GetImage(), nullptr);
-    fs::remove_all(folder);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
+#include "document/tests/SharedIds.h"
 #include "foundation/Guid.h"
 #include "foundation/UndoManager.h"
 #include "model/OVEntity.h"
@@ -29,18 +30,11 @@
 
 namespace {
 
-using CommandTest::CountCalls;
-using CommandTest::JsonOf;
-using CommandTest::LoadedDocument;
-
 // Objects of the setter test template.
-const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
 const Guid kComplete("B496E829-6C14-4E85-A506-76A442F19708");  // yes/no
-const Guid kStage("5A1E0000-0000-4000-8000-000000000001");     // list: "Draft"
 const std::string kDraftOption = "5A1E0000-0000-4000-8000-0000000000D1";
-const Guid kPerson("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
 
-constexpr int64_t kDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;
 
 const char* const kDefaultDisplay =
     R"({"showEventId":true,"showEventDate":true,"showDependencies":true,"showTodayLine":false,)"
@@ -72,7 +66,7 @@ std::string Compact(const Json::Value& value)
 
 // Two events on 12 March 2019 (two days each) and one person, all of it settled: nothing to undo
 // and nothing pushed yet.
-struct Edits : LoadedDocument {
+struct Edits : CommandTest::LoadedDocument {
     Edits()
     {
         {
@@ -81,15 +75,15 @@ struct Edits : LoadedDocument {
                                     Json::Value(Json::objectValue), Date(), true);
             b = Timeline().AddEvent("B", "Red", Guid(), false, "12 March 2019", "2 days",
                                     Json::Value(Json::objectValue), Date(), true);
-            ada = Timeline().CreateEntity("Ada", kPerson);
+            ada = Timeline().CreateEntity("Ada", SharedIds::kPersonType);
         }
         // Stored once, so that an undo has stored settings to go back to rather than none.
         document.UpdateDisplaySettings(kDefaultDisplay);
         Settle();
     }
-    OVRangeProperty* Date() { return Timeline().GetMetaTemplate()->GetRangeProperty(kDate); }
+    OVRangeProperty* Date() { return Timeline().GetMetaTemplate()->GetRangeProperty(SharedIds::kDate); }
     int64_t DayValue(const std::string& text) { return Date()->ParsePosition(text)->GetValue(); }
-    const OVRangeValue& Range(const OVEvent* event) { return *event->GetRangeValue(kDate); }
+    const OVRangeValue& Range(const OVEvent* event) { return *event->GetRangeValue(SharedIds::kDate); }
     // What the command may change and undo must give back; the onboarding marks are no undo
     // steps of their own.
     std::string Snapshot()
@@ -169,28 +163,28 @@ const std::vector<SetterCase>& SetterCases()
          }},
         {"list value converted to its option",
          [](RecordingDocument& d, const Target& t) {
-             d.SetSelectedEventsPropertyValue(t.events, "Draft", kStage.ToString());
+             d.SetSelectedEventsPropertyValue(t.events, "Draft", SharedIds::kStage.ToString());
          },
          [](Edits& s) {
-             EXPECT_EQ(s.a->GetValue(kStage)->GetValue().ValueRef(), kDraftOption);
-             EXPECT_EQ(s.b->GetValue(kStage)->GetValue().ValueRef(), kDraftOption);
+             EXPECT_EQ(s.a->GetValue(SharedIds::kStage)->GetValue().ValueRef(), kDraftOption);
+             EXPECT_EQ(s.b->GetValue(SharedIds::kStage)->GetValue().ValueRef(), kDraftOption);
          }},
         {"start from a timestamp",
          [](RecordingDocument& d, const Target& t) {
              OVDocument& doc = d;
              const int64_t value = doc.GetTimeline()
                                        ->GetMetaTemplate()
-                                       ->GetRangeProperty(kDate)
+                                       ->GetRangeProperty(SharedIds::kDate)
                                        ->ParsePosition("20 April 2019")
                                        ->GetValue();
-             d.SelectedEventsRangePositionChanged(t.events, value, 5, kDate.ToString());
+             d.SelectedEventsRangePositionChanged(t.events, value, 5, SharedIds::kDate.ToString());
          },
          [](Edits& s) {
              for (const OVEvent* event : {s.a, s.b}) {
                  EXPECT_EQ(s.Range(event).GetPosition()->GetValue(), s.DayValue("20 April 2019"));
                  EXPECT_EQ(s.Range(event).GetPosition()->GetPrecision(), 5);
                  EXPECT_EQ(s.Range(event).GetEndPosition()->GetValue() - s.Range(event).GetPosition()->GetValue(),
-                           2 * kDay);
+                           2 * kSecondsPerDay);
              }
          }},
         {"end from a timestamp",
@@ -198,10 +192,10 @@ const std::vector<SetterCase>& SetterCases()
              OVDocument& doc = d;
              const int64_t value = doc.GetTimeline()
                                        ->GetMetaTemplate()
-                                       ->GetRangeProperty(kDate)
+                                       ->GetRangeProperty(SharedIds::kDate)
                                        ->ParsePosition("20 March 2019")
                                        ->GetValue();
-             d.SelectedEventsRangeEndPositionChanged(t.events, value, 5, kDate.ToString());
+             d.SelectedEventsRangeEndPositionChanged(t.events, value, 5, SharedIds::kDate.ToString());
          },
          [](Edits& s) {
              for (const OVEvent* event : {s.a, s.b}) {
@@ -211,7 +205,7 @@ const std::vector<SetterCase>& SetterCases()
          }},
         {"span from text",
          [](RecordingDocument& d, const Target& t) {
-             d.SelectedEventsRangeSpanChanged(t.events, "5 days", kDate.ToString());
+             d.SelectedEventsRangeSpanChanged(t.events, "5 days", SharedIds::kDate.ToString());
          },
          [](Edits& s) {
              for (const OVEvent* event : {s.a, s.b}) {
@@ -221,7 +215,7 @@ const std::vector<SetterCase>& SetterCases()
          }},
         {"start from text",
          [](RecordingDocument& d, const Target& t) {
-             d.SetSelectedEventsRangeStart(t.events, "1 April 2019", kDate.ToString());
+             d.SetSelectedEventsRangeStart(t.events, "1 April 2019", SharedIds::kDate.ToString());
          },
          [](Edits& s) {
              for (const OVEvent* event : {s.a, s.b}) {
@@ -231,7 +225,7 @@ const std::vector<SetterCase>& SetterCases()
          }},
         {"end from text, to the end of the named day",
          [](RecordingDocument& d, const Target& t) {
-             d.SetSelectedEventsRangeEnd(t.events, "20 March 2019", kDate.ToString());
+             d.SetSelectedEventsRangeEnd(t.events, "20 March 2019", SharedIds::kDate.ToString());
          },
          [](Edits& s) {
              for (const OVEvent* event : {s.a, s.b}) {
@@ -309,7 +303,7 @@ TEST(DocumentSetters, EachSetterIsOneUndoStepAndSkipsUnknownIds)
             const std::string redone = s.Snapshot();
             EXPECT_TRUE(redone == after) << FirstDifference(redone, after);
             if (c.entity) {
-                EXPECT_GE(CountCalls(s.document, "SendEntityDetails"), 1);
+                EXPECT_GE(CommandTest::CountCalls(s.document, "SendEntityDetails"), 1);
             }
         }
         if (c.takesIds) {
@@ -322,7 +316,7 @@ TEST(DocumentSetters, EachSetterIsOneUndoStepAndSkipsUnknownIds)
             EXPECT_TRUE(unchanged == before) << FirstDifference(unchanged, before);
             EXPECT_FALSE(s.document.CanUndo());
             // The page's entity lists are refreshed even so.
-            EXPECT_EQ(CountCalls(s.document, "SendEntityDetails"), c.entity ? 1 : 0);
+            EXPECT_EQ(CommandTest::CountCalls(s.document, "SendEntityDetails"), c.entity ? 1 : 0);
         }
     }
 }
@@ -335,7 +329,7 @@ TEST(DocumentSetters, TextsThatDoNotReadChangeNothing)
         const char* name;
         std::function<void(RecordingDocument&, const std::string&)> run;
     };
-    const std::string date = kDate.ToString();
+    const std::string date = SharedIds::kDate.ToString();
     const Case cases[] = {
         {"start", [&](RecordingDocument& d,
                       const std::string& ids) { d.SetSelectedEventsRangeStart(ids, "no date here", date); }},
@@ -380,9 +374,9 @@ TEST(DocumentSetters, TextsThatDoNotReadChangeNothing)
 TEST(DocumentSetters, EndBeforeStartGivesZeroSpan)
 {
     Edits s;
-    s.document.SetSelectedEventsRangeEnd(s.a->GetId().ToString(), "1 March 2019", kDate.ToString());
+    s.document.SetSelectedEventsRangeEnd(s.a->GetId().ToString(), "1 March 2019", SharedIds::kDate.ToString());
     s.document.SelectedEventsRangeEndPositionChanged(s.b->GetId().ToString(), s.DayValue("1 January 2000"), 5,
-                                                     kDate.ToString());
+                                                     SharedIds::kDate.ToString());
     for (const OVEvent* event : {s.a, s.b}) {
         EXPECT_EQ(s.Range(event).GetPosition()->GetValue(), s.DayValue("12 March 2019"));
         EXPECT_EQ(s.Range(event).GetEndPosition()->GetValue(), s.DayValue("12 March 2019"));
@@ -395,13 +389,13 @@ TEST(DocumentSetters, EndBeforeStartGivesZeroSpan)
 TEST(DocumentSetters, UnknownListValueBecomesAnOptionSentAtTheEnd)
 {
     Edits s;
-    OVProperty* stage = s.Timeline().GetMetaTemplate()->GetProperty(kStage);
-    s.document.SetSelectedEventsPropertyValue(s.Ids(), "Final", kStage.ToString());
+    OVProperty* stage = s.Timeline().GetMetaTemplate()->GetProperty(SharedIds::kStage);
+    s.document.SetSelectedEventsPropertyValue(s.Ids(), "Final", SharedIds::kStage.ToString());
     ASSERT_EQ(stage->GetOptionsList().size(), 2u);
     EXPECT_EQ(stage->GetOptionsList()[1].second, "Final");
     const std::string finalId = stage->GetOptionsList()[1].first;
-    EXPECT_EQ(s.a->GetValue(kStage)->GetValue().ValueRef(), finalId);
-    EXPECT_EQ(s.b->GetValue(kStage)->GetValue().ValueRef(), finalId);
+    EXPECT_EQ(s.a->GetValue(SharedIds::kStage)->GetValue().ValueRef(), finalId);
+    EXPECT_EQ(s.b->GetValue(SharedIds::kStage)->GetValue().ValueRef(), finalId);
     const std::vector<std::string> calls = s.document.Names();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SendTemplate"), 1);
     const auto update = std::find(calls.begin(), calls.end(), "SendUpdates");
@@ -411,7 +405,7 @@ TEST(DocumentSetters, UnknownListValueBecomesAnOptionSentAtTheEnd)
     // Undo takes the option away with the values: one step.
     s.document.Undo();
     EXPECT_EQ(stage->GetOptionsList().size(), 1u);
-    EXPECT_FALSE(s.a->GetValue(kStage));
+    EXPECT_FALSE(s.a->GetValue(SharedIds::kStage));
 }
 
 // An empty creation or end date removes the date, and so does one that does not read; setting
@@ -436,7 +430,7 @@ TEST(DocumentSetters, EntityDatesClearOnEmptyOrUnreadableText)
         EXPECT_EQ(s.ada->GetCreateRangePosition() != nullptr, c.kept);
         EXPECT_EQ(s.ada->GetDestroyRangePosition() != nullptr, c.kept);
         // The lists the page got last already show the change.
-        const Json::Value details = JsonOf(CommandTest::LastText(s.document, "SendEntityDetails"));
+        const Json::Value details = CommandTest::JsonOf(CommandTest::LastText(s.document, "SendEntityDetails"));
         EXPECT_EQ(details["Person"][0]["createPosition"].asString().empty(), !c.kept);
     }
 }
@@ -450,7 +444,7 @@ TEST(DocumentSetters, DisplaySettingsUndoAndRedo)
     const std::string before = viewModel->GetDisplaySettingsJson();
     s.document.UpdateDisplaySettings(kLightDisplay);
     const std::string after = viewModel->GetDisplaySettingsJson();
-    EXPECT_EQ(JsonOf(after)["skin"].asString(), "light");
+    EXPECT_EQ(CommandTest::JsonOf(after)["skin"].asString(), "light");
     EXPECT_EQ(s.Timeline().GetUIStateValue("DisplaySkin").ValueRef(), "light");
     s.document.Undo();
     EXPECT_EQ(viewModel->GetDisplaySettingsJson(), before);
@@ -471,7 +465,7 @@ TEST(DocumentSetters, ColumnsAndFilterAreViewState)
     OVEntity* bo = nullptr;
     {
         auto group = s.document.MakeEventGroup();
-        bo = s.Timeline().CreateEntity("Bo", kPerson);
+        bo = s.Timeline().CreateEntity("Bo", SharedIds::kPersonType);
     }
     s.Settle();
     const int32_t changes = s.document.GetUndoManager()->GetChangesSinceSave();

@@ -43,25 +43,19 @@
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using CommandTest::CountCalls;
-using CommandTest::Fixture;
-using CommandTest::ReadText;
-
 // Objects of the template edit fixture.
-const Guid kPerson("1A000000-0000-4000-8000-000000000001");
+const Guid kTemplatePerson("1A000000-0000-4000-8000-000000000001");
 const Guid kPlace("1B000000-0000-4000-8000-000000000002");
 const Guid kRed("2C000000-0000-4000-8000-000000000001");
 const Guid kGreen("2C000000-0000-4000-8000-000000000002");
 const Guid kBlue("2C000000-0000-4000-8000-000000000003");
-const Guid kCount("3D000000-0000-4000-8000-000000000001");  // number
-const Guid kStage("3D000000-0000-4000-8000-000000000002");  // list without options
-const Guid kDone("3D000000-0000-4000-8000-000000000003");   // percentage
-const Guid kDate("4E000000-0000-4000-8000-000000000001");
-const Guid kChapter("4E000000-0000-4000-8000-000000000002");  // integer, 10 to 1000
+const Guid kCount("3D000000-0000-4000-8000-000000000001");          // number
+const Guid kTemplateStage("3D000000-0000-4000-8000-000000000002");  // list without options
+const Guid kDone("3D000000-0000-4000-8000-000000000003");           // percentage
+const Guid kTemplateDate("4E000000-0000-4000-8000-000000000001");
+const Guid kTemplateChapter("4E000000-0000-4000-8000-000000000002");  // integer, 10 to 1000
 
 // A locale pattern of its own, so the texts do not follow the machine's locale.
 class FixedDateFormat : public DateFormatService {
@@ -75,7 +69,7 @@ private:
     DateFormatService* previous;
 };
 
-std::string Compact(const Json::Value& value)
+std::string TemplateCompact(const Json::Value& value)
 {
     return CompactJsonWriter().Write(value);
 }
@@ -96,7 +90,7 @@ struct TemplateDocument {
     {
         InstallTestPlatform();
         OVDocumentError error;
-        loaded = document.NewFromTemplate(ReadText(Fixture("template_edit.xml")), error);
+        loaded = document.NewFromTemplate(CommandTest::ReadText(CommandTest::Fixture("template_edit.xml")), error);
         EXPECT_TRUE(loaded) << error.message;
         Settle();
     }
@@ -115,17 +109,17 @@ struct TemplateDocument {
         EXPECT_TRUE(ParseJson(DecodeBase64(document.GetTemplateViewModelJson()), value));
         return value;
     }
-    void Apply(const Json::Value& edited) { document.UpdateTemplate(Compact(edited)); }
+    void Apply(const Json::Value& edited) { document.UpdateTemplate(TemplateCompact(edited)); }
     std::string TemplateXml() { return Template().ToXml("")->ToString(0); }
     // An event on the fixture's date axis at the timestamp, one day long.
     OVEvent* AddEventAt(const std::string& title, int64_t timestamp)
     {
         auto group = document.MakeEventGroup();
-        OVRangeProperty* axis = Template().GetRangeProperty(kDate);
+        OVRangeProperty* axis = Template().GetRangeProperty(kTemplateDate);
         return Timeline().CreateEvent(title, "Red", Guid(), false, axis->PositionFromValue(timestamp, 6),
                                       axis->SpanFromValue(86400), Json::Value(Json::objectValue), axis, false);
     }
-    int64_t StartOf(const OVEvent& event) { return event.GetRangeValue(kDate)->GetPosition()->GetValue(); }
+    int64_t StartOf(const OVEvent& event) { return event.GetRangeValue(kTemplateDate)->GetPosition()->GetValue(); }
     std::string ValueText(const OVEvent& event, const Guid& property)
     {
         const OVValue* value = event.GetValue(property);
@@ -148,28 +142,28 @@ TEST(TemplateViewModelTest, GoldenTextIsCompactJsonThatNodeReads)
 {
     TemplateDocument fixture;
     const std::string text = DecodeBase64(fixture.document.GetTemplateViewModelJson());
-    EXPECT_EQ(text, ReadText(Fixture("template_view_model.json")));
+    EXPECT_EQ(text, CommandTest::ReadText(CommandTest::Fixture("template_view_model.json")));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_EQ(RunNode(ReadText(Fixture("canonical_json.js")), text), "");
+    EXPECT_EQ(RunNode(CommandTest::ReadText(CommandTest::Fixture("canonical_json.js")), text), "");
 
     // What the page reads, member by member, through its own parser.
     const char* const kReader = R"(
-const v = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8'));
-const chapter = v.rangeProperties.find(r => r.name === 'Chapter');
-const stage = v.properties.find(p => p.name === 'Stage');
-const lines = [
-  chapter.type, chapter.minUnitScale, chapter.maxUnitScale, chapter.calendar.weekdayIndexAtZero,
-  chapter.calendar.eras.length, chapter.calendar.dateFormat === '',
-  v.rangeProperties.map(r => JSON.stringify(r.hierarchy)).join(' '),
-  JSON.stringify(stage.options),
-  v.types.map(t => t.name + ':' + t.sortOrder).sort().join(' '),
-  v.types.flatMap(t => t.roles).some(r => 'mandatoryForEvent' in r || 'mandatoryForEntity' in r ||
-                                          'multiplePerEntity' in r),
-  v.colors.map(c => c.name).join(' '),
-  v.validRangeTypes.map(t => t.displayName).join(' '),
-];
-console.log(lines.join('\n'));
+  const v = JSON.parse(require('fs').readFileSync(process.argv[2], 'utf8'));
+  const chapter = v.rangeProperties.find(r => r.name === 'Chapter');
+  const stage = v.properties.find(p => p.name === 'Stage');
+  const lines = [
+    chapter.type, chapter.minUnitScale, chapter.maxUnitScale, chapter.calendar.weekdayIndexAtZero,
+    chapter.calendar.eras.length, chapter.calendar.dateFormat === '',
+    v.rangeProperties.map(r => JSON.stringify(r.hierarchy)).join(' '),
+    JSON.stringify(stage.options),
+    v.types.map(t => t.name + ':' + t.sortOrder).sort().join(' '),
+    v.types.flatMap(t => t.roles).some(r => 'mandatoryForEvent' in r || 'mandatoryForEntity' in r ||
+                                            'multiplePerEntity' in r),
+    v.colors.map(c => c.name).join(' '),
+    v.validRangeTypes.map(t => t.displayName).join(' '),
+  ];
+  console.log(lines.join('\n'));
 )";
     EXPECT_EQ(RunNode(kReader, text),
               "integer\n10.000000\n1000.000000\n-1\n0\ntrue\n"
@@ -191,7 +185,7 @@ TEST(TemplateViewModelTest, ListsRunInSortOrderWithTheTypeTables)
     EXPECT_EQ(record.rangeProperties[0].calendar.eras.size(), 2u);
     ASSERT_EQ(record.types.size(), 2u);
     const RoleViewModel& person =
-        record.types[0].id == kPerson.ToString() ? record.types[0].roles.at(0) : record.types[1].roles.at(0);
+        record.types[0].id == kTemplatePerson.ToString() ? record.types[0].roles.at(0) : record.types[1].roles.at(0);
     EXPECT_TRUE(person.multiplePerEvent);
     EXPECT_TRUE(person.percentAllocated);
 
@@ -221,7 +215,7 @@ TEST(TemplateViewModelTest, ListsRunInSortOrderWithTheTypeTables)
 TEST(TemplateViewModelTest, LocaleIntegerLimitsHaveSixDecimals)
 {
     TemplateDocument fixture;
-    auto* chapter = dynamic_cast<OVIntegerRangeProperty*>(fixture.Template().GetRangeProperty(kChapter));
+    auto* chapter = dynamic_cast<OVIntegerRangeProperty*>(fixture.Template().GetRangeProperty(kTemplateChapter));
     ASSERT_NE(chapter, nullptr);
     const struct {
         double minimum;
@@ -377,7 +371,7 @@ TEST(CalendarJsonTest, TheRecordReadsBackAsTheSameCalendar)
     ASSERT_NE(read, nullptr);
     Json::Value again(Json::objectValue);
     CalendarViewModel::FromCalendar(*read).ToJson(again);
-    EXPECT_EQ(Compact(again), Compact(object));
+    EXPECT_EQ(TemplateCompact(again), TemplateCompact(object));
     EXPECT_EQ(read->TimestampFromDate(1, 2024, 1, 29, 12, 0, 0), calendar->TimestampFromDate(1, 2024, 1, 29, 12, 0, 0));
 }
 
@@ -386,7 +380,7 @@ TEST(CalendarJsonTest, TheRecordReadsBackAsTheSameCalendar)
 namespace {
 
 // The template's XML without its sort orders: what the user sees of it.
-std::string Lower(std::string text)
+std::string LowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
@@ -408,7 +402,7 @@ TEST(UpdateTemplateTest, UnchangedTextRenumbersSortOrdersOnly)
     const std::string before = fixture.TemplateXml();
     Json::Value edited = fixture.ViewModel();
     for (Json::Value& color : edited["colors"])
-        color["colorId"] = Lower(color["colorId"].asString());
+        color["colorId"] = LowerCase(color["colorId"].asString());
     fixture.Apply(edited);
 
     EXPECT_EQ(WithoutSortOrders(fixture.TemplateXml()), WithoutSortOrders(before));
@@ -417,10 +411,10 @@ TEST(UpdateTemplateTest, UnchangedTextRenumbersSortOrdersOnly)
     EXPECT_EQ(fixture.Template().GetColor(kGreen)->GetSortOrder(), 1);
     EXPECT_EQ(fixture.Template().GetColor(kBlue)->GetSortOrder(), 2);
     // Equal sort orders: the two types now take their places in the list they were sent in.
-    const int32_t person = fixture.Template().GetType(kPerson)->GetSortOrder();
+    const int32_t person = fixture.Template().GetType(kTemplatePerson)->GetSortOrder();
     const int32_t place = fixture.Template().GetType(kPlace)->GetSortOrder();
     EXPECT_EQ(std::set<int32_t>({person, place}), std::set<int32_t>({0, 1}));
-    EXPECT_EQ(CountCalls(fixture.document, "SendTemplate"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(fixture.document, "SendTemplate"), 1);
     EXPECT_TRUE(fixture.document.CanUndo());
 
     fixture.Settle();
@@ -451,7 +445,7 @@ TEST(UpdateTemplateTest, TemporaryIdsGetNewGuids)
 {
     TemplateDocument fixture;
     Json::Value edited = fixture.ViewModel();
-    Json::Value* stage = FindById(edited["properties"], "propertyId", kStage);
+    Json::Value* stage = FindById(edited["properties"], "propertyId", kTemplateStage);
     ASSERT_NE(stage, nullptr);
     const struct {
         const char* uuid;
@@ -469,7 +463,7 @@ TEST(UpdateTemplateTest, TemporaryIdsGetNewGuids)
     edited["colors"].append(added);
     fixture.Apply(edited);
 
-    const OVProperty::OptionList& options = fixture.Template().GetProperty(kStage)->GetOptionsList();
+    const OVProperty::OptionList& options = fixture.Template().GetProperty(kTemplateStage)->GetOptionsList();
     ASSERT_EQ(options.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(kOptions[i].uuid);
@@ -541,7 +535,7 @@ TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
                                           parents[p], true);
     }
     fixture.Settle();
-    const std::string before = Compact(fixture.Timeline().ToJson(""));
+    const std::string before = TemplateCompact(fixture.Timeline().ToJson(""));
 
     Json::Value edited = fixture.ViewModel();
     (*FindById(edited["properties"], "propertyId", kCount))["type"] = "boolean";
@@ -561,7 +555,7 @@ TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
     const std::string yesText = property.DisplayValue(FLLibrary::FLData(true)).GetValue();
     const std::string noText = property.DisplayValue(FLLibrary::FLData(false)).GetValue();
     ASSERT_NE(yesText, noText);
-    EXPECT_EQ(CountCalls(fixture.document, "SendUpdates"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(fixture.document, "SendUpdates"), 1);
     const Json::Value update = CommandTest::JsonOf(CommandTest::LastText(fixture.document, "SendUpdates"));
     std::map<Guid, int> seen;
     std::vector<std::pair<const Json::Value*, Guid>> pending;
@@ -589,7 +583,7 @@ TEST(UpdateTemplateTest, ThousandValueTypeChangeIsSentOnceAndUndoneWhole)
 
     fixture.document.Undo();
     fixture.document.FlushEventGroup();
-    EXPECT_EQ(Compact(fixture.Timeline().ToJson("")), before);
+    EXPECT_EQ(TemplateCompact(fixture.Timeline().ToJson("")), before);
     EXPECT_EQ(fixture.Template().GetProperty(kCount)->GetType().code, OVPropertyType::kNumber);
 }
 
@@ -605,7 +599,7 @@ TEST(UpdateTemplateTest, LaterFadingPropertyFades)
 
     Json::Value edited = fixture.ViewModel();
     Json::Value count = *FindById(edited["properties"], "propertyId", kCount);
-    Json::Value stage = *FindById(edited["properties"], "propertyId", kStage);
+    Json::Value stage = *FindById(edited["properties"], "propertyId", kTemplateStage);
     Json::Value done = *FindById(edited["properties"], "propertyId", kDone);
     count["type"] = "percentage";
     count["useForFadingEvents"] = true;
@@ -692,12 +686,12 @@ TEST(UpdateTemplateTest, RemovingTheLaneTypeClearsTheGroupingFirst)
     OVEntity* ann = nullptr;
     {
         auto group = fixture.document.MakeEventGroup();
-        ann = fixture.Timeline().CreateEntity("Ann", kPerson);
+        ann = fixture.Timeline().CreateEntity("Ann", kTemplatePerson);
     }
     ASSERT_NE(ann, nullptr);
     const Guid annId = ann->GetId();
     fixture.document.GroupLanesByType("Person");
-    ASSERT_EQ(fixture.document.GetViewModel()->GetLaneEntityType(), fixture.Template().GetType(kPerson));
+    ASSERT_EQ(fixture.document.GetViewModel()->GetLaneEntityType(), fixture.Template().GetType(kTemplatePerson));
     fixture.Settle();
 
     Json::Value edited = fixture.ViewModel();
@@ -705,13 +699,13 @@ TEST(UpdateTemplateTest, RemovingTheLaneTypeClearsTheGroupingFirst)
     types.append(*FindById(edited["types"], "typeId", kPlace));
     edited["types"] = types;
     fixture.Apply(edited);
-    EXPECT_EQ(fixture.Template().GetType(kPerson), nullptr);
+    EXPECT_EQ(fixture.Template().GetType(kTemplatePerson), nullptr);
     EXPECT_EQ(fixture.document.GetViewModel()->GetLaneEntityType(), nullptr);
     EXPECT_EQ(fixture.Timeline().GetEntity(annId), nullptr);
     EXPECT_EQ(fixture.Timeline().GetUIStateValue("GroupByTypeGUID").GetValue(), "");
 
     fixture.document.Undo();
-    EXPECT_NE(fixture.Template().GetType(kPerson), nullptr);
+    EXPECT_NE(fixture.Template().GetType(kTemplatePerson), nullptr);
     EXPECT_NE(fixture.Timeline().GetEntity(annId), nullptr);
 }
 
@@ -727,7 +721,7 @@ TEST(UpdateTemplateTest, CalendarPartsChangeOnlyWithoutEvents)
             fixture.Settle();
         }
         Json::Value edited = fixture.ViewModel();
-        Json::Value& calendar = (*FindById(edited["rangeProperties"], "rangePropertyId", kDate))["calendar"];
+        Json::Value& calendar = (*FindById(edited["rangeProperties"], "rangePropertyId", kTemplateDate))["calendar"];
         calendar["eras"][1]["name"] = "Later";
         calendar["months"][0]["name"] = "First (half)";
         calendar["name"] = "Renamed";
@@ -735,7 +729,7 @@ TEST(UpdateTemplateTest, CalendarPartsChangeOnlyWithoutEvents)
         calendar["timeFormatEnum"] = 1;
         fixture.Apply(edited);
 
-        const auto* date = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+        const auto* date = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kTemplateDate));
         const OVCalendar* result = date->GetCalendar();
         EXPECT_EQ(result->GetDateFormat(), OVDateFormatLong);
         EXPECT_EQ(result->GetTimeFormat(), OVTimeFormat12Hour);
@@ -753,7 +747,7 @@ TEST(UpdateTemplateTest, FloatingToRegularDatesMovesPositionsByTheZeroDateDiffer
     OVEvent* event = fixture.AddEventAt("Moved", 3 * 86400);
     fixture.Settle();
     Json::Value edited = fixture.ViewModel();
-    Json::Value& calendar = (*FindById(edited["rangeProperties"], "rangePropertyId", kDate))["calendar"];
+    Json::Value& calendar = (*FindById(edited["rangeProperties"], "rangePropertyId", kTemplateDate))["calendar"];
     calendar["calendarType"] = 2;
     fixture.Apply(edited);
     EXPECT_EQ(fixture.StartOf(*event), 3 * 86400);
@@ -762,7 +756,7 @@ TEST(UpdateTemplateTest, FloatingToRegularDatesMovesPositionsByTheZeroDateDiffer
     calendar["calendarType"] = 0;
     calendar["zeroDateTS"] = Json::Int64(newZero);
     fixture.Apply(edited);
-    const auto* date = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+    const auto* date = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kTemplateDate));
     EXPECT_EQ(date->GetCalendar()->GetCalendarType(), OVCalendarTypeAbsolute);
     EXPECT_EQ(date->GetCalendar()->GetZeroDateTS(), newZero);
     EXPECT_EQ(fixture.StartOf(*event), 3 * 86400 + newZero);
@@ -780,19 +774,19 @@ TEST(UpdateTemplateTest, RangeLimitsAreOrderedOrKept)
     fixture.AddEventAt("Present", 0);
     fixture.Settle();
     Json::Value edited = fixture.ViewModel();
-    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kDate);
+    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kTemplateDate);
     date["minUnitScale"] = "year";
     date["maxUnitScale"] = "hour";
-    Json::Value& chapter = *FindById(edited["rangeProperties"], "rangePropertyId", kChapter);
+    Json::Value& chapter = *FindById(edited["rangeProperties"], "rangePropertyId", kTemplateChapter);
     chapter["minUnitScale"] = "abc";
     chapter["maxUnitScale"] = "5";
     chapter["name"] = "Part";
     fixture.Apply(edited);
 
-    const auto* dateRange = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+    const auto* dateRange = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kTemplateDate));
     EXPECT_EQ(dateRange->OVDateRangeProperty_Auto::GetMinUnitScale(), "hour");
     EXPECT_EQ(dateRange->OVDateRangeProperty_Auto::GetMaxUnitScale(), "year");
-    const OVRangeProperty* chapterRange = fixture.Template().GetRangeProperty(kChapter);
+    const OVRangeProperty* chapterRange = fixture.Template().GetRangeProperty(kTemplateChapter);
     EXPECT_EQ(chapterRange->GetName(), "Part");
     EXPECT_EQ(chapterRange->GetMinUnitScale(), 10);
     EXPECT_EQ(chapterRange->GetMaxUnitScale(), 1000);
@@ -832,7 +826,7 @@ TEST(UpdateTemplateTest, RefusedTextsChangeNothing)
     Json::Value missingColors = noColors;
     missingColors.removeMember("colors");
     for (const std::string& text :
-         {std::string("not json"), std::string("[1, 2]"), Compact(noColors), Compact(missingColors)}) {
+         {std::string("not json"), std::string("[1, 2]"), TemplateCompact(noColors), TemplateCompact(missingColors)}) {
         SCOPED_TRACE(text.substr(0, 40));
         fixture.document.UpdateTemplate(text);
         EXPECT_EQ(fixture.TemplateXml(), before);
@@ -845,7 +839,7 @@ TEST(UpdateTemplateTest, UnusableCalendarKeepsTheOldOne)
 {
     TemplateDocument fixture;
     Json::Value edited = fixture.ViewModel();
-    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kDate);
+    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kTemplateDate);
     date["calendar"]["hoursInDay"] = 0;
     date["calendar"]["calendarType"] = 2;
     date["name"] = "When";
@@ -853,7 +847,7 @@ TEST(UpdateTemplateTest, UnusableCalendarKeepsTheOldOne)
     added["rangePropertyId"] = "temp-range";
     edited["rangeProperties"].append(added);
     fixture.Apply(edited);
-    const auto* dateRange = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kDate));
+    const auto* dateRange = dynamic_cast<OVDateRangeProperty*>(fixture.Template().GetRangeProperty(kTemplateDate));
     EXPECT_EQ(dateRange->GetName(), "When");
     EXPECT_EQ(dateRange->GetCalendar()->GetHoursInDay(), 24);
     EXPECT_EQ(dateRange->GetCalendar()->GetCalendarType(), OVCalendarTypeAbsolute);
@@ -883,16 +877,16 @@ TEST(UpdateTemplateTest, OneUndoRestoresTheTemplateAndRedoReappliesIt)
     colors.append(*FindById(edited["colors"], "colorId", kBlue));
     colors[0]["name"] = "Sky";
     edited["colors"] = colors;
-    Json::Value& person = *FindById(edited["types"], "typeId", kPerson);
+    Json::Value& person = *FindById(edited["types"], "typeId", kTemplatePerson);
     person["roles"][0]["icon"] = "square filled text";
     Json::Value newType = person;
     newType["typeId"] = "new-type";
     newType["name"] = "Thing";
     edited["types"].append(newType);
-    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kDate);
+    Json::Value& date = *FindById(edited["rangeProperties"], "rangePropertyId", kTemplateDate);
     date["calendar"]["calendarType"] = 3;
     date["calendar"]["zeroDateTS"] = 86400;
-    Json::Value numeric = *FindById(edited["rangeProperties"], "rangePropertyId", kChapter);
+    Json::Value numeric = *FindById(edited["rangeProperties"], "rangePropertyId", kTemplateChapter);
     numeric["rangePropertyId"] = "new-range";
     numeric["type"] = "numeric";
     numeric["minUnitScale"] = 0.001;
@@ -912,7 +906,7 @@ TEST(UpdateTemplateTest, OneUndoRestoresTheTemplateAndRedoReappliesIt)
     ASSERT_NE(made, nullptr);
     bool foundNew = false;
     for (const auto& [id, rangeProperty] : fixture.Template().GetRangeProperties()) {
-        if (id != kChapter && id != kDate) {
+        if (id != kTemplateChapter && id != kTemplateDate) {
             foundNew = true;
             EXPECT_EQ(rangeProperty->GetMinUnitScale(), 0.025);
             EXPECT_EQ(rangeProperty->GetMaxUnitScale(), 2500000);
@@ -939,7 +933,7 @@ std::set<std::string> GuidTexts(const std::string& text)
     static const std::regex kGuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
     std::set<std::string> found;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), kGuid); it != std::sregex_iterator(); ++it)
-        found.insert(Lower(it->str()));
+        found.insert(LowerCase(it->str()));
     return found;
 }
 
@@ -960,9 +954,9 @@ TEST(SaveCustomTemplateTest, WritesTheNamedTemplateAndOverwritesIt)
     const std::string before = fixture.TemplateXml();
     Json::Value edited = fixture.ViewModel();
     OVDocumentError error;
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), path, error)) << error.message;
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(edited), path, error)) << error.message;
     EXPECT_EQ(error.code, 0);
-    ASSERT_TRUE(fs::is_regular_file(path));
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
 
     std::unique_ptr<XmlDocument> file = XmlDocument::ReadFile(path, error);
@@ -989,12 +983,13 @@ TEST(SaveCustomTemplateTest, WritesTheNamedTemplateAndOverwritesIt)
     Json::Value teal = edited["colors"][0];
     teal["name"] = "Teal";
     edited["colors"].append(teal);
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), path, error)) << error.message;
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(edited), path, error)) << error.message;
     std::unique_ptr<XmlDocument> again = XmlDocument::ReadFile(path, error);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetRoot()->FindChild("Colors")->FindChildren("Color").size(), 4u);
-    EXPECT_EQ(fs::directory_iterator(CustomFolder()) == fs::directory_iterator(), false);
-    EXPECT_EQ(std::distance(fs::directory_iterator(CustomFolder()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::filesystem::directory_iterator(CustomFolder()) == std::filesystem::directory_iterator(), false);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CustomFolder()), std::filesystem::directory_iterator()),
+              1);
 
     EXPECT_EQ(fixture.TemplateXml(), before);
     EXPECT_EQ(fixture.Template().GetColorByName("Teal"), nullptr);
@@ -1010,15 +1005,15 @@ TEST(SaveCustomTemplateTest, TwoSavesShareNoGuid)
     Json::Value option(Json::objectValue);
     option["uuid"] = "1A000000-0000-4000-8000-0000000000A1";
     option["name"] = "Draft";
-    (*FindById(edited["properties"], "propertyId", kStage))["options"].append(option);
+    (*FindById(edited["properties"], "propertyId", kTemplateStage))["options"].append(option);
     OVDocumentError error;
     const std::string first = CustomFolder() + "/First.xml";
     const std::string second = CustomFolder() + "/Second.xml";
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), first, error));
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), second, error));
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(edited), first, error));
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(edited), second, error));
 
-    const std::set<std::string> a = GuidTexts(ReadText(first));
-    const std::set<std::string> b = GuidTexts(ReadText(second));
+    const std::set<std::string> a = GuidTexts(CommandTest::ReadText(first));
+    const std::set<std::string> b = GuidTexts(CommandTest::ReadText(second));
     const std::set<std::string> own = GuidTexts(fixture.TemplateXml());
     // 2 types, 2 roles, 3 colours, 3 properties, 1 option, 2 range properties.
     EXPECT_EQ(a.size(), 13u);
@@ -1036,7 +1031,7 @@ TEST(SaveCustomTemplateTest, LayoutColumnsCarryTheDisplayState)
     TemplateDocument fixture;
     const std::string path = CustomFolder() + "/Layout.xml";
     OVDocumentError error;
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(fixture.ViewModel()), path, error));
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(fixture.ViewModel()), path, error));
     std::unique_ptr<XmlDocument> file = XmlDocument::ReadFile(path, error);
     ASSERT_NE(file, nullptr);
     const XmlElement* layout = file->GetRoot()->FindChild("DefaultLayout");
@@ -1053,11 +1048,11 @@ TEST(SaveCustomTemplateTest, LayoutColumnsCarryTheDisplayState)
     left.emplace_back(std::string("Count"));
     left.emplace_back(std::string("Person"));
     fixture.Timeline().SetUIStateValue("DisplayEventMoreInfoLeftColumn", FLLibrary::FLData(std::move(left)));
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(fixture.ViewModel()), path, error));
-    EXPECT_NE(ReadText(path).find("\t<DefaultLayout>\n\t\t<LeftColumn>\n\t\t\t<Array>\n\t\t\t\t<ArrayItem "
-                                  "type=\"string\">Count</ArrayItem>\n"),
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(fixture.ViewModel()), path, error));
+    EXPECT_NE(CommandTest::ReadText(path).find("\t<DefaultLayout>\n\t\t<LeftColumn>\n\t\t\t<Array>\n\t\t\t\t<ArrayItem "
+                                               "type=\"string\">Count</ArrayItem>\n"),
               std::string::npos)
-        << ReadText(path);
+        << CommandTest::ReadText(path);
     file = XmlDocument::ReadFile(path, error);
     std::unique_ptr<OVTimeline> made = OVTimeline::CreateFromTemplateXml(*file, error);
     ASSERT_NE(made, nullptr) << error.message;
@@ -1095,7 +1090,7 @@ TEST(SaveCustomTemplateTest, UnknownAndUnusableElementsAreLeftOut)
 
     const std::string path = CustomFolder() + "/Kinds.xml";
     OVDocumentError error;
-    ASSERT_TRUE(fixture.document.SaveCustomTemplate(Compact(edited), path, error));
+    ASSERT_TRUE(fixture.document.SaveCustomTemplate(TemplateCompact(edited), path, error));
     std::unique_ptr<XmlDocument> file = XmlDocument::ReadFile(path, error);
     ASSERT_NE(file, nullptr);
     std::unique_ptr<OVTimeline> made = OVTimeline::CreateFromTemplateXml(*file, error);
@@ -1120,7 +1115,7 @@ TEST(SaveCustomTemplateTest, TextThatIsNotJsonWritesNothing)
     OVDocumentError error;
     EXPECT_FALSE(fixture.document.SaveCustomTemplate("{not json", path, error));
     EXPECT_EQ(error.code, 0);
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A folder the user may not write into: the failure comes back with the writer's message, and
@@ -1128,11 +1123,11 @@ TEST(SaveCustomTemplateTest, TextThatIsNotJsonWritesNothing)
 TEST(SaveCustomTemplateTest, UnwritableFolderReportsAndKeepsTheOldFile)
 {
     TemplateDocument fixture;
-    std::string root = (fs::temp_directory_path() / "orvel-custom-XXXXXX").string();
+    std::string root = (std::filesystem::temp_directory_path() / "orvel-custom-XXXXXX").string();
     ASSERT_NE(::mkdtemp(root.data()), nullptr);
     const std::string folder = root + "/CustomTemplates";
     const std::string path = folder + "/Locked.xml";
-    fs::create_directories(folder);
+    std::filesystem::create_directories(folder);
     {
         std::FILE* out = std::fopen(path.c_str(), "w");
         ASSERT_NE(out, nullptr);
@@ -1141,7 +1136,7 @@ TEST(SaveCustomTemplateTest, UnwritableFolderReportsAndKeepsTheOldFile)
     }
     ::chmod(root.c_str(), 0755);
     ::chmod(folder.c_str(), 0555);
-    const std::string json = Compact(fixture.ViewModel());
+    const std::string json = TemplateCompact(fixture.ViewModel());
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -1159,10 +1154,10 @@ TEST(SaveCustomTemplateTest, UnwritableFolderReportsAndKeepsTheOldFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(CommandTest::ReadText(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     ::chmod(folder.c_str(), 0755);
-    fs::remove_all(root);
+    std::filesystem::remove_all(root);
 }
 
 // The page hears of the events again only when something they show changed: an unchanged
@@ -1175,8 +1170,8 @@ TEST(UpdateTemplateTest, EventsAreSentAgainOnlyWhenTheirPartChanged)
     fixture.Settle();
 
     fixture.Apply(fixture.ViewModel());
-    EXPECT_EQ(CountCalls(fixture.document, "SendUpdates"), 0);
-    EXPECT_EQ(CountCalls(fixture.document, "SendTemplate"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(fixture.document, "SendUpdates"), 0);
+    EXPECT_EQ(CommandTest::CountCalls(fixture.document, "SendTemplate"), 1);
 
     fixture.document.calls.clear();
     Json::Value edited = fixture.ViewModel();
@@ -1225,7 +1220,7 @@ TEST(UpdateTemplateTest, RemovedPropertyLeavesTheSyncFieldMap)
     }
     ASSERT_EQ(kept.size() + 1, edited["properties"].size());
     edited["properties"] = kept;
-    sync.document.UpdateTemplate(Compact(edited));
+    sync.document.UpdateTemplate(TemplateCompact(edited));
     EXPECT_EQ(sync.Manager().GetFieldMap().count("Notes"), 0u);
     EXPECT_EQ(sync.Manager().GetFieldMap().count("Title"), 1u);
 }

@@ -15,12 +15,8 @@
 
 namespace {
 
-using CommandTest::JsonOf;
-using CommandTest::LastText;
-using CommandTest::LoadedDocument;
-
 // Three to-dos and two suggestions, saved: nothing modified, nothing to undo.
-struct Notifications : LoadedDocument {
+struct Notifications : CommandTest::LoadedDocument {
     Notifications()
     {
         Timeline().AddTodo("first");
@@ -49,7 +45,7 @@ struct Notifications : LoadedDocument {
     {
         document.FlushEventGroup();
         std::vector<std::string> texts;
-        const Json::Value update = JsonOf(LastText(document, "SendUpdates"));
+        const Json::Value update = CommandTest::JsonOf(CommandTest::LastText(document, "SendUpdates"));
         for (const Json::Value& todo : update["todos"])
             texts.push_back(todo["text"].asString() + (todo["complete"].asBool() ? " (done)" : ""));
         return texts;

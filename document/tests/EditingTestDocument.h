@@ -37,6 +37,18 @@ const Guid kCategoryRole("1B0DEB1A-5DB7-4C01-8B9D-80CC3C95BE66");
 const Guid kCharacter("C4A2AC7E-0000-4000-8000-000000000001");
 const Guid kCharacterRole("C4A2AC7E-0000-4000-8000-0000000000A1");
 
+// The ids of the suggestions the timeline marks complete.
+inline std::set<std::string> CompleteSuggestions(const OVTimeline& timeline)
+{
+    std::set<std::string> ids;
+    for (const SuggestionItem& item : timeline.GetSuggestions()) {
+        if (item.complete) {
+            ids.insert(item.id);
+        }
+    }
+    return ids;
+}
+
 struct EditingDocument {
     EditingDocument()
     {

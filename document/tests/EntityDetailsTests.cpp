@@ -17,6 +17,7 @@
 
 #include "document/OVDocument.h"
 #include "document/tests/CommandTestDocument.h"
+#include "document/tests/SharedIds.h"
 #include "foundation/Guid.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
@@ -30,23 +31,13 @@
 
 namespace {
 
-using CommandTest::CountCalls;
-using CommandTest::Fixture;
-using CommandTest::JsonOf;
-using CommandTest::LoadedDocument;
-using CommandTest::ReadText;
-
-const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
-const Guid kPerson("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
-const Guid kCategory("CC77EACA-AC19-4C54-806C-1C879724B069");
-
 bool HaveNode()
 {
     return std::system("node --version >/dev/null 2>&1") == 0;
 }
 
 // Runs a shell command and returns what it wrote; `status` is its exit status.
-std::string RunCommand(const std::string& command, int& status)
+std::string RunShell(const std::string& command, int& status)
 {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -86,7 +77,7 @@ struct TempFile {
 // golden text is checked apart by Node's JSON reader: valid, compact, members in byte order.
 TEST(EntityDetails, GoldenEntityLists)
 {
-    LoadedDocument loaded;
+    CommandTest::LoadedDocument loaded;
     ASSERT_TRUE(loaded.loaded);
     OVTimeline& timeline = loaded.Timeline();
     OVEvent* event = nullptr;
@@ -96,9 +87,9 @@ TEST(EntityDetails, GoldenEntityLists)
         auto group = loaded.document.MakeEventGroup();
         event =
             timeline.AddEvent("Launch", "Red", Guid(), false, "12 March 2019", "2 days", Json::Value(Json::objectValue),
-                              timeline.GetMetaTemplate()->GetRangeProperty(kDate), true);
-        ada = timeline.CreateEntity("Ada", kPerson);
-        bo = timeline.CreateEntity("Bo", kPerson);
+                              timeline.GetMetaTemplate()->GetRangeProperty(SharedIds::kDate), true);
+        ada = timeline.CreateEntity("Ada", SharedIds::kPersonType);
+        bo = timeline.CreateEntity("Bo", SharedIds::kPersonType);
         // Bo gets the larger Guid, so that listing Bo first shows the sort order at work.
         if (bo->GetId() < ada->GetId()) {
             std::swap(ada, bo);
@@ -119,7 +110,7 @@ TEST(EntityDetails, GoldenEntityLists)
     loaded.document.SetEntityColor(bo->GetId().ToString(), "green");
 
     const std::string produced = DecodeBase64(loaded.document.GetEntityDetailsJson());
-    std::string golden = ReadText(Fixture("entity_details.json"));
+    std::string golden = CommandTest::ReadText(CommandTest::Fixture("entity_details.json"));
     ReplaceAll(golden, "@ADA@", adaId);
     ReplaceAll(golden, "@BO@", bo->GetId().ToString());
     ReplaceAll(golden, "@EVENT@", event->GetId().ToString());
@@ -129,8 +120,8 @@ TEST(EntityDetails, GoldenEntityLists)
     EXPECT_EQ(CommandTest::LastText(loaded.document, "SendEntityDetails"), produced);
 
     // The destruction date reads back as the date it was given.
-    const Json::Value details = JsonOf(produced);
-    const OVRangeProperty* date = timeline.GetMetaTemplate()->GetRangeProperty(kDate);
+    const Json::Value details = CommandTest::JsonOf(produced);
+    const OVRangeProperty* date = timeline.GetMetaTemplate()->GetRangeProperty(SharedIds::kDate);
     const std::string destroyText = details["Person"][1]["destroyPosition"].asString();
     ASSERT_TRUE(date->ParsePosition(destroyText)) << destroyText;
     EXPECT_EQ(date->ParsePosition(destroyText)->GetValue(), date->ParsePosition("27 November 1852")->GetValue());
@@ -139,12 +130,13 @@ TEST(EntityDetails, GoldenEntityLists)
         GTEST_SKIP() << "node is not installed";
     }
     int status = 0;
-    const std::string said =
-        RunCommand("node '" + Fixture("canonical_json.js") + "' '" + Fixture("entity_details.json") + "' 2>&1", status);
+    const std::string said = RunShell("node '" + CommandTest::Fixture("canonical_json.js") + "' '" +
+                                          CommandTest::Fixture("entity_details.json") + "' 2>&1",
+                                      status);
     EXPECT_EQ(status, 0) << said;
 
     // The date text's weekday and form, as Python's own calendar writes that day.
-    const std::string python = RunCommand(
+    const std::string python = RunShell(
         "LC_ALL=C /usr/bin/python3 -c \"import datetime; "
         "print(datetime.date(1852, 11, 27).strftime('%a %d %b %Y'), end='')\"",
         status);
@@ -158,7 +150,7 @@ TEST(EntityDetails, GoldenEntityLists)
 // bytes as the oracle.
 TEST(EntityDetails, TagsInByteOrder)
 {
-    LoadedDocument loaded;
+    CommandTest::LoadedDocument loaded;
     ASSERT_TRUE(loaded.loaded);
     loaded.Settle();
     const std::vector<std::string> tags = {"beta",
@@ -179,12 +171,12 @@ TEST(EntityDetails, TagsInByteOrder)
     }
     // The end of the edit pushed the list once; building it cleared the mark, so the next edit
     // that leaves the tags alone pushes none.
-    EXPECT_EQ(CountCalls(loaded.document, "SendTags"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(loaded.document, "SendTags"), 1);
     EXPECT_FALSE(loaded.document.GetViewModel()->TagsChanged());
     const std::string produced = CommandTest::LastText(loaded.document, "SendTags");
     EXPECT_EQ(DecodeBase64(loaded.document.GetTagsJson()), produced);
     loaded.document.SetSelectedEventsTitle("", "nothing");
-    EXPECT_EQ(CountCalls(loaded.document, "SendTags"), 1);
+    EXPECT_EQ(CommandTest::CountCalls(loaded.document, "SendTags"), 1);
     const std::string expected =
         "[\"Alpha\",\"Beta\",\"Zeta\",\"alpha\",\"beta\",\"who?\",\"\xC3\x84rger\",\"\xC3\xA9"
         "clair\",\"\xCE\xA9\"]\n";
@@ -197,7 +189,7 @@ TEST(EntityDetails, TagsInByteOrder)
     }
     TempFile input(produced);
     int status = 0;
-    const std::string said = RunCommand(
+    const std::string said = RunShell(
         "node -e \"const fs=require('fs');const t=JSON.parse(fs.readFileSync(process.argv[1],"
         "'utf8'));const s=[...t].sort((a,b)=>Buffer.compare(Buffer.from(a),Buffer.from(b)));"
         "if(JSON.stringify(s)!==JSON.stringify(t)||t.length!==9){console.log(JSON.stringify(t));"
@@ -211,38 +203,39 @@ TEST(EntityDetails, TagsInByteOrder)
 // the lanes is marked, and its id is the group-by id.
 TEST(EntityDetails, LaneTypesInSortOrderWithTheGroupingOneMarked)
 {
-    LoadedDocument loaded;
+    CommandTest::LoadedDocument loaded;
     ASSERT_TRUE(loaded.loaded);
     {
         auto group = loaded.document.MakeEventGroup();
         loaded.Timeline().MoveEntityTypeToPositionOfEntityType("Category", "Person");
     }
     OVTemplate* metaTemplate = loaded.Timeline().GetMetaTemplate();
-    ASSERT_LT(metaTemplate->GetType(kCategory)->GetSortOrder(), metaTemplate->GetType(kPerson)->GetSortOrder());
+    ASSERT_LT(metaTemplate->GetType(SharedIds::kCategoryType)->GetSortOrder(),
+              metaTemplate->GetType(SharedIds::kPersonType)->GetSortOrder());
     loaded.document.GetViewModel()->SetLaneEntityType(nullptr, true);
     EXPECT_EQ(loaded.document.GetGroupByTypeGuid(), "");
 
-    loaded.document.GetViewModel()->SetLaneEntityType(metaTemplate->GetType(kPerson), true);
+    loaded.document.GetViewModel()->SetLaneEntityType(metaTemplate->GetType(SharedIds::kPersonType), true);
     const std::vector<OVDocument::LaneType> laneTypes = loaded.document.GetLaneTypes();
     ASSERT_EQ(laneTypes.size(), 2u);
-    EXPECT_EQ(laneTypes[0].id, kCategory.ToString());
+    EXPECT_EQ(laneTypes[0].id, SharedIds::kCategoryType.ToString());
     EXPECT_EQ(laneTypes[0].name, "Category");
     EXPECT_FALSE(laneTypes[0].selected);
-    EXPECT_EQ(laneTypes[1].id, kPerson.ToString());
+    EXPECT_EQ(laneTypes[1].id, SharedIds::kPersonType.ToString());
     EXPECT_EQ(laneTypes[1].name, "Person");
     EXPECT_TRUE(laneTypes[1].selected);
     EXPECT_LT(laneTypes[0].sortOrder, laneTypes[1].sortOrder);
     for (const OVDocument::LaneType& laneType : laneTypes) {
         EXPECT_FALSE(laneType.secondFlag);
     }
-    EXPECT_EQ(loaded.document.GetGroupByTypeGuid(), kPerson.ToString());
+    EXPECT_EQ(loaded.document.GetGroupByTypeGuid(), SharedIds::kPersonType.ToString());
 }
 
 // With no sync project open, forgetting a project erases its sync data and counts as a change to
 // save; a key no record has changes nothing.
 TEST(EntityDetails, ForgettingASyncProjectErasesItsData)
 {
-    LoadedDocument loaded;
+    CommandTest::LoadedDocument loaded;
     ASSERT_TRUE(loaded.loaded);
     loaded.Timeline().GetOrCreateSyncData("Novel-Key", true);
     loaded.Timeline().GetOrCreateSyncData("Other", true);
@@ -278,12 +271,12 @@ TEST(EntityDetails, SyncForwardersRefreshThePage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadedDocument loaded;
+        CommandTest::LoadedDocument loaded;
         ASSERT_TRUE(loaded.loaded);
         loaded.Timeline().GetOrCreateSyncData("Novel-Key", true);
         loaded.Settle();
         c.run(loaded.document, Guid::NewGuidString());
-        EXPECT_EQ(CountCalls(loaded.document, "SendUpdates"), 1);
+        EXPECT_EQ(CommandTest::CountCalls(loaded.document, "SendUpdates"), 1);
         EXPECT_EQ(loaded.Timeline().GetSyncDataByProject().size(), 1u);
         EXPECT_FALSE(loaded.document.CanUndo());
     }

@@ -27,36 +27,34 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 
-using FLLibrary::FLData;
-
 namespace {
 
-std::string ReadBytes(const std::string& path)
+std::string ReadDictionaryBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes)
+void WriteDictionaryBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::string Fixture(const std::string& name)
+std::string DictionaryFixture(const std::string& name)
 {
     return std::string(ORVEL_FIXTURES) + "/dictionary/" + name;
 }
 
-class TempFolder {
+class DictionaryFolder {
 public:
-    TempFolder()
+    DictionaryFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "dictionary-XXXXXX").string();
         path = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
         EXPECT_FALSE(path.empty());
     }
-    ~TempFolder() { std::filesystem::remove_all(path); }
+    ~DictionaryFolder() { std::filesystem::remove_all(path); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
     const std::string& Path() const { return path; }
 
@@ -66,25 +64,25 @@ private:
 
 std::string SaveToText(const DictionaryFile& dictionary)
 {
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string path = folder / "out.xml";
     EXPECT_TRUE(dictionary.SaveToFile(path));
-    return ReadBytes(path);
+    return ReadDictionaryBytes(path);
 }
 
 // All items, as the markup of each value keyed by the key and the type name, for comparisons.
-std::string Describe(const DictionaryFile& dictionary)
+std::string DescribeDictionary(const DictionaryFile& dictionary)
 {
     const Json::Value json = dictionary.ToJson();
     std::string out;
     for (const std::string& key : json.getMemberNames()) {
-        const FLData value = dictionary.Get(key);
+        const FLLibrary::FLData value = dictionary.Get(key);
         out += key + "|" + value.GetType() + "|" + value.ToMarkup() + "\n";
     }
     return out;
 }
 
-class CountingListener : public ChangeListener {
+class DictionaryListener : public ChangeListener {
 public:
     void DidChange(void* owner, int32_t kind) override
     {
@@ -103,29 +101,30 @@ public:
 
 void BuildColumnsZoom(DictionaryFile& d)
 {
-    d.Set(FLData(FLData::Array{FLData("Notes"), FLData("Arc")}), "Columns");
-    d.Set(FLData(2), "Zoom");
+    d.Set(FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData("Notes"), FLLibrary::FLData("Arc")}), "Columns");
+    d.Set(FLLibrary::FLData(2), "Zoom");
 }
 
 void BuildExampleNumber(DictionaryFile& d)
 {
-    d.Set(FLData(1), "Example");
+    d.Set(FLLibrary::FLData(1), "Example");
 }
 
 void BuildEscapes(DictionaryFile& d)
 {
-    FLData odd("x>y");
+    FLLibrary::FLData odd("x>y");
     odd.SetType("odd\"type<");
-    d.Set(FLData(FLData::Map{
-              {"<left>", FLData(FLData::Array{FLData("Notes"), FLData(FLData::Map{})})},
+    d.Set(FLLibrary::FLData(FLLibrary::FLData::Map{
+              {"<left>", FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData("Notes"),
+                                                                    FLLibrary::FLData(FLLibrary::FLData::Map{})})},
               {"a&b", odd},
-              {"empty", FLData(FLData::Array{})},
+              {"empty", FLLibrary::FLData(FLLibrary::FLData::Array{})},
           }),
           "Layout");
-    FLData size("100");
+    FLLibrary::FLData size("100");
     size.SetType("int");
     d.Set(size, "Size");
-    d.Set(FLData("<b>bold</b> & 'quoted'"), "Tom & \"Jerry\"");
+    d.Set(FLLibrary::FLData("<b>bold</b> & 'quoted'"), "Tom & \"Jerry\"");
 }
 
 }  // namespace
@@ -144,7 +143,7 @@ TEST(DictionaryFileTest, GoldenFilesAreWrittenExactlyAndReadBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const std::string golden = ReadBytes(Fixture(c.fixture));
+        const std::string golden = ReadDictionaryBytes(DictionaryFixture(c.fixture));
         ASSERT_FALSE(golden.empty());
 
         DictionaryFile built;
@@ -152,14 +151,14 @@ TEST(DictionaryFileTest, GoldenFilesAreWrittenExactlyAndReadBack)
         EXPECT_EQ(SaveToText(built), golden);
 
         DictionaryFile loaded;
-        loaded.LoadFromFile(Fixture(c.fixture));
-        EXPECT_EQ(Describe(loaded), Describe(built));
+        loaded.LoadFromFile(DictionaryFixture(c.fixture));
+        EXPECT_EQ(DescribeDictionary(loaded), DescribeDictionary(built));
         EXPECT_EQ(SaveToText(loaded), golden);
     }
 
     DictionaryFile loaded;
-    loaded.LoadFromFile(Fixture("columns_zoom.xml"));
-    FLData::Array columns = loaded.Get("Columns").GetArray();
+    loaded.LoadFromFile(DictionaryFixture("columns_zoom.xml"));
+    FLLibrary::FLData::Array columns = loaded.Get("Columns").GetArray();
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].GetValue(), "Notes");
     EXPECT_EQ(columns[1].GetValue(), "Arc");
@@ -167,7 +166,7 @@ TEST(DictionaryFileTest, GoldenFilesAreWrittenExactlyAndReadBack)
     EXPECT_EQ(loaded.Get("Zoom").GetInt(), 2);
 
     DictionaryFile escapes;
-    escapes.LoadFromFile(Fixture("escapes.xml"));
+    escapes.LoadFromFile(DictionaryFixture("escapes.xml"));
     EXPECT_EQ(escapes.Get("Tom & \"Jerry\"").GetValue(), "<b>bold</b> & 'quoted'");
     EXPECT_EQ(escapes.Get("Layout").GetMap().at("a&b").GetType(), "odd\"type<");
     EXPECT_EQ(escapes.Get("Size").ToJson(), Json::Value(Json::Int64{100}));
@@ -175,13 +174,15 @@ TEST(DictionaryFileTest, GoldenFilesAreWrittenExactlyAndReadBack)
 
 TEST(DictionaryFileTest, TextSurvivesRepeatedSaveAndLoad)
 {
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string path = folder / "prefs.xml";
     const std::string text = "a & b < c > d \"e\" 'f' &amp; \xC3\xA9\ttab\nline";
     DictionaryFile dictionary;
-    dictionary.Set(FLData(text), "Text");
-    dictionary.Set(FLData(FLData::Map{{"k<ey", FLData(FLData::Array{FLData(text)})}}), "Key & more");
-    FLData one("1");
+    dictionary.Set(FLLibrary::FLData(text), "Text");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Map{
+                       {"k<ey", FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData(text)})}}),
+                   "Key & more");
+    FLLibrary::FLData one("1");
     one.SetType("number");
     dictionary.Set(one, "Flag");
     const std::string first = SaveToText(dictionary);
@@ -196,7 +197,7 @@ TEST(DictionaryFileTest, TextSurvivesRepeatedSaveAndLoad)
         ASSERT_TRUE(next.Get("Flag").GetBool());
         dictionary.Set(next.Get("Text"), "Text");
     }
-    EXPECT_EQ(ReadBytes(path), first);
+    EXPECT_EQ(ReadDictionaryBytes(path), first);
 }
 
 // An outside reader must see the same keys, type names and texts in what we write.
@@ -205,12 +206,12 @@ TEST(DictionaryFileTest, WrittenFileParsesInPythonWithTheSameContent)
     if (std::system("/usr/bin/python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not available";
     }
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string path = folder / "d.xml";
     DictionaryFile dictionary;
-    FLData odd("v<\"&>");
+    FLLibrary::FLData odd("v<\"&>");
     odd.SetType("t\"<&>'");
-    dictionary.Set(FLData(FLData::Array{odd}), "k\"<&>'");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Array{odd}), "k\"<&>'");
     dictionary.Set(odd, "scalar");
     ASSERT_TRUE(dictionary.SaveToFile(path));
 
@@ -222,7 +223,7 @@ TEST(DictionaryFileTest, WrittenFileParsesInPythonWithTheSameContent)
         "    items = v.findall('Array/ArrayItem')\n"
         "    t = items[0] if items else v\n"
         "    print(repr((i.find('key').text, v.get('type'), t.get('type'), t.text)))\n";
-    WriteBytes(folder / "check.py", script);
+    WriteDictionaryBytes(folder / "check.py", script);
     FILE* pipe = ::popen(("/usr/bin/python3 " + folder / "check.py" + " " + path).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -239,9 +240,9 @@ TEST(DictionaryFileTest, WrittenFileParsesInPythonWithTheSameContent)
 TEST(DictionaryFileTest, EmptyContainersAndKeyOrder)
 {
     DictionaryFile dictionary;
-    dictionary.Set(FLData(FLData::Array{}), "a");
-    dictionary.Set(FLData(FLData::Map{}), "Zoom");
-    dictionary.Set(FLData(""), "");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Array{}), "a");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Map{}), "Zoom");
+    dictionary.Set(FLLibrary::FLData(""), "");
     const std::string text = SaveToText(dictionary);
     EXPECT_EQ(
         text,
@@ -251,8 +252,8 @@ TEST(DictionaryFileTest, EmptyContainersAndKeyOrder)
         "\t<DictionaryItem>\n\t\t<key>a</key>\n\t\t<value type=\"array\"><Array></Array></value>\n\t</DictionaryItem>\n"
         "</Dictionary>\n");
 
-    TempFolder folder;
-    WriteBytes(folder / "d.xml", text);
+    DictionaryFolder folder;
+    WriteDictionaryBytes(folder / "d.xml", text);
     DictionaryFile loaded;
     loaded.LoadFromFile(folder / "d.xml");
     EXPECT_EQ(loaded.Get("a").GetType(), "array");
@@ -266,9 +267,9 @@ TEST(DictionaryFileTest, EmptyContainersAndKeyOrder)
 TEST(DictionaryFileTest, LoadingMergesIntoWhatIsThere)
 {
     DictionaryFile dictionary;
-    dictionary.Set(FLData("old"), "Zoom");
-    dictionary.Set(FLData("kept"), "Other");
-    dictionary.LoadFromFile(Fixture("columns_zoom.xml"));
+    dictionary.Set(FLLibrary::FLData("old"), "Zoom");
+    dictionary.Set(FLLibrary::FLData("kept"), "Other");
+    dictionary.LoadFromFile(DictionaryFixture("columns_zoom.xml"));
     EXPECT_EQ(dictionary.Get("Zoom").GetValue(), "2");
     EXPECT_EQ(dictionary.Get("Other").GetValue(), "kept");
     EXPECT_EQ(dictionary.Get("Columns").GetArray().size(), 2u);
@@ -277,7 +278,7 @@ TEST(DictionaryFileTest, LoadingMergesIntoWhatIsThere)
 // Files the XML layer refuses: the code and message it gives, and the dictionary stays as it was.
 TEST(DictionaryFileTest, UnreadableFilesLeaveTheDictionaryUnchanged)
 {
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string missing = folder / "missing.xml";
     std::string deep = "<?xml version=\"1.0\"?>\n<Dictionary><DictionaryItem><key>k</key><value type=\"array\">";
     for (int i = 0; i < 2000; ++i) {
@@ -306,7 +307,7 @@ TEST(DictionaryFileTest, UnreadableFilesLeaveTheDictionaryUnchanged)
         SCOPED_TRACE(c.label);
         const std::string path = c.content.empty() ? missing : folder / "bad.xml";
         if (!c.content.empty()) {
-            WriteBytes(path, c.content);
+            WriteDictionaryBytes(path, c.content);
         }
         OVDocumentError error;
         EXPECT_EQ(XmlDocument::ReadFile(path, error), nullptr);
@@ -314,9 +315,9 @@ TEST(DictionaryFileTest, UnreadableFilesLeaveTheDictionaryUnchanged)
         EXPECT_EQ(error.message, c.message);
 
         DictionaryFile dictionary;
-        dictionary.Set(FLData("before"), "Zoom");
+        dictionary.Set(FLLibrary::FLData("before"), "Zoom");
         dictionary.LoadFromFile(path);
-        EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
+        EXPECT_EQ(DescribeDictionary(dictionary), "Zoom|string|before\n");
     }
 }
 
@@ -326,7 +327,7 @@ TEST(DictionaryFileTest, IncompleteItemsAreSkipped)
     struct Case {
         const char* label;
         const char* items;
-        const char* expected;  // Describe() of the result
+        const char* expected;  // DescribeDictionary() of the result
     };
     const Case cases[] = {
         {"item without key", "<DictionaryItem><value type=\"string\">v</value></DictionaryItem>", ""},
@@ -354,7 +355,7 @@ TEST(DictionaryFileTest, IncompleteItemsAreSkipped)
             std::string("<?xml version=\"1.0\"?><AnyName a=\"1\">text") + c.items + "</AnyName>", error);
         ASSERT_NE(doc, nullptr) << error.message;
         DictionaryFile dictionary(*doc->GetRoot());
-        EXPECT_EQ(Describe(dictionary), c.expected);
+        EXPECT_EQ(DescribeDictionary(dictionary), c.expected);
     }
 }
 
@@ -400,10 +401,10 @@ TEST(DictionaryFileTest, ValuesNestedTooDeepAreSkipped)
 TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
 {
     const std::string nul("a\0b", 3);
-    FLData nulType("v");
+    FLLibrary::FLData nulType("v");
     nulType.SetType(nul);
     Json::Value deepJson("leaf");
-    for (int i = 0; i < FLData::kMaxDepth; ++i) {
+    for (int i = 0; i < FLLibrary::FLData::kMaxDepth; ++i) {
         Json::Value object(Json::objectValue);
         object["k"] = deepJson;
         deepJson = object;
@@ -411,31 +412,31 @@ TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
     struct Case {
         const char* label;
         std::string key;
-        FLData value;
+        FLLibrary::FLData value;
         std::string readKey;
-        std::string readMarkup;  // FLData::ToMarkup of the value read back
+        std::string readMarkup;  // FLLibrary::FLData::ToMarkup of the value read back
     };
     std::string deepMarkup;  // 24 maps, the leaf inside the innermost
-    for (int i = 0; i < FLData::kMaxDepth; ++i)
+    for (int i = 0; i < FLLibrary::FLData::kMaxDepth; ++i)
         deepMarkup += "<Map><MapItem><key>k</key><value type=\"" +
-                      std::string(i + 1 < FLData::kMaxDepth ? "map" : "string") + "\">";
+                      std::string(i + 1 < FLLibrary::FLData::kMaxDepth ? "map" : "string") + "\">";
     deepMarkup += "leaf";
-    for (int i = 0; i < FLData::kMaxDepth; ++i)
+    for (int i = 0; i < FLLibrary::FLData::kMaxDepth; ++i)
         deepMarkup += "</value></MapItem></Map>";
     const Case cases[] = {
-        {"zero byte in a text", "k", FLData(nul), "k", "a?b"},
-        {"zero byte in a key", nul, FLData("v"), "a?b", "v"},
+        {"zero byte in a text", "k", FLLibrary::FLData(nul), "k", "a?b"},
+        {"zero byte in a key", nul, FLLibrary::FLData("v"), "a?b", "v"},
         {"zero byte in a type name", "k", nulType, "k", "v"},
-        {"zero byte in an array", "k", FLData(FLData::Array{FLData(nul)}), "k",
+        {"zero byte in an array", "k", FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData(nul)}), "k",
          "<Array><ArrayItem type=\"string\">a?b</ArrayItem></Array>"},
-        {"maps read from JSON at the limit", "k", FLData::FromJson(deepJson), "k", deepMarkup},
+        {"maps read from JSON at the limit", "k", FLLibrary::FLData::FromJson(deepJson), "k", deepMarkup},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TempFolder folder;
+        DictionaryFolder folder;
         const std::string path = folder / "d.xml";
         DictionaryFile dictionary;
-        dictionary.Set(FLData("kept"), "other");
+        dictionary.Set(FLLibrary::FLData("kept"), "other");
         dictionary.Set(c.value, c.key);
         ASSERT_TRUE(dictionary.SaveToFile(path));
 
@@ -446,7 +447,7 @@ TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
         EXPECT_EQ(loaded.Get("other").GetValue(), "kept");
         EXPECT_TRUE(loaded.Contains(c.readKey));
         EXPECT_EQ(loaded.Get(c.readKey).ToMarkup(), c.readMarkup);
-        EXPECT_EQ(SaveToText(loaded), ReadBytes(path));  // stable from the first save on
+        EXPECT_EQ(SaveToText(loaded), ReadDictionaryBytes(path));  // stable from the first save on
     }
 }
 
@@ -454,14 +455,14 @@ TEST(DictionaryFileTest, SavedFilesOpenWhateverAValueHolds)
 // that the reader would otherwise take in whole.
 TEST(DictionaryFileTest, OversizedFilesAreNotRead)
 {
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string path = folder / "huge.xml";
-    WriteBytes(path, ReadBytes(Fixture("columns_zoom.xml")));
+    WriteDictionaryBytes(path, ReadDictionaryBytes(DictionaryFixture("columns_zoom.xml")));
     std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
     DictionaryFile dictionary;
-    dictionary.Set(FLData("before"), "Zoom");
+    dictionary.Set(FLLibrary::FLData("before"), "Zoom");
     dictionary.LoadFromFile(path);
-    EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
+    EXPECT_EQ(DescribeDictionary(dictionary), "Zoom|string|before\n");
 
     std::filesystem::resize_file(path, std::uintmax_t{64} << 20);
     dictionary.LoadFromFile(path);
@@ -474,7 +475,7 @@ TEST(DictionaryFileTest, WriteToElementReplacesTheElementsContent)
     element->AddAttribute("stale", "1");
     element->AddChild("Stale");
     DictionaryFile dictionary;
-    dictionary.Set(FLData(FLData::Array{FLData("Image")}), "Right");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData("Image")}), "Right");
     dictionary.WriteToElement(*element);
     EXPECT_EQ(element->ToString(0),
               "<UIState>kept text\n"
@@ -487,9 +488,9 @@ TEST(DictionaryFileTest, WriteToElementReplacesTheElementsContent)
 
 TEST(DictionaryFileTest, FailedSavesReportFalseAndKeepTheOldFile)
 {
-    TempFolder folder;
+    DictionaryFolder folder;
     DictionaryFile dictionary;
-    dictionary.Set(FLData("v"), "k");
+    dictionary.Set(FLLibrary::FLData("v"), "k");
     EXPECT_FALSE(dictionary.SaveToFile(folder / "no-such-folder/d.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder / "no-such-folder"));
 
@@ -501,9 +502,9 @@ TEST(DictionaryFileTest, FailedSavesReportFalseAndKeepTheOldFile)
     // A full disk, stood in for by a file-size limit: the old file must stay whole.
     const std::string path = folder / "prefs.xml";
     ASSERT_TRUE(dictionary.SaveToFile(path));
-    const std::string good = ReadBytes(path);
+    const std::string good = ReadDictionaryBytes(path);
     DictionaryFile large;
-    large.Set(FLData(std::string(64 * 1024, 'x')), "big");
+    large.Set(FLLibrary::FLData(std::string(64 * 1024, 'x')), "big");
 
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -516,7 +517,7 @@ TEST(DictionaryFileTest, FailedSavesReportFalseAndKeepTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadBytes(path), good);
+    EXPECT_EQ(ReadDictionaryBytes(path), good);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         left.push_back(entry.path().filename().string());
@@ -525,22 +526,22 @@ TEST(DictionaryFileTest, FailedSavesReportFalseAndKeepTheOldFile)
     EXPECT_EQ(left, (std::vector<std::string>{"dir.xml", "prefs.xml"}));  // no temporary left behind
 }
 
-// The value comes first; a text key followed by an FLData must not compile. Two texts are a
+// The value comes first; a text key followed by an FLLibrary::FLData must not compile. Two texts are a
 // text value and its key, as in storing the default skin.
 template <typename First, typename Second>
 concept SetAccepts = requires(DictionaryFile& d, First first, Second second)
 {
     d.Set(first, second);
 };
-static_assert(SetAccepts<FLData, std::string>);
-static_assert(SetAccepts<FLData, const char*>);
+static_assert(SetAccepts<FLLibrary::FLData, std::string>);
+static_assert(SetAccepts<FLLibrary::FLData, const char*>);
 static_assert(SetAccepts<std::string, std::string>);
 static_assert(SetAccepts<const char*, const char*>);
 static_assert(SetAccepts<bool, const char*>);
 static_assert(SetAccepts<int, std::string>);
-static_assert(!SetAccepts<std::string, FLData>);
-static_assert(!SetAccepts<const char*, FLData>);
-static_assert(!SetAccepts<const char*, const FLData&>);
+static_assert(!SetAccepts<std::string, FLLibrary::FLData>);
+static_assert(!SetAccepts<const char*, FLLibrary::FLData>);
+static_assert(!SetAccepts<const char*, const FLLibrary::FLData&>);
 static_assert(!SetAccepts<const char*, int>);
 
 TEST(DictionaryFileTest, TextValuesAreSetValueFirst)
@@ -550,24 +551,25 @@ TEST(DictionaryFileTest, TextValuesAreSetValueFirst)
     dictionary.Set("Dark", "DefaultSkin");
     dictionary.Set(skin, "DisplaySkin");
     dictionary.Set(100, "DefaultFontSize");
-    EXPECT_EQ(Describe(dictionary), "DefaultFontSize|number|100\nDefaultSkin|string|Dark\nDisplaySkin|string|dark\n");
+    EXPECT_EQ(DescribeDictionary(dictionary),
+              "DefaultFontSize|number|100\nDefaultSkin|string|Dark\nDisplaySkin|string|dark\n");
 }
 
 TEST(DictionaryFileTest, SetNotifiesEveryTimeAndDestructionIsAnnounced)
 {
-    CountingListener listener;
+    DictionaryListener listener;
     void* owner = nullptr;
     {
         DictionaryFile dictionary;
         owner = &dictionary;
         dictionary.AddListener(&listener, 0);
-        dictionary.Set(FLData("a"), "k");
-        dictionary.Set(FLData("a"), "k");
+        dictionary.Set(FLLibrary::FLData("a"), "k");
+        dictionary.Set(FLLibrary::FLData("a"), "k");
         EXPECT_EQ(listener.changes, (std::vector<int32_t>{0, 0}));
         EXPECT_EQ(listener.lastOwner, owner);
 
         // Reading sends nothing.
-        dictionary.LoadFromFile(Fixture("columns_zoom.xml"));
+        dictionary.LoadFromFile(DictionaryFixture("columns_zoom.xml"));
         dictionary.FromJson(Json::Value(Json::objectValue));
         EXPECT_EQ(listener.changes.size(), 2u);
     }
@@ -578,9 +580,9 @@ TEST(DictionaryFileTest, SetNotifiesEveryTimeAndDestructionIsAnnounced)
 TEST(DictionaryFileTest, JsonFormKeepsKeysAndConvertsValues)
 {
     DictionaryFile dictionary;
-    dictionary.Set(FLData(FLData::Array{FLData("Notes")}), "Columns");
-    dictionary.Set(FLData(true), "Flag");
-    FLData typed("2.5");
+    dictionary.Set(FLLibrary::FLData(FLLibrary::FLData::Array{FLLibrary::FLData("Notes")}), "Columns");
+    dictionary.Set(FLLibrary::FLData(true), "Flag");
+    FLLibrary::FLData typed("2.5");
     typed.SetType("double");
     dictionary.Set(typed, "Scale");
     Json::StreamWriterBuilder writer;
@@ -588,9 +590,9 @@ TEST(DictionaryFileTest, JsonFormKeepsKeysAndConvertsValues)
     EXPECT_EQ(Json::writeString(writer, dictionary.ToJson()), R"({"Columns":["Notes"],"Flag":"1","Scale":2.5})");
 
     DictionaryFile read;
-    read.Set(FLData("kept"), "Other");
+    read.Set(FLLibrary::FLData("kept"), "Other");
     read.FromJson(dictionary.ToJson());
-    EXPECT_EQ(Describe(read),
+    EXPECT_EQ(DescribeDictionary(read),
               "Columns|array|<Array><ArrayItem type=\"string\">Notes</ArrayItem></Array>\n"
               "Flag|string|1\n"
               "Other|string|kept\n"
@@ -598,16 +600,17 @@ TEST(DictionaryFileTest, JsonFormKeepsKeysAndConvertsValues)
 
     for (const Json::Value& notObject : {Json::Value(Json::arrayValue), Json::Value(3), Json::Value()}) {
         DictionaryFile untouched;
-        untouched.Set(FLData("x"), "k");
+        untouched.Set(FLLibrary::FLData("x"), "k");
         untouched.FromJson(notObject);
-        EXPECT_EQ(Describe(untouched), "k|string|x\n");
+        EXPECT_EQ(DescribeDictionary(untouched), "k|string|x\n");
     }
 }
 
-FLData Nested(FLData leaf, int levels, bool maps)
+FLLibrary::FLData NestedData(FLLibrary::FLData leaf, int levels, bool maps)
 {
     for (int i = 0; i < levels; ++i)
-        leaf = maps ? FLData(FLData::Map{{"k", leaf}}) : FLData(FLData::Array{leaf});
+        leaf = maps ? FLLibrary::FLData(FLLibrary::FLData::Map{{"k", leaf}})
+                    : FLLibrary::FLData(FLLibrary::FLData::Array{leaf});
     return leaf;
 }
 
@@ -617,23 +620,25 @@ TEST(DictionaryFileTest, ValuesTooDeepToWriteFailTheSaveAndKeepTheOldFile)
 {
     struct Case {
         const char* label;
-        FLData value;
+        FLLibrary::FLData value;
     };
     const Case cases[] = {
-        {"arrays 31 deep", Nested(FLData("leaf"), 31, false)},
-        {"maps 31 deep", Nested(FLData("leaf"), 31, true)},
-        {"arrays one past the limit", Nested(FLData("leaf"), FLData::kMaxDepth + 1, false)},
+        {"arrays 31 deep", NestedData(FLLibrary::FLData("leaf"), 31, false)},
+        {"maps 31 deep", NestedData(FLLibrary::FLData("leaf"), 31, true)},
+        {"arrays one past the limit", NestedData(FLLibrary::FLData("leaf"), FLLibrary::FLData::kMaxDepth + 1, false)},
         {"a deep map inside a shallow array",
-         FLData(FLData::Array{FLData("x"), Nested(FLData(FLData::Array{}), FLData::kMaxDepth, true)})},
+         FLLibrary::FLData(FLLibrary::FLData::Array{
+             FLLibrary::FLData("x"),
+             NestedData(FLLibrary::FLData(FLLibrary::FLData::Array{}), FLLibrary::FLData::kMaxDepth, true)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TempFolder folder;
+        DictionaryFolder folder;
         const std::string path = folder / "prefs.xml";
         DictionaryFile dictionary;
-        dictionary.Set(FLData("kept"), "Other");
+        dictionary.Set(FLLibrary::FLData("kept"), "Other");
         ASSERT_TRUE(dictionary.SaveToFile(path));
-        const std::string good = ReadBytes(path);
+        const std::string good = ReadDictionaryBytes(path);
 
         dictionary.Set(c.value, "Deep");
         EXPECT_FALSE(dictionary.SaveToFile(path));
@@ -641,14 +646,14 @@ TEST(DictionaryFileTest, ValuesTooDeepToWriteFailTheSaveAndKeepTheOldFile)
         EXPECT_FALSE(dictionary.SaveToFile(path, error));
         EXPECT_EQ(error.code, 7);
         EXPECT_NE(error.message.find("Deep"), std::string::npos) << error.message;
-        EXPECT_EQ(ReadBytes(path), good);
+        EXPECT_EQ(ReadDictionaryBytes(path), good);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
     }
 
     // At the limit the save succeeds and the leaf comes back.
-    TempFolder folder;
+    DictionaryFolder folder;
     DictionaryFile atLimit;
-    atLimit.Set(Nested(FLData("leaf"), FLData::kMaxDepth, false), "Deep");
+    atLimit.Set(NestedData(FLLibrary::FLData("leaf"), FLLibrary::FLData::kMaxDepth, false), "Deep");
     OVDocumentError error;
     ASSERT_TRUE(atLimit.SaveToFile(folder / "d.xml", error));
     EXPECT_EQ(error.code, 0);
@@ -667,20 +672,20 @@ TEST(DictionaryFileTest, AnItemTooDeepToReadIsLeftOutAndTheRestLoads)
         deep += "<Array><ArrayItem type=\"array\">";
     for (int i = 0; i < 26; ++i)
         deep += "</ArrayItem></Array>";
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string path = folder / "prefs.xml";
-    WriteBytes(path,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n"
-               "<DictionaryItem><key>Deep</key><value type=\"array\">" +
-                   deep +
-                   "</value></DictionaryItem>\n"
-                   "<DictionaryItem><key>Zoom</key><value type=\"number\">2</value></DictionaryItem>\n"
-                   "</Dictionary>\n");
+    WriteDictionaryBytes(path,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n"
+                         "<DictionaryItem><key>Deep</key><value type=\"array\">" +
+                             deep +
+                             "</value></DictionaryItem>\n"
+                             "<DictionaryItem><key>Zoom</key><value type=\"number\">2</value></DictionaryItem>\n"
+                             "</Dictionary>\n");
     DictionaryFile dictionary;
-    dictionary.Set(FLData("old"), "Zoom");
-    dictionary.Set(FLData("kept"), "Other");
+    dictionary.Set(FLLibrary::FLData("old"), "Zoom");
+    dictionary.Set(FLLibrary::FLData("kept"), "Other");
     dictionary.LoadFromFile(path);
-    EXPECT_EQ(Describe(dictionary), "Other|string|kept\nZoom|number|2\n");
+    EXPECT_EQ(DescribeDictionary(dictionary), "Other|string|kept\nZoom|number|2\n");
 
     DictionaryFile reported;
     OVDocumentError error;
@@ -688,7 +693,7 @@ TEST(DictionaryFileTest, AnItemTooDeepToReadIsLeftOutAndTheRestLoads)
     EXPECT_EQ(error.code, 0);
     ASSERT_EQ(error.details.size(), 1u);
     EXPECT_NE(error.details[0].find("Deep"), std::string::npos) << error.details[0];
-    EXPECT_EQ(Describe(reported), "Zoom|number|2\n");
+    EXPECT_EQ(DescribeDictionary(reported), "Zoom|number|2\n");
 
     OVDocumentError missing;
     reported.LoadFromFile(folder / "missing.xml", missing);
@@ -701,34 +706,34 @@ TEST(DictionaryFileTest, AnItemTooDeepToReadIsLeftOutAndTheRestLoads)
 TEST(DictionaryFileTest, TopLevelTextsOfWhiteSpaceOnlySurvive)
 {
     DictionaryFile dictionary;
-    dictionary.Set(FLData(" "), "space");
-    dictionary.Set(FLData("\t\n "), "mixed");
-    dictionary.Set(FLData("empty key"), "");
-    dictionary.Set(FLData("space key"), " ");
-    dictionary.Set(FLData(" padded "), "padded");
-    TempFolder folder;
+    dictionary.Set(FLLibrary::FLData(" "), "space");
+    dictionary.Set(FLLibrary::FLData("\t\n "), "mixed");
+    dictionary.Set(FLLibrary::FLData("empty key"), "");
+    dictionary.Set(FLLibrary::FLData("space key"), " ");
+    dictionary.Set(FLLibrary::FLData(" padded "), "padded");
+    DictionaryFolder folder;
     const std::string path = folder / "d.xml";
     ASSERT_TRUE(dictionary.SaveToFile(path));
     DictionaryFile loaded;
     loaded.LoadFromFile(path);
-    EXPECT_EQ(Describe(loaded), Describe(dictionary));
+    EXPECT_EQ(DescribeDictionary(loaded), DescribeDictionary(dictionary));
     EXPECT_EQ(loaded.Get(" ").GetValue(), "space key");
     EXPECT_EQ(loaded.Get("").GetValue(), "empty key");
     EXPECT_EQ(loaded.Get("space").GetValue(), " ");
 
     // Texts with other characters keep their bytes.
-    EXPECT_NE(ReadBytes(path).find("<value type=\"string\"> padded </value>"), std::string::npos);
+    EXPECT_NE(ReadDictionaryBytes(path).find("<value type=\"string\"> padded </value>"), std::string::npos);
 }
 
 // Only regular files are read: a named pipe would block the caller, and a character device has
 // no size for the cap to look at beforehand.
 TEST(DictionaryFileTest, OnlyRegularFilesAreRead)
 {
-    TempFolder folder;
+    DictionaryFolder folder;
     const std::string fifo = folder / "prefs.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     DictionaryFile dictionary;
-    dictionary.Set(FLData("before"), "Zoom");
+    dictionary.Set(FLLibrary::FLData("before"), "Zoom");
     auto done = std::async(std::launch::async, [&] { dictionary.LoadFromFile(fifo); });
     if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "reading a named pipe waits for a writer";
@@ -737,12 +742,12 @@ TEST(DictionaryFileTest, OnlyRegularFilesAreRead)
             ::close(fd);
         done.wait();
     }
-    EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
+    EXPECT_EQ(DescribeDictionary(dictionary), "Zoom|string|before\n");
 
     const auto started = std::chrono::steady_clock::now();
     OVDocumentError error;
     dictionary.LoadFromFile("/dev/zero", error);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_EQ(error.code, 7);
-    EXPECT_EQ(Describe(dictionary), "Zoom|string|before\n");
+    EXPECT_EQ(DescribeDictionary(dictionary), "Zoom|string|before\n");
 }

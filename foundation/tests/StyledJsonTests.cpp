@@ -26,7 +26,7 @@ std::string LibraryText(const Json::Value& value)
 }
 #pragma GCC diagnostic pop
 
-Json::Value Parse(const std::string& text)
+Json::Value ParseStyled(const std::string& text)
 {
     Json::Value value;
     Json::CharReaderBuilder builder;
@@ -75,7 +75,7 @@ TEST(StyledJson, WritesWhatTheLibrarysStyledWriterWrites)
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        const Json::Value value = Parse(text);
+        const Json::Value value = ParseStyled(text);
         EXPECT_EQ(WriteStyledJson(value), LibraryText(value));
     }
 
@@ -303,8 +303,8 @@ TEST(StyledJson, ArrayMadeElementByElementWritesTheWholeValuesText)
         for (int i = 0; i < count; ++i) {
             Json::Value element;
             element["guid"] = "E" + std::to_string(i);
-            element["tags"] = Parse(i % 2 ? "[\"a\", \"b\"]" : "[]");
-            element["values"] = Parse("[{\"property\": \"P\", \"value\": \"\\u00e9\"}]");
+            element["tags"] = ParseStyled(i % 2 ? "[\"a\", \"b\"]" : "[]");
+            element["values"] = ParseStyled("[{\"property\": \"P\", \"value\": \"\\u00e9\"}]");
             list.append(element);
         }
         return list;
@@ -323,24 +323,24 @@ TEST(StyledJson, ArrayMadeElementByElementWritesTheWholeValuesText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json::Value whole = Parse(c.object);
+        Json::Value whole = ParseStyled(c.object);
         whole["events"] = elements(c.count);
         const Json::Value& made = whole["events"];
         Json::ArrayIndex next = 0;
         const StyledJsonArrayMember array{"events", static_cast<size_t>(c.count), [&] { return made[next++]; }};
         std::string text = "left over";
-        EXPECT_TRUE(WriteStyledJsonWithArray(Parse(c.object), array, text));
+        EXPECT_TRUE(WriteStyledJsonWithArray(ParseStyled(c.object), array, text));
         EXPECT_EQ(text, LibraryText(whole));
         EXPECT_EQ(next, static_cast<Json::ArrayIndex>(c.count));
     }
 
     const Json::Value refused[] = {Json::Value(Json::objectValue), Json::Value(3),
-                                   Parse("{\"title\": \"before\\u0000after\"}")};
+                                   ParseStyled("{\"title\": \"before\\u0000after\"}")};
     for (const Json::Value& element : refused) {
         SCOPED_TRACE(element.toStyledString());
         const StyledJsonArrayMember array{"events", 1, [&] { return element; }};
         std::string text;
-        EXPECT_FALSE(WriteStyledJsonWithArray(Parse("{\"events\": []}"), array, text));
+        EXPECT_FALSE(WriteStyledJsonWithArray(ParseStyled("{\"events\": []}"), array, text));
     }
 }
 
@@ -354,20 +354,20 @@ TEST(StyledJson, ElementTextsJoinIntoTheWholeText)
         "{\"long\": [\"aaaaaaaaaaaaaaaaaaaa\", \"bbbbbbbbbbbbbbbbbbbb\", \"cccccccccccccccccccc\", \"dd\"]}",
         "{\"deep\": {\"deeper\": [{\"x\": null, \"y\": true}, [], [[1], {\"z\": false}]]}}",
     };
-    Json::Value whole = Parse("{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}");
+    Json::Value whole = ParseStyled("{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}");
     std::vector<std::string> texts;
     for (const char* element : elements) {
         SCOPED_TRACE(element);
-        whole["events"].append(Parse(element));
+        whole["events"].append(ParseStyled(element));
         std::string text = "left over";
-        EXPECT_TRUE(WriteStyledJsonArrayElement(Parse(element), text));
+        EXPECT_TRUE(WriteStyledJsonArrayElement(ParseStyled(element), text));
         texts.push_back(text);
     }
     size_t next = 0;
     StyledJsonArrayMember array{"events", texts.size(), nullptr, [&] { return std::string_view(texts[next++]); }};
     std::string text;
-    EXPECT_TRUE(WriteStyledJsonWithArray(Parse("{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}"),
-                                         array, text));
+    EXPECT_TRUE(WriteStyledJsonWithArray(
+        ParseStyled("{\"a\": [1, 2], \"events\": [], \"z\": {\"events\": [{\"k\": 1}]}}"), array, text));
     EXPECT_EQ(text, LibraryText(whole));
     EXPECT_EQ(next, texts.size());
 
@@ -376,14 +376,14 @@ TEST(StyledJson, ElementTextsJoinIntoTheWholeText)
     std::string reused;
     for (size_t index = std::size(elements); index-- > 0;) {
         SCOPED_TRACE(elements[index]);
-        EXPECT_TRUE(WriteStyledJsonArrayElement(Parse(elements[index]), reused));
+        EXPECT_TRUE(WriteStyledJsonArrayElement(ParseStyled(elements[index]), reused));
         EXPECT_EQ(reused, texts[index]);
     }
 
     for (const char* refused : {"{}", "3", "[{\"a\": 1}]", "{\"title\": \"before\\u0000after\"}"}) {
         SCOPED_TRACE(refused);
         std::string ignored;
-        EXPECT_FALSE(WriteStyledJsonArrayElement(Parse(refused), ignored));
+        EXPECT_FALSE(WriteStyledJsonArrayElement(ParseStyled(refused), ignored));
     }
 }
 
@@ -394,17 +394,19 @@ TEST(StyledJson, TextInPiecesIsTheWholeTextNeverHeldWhole)
 {
     // About 3 MB of elements and 1.3 MB of a member before them.
     const int count = 12000;
-    Json::Value whole = Parse("{\"events\": [], \"fileVersion\": 2, \"tags\": [\"t\", \"u\"]}");
+    Json::Value whole = ParseStyled("{\"events\": [], \"fileVersion\": 2, \"tags\": [\"t\", \"u\"]}");
     Json::Value& entities = whole["entities"] = Json::Value(Json::arrayValue);
     for (int i = 0; i < 6000; ++i)
-        entities.append(Parse("{\"guid\": \"N" + std::to_string(i) + "\", \"name\": \"Name of an entity here\"}"));
+        entities.append(
+            ParseStyled("{\"guid\": \"N" + std::to_string(i) + "\", \"name\": \"Name of an entity here\"}"));
     Json::Value& events = whole["events"];
     for (int i = 0; i < count; ++i) {
         Json::Value element;
         element["guid"] = "E" + std::to_string(i);
-        element["tags"] = Parse(i % 3 ? "[\"a\", \"b\"]" : "[]");
+        element["tags"] = ParseStyled(i % 3 ? "[\"a\", \"b\"]" : "[]");
         element["title"] = "An event with a title of some length, and \u00e9 " + std::to_string(i * 7);
-        element["values"] = Parse("[{\"property\": \"P\", \"value\": 1.5}, {\"property\": \"Q\", \"value\": null}]");
+        element["values"] =
+            ParseStyled("[{\"property\": \"P\", \"value\": 1.5}, {\"property\": \"Q\", \"value\": null}]");
         events.append(element);
     }
     const std::string expected = LibraryText(whole);

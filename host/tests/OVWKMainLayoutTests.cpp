@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr int kTimeout = 20000;
+constexpr int kLayoutTimeout = 20000;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 600;
 
-struct Client : BrowserViewClient {
+struct LayoutClient : BrowserViewClient {
     std::vector<std::string> names;
     std::vector<ListValue> arguments;
 
@@ -80,20 +80,20 @@ void WriteSnapshot(OVWKBrowserView& view, const std::string& path)
             *request->done = true;
         },
         &request);
-    RunMainLoopUntil([&] { return done; }, kTimeout);
+    RunMainLoopUntil([&] { return done; }, kLayoutTimeout);
 }
 
 TEST(MainLayout, DocumentSequenceLaysOutPanelsAroundTheCanvas)
 {
     if (!gtk_init_check(nullptr, nullptr))
         GTEST_SKIP() << "no display; these tests run under xvfb-run";
-    Client client;
+    LayoutClient client;
     OVWKBrowserView view(client);
     view.SetNavigationPolicy([](const std::string& url) { return SchemeRouter::IsAppUrl(url); });
     gtk_window_set_default_size(GTK_WINDOW(view.GetNativeWindow()), kWidth, kHeight);
     view.Show();
     view.LoadUrl("orvel-app://app/template.html");
-    ASSERT_TRUE(RunMainLoopUntil([&] { return client.Count("readyForData") > 0; }, kTimeout))
+    ASSERT_TRUE(RunMainLoopUntil([&] { return client.Count("readyForData") > 0; }, kLayoutTimeout))
         << "the page never announced itself";
 
     std::ostringstream sequence;
@@ -114,7 +114,7 @@ TEST(MainLayout, DocumentSequenceLaysOutPanelsAroundTheCanvas)
         const std::string classes = " " + layout["classes"].asString() + " ";
         return classes.find(" loaded ") != std::string::npos && layout["filter"][3].asDouble() == 40;
     };
-    for (int waited = 0; waited <= kTimeout; waited += 100) {
+    for (int waited = 0; waited <= kLayoutTimeout; waited += 100) {
         RunMainLoopUntil([] { return false; }, 100);
         const size_t before = client.names.size();
         view.RunScript(kMeasure);
@@ -125,7 +125,7 @@ TEST(MainLayout, DocumentSequenceLaysOutPanelsAroundTheCanvas)
                         return true;
                 return false;
             },
-            kTimeout));
+            kLayoutTimeout));
         for (size_t i = before; i < client.names.size(); ++i)
             if (client.names[i] == "consoleLog")
                 text = client.arguments[i].GetString(1);

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kTimeout = 20000;
+constexpr int kPageTimeout = 20000;
 
-struct Client : BrowserViewClient {
+struct PageClient : BrowserViewClient {
     bool created = false;
     int loadsFinished = 0;
     std::vector<std::string> names;
@@ -36,7 +36,7 @@ TEST(MainPage, TemplateFromTheResourcesSendsReadyForDataOnce)
 {
     if (!gtk_init_check(nullptr, nullptr))
         GTEST_SKIP() << "no display; these tests run under xvfb-run";
-    Client client;
+    PageClient client;
     {
         OVWKBrowserView view(client);
         view.SetNavigationPolicy([](const std::string& url) { return SchemeRouter::IsAppUrl(url); });
@@ -48,7 +48,8 @@ TEST(MainPage, TemplateFromTheResourcesSendsReadyForDataOnce)
                 count += name == "readyForData";
             return count;
         };
-        ASSERT_TRUE(RunMainLoopUntil([&] { return readyCount() > 0; }, kTimeout)) << "the page never announced itself";
+        ASSERT_TRUE(RunMainLoopUntil([&] { return readyCount() > 0; }, kPageTimeout))
+            << "the page never announced itself";
         // Give a second announcement time to arrive, were there one.
         RunMainLoopUntil([] { return false; }, 500);
         EXPECT_EQ(readyCount(), 1u);

@@ -13,13 +13,13 @@ namespace {
 
 const std::filesystem::path kBuilt = ORVEL_WEB_BUILD_DIR;
 
-struct TempFolder {
-    TempFolder()
+struct ArtworkFolder {
+    ArtworkFolder()
     {
         char name[] = "/tmp/orvel_artworkXXXXXX";
         path = mkdtemp(name);
     }
-    ~TempFolder() { std::filesystem::remove_all(path); }
+    ~ArtworkFolder() { std::filesystem::remove_all(path); }
     std::filesystem::path path;
 };
 
@@ -29,7 +29,7 @@ int RunCommand(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Bytes(const std::filesystem::path& path)
+std::string FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -169,7 +169,7 @@ TEST(ArtworkTool, LensEndsMirrorEachOther)
 // Drawn again into an empty folder, every image has the build's bytes.
 TEST(ArtworkTool, DrawingAgainGivesTheSameBytes)
 {
-    TempFolder temp;
+    ArtworkFolder temp;
     ASSERT_EQ(RunCommand(std::string("'") + ORVEL_ARTWORK_TOOL + "' images '" + temp.path.string() + "' '" +
                          ORVEL_ICON_FONT + "'"),
               0);
@@ -181,15 +181,15 @@ TEST(ArtworkTool, DrawingAgainGivesTheSameBytes)
     }
     for (const Sized& image : AllImages()) {
         SCOPED_TRACE(image.path);
-        const std::string again = Bytes(temp.path / image.path);
+        const std::string again = FileBytes(temp.path / image.path);
         ASSERT_FALSE(again.empty());
-        EXPECT_TRUE(again == Bytes(kBuilt / image.path));
+        EXPECT_TRUE(again == FileBytes(kBuilt / image.path));
     }
 }
 
 TEST(ArtworkTool, ContactSheetShowsTheGivenImagesAndRefusesAMissingOne)
 {
-    TempFolder temp;
+    ArtworkFolder temp;
     const std::string tool = std::string("'") + ORVEL_ARTWORK_TOOL + "' contact-sheet '";
     const std::filesystem::path sheet = temp.path / "sheet.png";
     ASSERT_EQ(RunCommand(tool + sheet.string() + "' '" + (kBuilt / "images/orvelIcon.png").string() + "' '" +

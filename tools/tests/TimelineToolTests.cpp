@@ -26,13 +26,13 @@
 namespace {
 
 // A temporary folder, removed with what it holds.
-struct TempFolder {
-    TempFolder()
+struct ToolFolder {
+    ToolFolder()
     {
         char name[] = "/tmp/orvel_toolXXXXXX";
         path = mkdtemp(name);
     }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~ToolFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
     std::string File(const std::string& name) const { return path + "/" + name; }
     std::string path;
 };
@@ -53,14 +53,14 @@ int Tool(const std::string& arguments, std::string& said)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Read(const std::string& path)
+std::string ReadToolFile(const std::string& path)
 {
     std::string text;
     EXPECT_TRUE(TimelineGenerator::ReadFileText(path, text)) << path;
     return text;
 }
 
-std::unique_ptr<XmlDocument> Fiction()
+std::unique_ptr<XmlDocument> FictionTemplate()
 {
     OVDocumentError error;
     auto document = XmlDocument::ReadFile(std::string(ORVEL_SOURCE_DIR) + "/web/Fiction.xml", error);
@@ -70,24 +70,24 @@ std::unique_ptr<XmlDocument> Fiction()
 
 TEST(TimelineTool, NewThenRoundTrip)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     ASSERT_EQ(Tool("new Fiction '" + folder.File("a.json") + "'", said), 0) << said;
     ASSERT_EQ(Tool("roundtrip '" + folder.File("a.json") + "' '" + folder.File("b.json") + "'", said), 0) << said;
-    EXPECT_EQ(Read(folder.File("a.json")), Read(folder.File("b.json")));
+    EXPECT_EQ(ReadToolFile(folder.File("a.json")), ReadToolFile(folder.File("b.json")));
     Json::Value saved;
     std::string message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("b.json")), saved, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("b.json")), saved, message)) << message;
     EXPECT_EQ(saved["template"]["name"], "Date-based Fiction Template");
     EXPECT_EQ(saved["uiState"]["DisplaySkin"], "dark");
 }
 
 TEST(TimelineTool, CommentsInAFileAreNotSaved)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     ASSERT_EQ(Tool("new Fiction '" + folder.File("a.json") + "'", said), 0) << said;
-    std::string text = Read(folder.File("a.json"));
+    std::string text = ReadToolFile(folder.File("a.json"));
     // Inside the calendar's eras, which the calendar keeps as it read them.
     const size_t eras = text.find("\"eras\"");
     ASSERT_NE(eras, std::string::npos);
@@ -101,7 +101,7 @@ TEST(TimelineTool, CommentsInAFileAreNotSaved)
         std::fclose(file);
     }
     ASSERT_EQ(Tool("roundtrip '" + folder.File("c.json") + "' '" + folder.File("d.json") + "'", said), 0) << said;
-    const std::string saved = Read(folder.File("d.json"));
+    const std::string saved = ReadToolFile(folder.File("d.json"));
     EXPECT_EQ(saved.find("comment"), std::string::npos);
     // Python's reader knows nothing of comments: what it reads is plain JSON.
     const std::string check =
@@ -111,7 +111,7 @@ TEST(TimelineTool, CommentsInAFileAreNotSaved)
 
 TEST(TimelineTool, FailuresExitWithTheRecordsCode)
 {
-    TempFolder folder;
+    ToolFolder folder;
     struct Case {
         const char* name;
         const char* content;
@@ -143,9 +143,9 @@ TEST(TimelineTool, FailuresExitWithTheRecordsCode)
 // beyond 64 bits): each fails the open with a code and writes nothing.
 TEST(TimelineTool, DamagedFilesFailTheOpen)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
-    std::unique_ptr<XmlDocument> document = Fiction();
+    std::unique_ptr<XmlDocument> document = FictionTemplate();
     ASSERT_TRUE(document);
     TimelineGeneratorOptions options;
     options.shape = {2};
@@ -192,7 +192,7 @@ TEST(TimelineTool, DamagedFilesFailTheOpen)
 // code.
 TEST(TimelineTool, ConvertReadsAndWritesPackages)
 {
-    TempFolder folder;
+    ToolFolder folder;
     const std::string in = std::string(ORVEL_SOURCE_DIR) + "/timeline/tests/fixtures/unknown_members.json";
     std::string said;
     ASSERT_EQ(Tool("convert '" + in + "' '" + folder.File("a.orvelzip") + "'", said), 0) << said;
@@ -211,14 +211,14 @@ TEST(TimelineTool, ConvertReadsAndWritesPackages)
     pclose(pipe);
     Json::Value direct;
     std::string message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(in), direct, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(in), direct, message)) << message;
     EXPECT_EQ(listed, "['timeline.json'] " + std::to_string(direct["events"].size()) + "\n");
 
     ASSERT_EQ(Tool("convert '" + folder.File("a.orvelzip") + "' '" + folder.File("b.orvel2") + "'", said), 0) << said;
     ASSERT_EQ(Tool("convert '" + folder.File("b.orvel2") + "' '" + folder.File("c.ORVELZIP") + "'", said), 0) << said;
     ASSERT_EQ(Tool("convert '" + folder.File("c.ORVELZIP") + "' '" + folder.File("d.json") + "'", said), 0) << said;
     Json::Value through;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("d.json")), through, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("d.json")), through, message)) << message;
     ASSERT_EQ(through["events"].size(), direct["events"].size());
     for (Json::ArrayIndex i = 0; i < direct["events"].size(); ++i) {
         EXPECT_EQ(through["events"][i]["title"], direct["events"][i]["title"]) << i;
@@ -231,7 +231,7 @@ TEST(TimelineTool, ConvertReadsAndWritesPackages)
 
 TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
 {
-    TempFolder folder;
+    ToolFolder folder;
     const std::string in = std::string(ORVEL_SOURCE_DIR) + "/timeline/tests/fixtures/unknown_members.json";
     std::string said;
     ASSERT_EQ(Tool("convert '" + in + "' '" + folder.File("a.json") + "'", said), 0) << said;
@@ -240,8 +240,8 @@ TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
     Json::Value direct;
     Json::Value through;
     std::string message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("a.json")), direct, message)) << message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("c.json")), through, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("a.json")), direct, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("c.json")), through, message)) << message;
     for (const char* key : {"tags", "uiState", "fileVersion"}) {
         EXPECT_EQ(through[key], direct[key]) << key;
     }
@@ -289,7 +289,7 @@ TEST(TimelineTool, ConvertThroughVersion2KeepsWhatTheFormatHolds)
 
 TEST(TimelineGenerator, OneSeedOneTimeline)
 {
-    std::unique_ptr<XmlDocument> document = Fiction();
+    std::unique_ptr<XmlDocument> document = FictionTemplate();
     ASSERT_TRUE(document);
     TimelineGeneratorOptions options;
     options.shape = {3, 4, 5};
@@ -359,7 +359,7 @@ TEST(TimelineGenerator, OneSeedOneTimeline)
 // mostly flat timeline can still be three levels deep.
 TEST(TimelineGenerator, ParentsPerLevelLimitsWhoHasChildren)
 {
-    std::unique_ptr<XmlDocument> document = Fiction();
+    std::unique_ptr<XmlDocument> document = FictionTemplate();
     ASSERT_TRUE(document);
     TimelineGeneratorOptions options;
     options.shape = {9, 2, 3};
@@ -386,20 +386,20 @@ TEST(TimelineGenerator, ParentsPerLevelLimitsWhoHasChildren)
 // and come back from the saved file unchanged.
 TEST(TimelineGenerator, FileLinksOnSeededEvents)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     const std::string shape = "--seed 3 --shape 4,5 --tags 3 ";
     ASSERT_EQ(Tool("generate " + shape + "Fiction '" + folder.File("plain.json") + "'", said), 0) << said;
     ASSERT_EQ(Tool("generate " + shape + "--links 50 Fiction '" + folder.File("linked.json") + "'", said), 0) << said;
     ASSERT_EQ(Tool("roundtrip '" + folder.File("linked.json") + "' '" + folder.File("again.json") + "'", said), 0)
         << said;
-    EXPECT_EQ(Read(folder.File("linked.json")), Read(folder.File("again.json")));
+    EXPECT_EQ(ReadToolFile(folder.File("linked.json")), ReadToolFile(folder.File("again.json")));
 
     Json::Value plain;
     Json::Value linked;
     std::string message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("plain.json")), plain, message)) << message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("linked.json")), linked, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("plain.json")), plain, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("linked.json")), linked, message)) << message;
     ASSERT_EQ(linked["events"].size(), plain["events"].size());
     std::set<std::string> names;
     size_t eventsWithLinks = 0;
@@ -424,7 +424,7 @@ TEST(TimelineGenerator, FileLinksOnSeededEvents)
 // number of links asked for; the saved file reads back to the same bytes.
 TEST(TimelineGenerator, DependencyChainsAndLadders)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     ASSERT_EQ(Tool("generate --seed 4 --shape 3,4,5 --chains 3 --chain-length 4 --ladders 2 Fiction '" +
                        folder.File("linked.json") + "'",
@@ -433,11 +433,11 @@ TEST(TimelineGenerator, DependencyChainsAndLadders)
         << said;
     ASSERT_EQ(Tool("roundtrip '" + folder.File("linked.json") + "' '" + folder.File("again.json") + "'", said), 0)
         << said;
-    EXPECT_EQ(Read(folder.File("linked.json")), Read(folder.File("again.json")));
+    EXPECT_EQ(ReadToolFile(folder.File("linked.json")), ReadToolFile(folder.File("again.json")));
 
     Json::Value saved;
     std::string message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("linked.json")), saved, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("linked.json")), saved, message)) << message;
     std::set<std::string> parents;
     for (const Json::Value& event : saved["events"]) {
         if (event.isMember("parent")) {
@@ -476,8 +476,8 @@ TEST(TimelineGenerator, EveryTemplateReopensUnchanged)
 {
     Json::Value index;
     std::string message;
-    ASSERT_TRUE(
-        TimelineGenerator::ParseJsonText(Read(std::string(ORVEL_SOURCE_DIR) + "/web/Templates.json"), index, message))
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(std::string(ORVEL_SOURCE_DIR) + "/web/Templates.json"),
+                                                 index, message))
         << message;
     ASSERT_EQ(index.size(), 9u);
     struct Format {
@@ -537,7 +537,7 @@ TEST(TimelineGenerator, EveryTemplateReopensUnchanged)
 
     // The tool's form, on the template where the moves were largest: links through parents,
     // and a round trip to the same bytes.
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     ASSERT_EQ(Tool("generate --seed 35 --shape 6,4,3 --chains 3 --chain-length 4 --ladders 2 --nested-dependencies "
                    "'Project Management' '" +
@@ -547,9 +547,9 @@ TEST(TimelineGenerator, EveryTemplateReopensUnchanged)
         << said;
     ASSERT_EQ(Tool("roundtrip '" + folder.File("nested.json") + "' '" + folder.File("again.json") + "'", said), 0)
         << said;
-    EXPECT_TRUE(Read(folder.File("nested.json")) == Read(folder.File("again.json")));
+    EXPECT_TRUE(ReadToolFile(folder.File("nested.json")) == ReadToolFile(folder.File("again.json")));
     Json::Value saved;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("nested.json")), saved, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("nested.json")), saved, message)) << message;
     std::set<std::string> parents;
     for (const Json::Value& event : saved["events"]) {
         if (event.isMember("parent")) {
@@ -629,7 +629,7 @@ void CollectEvents(const Json::Value& records, std::map<std::string, std::string
 }
 
 // An update text as the page receives it, decoded by coreutils' base64 and parsed.
-Json::Value DecodeUpdate(const TempFolder& folder, const std::string& base64)
+Json::Value DecodeUpdate(const ToolFolder& folder, const std::string& base64)
 {
     EXPECT_TRUE(TimelineGenerator::WriteFileText(folder.File("update.b64"), base64));
     EXPECT_EQ(
@@ -637,13 +637,13 @@ Json::Value DecodeUpdate(const TempFolder& folder, const std::string& base64)
         0);
     Json::Value update;
     std::string message;
-    EXPECT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("update.json")), update, message)) << message;
+    EXPECT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("update.json")), update, message)) << message;
     return update;
 }
 
 TEST(TimelineTool, PageUpdatesCarryEveryEventThenOneRetitledEventADelta)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     ASSERT_EQ(Tool("generate --seed 4 --shape 30,3 --parents 5 Fiction '" + folder.File("t.json") + "'", said), 0)
         << said;
@@ -651,14 +651,14 @@ TEST(TimelineTool, PageUpdatesCarryEveryEventThenOneRetitledEventADelta)
 
     Json::Value saved;
     std::string message;
-    ASSERT_TRUE(TimelineGenerator::ParseJsonText(Read(folder.File("t.json")), saved, message)) << message;
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("t.json")), saved, message)) << message;
     std::map<std::string, std::string> inFile;
     for (const Json::Value& event : saved["events"]) {
         inFile[event["guid"].asString()] = event["title"].asString();
     }
     ASSERT_EQ(inFile.size(), 45u);
 
-    const Json::Value first = DecodeUpdate(folder, Read(folder.File("first.txt")));
+    const Json::Value first = DecodeUpdate(folder, ReadToolFile(folder.File("first.txt")));
     EXPECT_EQ(first["timelineType"], "date");
     EXPECT_TRUE(first.isMember("calendar"));
     EXPECT_TRUE(first.isMember("displayTemplate"));
@@ -666,7 +666,7 @@ TEST(TimelineTool, PageUpdatesCarryEveryEventThenOneRetitledEventADelta)
     CollectEvents(first["eventUpdates"], inFirst);
     EXPECT_EQ(inFirst, inFile);
 
-    std::string lines = Read(folder.File("deltas.txt"));
+    std::string lines = ReadToolFile(folder.File("deltas.txt"));
     std::set<std::string> edited;
     for (int k = 1; k <= 4; ++k) {
         const size_t end = lines.find('\n');
@@ -693,7 +693,7 @@ TEST(TimelineTool, PageUpdatesCarryEveryEventThenOneRetitledEventADelta)
 
 TEST(TimelineTool, PageUpdatesRefuseBadArguments)
 {
-    TempFolder folder;
+    ToolFolder folder;
     std::string said;
     ASSERT_EQ(Tool("new Basic '" + folder.File("t.json") + "'", said), 0) << said;
     const std::string in = "'" + folder.File("t.json") + "' ";

@@ -13,6 +13,7 @@
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
+#include "viewmodel/tests/FixtureSupport.h"
 #include "viewmodel/tests/ViewModelTestSupport.h"
 
 // The table of update deltas the page's replay test applies to its copy of the model: for each
@@ -23,24 +24,10 @@
 
 namespace {
 
-using ViewModelTest::Harness;
-
-const std::string kA = "E1000000-0000-4000-8000-000000000001";
-const std::string kA11 = "E1110000-0000-4000-8000-000000000003";
-const std::string kA2 = "E1200000-0000-4000-8000-000000000004";
-const std::string kB = "E2000000-0000-4000-8000-000000000005";
-const std::string kC = "E3000000-0000-4000-8000-000000000007";
-const std::string kD = "E4000000-0000-4000-8000-000000000008";
-const std::string kMary = "EE000000-0000-4000-8000-000000000002";
-const std::string kChapter = "A0000000-0000-4000-8000-000000000001";
+const std::string kChapterRange = "A0000000-0000-4000-8000-000000000001";
 const std::string kBlue = "C0000000-0000-4000-8000-000000000002";
 
 const char kTableName[] = "golden_deltas.json";
-
-std::string Fixture(const std::string& name)
-{
-    return std::string(ORVEL_FIXTURES) + "/" + name;
-}
 
 // A root event with a fixed id, added as a paste adds one, so the table stays the same from run
 // to run.
@@ -54,7 +41,7 @@ void AddFixedEvent(OVTimeline& timeline, int number)
     object["color"] = kBlue;
     object["priority"] = 500;
     Json::Value rangeValue(Json::objectValue);
-    rangeValue["rangeProperty"] = kChapter;
+    rangeValue["rangeProperty"] = kChapterRange;
     rangeValue["position"]["value"] = 100 + number;
     rangeValue["span"] = 1;
     object["rangeValues"].append(rangeValue);
@@ -69,38 +56,42 @@ struct DeltaCase {
     const char* fixture;
     const char* edit;
     // Runs before the first update (a selection the page already holds).
-    std::function<void(Harness&)> prepare;
-    std::function<void(Harness&)> change;
+    std::function<void(ViewModelTest::Harness&)> prepare;
+    std::function<void(ViewModelTest::Harness&)> change;
 };
 
 std::vector<DeltaCase> Cases()
 {
-    auto none = [](Harness&) {};
+    auto none = [](ViewModelTest::Harness&) {};
     return {
         {"a child's title changes", "deltas_harbour.json", "retitle Rope (a grandchild of Landfall) to Line", none,
-         [](Harness& h) { h.timeline->SetEventTitle(Guid(kA11), "Line"); }},
+         [](ViewModelTest::Harness& h) { h.timeline->SetEventTitle(Guid(HarbourTest::kA11), "Line"); }},
         {"a root event is given a parent", "deltas_harbour.json", "move Gale under Town", none,
-         [](Harness& h) { h.timeline->SetEventParent({Guid(kC)}, Guid(kB), false); }},
+         [](ViewModelTest::Harness& h) {
+             h.timeline->SetEventParent({Guid(HarbourTest::kC)}, Guid(HarbourTest::kB), false);
+         }},
         {"two changes to one field", "deltas_harbour.json", "retitle Departure to Leaving, then to Left", none,
-         [](Harness& h) {
-             h.timeline->SetEventTitle(Guid(kD), "Leaving");
-             h.timeline->SetEventTitle(Guid(kD), "Left");
+         [](ViewModelTest::Harness& h) {
+             h.timeline->SetEventTitle(Guid(HarbourTest::kD), "Leaving");
+             h.timeline->SetEventTitle(Guid(HarbourTest::kD), "Left");
          }},
         {"filtering on, a grandchild changes", "deltas_harbour_filtered.json",
          "with the filter Tag: sea on, retitle Rope to Line", none,
-         [](Harness& h) { h.timeline->SetEventTitle(Guid(kA11), "Line"); }},
+         [](ViewModelTest::Harness& h) { h.timeline->SetEventTitle(Guid(HarbourTest::kA11), "Line"); }},
         {"a child is removed after its title changed", "deltas_harbour.json",
          "retitle Mooring (a child of Landfall) to Berth, then remove it", none,
-         [](Harness& h) {
-             h.timeline->SetEventTitle(Guid(kA2), "Berth");
-             h.timeline->RemoveEvent(Guid(kA2));
+         [](ViewModelTest::Harness& h) {
+             h.timeline->SetEventTitle(Guid(HarbourTest::kA2), "Berth");
+             h.timeline->RemoveEvent(Guid(HarbourTest::kA2));
          }},
         {"the only relationship of an entity is removed", "deltas_harbour.json",
          "remove Mary from Departure (her only event)", none,
-         [](Harness& h) { h.timeline->RemoveRelationship(Guid(kD), Guid(kMary)); }},
+         [](ViewModelTest::Harness& h) {
+             h.timeline->RemoveRelationship(Guid(HarbourTest::kD), Guid(HarbourTest::kMary));
+         }},
         {"hold, 100 adds, release", "deltas_harbour.json",
          "hold the view model, add 100 root events at 100 to 199, release", none,
-         [](Harness& h) {
+         [](ViewModelTest::Harness& h) {
              h.viewModel->Hold();
              for (int number = 0; number < 100; ++number) {
                  AddFixedEvent(*h.timeline, number);
@@ -108,10 +99,10 @@ std::vector<DeltaCase> Cases()
              h.viewModel->Release();
          }},
         {"a selected event is deleted", "deltas_harbour.json", "with Landfall and Departure selected, remove Departure",
-         [](Harness& h) {
-             h.viewModel->SetSelectedEvents({Guid(kA), Guid(kD)});
+         [](ViewModelTest::Harness& h) {
+             h.viewModel->SetSelectedEvents({Guid(HarbourTest::kA), Guid(HarbourTest::kD)});
          },
-         [](Harness& h) { h.timeline->RemoveEvent(Guid(kD)); }},
+         [](ViewModelTest::Harness& h) { h.timeline->RemoveEvent(Guid(HarbourTest::kD)); }},
     };
 }
 
@@ -136,10 +127,10 @@ void FixFilterIds(Json::Value& update)
     }
 }
 
-Built Build(const DeltaCase& c)
+Built BuildDeltaCase(const DeltaCase& c)
 {
     Built built;
-    Harness harness(Fixture(c.fixture), "Harbour");
+    ViewModelTest::Harness harness(ViewModelTest::Fixture(c.fixture), "Harbour");
     if (!harness.timeline) {
         return built;
     }
@@ -150,12 +141,12 @@ Built Build(const DeltaCase& c)
     // The edited timeline as saved and opened again, with the selection the page now holds.
     OVDocumentError error;
     std::unique_ptr<OVTimeline> reopened =
-        OVTimeline::FromJson(harness.timeline->ToJson(""), Fixture(c.fixture), "/tmp", error);
+        OVTimeline::FromJson(harness.timeline->ToJson(""), ViewModelTest::Fixture(c.fixture), "/tmp", error);
     EXPECT_TRUE(reopened) << error.message;
     if (!reopened) {
         return built;
     }
-    Harness fresh(std::move(reopened), "Harbour");
+    ViewModelTest::Harness fresh(std::move(reopened), "Harbour");
     fresh.viewModel->SetSelectedEvents(harness.viewModel->GetSelectedEventIds());
     built.after = fresh.FlushDecoded();
     for (Json::Value* update : {&built.before, &built.delta, &built.after}) {
@@ -312,7 +303,7 @@ TEST(GoldenDeltas, DeltaTakesBeforeToAfter)
 {
     for (const DeltaCase& c : Cases()) {
         SCOPED_TRACE(c.name);
-        const Built built = Build(c);
+        const Built built = BuildDeltaCase(c);
         PageCopy replayed;
         replayed.Apply(built.before);
         replayed.Apply(built.delta);
@@ -328,10 +319,10 @@ TEST(GoldenDeltas, TableMatchesTheViewModel)
     std::vector<Built> built;
     for (const DeltaCase& c : cases) {
         SCOPED_TRACE(c.name);
-        built.push_back(Build(c));
+        built.push_back(BuildDeltaCase(c));
         ASSERT_TRUE(built.back().delta.isObject());
     }
-    const std::string path = Fixture(kTableName);
+    const std::string path = ViewModelTest::Fixture(kTableName);
     const char* regenerate = std::getenv("ORVEL_REGENERATE_GOLDEN");
     if (regenerate && std::string(regenerate) == "1") {
         std::ofstream(path, std::ios::binary) << TableText(cases, built);

@@ -24,10 +24,6 @@
 
 namespace {
 
-using RecordsTest::EventId;
-using RecordsTest::FindEvent;
-using RecordsTest::Harness;
-
 constexpr int64_t kDay = 86400;
 // 2000-01-01 in the fixture's seconds from 0001-01-01 (Python's datetime).
 constexpr int64_t kY2000 = 63082281600;
@@ -74,7 +70,8 @@ std::map<Guid, std::string> CurrentNumbers(const OVTimeline& timeline)
     return numbers;
 }
 
-OVEvent* AddEvent(Harness& harness, const std::string& title, const Guid& parent, int64_t start, int64_t length)
+OVEvent* AddTimedEvent(RecordsTest::Harness& harness, const std::string& title, const Guid& parent, int64_t start,
+                       int64_t length)
 {
     OVRangeProperty* date = harness.timeline->GetMetaTemplate()->GetDefaultRangeProperty();
     return harness.timeline->CreateEvent(title, "Blue", parent, false, date->PositionFromValue(start, 5),
@@ -85,7 +82,7 @@ OVEvent* AddEvent(Harness& harness, const std::string& title, const Guid& parent
 
 TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChange)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     OVTimeline& timeline = *harness.timeline;
     OVRangeProperty* date = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
@@ -99,16 +96,16 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
     std::vector<Guid> children;
     std::vector<Guid> chapters;
     harness.Group([&] {
-        twinA = AddEvent(harness, "Twin B", Guid(), kY2000, kDay)->GetId();
-        twinB = AddEvent(harness, "Twin A", Guid(), kY2000, kDay)->GetId();
-        parent = AddEvent(harness, "Holder", Guid(), kY2000 + 5 * kDay, kDay)->GetId();
+        twinA = AddTimedEvent(harness, "Twin B", Guid(), kY2000, kDay)->GetId();
+        twinB = AddTimedEvent(harness, "Twin A", Guid(), kY2000, kDay)->GetId();
+        parent = AddTimedEvent(harness, "Holder", Guid(), kY2000 + 5 * kDay, kDay)->GetId();
         for (const char* title : {"c", "a", "b"}) {
-            children.push_back(AddEvent(harness, title, parent, kY2000 + 6 * kDay, kDay)->GetId());
+            children.push_back(AddTimedEvent(harness, title, parent, kY2000 + 6 * kDay, kDay)->GetId());
         }
-        single = AddEvent(harness, "Single", Guid(), kY2000 + 20 * kDay, kDay)->GetId();
+        single = AddTimedEvent(harness, "Single", Guid(), kY2000 + 20 * kDay, kDay)->GetId();
         // Tops on one day whose titles share their first eight bytes.
         for (const char* title : {"Chapter one c", "Chapter one a", "Chapter one e"}) {
-            chapters.push_back(AddEvent(harness, title, Guid(), kY2000 + 40 * kDay, kDay)->GetId());
+            chapters.push_back(AddTimedEvent(harness, title, Guid(), kY2000 + 40 * kDay, kDay)->GetId());
         }
         harness.viewModel->RenumberEvents();
     });
@@ -131,29 +128,29 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
         {"a child retitled ahead of its siblings", [&] { timeline.SetEventTitle(children[0], "0 first"); }},
         {"a child moved within its parent",
          [&] { timeline.MoveEventsByValue(children[1].ToString(), 2.0 * kDay, date); }},
-        {"an event added into a parent", [&] { AddEvent(harness, "Newcomer", parent, kY2000 + 5 * kDay, 0); }},
+        {"an event added into a parent", [&] { AddTimedEvent(harness, "Newcomer", parent, kY2000 + 5 * kDay, 0); }},
         {"a top moved under a parent", [&] { timeline.SetEventParent({single}, parent, false); }},
         {"undo of the move under a parent", [&] { harness.undo.Undo(); }},
         {"a child moved out to the top", [&] { timeline.SetEventParent({children[2]}, Guid(), false); }},
         {"undo of the move out", [&] { harness.undo.Undo(); }},
         {"a top removed", [&] { timeline.RemoveEvent(twinB); }},
         {"undo of the removal", [&] { harness.undo.Undo(); }},
-        {"a top added before every other", [&] { AddEvent(harness, "Earliest", Guid(), kDay, kDay); }},
+        {"a top added before every other", [&] { AddTimedEvent(harness, "Earliest", Guid(), kDay, kDay); }},
         {"a parent with its children removed", [&] { timeline.RemoveEvent(parent); }},
         {"undo of the removal of a parent", [&] { harness.undo.Undo(); }},
         {"undo of the earliest top", [&] { harness.undo.Undo(); }},
         {"ten tops added in one edit, among the others and tying with them",
          [&] {
              for (int k = 0; k < 10; ++k) {
-                 AddEvent(harness, k % 2 ? "Twin A" : "Batch", Guid(), kY2000 + (k - 3) * kDay, kDay);
+                 AddTimedEvent(harness, k % 2 ? "Twin A" : "Batch", Guid(), kY2000 + (k - 3) * kDay, kDay);
              }
          }},
         {"a paste while held: tops, one with a child",
          [&] {
              harness.viewModel->Hold();
-             const Guid pasted = AddEvent(harness, "Pasted", Guid(), kY2000 + 2 * kDay, kDay)->GetId();
-             AddEvent(harness, "Pasted child", pasted, kY2000 + 2 * kDay, kDay);
-             AddEvent(harness, "Twin A", Guid(), kY2000, kDay);
+             const Guid pasted = AddTimedEvent(harness, "Pasted", Guid(), kY2000 + 2 * kDay, kDay)->GetId();
+             AddTimedEvent(harness, "Pasted child", pasted, kY2000 + 2 * kDay, kDay);
+             AddTimedEvent(harness, "Twin A", Guid(), kY2000, kDay);
              harness.viewModel->Release();
          }},
         {"a title changed past its eighth byte, from first to last of tops sharing day and head",
@@ -172,7 +169,7 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
         {"a removal and an add in one edit",
          [&] {
              timeline.RemoveEvent(single);
-             AddEvent(harness, "Twin A", Guid(), kY2000, kDay);
+             AddTimedEvent(harness, "Twin A", Guid(), kY2000, kDay);
          }},
     };
     for (const Step& step : steps) {
@@ -196,7 +193,7 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
         // The update carries every id that moved, with its new text.
         for (const auto& [id, text] : expected) {
             auto old = before.find(id);
-            const Json::Value* record = FindEvent(update, id);
+            const Json::Value* record = RecordsTest::FindEvent(update, id);
             const bool sent = record && record->isMember("displayId");
             if (old != before.end() && old->second != text) {
                 EXPECT_TRUE(sent) << id.ToString() << " " << old->second << " -> " << text;

@@ -22,29 +22,30 @@
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/InspectorData.h"
 #include "viewmodel/OVDocumentViewModel.h"
+#include "viewmodel/tests/FixtureSupport.h"
 #include "viewmodel/tests/ViewModelTestSupport.h"
 
 namespace {
 
 const std::string kDate = "A0000000-0000-4000-8000-000000000001";
-const std::string kChapter = "A0000000-0000-4000-8000-000000000002";
+const std::string kChapterProperty = "A0000000-0000-4000-8000-000000000002";
 const std::string kCost = "B0000000-0000-4000-8000-000000000002";
-const std::string kNotes = "B0000000-0000-4000-8000-000000000001";
-const std::string kWitness = "F0000000-0000-4000-8000-000000000001";
+const std::string kNotesProperty = "B0000000-0000-4000-8000-000000000001";
+const std::string kWitnessRole = "F0000000-0000-4000-8000-000000000001";
 const std::string kAda = "EE000000-0000-4000-8000-000000000001";
 const std::string kNullGuid = "00000000-0000-0000-0000-000000000000";
 // Stands for "no such member" in the tables.
 const char* const kAbsent = "<absent>";
 
 // Events of the fixture are numbered: event 7 is E0000000-0000-4000-8000-000000000007.
-std::string EventId(int number)
+std::string InspectorEventId(int number)
 {
     char text[64];
     std::snprintf(text, sizeof text, "E0000000-0000-4000-8000-%012X", number);
     return text;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
+std::string ReadInspectorFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -52,16 +53,12 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-std::string Fixture(const std::string& name)
-{
-    return std::string(ORVEL_FIXTURES) + "/" + name;
-}
-
 // The fixture's timeline, with its sync records replaced when `syncData` is given.
 struct Loaded {
     explicit Loaded(const Json::Value* syncData = nullptr)
     {
-        Json::Value object = ViewModelTest::ParseJson(ReadFile(Fixture("inspector_timeline.json")));
+        Json::Value object =
+            ViewModelTest::ParseJson(ReadInspectorFile(ViewModelTest::Fixture("inspector_timeline.json")));
         if (syncData) {
             object["syncData"] = *syncData;
         }
@@ -75,7 +72,7 @@ struct Loaded {
     {
         std::vector<Guid> selection;
         for (int number : events) {
-            selection.emplace_back(EventId(number));
+            selection.emplace_back(InspectorEventId(number));
         }
         return InspectorData::Build(timeline.get(), selection, DateRange(), currentProject);
     }
@@ -86,7 +83,7 @@ struct Loaded {
 };
 
 // The member at a "/"-separated path of object keys and array indexes; null when absent.
-const Json::Value* At(const Json::Value& root, const std::string& path)
+const Json::Value* InspectorAt(const Json::Value& root, const std::string& path)
 {
     const Json::Value* at = &root;
     std::istringstream steps(path);
@@ -110,7 +107,7 @@ const Json::Value* At(const Json::Value& root, const std::string& path)
 void ExpectAt(const Json::Value& root, const std::string& path, const std::string& expected)
 {
     SCOPED_TRACE(path);
-    const Json::Value* found = At(root, path);
+    const Json::Value* found = InspectorAt(root, path);
     if (expected == kAbsent) {
         EXPECT_EQ(found, nullptr) << found->toStyledString();
         return;
@@ -143,7 +140,7 @@ std::string ReadAsThePage(const std::string& base64, const std::string& expressi
     const std::string command = "node " + (folder / "read.js").string() + " " + (folder / "data.b64").string() + " > " +
                                 (folder / "out.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
-    const std::string out = ReadFile(folder / "out.txt");
+    const std::string out = ReadInspectorFile(folder / "out.txt");
     std::filesystem::remove_all(folder);
     EXPECT_EQ(status, 0) << out;
     return out;
@@ -166,7 +163,8 @@ TEST(InspectorData, WithoutAFirstEventItIsDisabled)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Base64Encode(InspectorBytes(loaded.Build(c.events))), expected);
     }
-    EXPECT_EQ(Base64Encode(InspectorBytes(InspectorData::Build(nullptr, {Guid(EventId(1))}, nullptr, ""))), expected);
+    EXPECT_EQ(Base64Encode(InspectorBytes(InspectorData::Build(nullptr, {Guid(InspectorEventId(1))}, nullptr, ""))),
+              expected);
     EXPECT_EQ(ReadAsThePage(expected, "d"), R"({"enabled":false})");
 }
 
@@ -175,11 +173,11 @@ TEST(InspectorData, OneEventIsItsPageFormWithPermissionsIdsAndSyncItems)
     const Loaded loaded;
     const Json::Value data = loaded.Build({1}, "proj-novel");
     const std::string bytes = InspectorBytes(data);
-    EXPECT_EQ(bytes, ReadFile(Fixture("inspector_one_event.json")));
+    EXPECT_EQ(bytes, ReadInspectorFile(ViewModelTest::Fixture("inspector_one_event.json")));
 
     // Apart from the keys the inspector adds, the object is the event's own page form.
     Json::Value own(Json::objectValue);
-    loaded.timeline->GetEvent(Guid(EventId(1)))->ToUIJson(own, loaded.DateRange(), false, false, false);
+    loaded.timeline->GetEvent(Guid(InspectorEventId(1)))->ToUIJson(own, loaded.DateRange(), false, false, false);
     Json::Value rest = data;
     for (const char* key : {"syncItems", "enabled", "allowEditStart", "allowEditDuration", "allowAddPredecessor",
                             "allowEditProperty", "eventIds", "displayEventIds"}) {
@@ -203,8 +201,8 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
 {
     const Loaded loaded;
     const std::string date = "rangeValues/" + kDate + "/";
-    const std::string chapter = "rangeValues/" + kChapter + "/";
-    const std::string witness = "relationshipsPerRole/" + kWitness + "/";
+    const std::string chapter = "rangeValues/" + kChapterProperty + "/";
+    const std::string witness = "relationshipsPerRole/" + kWitnessRole + "/";
     struct Case {
         const char* name;
         std::vector<int> events;
@@ -221,7 +219,7 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
         {"differing priorities", {1, 3}, "priority", R"("")"},
         {"equal colours", {1, 2}, "color", R"("Red")"},
         {"differing colours", {1, 3}, "color", R"("")"},
-        {"one parent", {5, 6}, "parentId", '"' + EventId(4) + '"'},
+        {"one parent", {5, 6}, "parentId", '"' + InspectorEventId(4) + '"'},
         {"a child and a top-level event", {5, 1}, "parentId", '"' + kNullGuid + '"'},
         {"differing starts", {1, 2}, date + "position", R"({"value":"","precision":"","mainString":"","string":""})"},
         {"equal ends", {1, 2}, date + "endPosition/value", "63084960000"},
@@ -237,9 +235,9 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
         {"one predecessor, the same offset from the same end",
          {7, 10},
          date + "predecessors/0/predecessorId",
-         '"' + EventId(8) + '"'},
+         '"' + InspectorEventId(8) + '"'},
         {"one predecessor, once from its end and once from its start", {7, 9}, date + "predecessors", "[]"},
-        {"shared successor kept", {8, 12}, date + "successors/0/successorId", '"' + EventId(10) + '"'},
+        {"shared successor kept", {8, 12}, date + "successors/0/successorId", '"' + InspectorEventId(10) + '"'},
         {"successors the other lacks dropped", {8, 12}, date + "successors/1", kAbsent},
         {"an image on one only", {1, 2}, "image", kAbsent},
         {"one image on both", {1, 3}, "image/linkId", R"("1A000000-0000-4000-8000-000000000001")"},
@@ -250,7 +248,7 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
         {"equal and differing values",
          {1, 2},
          "values",
-         "{\"" + kNotes + "\":{\"propertyId\":\"" + kNotes + "\",\"value\":\"Same notes\"}}"},
+         "{\"" + kNotesProperty + "\":{\"propertyId\":\"" + kNotesProperty + "\",\"value\":\"Same notes\"}}"},
         {"values the other lacks", {1, 3}, "values", "{}"},
         {"entity related to both", {1, 2}, witness + "0/entityId", '"' + kAda + '"'},
         {"entity related to the first only", {1, 2}, witness + "1", kAbsent},
@@ -260,7 +258,7 @@ TEST(InspectorData, SeveralEventsKeepOnlyWhatTheyShare)
         {"ids in selection order, vanished ones skipped",
          {2, 99, 1},
          "eventIds",
-         "[\"" + EventId(2) + "\",\"" + EventId(1) + "\"]"},
+         "[\"" + InspectorEventId(2) + "\",\"" + InspectorEventId(1) + "\"]"},
         {"display ids alongside", {2, 99, 1}, "displayEventIds", R"(["2","1"])"},
     };
     for (const Case& c : cases) {
@@ -297,7 +295,7 @@ TEST(InspectorData, EditPermissionsAreTheMostRestrictiveOfTheSelection)
         EXPECT_EQ(data["allowEditDuration"], c.editDuration);
         EXPECT_EQ(data["allowAddPredecessor"], c.addPredecessor);
         EXPECT_EQ(data["allowEditProperty"][kCost], c.editCost);
-        EXPECT_EQ(data["allowEditProperty"][kNotes], true);
+        EXPECT_EQ(data["allowEditProperty"][kNotesProperty], true);
         EXPECT_EQ(data["allowEditProperty"].size(), 3u);
     }
 }
@@ -343,7 +341,8 @@ TEST(InspectorData, SyncItemsNameTheProjectAndThePathToTheItem)
         {"a project never opened from a path",
          R"([{"uniqueId":"Proj-Novel","links":[)" + link + R"("lastItemName":"A"}]}])", "[]"},
         {"a project linking other events only",
-         "[" + record + R"("links":[{"itemId":"8","eventId":")" + EventId(2) + R"(","lastItemName":"B"}]}])", "[]"},
+         "[" + record + R"("links":[{"itemId":"8","eventId":")" + InspectorEventId(2) + R"(","lastItemName":"B"}]}])",
+         "[]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,19 +359,19 @@ TEST(InspectorData, SyncItemsNameTheProjectAndThePathToTheItem)
 // its start and one successor counted from its end, so that every field the page reads is there.
 TEST(InspectorData, ThePageFixtureHoldsEveryFieldThePageReads)
 {
-    Json::Value object = ViewModelTest::ParseJson(ReadFile(Fixture("inspector_timeline.json")));
-    object["dependencies"].append(ViewModelTest::ParseJson(R"({"predecessor":")" + EventId(12) + R"(","successor":")" +
-                                                           EventId(1) + R"(","rangeProperty":")" + kDate +
-                                                           R"(","offset":{"days":2},"addToEnd":false})"));
-    object["dependencies"].append(ViewModelTest::ParseJson(R"({"predecessor":")" + EventId(1) + R"(","successor":")" +
-                                                           EventId(13) + R"(","rangeProperty":")" + kDate +
-                                                           R"(","offset":{"days":3},"addToEnd":true})"));
+    Json::Value object = ViewModelTest::ParseJson(ReadInspectorFile(ViewModelTest::Fixture("inspector_timeline.json")));
+    object["dependencies"].append(ViewModelTest::ParseJson(
+        R"({"predecessor":")" + InspectorEventId(12) + R"(","successor":")" + InspectorEventId(1) +
+        R"(","rangeProperty":")" + kDate + R"(","offset":{"days":2},"addToEnd":false})"));
+    object["dependencies"].append(ViewModelTest::ParseJson(
+        R"({"predecessor":")" + InspectorEventId(1) + R"(","successor":")" + InspectorEventId(13) +
+        R"(","rangeProperty":")" + kDate + R"(","offset":{"days":3},"addToEnd":true})"));
     OVDocumentError error;
     const std::unique_ptr<OVTimeline> timeline =
         OVTimeline::FromJson(object, "/work/doc/Story.orvelzip", "/work/doc", error);
     ASSERT_NE(timeline, nullptr) << error.message;
     const OVRangeProperty* range = timeline->GetMetaTemplate()->GetRangeProperty(Guid(kDate));
-    const Json::Value data = InspectorData::Build(timeline.get(), {Guid(EventId(1))}, range, "proj-novel");
+    const Json::Value data = InspectorData::Build(timeline.get(), {Guid(InspectorEventId(1))}, range, "proj-novel");
 
     const std::string date = "rangeValues/" + kDate + "/";
     const std::string fields[] = {"enabled",
@@ -384,7 +383,7 @@ TEST(InspectorData, ThePageFixtureHoldsEveryFieldThePageReads)
                                   "allowEditStart",
                                   "allowEditDuration",
                                   "allowAddPredecessor",
-                                  "allowEditProperty/" + kNotes,
+                                  "allowEditProperty/" + kNotesProperty,
                                   date + "position/value",
                                   date + "position/precision",
                                   date + "endPosition/value",
@@ -398,11 +397,11 @@ TEST(InspectorData, ThePageFixtureHoldsEveryFieldThePageReads)
                                   date + "successors/0/successorTitle",
                                   date + "successors/0/offset/0/value",
                                   date + "successors/0/addToEnd",
-                                  "values/" + kNotes + "/value",
+                                  "values/" + kNotesProperty + "/value",
                                   "tags/0",
-                                  "relationshipsPerRole/" + kWitness + "/0/entityId",
-                                  "relationshipsPerRole/" + kWitness + "/0/entityName",
-                                  "relationshipsPerRole/" + kWitness + "/0/entityAge",
+                                  "relationshipsPerRole/" + kWitnessRole + "/0/entityId",
+                                  "relationshipsPerRole/" + kWitnessRole + "/0/entityName",
+                                  "relationshipsPerRole/" + kWitnessRole + "/0/entityAge",
                                   "image/thumbnailPath",
                                   "attachments/0/linkId",
                                   "attachments/0/description",
@@ -418,45 +417,45 @@ TEST(InspectorData, ThePageFixtureHoldsEveryFieldThePageReads)
                                   "syncItems/0/openPath",
                                   "syncItems/0/projectSyncId"};
     for (const std::string& field : fields) {
-        EXPECT_NE(At(data, field), nullptr) << field;
+        EXPECT_NE(InspectorAt(data, field), nullptr) << field;
     }
     // The two dependencies as the page must read them: "addToEnd" false is counted from the start.
-    ExpectAt(data, date + "predecessors/0/predecessorId", '"' + EventId(12) + '"');
+    ExpectAt(data, date + "predecessors/0/predecessorId", '"' + InspectorEventId(12) + '"');
     ExpectAt(data, date + "predecessors/0/addToEnd", "false");
-    ExpectAt(data, date + "successors/0/successorId", '"' + EventId(13) + '"');
+    ExpectAt(data, date + "successors/0/successorId", '"' + InspectorEventId(13) + '"');
     ExpectAt(data, date + "successors/0/addToEnd", "true");
 
-    const std::string path = Fixture("inspector_page_event.json");
+    const std::string path = ViewModelTest::Fixture("inspector_page_event.json");
     const std::string bytes = InspectorBytes(data);
     const char* regenerate = std::getenv("ORVEL_REGENERATE_GOLDEN");
     if (regenerate && std::string(regenerate) == "1") {
         std::ofstream(path, std::ios::binary) << bytes;
         GTEST_SKIP() << "rewrote " << path;
     }
-    EXPECT_EQ(bytes, ReadFile(path)) << "ORVEL_REGENERATE_GOLDEN=1 rewrites " << path;
+    EXPECT_EQ(bytes, ReadInspectorFile(path)) << "ORVEL_REGENERATE_GOLDEN=1 rewrites " << path;
 }
 
 // Through the view model, as the document asks for it: the selection the page reported counts
 // once a flush has committed it, and ages are taken on the range property the view is drawn on.
 TEST(InspectorData, TheViewModelBuildsItForTheCommittedSelection)
 {
-    ViewModelTest::Harness harness(Fixture("inspector_timeline.json"), "Story");
+    ViewModelTest::Harness harness(ViewModelTest::Fixture("inspector_timeline.json"), "Story");
     ASSERT_TRUE(harness.viewModel);
     harness.Flush();
-    harness.viewModel->SetSelectedEvents({Guid(EventId(2)), Guid(EventId(1))});
+    harness.viewModel->SetSelectedEvents({Guid(InspectorEventId(2)), Guid(InspectorEventId(1))});
     EXPECT_EQ(harness.viewModel->BuildInspectorData(""), "eyJlbmFibGVkIjpmYWxzZX0K");
 
     harness.Flush();
     const Json::Value several = ViewModelTest::DecodeUpdate(harness.viewModel->BuildInspectorData(""));
-    ExpectAt(several, "eventIds", "[\"" + EventId(2) + "\",\"" + EventId(1) + "\"]");
+    ExpectAt(several, "eventIds", "[\"" + InspectorEventId(2) + "\",\"" + InspectorEventId(1) + "\"]");
     ExpectAt(several, "title", R"("")");
-    ExpectAt(several, "relationshipsPerRole/" + kWitness + "/0/entityAge", R"("[Multiple Values]")");
+    ExpectAt(several, "relationshipsPerRole/" + kWitnessRole + "/0/entityAge", R"("[Multiple Values]")");
     ExpectAt(several, "syncItems", "[]");
 
-    harness.viewModel->SetSelectedEvents({Guid(EventId(1))});
+    harness.viewModel->SetSelectedEvents({Guid(InspectorEventId(1))});
     harness.Flush();
     const Json::Value one = ViewModelTest::DecodeUpdate(harness.viewModel->BuildInspectorData("PROJ-NOVEL"));
-    ExpectAt(one, "relationshipsPerRole/" + kWitness + "/0/entityAge", R"("30 years old")");
+    ExpectAt(one, "relationshipsPerRole/" + kWitnessRole + "/0/entityAge", R"("30 years old")");
     ExpectAt(one, "syncItems/0/projectSyncId", R"("proj-novel")");
     ExpectAt(one, "syncItems/0/removeDisabled", "false");
     ExpectAt(one, "syncItems/1/removeDisabled", "true");

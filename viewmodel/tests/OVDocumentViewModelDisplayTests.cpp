@@ -21,47 +21,39 @@
 
 namespace {
 
-using FLLibrary::FLData;
-using ViewSettingsSupport::DecodeUpdate;
-
 // display_plain.json: no uiState at all; a text property "Notes" (B...01) and a role "Lead"
 // (F...01) of the entity type "Person".
 const char* const kNotesId = "B0000000-0000-4000-8000-000000000001";
 const char* const kLeadId = "F0000000-0000-4000-8000-000000000001";
-const Guid kEvent("E0000000-0000-4000-8000-000000000001");
+const Guid kDisplayEvent("E0000000-0000-4000-8000-000000000001");
 
 std::unique_ptr<OVTimeline> Plain()
 {
     return ViewSettingsSupport::LoadFixture("display_plain.json");
 }
 
-Json::Value ParseJson(const std::string& text)
-{
-    return ViewModelTest::ParseJson(text);
-}
-
 // The first update of a new view model, as the document sends it after loading.
-Json::Value FirstUpdate(OVTimeline& timeline)
+Json::Value FirstDisplayUpdate(OVTimeline& timeline)
 {
     OVDocumentViewModel viewModel(&timeline);
     viewModel.RefreshScrollPosition(timeline.GetMetaTemplate()->GetDefaultRangeProperty());
-    return DecodeUpdate(viewModel.TakeUpdates());
+    return ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
 }
 
-FLData Names(const std::vector<std::string>& names)
+FLLibrary::FLData NameList(const std::vector<std::string>& names)
 {
-    FLData::Array array;
+    FLLibrary::FLData::Array array;
     for (const std::string& name : names) {
         array.emplace_back(name);
     }
-    return FLData(std::move(array));
+    return FLLibrary::FLData(std::move(array));
 }
 
 std::vector<std::string> StoredNames(const OVTimeline& timeline, const std::string& key)
 {
     std::vector<std::string> names;
-    const FLData stored = timeline.GetUIStateValue(key);
-    for (const FLData& element : stored.ArrayRef()) {
+    const FLLibrary::FLData stored = timeline.GetUIStateValue(key);
+    for (const FLLibrary::FLData& element : stored.ArrayRef()) {
         names.push_back(element.GetValue());
     }
     return names;
@@ -71,10 +63,10 @@ TEST(OVDocumentViewModelDisplay, DocumentWithoutDisplayKeysGetsTheDefaults)
 {
     std::unique_ptr<OVTimeline> timeline = Plain();
     ASSERT_TRUE(timeline);
-    const Json::Value update = FirstUpdate(*timeline);
+    const Json::Value update = FirstDisplayUpdate(*timeline);
     ASSERT_TRUE(update.isMember("displayTemplate"));
     EXPECT_EQ(update["displayTemplate"],
-              ParseJson(R"({"showEventId": true, "showEventDate": true, "showDependencies": true,
+              ViewModelTest::ParseJson(R"({"showEventId": true, "showEventDate": true, "showDependencies": true,
                             "showTodayLine": false, "showDurationInTitle": false, "permanentExpandEvents": false,
                             "skin": "dark", "size": 100, "scrollingBehaviour": "bounce", "layout": "cascade",
                             "moreInfoLeftColumn": [], "moreInfoRightColumn": []})"));
@@ -86,14 +78,14 @@ TEST(OVDocumentViewModelDisplay, StoredSettingsAreRead)
 {
     std::unique_ptr<OVTimeline> timeline = Plain();
     ASSERT_TRUE(timeline);
-    timeline->SetUIStateValue("DisplayShowEventId", FLData(false));
-    timeline->SetUIStateValue("DisplayShowEventDate", Names({"1"}));
-    timeline->SetUIStateValue("DisplayTodayLine", FLData("1"));
-    timeline->SetUIStateValue("DisplayPermanentExpand", FLData(true));
-    timeline->SetUIStateValue("DisplayLayout", FLData("stack"));
-    timeline->SetUIStateValue("DisplayScrollingBehaviour", FLData("none"));
-    timeline->SetUIStateValue("DisplaySize", FLData("120"));
-    const Json::Value settings = FirstUpdate(*timeline)["displayTemplate"];
+    timeline->SetUIStateValue("DisplayShowEventId", FLLibrary::FLData(false));
+    timeline->SetUIStateValue("DisplayShowEventDate", NameList({"1"}));
+    timeline->SetUIStateValue("DisplayTodayLine", FLLibrary::FLData("1"));
+    timeline->SetUIStateValue("DisplayPermanentExpand", FLLibrary::FLData(true));
+    timeline->SetUIStateValue("DisplayLayout", FLLibrary::FLData("stack"));
+    timeline->SetUIStateValue("DisplayScrollingBehaviour", FLLibrary::FLData("none"));
+    timeline->SetUIStateValue("DisplaySize", FLLibrary::FLData("120"));
+    const Json::Value settings = FirstDisplayUpdate(*timeline)["displayTemplate"];
     EXPECT_EQ(settings["showEventId"], false);
     EXPECT_EQ(settings["showEventDate"], true);
     EXPECT_EQ(settings["showTodayLine"], true);
@@ -119,7 +111,7 @@ TEST(OVDocumentViewModelDisplay, MobileSkinsAreShownDark)
         SCOPED_TRACE(c.stored);
         std::unique_ptr<OVTimeline> timeline = Plain();
         ASSERT_TRUE(timeline);
-        timeline->SetUIStateValue("DisplaySkin", FLData(c.stored));
+        timeline->SetUIStateValue("DisplaySkin", FLLibrary::FLData(c.stored));
         OVDocumentViewModel viewModel(timeline.get());
         EXPECT_EQ(viewModel.GetDisplaySkin(), c.sent);
         EXPECT_EQ(timeline->GetUIStateValue("DisplaySkin").GetValue(), c.stored);
@@ -129,12 +121,12 @@ TEST(OVDocumentViewModelDisplay, MobileSkinsAreShownDark)
 // Stored column names become columns of a property, a role or a fixed word; others are dropped.
 TEST(OVDocumentViewModelDisplay, ColumnsResolveAgainstTheTemplate)
 {
-    const Json::Value notes =
-        ParseJson(std::string(R"({"id": ")") + kNotesId + R"(", "name": "Notes", "type": "text", "show": true})");
-    const Json::Value lead =
-        ParseJson(std::string(R"({"id": ")") + kLeadId + R"(", "name": "Lead", "type": "role", "show": true})");
-    const Json::Value tags = ParseJson(R"({"id": "", "name": "Tags", "type": "tags", "show": true})");
-    const Json::Value image = ParseJson(R"({"id": "", "name": "IMAGE", "type": "image", "show": true})");
+    const Json::Value notes = ViewModelTest::ParseJson(std::string(R"({"id": ")") + kNotesId +
+                                                       R"(", "name": "Notes", "type": "text", "show": true})");
+    const Json::Value lead = ViewModelTest::ParseJson(std::string(R"({"id": ")") + kLeadId +
+                                                      R"(", "name": "Lead", "type": "role", "show": true})");
+    const Json::Value tags = ViewModelTest::ParseJson(R"({"id": "", "name": "Tags", "type": "tags", "show": true})");
+    const Json::Value image = ViewModelTest::ParseJson(R"({"id": "", "name": "IMAGE", "type": "image", "show": true})");
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::vector<std::string>>> stored;
@@ -164,9 +156,9 @@ TEST(OVDocumentViewModelDisplay, ColumnsResolveAgainstTheTemplate)
         std::unique_ptr<OVTimeline> timeline = Plain();
         ASSERT_TRUE(timeline);
         for (const auto& [key, names] : c.stored) {
-            timeline->SetUIStateValue(key, Names(names));
+            timeline->SetUIStateValue(key, NameList(names));
         }
-        const Json::Value settings = FirstUpdate(*timeline)["displayTemplate"];
+        const Json::Value settings = FirstDisplayUpdate(*timeline)["displayTemplate"];
         Json::Value left(Json::arrayValue);
         for (const Json::Value& column : c.left) {
             left.append(column);
@@ -222,16 +214,16 @@ TEST(OVDocumentViewModelDisplay, SettingsFromThePageAreStoredAndSent)
     EXPECT_EQ(StoredNames(*timeline, "DisplayEventMoreInfoLeftColumn"), (std::vector<std::string>{"Notes", "Tags"}));
     EXPECT_EQ(StoredNames(*timeline, "DisplayEventMoreInfoRightColumn"), (std::vector<std::string>{"Lead"}));
 
-    const Json::Value settings = DecodeUpdate(viewModel.TakeUpdates())["displayTemplate"];
+    const Json::Value settings = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates())["displayTemplate"];
     EXPECT_EQ(settings["moreInfoLeftColumn"],
-              ParseJson(R"([{"id": "", "name": "Tags", "type": "tags", "show": true}])"));
+              ViewModelTest::ParseJson(R"([{"id": "", "name": "Tags", "type": "tags", "show": true}])"));
     EXPECT_EQ(settings["moreInfoRightColumn"][0]["id"], kLeadId);
     EXPECT_EQ(settings["size"], 125);
     EXPECT_EQ(settings["skin"], "light");
 
     // A reopened document reads back what was stored (the hidden column is shown again: only
     // names are kept).
-    const Json::Value reopened = FirstUpdate(*timeline)["displayTemplate"];
+    const Json::Value reopened = FirstDisplayUpdate(*timeline)["displayTemplate"];
     EXPECT_EQ(reopened["skin"], "light");
     EXPECT_EQ(reopened["moreInfoLeftColumn"].size(), 2u);
 }
@@ -271,8 +263,8 @@ TEST(OVDocumentViewModelDisplay, SettingsTextReadsBackToTheSameSettings)
 {
     std::unique_ptr<OVTimeline> timeline = Plain();
     ASSERT_TRUE(timeline);
-    timeline->SetUIStateValue("DisplayEventMoreInfoLeftColumn", Names({"Notes", "Tags"}));
-    timeline->SetUIStateValue("DisplaySkin", FLData("light"));
+    timeline->SetUIStateValue("DisplayEventMoreInfoLeftColumn", NameList({"Notes", "Tags"}));
+    timeline->SetUIStateValue("DisplaySkin", FLLibrary::FLData("light"));
     OVDocumentViewModel viewModel(timeline.get());
     const std::string text = viewModel.GetDisplaySettingsJson();
     EXPECT_EQ(text.rfind("{\n   \"", 0), 0u) << text;
@@ -310,8 +302,8 @@ TEST(OVDocumentViewModelDisplay, OverridesLastOneWrite)
         SCOPED_TRACE(testing::Message() << c.skin << " " << c.size);
         std::unique_ptr<OVTimeline> timeline = Plain();
         ASSERT_TRUE(timeline);
-        timeline->SetUIStateValue("DisplaySkin", FLData("light"));
-        timeline->SetUIStateValue("DisplaySize", FLData(110));
+        timeline->SetUIStateValue("DisplaySkin", FLLibrary::FLData("light"));
+        timeline->SetUIStateValue("DisplaySize", FLLibrary::FLData(110));
         OVDocumentViewModel viewModel(timeline.get());
         viewModel.RefreshScrollPosition(timeline->GetMetaTemplate()->GetDefaultRangeProperty());
         Json::Value json;
@@ -319,7 +311,7 @@ TEST(OVDocumentViewModelDisplay, OverridesLastOneWrite)
         EXPECT_EQ(json["displayTemplate"]["skin"], c.skinWritten);
         EXPECT_EQ(json["displayTemplate"]["size"], c.sizeWritten);
 
-        const Json::Value settings = DecodeUpdate(viewModel.TakeUpdates())["displayTemplate"];
+        const Json::Value settings = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates())["displayTemplate"];
         EXPECT_EQ(settings["skin"], "light");
         EXPECT_EQ(settings["size"], 110);
         EXPECT_EQ(viewModel.GetDisplaySkin(), "light");
@@ -336,9 +328,9 @@ TEST(OVDocumentViewModelDisplay, LaneAndNodeStatesAreStoredOncePerLane)
     const Guid other("AB000000-0000-4000-8000-000000000002");
     const Guid node("CD000000-0000-4000-8000-000000000001");
     const Guid second("CD000000-0000-4000-8000-000000000002");
-    FLData::Map collapsed;
-    collapsed["ab000000-0000-4000-8000-000000000001"] = FLData(false);
-    timeline->SetUIStateValue("CollapsedLanes", FLData(collapsed));
+    FLLibrary::FLData::Map collapsed;
+    collapsed["ab000000-0000-4000-8000-000000000001"] = FLLibrary::FLData(false);
+    timeline->SetUIStateValue("CollapsedLanes", FLLibrary::FLData(collapsed));
     OVDocumentViewModel viewModel(timeline.get());
     viewModel.RefreshScrollPosition(timeline->GetMetaTemplate()->GetDefaultRangeProperty());
     viewModel.TakeUpdates();
@@ -347,7 +339,7 @@ TEST(OVDocumentViewModelDisplay, LaneAndNodeStatesAreStoredOncePerLane)
     viewModel.SetLaneCollapsed(lane, false);
     viewModel.SetLaneCollapsed(lane, true);
     viewModel.SetLaneCollapsed(other, false);
-    const FLData::Map lanes = timeline->GetUIStateValue("CollapsedLanes").GetMap();
+    const FLLibrary::FLData::Map lanes = timeline->GetUIStateValue("CollapsedLanes").GetMap();
     ASSERT_EQ(lanes.size(), 2u);
     EXPECT_TRUE(lanes.at(lane.ToString()).GetBool());
     EXPECT_FALSE(lanes.at(other.ToString()).GetBool());
@@ -357,10 +349,10 @@ TEST(OVDocumentViewModelDisplay, LaneAndNodeStatesAreStoredOncePerLane)
     viewModel.SetNodeShowingMoreInfo(node, lane, true);
     viewModel.SetNodeShowingMoreInfo(Guid("cd000000-0000-4000-8000-000000000002"), lane, false);
     viewModel.SetNodeShowingMoreInfo(node, other, false);
-    const FLData::Map nodes = timeline->GetUIStateValue("NodesShowingMoreInfoPerLaneGuid").GetMap();
+    const FLLibrary::FLData::Map nodes = timeline->GetUIStateValue("NodesShowingMoreInfoPerLaneGuid").GetMap();
     ASSERT_EQ(nodes.size(), 2u);
     std::vector<std::string> inLane;
-    for (const FLData& element : nodes.at(lane.ToString()).ArrayRef()) {
+    for (const FLLibrary::FLData& element : nodes.at(lane.ToString()).ArrayRef()) {
         inLane.push_back(element.GetValue());
     }
     EXPECT_EQ(inLane, std::vector<std::string>{node.ToString()});
@@ -387,11 +379,11 @@ TEST(OVDocumentViewModelDisplay, EntityColumnsAreStoredAndSent)
     viewModel.SetEntityColumns(entity->GetId(), false);
     const Guid absent("EE000000-0000-4000-8000-0000000000FF");
     viewModel.SetEntityColumns(absent, false);
-    const FLData::Map columns = timeline->GetUIStateValue("EntityColumns").GetMap();
+    const FLLibrary::FLData::Map columns = timeline->GetUIStateValue("EntityColumns").GetMap();
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_FALSE(columns.at(entity->GetId().ToString()).GetBool());
     ASSERT_TRUE(viewModel.HasPendingUpdates());
-    const Json::Value update = DecodeUpdate(viewModel.TakeUpdates());
+    const Json::Value update = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
     ASSERT_EQ(update["entityUpdates"].size(), 1u);
     EXPECT_EQ(update["entityUpdates"][0]["id"], entity->GetId().ToString());
     EXPECT_EQ(update["entityUpdates"][0]["visibleAsColumn"], false);
@@ -409,7 +401,7 @@ TEST(OVDocumentViewModelDisplay, FilteringOnIsStoredAndRefiltersEvents)
     viewModel.SetFilterIsActive(true);
     EXPECT_TRUE(timeline->GetUIStateValue("FilterIsActive").GetBool());
     ASSERT_TRUE(viewModel.HasPendingUpdates());
-    const Json::Value update = DecodeUpdate(viewModel.TakeUpdates());
+    const Json::Value update = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
     EXPECT_EQ(update["filters"].size(), 1u);
     std::map<std::string, int> results;
     std::vector<Json::Value> records(update["eventUpdates"].begin(), update["eventUpdates"].end());

@@ -17,42 +17,37 @@
 
 namespace {
 
-using FLLibrary::FLData;
-using RecordsTest::EntityId;
-using RecordsTest::EventId;
-using RecordsTest::Harness;
-
 const char* const kExpanded = "ExpandedParentNodesPerLaneGuid";
 const char* const kShowMore = "NodesShowingMoreInfoPerLaneGuid";
 
 // A lane map as the page leaves it in the uiState: lane Guid text to node Guid texts.
-FLData LaneMap(const std::vector<std::pair<std::string, std::vector<std::string>>>& lanes)
+FLLibrary::FLData LaneMap(const std::vector<std::pair<std::string, std::vector<std::string>>>& lanes)
 {
-    FLData::Map map;
+    FLLibrary::FLData::Map map;
     for (const auto& [lane, nodes] : lanes) {
-        FLData::Array array;
+        FLLibrary::FLData::Array array;
         for (const std::string& node : nodes) {
             array.emplace_back(node);
         }
-        map[lane] = FLData(array);
+        map[lane] = FLLibrary::FLData(array);
     }
-    return FLData(map);
+    return FLLibrary::FLData(map);
 }
 
 std::vector<std::string> StoredNodes(const OVTimeline& timeline, const std::string& lane)
 {
     std::vector<std::string> nodes;
-    const FLData state = timeline.GetUIStateValue(kExpanded);
+    const FLLibrary::FLData state = timeline.GetUIStateValue(kExpanded);
     auto found = state.MapRef().find(lane);
     if (found != state.MapRef().end()) {
-        for (const FLData& node : found->second.ArrayRef()) {
+        for (const FLLibrary::FLData& node : found->second.ArrayRef()) {
             nodes.push_back(node.GetValue());
         }
     }
     return nodes;
 }
 
-std::string Lower(std::string text)
+std::string LowerCase(std::string text)
 {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -65,20 +60,23 @@ std::string Lower(std::string text)
 TEST(OVDocumentViewModelLanes, ExpandedParentsNeedAnEventWithChildrenShowMoreNodesDoNot)
 {
     const Guid gone = Guid::NewGuid();
-    const std::string rome = EntityId(4).ToString();
+    const std::string rome = RecordsTest::EntityId(4).ToString();
     const std::string noLane = Guid().ToString();
-    Harness harness(true, [&](OVTimeline& timeline) {
+    RecordsTest::Harness harness(true, [&](OVTimeline& timeline) {
         // Parent (children), Valued (none), a deleted event, then a parent stored in lower case.
-        timeline.SetUIStateValue(kExpanded,
-                                 LaneMap({{rome, {EventId(3).ToString(), EventId(6).ToString(), gone.ToString()}},
-                                          {noLane, {Lower(EventId(4).ToString())}}}));
-        timeline.SetUIStateValue(kShowMore, LaneMap({{rome, {EventId(6).ToString(), gone.ToString()}}}));
+        timeline.SetUIStateValue(
+            kExpanded,
+            LaneMap({{rome, {RecordsTest::EventId(3).ToString(), RecordsTest::EventId(6).ToString(), gone.ToString()}},
+                     {noLane, {LowerCase(RecordsTest::EventId(4).ToString())}}}));
+        timeline.SetUIStateValue(kShowMore, LaneMap({{rome, {RecordsTest::EventId(6).ToString(), gone.ToString()}}}));
     });
     ASSERT_TRUE(harness.viewModel);
     using Pairs = std::vector<OVLaneNode>;
     // Lanes in the order of their key texts.
-    EXPECT_EQ(harness.viewModel->GetExpandedParents(), (Pairs{{Guid(), EventId(4)}, {EntityId(4), EventId(3)}}));
-    EXPECT_EQ(harness.viewModel->GetShowMoreNodes(), (Pairs{{EntityId(4), EventId(6)}, {EntityId(4), gone}}));
+    EXPECT_EQ(harness.viewModel->GetExpandedParents(),
+              (Pairs{{Guid(), RecordsTest::EventId(4)}, {RecordsTest::EntityId(4), RecordsTest::EventId(3)}}));
+    EXPECT_EQ(harness.viewModel->GetShowMoreNodes(),
+              (Pairs{{RecordsTest::EntityId(4), RecordsTest::EventId(6)}, {RecordsTest::EntityId(4), gone}}));
     // Left out of the update, still stored.
     EXPECT_EQ(StoredNodes(*harness.timeline, rome).size(), 3u);
 
@@ -86,24 +84,24 @@ TEST(OVDocumentViewModelLanes, ExpandedParentsNeedAnEventWithChildrenShowMoreNod
     harness.viewModel->SetLaneEntityType(harness.timeline->GetMetaTemplate()->GetType(RecordsTest::kPlace), false);
     const Json::Value update = harness.Take();
     ASSERT_EQ(update["expandedParents"].size(), 2u);
-    EXPECT_EQ(Guid(update["expandedParents"][1]["laneId"].asString()), EntityId(4));
-    EXPECT_EQ(Guid(update["expandedParents"][1]["nodeId"].asString()), EventId(3));
+    EXPECT_EQ(Guid(update["expandedParents"][1]["laneId"].asString()), RecordsTest::EntityId(4));
+    EXPECT_EQ(Guid(update["expandedParents"][1]["nodeId"].asString()), RecordsTest::EventId(3));
     EXPECT_EQ(update["showMoreNodes"].size(), 2u);
 
     // A parent that loses its last child is no longer sent.
-    harness.Group([&] { harness.timeline->RemoveEvent(EventId(5)); });
-    EXPECT_EQ(harness.viewModel->GetExpandedParents(), (Pairs{{EntityId(4), EventId(3)}}));
+    harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(5)); });
+    EXPECT_EQ(harness.viewModel->GetExpandedParents(), (Pairs{{RecordsTest::EntityId(4), RecordsTest::EventId(3)}}));
 }
 
 TEST(OVDocumentViewModelLanes, ExpandingStoresEachNodeOnceAndCollapsingKeepsTheOrder)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     OVDocumentViewModel& viewModel = *harness.viewModel;
-    const std::string lane = EntityId(4).ToString();
-    const std::string a = EventId(3).ToString();
-    const std::string b = EventId(4).ToString();
-    const std::string c = EventId(6).ToString();
+    const std::string lane = RecordsTest::EntityId(4).ToString();
+    const std::string a = RecordsTest::EventId(3).ToString();
+    const std::string b = RecordsTest::EventId(4).ToString();
+    const std::string c = RecordsTest::EventId(6).ToString();
     struct Step {
         std::string node;
         bool expanded;
@@ -121,14 +119,14 @@ TEST(OVDocumentViewModelLanes, ExpandingStoresEachNodeOnceAndCollapsingKeepsTheO
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.node + (step.expanded ? " expanded" : " collapsed"));
-        viewModel.SetParentNodeExpanded(Guid(step.node), EntityId(4), step.expanded);
+        viewModel.SetParentNodeExpanded(Guid(step.node), RecordsTest::EntityId(4), step.expanded);
         EXPECT_EQ(StoredNodes(*harness.timeline, lane), step.stored);
     }
     // A node id sent in lower case is the same node.
-    viewModel.SetParentNodeExpanded(Guid(Lower(a)), EntityId(4), false);
+    viewModel.SetParentNodeExpanded(Guid(LowerCase(a)), RecordsTest::EntityId(4), false);
     EXPECT_EQ(StoredNodes(*harness.timeline, lane), std::vector<std::string>{c});
     // Other lanes are untouched, and nothing waits to be sent.
-    viewModel.SetParentNodeExpanded(EventId(3), Guid(), true);
+    viewModel.SetParentNodeExpanded(RecordsTest::EventId(3), Guid(), true);
     EXPECT_EQ(StoredNodes(*harness.timeline, lane), std::vector<std::string>{c});
     EXPECT_EQ(StoredNodes(*harness.timeline, Guid().ToString()), std::vector<std::string>{a});
     EXPECT_FALSE(viewModel.HasPendingUpdates());
@@ -136,16 +134,16 @@ TEST(OVDocumentViewModelLanes, ExpandingStoresEachNodeOnceAndCollapsingKeepsTheO
 
 TEST(OVDocumentViewModelLanes, AbsentLanesAreOpenAndAbsentEntitiesAreShownColumns)
 {
-    Harness harness(true, [](OVTimeline& timeline) {
-        FLData::Map lanes;
-        lanes[EntityId(4).ToString()] = FLData(true);
-        lanes[Lower(EntityId(5).ToString())] = FLData(true);
-        lanes[Guid().ToString()] = FLData(false);
-        timeline.SetUIStateValue("CollapsedLanes", FLData(lanes));
-        FLData::Map columns;
-        columns[EntityId(1).ToString()] = FLData(false);
-        columns[EntityId(2).ToString()] = FLData(true);
-        timeline.SetUIStateValue("EntityColumns", FLData(columns));
+    RecordsTest::Harness harness(true, [](OVTimeline& timeline) {
+        FLLibrary::FLData::Map lanes;
+        lanes[RecordsTest::EntityId(4).ToString()] = FLLibrary::FLData(true);
+        lanes[LowerCase(RecordsTest::EntityId(5).ToString())] = FLLibrary::FLData(true);
+        lanes[Guid().ToString()] = FLLibrary::FLData(false);
+        timeline.SetUIStateValue("CollapsedLanes", FLLibrary::FLData(lanes));
+        FLLibrary::FLData::Map columns;
+        columns[RecordsTest::EntityId(1).ToString()] = FLLibrary::FLData(false);
+        columns[RecordsTest::EntityId(2).ToString()] = FLLibrary::FLData(true);
+        timeline.SetUIStateValue("EntityColumns", FLLibrary::FLData(columns));
     });
     ASSERT_TRUE(harness.viewModel);
     const OVDocumentViewModel& viewModel = *harness.viewModel;
@@ -155,8 +153,12 @@ TEST(OVDocumentViewModelLanes, AbsentLanesAreOpenAndAbsentEntitiesAreShownColumn
         bool column;
     };
     const Case cases[] = {
-        {EntityId(4), true, true},   {EntityId(5), true, true},  {Guid(), false, true},
-        {EntityId(1), false, false}, {EntityId(2), false, true}, {Guid::NewGuid(), false, true},
+        {RecordsTest::EntityId(4), true, true},
+        {RecordsTest::EntityId(5), true, true},
+        {Guid(), false, true},
+        {RecordsTest::EntityId(1), false, false},
+        {RecordsTest::EntityId(2), false, true},
+        {Guid::NewGuid(), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.ToString());
@@ -164,6 +166,6 @@ TEST(OVDocumentViewModelLanes, AbsentLanesAreOpenAndAbsentEntitiesAreShownColumn
         EXPECT_EQ(viewModel.IsEntityColumnVisible(c.id), c.column);
     }
     // The entity records carry the column state.
-    EXPECT_FALSE((*RecordsTest::FindEntity(harness.first, EntityId(1)))["visibleAsColumn"].asBool());
-    EXPECT_TRUE((*RecordsTest::FindEntity(harness.first, EntityId(3)))["visibleAsColumn"].asBool());
+    EXPECT_FALSE((*RecordsTest::FindEntity(harness.first, RecordsTest::EntityId(1)))["visibleAsColumn"].asBool());
+    EXPECT_TRUE((*RecordsTest::FindEntity(harness.first, RecordsTest::EntityId(3)))["visibleAsColumn"].asBool());
 }

@@ -19,15 +19,7 @@
 
 namespace {
 
-using FLLibrary::FLData;
-using RecordsTest::EntityId;
-using RecordsTest::EventId;
-using RecordsTest::FindEntity;
-using RecordsTest::FindEvent;
-using RecordsTest::Harness;
-using RecordsTest::Ids;
-
-OVEvent* AddRootEvent(Harness& harness, const std::string& title, int64_t start)
+OVEvent* AddRootEvent(RecordsTest::Harness& harness, const std::string& title, int64_t start)
 {
     OVRangeProperty* date = harness.Date();
     return harness.timeline->CreateEvent(title, "Blue", Guid(), false, date->PositionFromValue(start, 5),
@@ -47,30 +39,30 @@ TEST(OVDocumentViewModelRebuilds, DeletedEventsLeaveTheirListsAndNoRecord)
     // removal; the rebuild must then neither touch it nor lose the deletion.
     for (bool recordUndo : {true, false}) {
         SCOPED_TRACE(recordUndo ? "undo recorded" : "no undo");
-        Harness harness(recordUndo);
+        RecordsTest::Harness harness(recordUndo);
         ASSERT_TRUE(harness.viewModel);
         harness.Group([&] {
-            harness.timeline->SetEventTitle(EventId(2), "Renamed first");
-            harness.timeline->RemoveEvent(EventId(2));
-            harness.timeline->SetEventTitle(EventId(5), "Renamed first");
-            harness.timeline->RemoveEvent(EventId(5));
+            harness.timeline->SetEventTitle(RecordsTest::EventId(2), "Renamed first");
+            harness.timeline->RemoveEvent(RecordsTest::EventId(2));
+            harness.timeline->SetEventTitle(RecordsTest::EventId(5), "Renamed first");
+            harness.timeline->RemoveEvent(RecordsTest::EventId(5));
         });
         const Json::Value update = harness.Take();
-        EXPECT_EQ(Ids(update["eventDeletes"]), std::vector<Guid>{EventId(2)});
-        EXPECT_FALSE(FindEvent(update, EventId(2)));
-        EXPECT_FALSE(FindEvent(update, EventId(5)));
-        const Json::Value* child = FindEvent(update, EventId(4));
+        EXPECT_EQ(RecordsTest::Ids(update["eventDeletes"]), std::vector<Guid>{RecordsTest::EventId(2)});
+        EXPECT_FALSE(RecordsTest::FindEvent(update, RecordsTest::EventId(2)));
+        EXPECT_FALSE(RecordsTest::FindEvent(update, RecordsTest::EventId(5)));
+        const Json::Value* child = RecordsTest::FindEvent(update, RecordsTest::EventId(4));
         ASSERT_TRUE(child);
-        EXPECT_EQ(Ids((*child)["childDeletes"]), std::vector<Guid>{EventId(5)});
+        EXPECT_EQ(RecordsTest::Ids((*child)["childDeletes"]), std::vector<Guid>{RecordsTest::EventId(5)});
         // The parent's record carries nothing but the way down.
-        const Json::Value* parent = FindEvent(update, EventId(3));
+        const Json::Value* parent = RecordsTest::FindEvent(update, RecordsTest::EventId(3));
         ASSERT_TRUE(parent);
         EXPECT_FALSE(parent->isMember("title"));
 
         // Later edits of the survivors still arrive.
-        harness.Group([&] { harness.timeline->SetEventTitle(EventId(4), "Still here"); });
+        harness.Group([&] { harness.timeline->SetEventTitle(RecordsTest::EventId(4), "Still here"); });
         const Json::Value later = harness.Take();
-        const Json::Value* kept = FindEvent(later, EventId(4));
+        const Json::Value* kept = RecordsTest::FindEvent(later, RecordsTest::EventId(4));
         ASSERT_TRUE(kept);
         EXPECT_EQ((*kept)["title"].asString(), "Still here");
         EXPECT_EQ(later["eventDeletes"].size(), 0u);
@@ -81,47 +73,47 @@ TEST(OVDocumentViewModelRebuilds, ASubtreeDestroyedWhileHeldIsDeletedAtTheReleas
 {
     for (bool recordUndo : {true, false}) {
         SCOPED_TRACE(recordUndo ? "undo recorded" : "no undo");
-        Harness harness(recordUndo);
+        RecordsTest::Harness harness(recordUndo);
         ASSERT_TRUE(harness.viewModel);
         harness.viewModel->Hold();
         harness.Group([&] {
-            harness.timeline->SetEventTitle(EventId(5), "Renamed first");
-            harness.timeline->RemoveEvent(EventId(3));
+            harness.timeline->SetEventTitle(RecordsTest::EventId(5), "Renamed first");
+            harness.timeline->RemoveEvent(RecordsTest::EventId(3));
         });
         harness.viewModel->Release();
         const Json::Value update = harness.Take();
-        const std::vector<Guid> deleted = Ids(update["eventDeletes"]);
+        const std::vector<Guid> deleted = RecordsTest::Ids(update["eventDeletes"]);
         if (recordUndo) {
-            EXPECT_EQ(deleted, std::vector<Guid>{EventId(3)});
+            EXPECT_EQ(deleted, std::vector<Guid>{RecordsTest::EventId(3)});
         } else {
             // Destroyed descendants leave no trace of where they sat; naming one in the root
             // list's deletions changes nothing on the page.
             ASSERT_FALSE(deleted.empty());
-            EXPECT_EQ(deleted[0], EventId(3));
+            EXPECT_EQ(deleted[0], RecordsTest::EventId(3));
         }
         for (int n : {3, 4, 5}) {
-            EXPECT_FALSE(FindEvent(update, EventId(n))) << n;
+            EXPECT_FALSE(RecordsTest::FindEvent(update, RecordsTest::EventId(n))) << n;
         }
     }
 }
 
 TEST(OVDocumentViewModelRebuilds, AnEventDeletedAndRestoredInOneUpdateStays)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
-    harness.Group([&] { harness.timeline->RemoveEvent(EventId(6)); });
+    harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(6)); });
     harness.undo.Undo();
     // The page applies "eventDeletes" after the records: the event must not be in both.
     const Json::Value update = harness.Take();
     EXPECT_EQ(update["eventDeletes"].size(), 0u);
-    const Json::Value* restored = FindEvent(update, EventId(6));
+    const Json::Value* restored = RecordsTest::FindEvent(update, RecordsTest::EventId(6));
     ASSERT_TRUE(restored);
     EXPECT_EQ((*restored)["title"].asString(), "Valued");
 }
 
 TEST(OVDocumentViewModelRebuilds, EventsAddedWhileHeldAreFilledOnceAtTheRelease)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     std::vector<Guid> added;
     harness.viewModel->Hold();
@@ -137,7 +129,7 @@ TEST(OVDocumentViewModelRebuilds, EventsAddedWhileHeldAreFilledOnceAtTheRelease)
     harness.viewModel->Release();
     const Json::Value update = harness.Take();
     for (size_t n = 0; n < added.size(); ++n) {
-        const Json::Value* record = FindEvent(update, added[n]);
+        const Json::Value* record = RecordsTest::FindEvent(update, added[n]);
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["title"].asString(), "Pasted " + std::to_string(n));
         EXPECT_EQ((*record)["startTS"].asInt64(), 63082281600 + static_cast<int64_t>(n) * 86400);
@@ -146,7 +138,7 @@ TEST(OVDocumentViewModelRebuilds, EventsAddedWhileHeldAreFilledOnceAtTheRelease)
     // They are observed now: a change to one arrives alone.
     harness.Group([&] { harness.timeline->SetEventTitle(added[1], "Edited"); });
     const Json::Value edit = harness.Take();
-    const Json::Value* record = FindEvent(edit, added[1]);
+    const Json::Value* record = RecordsTest::FindEvent(edit, added[1]);
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["title"].asString(), "Edited");
     EXPECT_FALSE(record->isMember("startTS"));
@@ -158,23 +150,24 @@ TEST(OVDocumentViewModelRebuilds, EventsAddedWhileHeldAreFilledOnceAtTheRelease)
 
 TEST(OVDocumentViewModelRebuilds, RelationshipsChangedWhileHeldReachTheEntityAtTheRelease)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     harness.viewModel->Hold();
     harness.Group([&] {
         // Event 6 joins entity 3; event 2 leaves entity 1.
-        harness.timeline->AddRelationship(EventId(6), EntityId(3), RecordsTest::kWitness, 1.0);
-        harness.timeline->RemoveRelationship(EventId(2), EntityId(1));
+        harness.timeline->AddRelationship(RecordsTest::EventId(6), RecordsTest::EntityId(3), RecordsTest::kWitness,
+                                          1.0);
+        harness.timeline->RemoveRelationship(RecordsTest::EventId(2), RecordsTest::EntityId(1));
     });
     harness.viewModel->Release();
     const Json::Value update = harness.Take();
-    const Json::Value* joined = FindEntity(update, EntityId(3));
+    const Json::Value* joined = RecordsTest::FindEntity(update, RecordsTest::EntityId(3));
     ASSERT_TRUE(joined);
-    EXPECT_EQ((*joined)["relUpdates"][EventId(6).ToString()].asString(), "Witness");
-    const Json::Value* left = FindEntity(update, EntityId(1));
+    EXPECT_EQ((*joined)["relUpdates"][RecordsTest::EventId(6).ToString()].asString(), "Witness");
+    const Json::Value* left = RecordsTest::FindEntity(update, RecordsTest::EntityId(1));
     ASSERT_TRUE(left);
-    EXPECT_EQ(Ids((*left)["relDeletes"]), std::vector<Guid>{EventId(2)});
-    EXPECT_FALSE((*left)["relUpdates"].isMember(EventId(2).ToString()));
+    EXPECT_EQ(RecordsTest::Ids((*left)["relDeletes"]), std::vector<Guid>{RecordsTest::EventId(2)});
+    EXPECT_FALSE((*left)["relUpdates"].isMember(RecordsTest::EventId(2).ToString()));
 }
 
 TEST(OVDocumentViewModelRebuilds, RelationshipAgesAfterAHeldEditEqualThoseOfAFreshView)
@@ -185,43 +178,43 @@ TEST(OVDocumentViewModelRebuilds, RelationshipAgesAfterAHeldEditEqualThoseOfAFre
     struct Case {
         const char* name;
         // Makes the edit and returns the events whose records are compared.
-        std::function<std::vector<Guid>(Harness&)> edit;
+        std::function<std::vector<Guid>(RecordsTest::Harness&)> edit;
         // Whether the first compared event's first relationship has an age (the case's point).
         bool aged;
     };
-    auto newPerson = [](Harness& harness, const std::string& name) {
+    auto newPerson = [](RecordsTest::Harness& harness, const std::string& name) {
         return harness.timeline->CreateEntity(name, RecordsTest::kPerson)->GetId();
     };
     const Case cases[] = {
         {"an older event tied to a new entity born afterwards",
-         [&](Harness& harness) {
+         [&](RecordsTest::Harness& harness) {
              const Guid person = newPerson(harness, "Newcomer");
-             harness.timeline->AddRelationship(EventId(2), person, RecordsTest::kWitness, 1.0);
+             harness.timeline->AddRelationship(RecordsTest::EventId(2), person, RecordsTest::kWitness, 1.0);
              harness.timeline->SetEntityCreatePosition(person, "1950-01-01");
-             return std::vector<Guid>{EventId(2)};
+             return std::vector<Guid>{RecordsTest::EventId(2)};
          },
          true},
         {"an older event tied to a new entity that dies afterwards",
-         [&](Harness& harness) {
+         [&](RecordsTest::Harness& harness) {
              const Guid person = newPerson(harness, "Leaver");
-             harness.timeline->AddRelationship(EventId(2), person, RecordsTest::kWitness, 1.0);
+             harness.timeline->AddRelationship(RecordsTest::EventId(2), person, RecordsTest::kWitness, 1.0);
              harness.timeline->SetEntityCreatePosition(person, "1950-01-01");
              harness.timeline->SetEntityDestroyPosition(person, "1980-01-01");
-             return std::vector<Guid>{EventId(2)};
+             return std::vector<Guid>{RecordsTest::EventId(2)};
          },
          true},
         {"a new event and an older one tied to a new entity born at the new event",
-         [&](Harness& harness) {
+         [&](RecordsTest::Harness& harness) {
              const Guid added = AddRootEvent(harness, "Birth", 62135596800)->GetId();
              const Guid person = newPerson(harness, "Child of 1970");
-             harness.timeline->AddRelationship(EventId(2), person, RecordsTest::kWitness, 1.0);
+             harness.timeline->AddRelationship(RecordsTest::EventId(2), person, RecordsTest::kWitness, 1.0);
              harness.timeline->AddRelationship(added, person, RecordsTest::kWitness, 1.0);
              harness.timeline->SetEntityCreateEvent(person, added, "0", true);
-             return std::vector<Guid>{EventId(2), added};
+             return std::vector<Guid>{RecordsTest::EventId(2), added};
          },
          true},
         {"a new event tied to a new entity born afterwards",
-         [&](Harness& harness) {
+         [&](RecordsTest::Harness& harness) {
              const Guid added = AddRootEvent(harness, "Meeting", 63082281600)->GetId();
              const Guid person = newPerson(harness, "Guest");
              harness.timeline->AddRelationship(added, person, RecordsTest::kWitness, 1.0);
@@ -230,24 +223,24 @@ TEST(OVDocumentViewModelRebuilds, RelationshipAgesAfterAHeldEditEqualThoseOfAFre
          },
          true},
         {"a new event tied to an older entity whose birth moves afterwards",
-         [&](Harness& harness) {
+         [&](RecordsTest::Harness& harness) {
              const Guid added = AddRootEvent(harness, "Reunion", 63082281600)->GetId();
-             harness.timeline->AddRelationship(added, EntityId(1), RecordsTest::kWitness, 1.0);
-             harness.timeline->SetEntityCreatePosition(EntityId(1), "1960-05-05");
-             return std::vector<Guid>{added, EventId(1), EventId(2)};
+             harness.timeline->AddRelationship(added, RecordsTest::EntityId(1), RecordsTest::kWitness, 1.0);
+             harness.timeline->SetEntityCreatePosition(RecordsTest::EntityId(1), "1960-05-05");
+             return std::vector<Guid>{added, RecordsTest::EventId(1), RecordsTest::EventId(2)};
          },
          true},
         {"an older event tied to a new entity without dates",
-         [&](Harness& harness) {
+         [&](RecordsTest::Harness& harness) {
              const Guid person = newPerson(harness, "Ageless");
-             harness.timeline->AddRelationship(EventId(6), person, RecordsTest::kWitness, 1.0);
-             return std::vector<Guid>{EventId(6)};
+             harness.timeline->AddRelationship(RecordsTest::EventId(6), person, RecordsTest::kWitness, 1.0);
+             return std::vector<Guid>{RecordsTest::EventId(6)};
          },
          false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Harness harness;
+        RecordsTest::Harness harness;
         ASSERT_TRUE(harness.viewModel);
         std::vector<Guid> compared;
         harness.viewModel->Hold();
@@ -261,14 +254,14 @@ TEST(OVDocumentViewModelRebuilds, RelationshipAgesAfterAHeldEditEqualThoseOfAFre
         const Json::Value full = ViewModelTest::DecodeUpdate(fresh.TakeUpdates());
         for (const Guid& id : compared) {
             SCOPED_TRACE(id.ToString());
-            const Json::Value* held = FindEvent(update, id);
-            const Json::Value* whole = FindEvent(full, id);
+            const Json::Value* held = RecordsTest::FindEvent(update, id);
+            const Json::Value* whole = RecordsTest::FindEvent(full, id);
             ASSERT_TRUE(held);
             ASSERT_TRUE(whole);
             ASSERT_TRUE(whole->isMember("relationships"));
             EXPECT_EQ((*held)["relationships"].toStyledString(), (*whole)["relationships"].toStyledString());
         }
-        const Json::Value& first = (*FindEvent(full, compared[0]))["relationships"];
+        const Json::Value& first = (*RecordsTest::FindEvent(full, compared[0]))["relationships"];
         bool aged = false;
         for (const Json::Value& relationship : first) {
             aged = aged || !relationship["age"].asString().empty();
@@ -279,30 +272,32 @@ TEST(OVDocumentViewModelRebuilds, RelationshipAgesAfterAHeldEditEqualThoseOfAFre
 
 TEST(OVDocumentViewModelRebuilds, DeletingASelectedEventShrinksTheSelection)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
-    harness.viewModel->SetSelectedEvents({EventId(1), EventId(6)});
+    harness.viewModel->SetSelectedEvents({RecordsTest::EventId(1), RecordsTest::EventId(6)});
     EXPECT_TRUE(harness.viewModel->CommitSelection());
-    EXPECT_EQ(Ids(harness.Take()["selectedEvents"]), (std::vector<Guid>{EventId(1), EventId(6)}));
-    harness.Group([&] { harness.timeline->RemoveEvent(EventId(1)); });
+    EXPECT_EQ(RecordsTest::Ids(harness.Take()["selectedEvents"]),
+              (std::vector<Guid>{RecordsTest::EventId(1), RecordsTest::EventId(6)}));
+    harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(1)); });
     EXPECT_TRUE(harness.viewModel->CommitSelection());
     const Json::Value update = harness.Take();
-    EXPECT_EQ(Ids(update["selectedEvents"]), std::vector<Guid>{EventId(6)});
-    EXPECT_EQ(Ids(update["eventDeletes"]), std::vector<Guid>{EventId(1)});
+    EXPECT_EQ(RecordsTest::Ids(update["selectedEvents"]), std::vector<Guid>{RecordsTest::EventId(6)});
+    EXPECT_EQ(RecordsTest::Ids(update["eventDeletes"]), std::vector<Guid>{RecordsTest::EventId(1)});
 
     // A selection the page sent that waits for the flush loses the deleted event too.
-    harness.viewModel->SetSelectedEvents({EventId(2), EventId(6), EventId(3)});
-    harness.Group([&] { harness.timeline->RemoveEvent(EventId(2)); });
+    harness.viewModel->SetSelectedEvents({RecordsTest::EventId(2), RecordsTest::EventId(6), RecordsTest::EventId(3)});
+    harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(2)); });
     EXPECT_TRUE(harness.viewModel->CommitSelection());
-    EXPECT_EQ(Ids(harness.Take()["selectedEvents"]), (std::vector<Guid>{EventId(6), EventId(3)}));
+    EXPECT_EQ(RecordsTest::Ids(harness.Take()["selectedEvents"]),
+              (std::vector<Guid>{RecordsTest::EventId(6), RecordsTest::EventId(3)}));
 }
 
 TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
 {
-    Harness harness(true, [](OVTimeline& timeline) {
-        FLData::Map collapsed;
-        collapsed[EntityId(4).ToString()] = FLData(true);
-        timeline.SetUIStateValue("CollapsedLanes", FLData(collapsed));
+    RecordsTest::Harness harness(true, [](OVTimeline& timeline) {
+        FLLibrary::FLData::Map collapsed;
+        collapsed[RecordsTest::EntityId(4).ToString()] = FLLibrary::FLData(true);
+        timeline.SetUIStateValue("CollapsedLanes", FLLibrary::FLData(collapsed));
     });
     ASSERT_TRUE(harness.viewModel);
     // Without a lane type: the null lane only.
@@ -312,11 +307,11 @@ TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
     OVEntityType* place = harness.timeline->GetMetaTemplate()->GetType(RecordsTest::kPlace);
     harness.viewModel->SetLaneEntityType(place, false);
     const Json::Value byPlace = harness.Take();
-    EXPECT_EQ(LaneKeys(byPlace),
-              (std::vector<std::string>{Guid().ToString(), EntityId(4).ToString(), EntityId(5).ToString()}));
+    EXPECT_EQ(LaneKeys(byPlace), (std::vector<std::string>{Guid().ToString(), RecordsTest::EntityId(4).ToString(),
+                                                           RecordsTest::EntityId(5).ToString()}));
     EXPECT_FALSE(byPlace["lanes"][Guid().ToString()].asBool());
-    EXPECT_TRUE(byPlace["lanes"][EntityId(4).ToString()].asBool());
-    EXPECT_FALSE(byPlace["lanes"][EntityId(5).ToString()].asBool());
+    EXPECT_TRUE(byPlace["lanes"][RecordsTest::EntityId(4).ToString()].asBool());
+    EXPECT_FALSE(byPlace["lanes"][RecordsTest::EntityId(5).ToString()].asBool());
     EXPECT_EQ(byPlace["laneTypeName"].asString(), "Place");
     EXPECT_EQ(harness.viewModel->GetLaneEntityType(), place);
 
@@ -328,13 +323,13 @@ TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
     // A new entity of the lane type becomes a lane; a removed one leaves.
     harness.Group([&] {
         harness.timeline->CreateEntity("Oslo", RecordsTest::kPlace);
-        harness.timeline->RemoveEntity(EntityId(5));
+        harness.timeline->RemoveEntity(RecordsTest::EntityId(5));
     });
     const Json::Value changed = harness.Take();
     EXPECT_EQ(changed["lanes"].size(), 3u);
-    EXPECT_FALSE(changed["lanes"].isMember(EntityId(5).ToString()));
-    EXPECT_EQ(Ids(changed["entityDeletes"]), std::vector<Guid>{EntityId(5)});
-    EXPECT_FALSE(FindEntity(changed, EntityId(5)));
+    EXPECT_FALSE(changed["lanes"].isMember(RecordsTest::EntityId(5).ToString()));
+    EXPECT_EQ(RecordsTest::Ids(changed["entityDeletes"]), std::vector<Guid>{RecordsTest::EntityId(5)});
+    EXPECT_FALSE(RecordsTest::FindEntity(changed, RecordsTest::EntityId(5)));
 
     harness.viewModel->SetLaneEntityType(nullptr, false);
     const Json::Value none = harness.Take();
@@ -344,7 +339,7 @@ TEST(OVDocumentViewModelRebuilds, LanesByEntityTypeWithTheNullLaneForTheRest)
 
 TEST(OVDocumentViewModelRebuilds, BookmarksByTimeOrByteWiseName)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     struct Mark {
         const char* name;
@@ -375,7 +370,7 @@ TEST(OVDocumentViewModelRebuilds, BookmarksByTimeOrByteWiseName)
     EXPECT_DOUBLE_EQ(byTime["bookmarks"][0]["scale"].asDouble(), 2.5);
 
     // Capitals before small letters, a letter beyond ASCII after both.
-    harness.timeline->SetUIStateValue("BookmarkSortByName", FLData(true));
+    harness.timeline->SetUIStateValue("BookmarkSortByName", FLLibrary::FLData(true));
     harness.viewModel->RefreshBookmarks();
     EXPECT_EQ(names(harness.Take()), (std::vector<std::string>{"Zebra", "apple", "banana",
                                                                "\xC3\x89"
@@ -384,7 +379,7 @@ TEST(OVDocumentViewModelRebuilds, BookmarksByTimeOrByteWiseName)
 
 TEST(OVDocumentViewModelRebuilds, FilterConditionsAndAClearedFilter)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     EXPECT_EQ(harness.first["filters"].size(), 0u);
     harness.Group([&] {
@@ -424,34 +419,38 @@ TEST(OVDocumentViewModelRebuilds, AFullStateObservesTheEventsAFreshViewObserves)
     // one still observed, shows in the next update.
     struct Case {
         const char* name;
-        std::function<void(Harness&)> edit;
+        std::function<void(RecordsTest::Harness&)> edit;
     };
     const Case cases[] = {
-        {"nothing changed", [](Harness&) {}},
+        {"nothing changed", [](RecordsTest::Harness&) {}},
         {"a new top event",
-         [](Harness& harness) { harness.Group([&] { AddRootEvent(harness, "Fresh", 63082281600); }); }},
+         [](RecordsTest::Harness& harness) { harness.Group([&] { AddRootEvent(harness, "Fresh", 63082281600); }); }},
         {"a new child under a child",
-         [](Harness& harness) {
+         [](RecordsTest::Harness& harness) {
              OVRangeProperty* date = harness.Date();
              harness.Group([&] {
-                 harness.timeline->CreateEvent("Nested", "Blue", EventId(4), false,
+                 harness.timeline->CreateEvent("Nested", "Blue", RecordsTest::EventId(4), false,
                                                date->PositionFromValue(63082281600, 5), date->SpanFromValue(0),
                                                Json::Value(Json::objectValue), date, false);
              });
          }},
         {"a top event removed",
-         [](Harness& harness) { harness.Group([&] { harness.timeline->RemoveEvent(EventId(2)); }); }},
+         [](RecordsTest::Harness& harness) {
+             harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(2)); });
+         }},
         {"a subtree removed",
-         [](Harness& harness) { harness.Group([&] { harness.timeline->RemoveEvent(EventId(4)); }); }},
+         [](RecordsTest::Harness& harness) {
+             harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(4)); });
+         }},
         {"an event removed and restored",
-         [](Harness& harness) {
-             harness.Group([&] { harness.timeline->RemoveEvent(EventId(6)); });
+         [](RecordsTest::Harness& harness) {
+             harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(6)); });
              harness.undo.Undo();
          }},
         {"an event removed and another added",
-         [](Harness& harness) {
+         [](RecordsTest::Harness& harness) {
              harness.Group([&] {
-                 harness.timeline->RemoveEvent(EventId(1));
+                 harness.timeline->RemoveEvent(RecordsTest::EventId(1));
                  AddRootEvent(harness, "Instead", 63082281600);
              });
          }},
@@ -487,7 +486,7 @@ TEST(OVDocumentViewModelRebuilds, AFullStateObservesTheEventsAFreshViewObserves)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        Harness harness;
+        RecordsTest::Harness harness;
         ASSERT_TRUE(harness.viewModel);
         // A full state first, so the case's changes meet a view model that made one before.
         harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
@@ -525,14 +524,14 @@ TEST(OVDocumentViewModelRebuilds, AFullStateObservesTheEventsAFreshViewObserves)
         const Json::Value freshHeard = takeFrom(fresh);
         EXPECT_EQ(records(heard), records(freshHeard));
         for (const auto& [id, event] : harness.timeline->GetEvents()) {
-            const Json::Value* record = FindEvent(heard, id);
+            const Json::Value* record = RecordsTest::FindEvent(heard, id);
             ASSERT_TRUE(record) << id.ToString();
             EXPECT_EQ((*record)["title"].asString(), "Renamed " + id.ToString());
         }
         // And a removal: both tell their pages.
-        harness.Group([&] { harness.timeline->RemoveEvent(EventId(6)); });
+        harness.Group([&] { harness.timeline->RemoveEvent(RecordsTest::EventId(6)); });
         const Json::Value removed = harness.Take();
-        EXPECT_EQ(Ids(removed["eventDeletes"]), std::vector<Guid>{EventId(6)});
-        EXPECT_EQ(Ids(takeFrom(fresh)["eventDeletes"]), std::vector<Guid>{EventId(6)});
+        EXPECT_EQ(RecordsTest::Ids(removed["eventDeletes"]), std::vector<Guid>{RecordsTest::EventId(6)});
+        EXPECT_EQ(RecordsTest::Ids(takeFrom(fresh)["eventDeletes"]), std::vector<Guid>{RecordsTest::EventId(6)});
     }
 }

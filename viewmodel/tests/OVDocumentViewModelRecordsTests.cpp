@@ -30,13 +30,6 @@
 
 namespace {
 
-using RecordsTest::EntityId;
-using RecordsTest::EventId;
-using RecordsTest::FindEntity;
-using RecordsTest::FindEvent;
-using RecordsTest::Harness;
-using RecordsTest::Ids;
-
 // What the page's scheme address is made of (the internal scheme's local-file host).
 constexpr const char* kLocalFileBase = "orvel-app://localfiles/";
 
@@ -123,9 +116,9 @@ TEST(OVDocumentViewModelRecords, ImagePathsFromTheImageOrTheFirstImageLink)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Harness harness;
+        RecordsTest::Harness harness;
         ASSERT_TRUE(harness.viewModel);
-        const Guid id = EventId(6);
+        const Guid id = RecordsTest::EventId(6);
         harness.Group([&] {
             for (const std::string& link : c.links) {
                 harness.timeline->AddEventLink(id, Guid::NewGuid(), link, "", "Link");
@@ -135,7 +128,7 @@ TEST(OVDocumentViewModelRecords, ImagePathsFromTheImageOrTheFirstImageLink)
             }
         });
         const Json::Value update = harness.Take();
-        const Json::Value* record = FindEvent(update, id);
+        const Json::Value* record = RecordsTest::FindEvent(update, id);
         ASSERT_TRUE(record);
         ASSERT_TRUE(record->isMember("imagePath"));
         const std::string imagePath = (*record)["imagePath"].asString();
@@ -161,12 +154,13 @@ TEST(OVDocumentViewModelRecords, ImageNameWithPercentHashAndQuestionMarkReachesT
     EXPECT_FALSE(LocalFileAllowList::Shared().Check(path).allowed);
     std::string imagePath;
     {
-        Harness harness;
+        RecordsTest::Harness harness;
         ASSERT_TRUE(harness.viewModel);
-        harness.Group(
-            [&] { harness.timeline->AddEventLink(EventId(2), Guid::NewGuid(), "file://" + path, "", "Odd name"); });
+        harness.Group([&] {
+            harness.timeline->AddEventLink(RecordsTest::EventId(2), Guid::NewGuid(), "file://" + path, "", "Odd name");
+        });
         const Json::Value update = harness.Take();
-        const Json::Value* record = FindEvent(update, EventId(2));
+        const Json::Value* record = RecordsTest::FindEvent(update, RecordsTest::EventId(2));
         ASSERT_TRUE(record);
         imagePath = (*record)["imagePath"].asString();
         ExpectLocalAddress(imagePath, path);
@@ -185,7 +179,7 @@ TEST(OVDocumentViewModelRecords, ImageNameWithPercentHashAndQuestionMarkReachesT
 
 TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     struct Case {
         int event;
@@ -210,11 +204,11 @@ TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << ", entity " << c.entity);
-        const Json::Value* record = FindEvent(harness.first, EventId(c.event));
+        const Json::Value* record = RecordsTest::FindEvent(harness.first, RecordsTest::EventId(c.event));
         ASSERT_TRUE(record);
         const Json::Value* relationship = nullptr;
         for (const Json::Value& item : (*record)["relationships"]) {
-            if (Guid(item["entityId"].asString()) == EntityId(c.entity)) {
+            if (Guid(item["entityId"].asString()) == RecordsTest::EntityId(c.entity)) {
                 relationship = &item;
             }
         }
@@ -223,13 +217,14 @@ TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)
         EXPECT_EQ((*relationship)["shortAge"].asString(), c.shortAge);
     }
     // The rest of a relationship record, in ascending entity order.
-    const Json::Value& later = (*FindEvent(harness.first, EventId(1)))["relationships"];
+    const Json::Value& later = (*RecordsTest::FindEvent(harness.first, RecordsTest::EventId(1)))["relationships"];
     ASSERT_EQ(later.size(), 4u);
     std::vector<Guid> order;
     for (const Json::Value& item : later) {
         order.emplace_back(item["entityId"].asString());
     }
-    EXPECT_EQ(order, (std::vector<Guid>{EntityId(1), EntityId(2), EntityId(3), EntityId(6)}));
+    EXPECT_EQ(order, (std::vector<Guid>{RecordsTest::EntityId(1), RecordsTest::EntityId(2), RecordsTest::EntityId(3),
+                                        RecordsTest::EntityId(6)}));
     EXPECT_EQ(later[3]["entityName"].asString(), "Brief");
     EXPECT_EQ(later[3]["role"].asString(), "Witness");
     EXPECT_EQ(later[3]["icon"].asString(), "eye");
@@ -244,7 +239,7 @@ TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)
 // between two full states.
 TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     OVRangeProperty* date = harness.Date();
     const int64_t day = 86400;
@@ -279,7 +274,8 @@ TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
         ASSERT_TRUE(event);
         added.push_back(event->GetId());
         for (int entity : {1, 2, 3, 6}) {
-            harness.timeline->AddRelationship(event->GetId(), EntityId(entity), RecordsTest::kWitness, 1.0);
+            harness.timeline->AddRelationship(event->GetId(), RecordsTest::EntityId(entity), RecordsTest::kWitness,
+                                              1.0);
         }
     }
 
@@ -290,7 +286,7 @@ TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
         std::set<std::string> ages;
         for (const auto& [id, event] : harness.timeline->GetEvents()) {
             SCOPED_TRACE(event->GetTitle() + " " + id.ToString());
-            const Json::Value* record = FindEvent(update, id);
+            const Json::Value* record = RecordsTest::FindEvent(update, id);
             ASSERT_TRUE(record);
             const OVRangeValue* value = event->GetRangeValue(date->GetId());
             const OVRangePosition* start = value ? value->GetPosition() : nullptr;
@@ -321,29 +317,29 @@ TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
     const std::string moved = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
     expectFreshAges(moved);
     const Json::Value movedUpdate = ViewModelTest::DecodeUpdate(moved);
-    const Json::Value* atNewBirth = FindEvent(movedUpdate, added[5]);
+    const Json::Value* atNewBirth = RecordsTest::FindEvent(movedUpdate, added[5]);
     ASSERT_TRUE(atNewBirth);
     EXPECT_EQ((*atNewBirth)["relationships"][0]["age"].asString(), "0 seconds old");
 
     // Birth and death tied to events: measured from where those events stand, not from the
     // positions stored before the ties.
     harness.Group([&] {
-        harness.timeline->SetEntityCreateEvent(EntityId(1), added[7], "0", true);
-        harness.timeline->SetEntityDestroyEvent(EntityId(2), added[1], "0", false);
+        harness.timeline->SetEntityCreateEvent(RecordsTest::EntityId(1), added[7], "0", true);
+        harness.timeline->SetEntityDestroyEvent(RecordsTest::EntityId(2), added[1], "0", false);
     });
     harness.Take();
     ASSERT_TRUE(harness.Entity(1)->GetCreateEvent() && harness.Entity(2)->GetDestroyEvent());
     const std::string tied = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
     expectFreshAges(tied);
     const Json::Value tiedUpdate = ViewModelTest::DecodeUpdate(tied);
-    const Json::Value* atTiedBirth = FindEvent(tiedUpdate, added[7]);
+    const Json::Value* atTiedBirth = RecordsTest::FindEvent(tiedUpdate, added[7]);
     ASSERT_TRUE(atTiedBirth);
     bool sawBirth = false;
     for (const Json::Value& item : (*atTiedBirth)["relationships"]) {
-        if (item["entityId"].asString() == EntityId(1).ToString()) {
+        if (item["entityId"].asString() == RecordsTest::EntityId(1).ToString()) {
             EXPECT_EQ(item["age"].asString(), "0 seconds old");
             sawBirth = true;
-        } else if (item["entityId"].asString() == EntityId(2).ToString()) {
+        } else if (item["entityId"].asString() == RecordsTest::EntityId(2).ToString()) {
             EXPECT_NE(item["age"].asString().find(" after death"), std::string::npos) << item["age"].asString();
         }
     }
@@ -352,18 +348,18 @@ TEST(OVDocumentViewModelRecords, FullStateAgesAreThoseMeasuredAfresh)
 
 TEST(OVDocumentViewModelRecords, AMovedBirthRefreshesTheAgesOfItsEvents)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     OVEntity* born = harness.Entity(1);
     // Born a year later: 1991-03-15.
     const int64_t year = 365 * 86400;
     harness.Group([&] { born->SetCreateRangePositionOwned(harness.Date()->PositionFromValue(62773056000 + year, 5)); });
     const Json::Value update = harness.Take();
-    const Json::Value* entity = FindEntity(update, EntityId(1));
+    const Json::Value* entity = RecordsTest::FindEntity(update, RecordsTest::EntityId(1));
     ASSERT_TRUE(entity);
     EXPECT_EQ((*entity)["startTS"].asInt64(), 62773056000 + year);
     EXPECT_TRUE((*entity)["hasStart"].asBool());
-    const Json::Value* later = FindEvent(update, EventId(1));
+    const Json::Value* later = RecordsTest::FindEvent(update, RecordsTest::EventId(1));
     ASSERT_TRUE(later);
     EXPECT_EQ((*later)["relationships"][0]["age"].asString(), "29 years, 4 months, 5 days old");
     EXPECT_FALSE(later->isMember("title"));
@@ -371,11 +367,11 @@ TEST(OVDocumentViewModelRecords, AMovedBirthRefreshesTheAgesOfItsEvents)
 
 TEST(OVDocumentViewModelRecords, WholeRecordsOfTheFirstUpdate)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
-    const Json::Value* later = FindEvent(harness.first, EventId(1));
-    const Json::Value* early = FindEvent(harness.first, EventId(2));
-    const Json::Value* valued = FindEvent(harness.first, EventId(6));
+    const Json::Value* later = RecordsTest::FindEvent(harness.first, RecordsTest::EventId(1));
+    const Json::Value* early = RecordsTest::FindEvent(harness.first, RecordsTest::EventId(2));
+    const Json::Value* valued = RecordsTest::FindEvent(harness.first, RecordsTest::EventId(6));
     ASSERT_TRUE(later && early && valued);
     // Minute precision at the start, an empty span has no duration text.
     EXPECT_EQ((*later)["startTS"].asInt64(), 63730852200);
@@ -401,18 +397,18 @@ TEST(OVDocumentViewModelRecords, WholeRecordsOfTheFirstUpdate)
         EXPECT_TRUE(valued->isMember(key)) << key;
     }
     // Children sit under their parents only.
-    const Json::Value* parent = FindEvent(harness.first, EventId(3));
+    const Json::Value* parent = RecordsTest::FindEvent(harness.first, RecordsTest::EventId(3));
     ASSERT_TRUE(parent);
     ASSERT_EQ((*parent)["childUpdates"].size(), 1u);
-    EXPECT_EQ(Guid((*parent)["childUpdates"][0]["id"].asString()), EventId(4));
+    EXPECT_EQ(Guid((*parent)["childUpdates"][0]["id"].asString()), RecordsTest::EventId(4));
     for (const Json::Value& root : harness.first["eventUpdates"]) {
-        EXPECT_NE(Guid(root["id"].asString()), EventId(4));
-        EXPECT_NE(Guid(root["id"].asString()), EventId(5));
+        EXPECT_NE(Guid(root["id"].asString()), RecordsTest::EventId(4));
+        EXPECT_NE(Guid(root["id"].asString()), RecordsTest::EventId(5));
     }
 
-    const Json::Value* born = FindEntity(harness.first, EntityId(1));
-    const Json::Value* dead = FindEntity(harness.first, EntityId(2));
-    const Json::Value* unborn = FindEntity(harness.first, EntityId(3));
+    const Json::Value* born = RecordsTest::FindEntity(harness.first, RecordsTest::EntityId(1));
+    const Json::Value* dead = RecordsTest::FindEntity(harness.first, RecordsTest::EntityId(2));
+    const Json::Value* unborn = RecordsTest::FindEntity(harness.first, RecordsTest::EntityId(3));
     ASSERT_TRUE(born && dead && unborn);
     EXPECT_EQ((*born)["startTS"].asInt64(), 62773056000);
     EXPECT_TRUE((*born)["hasStart"].asBool());
@@ -423,54 +419,54 @@ TEST(OVDocumentViewModelRecords, WholeRecordsOfTheFirstUpdate)
     EXPECT_EQ((*born)["type"].asString(), "Person");
     EXPECT_EQ((*born)["icon"].asString(), "person");
     EXPECT_TRUE((*born)["visibleAsColumn"].asBool());
-    EXPECT_EQ((*born)["relUpdates"][EventId(1).ToString()].asString(), "Witness");
+    EXPECT_EQ((*born)["relUpdates"][RecordsTest::EventId(1).ToString()].asString(), "Witness");
     EXPECT_EQ((*born)["relUpdates"].size(), 2u);
 }
 
 TEST(OVDocumentViewModelRecords, ARemovedChildLeavesNoRecordUnderItsParent)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     harness.Group([&] {
-        harness.timeline->SetEventTitle(EventId(5), "Renamed");
-        harness.timeline->DetachEventFromParent(EventId(5));
+        harness.timeline->SetEventTitle(RecordsTest::EventId(5), "Renamed");
+        harness.timeline->DetachEventFromParent(RecordsTest::EventId(5));
     });
     const Json::Value update = harness.Take();
-    const Json::Value* child = FindEvent(update, EventId(4));
+    const Json::Value* child = RecordsTest::FindEvent(update, RecordsTest::EventId(4));
     ASSERT_TRUE(child);
-    EXPECT_EQ(Ids((*child)["childDeletes"]), std::vector<Guid>{EventId(5)});
+    EXPECT_EQ(RecordsTest::Ids((*child)["childDeletes"]), std::vector<Guid>{RecordsTest::EventId(5)});
     EXPECT_EQ((*child)["childUpdates"].size(), 0u);
     // It is a root event now, with its new title.
-    const Json::Value* moved = FindEvent(update, EventId(5));
+    const Json::Value* moved = RecordsTest::FindEvent(update, RecordsTest::EventId(5));
     ASSERT_TRUE(moved);
     EXPECT_EQ((*moved)["title"].asString(), "Renamed");
 }
 
 TEST(OVDocumentViewModelRecords, DependenciesRefreshedTwiceListEachSuccessorOnce)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     const Guid date = harness.Date()->GetId();
     harness.Group([&] {
-        harness.timeline->AddDependency(EventId(1), date, EventId(2), "", false);
-        harness.timeline->AddDependency(EventId(6), date, EventId(2), "", true);
+        harness.timeline->AddDependency(RecordsTest::EventId(1), date, RecordsTest::EventId(2), "", false);
+        harness.timeline->AddDependency(RecordsTest::EventId(6), date, RecordsTest::EventId(2), "", true);
     });
     harness.viewModel->RefreshEventDependencies(harness.Event(2));
     harness.viewModel->RefreshEventDependencies(harness.Event(2));
     const Json::Value update = harness.Take();
-    const Json::Value* predecessor = FindEvent(update, EventId(2));
-    const Json::Value* fromEnd = FindEvent(update, EventId(1));
-    const Json::Value* fromStart = FindEvent(update, EventId(6));
+    const Json::Value* predecessor = RecordsTest::FindEvent(update, RecordsTest::EventId(2));
+    const Json::Value* fromEnd = RecordsTest::FindEvent(update, RecordsTest::EventId(1));
+    const Json::Value* fromStart = RecordsTest::FindEvent(update, RecordsTest::EventId(6));
     ASSERT_TRUE(predecessor && fromEnd && fromStart);
-    std::vector<Guid> successors = Ids((*predecessor)["successors"]);
+    std::vector<Guid> successors = RecordsTest::Ids((*predecessor)["successors"]);
     std::sort(successors.begin(), successors.end());
-    EXPECT_EQ(successors, (std::vector<Guid>{EventId(1), EventId(6)}));
+    EXPECT_EQ(successors, (std::vector<Guid>{RecordsTest::EventId(1), RecordsTest::EventId(6)}));
     EXPECT_EQ((*predecessor)["dependencies"].size(), 0u);
     // Each successor names its predecessor with the dependency's add-to-end flag.
-    ASSERT_TRUE((*fromEnd)["dependencies"].isMember(EventId(2).ToString()));
-    ASSERT_TRUE((*fromStart)["dependencies"].isMember(EventId(2).ToString()));
-    EXPECT_TRUE((*fromEnd)["dependencies"][EventId(2).ToString()].asBool());
-    EXPECT_FALSE((*fromStart)["dependencies"][EventId(2).ToString()].asBool());
+    ASSERT_TRUE((*fromEnd)["dependencies"].isMember(RecordsTest::EventId(2).ToString()));
+    ASSERT_TRUE((*fromStart)["dependencies"].isMember(RecordsTest::EventId(2).ToString()));
+    EXPECT_TRUE((*fromEnd)["dependencies"][RecordsTest::EventId(2).ToString()].asBool());
+    EXPECT_FALSE((*fromStart)["dependencies"][RecordsTest::EventId(2).ToString()].asBool());
     EXPECT_EQ((*fromEnd)["successors"].size(), 0u);
 }
 
@@ -478,30 +474,33 @@ TEST(OVDocumentViewModelRecords, DependenciesRefreshedTwiceListEachSuccessorOnce
 // also for an event nested two levels down.
 TEST(OVDocumentViewModelRecords, AChangedValueSendsTheEventsLinksInItsOwnRecord)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     const Guid date = harness.Date()->GetId();
-    harness.Group([&] { harness.timeline->AddDependency(EventId(5), date, EventId(1), "", true); });
+    harness.Group(
+        [&] { harness.timeline->AddDependency(RecordsTest::EventId(5), date, RecordsTest::EventId(1), "", true); });
     harness.Take();
     const OVProperty* complete = harness.timeline->GetMetaTemplate()->GetPropertyByName("Complete");
     ASSERT_TRUE(complete);
     for (int n : {1, 5}) {
         SCOPED_TRACE(n);
-        harness.Group([&] { harness.timeline->SetEventValueFromText(EventId(n), complete->GetId(), "Yes"); });
+        harness.Group(
+            [&] { harness.timeline->SetEventValueFromText(RecordsTest::EventId(n), complete->GetId(), "Yes"); });
         const Json::Value update = harness.Take();
-        const Json::Value* record = FindEvent(update, EventId(n));
+        const Json::Value* record = RecordsTest::FindEvent(update, RecordsTest::EventId(n));
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["valueUpdates"]["Complete"].asString(), "Yes");
         ASSERT_TRUE(record->isMember("dependencies") && record->isMember("successors"));
         if (n == 5) {
-            EXPECT_EQ((*record)["dependencies"].getMemberNames(), std::vector<std::string>{EventId(1).ToString()});
+            EXPECT_EQ((*record)["dependencies"].getMemberNames(),
+                      std::vector<std::string>{RecordsTest::EventId(1).ToString()});
             EXPECT_EQ((*record)["successors"].size(), 0u);
         } else {
             EXPECT_EQ((*record)["dependencies"].size(), 0u);
-            EXPECT_EQ(Ids((*record)["successors"]), std::vector<Guid>{EventId(5)});
+            EXPECT_EQ(RecordsTest::Ids((*record)["successors"]), std::vector<Guid>{RecordsTest::EventId(5)});
         }
         // Its parent's record only carries it.
-        if (const Json::Value* parent = FindEvent(update, EventId(4))) {
+        if (const Json::Value* parent = RecordsTest::FindEvent(update, RecordsTest::EventId(4))) {
             EXPECT_FALSE(parent->isMember("dependencies"));
         }
     }
@@ -509,7 +508,7 @@ TEST(OVDocumentViewModelRecords, AChangedValueSendsTheEventsLinksInItsOwnRecord)
 
 TEST(OVDocumentViewModelRecords, FilterResultsOfAllEventsMatchTheFilterEventByEvent)
 {
-    Harness harness(true, [](OVTimeline& timeline) {
+    RecordsTest::Harness harness(true, [](OVTimeline& timeline) {
         timeline.SetUIStateValue("FilterIsActive", FLLibrary::FLData(true));
         timeline.SetCurrentFilter(std::shared_ptr<OVFilter>(OVFilter::Create("", "Tag: blue", &timeline)));
     });
@@ -518,7 +517,7 @@ TEST(OVDocumentViewModelRecords, FilterResultsOfAllEventsMatchTheFilterEventByEv
     const int expected[] = {0, 0, 1, 1, 2, 0};
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
-        const Json::Value* record = FindEvent(harness.first, EventId(n));
+        const Json::Value* record = RecordsTest::FindEvent(harness.first, RecordsTest::EventId(n));
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["filterResult"].asInt(), expected[n - 1]);
     }
@@ -527,7 +526,7 @@ TEST(OVDocumentViewModelRecords, FilterResultsOfAllEventsMatchTheFilterEventByEv
     const OVFilter* filter = harness.timeline->GetCurrentFilter();
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
-        const Json::Value* record = FindEvent(update, EventId(n));
+        const Json::Value* record = RecordsTest::FindEvent(update, RecordsTest::EventId(n));
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["filterResult"].asInt(), expected[n - 1]);
         EXPECT_EQ((*record)["filterResult"].asInt(), filter->MatchEvent(*harness.Event(n)));
@@ -537,25 +536,28 @@ TEST(OVDocumentViewModelRecords, FilterResultsOfAllEventsMatchTheFilterEventByEv
 
 TEST(OVDocumentViewModelRecords, ARelationshipAddedAndRemovedInOneUpdateStaysRemoved)
 {
-    Harness harness;
+    RecordsTest::Harness harness;
     ASSERT_TRUE(harness.viewModel);
     harness.Group([&] {
-        harness.timeline->AddRelationship(EventId(6), EntityId(4), RecordsTest::kSetting, 1.0);
-        harness.timeline->AddRelationship(EventId(3), EntityId(4), RecordsTest::kSetting, 1.0);
+        harness.timeline->AddRelationship(RecordsTest::EventId(6), RecordsTest::EntityId(4), RecordsTest::kSetting,
+                                          1.0);
+        harness.timeline->AddRelationship(RecordsTest::EventId(3), RecordsTest::EntityId(4), RecordsTest::kSetting,
+                                          1.0);
     });
     harness.Take();
     // The page removes "relDeletes" and then puts "relUpdates": an entry left in both would
     // bring the relationship back.
     harness.Group([&] {
-        harness.timeline->AddRelationship(EventId(2), EntityId(4), RecordsTest::kSetting, 1.0);
-        harness.timeline->RemoveRelationship(EventId(2), EntityId(4));
-        harness.timeline->RemoveRelationship(EventId(6), EntityId(4));
+        harness.timeline->AddRelationship(RecordsTest::EventId(2), RecordsTest::EntityId(4), RecordsTest::kSetting,
+                                          1.0);
+        harness.timeline->RemoveRelationship(RecordsTest::EventId(2), RecordsTest::EntityId(4));
+        harness.timeline->RemoveRelationship(RecordsTest::EventId(6), RecordsTest::EntityId(4));
     });
     const Json::Value update = harness.Take();
-    const Json::Value* rome = FindEntity(update, EntityId(4));
+    const Json::Value* rome = RecordsTest::FindEntity(update, RecordsTest::EntityId(4));
     ASSERT_TRUE(rome);
-    std::vector<Guid> deleted = Ids((*rome)["relDeletes"]);
+    std::vector<Guid> deleted = RecordsTest::Ids((*rome)["relDeletes"]);
     std::sort(deleted.begin(), deleted.end());
-    EXPECT_EQ(deleted, (std::vector<Guid>{EventId(2), EventId(6)}));
-    EXPECT_EQ((*rome)["relUpdates"].getMemberNames(), std::vector<std::string>{EventId(3).ToString()});
+    EXPECT_EQ(deleted, (std::vector<Guid>{RecordsTest::EventId(2), RecordsTest::EventId(6)}));
+    EXPECT_EQ((*rome)["relUpdates"].getMemberNames(), std::vector<std::string>{RecordsTest::EventId(3).ToString()});
 }

@@ -50,14 +50,14 @@ struct SearchFixture {
     std::unique_ptr<OVDocumentViewModel> viewModel;
 };
 
-enum class Step { Search, Next, Previous };
+enum class SearchKind { Search, Next, Previous };
 
-std::string Find(SearchFixture& fixture, Step step, const std::string& text, bool orderFlag)
+std::string SearchStep(SearchFixture& fixture, SearchKind step, const std::string& text, bool orderFlag)
 {
     const OVDocumentViewModel& viewModel = *fixture.viewModel;
-    const OVFindState state = step == Step::Search ? viewModel.SearchEvents(text, orderFlag)
-                              : step == Step::Next ? viewModel.FindNextEvent(text, orderFlag)
-                                                   : viewModel.FindPreviousEvent(text, orderFlag);
+    const OVFindState state = step == SearchKind::Search ? viewModel.SearchEvents(text, orderFlag)
+                              : step == SearchKind::Next ? viewModel.FindNextEvent(text, orderFlag)
+                                                         : viewModel.FindPreviousEvent(text, orderFlag);
     EXPECT_EQ(state.scrollPosition, -1);
     EXPECT_EQ(state.found, !state.selectEventId.IsNull());
     EXPECT_EQ(state.highlightString, state.found ? text : "");
@@ -70,14 +70,14 @@ TEST(OVDocumentViewModelSearch, StepsThroughEveryEventInThePagesOrder)
 {
     struct Case {
         bool orderFlag;
-        Step step;
+        SearchKind step;
         std::vector<std::string> visits;
     };
     const Case kCases[] = {
-        {true, Step::Next, {"1", "1.2", "1.10", "2", "1"}},
-        {true, Step::Previous, {"2", "1.10", "1.2", "1", "2"}},
-        {false, Step::Next, {"2", "1", "1.10", "1.2", "2"}},
-        {false, Step::Previous, {"1.2", "1.10", "1", "2", "1.2"}},
+        {true, SearchKind::Next, {"1", "1.2", "1.10", "2", "1"}},
+        {true, SearchKind::Previous, {"2", "1.10", "1.2", "1", "2"}},
+        {false, SearchKind::Next, {"2", "1", "1.10", "1.2", "2"}},
+        {false, SearchKind::Previous, {"1.2", "1.10", "1", "2", "1.2"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "order by display id " << c.orderFlag << ", step " << int(c.step));
@@ -85,8 +85,9 @@ TEST(OVDocumentViewModelSearch, StepsThroughEveryEventInThePagesOrder)
         ASSERT_TRUE(fixture.viewModel);
         std::vector<std::string> visits;
         for (size_t i = 0; i < c.visits.size(); ++i) {
-            const OVFindState state = c.step == Step::Next ? fixture.viewModel->FindNextEvent("", c.orderFlag)
-                                                           : fixture.viewModel->FindPreviousEvent("", c.orderFlag);
+            const OVFindState state = c.step == SearchKind::Next
+                                          ? fixture.viewModel->FindNextEvent("", c.orderFlag)
+                                          : fixture.viewModel->FindPreviousEvent("", c.orderFlag);
             visits.push_back(fixture.DisplayIdOf(state.selectEventId));
             fixture.Select({state.selectEventId});
         }
@@ -133,34 +134,49 @@ TEST(OVDocumentViewModelSearch, FindsFromTheSelectionAndWrapsAround)
     struct Case {
         const char* what;
         std::vector<Guid> selection;
-        Step step;
+        SearchKind step;
         const char* text;
         bool orderFlag;
         const char* expected;
     };
     const Case kCases[] = {
-        {"search takes the first in outline order", {kTwo}, Step::Search, "needle", true, "1.2"},
-        {"search takes the first by start", {}, Step::Search, "needle", false, "2"},
-        {"next after 1.2", {kOneTwo}, Step::Next, "needle", true, "2"},
-        {"next after 2 wraps", {kTwo}, Step::Next, "needle", true, "1.2"},
-        {"previous before 2", {kTwo}, Step::Previous, "needle", true, "1.2"},
-        {"previous before 1.2 wraps", {kOneTwo}, Step::Previous, "Needle", true, "2"},
-        {"next with nothing selected starts at the top", {}, Step::Next, "NEEDLE", true, "1.2"},
-        {"previous with nothing selected starts at the end", {}, Step::Previous, "needle", true, "2"},
-        {"next from an id that is no event starts at the top", {kNotAnEvent}, Step::Next, "needle", true, "1.2"},
-        {"previous from an id that is no event starts at the end", {kNotAnEvent}, Step::Previous, "needle", true, "2"},
-        {"the first of several selected events is the anchor", {kTwo, kOneTwo}, Step::Next, "needle", true, "1.2"},
-        {"next: a lone match that is selected returns itself", {kOneTen}, Step::Next, "quiet", true, "1.10"},
-        {"previous: a lone match that is selected returns itself", {kOneTen}, Step::Previous, "QUIET", true, "1.10"},
-        {"nothing matches", {kOne}, Step::Next, "absent", true, "none"},
-        {"nothing matches a search", {}, Step::Search, "absent", true, "none"},
+        {"search takes the first in outline order", {kTwo}, SearchKind::Search, "needle", true, "1.2"},
+        {"search takes the first by start", {}, SearchKind::Search, "needle", false, "2"},
+        {"next after 1.2", {kOneTwo}, SearchKind::Next, "needle", true, "2"},
+        {"next after 2 wraps", {kTwo}, SearchKind::Next, "needle", true, "1.2"},
+        {"previous before 2", {kTwo}, SearchKind::Previous, "needle", true, "1.2"},
+        {"previous before 1.2 wraps", {kOneTwo}, SearchKind::Previous, "Needle", true, "2"},
+        {"next with nothing selected starts at the top", {}, SearchKind::Next, "NEEDLE", true, "1.2"},
+        {"previous with nothing selected starts at the end", {}, SearchKind::Previous, "needle", true, "2"},
+        {"next from an id that is no event starts at the top", {kNotAnEvent}, SearchKind::Next, "needle", true, "1.2"},
+        {"previous from an id that is no event starts at the end",
+         {kNotAnEvent},
+         SearchKind::Previous,
+         "needle",
+         true,
+         "2"},
+        {"the first of several selected events is the anchor",
+         {kTwo, kOneTwo},
+         SearchKind::Next,
+         "needle",
+         true,
+         "1.2"},
+        {"next: a lone match that is selected returns itself", {kOneTen}, SearchKind::Next, "quiet", true, "1.10"},
+        {"previous: a lone match that is selected returns itself",
+         {kOneTen},
+         SearchKind::Previous,
+         "QUIET",
+         true,
+         "1.10"},
+        {"nothing matches", {kOne}, SearchKind::Next, "absent", true, "none"},
+        {"nothing matches a search", {}, SearchKind::Search, "absent", true, "none"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         SearchFixture fixture;
         ASSERT_TRUE(fixture.viewModel);
         fixture.Select(c.selection);
-        EXPECT_EQ(Find(fixture, c.step, c.text, c.orderFlag), c.expected);
+        EXPECT_EQ(SearchStep(fixture, c.step, c.text, c.orderFlag), c.expected);
     }
 }
 
@@ -171,15 +187,15 @@ TEST(OVDocumentViewModelSearch, FilteringSkipsEventsTheFilterHides)
     SearchFixture fixture;
     ASSERT_TRUE(fixture.viewModel);
     fixture.Select({kOne});
-    EXPECT_EQ(Find(fixture, Step::Next, "mark", true), "1.2");
+    EXPECT_EQ(SearchStep(fixture, SearchKind::Next, "mark", true), "1.2");
 
     fixture.viewModel->SetFilterIsActive(true);
-    EXPECT_EQ(Find(fixture, Step::Next, "mark", true), "1");
-    EXPECT_EQ(Find(fixture, Step::Previous, "mark", true), "1");
-    EXPECT_EQ(Find(fixture, Step::Search, "needle", true), "2");
+    EXPECT_EQ(SearchStep(fixture, SearchKind::Next, "mark", true), "1");
+    EXPECT_EQ(SearchStep(fixture, SearchKind::Previous, "mark", true), "1");
+    EXPECT_EQ(SearchStep(fixture, SearchKind::Search, "needle", true), "2");
 
     fixture.viewModel->SetFilterIsActive(false);
-    EXPECT_EQ(Find(fixture, Step::Previous, "mark", true), "1.2");
+    EXPECT_EQ(SearchStep(fixture, SearchKind::Previous, "mark", true), "1.2");
 }
 
 // The page reports its selection whenever it may have changed; only a different set of events

@@ -13,35 +13,16 @@
 #include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/OVDocumentViewModel.h"
+#include "viewmodel/tests/FixtureSupport.h"
 #include "viewmodel/tests/ViewModelTestSupport.h"
 #include "viewmodel/tests/ViewSettingsSupport.h"
 
 namespace {
 
-using ViewModelTest::Harness;
-
-// The events and entities of deltas_harbour.json: A (Landfall) holds A1 (Arrival, which holds
-// A11, Rope) and A2 (Mooring); B (Town) holds B1 (Market), which D (Departure) follows; C (Gale)
-// stands alone. Anna is A's captain, Mary D's pilot; lanes are by Person.
-const std::string kA = "E1000000-0000-4000-8000-000000000001";
-const std::string kA1 = "E1100000-0000-4000-8000-000000000002";
-const std::string kA11 = "E1110000-0000-4000-8000-000000000003";
-const std::string kA2 = "E1200000-0000-4000-8000-000000000004";
-const std::string kB = "E2000000-0000-4000-8000-000000000005";
-const std::string kB1 = "E2100000-0000-4000-8000-000000000006";
-const std::string kC = "E3000000-0000-4000-8000-000000000007";
-const std::string kD = "E4000000-0000-4000-8000-000000000008";
-const std::string kAnna = "EE000000-0000-4000-8000-000000000001";
-const std::string kMary = "EE000000-0000-4000-8000-000000000002";
-
-std::string Fixture(const std::string& name)
-{
-    return std::string(ORVEL_FIXTURES) + "/" + name;
-}
-
 // A harbour harness whose first full update has been taken.
-struct Opened : Harness {
-    explicit Opened(const std::string& file = "deltas_harbour.json") : Harness(Fixture(file), "Harbour")
+struct Opened : ViewModelTest::Harness {
+    explicit Opened(const std::string& file = "deltas_harbour.json")
+        : ViewModelTest::Harness(ViewModelTest::Fixture(file), "Harbour")
     {
         first = FlushDecoded();
     }
@@ -68,7 +49,7 @@ const Json::Value* FindRecord(const Json::Value& records, const std::string& id)
     return nullptr;
 }
 
-std::vector<std::string> Keys(const Json::Value& object)
+std::vector<std::string> MemberKeys(const Json::Value& object)
 {
     return object.getMemberNames();
 }
@@ -95,8 +76,8 @@ TEST(OVDocumentViewModel, FirstUpdateHoldsTheWholeDocumentOnce)
     for (const Json::Value& record : first["eventUpdates"]) {
         roots.push_back(record["id"].asString());
     }
-    EXPECT_EQ(roots, (std::vector<std::string>{kA, kB, kC, kD}));
-    const Json::Value* rope = FindRecord(first["eventUpdates"], kA11);
+    EXPECT_EQ(roots, (std::vector<std::string>{HarbourTest::kA, HarbourTest::kB, HarbourTest::kC, HarbourTest::kD}));
+    const Json::Value* rope = FindRecord(first["eventUpdates"], HarbourTest::kA11);
     ASSERT_TRUE(rope);
     EXPECT_EQ((*rope)["title"], "Rope");
     EXPECT_EQ((*rope)["displayId"], "1.1.1");
@@ -106,7 +87,7 @@ TEST(OVDocumentViewModel, FirstUpdateHoldsTheWholeDocumentOnce)
 
     // Nothing changed since: nothing is pending, and the next update holds no display settings.
     EXPECT_FALSE(opened.viewModel->HasPendingUpdates());
-    const Json::Value next = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kC), "Squall"); });
+    const Json::Value next = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(HarbourTest::kC), "Squall"); });
     EXPECT_FALSE(next.isMember("displayTemplate"));
 }
 
@@ -114,9 +95,9 @@ TEST(OVDocumentViewModel, FirstUpdateHoldsTheWholeDocumentOnce)
 // (keys sorted there), the whole first update gives the same bytes; Node reads it too.
 TEST(OVDocumentViewModel, FirstUpdateTextIsCompactJsonInKeyOrder)
 {
-    Harness harness(Fixture("deltas_harbour_filtered.json"), "Harbour");
+    ViewModelTest::Harness harness(ViewModelTest::Fixture("deltas_harbour_filtered.json"), "Harbour");
     harness.timeline->AddTodo("check \"quotes\"");
-    harness.viewModel->SetSelectedEvents({Guid(kD)});
+    harness.viewModel->SetSelectedEvents({Guid(HarbourTest::kD)});
     harness.viewModel->CommitSelection();
     const std::string text = ViewModelTest::Base64Decode(harness.viewModel->TakeUpdates());
     const Json::Value parsed = ViewModelTest::ParseJson(text);
@@ -163,14 +144,14 @@ TEST(OVDocumentViewModel, UpdateWithoutChangesIsTheAlwaysPresentKeys)
 {
     Opened opened;
     opened.timeline->AddSuggestion("pm_first");
-    opened.viewModel->SetSelectedEvents({Guid(kD), Guid(kA)});
+    opened.viewModel->SetSelectedEvents({Guid(HarbourTest::kD), Guid(HarbourTest::kA)});
     ASSERT_TRUE(opened.viewModel->CommitSelection());
     opened.viewModel->SetNeedsUpdate();
     const std::string text = ViewModelTest::Base64Decode(opened.viewModel->TakeUpdates());
     EXPECT_EQ(text,
               "{\"_class\":\"OVTimelineUpdates\",\"entityDeletes\":[],\"entityUpdates\":[],\"eventDeletes\":[],"
               "\"eventUpdates\":[],\"expandedParents\":[],\"selectedEvents\":[\"" +
-                  kD + "\",\"" + kA +
+                  HarbourTest::kD + "\",\"" + HarbourTest::kA +
                   "\"],\"showMoreNodes\":[],\"suggestions\":[{\"complete\":false,\"id\":\"pm_first\"}],"
                   "\"todos\":[]}\n");
     if (ViewModelTest::NodeAvailable()) {
@@ -186,32 +167,33 @@ TEST(OVDocumentViewModel, UpdateWithoutChangesIsTheAlwaysPresentKeys)
 TEST(OVDocumentViewModel, ChildChangeComesUnderItsAncestors)
 {
     Opened opened;
-    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kA11), "Line"); });
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(HarbourTest::kA11), "Line"); });
     ASSERT_EQ(update["eventUpdates"].size(), 1u);
     const Json::Value& root = update["eventUpdates"][0];
-    EXPECT_EQ(Keys(root), (std::vector<std::string>{"_class", "childDeletes", "childUpdates", "id"}));
-    EXPECT_EQ(root["id"], kA);
+    EXPECT_EQ(MemberKeys(root), (std::vector<std::string>{"_class", "childDeletes", "childUpdates", "id"}));
+    EXPECT_EQ(root["id"], HarbourTest::kA);
     EXPECT_EQ(root["childDeletes"], Json::Value(Json::arrayValue));
     ASSERT_EQ(root["childUpdates"].size(), 1u);
     const Json::Value& middle = root["childUpdates"][0];
-    EXPECT_EQ(Keys(middle), (std::vector<std::string>{"_class", "childDeletes", "childUpdates", "id"}));
-    EXPECT_EQ(middle["id"], kA1);
+    EXPECT_EQ(MemberKeys(middle), (std::vector<std::string>{"_class", "childDeletes", "childUpdates", "id"}));
+    EXPECT_EQ(middle["id"], HarbourTest::kA1);
     ASSERT_EQ(middle["childUpdates"].size(), 1u);
     const Json::Value& leaf = middle["childUpdates"][0];
-    EXPECT_EQ(Keys(leaf), (std::vector<std::string>{"_class", "dependencies", "id", "successors", "title"}));
+    EXPECT_EQ(MemberKeys(leaf), (std::vector<std::string>{"_class", "dependencies", "id", "successors", "title"}));
     EXPECT_EQ(leaf["title"], "Line");
 }
 
 TEST(OVDocumentViewModel, RootEventGivenAParent)
 {
     Opened opened;
-    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventParent({Guid(kC)}, Guid(kB), false); });
-    EXPECT_EQ(Strings(update["eventDeletes"]), (std::vector<std::string>{kC}));
-    const Json::Value* town = FindRecord(update["eventUpdates"], kB);
+    const Json::Value update =
+        opened.Edit([&] { opened.timeline->SetEventParent({Guid(HarbourTest::kC)}, Guid(HarbourTest::kB), false); });
+    EXPECT_EQ(Strings(update["eventDeletes"]), (std::vector<std::string>{HarbourTest::kC}));
+    const Json::Value* town = FindRecord(update["eventUpdates"], HarbourTest::kB);
     ASSERT_TRUE(town);
     bool underTown = false;
     for (const Json::Value& child : (*town)["childUpdates"]) {
-        if (child["id"] == kC) {
+        if (child["id"] == HarbourTest::kC) {
             underTown = true;
             // The whole record travels under the new parent, numbered there.
             EXPECT_EQ(child["title"], "Gale");
@@ -221,7 +203,7 @@ TEST(OVDocumentViewModel, RootEventGivenAParent)
     }
     EXPECT_TRUE(underTown);
     for (const Json::Value& record : update["eventUpdates"]) {
-        EXPECT_NE(record["id"], kC) << "a child never sits in the root list";
+        EXPECT_NE(record["id"], HarbourTest::kC) << "a child never sits in the root list";
     }
 }
 
@@ -231,33 +213,33 @@ TEST(OVDocumentViewModel, MoveThereAndBackInOneFlush)
 {
     Opened opened;
     Json::Value update = opened.Edit([&] {
-        opened.timeline->SetEventParent({Guid(kC)}, Guid(kB), false);
-        opened.timeline->SetEventParent({Guid(kC)}, Guid(), false);
+        opened.timeline->SetEventParent({Guid(HarbourTest::kC)}, Guid(HarbourTest::kB), false);
+        opened.timeline->SetEventParent({Guid(HarbourTest::kC)}, Guid(), false);
     });
     EXPECT_TRUE(update["eventDeletes"].empty());
-    ASSERT_TRUE(FindRecord(update["eventUpdates"], kC));
+    ASSERT_TRUE(FindRecord(update["eventUpdates"], HarbourTest::kC));
     bool atRoot = false;
     for (const Json::Value& record : update["eventUpdates"]) {
-        atRoot = atRoot || record["id"] == kC;
+        atRoot = atRoot || record["id"] == HarbourTest::kC;
     }
     EXPECT_TRUE(atRoot);
 
     update = opened.Edit([&] {
-        opened.timeline->SetEventParent({Guid(kA2)}, Guid(kB), false);
-        opened.timeline->SetEventParent({Guid(kA2)}, Guid(kA), false);
+        opened.timeline->SetEventParent({Guid(HarbourTest::kA2)}, Guid(HarbourTest::kB), false);
+        opened.timeline->SetEventParent({Guid(HarbourTest::kA2)}, Guid(HarbourTest::kA), false);
     });
-    const Json::Value* landfall = FindRecord(update["eventUpdates"], kA);
+    const Json::Value* landfall = FindRecord(update["eventUpdates"], HarbourTest::kA);
     ASSERT_TRUE(landfall);
     EXPECT_TRUE((*landfall)["childDeletes"].empty());
     bool underLandfall = false;
     for (const Json::Value& child : (*landfall)["childUpdates"]) {
-        underLandfall = underLandfall || child["id"] == kA2;
+        underLandfall = underLandfall || child["id"] == HarbourTest::kA2;
     }
     EXPECT_TRUE(underLandfall);
-    const Json::Value* town = FindRecord(update["eventUpdates"], kB);
+    const Json::Value* town = FindRecord(update["eventUpdates"], HarbourTest::kB);
     if (town) {
         for (const Json::Value& child : (*town)["childUpdates"]) {
-            EXPECT_NE(child["id"], kA2) << "no record left under the parent it passed through";
+            EXPECT_NE(child["id"], HarbourTest::kA2) << "no record left under the parent it passed through";
         }
     }
 }
@@ -266,10 +248,10 @@ TEST(OVDocumentViewModel, TwoChangesToOneFieldSendTheLast)
 {
     Opened opened;
     const Json::Value update = opened.Edit([&] {
-        opened.timeline->SetEventTitle(Guid(kD), "Leaving");
-        opened.timeline->SetEventTitle(Guid(kD), "Left");
+        opened.timeline->SetEventTitle(Guid(HarbourTest::kD), "Leaving");
+        opened.timeline->SetEventTitle(Guid(HarbourTest::kD), "Left");
     });
-    const Json::Value* record = FindRecord(update["eventUpdates"], kD);
+    const Json::Value* record = FindRecord(update["eventUpdates"], HarbourTest::kD);
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["title"], "Left");
 }
@@ -285,20 +267,21 @@ TEST(OVDocumentViewModel, FilterResultsFollowTheAncestors)
     for (const Case& c : {Case{"deltas_harbour.json", false}, Case{"deltas_harbour_filtered.json", true}}) {
         SCOPED_TRACE(c.file);
         Opened opened(c.file);
-        const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kA11), "Line"); });
-        for (const std::string& id : {kA, kA1, kA11}) {
+        const Json::Value update =
+            opened.Edit([&] { opened.timeline->SetEventTitle(Guid(HarbourTest::kA11), "Line"); });
+        for (const std::string& id : {HarbourTest::kA, HarbourTest::kA1, HarbourTest::kA11}) {
             SCOPED_TRACE(id);
             const Json::Value* record = FindRecord(update["eventUpdates"], id);
             ASSERT_TRUE(record);
             EXPECT_EQ(record->isMember("filterResult"), c.filtering);
             if (c.filtering) {
                 // Rope is tagged "sea"; its ancestors are not, but hold a match.
-                EXPECT_EQ((*record)["filterResult"], id == kA11 ? 2 : 1);
+                EXPECT_EQ((*record)["filterResult"], id == HarbourTest::kA11 ? 2 : 1);
                 // The ancestors are handled as a change of their tags.
-                EXPECT_EQ(record->isMember("tags"), id != kA11);
+                EXPECT_EQ(record->isMember("tags"), id != HarbourTest::kA11);
             }
         }
-        EXPECT_FALSE(FindRecord(update["eventUpdates"], kB));
+        EXPECT_FALSE(FindRecord(update["eventUpdates"], HarbourTest::kB));
     }
 }
 
@@ -306,30 +289,31 @@ TEST(OVDocumentViewModel, ChildRemovedAfterItsTitleChanged)
 {
     Opened opened;
     const Json::Value update = opened.Edit([&] {
-        opened.timeline->SetEventTitle(Guid(kA2), "Berth");
-        opened.timeline->RemoveEvent(Guid(kA2));
+        opened.timeline->SetEventTitle(Guid(HarbourTest::kA2), "Berth");
+        opened.timeline->RemoveEvent(Guid(HarbourTest::kA2));
     });
-    const Json::Value* landfall = FindRecord(update["eventUpdates"], kA);
+    const Json::Value* landfall = FindRecord(update["eventUpdates"], HarbourTest::kA);
     ASSERT_TRUE(landfall);
-    EXPECT_EQ(Strings((*landfall)["childDeletes"]), (std::vector<std::string>{kA2}));
-    EXPECT_FALSE(FindRecord(update["eventUpdates"], kA2));
+    EXPECT_EQ(Strings((*landfall)["childDeletes"]), (std::vector<std::string>{HarbourTest::kA2}));
+    EXPECT_FALSE(FindRecord(update["eventUpdates"], HarbourTest::kA2));
     EXPECT_TRUE(update["eventDeletes"].empty());
 }
 
 TEST(OVDocumentViewModel, OnlyRelationshipRemoved)
 {
     Opened opened;
-    const Json::Value update = opened.Edit([&] { opened.timeline->RemoveRelationship(Guid(kD), Guid(kMary)); });
+    const Json::Value update =
+        opened.Edit([&] { opened.timeline->RemoveRelationship(Guid(HarbourTest::kD), Guid(HarbourTest::kMary)); });
     const Json::Value* mary = nullptr;
     for (const Json::Value& record : update["entityUpdates"]) {
-        if (record["id"] == kMary) {
+        if (record["id"] == HarbourTest::kMary) {
             mary = &record;
         }
     }
     ASSERT_TRUE(mary);
-    EXPECT_EQ(Strings((*mary)["relDeletes"]), (std::vector<std::string>{kD}));
+    EXPECT_EQ(Strings((*mary)["relDeletes"]), (std::vector<std::string>{HarbourTest::kD}));
     EXPECT_EQ((*mary)["relUpdates"], Json::Value(Json::objectValue));
-    const Json::Value* departure = FindRecord(update["eventUpdates"], kD);
+    const Json::Value* departure = FindRecord(update["eventUpdates"], HarbourTest::kD);
     ASSERT_TRUE(departure);
     EXPECT_EQ((*departure)["relationships"], Json::Value(Json::arrayValue));
     EXPECT_TRUE(opened.viewModel->EntitiesChanged());
@@ -346,18 +330,19 @@ TEST(OVDocumentViewModel, RemovedDependencyReachesBothEnds)
     };
     const Guid chapter("A0000000-0000-4000-8000-000000000001");
     const Case cases[] = {
-        {"the dependency alone", [&](OVTimeline& t) { t.RemovePredecessorDependency(Guid(kD), chapter, Guid(kB1)); },
+        {"the dependency alone",
+         [&](OVTimeline& t) { t.RemovePredecessorDependency(Guid(HarbourTest::kD), chapter, Guid(HarbourTest::kB1)); },
          true},
-        {"the successor with it", [&](OVTimeline& t) { t.RemoveEvent(Guid(kD)); }, false},
+        {"the successor with it", [&](OVTimeline& t) { t.RemoveEvent(Guid(HarbourTest::kD)); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Opened opened;
         const Json::Value update = opened.Edit([&] { c.change(*opened.timeline); });
-        const Json::Value* market = FindRecord(update["eventUpdates"], kB1);
+        const Json::Value* market = FindRecord(update["eventUpdates"], HarbourTest::kB1);
         ASSERT_TRUE(market);
         EXPECT_EQ((*market)["successors"], Json::Value(Json::arrayValue));
-        const Json::Value* departure = FindRecord(update["eventUpdates"], kD);
+        const Json::Value* departure = FindRecord(update["eventUpdates"], HarbourTest::kD);
         EXPECT_EQ(departure != nullptr, c.departureRemains);
         if (departure) {
             EXPECT_EQ((*departure)["dependencies"], Json::Value(Json::objectValue));
@@ -371,8 +356,8 @@ TEST(OVDocumentViewModel, RemovedDependencyReachesBothEnds)
 TEST(OVDocumentViewModel, EventWithoutColour)
 {
     Opened opened;
-    const Json::Value update = opened.Edit([&] { opened.Event(kC)->SetColor(nullptr); });
-    const Json::Value* gale = FindRecord(update["eventUpdates"], kC);
+    const Json::Value update = opened.Edit([&] { opened.Event(HarbourTest::kC)->SetColor(nullptr); });
+    const Json::Value* gale = FindRecord(update["eventUpdates"], HarbourTest::kC);
     ASSERT_TRUE(gale);
     EXPECT_EQ((*gale)["color"], "");
 }
@@ -382,10 +367,10 @@ TEST(OVDocumentViewModel, EntityRenameResendsItsEventsRelationships)
 {
     Opened opened;
     opened.viewModel->ClearEntitiesChanged();
-    const Json::Value update = opened.Edit([&] { opened.timeline->SetEntityName(Guid(kAnna), "Annika"); });
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEntityName(Guid(HarbourTest::kAnna), "Annika"); });
     ASSERT_EQ(update["entityUpdates"].size(), 1u);
     EXPECT_EQ(update["entityUpdates"][0]["name"], "Annika");
-    const Json::Value* landfall = FindRecord(update["eventUpdates"], kA);
+    const Json::Value* landfall = FindRecord(update["eventUpdates"], HarbourTest::kA);
     ASSERT_TRUE(landfall);
     ASSERT_EQ((*landfall)["relationships"].size(), 1u);
     EXPECT_EQ((*landfall)["relationships"][0]["entityName"], "Annika");
@@ -449,23 +434,23 @@ TEST(OVDocumentViewModel, SelectionIsCommittedAtTheFlush)
 {
     Opened opened;
     EXPECT_FALSE(opened.viewModel->CommitSelection()) << "nothing changed";
-    opened.viewModel->SetSelectedEvents({Guid(kB1)});
+    opened.viewModel->SetSelectedEvents({Guid(HarbourTest::kB1)});
     EXPECT_TRUE(opened.viewModel->GetSelectedEventIds().empty()) << "waits for the flush";
     EXPECT_TRUE(opened.viewModel->CommitSelection()) << "only the selection changed";
-    EXPECT_EQ(opened.viewModel->GetSelectedEventIds(), (std::vector<Guid>{Guid(kB1)}));
+    EXPECT_EQ(opened.viewModel->GetSelectedEventIds(), (std::vector<Guid>{Guid(HarbourTest::kB1)}));
     EXPECT_FALSE(opened.viewModel->CommitSelection());
-    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(kC), "Squall"); });
-    EXPECT_EQ(Strings(update["selectedEvents"]), (std::vector<std::string>{kB1}));
+    const Json::Value update = opened.Edit([&] { opened.timeline->SetEventTitle(Guid(HarbourTest::kC), "Squall"); });
+    EXPECT_EQ(Strings(update["selectedEvents"]), (std::vector<std::string>{HarbourTest::kB1}));
 }
 
 TEST(OVDocumentViewModel, SelectedEventDeletedLeavesTheSelection)
 {
     Opened opened;
-    opened.viewModel->SetSelectedEvents({Guid(kA), Guid(kD)});
+    opened.viewModel->SetSelectedEvents({Guid(HarbourTest::kA), Guid(HarbourTest::kD)});
     opened.viewModel->CommitSelection();
-    const Json::Value update = opened.Edit([&] { opened.timeline->RemoveEvent(Guid(kD)); });
-    EXPECT_EQ(Strings(update["selectedEvents"]), (std::vector<std::string>{kA}));
-    EXPECT_EQ(Strings(update["eventDeletes"]), (std::vector<std::string>{kD}));
+    const Json::Value update = opened.Edit([&] { opened.timeline->RemoveEvent(Guid(HarbourTest::kD)); });
+    EXPECT_EQ(Strings(update["selectedEvents"]), (std::vector<std::string>{HarbourTest::kA}));
+    EXPECT_EQ(Strings(update["eventDeletes"]), (std::vector<std::string>{HarbourTest::kD}));
 }
 
 // The renumbering's own notifications mark the display ids that moved and no others, and one
@@ -475,7 +460,7 @@ TEST(OVDocumentViewModel, RenumberingSendsTheDisplayIdsThatMoved)
     Opened opened;
     opened.undo.BeginGroup("Move");
     // Gale (50) moves before Landfall (10): every root number but the others' children moves.
-    opened.timeline->MoveEventToValue(Guid(kC), 5, 0, opened.viewModel->GetRangeProperty());
+    opened.timeline->MoveEventToValue(Guid(HarbourTest::kC), 5, 0, opened.viewModel->GetRangeProperty());
     opened.undo.EndGroup();
     ASSERT_TRUE(opened.viewModel->NeedsRenumber());
     opened.viewModel->RenumberEvents();
@@ -486,7 +471,8 @@ TEST(OVDocumentViewModel, RenumberingSendsTheDisplayIdsThatMoved)
         std::string id;
         const char* displayId;
     };
-    for (const Expected& e : {Expected{kC, "1"}, Expected{kA, "2"}, Expected{kA11, "2.1.1"}, Expected{kD, "4"}}) {
+    for (const Expected& e : {Expected{HarbourTest::kC, "1"}, Expected{HarbourTest::kA, "2"},
+                              Expected{HarbourTest::kA11, "2.1.1"}, Expected{HarbourTest::kD, "4"}}) {
         SCOPED_TRACE(e.id);
         const Json::Value* record = FindRecord(update["eventUpdates"], e.id);
         ASSERT_TRUE(record);
@@ -502,7 +488,7 @@ TEST(OVDocumentViewModel, DeeplyNestedEvents)
     Opened opened;
     OVRangeProperty* chapter = opened.viewModel->GetRangeProperty();
     ASSERT_TRUE(chapter);
-    OVEvent* deepest = opened.Event(kC);
+    OVEvent* deepest = opened.Event(HarbourTest::kC);
     opened.Edit([&] {
         // Held, as a paste is: one events rebuild for the whole chain.
         opened.viewModel->Hold();
@@ -521,7 +507,7 @@ TEST(OVDocumentViewModel, DeeplyNestedEvents)
     ASSERT_TRUE(bottom);
     EXPECT_EQ((*bottom)["title"], "Bottom");
     ASSERT_EQ(update["eventUpdates"].size(), 1u);
-    EXPECT_EQ(update["eventUpdates"][0]["id"], kC);
+    EXPECT_EQ(update["eventUpdates"][0]["id"], HarbourTest::kC);
     EXPECT_EQ(text.back(), '\n');
 }
 
@@ -543,8 +529,8 @@ TEST(OVDocumentViewModel, RenumberingAskedOnlyByChangesThatOrder)
     });
     ASSERT_EQ(opened.Event(alpha)->GetDisplayId(), "5");
 
-    opened.Event(kD)->SetColor(nullptr);
-    opened.timeline->AddEventTag(Guid(kC), "storm");
+    opened.Event(HarbourTest::kD)->SetColor(nullptr);
+    opened.timeline->AddEventTag(Guid(HarbourTest::kC), "storm");
     EXPECT_FALSE(opened.viewModel->NeedsRenumber());
     opened.FlushDecoded();
 
@@ -561,22 +547,22 @@ TEST(OVDocumentViewModel, RenumberingAskedOnlyByChangesThatOrder)
 // the view model must not touch it (AddressSanitizer would see it).
 TEST(OVDocumentViewModel, EventsDestroyedWhileObserved)
 {
-    std::unique_ptr<OVTimeline> timeline = ViewModelTest::LoadTimeline(Fixture("deltas_harbour.json"));
+    std::unique_ptr<OVTimeline> timeline = ViewModelTest::LoadTimeline(ViewModelTest::Fixture("deltas_harbour.json"));
     ASSERT_TRUE(timeline);
     auto viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
     viewModel->RefreshScrollPosition(timeline->GetMetaTemplate()->GetRangeProperties().begin()->second);
     viewModel->TakeUpdates();
-    timeline->RemoveEvent(Guid(kC));
-    timeline->RemoveEvent(Guid(kA));
+    timeline->RemoveEvent(Guid(HarbourTest::kC));
+    timeline->RemoveEvent(Guid(HarbourTest::kA));
     const Json::Value update = ViewModelTest::DecodeUpdate(viewModel->TakeUpdates());
     // The removed roots leave the root list; their children, destroyed too, may be named there
     // as well (their parents can no longer be asked), which the page ignores.
     const std::vector<std::string> deleted = Strings(update["eventDeletes"]);
-    for (const std::string& id : {kA, kC}) {
+    for (const std::string& id : {HarbourTest::kA, HarbourTest::kC}) {
         EXPECT_NE(std::find(deleted.begin(), deleted.end(), id), deleted.end()) << id;
     }
-    EXPECT_EQ(std::find(deleted.begin(), deleted.end(), kB), deleted.end());
-    EXPECT_FALSE(FindRecord(update["eventUpdates"], kA11));
+    EXPECT_EQ(std::find(deleted.begin(), deleted.end(), HarbourTest::kB), deleted.end());
+    EXPECT_FALSE(FindRecord(update["eventUpdates"], HarbourTest::kA11));
     // The timeline may even go first: the view model's destructor then leaves it alone.
     timeline.reset();
     viewModel.reset();

@@ -25,10 +25,6 @@
 
 namespace {
 
-using ViewSettingsSupport::DecodeBase64;
-using ViewSettingsSupport::DecodeUpdate;
-using ViewSettingsSupport::RunWithInput;
-
 // The computer's clock, fixed for the tests that ask for "now".
 OVDateRangeProperty::LocalDateTime FixedNow()
 {
@@ -76,13 +72,14 @@ Json::Value FirstUpdate(OVTimeline& timeline)
 {
     OVDocumentViewModel viewModel(&timeline);
     viewModel.RefreshScrollPosition(DefaultRange(timeline));
-    return DecodeUpdate(viewModel.TakeUpdates());
+    return ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
 }
 
 // Python's own calendar arithmetic: whole hours from 1 January of year 1 to the date.
 int64_t PythonHoursSinceYearOne(const std::string& dateTimeArguments)
 {
-    const std::string said = RunWithInput("/usr/bin/python3 -",
+    const std::string said =
+        ViewSettingsSupport::RunWithInput("/usr/bin/python3 -",
                                           "from datetime import datetime\n"
                                           "print(int((datetime(" +
                                               dateTimeArguments + ") - datetime(1, 1, 1)).total_seconds()) // 3600)\n");
@@ -167,7 +164,7 @@ TEST(OVDocumentViewModelViewRange, ScrollBoundsFollowTheDefaultRangesOrder)
         }
         OVDocumentViewModel viewModel(timeline.get());
         viewModel.RefreshScrollPosition(page);
-        const Json::Value update = DecodeUpdate(viewModel.TakeUpdates());
+        const Json::Value update = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
         ASSERT_TRUE(update["startPixel"].isInt64());
         EXPECT_EQ(update["startPixel"].asInt64(), c.expected);
     }
@@ -227,17 +224,17 @@ TEST(OVDocumentViewModelViewRange, PageCalendarOfTheDefaultCalendar)
     ASSERT_TRUE(timeline);
     OVDocumentViewModel viewModel(timeline.get());
     viewModel.RefreshScrollPosition(DefaultRange(*timeline));
-    const std::string text = DecodeBase64(viewModel.GetCalendarJsonBase64());
+    const std::string text = ViewSettingsSupport::DecodeBase64(viewModel.GetCalendarJsonBase64());
 
     std::ifstream golden(std::string(ORVEL_FIXTURES) + "/viewrange_default_calendar.json", std::ios::binary);
     std::stringstream expected;
     expected << golden.rdbuf();
     EXPECT_EQ(text, expected.str());
     // The update carries the same object.
-    const Json::Value calendar = DecodeUpdate(viewModel.TakeUpdates())["calendar"];
-    EXPECT_EQ(calendar, DecodeUpdate(viewModel.GetCalendarJsonBase64()));
+    const Json::Value calendar = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates())["calendar"];
+    EXPECT_EQ(calendar, ViewSettingsSupport::DecodeUpdate(viewModel.GetCalendarJsonBase64()));
 
-    const std::string node = RunWithInput(
+    const std::string node = ViewSettingsSupport::RunWithInput(
         "node -e \"const c = JSON.parse(require('fs').readFileSync(0, 'utf8')); console.log([c.calendarType, "
         "c.hoursInDay, c.weekdayIndexAtZero, c.dayNameFormat, c.dateOrder, c.eras.length, c.months.length, "
         "c.weekdays.length, c.eras.map(e => e.shortName + ':' + e.isBackwards + ':' + e.hasLeap).join(' "
@@ -247,7 +244,7 @@ TEST(OVDocumentViewModelViewRange, PageCalendarOfTheDefaultCalendar)
 
     // Month lengths of a normal and a leap year, and the weekday of 1 January of year 1
     // (counted from Sunday, as the calendar's weekdays are), from Python's calendar.
-    const std::string python = RunWithInput(
+    const std::string python = ViewSettingsSupport::RunWithInput(
         "/usr/bin/python3 -c '"
         "import calendar, datetime, json, sys\n"
         "c = json.loads(sys.stdin.read())\n"
@@ -287,7 +284,7 @@ TEST(OVDocumentViewModelViewRange, DateOrderChangeReformatsEveryEventsDates)
     gDateFormatService = &yearFirst;
     viewModel.RefreshAllEventDates();
     ASSERT_TRUE(viewModel.HasPendingUpdates());
-    const Json::Value update = DecodeUpdate(viewModel.TakeUpdates());
+    const Json::Value update = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
     EXPECT_EQ(update["calendar"]["dateOrder"], 1);
     ASSERT_EQ(update["eventUpdates"].size(), 1u);
     const Json::Value& record = update["eventUpdates"][0];
@@ -304,17 +301,17 @@ TEST(OVDocumentViewModelViewRange, TimelineNameIsSentOncePerChange)
     OVDocumentViewModel viewModel(timeline.get());
     viewModel.RefreshScrollPosition(DefaultRange(*timeline));
     viewModel.SetTimelineName("Voyage.orvelzip");
-    Json::Value update = DecodeUpdate(viewModel.TakeUpdates());
+    Json::Value update = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
     EXPECT_EQ(update["name"], "Voyage.orvelzip");
 
     viewModel.SetTimelineName("Voyage.orvelzip");
     EXPECT_FALSE(viewModel.HasPendingUpdates());
     viewModel.SetTimelineName("Voyage (copy).orvelzip");
     EXPECT_TRUE(viewModel.HasPendingUpdates());
-    update = DecodeUpdate(viewModel.TakeUpdates());
+    update = ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates());
     EXPECT_EQ(update["name"], "Voyage (copy).orvelzip");
     viewModel.SetNeedsUpdate();
-    EXPECT_FALSE(DecodeUpdate(viewModel.TakeUpdates()).isMember("name"));
+    EXPECT_FALSE(ViewSettingsSupport::DecodeUpdate(viewModel.TakeUpdates()).isMember("name"));
 }
 
 }  // namespace

@@ -19,16 +19,16 @@
 namespace {
 
 // Ids given in lower case: the writer must put them in upper case.
-const Guid kA("a0000000-0000-4000-8000-00000000000a");
-const Guid kB("b0000000-0000-4000-8000-00000000000b");
-const Guid kC("c0000000-0000-4000-8000-00000000000c");
-const Guid kD("d0000000-0000-4000-8000-00000000000d");
+const Guid kLowerA("a0000000-0000-4000-8000-00000000000a");
+const Guid kLowerB("b0000000-0000-4000-8000-00000000000b");
+const Guid kLowerC("c0000000-0000-4000-8000-00000000000c");
+const Guid kLowerD("d0000000-0000-4000-8000-00000000000d");
 const std::string kTextA = "A0000000-0000-4000-8000-00000000000A";
 const std::string kTextB = "B0000000-0000-4000-8000-00000000000B";
 const std::string kTextC = "C0000000-0000-4000-8000-00000000000C";
 const std::string kTextD = "D0000000-0000-4000-8000-00000000000D";
 
-std::string Write(const Json::Value& value)
+std::string WriteCompact(const Json::Value& value)
 {
     return CompactJsonWriter().Write(value);
 }
@@ -41,7 +41,7 @@ std::string WriteUpdate(const OVTimelineUpdates& updates)
     Json::Value root(Json::objectValue);
     root["_class"] = "OVTimelineUpdates";
     updates.ToJson(root);
-    const std::string text = Write(root);
+    const std::string text = WriteCompact(root);
     std::string streamed;
     updates.AppendJson(streamed, Json::Value(Json::objectValue));
     EXPECT_EQ(streamed, text);
@@ -53,7 +53,7 @@ std::string WriteRecord(const Record& record)
 {
     Json::Value json(Json::objectValue);
     record.ToJson(json);
-    const std::string text = Write(json);
+    const std::string text = WriteCompact(json);
     std::string streamed;
     record.AppendJson(streamed);
     EXPECT_EQ(streamed + "\n", text);
@@ -79,13 +79,13 @@ std::vector<Golden> GoldenTexts()
 
     {
         OVEventUpdates record;
-        record.id = kA;
+        record.id = kLowerA;
         record.dependenciesDirty = true;
         cases.push_back(
             {"dependencies flag without any: both keys, empty", WriteRecord(record),
              "{\"_class\":\"OVEventUpdates\",\"dependencies\":{},\"id\":\"" + kTextA + "\",\"successors\":[]}\n"});
-        record.dependencies = {{kC, true}, {kB, false}};
-        record.successors = {kD, kB};
+        record.dependencies = {{kLowerC, true}, {kLowerB, false}};
+        record.successors = {kLowerD, kLowerB};
         cases.push_back({"dependencies by id, successors in the event's order", WriteRecord(record),
                          "{\"_class\":\"OVEventUpdates\",\"dependencies\":{\"" + kTextB + "\":false,\"" + kTextC +
                              "\":true},\"id\":\"" + kTextA + "\",\"successors\":[\"" + kTextD + "\",\"" + kTextB +
@@ -93,7 +93,7 @@ std::vector<Golden> GoldenTexts()
     }
     {
         OVEventUpdates record;
-        record.id = kA;
+        record.id = kLowerA;
         record.startTS = 3;
         record.endTS = -7;
         record.precision = 5;
@@ -132,13 +132,13 @@ std::vector<Golden> GoldenTexts()
         updates.positiveOnlySet = true;
         updates.laneTypeName = "None";
         updates.laneTypeNameSet = true;
-        updates.lanes = {{kB, false}, {Guid(), true}};
-        updates.showMoreNodes = {{kB, kD}, {kA, kC}};
-        updates.selectedEvents = {kC, kA};
-        updates.entityDeletes = {kD, kA};
-        updates.eventDeletes = {kC, kB};
-        updates.bookmarks.push_back({kA, "Z", -12, 2.5});
-        updates.bookmarks.push_back({kB, "a", 4, 1});
+        updates.lanes = {{kLowerB, false}, {Guid(), true}};
+        updates.showMoreNodes = {{kLowerB, kLowerD}, {kLowerA, kLowerC}};
+        updates.selectedEvents = {kLowerC, kLowerA};
+        updates.entityDeletes = {kLowerD, kLowerA};
+        updates.eventDeletes = {kLowerC, kLowerB};
+        updates.bookmarks.push_back({kLowerA, "Z", -12, 2.5});
+        updates.bookmarks.push_back({kLowerB, "a", 4, 1});
         updates.bookmarksSet = true;
         updates.filtersSet = true;
         updates.calendar["zeroDateTS"] = Json::Int64(62135596800);
@@ -167,18 +167,18 @@ std::vector<Golden> GoldenTexts()
         // Children nest under their parent with an empty "childDeletes" at each level;
         // ids of "childDeletes" and "relDeletes" come sorted, whatever the hash order.
         OVEventUpdates root;
-        root.id = kA;
+        root.id = kLowerA;
         root.childrenDirty = true;
-        root.childDeletes = {kD, kB, kC};
-        OVEventUpdates& child = root.childUpdates[kC];
-        child.id = kC;
+        root.childDeletes = {kLowerD, kLowerB, kLowerC};
+        OVEventUpdates& child = root.childUpdates[kLowerC];
+        child.id = kLowerC;
         child.childrenDirty = true;
-        OVEventUpdates& grandchild = child.childUpdates[kD];
-        grandchild.id = kD;
+        OVEventUpdates& grandchild = child.childUpdates[kLowerD];
+        grandchild.id = kLowerD;
         grandchild.title = "T";
         grandchild.titleDirty = true;
-        OVEventUpdates& other = root.childUpdates[kB];
-        other.id = kB;
+        OVEventUpdates& other = root.childUpdates[kLowerB];
+        other.id = kLowerB;
         other.isFaded = true;
         other.isFadedDirty = true;
         cases.push_back(
@@ -192,8 +192,8 @@ std::vector<Golden> GoldenTexts()
         OVEntityUpdates entity;
         entity.id = kTextD;
         entity.relationshipsDirty = true;
-        entity.relUpdates = {{kC, "Lead"}, {kA, "Witness"}};
-        entity.relDeletes = {kC, kB, kA};
+        entity.relUpdates = {{kLowerC, "Lead"}, {kLowerA, "Witness"}};
+        entity.relDeletes = {kLowerC, kLowerB, kLowerA};
         cases.push_back({"entity relationships: updates by event id, deletions sorted", WriteRecord(entity),
                          "{\"_class\":\"OVEntityUpdates\",\"id\":\"" + kTextD + "\",\"relDeletes\":[\"" + kTextA +
                              "\",\"" + kTextB + "\",\"" + kTextC + "\"],\"relUpdates\":{\"" + kTextA +
@@ -201,7 +201,7 @@ std::vector<Golden> GoldenTexts()
     }
     {
         OVEventUpdates record;
-        record.id = kB;
+        record.id = kLowerB;
         record.MarkAllDirty();
         record.title = "Event";
         record.displayId = "1.2";
@@ -221,7 +221,7 @@ std::vector<Golden> GoldenTexts()
         record.links = {{"Web", "https://x.example/a.png"}};
         record.tags = {"who?", "b"};
         OVRelationshipUpdates relationship;
-        relationship.entityId = kD;
+        relationship.entityId = kLowerD;
         relationship.entityName = "Ada";
         relationship.role = "Lead";
         relationship.icon = "person";
@@ -254,7 +254,7 @@ std::vector<Golden> GoldenTexts()
         Json::Value root(Json::objectValue);
         root["displayTemplate"] = Json::Value(Json::objectValue);
         settings.ToJson(root["displayTemplate"]);
-        cases.push_back({"display columns with show false left out", Write(root),
+        cases.push_back({"display columns with show false left out", WriteCompact(root),
                          "{\"displayTemplate\":{\"layout\":\"cascade\",\"moreInfoLeftColumn\":[{\"id\":\"" + kTextB +
                              "\",\"name\":\"Notes\",\"show\":true,\"type\":\"text\"}],\"moreInfoRightColumn\":[],"
                              "\"permanentExpandEvents\":false,\"scrollingBehaviour\":\"bounce\",\"showDependencies\":"
@@ -318,15 +318,15 @@ TEST(OVTimelineUpdates, ClearLeavesTheEmptyUpdate)
     OVTimelineUpdates updates;
     updates.name = "Kept";
     updates.nameSet = true;
-    updates.entityUpdates[kA].id = kTextA;
-    updates.entityDeletes.insert(kB);
-    updates.eventUpdates[kC].id = kC;
-    updates.eventDeletes.insert(kD);
-    updates.lanes[kA] = true;
-    updates.showMoreNodes.push_back({kA, kB});
-    updates.expandedParents.push_back({kA, kB});
-    updates.selectedEvents.push_back(kA);
-    updates.bookmarks.push_back({kA, "b", 1, 1});
+    updates.entityUpdates[kLowerA].id = kTextA;
+    updates.entityDeletes.insert(kLowerB);
+    updates.eventUpdates[kLowerC].id = kLowerC;
+    updates.eventDeletes.insert(kLowerD);
+    updates.lanes[kLowerA] = true;
+    updates.showMoreNodes.push_back({kLowerA, kLowerB});
+    updates.expandedParents.push_back({kLowerA, kLowerB});
+    updates.selectedEvents.push_back(kLowerA);
+    updates.bookmarks.push_back({kLowerA, "b", 1, 1});
     updates.filters.push_back({"Tag", "", "x", "AND", "1"});
     updates.calendar["hoursInDay"] = 24;
     updates.timelineType = "integer";
@@ -361,15 +361,15 @@ TEST(OVTimelineUpdates, EventRecordsFreedAsTheyAreWrittenGiveTheSameText)
     const Case cases[] = {
         {"no event records",
          [](OVTimelineUpdates& updates) {
-             updates.entityUpdates[kA].id = kTextA;
-             updates.entityUpdates[kA].name = "Ann";
-             updates.entityUpdates[kA].nameDirty = true;
-             updates.eventDeletes.insert(kB);
+             updates.entityUpdates[kLowerA].id = kTextA;
+             updates.entityUpdates[kLowerA].name = "Ann";
+             updates.entityUpdates[kLowerA].nameDirty = true;
+             updates.eventDeletes.insert(kLowerB);
          }},
         {"one event record",
          [](OVTimelineUpdates& updates) {
-             OVEventUpdates& record = updates.eventUpdates[kC];
-             record.id = kC;
+             OVEventUpdates& record = updates.eventUpdates[kLowerC];
+             record.id = kLowerC;
              record.color = "#112233";
              record.colorDirty = true;
          }},
@@ -377,24 +377,24 @@ TEST(OVTimelineUpdates, EventRecordsFreedAsTheyAreWrittenGiveTheSameText)
          [](OVTimelineUpdates& updates) {
              updates.name = "Plot";
              updates.nameSet = true;
-             for (const Guid& id : {kD, kA, kC}) {
+             for (const Guid& id : {kLowerD, kLowerA, kLowerC}) {
                  OVEventUpdates& record = updates.eventUpdates[id];
                  record.id = id;
                  record.valueUpdates = {{"Done", "Yes"}, {"Notes", "a \"quoted\" note"}};
                  record.valueUpdatesDirty = true;
-                 record.dependencies[kB] = true;
-                 record.successors.push_back(kB);
+                 record.dependencies[kLowerB] = true;
+                 record.successors.push_back(kLowerB);
                  record.dependenciesDirty = true;
              }
-             OVEventUpdates& child = updates.eventUpdates[kA].childUpdates[kB];
-             child.id = kB;
+             OVEventUpdates& child = updates.eventUpdates[kLowerA].childUpdates[kLowerB];
+             child.id = kLowerB;
              child.title = "Child";
              child.titleDirty = true;
-             updates.eventUpdates[kA].childDeletes.insert(kD);
-             updates.eventUpdates[kA].childrenDirty = true;
-             updates.entityUpdates[kB].id = kTextB;
-             updates.entityDeletes.insert(kC);
-             updates.selectedEvents = {kA, kD};
+             updates.eventUpdates[kLowerA].childDeletes.insert(kLowerD);
+             updates.eventUpdates[kLowerA].childrenDirty = true;
+             updates.entityUpdates[kLowerB].id = kTextB;
+             updates.entityDeletes.insert(kLowerC);
+             updates.selectedEvents = {kLowerA, kLowerD};
          }},
         {"records over several chunks",
          [](OVTimelineUpdates& updates) {
@@ -448,12 +448,12 @@ TEST(OVTimelineUpdates, DeeplyNestedRecords)
     std::string text;
     {
         OVTimelineUpdates updates;
-        OVEventUpdates* record = &updates.eventUpdates[kA];
-        record->id = kA;
+        OVEventUpdates* record = &updates.eventUpdates[kLowerA];
+        record->id = kLowerA;
         for (int level = 1; level < kDepth; ++level) {
             record->childrenDirty = true;
-            record = &record->childUpdates[kB];
-            record->id = kB;
+            record = &record->childUpdates[kLowerB];
+            record->id = kLowerB;
         }
         record->title = "deepest";
         record->titleDirty = true;
@@ -494,7 +494,7 @@ TEST(OVTimelineUpdates, ValueEntriesReadAsAMapOfTheSameAssignments)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OVEventUpdates record;
-        record.id = kA;
+        record.id = kLowerA;
         record.valueUpdatesDirty = true;
         std::map<std::string, std::string> expected;
         for (const auto& [name, text] : c.assignments) {
@@ -511,7 +511,7 @@ TEST(OVTimelineUpdates, ValueEntriesReadAsAMapOfTheSameAssignments)
         for (const auto& [name, value] : expected) {
             values[name] = value;
         }
-        std::string object = Write(values);
+        std::string object = WriteCompact(values);
         object.pop_back();
         EXPECT_NE(text.find("\"valueUpdates\":" + object + "}"), std::string::npos) << text;
     }
@@ -558,9 +558,9 @@ TEST(CompactJsonWriter, Scalars)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(Write(c.value), std::string(c.expected) + "\n");
+        EXPECT_EQ(WriteCompact(c.value), std::string(c.expected) + "\n");
         // jsoncpp reads back the same value (NaN and infinity excepted: JSON has no text for them).
-        const Json::Value back = ViewModelTest::ParseJson(Write(c.value));
+        const Json::Value back = ViewModelTest::ParseJson(WriteCompact(c.value));
         if (c.value.isDouble()) {
             if (std::isfinite(c.value.asDouble())) {
                 EXPECT_EQ(back.asDouble(), c.value.asDouble());
@@ -582,7 +582,7 @@ TEST(CompactJsonWriter, ContainersAndKeyOrder)
     value["_"][1].append("x");
     value["a\xC3\xA9"] = "y";
     value["a\"q"] = Json::Value();
-    EXPECT_EQ(Write(value), "{\"B\":2,\"_\":[{},[\"x\"]],\"a\\\"q\":null,\"a\xC3\xA9\":\"y\",\"b\":1}\n");
+    EXPECT_EQ(WriteCompact(value), "{\"B\":2,\"_\":[{},[\"x\"]],\"a\\\"q\":null,\"a\xC3\xA9\":\"y\",\"b\":1}\n");
 }
 
 }  // namespace
@@ -602,7 +602,7 @@ TEST(CompactJsonWriter, NumbersReadBackByNode)
     for (double number : numbers) {
         array.append(number);
     }
-    const std::string text = Write(array);
+    const std::string text = WriteCompact(array);
     const auto readings = ViewModelTest::ReadWithNode({text}, ORVEL_SOURCE_DIR);
     ASSERT_EQ(readings.size(), 1u);
     EXPECT_EQ(readings[0].text + "\n", text);

@@ -25,35 +25,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Text(const std::string& value)
+std::string ArgText(const std::string& value)
 {
     return value;
 }
-std::string Text(bool value)
+std::string ArgText(bool value)
 {
     return value ? "true" : "false";
 }
-std::string Text(int value)
+std::string ArgText(int value)
 {
     return std::to_string(value);
 }
-std::string Text(int64_t value)
+std::string ArgText(int64_t value)
 {
     return std::to_string(value);
 }
-std::string Text(double value)
+std::string ArgText(double value)
 {
     char buffer[64];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
-std::string Text(const std::vector<std::string>& values)
+std::string ArgText(const std::vector<std::string>& values)
 {
     std::string out = "[";
     for (const std::string& value : values)
         out += (out.size() > 1 ? "," : "") + value;
     return out + "]";
 }
-std::string Text(const OVTimeSpan& span)
+std::string ArgText(const OVTimeSpan& span)
 {
     return "span " + std::to_string(span.years) + " " + std::to_string(span.months) + " " + std::to_string(span.weeks) +
            " " + std::to_string(span.days) + " " + std::to_string(span.hours) + " " + std::to_string(span.minutes) +
@@ -62,20 +62,20 @@ std::string Text(const OVTimeSpan& span)
 
 // "Name(a|b|c)", the form every recorded call takes.
 template <class... Args>
-std::string Call(const std::string& name, const Args&... args)
+std::string CallLine(const std::string& name, const Args&... args)
 {
     std::string out = name + "(";
     bool first = true;
-    ((out += (first ? "" : "|") + Text(args), first = false), ...);
+    ((out += (first ? "" : "|") + ArgText(args), first = false), ...);
     return out + ")";
 }
 
-#define RECORD(...) calls.push_back(Call(__VA_ARGS__))
+#define RECORD(...) calls.push_back(CallLine(__VA_ARGS__))
 
 // A document that records every command the page's calls reach, with the arguments as received.
 // It offers every command of the table, so the rows that wait for a later command are checked
 // here too.
-class RecordingDocument {
+class CallRecorder {
 public:
     std::vector<std::string> calls;
     std::vector<std::string> savedFilters;
@@ -346,7 +346,7 @@ public:
 // the test says.
 class RecordingWindow {
 public:
-    RecordingDocument* GetDocument() { return document; }
+    CallRecorder* GetDocument() { return document; }
 
     void ShowDocument() { RECORD("ShowDocument"); }
     void SendDocumentToPage() { RECORD("SendDocumentToPage"); }
@@ -394,7 +394,7 @@ public:
     }
     void HandleSyncContextMenuItem(const std::string& a) { RECORD("HandleSyncContextMenuItem", a); }
 
-    RecordingDocument* document = nullptr;
+    CallRecorder* document = nullptr;
     std::vector<std::string> calls;
     bool answerOk = true;
     bool showRequested = true;
@@ -435,12 +435,12 @@ protected:
         return Dispatcher::Dispatch(window, name, arguments);
     }
 
-    RecordingDocument document;
+    CallRecorder document;
     RecordingWindow window;
     RecordingSystemInfo log;
 };
 
-struct Row {
+struct DispatchRow {
     const char* name;
     const char* arguments;  // JSON, after the document id
     std::vector<std::string> document;
@@ -453,7 +453,7 @@ struct Row {
 // argument positions, reorderings, conversions and the fixed values some rows add.
 TEST_F(DispatcherTest, EveryRowReachesItsCommandWithItsArguments)
 {
-    const std::vector<Row> rows = {
+    const std::vector<DispatchRow> rows = {
         {"setScrollDimensions", "[1,2]", {}, {}},
         {"manageFilters", "[]", {}, {}},
         {"selectedEventsCreateNewEntityForRole", R"(["a"])", {}, {}},
@@ -660,7 +660,7 @@ TEST_F(DispatcherTest, EveryRowReachesItsCommandWithItsArguments)
         {"markTodo", R"(["t1",true])", {"MarkTodo(t1|true)"}, {}},
         {"moveTodo", R"(["t1",3])", {"MoveTodo(t1|3)"}, {}},
     };
-    for (const Row& row : rows) {
+    for (const DispatchRow& row : rows) {
         SCOPED_TRACE(row.name);
         document.calls.clear();
         window.calls.clear();
@@ -753,13 +753,13 @@ TEST_F(DispatcherTest, AnnouncingAgainIsAPageThatStartedAgain)
 TEST_F(DispatcherTest, CancelledConfirmationsChangeNothing)
 {
     window.answerOk = false;
-    const Row rows[] = {
+    const DispatchRow rows[] = {
         {"removeEntity", R"([7,"E1"])", {}, {}},
         {"removeBookmark", R"([7,"B1"])", {}, {}},
         {"selectedEventsAddRelationshipToNewEntity", R"([7,"A","Zoe","Role",1])", {}, {}},
         {"forgetSyncProject", R"([7,"/p/Book.scriv"])", {}, {}},
     };
-    for (const Row& row : rows) {
+    for (const DispatchRow& row : rows) {
         SCOPED_TRACE(row.name);
         window.calls.clear();
         EXPECT_TRUE(Send(row.name, row.arguments));

@@ -47,7 +47,7 @@ private:
     Clipboard* previous;
 };
 
-using Editing = BrowserView::EditingCommand;
+using EditCommand = BrowserView::EditingCommand;
 
 class WindowCommandTest : public ::testing::Test {
 protected:
@@ -201,15 +201,16 @@ TEST_F(WindowCommandTest, EditingCommandsActOnTheFocusedFieldOrOnTheEvents)
 
     struct FieldCase {
         const char* identifier;
-        Editing command;
+        EditCommand command;
     };
-    for (const FieldCase& c : {FieldCase{"cut", Editing::Cut}, FieldCase{"copy", Editing::Copy},
-                               FieldCase{"paste", Editing::Paste}, FieldCase{"selectAll", Editing::SelectAll}}) {
+    for (const FieldCase& c :
+         {FieldCase{"cut", EditCommand::Cut}, FieldCase{"copy", EditCommand::Copy},
+          FieldCase{"paste", EditCommand::Paste}, FieldCase{"selectAll", EditCommand::SelectAll}}) {
         SCOPED_TRACE(c.identifier);
         parts.view->editingCommands.clear();
         parts.view->scripts.clear();
         EXPECT_EQ(Run(parts, c.identifier, true), "");
-        EXPECT_EQ(parts.view->editingCommands, std::vector<Editing>{c.command});
+        EXPECT_EQ(parts.view->editingCommands, std::vector<EditCommand>{c.command});
         EXPECT_TRUE(parts.view->scripts.empty());
         EXPECT_EQ(Titles(document), both);
         EXPECT_FALSE(clipboard.held);
