@@ -137,7 +137,7 @@ TEST(StyledJsonWriter, ObjectMergesStoredMembersInKeyOrder)
     StyledJsonWriter writer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json::Value stored = Parse(c.stored);
+        const Json::Value stored = ParseStyled(c.stored);
         // The value the members stand for, made as a value would be.
         Json::Value object = stored.isObject() ? stored : Json::Value(Json::objectValue);
         const Json::Value own[] = {Json::Value("q\"\\\n\t\x01 \xE2\x80\xA8 \xC3\xA9"),
@@ -210,14 +210,14 @@ TEST(StyledJsonWriter, WritesTheLibrarysLayoutOfEachValue)
         Json::Value element;
         element["a"] = Json::Value(Json::arrayValue);
         element["b"] = Json::Value(Json::objectValue);
-        element["c"].append(Parse(R"({"x": 1})"));
-        element["c"].append(Parse(R"({"y": {"z": []}})"));
+        element["c"].append(ParseStyled(R"({"x": 1})"));
+        element["c"].append(ParseStyled(R"({"y": {"z": []}})"));
         element["d"] = id.ToString();
         element["d2"] = longId.ToString();
         element["e"] = Json::Value(std::numeric_limits<int64_t>::max());
         element["f"] = 1e300;
         element["g"] = true;
-        element["h"] = Parse(R"({"kept": [1, "two", {"three": 3.25}]})");
+        element["h"] = ParseStyled(R"({"kept": [1, "two", {"three": 3.25}]})");
         Json::Value& strings = element["tags"] = Json::Value(Json::arrayValue);
         for (const std::string& string : c.strings) {
             strings.append(string);
@@ -289,7 +289,7 @@ TEST(StyledJsonWriter, WritesTheLibrarysLayoutOfEachValue)
     writer.String("v");
     writer.EndObject();
     EXPECT_TRUE(writer.FinishElement(ignored));
-    EXPECT_EQ(ignored, LibraryElementText(Parse(R"({"k": "v"})")));
+    EXPECT_EQ(ignored, LibraryElementText(ParseStyled(R"({"k": "v"})")));
 }
 }  // namespace
 
