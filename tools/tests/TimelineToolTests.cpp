@@ -570,8 +570,8 @@ TEST(TimelineGenerator, EveryTemplatesEventTextsAreTheLibrarysTexts)
 {
     Json::Value index;
     std::string message;
-    ASSERT_TRUE(
-        TimelineGenerator::ParseJsonText(Read(std::string(ORVEL_SOURCE_DIR) + "/web/Templates.json"), index, message))
+    ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(std::string(ORVEL_SOURCE_DIR) + "/web/Templates.json"),
+                                                 index, message))
         << message;
     ASSERT_EQ(index.size(), 9u);
     TimelineGeneratorOptions options;
