@@ -143,14 +143,7 @@ private:
 template <typename Condition>
 bool RunUntil(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return LoopbackTest::RunUntil(condition, std::chrono::seconds(30));
 }
 
 }  // namespace update_test
