@@ -13,11 +13,6 @@ namespace {
 // the later ones.
 constexpr char kDirectiveOrder[] = "GgWiaAbBtTEdeHImnMpSyYjwZzxvu";
 
-int64_t Magnitude(int64_t value)
-{
-    return value < 0 ? -value : value;
-}
-
 // "%lld", "1.50 million" or "1.50m", "3 billion" or "3b".
 void AppendYearText(std::string& out, int64_t year, bool longForm)
 {
@@ -145,14 +140,15 @@ public:
                 if (offset < 0) {
                     out += '-';
                 }
-                NumberText::AppendPadded(out, Magnitude(offset / 3600), 2);
+                NumberText::AppendPadded(out, SaturatingMath::Magnitude(offset / 3600), 2);
                 return true;
             }
             case 'v':
-                NumberText::AppendPadded(out, Magnitude(calendar.SecondsSinceZero(date) % 3600 / 60), 2);
+                NumberText::AppendPadded(out, SaturatingMath::Magnitude(calendar.SecondsSinceZero(date) % 3600 / 60),
+                                         2);
                 return true;
             case 'u':
-                NumberText::AppendPadded(out, Magnitude(calendar.SecondsSinceZero(date) % 60), 2);
+                NumberText::AppendPadded(out, SaturatingMath::Magnitude(calendar.SecondsSinceZero(date) % 60), 2);
                 return true;
             default:
                 return false;

@@ -2,12 +2,12 @@
 // and the entry points that read a text as a date or find its parts.
 
 #include <algorithm>
-#include <limits>
 
 #include "calendar/OVCalendar.h"
 #include "calendar/OVEra.h"
 #include "calendar/OVMonth.h"
 #include "calendar/OVWeekday.h"
+#include "calendar/SaturatingMath.h"
 #include "calendar/TypedDateSupport.h"
 #include "foundation/TextUtils.h"
 
@@ -90,7 +90,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
             // A 12-hour number of a text without a date has no 24-hour value to step from.
             if (!value(TypedDatePart::Hour, p.date.hour, hour) || (absolute && !p.success && ampm.start >= 0))
                 return true;
-            int64_t next = hour + delta;
+            int64_t next = SaturatingMath::Add(hour, delta);
             if (absolute) {
                 if (next < 0)
                     next = hoursInDay - 1;
@@ -126,7 +126,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
             int64_t current = 0;
             if (!value(part, part == TypedDatePart::Minute ? p.date.minute : p.date.second, current))
                 return true;
-            int64_t next = current + delta;
+            int64_t next = SaturatingMath::Add(current, delta);
             if (next < 0)
                 next = 59;
             else if (next >= 60)
@@ -156,9 +156,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
         } else if (under(TypedDatePart::Year)) {
             int64_t year = 0;
             if (value(TypedDatePart::Year, p.date.year, year)) {
-                const int64_t next = delta > 0 && year > std::numeric_limits<int64_t>::max() - delta
-                                         ? std::numeric_limits<int64_t>::max()
-                                         : year + delta;
+                const int64_t next = SaturatingMath::Add(year, delta);
                 if (next >= 1) {
                     replacement = Decimal(next);
                     stepped = TypedDatePart::Year;
@@ -174,7 +172,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
             // A month typed as a name in a text without a date has no number to step.
             if (GetMonthCount() > 0 && (p.success || (!name && !shortName)) &&
                 value(TypedDatePart::Month, p.date.month, month)) {
-                int64_t next = month + delta;
+                int64_t next = SaturatingMath::Add(month, delta);
                 if (next < 1)
                     next = GetMonthCount();
                 else if (next > GetMonthCount())
@@ -189,7 +187,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
             int64_t day = 0;
             // Without a day in the text the weekday has nothing to step.
             if (p.Part(TypedDatePart::Day).start >= 0 && value(TypedDatePart::Day, p.date.day, day)) {
-                int64_t next = day + delta;
+                int64_t next = SaturatingMath::Add(day, delta);
                 if (next < 1)
                     next = GetLongestMonthDays();
                 else if (next > GetLongestMonthDays())
@@ -207,7 +205,7 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
             type == OVCalendarTypeFloatingDay ? TypedDatePart::DayNumber : TypedDatePart::WeekNumber;
         if (under(count)) {
             const int64_t current = type == OVCalendarTypeFloatingDay ? DaysSinceZero(p.date) : WeeksSinceZero(p.date);
-            replacement = Decimal(current + delta);
+            replacement = Decimal(SaturatingMath::Add(current, delta));
             stepped = count;
             replaced = p.Part(count);
             stepping = true;
@@ -235,18 +233,18 @@ TypedPartLocation OVCalendar::StepTypedPart(const std::string& text, int32_t typ
             replacement = offset < 0 ? "-" : "+";
             stepped = TypedDatePart::Sign;
         } else if (under(TypedDatePart::Hour)) {
-            const int64_t next = (hours < 0 ? -hours : hours) + delta;
+            const int64_t next = SaturatingMath::Add(SaturatingMath::Magnitude(hours), delta);
             if (next >= 0) {
                 replacement = Decimal(next);
                 stepped = TypedDatePart::Hour;
             }
         } else if (under(TypedDatePart::Minute)) {
-            const int64_t m = minutes - hours * 60;
-            replacement = FormatTwoDigitsInt64(wrap((m < 0 ? -m : m) + delta));
+            const int64_t m = SaturatingMath::Sub(minutes, SaturatingMath::Mul(hours, 60));
+            replacement = FormatTwoDigitsInt64(wrap(SaturatingMath::Add(SaturatingMath::Magnitude(m), delta)));
             stepped = TypedDatePart::Minute;
         } else if (under(TypedDatePart::Second)) {
-            const int64_t s = offset - minutes * 60;
-            replacement = FormatTwoDigitsInt64(wrap((s < 0 ? -s : s) + delta));
+            const int64_t s = SaturatingMath::Sub(offset, SaturatingMath::Mul(minutes, 60));
+            replacement = FormatTwoDigitsInt64(wrap(SaturatingMath::Add(SaturatingMath::Magnitude(s), delta)));
             stepped = TypedDatePart::Second;
         }
         if (!replacement.empty()) {

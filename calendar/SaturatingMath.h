@@ -40,6 +40,12 @@ inline int64_t Mul(int64_t a, int64_t b)
     return result;
 }
 
+// The absolute value; that of INT64_MIN saturates.
+inline int64_t Magnitude(int64_t a)
+{
+    return a < 0 ? Sub(0, a) : a;
+}
+
 // Truncating division that never traps: the quotient of a zero divisor is 0, and
 // INT64_MIN / -1 saturates.
 inline int64_t Div(int64_t a, int64_t b)

@@ -300,9 +300,10 @@ TEST_F(TypedDates, LongTextsAndHugeNumbersAreNotRecognised)
         0);
     EXPECT_TRUE(ok);
 
-    for (const char* text : {"99999999999:30 12 March 2019", "12 March 99999999999999999999999", "99999999999/3/2019",
-                             "3/99999999999/2019", "9999999999999999999999 billion", "12 March 9223372036854775807",
-                             "10:30 pm 99999999999 March 2019"}) {
+    for (const char* text :
+         {"99999999999:30 12 March 2019", "12 March 99999999999999999999999", "99999999999/3/2019",
+          "3/99999999999/2019", "9999999999999999999999 billion", "12 March 9223372036854775807",
+          "10:30 pm 99999999999 March 2019", "3/9223372036854775807/2019", "9223372036854775807:30 12 March 2019"}) {
         SCOPED_TRACE(text);
         const TypedDateParse typed = calendar->ParseTypedDate(text, 3, true);
         if (typed.success) {
@@ -316,6 +317,8 @@ TEST_F(TypedDates, LongTextsAndHugeNumbersAreNotRecognised)
             calendar->ApplyPickedDate(text, caret, 2019, 13, 40);
         }
     }
+    // The largest number a month can hold steps past the last month to the first.
+    EXPECT_EQ(calendar->StepTypedPart("3/9223372036854775807/2019", 3, 1).text, "3/1/2019");
 }
 
 // A caret far past the end made the weekday correction's shift of the selection overflow
