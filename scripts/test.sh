@@ -142,12 +142,16 @@ end_stage
 
 # Tests that need a display or a session bus get one; the rest ignore it. Every program runs its
 # tests in a new random order (the seed is printed), so no test leans on another having run.
+# The test runs leave out the sanitizer's own strspn/strcspn check: GTK's style sheet parser calls
+# them all through the default theme at every start, and with strict string checks each call
+# measures the rest of the sheet, seconds of every GTK test program and program start. Our code
+# calls neither (cmake.UninterceptedCalls keeps it so); the fuzz stage keeps the check.
 passed_total=0
 failed_total=0
 run_ctest() {
     local log
     log=$(mktemp)
-    GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+    ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
         ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local summary
