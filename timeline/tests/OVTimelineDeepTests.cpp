@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/UndoManager.h"
+#include "model/OVEvent.h"
 #include "model/OVEventDependency.h"
 #include "model/tests/ModelTestSupport.h"
 #include "template/OVProperty.h"
@@ -18,11 +19,15 @@ namespace {
 constexpr int64_t kDay = 86400;
 
 struct DeepTimeline {
-    DeepTimeline()
+    // AfterBuild: recording waits until the caller has built what a file would have held.
+    enum class RecordingStart { FromStart, AfterBuild };
+    explicit DeepTimeline(RecordingStart start = RecordingStart::FromStart)
     {
         timeline.SetMetaTemplate(std::shared_ptr<OVTemplate>(ModelTest::LoadTemplate()));
         timeline.SetRecordUndo(true);
-        undo.EnableRecording();
+        if (start == RecordingStart::FromStart) {
+            undo.EnableRecording();
+        }
         timeline.SetUndoManager(&undo);
     }
     OVRangeProperty* Chapter() const { return timeline.GetMetaTemplate()->GetRangeProperty(ModelTest::kChapter); }
@@ -70,18 +75,26 @@ TEST(OVTimelineDeep, DependencyChainOfTenThousand)
 }
 
 // A hundred thousand parents in a line: a change of the innermost child's span climbs through
-// every parent's reschedule; weights, pruning and removal walk the whole depth as well.
+// every parent's reschedule; weights, pruning and removal walk the whole depth as well. The line
+// is built as a reader builds a file's events, reactions suspended and no undo recorded: under the
+// sanitizers the reactions and undo actions of the build cost about a quarter of the test, and what
+// follows starts from the same line either way.
 TEST(OVTimelineDeep, ParentChainOfOneHundredThousand)
 {
     constexpr int kDepth = 100000;
-    DeepTimeline loaded;
+    DeepTimeline loaded(DeepTimeline::RecordingStart::AfterBuild);
     OVRangeProperty* chapter = loaded.Chapter();
     std::vector<OVEvent*> line;
-    Guid parent;
-    for (int i = 0; i < kDepth; ++i) {
-        line.push_back(loaded.Add(chapter, 0, 0, parent));
-        parent = line.back()->GetId();
+    {
+        OVEvent::ReactionSuspension suspension;
+        Guid parent;
+        for (int i = 0; i < kDepth; ++i) {
+            line.push_back(loaded.Add(chapter, 0, 0, parent));
+            parent = line.back()->GetId();
+        }
     }
+    loaded.undo.EnableRecording();
+    ASSERT_EQ(DeepTimeline::End(line.front(), chapter), 0);
     line.back()->SetSpan(chapter->SpanFromValue(7), chapter);
     EXPECT_EQ(DeepTimeline::End(line.front(), chapter), 7);
     EXPECT_EQ(line.front()->GetSpanWeight(chapter), 7);
