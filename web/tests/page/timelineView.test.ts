@@ -1005,6 +1005,96 @@ describe("wheel", () => {
     observer.disconnect();
   });
 
+  test("lifetime marks and dependency arrows move with the events while panning, written nowhere", () => {
+    // Twenty lanes, taller together than the canvas; Crew 1 is born 40 days before day 0, so its
+    // marks lie along the band; e1 leads to e2 by a dependency.
+    const entities = Array.from({ length: 20 }, (_, i) => ({
+      id: "p" + i,
+      name: "Crew " + i,
+      type: "Person",
+      color: "red",
+      sortOrder: i + 1,
+      visibleAsColumn: true,
+      relUpdates: {},
+      ...(i === 1 ? { hasStart: true, startTS: kJan2000 - 40 * kDay } : {}),
+    }));
+    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const app = openTimeline({
+      laneTypeName: "Person",
+      lanes,
+      entityUpdates: entities,
+      eventUpdates: [event("e1", "Meeting", 0, 2, "1"), event("e2", "Launch", 30, 1, "2", { dependencies: { e1: true } })],
+    });
+    const view = app.timelineView;
+    assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
+    const under = canvas();
+    // A point of an element on the canvas, through the SVG transforms and the blocks' places and
+    // transforms of every element above it.
+    const onCanvas = (element: Element, x: number, y: number): string => {
+      let point = [x, y];
+      for (let node: Element | null = element; node && node !== under; node = node.parentElement) {
+        const steps = [...(node.getAttribute("transform") ?? "").matchAll(/(translate|scale)\(([^)]*)\)/g)].reverse();
+        for (const [, name, args] of steps) {
+          const [a, b = name === "scale" ? a : 0] = args.split(/[\s,]+/).map(Number);
+          point = name === "scale" ? [point[0] * a, point[1] * b] : [point[0] + a, point[1] + b];
+        }
+        const style = (node as HTMLElement).style;
+        const moved = /translate\((-?[\d.e+-]+)px, (-?[\d.e+-]+)px\)/.exec(style?.transform ?? "");
+        if (moved) point = [point[0] + Number(moved[1]), point[1] + Number(moved[2])];
+        point = [point[0] + (parseFloat(style?.left ?? "") || 0), point[1] + (parseFloat(style?.top ?? "") || 0)];
+      }
+      return point.map((value) => Math.round(value * 1000) / 1000).join(",");
+    };
+    const marks = () => [...under.querySelectorAll(".lifetimeMarkerSpan")].map((mark) => mark.textContent + "@" + onCanvas(mark, Number(mark.getAttribute("x")), Number(mark.getAttribute("y"))));
+    const arrow = () => {
+      const path = under.querySelector(".dependencyG path.dependencyPath") as SVGPathElement;
+      const [x, y] = /^M(-?[\d.e+-]+),(-?[\d.e+-]+)/.exec(path.getAttribute("d") ?? "")!.slice(1).map(Number);
+      return onCanvas(path, x, y);
+    };
+    // Where the layout puts the arrow's start, on the canvas.
+    const arrowWanted = () => {
+      const start = app.timelineViewModel.dependencyPaths[0].start;
+      return [start.x - view.origin.x, start.y - view.origin.y].join(",");
+    };
+    assert.ok(marks().length > 1, "Crew 1 shows its marks");
+    assert.equal(arrow(), arrowWanted(), "the arrow starts where the layout puts it");
+    const changes: MutationRecord[] = [];
+    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
+    observer.observe(under, { attributes: true, subtree: true, attributeOldValue: true });
+    const cases: [string, Record<string, unknown>][] = [
+      ["sideways", { deltaX: 30 }],
+      ["down", { deltaY: 45 }],
+      ["sideways back", { deltaX: -50 }],
+      ["up", { deltaY: -20 }],
+    ];
+    for (const [name, init] of cases) {
+      const before = marks();
+      const collections = view.collectionCount;
+      wheel(under, init);
+      mock.timers.tick(700);
+      changes.push(...observer.takeRecords());
+      assert.equal(view.collectionCount, collections, name + ": the view stays inside its band");
+      const dx = -Number(init.deltaX ?? 0);
+      const dy = -Number(init.deltaY ?? 0);
+      const shifted = before.map((mark) => {
+        const [text, at] = mark.split("@");
+        const [x, y] = at.split(",").map(Number);
+        return text + "@" + [x + dx, y + dy].join(",");
+      });
+      assert.deepEqual(marks(), shifted, name + ": the marks moved by the step");
+      assert.equal(arrow(), arrowWanted(), name + ": the arrow stays where the layout puts it");
+      // Writing an SVG group's transform makes the engine lay out each text under it again.
+      const written = changes.filter((record) => (record.target as Element).namespaceURI === "http://www.w3.org/2000/svg" && (record.target as Element).querySelector(".lifetimeMarkerSpan, .dependencyPath"));
+      assert.deepEqual(
+        written.map((record) => [(record.target as Element).id || (record.target as Element).getAttribute("class"), record.attributeName, record.oldValue].join(" ")),
+        [],
+        name + ": nothing above the marks and arrows is written",
+      );
+      changes.length = 0;
+    }
+    observer.disconnect();
+  });
+
   test("lane fills and lifetime shading stay put while panning sideways and follow the lanes up and down", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 lives from day 10 to day 60, both ends
     // in sight at first (the canvas starts 100 days before day 0, at a day a pixel).

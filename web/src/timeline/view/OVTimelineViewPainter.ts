@@ -96,6 +96,8 @@ export class OVTimelineViewPainter {
   readonly laneBackgroundGroup: SVGGElement;
   readonly backgroundGroup: SVGGElement;
   readonly dependencyGroup: SVGGElement;
+  readonly bandSvg: SVGSVGElement;
+  private bandScale = 0;
   readonly headerSvg: SVGSVGElement;
   readonly headerGroup: SVGGElement;
   readonly contextSurface: SVGSVGElement | null;
@@ -143,10 +145,18 @@ export class OVTimelineViewPainter {
     const content = find<SVGSVGElement>("svg.timelineContent", () => under.appendChild(svg(doc, "svg", "timelineContent")));
     // The layers are placed in pixels; the markup's unit box would scale them.
     content.removeAttribute("viewBox");
-    this.backgroundGroup = find<SVGGElement>("#bg_layer", () => content.appendChild(svg(doc, "g")));
-    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => content.insertBefore(svg(doc, "g"), this.backgroundGroup));
-    this.dependencyGroup = find<SVGGElement>("#dependency_layer", () => content.appendChild(svg(doc, "g")));
+    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => content.appendChild(svg(doc, "g")));
+    this.backgroundGroup = find<SVGGElement>("#bg_layer", () => svg(doc, "g"));
+    this.dependencyGroup = find<SVGGElement>("#dependency_layer", () => svg(doc, "g"));
     this.dependencyGroup.setAttribute("class", "dependencyG");
+    // Lifetime marks and arrows move with the events, inside their container, under the lanes'
+    // blocks: a transform written on an SVG group makes the engine lay out every text in it again,
+    // and marks in fifty lanes cost more than the rest of a step.
+    this.bandSvg = svg(doc, "svg", "bandLayers");
+    this.bandSvg.setAttribute("width", "1");
+    this.bandSvg.setAttribute("height", "1");
+    this.bandSvg.append(this.backgroundGroup, this.dependencyGroup);
+    this.eventContent.prepend(this.bandSvg);
     this.headerSvg = find<SVGSVGElement>("svg.header", () => root.appendChild(svg(doc, "svg", "header")));
     this.headerGroup = svg(doc, "g", "timeHdrG");
     this.headerSvg.appendChild(this.headerGroup);
@@ -200,9 +210,10 @@ export class OVTimelineViewPainter {
     if (key === this.placed) return;
     this.placed = key;
     this.eventContent.style.transform = `translate(${x}px, ${y}px)`;
-    const group = `translate(${x / f}, ${y / f})`;
-    this.backgroundGroup.setAttribute("transform", `scale(${f}) ` + group);
-    this.dependencyGroup.setAttribute("transform", `scale(${f}) ` + group);
+    if (f === this.bandScale) return;
+    this.bandScale = f;
+    this.backgroundGroup.setAttribute("transform", `scale(${f})`);
+    this.dependencyGroup.setAttribute("transform", `scale(${f})`);
   }
 
   // Lanes: a background group and a wrapper per lane, keyed by lane id.
