@@ -22,6 +22,23 @@ constexpr bool DashBefore(size_t index)
     return index == 4 || index == 6 || index == 8 || index == 10;
 }
 
+// Each character's digit value in the low four bits (0 for a character that is no hexadecimal
+// digit, as the general reading counts it), and a mark for "-", which no pair of the usual text
+// may hold.
+constexpr uint8_t kDigitBits = 0x0F;
+constexpr uint8_t kDashMark = 0x10;
+constexpr std::array<uint8_t, 256> MakeGuidCharacters()
+{
+    std::array<uint8_t, 256> table{};
+    for (size_t c = 0; c < table.size(); ++c) {
+        const uint8_t digit = HexDigitValue(static_cast<char>(c));
+        table[c] = digit == kNotHexDigit ? uint8_t{0} : digit;
+    }
+    table[static_cast<unsigned char>('-')] = kDashMark;
+    return table;
+}
+constexpr std::array<uint8_t, 256> kGuidCharacters = MakeGuidCharacters();
+
 uint64_t SplitMix64(uint64_t& state)
 {
     uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
@@ -76,19 +93,19 @@ Guid::Guid(std::string_view text)
     // a "-" anywhere else takes the general reading below.
     if (text.size() == kTextLength && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-') {
         static constexpr uint8_t kPairStarts[kInline] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
-        const auto digit = [](char c) {
-            const uint8_t value = HexDigitValue(c);
-            return value == kNotHexDigit ? uint8_t{0} : value;
-        };
+        const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
         std::array<uint8_t, kInline> bytes{};
-        bool dash = false;
+        // Branch-free and unrolled: one table look-up a character, the marks gathered and
+        // tested once at the end.
+        uint8_t marks = 0;
+#pragma GCC unroll 16
         for (size_t i = 0; i < kInline; ++i) {
-            const char high = text[kPairStarts[i]];
-            const char low = text[kPairStarts[i] + 1];
-            dash |= high == '-' || low == '-';
-            bytes[i] = static_cast<uint8_t>(digit(high) * 16 + digit(low));
+            const uint8_t high = kGuidCharacters[chars[kPairStarts[i]]];
+            const uint8_t low = kGuidCharacters[chars[kPairStarts[i] + 1]];
+            marks |= high | low;
+            bytes[i] = static_cast<uint8_t>((high & kDigitBits) << 4 | (low & kDigitBits));
         }
-        if (!dash) {
+        if ((marks & kDashMark) == 0) {
             inlineSlots = bytes;
             return;
         }

@@ -825,17 +825,16 @@ void OVEvent::DidLoad()
     AddListener(&selfWatch, kChildren);
     AddListener(&selfWatch, kValues);
     for (const auto& [rangePropertyId, value] : rangeValues.items) {
-        auto* notifier = dynamic_cast<ChangeNotifier*>(value);
         const OVRangeProperty* property = value->GetRangeProperty();
-        if (!notifier || !property) {
+        if (!property) {
             continue;
         }
         const std::string type = property->GetType();
         if (type != "date" && type != "integer") {
             continue;
         }
-        notifier->AddListener(&watch, kPosition);
-        notifier->AddListener(&watch, kSpan);
+        value->Notifier().AddListener(&watch, kPosition);
+        value->Notifier().AddListener(&watch, kSpan);
     }
     for (const auto& [propertyId, value] : values.items) {
         if (value->GetProperty() && value->GetProperty()->GetUseForFadingEvents()) {

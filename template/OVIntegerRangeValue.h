@@ -61,6 +61,7 @@ public:
     void SetEndPosition(std::unique_ptr<OVRangePosition> value) override;
     void SetSpan(std::unique_ptr<OVRangeSpan> value) override;
     double GetMaxUnitScale() const override { return maxUnitScale; }
+    ChangeNotifier& Notifier() override { return *this; }
 
     // Starts listening to the position and span fields and computes the end.
     void DidLoad() override;

@@ -11,6 +11,7 @@ class OVRangePosition;
 class OVRangeProperty;
 class OVRangePropertyLookup;
 class OVRangeSpan;
+class ChangeNotifier;
 class StyledJsonWriter;
 class UndoManager;
 class XmlElement;
@@ -41,6 +42,9 @@ public:
     virtual void SetSpan(std::unique_ptr<OVRangeSpan> value) = 0;
     // The stored "minimumZoom"; -1 when none was given.
     virtual double GetMaxUnitScale() const = 0;
+    // The value's own notifier of position and span changes, reached without a cast across its
+    // bases: an event takes it for each of its values as it loads.
+    virtual ChangeNotifier& Notifier() = 0;
 
     // The page form: "position", "span" and "endPosition" (both forms share it).
     void ToUIJson(Json::Value& object) const;

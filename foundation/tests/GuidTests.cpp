@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <map>
@@ -192,6 +193,67 @@ TEST(Guid, StreamKeepsHexSettings)
     WriteGuid(stream, Guid("0A0B0C0D-0000-0000-0000-0000000000FF"));
     stream << ' ' << std::setw(4) << 255;
     EXPECT_EQ(stream.str(), "0A0B0C0D-0000-0000-0000-0000000000FF 00FF");
+}
+
+// The documented reading, written plainly: dashes skipped, pairs of digits in order, any
+// other character a digit of value 0, a last unpaired digit dropped.
+std::vector<uint8_t> ReadPlainly(const std::string& text)
+{
+    std::vector<int> digits;
+    for (char c : text) {
+        if (c == '-')
+            continue;
+        const char piece[2] = {c, '\0'};
+        digits.push_back(
+            std::isxdigit(static_cast<unsigned char>(c)) ? static_cast<int>(std::strtol(piece, nullptr, 16)) : 0);
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(digits[i] * 16 + digits[i + 1]));
+    return bytes;
+}
+
+TEST(Guid, TextsOfTheUsualShapeReadAsTheDocumentedReading)
+{
+    // 36 characters with the four dashes in place, the rest drawn from digits of both cases,
+    // other printable and high bytes, and sometimes a dash more; every byte value in turn at
+    // every place once as well.
+    const std::string kAlphabet = std::string("0123456789abcdefABCDEF-gGzZ {}\x7f\x80\xff") + '\0';
+    std::mt19937 random(36);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text(36, '0');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = kAlphabet[random() % kAlphabet.size()];
+        for (size_t dash : {8, 13, 18, 23})
+            text[dash] = '-';
+        // Most texts hold no dash more, so the usual reading is reached often.
+        if (round % 4 != 0) {
+            for (char& c : text) {
+                if (c == '-')
+                    c = 'b';
+            }
+            for (size_t dash : {8, 13, 18, 23})
+                text[dash] = '-';
+        }
+        texts.push_back(text);
+    }
+    for (int value = 0; value < 256; ++value) {
+        std::string text = "00000000-0000-0000-0000-000000000000";
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '-')
+                text[i] = static_cast<char>((value + static_cast<int>(i)) % 256);
+        }
+        texts.push_back(text);
+    }
+    int wellFormed = 0;
+    for (const std::string& text : texts) {
+        const std::vector<uint8_t> expected = ReadPlainly(text);
+        wellFormed += expected.size() == 16;
+        ASSERT_EQ(BytesOf(Guid(text)), expected) << std::quoted(text);
+    }
+    EXPECT_GT(wellFormed, 3000);
+    EXPECT_LT(wellFormed, static_cast<int>(texts.size()));
 }
 
 TEST(Guid, LongMalformedTextKeepsEveryPair)

@@ -463,17 +463,35 @@ TEST(OVEventObservation, RangeValueMovesReachObserversAsField11)
 {
     FakeTimeline timeline;
     OVDocumentError error;
-    auto event = ReadEventJson(timeline, EventJson(""), error);
     struct Log : ChangeListener {
         void DidChange(void*, int32_t kind) override { kinds.push_back(kind); }
         void ObjectDestroyed(void*) override {}
         std::vector<int32_t> kinds;
-    } log;
-    event->AddListener(&log, OVEvent_Auto::kRangeValues);
+    };
+    // Both forms of range value, each read with the event.
+    const std::string kDateValue =
+        R"("rangeValues": [{"rangeProperty": "DA7E0000-0000-4000-8000-000000000001",
+            "position": {"precision": "day", "timestamp": 63663206400}, "span": {"days": 2}}])";
+    for (const auto& [members, property] :
+         {std::pair{std::string(), ModelTest::kChapter}, {kDateValue, ModelTest::kWhen}}) {
+        SCOPED_TRACE(property.ToString());
+        const Json::Value json =
+            members.empty() ? EventJson("")
+                            : ParseJson(R"({"guid": "E0000000-0000-4000-8000-000000000002", )" + members + "}");
+        auto read = ReadEventJson(timeline, json, error);
+        ASSERT_TRUE(read) << error.message;
+        Log log;
+        read->AddListener(&log, OVEvent_Auto::kRangeValues);
+        OVRangeValue* value = read->GetRangeValue(property);
+        ASSERT_TRUE(value);
+        value->SetSpan(value->GetRangeProperty()->SpanFromValue(9));
+        value->SetPosition(value->GetRangeProperty()->PositionFromValue(3, 5));
+        EXPECT_EQ(log.kinds, (std::vector<int32_t>{OVEvent_Auto::kRangeValues, OVEvent_Auto::kRangeValues}));
+        read->RemoveListener(&log);
+    }
+
+    auto event = ReadEventJson(timeline, EventJson(""), error);
     OVRangeValue* value = event->GetRangeValue(ModelTest::kChapter);
-    value->SetSpan(value->GetRangeProperty()->SpanFromValue(9));
-    value->SetPosition(value->GetRangeProperty()->PositionFromValue(3, 0));
-    EXPECT_EQ(log.kinds, (std::vector<int32_t>{OVEvent_Auto::kRangeValues, OVEvent_Auto::kRangeValues}));
 
     // Without an undo manager nothing keeps a removed value alive: the event must forget it.
     event->RemoveRangeValue(value);
