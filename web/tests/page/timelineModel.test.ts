@@ -318,6 +318,8 @@ describe("events built from their first records", () => {
       ["only an id", { id: "a" }],
       ["fields left undefined", { id: "a", title: undefined, maxScale: undefined, startTS: 3 }],
       ["unknown fields", event("a", { unknownField: 1, selected: true, nestingLevel: 9 })],
+      ["fields given as null, zero or false", event("a", { title: null, displayId: null, links: null, tags: null, relationships: null, dependencies: null, priority: 0, filterResult: 0, isFaded: false, color: "", precision: 0 })],
+      ["fields named like the page's own", event("a", { parentId: "p", values: { k: "v" }, children: [] })],
     ];
     try {
       for (const moreTemplate of [null, (e: any) => `more ${e.get("title")} ${Object.keys(e.get("values")).join()}`]) {
