@@ -346,6 +346,21 @@ describe("events built from their first records", () => {
     }
   });
 
+  test("each own an empty children list like the one the library makes, that later updates fill", () => {
+    const timeline = loaded({ eventUpdates: [event("a"), event("b", { title: "b" })] });
+    const [a, b] = ["a", "b"].map((id) => timeline.findEvent(id)!);
+    const library = new OVEventList();
+    for (const list of [a.children, b.children]) {
+      assert.equal(Object.getPrototypeOf(list), OVEventList.prototype);
+      assert.deepEqual(Object.entries(list), Object.entries(library));
+    }
+    assert.notEqual(a.children.models, b.children.models);
+    timeline.update({ eventUpdates: [{ ...event("a"), childUpdates: [event("c")] }] });
+    assert.deepEqual(a.children.models.map((child) => child.id), ["c"]);
+    assert.equal(a.children.get("c"), timeline.findEvent("c"));
+    assert.deepEqual([b.children.length, b.children.models.length, Object.keys((b.children as any)._byId).length], [0, 0, 0]);
+  });
+
   test("join their list whole, in record order, after the events already there", () => {
     const timeline = loaded({ eventUpdates: [event("a"), event("b")] });
     const heard: string[] = [];

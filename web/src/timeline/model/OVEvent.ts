@@ -130,7 +130,7 @@ export class OVEvent extends Model {
 
   // What every event makes of its attributes once it has them.
   private prepare(): void {
-    this.children = new OVEventList();
+    this.children = emptyEventList();
     this.fastId = OVUuidIntMap.intForUuid(String(this.id));
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
@@ -425,6 +425,18 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
   for (const event of fresh) event.trigger("add", event, list, options);
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
+}
+
+// An empty list as the library's constructor leaves one given nothing: every event gets one
+// for its children, and the constructor's options record and argument copies per event showed
+// in a large first update.
+function emptyEventList(): OVEventList {
+  const list = Object.create(OVEventList.prototype) as OVEventList;
+  const internals = list as unknown as { length: number; models: OVEvent[]; _byId: Record<string, OVEvent> };
+  internals.length = 0;
+  internals.models = [];
+  internals._byId = {};
+  return list;
 }
 
 export class OVEventList extends Collection<OVEvent> {
