@@ -318,6 +318,8 @@ describe("events built from their first records", () => {
       ["only an id", { id: "a" }],
       ["fields left undefined", { id: "a", title: undefined, maxScale: undefined, startTS: 3 }],
       ["unknown fields", event("a", { unknownField: 1, selected: true, nestingLevel: 9 })],
+      ["fields given as null, zero or false", event("a", { title: null, displayId: null, links: null, tags: null, relationships: null, dependencies: null, priority: 0, filterResult: 0, isFaded: false, color: "", precision: 0 })],
+      ["fields named like the page's own", event("a", { parentId: "p", values: { k: "v" }, children: [] })],
     ];
     try {
       for (const moreTemplate of [null, (e: any) => `more ${e.get("title")} ${Object.keys(e.get("values")).join()}`]) {
@@ -342,6 +344,21 @@ describe("events built from their first records", () => {
     } finally {
       Object.assign(OVEventDisplay, saved);
     }
+  });
+
+  test("each own an empty children list like the one the library makes, that later updates fill", () => {
+    const timeline = loaded({ eventUpdates: [event("a"), event("b", { title: "b" })] });
+    const [a, b] = ["a", "b"].map((id) => timeline.findEvent(id)!);
+    const library = new OVEventList();
+    for (const list of [a.children, b.children]) {
+      assert.equal(Object.getPrototypeOf(list), OVEventList.prototype);
+      assert.deepEqual(Object.entries(list), Object.entries(library));
+    }
+    assert.notEqual(a.children.models, b.children.models);
+    timeline.update({ eventUpdates: [{ ...event("a"), childUpdates: [event("c")] }] });
+    assert.deepEqual(a.children.models.map((child) => child.id), ["c"]);
+    assert.equal(a.children.get("c"), timeline.findEvent("c"));
+    assert.deepEqual([b.children.length, b.children.models.length, Object.keys((b.children as any)._byId).length], [0, 0, 0]);
   });
 
   test("join their list whole, in record order, after the events already there", () => {

@@ -130,7 +130,7 @@ export class OVEvent extends Model {
 
   // What every event makes of its attributes once it has them.
   private prepare(): void {
-    this.children = new OVEventList();
+    this.children = emptyEventList();
     this.fastId = OVUuidIntMap.intForUuid(String(this.id));
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
@@ -173,16 +173,7 @@ export class OVEvent extends Model {
   // nothing is set twice and no change is announced before anyone can listen. The attributes
   // are what the library would make of the record's fields over the defaults, in the same order.
   static fromRecord(record: OVRecord, parentId: unknown, list: OVEventList): OVEvent {
-    const attributes = OVEvent.prototype.defaults();
-    for (const field of kEventRecordFields) {
-      if (!Object.prototype.hasOwnProperty.call(record, field)) continue;
-      const value = record[field];
-      // An undefined field leaves its default, as the library's defaulting does.
-      if (value !== undefined || !(field in attributes)) attributes[field] = value;
-    }
-    if (parentId !== undefined) attributes.parentId = parentId;
-    // The update's own values object, which nothing else keeps once the update is applied.
-    if (record.valueUpdates) attributes.values = record.valueUpdates;
+    const attributes = attributesFromRecord(record, parentId);
     const event = Object.create(OVEvent.prototype) as OVEvent;
     const internals = event as unknown as OVModelInternals;
     internals.cid = "e" + ++builtCount;
@@ -280,6 +271,47 @@ export class OVEvent extends Model {
       if (relationship && relationship.entityId != null) relationship.fastEntityId = OVUuidIntMap.intForUuid(String(relationship.entityId));
     }
   }
+}
+
+// The attributes the library makes of a first record's known fields over the defaults, in the
+// defaults' order and then the other known fields': a field the record carries (other than
+// undefined) goes straight in, so no default is made only to be replaced. Making the defaults
+// whole (seven lists and maps among them) cost as much as copying the fields over them.
+const hasOwn = Object.prototype.hasOwnProperty;
+const given = (record: OVRecord, field: string): boolean => record[field] !== undefined && hasOwn.call(record, field);
+const kDefaultFields = new Set(Object.keys(OVEvent.prototype.defaults()));
+const kOtherRecordFields = kEventRecordFields.filter((field) => !kDefaultFields.has(field));
+
+function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
+  const attributes: OVRecord = {
+    title: given(r, "title") ? r.title : null,
+    displayId: given(r, "displayId") ? r.displayId : null,
+    startTS: given(r, "startTS") ? r.startTS : null,
+    endTS: given(r, "endTS") ? r.endTS : null,
+    precision: given(r, "precision") ? r.precision : null,
+    dateString: given(r, "dateString") ? r.dateString : null,
+    durationString: given(r, "durationString") ? r.durationString : null,
+    filterResult: given(r, "filterResult") ? r.filterResult : OVFilterResult.MATCH,
+    isFaded: given(r, "isFaded") ? r.isFaded : false,
+    parentId: parentId !== undefined ? parentId : OVEmptyGuidString,
+    nestingLevel: 0,
+    // The update's own values object, which nothing else keeps once the update is applied.
+    values: r.valueUpdates ? r.valueUpdates : {},
+    links: given(r, "links") ? r.links : [],
+    attachments: given(r, "attachments") ? r.attachments : [],
+    tags: given(r, "tags") ? r.tags : [],
+    relationships: given(r, "relationships") ? r.relationships : [],
+    imagePath: given(r, "imagePath") ? r.imagePath : null,
+    fullImagePath: given(r, "fullImagePath") ? r.fullImagePath : null,
+    color: given(r, "color") ? r.color : null,
+    priority: given(r, "priority") ? r.priority : 500,
+    dependencies: given(r, "dependencies") ? r.dependencies : {},
+    successors: given(r, "successors") ? r.successors : [],
+    selected: false,
+  };
+  // A known field the defaults lack goes in even when undefined, as the library sets it.
+  for (const field of kOtherRecordFields) if (hasOwn.call(r, field)) attributes[field] = r[field];
+  return attributes;
 }
 
 // An event's details ("contentHTML") are made when first read: the views draw a few of the
@@ -393,6 +425,18 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
   for (const event of fresh) event.trigger("add", event, list, options);
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
+}
+
+// An empty list as the library's constructor leaves one given nothing: every event gets one
+// for its children, and the constructor's options record and argument copies per event showed
+// in a large first update.
+function emptyEventList(): OVEventList {
+  const list = Object.create(OVEventList.prototype) as OVEventList;
+  const internals = list as unknown as { length: number; models: OVEvent[]; _byId: Record<string, OVEvent> };
+  internals.length = 0;
+  internals.models = [];
+  internals._byId = {};
+  return list;
 }
 
 export class OVEventList extends Collection<OVEvent> {
