@@ -5,15 +5,38 @@
 #include <algorithm>
 #include <cstdlib>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/PathExistenceScope.h"
 #include "foundation/StyledJson.h"
 #include "model/OVEvent.h"
+#include "template/OVDateRangePosition.h"
+#include "template/OVDateRangeSpan.h"
+#include "template/OVIntegerRangePosition.h"
+#include "template/OVIntegerRangeSpan.h"
 #include "template/OVRangeValue.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
+
+// The notifier of an object known only by an interface: the date and integer forms are told
+// apart by their type, since a cast across the bases walks the whole hierarchy and, made for
+// each position and span of a save, cost more than the rest of the lists.
+template <class Date, class Integer, class T>
+const ChangeNotifier* NotifierOf(const T* object)
+{
+    static_assert(std::is_convertible_v<const Date*, const ChangeNotifier*> &&
+                  std::is_convertible_v<const Integer*, const ChangeNotifier*>);
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(Date)) {
+        return static_cast<const Date*>(object);
+    }
+    if (type == typeid(Integer)) {
+        return static_cast<const Integer*>(object);
+    }
+    return dynamic_cast<const ChangeNotifier*>(object);
+}
 
 template <class T>
 void Note(std::vector<const ChangeNotifier*>& out, const T* object)
@@ -23,19 +46,35 @@ void Note(std::vector<const ChangeNotifier*>& out, const T* object)
     }
     if constexpr (std::is_convertible_v<const T*, const ChangeNotifier*>) {
         out.push_back(object);
-    } else if (const auto* notifier = dynamic_cast<const ChangeNotifier*>(object)) {
-        out.push_back(notifier);
+    } else {
+        const ChangeNotifier* notifier = nullptr;
+        if constexpr (std::is_same_v<T, OVRangePosition>) {
+            notifier = NotifierOf<OVDateRangePosition, OVIntegerRangePosition>(object);
+        } else if constexpr (std::is_same_v<T, OVRangeSpan>) {
+            notifier = NotifierOf<OVDateRangeSpan, OVIntegerRangeSpan>(object);
+        } else {
+            notifier = dynamic_cast<const ChangeNotifier*>(object);
+        }
+        if (notifier != nullptr) {
+            out.push_back(notifier);
+        }
     }
 }
 
+constexpr size_t kFirstBlock = 16 << 10;
+// One huge page.
+constexpr size_t kLargestBlock = 2 << 20;
+// Room for about a hundred events' lists.
+constexpr size_t kNotifierBlock = 2048;
+
+}  // namespace
+
 // Every object whose state OVEvent::ToJson writes (their Ids included): a change of any of them
 // notifies itself, and a replaced one notifies the object that holds it, which is listed too.
-std::vector<const ChangeNotifier*> NotifiersOf(const OVEvent& event)
+NotifierList EventTextCache::NotifiersOf(const OVEvent& event)
 {
-    std::vector<const ChangeNotifier*> out;
-    // At most this many, in one block: the lists of a whole timeline are made at once and kept.
-    out.reserve(4 + 2 * event.GetValues().size() + 4 * event.GetRangeValues().size() +
-                3 * event.GetRelationships().size() + event.GetAttachments().size());
+    std::vector<const ChangeNotifier*>& out = notifierScratch;
+    out.clear();
     Note(out, &event);
     Note(out, event.GetParent());
     Note(out, event.GetColor());
@@ -58,14 +97,21 @@ std::vector<const ChangeNotifier*> NotifiersOf(const OVEvent& event)
         Note(out, attachment);
     }
     Note(out, event.GetImage());
-    return out;
+    return notifierBlocks.Add(out);
 }
 
-constexpr size_t kFirstBlock = 16 << 10;
-// One huge page.
-constexpr size_t kLargestBlock = 2 << 20;
-
-}  // namespace
+NotifierList NotifierBlocks::Add(const std::vector<const ChangeNotifier*>& notifiers)
+{
+    if (capacity - used < notifiers.size() || !block) {
+        capacity = std::max(kNotifierBlock, notifiers.size());
+        block.reset(new const ChangeNotifier*[capacity]);
+        used = 0;
+    }
+    const ChangeNotifier** start = block.get() + used;
+    std::copy(notifiers.begin(), notifiers.end(), start);
+    used += notifiers.size();
+    return NotifierList(std::shared_ptr<const ChangeNotifier* const>(block, start), notifiers.size());
+}
 
 EventText EventTextBlocks::Add(std::string_view text)
 {
@@ -116,7 +162,7 @@ void EventTextCache::NotifierChanged(const ChangeNotifier* notifier)
     changes[notifier] = lastCapture;
 }
 
-bool EventTextCache::ChangedSince(const std::vector<const ChangeNotifier*>& notifiers, uint64_t number) const
+bool EventTextCache::ChangedSince(const NotifierList& notifiers, uint64_t number) const
 {
     if (changes.empty()) {
         return false;
@@ -205,6 +251,9 @@ void EventTextCache::Keep(const OVTimeline& timeline, Capture& capture, std::vec
 {
     if (capture.number > staleUpTo && texts.size() == capture.pieces.size()) {
         const std::map<Guid, OVEvent*>& events = timeline.GetEvents();
+        // The pieces are in Guid order: each entry goes in just after the one before, so its
+        // place is found without a search.
+        auto next = entries.begin();
         for (size_t index = 0; index < texts.size(); ++index) {
             Piece& piece = capture.pieces[index];
             if (!texts[index] || !piece.keepable) {
@@ -215,7 +264,12 @@ void EventTextCache::Keep(const OVTimeline& timeline, Capture& capture, std::vec
                 ChangedSince(piece.notifiers, capture.number)) {
                 continue;
             }
-            Entry& kept = entries[piece.id];
+            while (next != entries.end() && next->first < piece.id) {
+                ++next;
+            }
+            auto placed = next != entries.end() && next->first == piece.id ? next : entries.try_emplace(next, piece.id);
+            next = std::next(placed);
+            Entry& kept = placed->second;
             if (kept.text && kept.madeAt > capture.number) {
                 continue;
             }

@@ -53,6 +53,37 @@ private:
     size_t nextCapacity = 0;
 };
 
+// The objects one event's text was written from, held in a block shared with the lists made after
+// it (see NotifierBlocks). Copies share the block; empty when none was made.
+class NotifierList {
+public:
+    NotifierList() = default;
+    const ChangeNotifier* const* begin() const { return start.get(); }
+    const ChangeNotifier* const* end() const { return start.get() + size; }
+
+private:
+    friend class NotifierBlocks;
+    NotifierList(std::shared_ptr<const ChangeNotifier* const> start, size_t size) : start(std::move(start)), size(size)
+    {
+    }
+
+    std::shared_ptr<const ChangeNotifier* const> start;
+    size_t size = 0;
+};
+
+// Copies notifier lists into blocks that hold many of them: a whole timeline's lists are made at
+// once and kept, and one heap request per event cost more than walking the event. A block is
+// freed with the last list in it. One thread at a time.
+class NotifierBlocks {
+public:
+    NotifierList Add(const std::vector<const ChangeNotifier*>& notifiers);
+
+private:
+    std::shared_ptr<const ChangeNotifier*[]> block;
+    size_t used = 0;
+    size_t capacity = 0;
+};
+
 // The text each event takes in the "events" array of "timeline.json" (as
 // WriteStyledJsonArrayElement writes it), kept between writes of one timeline, so that a write
 // after a small edit makes only the changed events' values again. A kept text is dropped as soon
@@ -77,7 +108,7 @@ public:
         // The value may be made into a kept text (the event has no links).
         bool keepable = false;
         // What the value was written from, for a keepable one.
-        std::vector<const ChangeNotifier*> notifiers;
+        NotifierList notifiers;
         // The value's text, made as the value was taken (Take with writeTexts); the value is then
         // null. Null when not asked for, or for a value only the library can write.
         EventText written;
@@ -119,13 +150,15 @@ private:
         EventText text;
         // Without a text: the value made ahead by Prepare.
         Json::Value value;
-        std::vector<const ChangeNotifier*> notifiers;
+        NotifierList notifiers;
         // The capture whose state the text shows.
         uint64_t madeAt = 0;
     };
 
     void NotifierChanged(const ChangeNotifier* notifier) override;
-    bool ChangedSince(const std::vector<const ChangeNotifier*>& notifiers, uint64_t number) const;
+    bool ChangedSince(const NotifierList& notifiers, uint64_t number) const;
+    // Every object whose state the event's text is written from, in `notifierBlocks`.
+    NotifierList NotifiersOf(const OVEvent& event);
     void Watch(bool on);
     // Texts and values for another document path are no use: links and images are written
     // relative to the document.
@@ -146,6 +179,9 @@ private:
     bool watching = false;
     // Where the walk of Prepare goes on; none at the start of a walk.
     std::optional<Guid> prepareFrom;
-    // Where Take and Prepare put the texts they make.
+    // Where Take and Prepare put the texts they make, and the lists of what each was made from.
     EventTextBlocks blocks;
+    NotifierBlocks notifierBlocks;
+    // The list being made, its room kept between events.
+    std::vector<const ChangeNotifier*> notifierScratch;
 };
