@@ -31,17 +31,25 @@ KEYWORDS = {"const", "constexpr", "static", "inline", "auto", "void", "int", "bo
             "long", "short", "double", "float", "struct", "class", "enum", "union", "typename", "operator",
             "return", "if", "for", "while", "switch", "case", "default", "else", "do", "final", "override"}
 DELIMITERS = "(={[;"
+CLASS = "class"  # what header_functions records for a class the header names ahead
 
 
-def declared_names(text):
+def declared_names(text, declared_before=None):
     """The names a file declares at namespace scope, its using-directives, its namespace aliases,
-    and the names it declares only by using-declarations, each with the name it brings in."""
+    and the names it declares only by using-declarations, each with the name it brings in.
+    declared_before: the functions the file's headers declare (header_functions); a file's one
+    definition of such a function, in the same namespace with the same parameter types, or of a
+    class a header names ahead, is the header's entity and adds no name."""
     names = set()
     directives = set()
     aliases = {}
     brought = {}  # name: the qualified names its using-declarations bring in
     lines = text.splitlines()
-    code_lines = None
+    code_lines = code_only(text).splitlines()
+    if len(code_lines) != len(lines):  # a line break inside a literal other than "\n"
+        code_lines = lines
+    braces = None
+    definitions = []  # (name, line, CLASS or None) of what the headers may declare
     included_late = False  # an #include after a using-declaration
     in_comment = False
     for index, line in enumerate(lines):
@@ -52,6 +60,9 @@ def declared_names(text):
             in_comment = "*/" not in line
             continue
         if not line or line[0] in " \t}{/)*\"'":
+            continue
+        # A line inside a raw string (a script the file runs) is no declaration.
+        if not code_lines[index].strip():
             continue
         stripped = line.strip()
         if stripped.startswith("#define"):
@@ -85,8 +96,7 @@ def declared_names(text):
         match = re.match(r"using\s+((?:::\s*)?\w+(?:\s*::\s*\w+)*\s*::\s*(\w+))\s*;", stripped)
         if match:
             target = re.sub(r"\s+", "", match.group(1)).lstrip(":")
-            if code_lines is None:
-                code_lines = code_only(text).splitlines()
+            if braces is None:
                 braces = enclosing_braces(text)
             # Written before the line, the name may mean something else; another file's line
             # placed first would change that. In a named namespace, the line also changes what
@@ -99,7 +109,11 @@ def declared_names(text):
         match = re.match(r"(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)",
                          stripped)
         if match:
-            names.add(match.group(1))
+            if declared_before and re.match(r"(?:struct|class)\s+\w+\s*(?:final\s*)?[:{]?\s*$", stripped) and \
+                    not stripped.endswith(";"):
+                definitions.append((match.group(1), index, CLASS))
+            else:
+                names.add(match.group(1))
             continue
         match = re.match(r"([A-Z][A-Z0-9_]+)\(\s*(\w+)", stripped)  # a macro that defines, e.g. MATCHER_P
         if match:
@@ -117,12 +131,33 @@ def declared_names(text):
             if not operator.group(1):
                 names.add("operator" + operator.group(2))
             continue
-        cut = min((head.find(c) for c in DELIMITERS if c in head), default=len(head))
+        cut = first_delimiter(head)
         if not stripped.startswith("using") and re.search(r"::\s*~?\s*\w+\s*$", head[:cut]):
             continue
         words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
         if words:
-            names.add(words[-1])
+            if declared_before and head[cut:cut + 1] == "(":
+                definitions.append((words[-1], index, None))
+            else:
+                names.add(words[-1])
+    if definitions:
+        scopes = namespace_scopes(text)
+        code = "\n".join(code_lines)
+        offsets = [0]
+        for code_line in code_lines:
+            offsets.append(offsets[-1] + len(code_line) + 1)
+        found = {}
+        for name, index, kind in definitions:
+            scope = scopes[index]
+            shape = kind or (None if scope is None else parameter_types(code, name, offsets[index]))
+            found.setdefault((name, scope), []).append(shape)
+        # Each definition must match one declaration of the headers alone: overloads are told
+        # apart by their parameter types, a class by its name.
+        for (name, scope), shapes in found.items():
+            declared = declared_before.get((name, scope), ())
+            if scope is None or any(shape is None or shapes.count(shape) > 1 or declared.count(shape) != 1
+                                    for shape in shapes):
+                names.add(name)
     # A name declared otherwise too, or brought in from two places, is read as any other; so are
     # all where a header comes after the line, since it is parsed in another place once grouped.
     for name, targets in list(brought.items()):
@@ -130,6 +165,104 @@ def declared_names(text):
             names.add(name)
             del brought[name]
     return names, frozenset(directives), aliases, {name: targets.pop() for name, targets in brought.items()}
+
+
+def first_delimiter(head):
+    """Where a declaration's name ends: the first delimiter outside template arguments, so that
+    "std::function<int(char)> Make()" ends at "Make(", not inside the brackets."""
+    depth = 0
+    for position, char in enumerate(head):
+        if char == "<":
+            depth += 1
+        elif char == ">" and depth:
+            depth -= 1
+        elif char in DELIMITERS and not depth:
+            return position
+    return len(head)
+
+
+def parameter_types(code, name, start):
+    """The parameter types of the function named at or after code[start], spaces, parameter
+    names and default values left out ("(void)" has none), or None where the list is not found."""
+    match = re.compile(r"\b" + re.escape(name) + r"\s*\(").search(code, start)
+    if not match:
+        return None
+    depth = 0
+    written = []
+    for char in code[match.end() - 1:]:
+        if char in "(<[{":
+            depth += 1
+            if depth == 1:
+                continue
+        elif char in ")>]}":
+            depth -= 1
+            if depth == 0:
+                break
+        written.append(char if depth > 1 or char != "," else "\0")
+    inside = "".join(written).strip()
+    if inside in ("", "void"):
+        return ()
+    types = []
+    for parameter in inside.split("\0"):
+        parameter = parameter.split("=")[0].strip()
+        # The last word names the parameter unless it ends the type ("unsigned long", "Scope::Type").
+        named = re.match(r"(.*?[\w*&>\]]\s*[*&\s])\s*([A-Za-z_]\w*)$", parameter, re.S)
+        if named and named.group(2) not in KEYWORDS and not named.group(1).rstrip().endswith("::"):
+            parameter = named.group(1)
+        types.append(re.sub(r"\s+", "", parameter))
+    return tuple(types)
+
+
+def namespace_scopes(text):
+    """For each line, the named namespaces open where it starts, outermost first, or None inside
+    an anonymous namespace or any other braces."""
+    result = []
+    stack = []
+    for code in code_only(text).splitlines():
+        result.append(None if None in stack else tuple(name for names in stack for name in names))
+        stripped = code.strip()
+        for char in code:
+            if char == "{":
+                named = re.match(r"(?:inline\s+)?namespace\s+([\w:]+)\s*\{", stripped)
+                stack.append(tuple(named.group(1).split("::")) if named else None)
+            elif char == "}" and stack:
+                stack.pop()
+    return result
+
+
+@functools.lru_cache(maxsize=None)
+def header_functions(text):
+    """The functions and classes named ahead that a header declares in named namespaces or none:
+    (name, namespaces) with the parameter types of its declarations (CLASS for a class)."""
+    result = {}
+    scopes = namespace_scopes(text)
+    code = code_only(text)
+    code_lines = code.splitlines()
+    lines = text.splitlines()
+    offsets = [0]
+    for line in code_lines:
+        offsets.append(offsets[-1] + len(line) + 1)
+    for index, line in enumerate(lines):
+        if not line or line[0] in " \t}{/)*\"'#" or scopes[index] is None or not code_lines[index].strip():
+            continue
+        stripped = line.strip()
+        named_ahead = re.match(r"(?:struct|class)\s+(\w+)\s*;", stripped)
+        if named_ahead:
+            result.setdefault((named_ahead.group(1), scopes[index]), []).append(CLASS)
+            continue
+        if stripped.startswith(SKIP_PREFIXES + ("using", "namespace", "struct", "class", "union", "enum")):
+            continue
+        head = stripped
+        if not any(c in head for c in DELIMITERS) and index + 1 < len(lines):
+            head += " " + lines[index + 1].strip()
+        cut = first_delimiter(head)
+        if head[cut:cut + 1] != "(" or re.search(r"::\s*~?\s*\w+\s*$", head[:cut]) or "operator" in head[:cut]:
+            continue
+        words = [w for w in re.findall(r"[A-Za-z_]\w*", head[:cut]) if w not in KEYWORDS]
+        if words:
+            counts = result.setdefault((words[-1], scopes[index]), [])
+            counts.append(parameter_types(code, words[-1], offsets[index]))
+    return {key: tuple(counts) for key, counts in result.items()}
 
 
 def used_names(path):
@@ -199,11 +332,16 @@ def apart(group, file):
 def groups(files, max_files):
     read = []
     for path in files:
+        headers = included_files(path)[1:]
+        declared_before = {}
+        for header in headers:
+            for key, counts in header_functions(read_text(header)).items():
+                declared_before[key] = declared_before.get(key, ()) + counts
         with open(path, encoding="utf-8") as source:
-            names, directives, aliases, brought = declared_names(source.read())
+            names, directives, aliases, brought = declared_names(source.read(), declared_before)
         read.append({"files": [path], "names": names, "directives": directives, "aliases": aliases,
                      "brought": brought, "tokens": used_names(path), "own": header_tokens(Path(path).resolve()),
-                     "headers": set(included_files(path)[1:])})
+                     "headers": set(headers)})
     result = []
     for file in read:
         for group in result:

@@ -102,6 +102,17 @@ PICKED_HEADER = """#pragma once
 constexpr int Picked() { return Pick(0); }
 """
 
+# Functions and a class a header declares, defined in the files that include it.
+SCALE_HEADER = """#pragma once
+int Scale(int value);
+int Scale(int value, int factor);
+namespace units {
+long Scale(double value);
+}
+struct Engine;
+int Power(const Engine& engine);
+"""
+
 # (what the case is about, first file, second file, whether the pair must share a group)
 CASES = [
     ("a helper function in both", "namespace {\nint ReadBytes() { return 1; }\n}\n",
@@ -186,6 +197,39 @@ CASES = [
     ("members of the same name in different classes",
      "namespace {\nstruct A {\n    int Size() const { return 1; }\n};\n}\n",
      "namespace {\nstruct B {\n    int Size() const { return 2; }\n};\n}\n", True),
+    ("a function its header declares, defined in one and called in the other",
+     '#include "scale.h"\nint Scale(int value)\n{\n    return 2 * value;\n}\n',
+     '#include "scale.h"\nint Twice() { return Scale(1); }\n', True),
+    ("overloads its header declares, defined in one with other parameter names",
+     '#include "scale.h"\nint Scale(int v) { return 2 * v; }\nint Scale(int v, int f) { return f * v; }\n'
+     "namespace units {\nlong Scale(double) { return 3; }\n}\n",
+     '#include "scale.h"\nlong Both() { return Scale(1) + Scale(1, 3) + units::Scale(0.5); }\n', True),
+    ("a class its header names ahead, defined in one",
+     '#include "scale.h"\nstruct Engine {\n    int power;\n};\nint Power(const Engine& engine) { return engine.power; }\n',
+     '#include "scale.h"\nint Doubled(const Engine& engine) { return 2 * Power(engine); }\n', True),
+    ("an overload its header does not declare",
+     '#include "scale.h"\nint Scale(long value) { return static_cast<int>(value); }\n',
+     '#include "scale.h"\nint Unsigned() { return Scale(1u); }\n', False),
+    ("a function of a name its header declares, defined in an anonymous namespace",
+     '#include "scale.h"\nnamespace {\nint Scale(int value) { return value; }\n}\n',
+     '#include "scale.h"\nint Once() { return Scale(1); }\n', False),
+    ("a function its header declares in a namespace, defined outside it",
+     '#include "scale.h"\nlong Scale(double value) { return static_cast<long>(value); }\n',
+     # Placed first, the global definition is what the other file's call finds.
+     '#include <type_traits>\n#include "scale.h"\nstatic_assert(std::is_same_v<decltype(Scale(0.5)), int>);\n', False),
+    ("a helper whose return type holds a function type, and a use of a name inside it",
+     "#include <cstdint>\n#include <functional>\n"
+     "std::function<uint8_t(int)> Narrowing() { return [](int v) { return static_cast<uint8_t>(v); }; }\n",
+     "#include <cstdint>\nuint8_t Narrow() { return 2; }\n", True),
+    ("helpers of one name whose return type holds a function type",
+     "#include <functional>\nstd::function<int(int)> Make() { return [](int v) { return v; }; }\n",
+     "#include <functional>\nstd::function<int(int)> Make() { return [](int v) { return -v; }; }\n", False),
+    ("scripts in raw strings with lines at column 0",
+     'const char* kFirstScript = R"PY(\ndata = 1\nfor item in data:\n)PY";\n',
+     'const char* kSecondScript = R"(\ndata = 2\n)";\n', True),
+    ("a helper of one name after a raw string",
+     'const char* kFirstScript = R"(\nHelper = 1\n)";\nint Helper() { return 1; }\n',
+     "int Helper() { return 2; }\n", False),
 ]
 
 
@@ -323,6 +367,7 @@ def main():
         (folder / "picks.h").write_text(PICKS_HEADER)
         (folder / "qualified.h").write_text(QUALIFIED_HEADER)
         (folder / "picked.h").write_text(PICKED_HEADER)
+        (folder / "scale.h").write_text(SCALE_HEADER)
         for about, first_text, second_text, together in CASES:
             first = folder / "FirstTests.cpp"
             second = folder / "SecondTests.cpp"

@@ -56,12 +56,6 @@ std::vector<std::string> Listing(const fs::path& root)
     return out;
 }
 
-void SetTimes(const std::string& path, int64_t access, int64_t modification)
-{
-    const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 // A source tree with nested and empty folders, an empty file, text and random data.
 void MakeTree(const TempDir& dir, const std::string& root)
 {

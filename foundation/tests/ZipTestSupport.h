@@ -3,9 +3,12 @@
 // Helpers shared by the zip writer and reader tests: temporary folders, whole-file reads and
 // writes, and running Python or Info-ZIP as outside oracles.
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -76,6 +79,13 @@ inline std::string RandomBytes(size_t size, unsigned seed)
     for (char& c : s)
         c = static_cast<char>(gen());
     return s;
+}
+
+// Sets a file's access and modification times, in whole seconds.
+inline void SetTimes(const std::string& path, int64_t access, int64_t modification)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 inline std::u16string U(const std::string& utf8)

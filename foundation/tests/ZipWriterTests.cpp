@@ -66,12 +66,6 @@ std::string Hex32(uint32_t v)
     return b;
 }
 
-void SetTimes(const std::string& path, int64_t access, int64_t modification)
-{
-    const struct timespec times[2] = {{static_cast<time_t>(access), 0}, {static_cast<time_t>(modification), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 uint32_t Crc(const std::string& bytes)
 {
     return static_cast<uint32_t>(
