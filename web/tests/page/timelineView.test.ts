@@ -107,6 +107,24 @@ function wheel(target: EventTarget, init: Record<string, unknown>): void {
   target.dispatchEvent(new dom.window.WheelEvent("wheel", { bubbles: true, cancelable: true, clientX: 400, clientY: 100, ...init }));
 }
 
+// A point of an element within root, through the SVG transforms and the blocks' places and
+// transforms of every element above it.
+function placedIn(root: Element, element: Element, x: number, y: number): string {
+  let point = [x, y];
+  for (let node: Element | null = element; node && node !== root; node = node.parentElement) {
+    const steps = [...(node.getAttribute("transform") ?? "").matchAll(/(translate|scale)\(([^)]*)\)/g)].reverse();
+    for (const [, name, args] of steps) {
+      const [a, b = name === "scale" ? a : 0] = args.split(/[\s,]+/).map(Number);
+      point = name === "scale" ? [point[0] * a, point[1] * b] : [point[0] + a, point[1] + b];
+    }
+    const style = (node as HTMLElement).style;
+    const moved = /translate\((-?[\d.e+-]+)px, (-?[\d.e+-]+)px\)/.exec(style?.transform ?? "");
+    if (moved) point = [point[0] + Number(moved[1]), point[1] + Number(moved[2])];
+    point = [point[0] + (parseFloat(style?.left ?? "") || 0), point[1] + (parseFloat(style?.top ?? "") || 0)];
+  }
+  return point.map((value) => Math.round(value * 1000) / 1000).join(",");
+}
+
 function canvas(): HTMLElement {
   return doc.getElementById("timelineContentUnderHeader") as HTMLElement;
 }
@@ -962,11 +980,18 @@ describe("wheel", () => {
     assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
     const header = doc.querySelector("svg.header") as SVGSVGElement;
     const navigation = doc.querySelector("svg.laneNavigation") as SVGSVGElement;
-    const labels = header.querySelector("g.timeHdrG > g:last-child") as SVGGElement;
-    assert.ok(labels.querySelector(".timeHdrLabel"), "the header shows labels");
+    const content = header.parentElement as HTMLElement;
+    const labels = (doc.querySelector(".timeHdrLabel") as SVGTextElement).parentElement as Element;
+    const labelLayer = labels.closest(".timeHdrLabelLayer") ?? header;
+    // Each label's text and tick where they show, within the content the header tops.
+    const labelsShown = () =>
+      [...labels.querySelectorAll(".timeHdrLabel, .timeHdrLine")].map((item) =>
+        item.textContent + "@" + placedIn(content, item, Number(item.getAttribute("x") ?? item.getAttribute("x1")), Number(item.getAttribute("y") ?? item.getAttribute("y1"))),
+      );
+    assert.ok(labelsShown().length > 2, "the header shows labels");
     const records: MutationRecord[] = [];
     const observer = new dom.window.MutationObserver((found: MutationRecord[]) => records.push(...found));
-    for (const root of [header, navigation]) observer.observe(root, { attributes: true, childList: true, subtree: true, attributeOldValue: true });
+    for (const root of [header, labelLayer, navigation]) observer.observe(root, { attributes: true, childList: true, subtree: true, attributeOldValue: true });
     const describeRecord = (record: MutationRecord) => {
       const target = record.target as Element;
       const name = record.attributeName ?? "";
@@ -980,7 +1005,7 @@ describe("wheel", () => {
       ["sideways back", { deltaX: -50 }, "scroll bar"],
     ];
     for (const [name, init, untouched] of cases) {
-      const before = { x: view.origin.x, y: view.origin.y, labels: labels.getAttribute("transform") };
+      const before = { x: view.origin.x, y: view.origin.y, labels: labelsShown() };
       wheel(canvas(), init);
       records.push(...observer.takeRecords());
       assert.equal(view.origin.x - before.x, Number(init.deltaX ?? 0), name + ": moved sideways as asked");
@@ -992,9 +1017,16 @@ describe("wheel", () => {
       const unchanged = records.filter((record) => record.type === "attributes" && record.attributeName !== "style" && record.oldValue === (record.target as Element).getAttribute(record.attributeName!));
       assert.deepEqual(unchanged.map(describeRecord), [], name + ": nothing written unchanged");
       if (init.deltaX) {
-        // The labels still follow the view, by the step.
-        const offset = (text: string | null) => Number(/translate\(([-\d.e]+)/.exec(text ?? "")?.[1]);
-        assert.equal(offset(labels.getAttribute("transform")) - offset(before.labels), -Number(init.deltaX), name + ": the labels moved with the view");
+        // The labels still follow the view, by the step, and nothing holding them is written: a
+        // transform on an SVG group makes the engine lay out each text under it again.
+        const shifted = before.labels.map((label) => {
+          const [text, at] = label.split("@");
+          const [x, y] = at.split(",").map(Number);
+          return text + "@" + [x - Number(init.deltaX), y].join(",");
+        });
+        assert.deepEqual(labelsShown(), shifted, name + ": the labels moved with the view");
+        const svgWritten = records.filter((record) => (record.target as Element).namespaceURI === "http://www.w3.org/2000/svg" && !navigation.contains(record.target));
+        assert.deepEqual(svgWritten.map(describeRecord), [], name + ": nothing in the header's SVG is written");
       } else {
         assert.ok(seen.some((line) => line.startsWith("scroll bar scrollknob attributes y")), name + ": the knob moved");
       }
@@ -1028,23 +1060,7 @@ describe("wheel", () => {
     const view = app.timelineView;
     assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
     const under = canvas();
-    // A point of an element on the canvas, through the SVG transforms and the blocks' places and
-    // transforms of every element above it.
-    const onCanvas = (element: Element, x: number, y: number): string => {
-      let point = [x, y];
-      for (let node: Element | null = element; node && node !== under; node = node.parentElement) {
-        const steps = [...(node.getAttribute("transform") ?? "").matchAll(/(translate|scale)\(([^)]*)\)/g)].reverse();
-        for (const [, name, args] of steps) {
-          const [a, b = name === "scale" ? a : 0] = args.split(/[\s,]+/).map(Number);
-          point = name === "scale" ? [point[0] * a, point[1] * b] : [point[0] + a, point[1] + b];
-        }
-        const style = (node as HTMLElement).style;
-        const moved = /translate\((-?[\d.e+-]+)px, (-?[\d.e+-]+)px\)/.exec(style?.transform ?? "");
-        if (moved) point = [point[0] + Number(moved[1]), point[1] + Number(moved[2])];
-        point = [point[0] + (parseFloat(style?.left ?? "") || 0), point[1] + (parseFloat(style?.top ?? "") || 0)];
-      }
-      return point.map((value) => Math.round(value * 1000) / 1000).join(",");
-    };
+    const onCanvas = (element: Element, x: number, y: number): string => placedIn(under, element, x, y);
     const marks = () => [...under.querySelectorAll(".lifetimeMarkerSpan")].map((mark) => mark.textContent + "@" + onCanvas(mark, Number(mark.getAttribute("x")), Number(mark.getAttribute("y"))));
     const arrow = () => {
       const path = under.querySelector(".dependencyG path.dependencyPath") as SVGPathElement;

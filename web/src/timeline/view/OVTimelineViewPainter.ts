@@ -100,6 +100,8 @@ export class OVTimelineViewPainter {
   private bandScale = 0;
   readonly headerSvg: SVGSVGElement;
   readonly headerGroup: SVGGElement;
+  readonly headerLabelLayer: HTMLDivElement;
+  private headerLabelSvg: SVGSVGElement;
   readonly contextSurface: SVGSVGElement | null;
   readonly overlay: SVGSVGElement;
   readonly laneNavigation: SVGGElement | null;
@@ -160,6 +162,14 @@ export class OVTimelineViewPainter {
     this.headerSvg = find<SVGSVGElement>("svg.header", () => root.appendChild(svg(doc, "svg", "header")));
     this.headerGroup = svg(doc, "g", "timeHdrG");
     this.headerSvg.appendChild(this.headerGroup);
+    // The labels move in a block of their own over the header, by its CSS transform: written on an
+    // SVG group, the transform made the engine lay out every label's text again at each step.
+    this.headerLabelLayer = div(doc, "timeHdrLabelLayer");
+    this.headerLabelSvg = svg(doc, "svg", "timeHdrLabelSvg");
+    this.headerLabelSvg.setAttribute("width", "1");
+    this.headerLabelSvg.setAttribute("height", "1");
+    this.headerLabelLayer.appendChild(this.headerLabelSvg);
+    this.headerSvg.after(this.headerLabelLayer);
     this.contextSurface = root.querySelector("svg.contextBarSurface");
     this.overlay = find<SVGSVGElement>("#ui_drawing_svg", () => under.appendChild(svg(doc, "svg")));
     this.laneNavigation = root.querySelector("#laneNavSvg");
@@ -660,8 +670,8 @@ export class OVTimelineViewPainter {
   private headerStatic: SVGGElement | null = null;
   private headerLabels: SVGGElement | null = null;
   private headerKey = "";
-  // The labels' last offset: an SVG transform written again, even unchanged, makes the engine
-  // repaint the header, and with the lane scroll bar a step up or down then repaints the canvas whole.
+  // The labels' last offset: a transform written again, even unchanged, makes the engine repaint
+  // the header, and with the lane scroll bar a step up or down then repaints the canvas whole.
   private headerLabelsOffset = "";
 
   private paintHeader(state: OVPaintState, dataChanged: boolean): void {
@@ -669,12 +679,13 @@ export class OVTimelineViewPainter {
     const f = state.physicalScaleFactor;
     const group = this.headerGroup;
     const width = state.viewport.width;
-    if (!this.headerStatic || !this.headerLabels || !this.headerStatic.isConnected) {
+    if (!this.headerStatic || !this.headerLabels || !this.headerStatic.isConnected || !this.headerLabels.isConnected) {
       group.replaceChildren();
       this.headerStatic = svg(doc, "g");
       this.headerStatic.append(svg(doc, "rect", "timeHdr"), svg(doc, "line", "timeHdrBottomLine"));
       this.headerLabels = svg(doc, "g");
-      group.append(this.headerStatic, this.headerLabels);
+      group.append(this.headerStatic);
+      this.headerLabelSvg.replaceChildren(this.headerLabels);
       this.headerLabelsOffset = "";
       dataChanged = true;
     }
@@ -734,10 +745,10 @@ export class OVTimelineViewPainter {
         labels.appendChild(now);
       }
     }
-    const offset = `translate(${(bandLeft - state.origin.x) * f}, 0)`;
+    const offset = `translate(${(bandLeft - state.origin.x) * f}px, 0px)`;
     if (offset !== this.headerLabelsOffset) {
       this.headerLabelsOffset = offset;
-      labels.setAttribute("transform", offset);
+      this.headerLabelLayer.style.transform = offset;
     }
   }
 
