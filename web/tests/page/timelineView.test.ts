@@ -81,6 +81,22 @@ function openTimeline(extra: Record<string, unknown> = {}): OVMainTimelineApp {
   return app;
 }
 
+// Twenty Person lanes, "Crew 0" to "Crew 19", all expanded; crew1 adds to Crew 1's entity.
+function twentyCrew(crew1: Record<string, unknown> = {}) {
+  const entities = Array.from({ length: 20 }, (_, i) => ({
+    id: "p" + i,
+    name: "Crew " + i,
+    type: "Person",
+    color: "red",
+    sortOrder: i + 1,
+    visibleAsColumn: true,
+    relUpdates: {},
+    ...(i === 1 ? crew1 : {}),
+  }));
+  const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+  return { entities, lanes };
+}
+
 function wrapper(id: string): HTMLElement {
   const element = doc.querySelector(`.eventDivWrapper[data-id="${id}"]`) as HTMLElement | null;
   assert.ok(element, "the event " + id + " is drawn");
@@ -426,8 +442,7 @@ describe("auto-scroll while drawing a selection or dragging a lane", () => {
   });
 
   test("a dragged lane scrolls by 10 within 70 of the top and 30 of the bottom, never sideways, and drops on the lane now under the pointer", () => {
-    const entities = Array.from({ length: 20 }, (_, i) => ({ id: "p" + i, name: "Crew " + i, type: "Person", color: "red", sortOrder: i + 1, visibleAsColumn: true, relUpdates: {} }));
-    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const { entities, lanes } = twentyCrew();
     const cases: [string, number, number][] = [
       ["within 30 of the bottom", 590, 10],
       ["40 from the bottom: still", 560, 0],
@@ -973,8 +988,7 @@ describe("wheel", () => {
 
   test("a step up or down leaves the time header untouched, a step sideways the lane scroll bar, and nothing is written unchanged", () => {
     // Twenty lanes, taller together than the canvas, so the view can move up and down.
-    const entities = Array.from({ length: 20 }, (_, i) => ({ id: "p" + i, name: "Crew " + i, type: "Person", color: "red", sortOrder: i + 1, visibleAsColumn: true, relUpdates: {} }));
-    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const { entities, lanes } = twentyCrew();
     const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
     const view = app.timelineView;
     assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
@@ -1040,17 +1054,7 @@ describe("wheel", () => {
   test("lifetime marks and dependency arrows move with the events while panning, written nowhere", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 is born 40 days before day 0, so its
     // marks lie along the band; e1 leads to e2 by a dependency.
-    const entities = Array.from({ length: 20 }, (_, i) => ({
-      id: "p" + i,
-      name: "Crew " + i,
-      type: "Person",
-      color: "red",
-      sortOrder: i + 1,
-      visibleAsColumn: true,
-      relUpdates: {},
-      ...(i === 1 ? { hasStart: true, startTS: kJan2000 - 40 * kDay } : {}),
-    }));
-    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 - 40 * kDay });
     const app = openTimeline({
       laneTypeName: "Person",
       lanes,
@@ -1114,17 +1118,7 @@ describe("wheel", () => {
   test("lane fills and lifetime shading stay put while panning sideways and follow the lanes up and down", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 lives from day 10 to day 60, both ends
     // in sight at first (the canvas starts 100 days before day 0, at a day a pixel).
-    const entities = Array.from({ length: 20 }, (_, i) => ({
-      id: "p" + i,
-      name: "Crew " + i,
-      type: "Person",
-      color: "red",
-      sortOrder: i + 1,
-      visibleAsColumn: true,
-      relUpdates: {},
-      ...(i === 1 ? { hasStart: true, startTS: kJan2000 + 10 * kDay, hasStop: true, stopTS: kJan2000 + 60 * kDay } : {}),
-    }));
-    const lanes = Object.fromEntries([[kEmpty, false], ...entities.map((entity) => [entity.id, false])]);
+    const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 + 10 * kDay, hasStop: true, stopTS: kJan2000 + 60 * kDay });
     const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
     const view = app.timelineView;
     const { width, height } = view.viewport;
