@@ -1,8 +1,8 @@
 // The bridge's two directions. Page to native: decoding the argument text of 100,000 typical
-// calls (the aim is under 0.2 s). Native to page: an 80 MB script (base64 of 60 MB of JSON, as
-// a large document update travels) run in a real page until the page has decoded it and
-// answered through the bridge; that one needs a display (run it under xvfb-run) and is skipped
-// without one.
+// calls (the aim is under 0.2 s). Native to page: 80 MB of base64 (60 MB of JSON, as a large
+// document update travels) handed to a real page, as one script carrying the text or as the
+// argument of a function call, until the page has decoded it and answered through the bridge;
+// that one needs a display (run it under xvfb-run) and is skipped without one.
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -84,8 +84,8 @@ bool Spin(const std::function<bool()>& done, int seconds)
     return finished;
 }
 
-// 60 MB of event-like JSON, base64-encoded into one loadNewData call of about 80 MB.
-std::string LargeUpdateScript(size_t& events)
+// 60 MB of event-like JSON, base64-encoded: about 80 MB.
+std::string LargeUpdateText(size_t& events)
 {
     std::string json = "[";
     events = 0;
@@ -98,7 +98,7 @@ std::string LargeUpdateScript(size_t& events)
         ++events;
     }
     json += "]";
-    return "window.loadNewData('" + Base64Encode(json) + "');";
+    return Base64Encode(json);
 }
 
 constexpr const char* kDecodingPage = R"(<!DOCTYPE html><html><body><script>
@@ -119,11 +119,13 @@ window.loadNewData = function (data) {
 };
 </script></body></html>)";
 
-// Argument 0: the page only takes the text's length (the script's way into the page);
-// 1: it decodes the base64 and parses the JSON too.
+// Argument 0: the page only takes the text's length (the way into the page alone), 1: it decodes
+// the base64 and parses the JSON too. Argument 1: 0 runs a script carrying the text, 1 calls the
+// page function with the text as its argument.
 void BM_LargeScriptReachesPageAndDecodes(benchmark::State& state)
 {
     const bool decode = state.range(0) != 0;
+    const bool asArgument = state.range(1) != 0;
     if (!gtk_init_check(nullptr, nullptr)) {
         state.SkipWithError("no display: run under xvfb-run");
         for (auto _ : state) {
@@ -131,9 +133,8 @@ void BM_LargeScriptReachesPageAndDecodes(benchmark::State& state)
         return;
     }
     size_t events = 0;
-    std::string script = LargeUpdateScript(events);
-    if (!decode)
-        script.replace(0, script.find('('), "window.receiveOnly");
+    const PageCall call{decode ? "window.loadNewData" : "window.receiveOnly", LargeUpdateText(events)};
+    const std::string script = asArgument ? std::string() : call.Script();
     Receiver receiver;
     OVWKBrowserView view(receiver);
     webkit_web_view_load_html(view.GetWebView(), kDecodingPage, "orvel-app://app/decoding.html");
@@ -146,21 +147,27 @@ void BM_LargeScriptReachesPageAndDecodes(benchmark::State& state)
     Spin([] { return false; }, 1);  // let the page finish its own start
     for (auto _ : state) {
         receiver.answer.clear();
-        view.RunScript(script);
+        if (asArgument)
+            view.CallFunction(call);
+        else
+            view.RunScript(script);
         if (!Spin([&] { return !receiver.answer.empty(); }, 120)) {
             state.SkipWithError("no answer from the page");
             break;
         }
     }
-    state.counters["script_MB"] = static_cast<double>(script.size()) / 1e6;
+    state.counters["text_MB"] = static_cast<double>(call.text.size()) / 1e6;
     state.counters["events"] = static_cast<double>(events);
-    const std::string expected = decode ? std::to_string(events) : std::to_string(script.size() - 23);
+    const std::string expected = decode ? std::to_string(events) : std::to_string(call.text.size());
     state.SetLabel(receiver.answer == expected ? (decode ? "reached and decoded" : "reached")
                                                : "page answered " + receiver.answer);
 }
 BENCHMARK(BM_LargeScriptReachesPageAndDecodes)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"decode", "argument"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -262,9 +262,10 @@ void OVWKTimelineExportBrowser::LoadExportData(const std::string& data, const st
     Run("window.welcomeScreen = null; window.buildApp();");
     Run("window.mainApp.holdRendering();");
     Run("window.mainApp.setForExport();");
-    Run("window.mainApp.loadNewData('" + data + "');");
-    Run("window.mainApp.setInspectorTemplate('" + templateData + "');");
-    Run("window.mainApp.setInspectorEntities('" + entities + "');");
+    // The data texts go as arguments, never parsed as script (see BrowserView::CallFunction).
+    view->CallFunction({"window.mainApp.loadNewData", data});
+    view->CallFunction({"window.mainApp.setInspectorTemplate", templateData});
+    view->CallFunction({"window.mainApp.setInspectorEntities", entities});
     Run("window.mainApp.setUnitScale(" + unitScale + ");");
     if (relationshipView) {
         Run("window.mainApp.switchToRelationshipView();");

@@ -1,5 +1,10 @@
 #include "host/BrowserView.h"
 
+std::string PageCall::Script() const
+{
+    return function + "('" + text + "'" + closing;
+}
+
 void BrowserViewClient::OnCreated(BrowserView&) {}
 
 void BrowserViewClient::OnLoadFinished(BrowserView&, const std::string&) {}

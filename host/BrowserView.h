@@ -1,8 +1,9 @@
 #pragma once
 
 // One embedded browser showing one page of the program, as windows use it: load a URL, run
-// script text in the page (in the order submitted, no result), receive the page's bridge calls
-// as a name and a typed argument list, and the view's events. OVWKBrowserView puts it on
+// script text in the page or call a page function with one text (in the order submitted, no
+// result), receive the page's bridge calls as a name and a typed argument list, and the view's
+// events. OVWKBrowserView puts it on
 // WebKitGTK; FakeBrowserView records scripts and injects messages for tests without a display.
 
 #include <functional>
@@ -13,6 +14,20 @@
 typedef struct _GtkWidget GtkWidget;
 
 class BrowserView;
+
+// A page function called with one text, typically megabytes of Base64 data: the text reaches the
+// function as a string value and is never parsed as script.
+struct PageCall {
+    // An expression naming the function, such as "window.mainApp.loadNewData".
+    std::string function;
+    std::string text;
+    // What follows the text's closing apostrophe in the script form: ");" mostly; some calls of
+    // the page end without the semicolon or with a space.
+    const char* closing = ");";
+
+    // The script the call stands for: function('text') and the closing.
+    std::string Script() const;
+};
 
 // The events of a view. Every view reports "created" once, from the main loop after it was
 // constructed (the engine creates its page asynchronously, so callers never see it during
@@ -52,6 +67,10 @@ public:
     virtual void LoadUrl(const std::string& url) = 0;
     // Runs the text in the page's main frame; scripts run in the order they were submitted.
     virtual void RunScript(const std::string& script) = 0;
+    // Calls the function with the text as its one argument, after every script and call submitted
+    // before it. A call the page cannot take (no such function yet) fails inside the page, as
+    // the same script would.
+    virtual void CallFunction(const PageCall& call) = 0;
     // Runs the command on whatever holds the keyboard focus in the page (a text field, say).
     virtual void ExecuteEditingCommand(EditingCommand command) = 0;
     virtual void Focus() = 0;

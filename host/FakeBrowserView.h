@@ -17,6 +17,13 @@ public:
     GtkWidget* GetNativeWindow() const override { return nullptr; }
     void LoadUrl(const std::string& url) override { loadedUrls.push_back(url); }
     void RunScript(const std::string& script) override { scripts.push_back(script); }
+    // Kept apart, and in scripts as the script it stands for: one ordered record of what reached
+    // the page.
+    void CallFunction(const PageCall& call) override
+    {
+        calls.push_back(call);
+        scripts.push_back(call.Script());
+    }
     void ExecuteEditingCommand(EditingCommand command) override { editingCommands.push_back(command); }
     void Focus() override { ++focusCount; }
     void Show() override { visible = true; }
@@ -43,6 +50,7 @@ public:
 
     std::vector<std::string> loadedUrls;
     std::vector<std::string> scripts;
+    std::vector<PageCall> calls;
     std::vector<EditingCommand> editingCommands;
     std::string title;
     bool visible = false;

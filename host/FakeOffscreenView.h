@@ -19,6 +19,12 @@ public:
     }
     void LoadUrl(const std::string& url) override { loads.push_back(url); }
     void RunScript(const std::string& script) override { scripts.push_back(script); }
+    // Kept apart, and in scripts as the script it stands for.
+    void CallFunction(const PageCall& call) override
+    {
+        calls.push_back(call);
+        scripts.push_back(call.Script());
+    }
     void ScrollTo(double x, double y) override { scrolls.push_back({x, y}); }
     void RequestSettled() override { ++settleRequests; }
     void Snapshot(SnapshotDone done) override { pendingSnapshot = std::move(done); }
@@ -42,6 +48,7 @@ public:
     int sizeCount = 0;
     std::vector<std::string> loads;
     std::vector<std::string> scripts;
+    std::vector<PageCall> calls;
     std::vector<std::pair<double, double>> scrolls;
     int settleRequests = 0;
     SnapshotDone pendingSnapshot;

@@ -132,6 +132,32 @@ void OVWKBrowserView::RunScript(const std::string& script)
                                         nullptr, nullptr, nullptr);
 }
 
+void OVWKBrowserView::CallFunction(const PageCall& call)
+{
+    // A string argument must be UTF-8; Base64 always is. Anything else goes as the script it
+    // stands for, as all calls went once.
+    if (!g_utf8_validate_len(call.text.data(), call.text.size(), nullptr)) {
+        RunScript(call.Script());
+        return;
+    }
+    // The text travels as the argument "text" of a small function body, so the engine parses
+    // only the body; as script text a large update was a string literal of a hundred megabytes
+    // and more to parse. The engine sends both kinds of request down the same channel, so the
+    // call keeps its place among the scripts.
+    const std::string body = call.function + "(text);";
+    char* copy = g_strndup(call.text.data(), call.text.size());
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    // Checked above, so the variant takes the copy as it is (with its terminating zero).
+    g_variant_builder_add(
+        &builder, "{sv}", "text",
+        g_variant_new_from_data(G_VARIANT_TYPE_STRING, copy, call.text.size() + 1, TRUE, g_free, copy));
+    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+    webkit_web_view_call_async_javascript_function(webView, body.data(), static_cast<gssize>(body.size()), arguments,
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(arguments);
+}
+
 void OVWKBrowserView::ExecuteEditingCommand(EditingCommand command)
 {
     const char* name = WEBKIT_EDITING_COMMAND_SELECT_ALL;

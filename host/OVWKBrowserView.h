@@ -33,6 +33,7 @@ public:
     GtkWidget* GetNativeWindow() const override;
     void LoadUrl(const std::string& url) override;
     void RunScript(const std::string& script) override;
+    void CallFunction(const PageCall& call) override;
     void ExecuteEditingCommand(EditingCommand command) override;
     void Focus() override;
     void Show() override;

@@ -21,6 +21,7 @@ public:
     void SetSize(int width, int height) override;
     void LoadUrl(const std::string& url) override { browser->LoadUrl(url); }
     void RunScript(const std::string& script) override { browser->RunScript(script); }
+    void CallFunction(const PageCall& call) override { browser->CallFunction(call); }
     void ScrollTo(double x, double y) override;
     void RequestSettled() override;
     void Snapshot(SnapshotDone done) override;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BrowserView.h"
 #include "host/ListValue.h"
 
 class OffscreenView;
@@ -61,6 +62,8 @@ public:
     virtual void LoadUrl(const std::string& url) = 0;
     // Runs the text in the page's main frame, in the order submitted.
     virtual void RunScript(const std::string& script) = 0;
+    // Calls a page function with one text, in order with the scripts (see BrowserView).
+    virtual void CallFunction(const PageCall& call) = 0;
     virtual void ScrollTo(double x, double y) = 0;
     // OnSettled follows once the page has painted what it was told so far.
     virtual void RequestSettled() = 0;

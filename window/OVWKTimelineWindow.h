@@ -168,6 +168,8 @@ public:
     // ---- Script calls into the page (OVWKTimelineWindowScripts.cpp) ----
 
     void ExecuteJavaScript(const std::string& script);
+    // A page function with its data text as the argument, in order with the scripts.
+    void CallPageFunction(const PageCall& call);
     void CallApplySearchResult(const std::string& result, bool noMatch);
     void CallBulkSetToolbarItemsEnabledState(const std::string& statesJson);
     void CallCollapseAllLanes();

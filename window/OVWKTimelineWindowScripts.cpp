@@ -2,9 +2,10 @@
 #include "window/OVWKTimelineWindow.h"
 #include "window/PageScripts.h"
 
-// The script calls into the page. Each text comes from PageScripts; this side decides when it
-// runs: the slots the document drives wait for the page-state gate, everything else runs at once
-// (a call the page cannot take yet fails inside the page and changes nothing).
+// The script calls into the page. Each text comes from PageScripts (a data text goes as the
+// argument of a page function, the rest as script text); this side decides when it runs: the slots the document drives
+// wait for the page-state gate, everything else runs at once (a call the page cannot take yet fails inside the page and
+// changes nothing).
 
 void OVWKTimelineWindow::ExecuteJavaScript(const std::string& script)
 {
@@ -12,6 +13,12 @@ void OVWKTimelineWindow::ExecuteJavaScript(const std::string& script)
     // page to run the text in.
     if (browser != nullptr)
         browser->RunScript(script);
+}
+
+void OVWKTimelineWindow::CallPageFunction(const PageCall& call)
+{
+    if (browser != nullptr)
+        browser->CallFunction(call);
 }
 
 void OVWKTimelineWindow::ReloadDocument()
@@ -27,38 +34,38 @@ void OVWKTimelineWindow::LoadNewData(const std::string& data)
         pendingUpdate = data;
         return;
     }
-    ExecuteJavaScript(PageScripts::LoadNewData(data));
+    CallPageFunction(PageScripts::LoadNewData(data));
     UpdateUndoRedoItems();
 }
 
 void OVWKTimelineWindow::SetInspectorTemplate(const std::string& data)
 {
     if (IsGateOpen())
-        ExecuteJavaScript(PageScripts::SetInspectorTemplate(data));
+        CallPageFunction(PageScripts::SetInspectorTemplate(data));
 }
 
 void OVWKTimelineWindow::SetInspectorEntities(const std::string& data)
 {
     if (IsGateOpen())
-        ExecuteJavaScript(PageScripts::SetInspectorEntities(data));
+        CallPageFunction(PageScripts::SetInspectorEntities(data));
 }
 
 void OVWKTimelineWindow::SetInspectorTags(const std::string& data)
 {
     if (IsGateOpen())
-        ExecuteJavaScript(PageScripts::SetInspectorTags(data));
+        CallPageFunction(PageScripts::SetInspectorTags(data));
 }
 
 void OVWKTimelineWindow::SetInspectorData(const std::string& data)
 {
     if (IsGateOpen())
-        ExecuteJavaScript(PageScripts::SetInspectorData(data));
+        CallPageFunction(PageScripts::SetInspectorData(data));
 }
 
 void OVWKTimelineWindow::UpdateSyncData(const std::string& data)
 {
     if (IsGateOpen())
-        ExecuteJavaScript(PageScripts::UpdateSyncData(data));
+        CallPageFunction(PageScripts::UpdateSyncData(data));
 }
 
 void OVWKTimelineWindow::UpdateSyncErrorMessage(const std::string& message, bool loading)
@@ -295,12 +302,12 @@ void OVWKTimelineWindow::CallRenderDefaultContextMenu(const std::string& itemsJs
 
 void OVWKTimelineWindow::CallShowImportCsvSecondModal(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallShowImportCsvSecondModal(data));
+    CallPageFunction(PageScripts::CallShowImportCsvSecondModal(data));
 }
 
 void OVWKTimelineWindow::CallShowSyncItemStatusModal(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallShowSyncItemStatusModal(data));
+    CallPageFunction(PageScripts::CallShowSyncItemStatusModal(data));
 }
 
 void OVWKTimelineWindow::CallShowSyncLinkPopover(const std::string& itemId)
@@ -310,17 +317,17 @@ void OVWKTimelineWindow::CallShowSyncLinkPopover(const std::string& itemId)
 
 void OVWKTimelineWindow::CallShowSyncManagerModal(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallShowSyncManagerModal(data));
+    CallPageFunction(PageScripts::CallShowSyncManagerModal(data));
 }
 
 void OVWKTimelineWindow::CallShowSyncSettingsModal(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallShowSyncSettingsModal(data));
+    CallPageFunction(PageScripts::CallShowSyncSettingsModal(data));
 }
 
 void OVWKTimelineWindow::CallShowTagManagerModal(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallShowTagManagerModal(data));
+    CallPageFunction(PageScripts::CallShowTagManagerModal(data));
 }
 
 void OVWKTimelineWindow::CallUpdateSyncErrorMessage(const std::string& message)
@@ -330,12 +337,12 @@ void OVWKTimelineWindow::CallUpdateSyncErrorMessage(const std::string& message)
 
 void OVWKTimelineWindow::CallUpdateSyncData(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallUpdateSyncData(data));
+    CallPageFunction(PageScripts::CallUpdateSyncData(data));
 }
 
 void OVWKTimelineWindow::CallUpdateSyncManagerModal(const std::string& data)
 {
-    ExecuteJavaScript(PageScripts::CallUpdateSyncManagerModal(data));
+    CallPageFunction(PageScripts::CallUpdateSyncManagerModal(data));
 }
 
 void OVWKTimelineWindow::CallBulkSetToolbarItemsEnabledState(const std::string& statesJson)

@@ -69,7 +69,7 @@ void OVWKTimelineWindow::SetWelcomeLists()
         ExecuteJavaScript("window.welcomeScreen.setStandardTemplates('" + EscapeForScript(templates) + "');");
     CallSetCustomTemplates();
     CallSetExampleFiles();
-    ExecuteJavaScript("window.welcomeScreen.setRecentFiles('" + Base64Encode(RecentFilesListJson()) + "');");
+    CallPageFunction({"window.welcomeScreen.setRecentFiles", Base64Encode(RecentFilesListJson())});
 }
 
 void OVWKTimelineWindow::CallSetCustomTemplates()
@@ -107,7 +107,7 @@ std::string OVWKTimelineWindow::RecentFilesListJson()
 
 void OVWKTimelineWindow::CallSetRecentFiles()
 {
-    ExecuteJavaScript(PageScripts::CallSetRecentFiles(Base64Encode(RecentFilesListJson())));
+    CallPageFunction(PageScripts::CallSetRecentFiles(Base64Encode(RecentFilesListJson())));
 }
 
 void OVWKTimelineWindow::OpenExample(const std::string& url)

@@ -9,8 +9,8 @@
 // The window type offers: GetDocument() (the document, or null), the page-state flags
 // pageReadyForData, pageLoaded, showRequested, appBuilt and scriptContextReady, csvImportPath,
 // PageStartedAgain, ShowDocument, SendDocumentToPage, ShowWarningMessage(caption, text),
-// ShowOkCancelMessage(caption, text) (true on OK), ExecuteJavaScript and the script calls it
-// sends.
+// ShowOkCancelMessage(caption, text) (true on OK), ExecuteJavaScript, CallPageFunction (a page
+// function with its data text) and the script calls it sends.
 
 #include <cstdint>
 #include <limits>
@@ -72,7 +72,7 @@ public:
         auto* document = window.GetDocument();
         if (document == nullptr)
             return;
-        window.ExecuteJavaScript(PageScripts::ConfigureManageFilterMenu(document->GetSavedFilters()));
+        window.CallPageFunction(PageScripts::ConfigureManageFilterMenu(document->GetSavedFilters()));
     }
 
     // The page's default context menu for the given number of selected events.
@@ -693,7 +693,7 @@ PageCallDispatcher<Window>::Rows()
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w)) {
                  const std::string data = d->ImportCsvFirstModal(w.csvImportPath, a.GetBool(1), a.GetBool(2));
-                 w.ExecuteJavaScript(PageScripts::CallShowImportCsvSecondModal(data));
+                 w.CallPageFunction(PageScripts::CallShowImportCsvSecondModal(data));
              }
          }},
         {"importCsvSecondModal",
@@ -817,12 +817,12 @@ PageCallDispatcher<Window>::Rows()
                                         "deleted.\nAre you sure you want to forget about this project"))
                  return;
              d->ForgetSyncProject(key);
-             w.ExecuteJavaScript(PageScripts::CallUpdateSyncManagerModal(d->GetSyncProjectsData()));
+             w.CallPageFunction(PageScripts::CallUpdateSyncManagerModal(d->GetSyncProjectsData()));
          }},
         {"showSyncItemStatus",
          [](Window& w, const ListValue& a) {
              if (auto* d = Doc(w))
-                 w.ExecuteJavaScript(
+                 w.CallPageFunction(
                      PageScripts::CallShowSyncItemStatusModal(d->GetSyncItemStatusData(a.GetString(1))));
          }},
         {"syncUpdateAll",
@@ -833,7 +833,7 @@ PageCallDispatcher<Window>::Rows()
         {"showSyncSettings",
          [](Window& w, const ListValue&) {
              if (auto* d = Doc(w))
-                 w.ExecuteJavaScript(PageScripts::CallShowSyncSettingsModal(d->GetSyncSettingsData()));
+                 w.CallPageFunction(PageScripts::CallShowSyncSettingsModal(d->GetSyncSettingsData()));
          }},
         {"updateSyncSettings",
          [](Window& w, const ListValue& a) {

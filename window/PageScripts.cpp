@@ -51,34 +51,34 @@ std::string PageScripts::Quoted(const std::string& text)
     return "'" + EscapeForScript(text) + "'";
 }
 
-std::string PageScripts::LoadNewData(const std::string& data)
+PageScripts::PageCall PageScripts::LoadNewData(const std::string& data)
 {
-    return "window.mainApp.loadNewData('" + data + "');";
+    return {"window.mainApp.loadNewData", data};
 }
 
-std::string PageScripts::SetInspectorTemplate(const std::string& data)
+PageScripts::PageCall PageScripts::SetInspectorTemplate(const std::string& data)
 {
-    return "window.mainApp.setInspectorTemplate('" + data + "');";
+    return {"window.mainApp.setInspectorTemplate", data};
 }
 
-std::string PageScripts::SetInspectorEntities(const std::string& data)
+PageScripts::PageCall PageScripts::SetInspectorEntities(const std::string& data)
 {
-    return "window.mainApp.setInspectorEntities('" + data + "');";
+    return {"window.mainApp.setInspectorEntities", data};
 }
 
-std::string PageScripts::SetInspectorTags(const std::string& data)
+PageScripts::PageCall PageScripts::SetInspectorTags(const std::string& data)
 {
-    return "window.mainApp.setInspectorTags('" + data + "');";
+    return {"window.mainApp.setInspectorTags", data};
 }
 
-std::string PageScripts::SetInspectorData(const std::string& data)
+PageScripts::PageCall PageScripts::SetInspectorData(const std::string& data)
 {
-    return "window.mainApp.setInspectorData('" + data + "');";
+    return {"window.mainApp.setInspectorData", data};
 }
 
-std::string PageScripts::UpdateSyncData(const std::string& data)
+PageScripts::PageCall PageScripts::UpdateSyncData(const std::string& data)
 {
-    return "window.mainApp.updateSyncData('" + data + "');";
+    return {"window.mainApp.updateSyncData", data};
 }
 
 std::string PageScripts::UpdateSyncErrorMessage(const std::string& message, bool loading)
@@ -257,9 +257,9 @@ std::string PageScripts::CallSetRelationshipViewTreeFlattened(bool flag)
     return std::string("window.mainApp.setRelationshipViewTreeFlattened(") + Flag10(flag) + ")";
 }
 
-std::string PageScripts::CallSetRecentFiles(const std::string& data)
+PageScripts::PageCall PageScripts::CallSetRecentFiles(const std::string& data)
 {
-    return "(window.mainApp ? window.mainApp : window.welcomeScreen).setRecentFiles('" + data + "');";
+    return {"(window.mainApp ? window.mainApp : window.welcomeScreen).setRecentFiles", data};
 }
 
 std::string PageScripts::CallSetToolbarItemState(const std::string& identifier, bool state)
@@ -317,9 +317,9 @@ std::string PageScripts::CallShowFindReplaceModal()
     return "window.mainApp.showFindReplaceModal()";
 }
 
-std::string PageScripts::CallShowImportCsvSecondModal(const std::string& data)
+PageScripts::PageCall PageScripts::CallShowImportCsvSecondModal(const std::string& data)
 {
-    return "window.mainApp.showImportCsvSecondModal('" + data + "'); ";
+    return {"window.mainApp.showImportCsvSecondModal", data, "); "};
 }
 
 std::string PageScripts::CallShowInspector(bool animated)
@@ -354,9 +354,9 @@ std::string PageScripts::CallShowSyncBinder(bool animated, double width, const s
            "'," + Quoted(message) + "," + FlagWord(loading) + ")";
 }
 
-std::string PageScripts::CallShowSyncItemStatusModal(const std::string& data)
+PageScripts::PageCall PageScripts::CallShowSyncItemStatusModal(const std::string& data)
 {
-    return "window.mainApp.showSyncItemStatusModal('" + data + "')";
+    return {"window.mainApp.showSyncItemStatusModal", data, ")"};
 }
 
 std::string PageScripts::CallShowSyncLinkPopover(const std::string& itemId)
@@ -364,19 +364,19 @@ std::string PageScripts::CallShowSyncLinkPopover(const std::string& itemId)
     return "window.mainApp.showSyncLinkPopover(" + Quoted(itemId) + ")";
 }
 
-std::string PageScripts::CallShowSyncManagerModal(const std::string& data)
+PageScripts::PageCall PageScripts::CallShowSyncManagerModal(const std::string& data)
 {
-    return "window.mainApp.showSyncManagerModal('" + data + "')";
+    return {"window.mainApp.showSyncManagerModal", data, ")"};
 }
 
-std::string PageScripts::CallShowSyncSettingsModal(const std::string& data)
+PageScripts::PageCall PageScripts::CallShowSyncSettingsModal(const std::string& data)
 {
-    return "window.mainApp.showSyncSettingsModal('" + data + "')";
+    return {"window.mainApp.showSyncSettingsModal", data, ")"};
 }
 
-std::string PageScripts::CallShowTagManagerModal(const std::string& data)
+PageScripts::PageCall PageScripts::CallShowTagManagerModal(const std::string& data)
 {
-    return "window.mainApp.showTagManagerModal('" + data + "')";
+    return {"window.mainApp.showTagManagerModal", data, ")"};
 }
 
 std::string PageScripts::CallSwitchToRelationshipView()
@@ -394,14 +394,14 @@ std::string PageScripts::CallUpdateSyncErrorMessage(const std::string& message)
     return "window.mainApp.updateSyncErrorMessage(" + Quoted(message) + ")";
 }
 
-std::string PageScripts::CallUpdateSyncData(const std::string& data)
+PageScripts::PageCall PageScripts::CallUpdateSyncData(const std::string& data)
 {
-    return "window.mainApp.updateSyncData('" + data + "')";
+    return {"window.mainApp.updateSyncData", data, ")"};
 }
 
-std::string PageScripts::CallUpdateSyncManagerModal(const std::string& data)
+PageScripts::PageCall PageScripts::CallUpdateSyncManagerModal(const std::string& data)
 {
-    return "window.mainApp.updateSyncManagerModal('" + data + "')";
+    return {"window.mainApp.updateSyncManagerModal", data, ")"};
 }
 
 std::string PageScripts::CallZoomIn()
@@ -419,7 +419,7 @@ std::string PageScripts::CallZoomToFit()
     return "window.mainApp.zoomToFit();";
 }
 
-std::string PageScripts::ConfigureManageFilterMenu(const std::vector<std::string>& names)
+PageScripts::PageCall PageScripts::ConfigureManageFilterMenu(const std::vector<std::string>& names)
 {
     std::string json = "[";
     for (const std::string& name : names) {
@@ -428,5 +428,5 @@ std::string PageScripts::ConfigureManageFilterMenu(const std::vector<std::string
         AppendJsonString(json, name);
     }
     json += ']';
-    return "window.mainApp.configureManageFilterMenu('" + Base64Encode(json) + "');";
+    return {"window.mainApp.configureManageFilterMenu", Base64Encode(json)};
 }

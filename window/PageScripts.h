@@ -9,12 +9,21 @@
 // other text goes through EscapeForScript first, so an identifier or a message holding an
 // apostrophe, a backslash or a line break still reaches the page as it stands; flags are 1/0 or
 // true/false; numbers have six decimals and a point whatever the locale.
+//
+// The calls that carry one Base64 data text are PageCalls: the window hands the text to the page
+// function as a string value, so the engine never parses megabytes of data as script text (a
+// large first update spent seconds there). PageCall::Script() is the script such a call stands
+// for.
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/BrowserView.h"
+
 namespace PageScripts {
+
+using ::PageCall;
 
 // Six digits after a point, never a comma: 350 gives "350.000000".
 std::string FormatNumber(double value);
@@ -22,12 +31,12 @@ std::string FormatNumber(double value);
 std::string Quoted(const std::string& text);
 
 // The slots the document drives (sent only while the page is ready).
-std::string LoadNewData(const std::string& data);
-std::string SetInspectorTemplate(const std::string& data);
-std::string SetInspectorEntities(const std::string& data);
-std::string SetInspectorTags(const std::string& data);
-std::string SetInspectorData(const std::string& data);
-std::string UpdateSyncData(const std::string& data);
+PageCall LoadNewData(const std::string& data);
+PageCall SetInspectorTemplate(const std::string& data);
+PageCall SetInspectorEntities(const std::string& data);
+PageCall SetInspectorTags(const std::string& data);
+PageCall SetInspectorData(const std::string& data);
+PageCall UpdateSyncData(const std::string& data);
 std::string UpdateSyncErrorMessage(const std::string& message, bool loading);
 std::string SetSyncBinderIsLoading();
 std::string EditSyncItemInBinder(const std::string& itemId);
@@ -66,7 +75,7 @@ std::string CallSetExampleFiles(const std::string& list);
 std::string CallSetInspectorWidthWhenOpen(double width);
 std::string CallSetRelationshipViewShowOffsets(bool flag);
 std::string CallSetRelationshipViewTreeFlattened(bool flag);
-std::string CallSetRecentFiles(const std::string& data);
+PageCall CallSetRecentFiles(const std::string& data);
 std::string CallSetToolbarItemState(const std::string& identifier, bool state);
 std::string CallShowAddBookmarkModal();
 std::string CallShowAddEntityModal(const std::string& typeId);
@@ -78,7 +87,7 @@ std::string CallShowEmbedInNewParentModal();
 std::string CallShowSelectedEventDetails();
 std::string CallShowFilterBar(bool animated);
 std::string CallShowFindReplaceModal();
-std::string CallShowImportCsvSecondModal(const std::string& data);
+PageCall CallShowImportCsvSecondModal(const std::string& data);
 std::string CallShowInspector(bool animated);
 std::string CallShowManageEntitiesModal();
 std::string CallShowNotifications();
@@ -86,20 +95,20 @@ std::string CallShowPrint();
 std::string CallShowShiftEventsModal();
 std::string CallShowSyncBinder(bool animated, double width, const std::string& data, const std::string& message,
                                bool loading);
-std::string CallShowSyncItemStatusModal(const std::string& data);
+PageCall CallShowSyncItemStatusModal(const std::string& data);
 std::string CallShowSyncLinkPopover(const std::string& itemId);
-std::string CallShowSyncManagerModal(const std::string& data);
-std::string CallShowSyncSettingsModal(const std::string& data);
-std::string CallShowTagManagerModal(const std::string& data);
+PageCall CallShowSyncManagerModal(const std::string& data);
+PageCall CallShowSyncSettingsModal(const std::string& data);
+PageCall CallShowTagManagerModal(const std::string& data);
 std::string CallSwitchToRelationshipView();
 std::string CallSwitchToTimelineView();
 std::string CallUpdateSyncErrorMessage(const std::string& message);
-std::string CallUpdateSyncData(const std::string& data);
-std::string CallUpdateSyncManagerModal(const std::string& data);
+PageCall CallUpdateSyncData(const std::string& data);
+PageCall CallUpdateSyncManagerModal(const std::string& data);
 std::string CallZoomIn();
 std::string CallZoomOut();
 std::string CallZoomToFit();
 // The saved filter names as a JSON array, Base64 encoded for the page's filter menu.
-std::string ConfigureManageFilterMenu(const std::vector<std::string>& names);
+PageCall ConfigureManageFilterMenu(const std::vector<std::string>& names);
 
 }  // namespace PageScripts

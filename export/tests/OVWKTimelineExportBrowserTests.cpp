@@ -180,6 +180,13 @@ TEST(ExportBrowserTests, SequenceTextsAndRelationshipFlags)
               "window.mainApp.reportExportSetupCompletion();"})
             expected.push_back(tail);
         EXPECT_EQ(h.view->scripts, expected);
+        // The three data texts went as arguments of their functions, not as script text.
+        std::vector<std::string> calls;
+        for (const PageCall& call : h.view->calls)
+            calls.push_back(call.function + " " + call.text);
+        EXPECT_EQ(calls, (std::vector<std::string>{"window.mainApp.loadNewData DATA",
+                                                   "window.mainApp.setInspectorTemplate TPL",
+                                                   "window.mainApp.setInspectorEntities ENT"}));
     }
 }
 

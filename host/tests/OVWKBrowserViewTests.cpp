@@ -223,6 +223,46 @@ TEST_F(BrowserViewWindow, ScriptsArriveInTheOrderTheyWereRun)
     EXPECT_EQ(expected, kScripts);
 }
 
+// A function call keeps its place among the scripts around it; its text arrives whole and as it
+// stands (apostrophes, backslashes and line breaks would end or break a script's literal); a call
+// the page cannot take yet fails inside the page, and what follows still runs.
+TEST_F(BrowserViewWindow, FunctionCallsKeepTheirPlaceAmongScriptsAndCarryTheirText)
+{
+    // 12 MB of the Base64 alphabet, with its sum as the page computes it.
+    std::string large;
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t i = 0; large.size() < (12u << 20); ++i)
+        large += alphabet[(i * 7 + i / 64) % 64];
+    large += "==";
+    int64_t sum = 0;
+    for (const char c : large)
+        sum = (sum * 31 + static_cast<unsigned char>(c)) % 1000000007;
+    const std::string awkward = "Bob's \\ \"plan\"\nline two\r\xE2\x80\xA8 sep ';alert(1);' \xE2\x98\x83";
+
+    const size_t from = client->messages.size();
+    view->RunScript(
+        "window.seen = []; window.take = { sum: function (t) {"
+        " let s = 0; for (let i = 0; i < t.length; i++) s = (s * 31 + t.charCodeAt(i)) % 1000000007;"
+        " window.seen.push('sum ' + t.length + ' ' + s); },"
+        " echo: function (t) { window.seen.push(t); } };");
+    view->CallFunction({"window.notYet.loadNewData", "e30="});
+    view->RunScript("window.seen.push('script 1')");
+    view->CallFunction({"window.take.sum", large});
+    view->RunScript("window.seen.push('script 2')");
+    view->CallFunction({"window.take.echo", awkward});
+    view->RunScript("ApplicationInterface.consoleLog(JSON.stringify(window.seen))");
+    const std::optional<size_t> index = client->WaitFor("consoleLog", from);
+    ASSERT_TRUE(index);
+    Json::Value seen;
+    std::istringstream answer(client->messages[*index].arguments.GetString(0));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), answer, &seen, nullptr)) << answer.str();
+    ASSERT_EQ(seen.size(), 4u) << answer.str();
+    EXPECT_EQ(seen[0].asString(), "script 1");
+    EXPECT_EQ(seen[1].asString(), "sum " + std::to_string(large.size()) + " " + std::to_string(sum));
+    EXPECT_EQ(seen[2].asString(), "script 2");
+    EXPECT_EQ(seen[3].asString(), awkward);
+}
+
 // The editing commands act on the page's focused text field as its own context menu would:
 // a cut takes the selected text out of the field, and a paste puts it back at the caret.
 TEST_F(BrowserViewWindow, EditingCommandsEditTheFocusedField)

@@ -10,7 +10,7 @@ on the 10,000 events alone, "first" the two first updates alone.)
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
 - the first update of the generated 10,000-event timeline until the body has the class "loaded",
   then the 100 single-title deltas the view model made for it, one after the other;
-- the same first update of the 100,000-event timeline, with its script size, and the resident
+- the same first update of the 100,000-event timeline, with its text size, and the resident
   memory of the web process that serves the page once it has loaded;
 - beside each first update its floor, JSON.parse(atob(...)) of the same text in the same page
   right after it (sent again once the memory is read), and the ratio of the two;
@@ -43,8 +43,9 @@ on the 10,000 events alone, "first" the two first updates alone.)
   resident memory before the data and after the switches.
 
 The updates are the texts the view model makes for the generated timeline (timeline-tool
-page-updates), handed to a freshly built main app as the window hands them: one
-"window.mainApp.loadNewData('...')" script. Run by scripts/bench.sh page; a benchmark, not a test.
+page-updates), handed to a freshly built main app as the window hands them: the text as the one
+argument of window.mainApp.loadNewData, never parsed as script. (How long the engine takes to
+carry the text from the program into the page is bench/host_bridge_bench's figure.) Run by scripts/bench.sh page; a benchmark, not a test.
 """
 
 import base64
@@ -66,7 +67,7 @@ WORKLOADS = {
 COMMON = ["--seed", "26", "--values", "5", "--tags", "20", "--tags-per-event", "2", "--entities", "60",
           "--chains", "200", "--chain-length", "11"]
 
-# WebDriver carries the script text in pieces of this size into the page.
+# WebDriver carries the update text in pieces of this size into the page.
 CHUNK = 4 << 20
 
 LIMITS = {
@@ -294,7 +295,7 @@ const record = { _class: "OVEventUpdates", id, title, dependencies: event.get("d
 const bytes = new TextEncoder().encode(JSON.stringify({ _class: "OVTimelineUpdates", entityDeletes: [], entityUpdates: [], eventDeletes: [], eventUpdates: [record] }));
 let text = "";
 for (const byte of bytes) text += String.fromCharCode(byte);
-const script = "window.mainApp.loadNewData('" + btoa(text) + "');";
+const data = btoa(text);
 const parts = { decode: 0, model: 0, layout: 0, arrows: 0, measure: 0, scrollLimits: 0, collect: 0, contextBar: 0, paint: 0, view: 0 };
 const inner = [];
 const undo = [];
@@ -342,7 +343,7 @@ const check = () => {
   else setTimeout(check, 0);
 };
 try {
-  (0, eval)(script);
+  app.loadNewData(data);
 } catch (error) {
   finish({ error: String(error) });
   return;
@@ -458,16 +459,16 @@ return { ms, kind: typeof value };
 
 LOAD_FIRST = """
 const done = arguments[arguments.length - 1];
-// One copy of the text in the script, the pieces let go at once.
+// One copy of the text, the pieces let go at once.
 const pieces = window.benchText;
 window.benchText = [];
-const script = ["window.mainApp.loadNewData('", ...pieces, "');"].join("");
+const text = pieces.join("");
 pieces.length = 0;
 window.buildApp();
-const result = { scriptBytes: script.length, parts: { model: 0, render: 0, layout: 0, measure: 0, atob: 0, parse: 0 } };
+const result = { textBytes: text.length, parts: { model: 0, render: 0, layout: 0, measure: 0, atob: 0, parse: 0 } };
 // Where the time goes: the page model's update, the view's drawing, its layout and its text
-// measuring, and the decoding (base64, then JSON), the rest being the script's own parse and what
-// else the update does. Each part counts without the parts called inside it.
+// measuring, and the decoding (base64, then JSON), the rest being what else the update does.
+// Each part counts without the parts called inside it.
 const inner = [];
 const timed = (object, name, part) => {
   const call = object[name];
@@ -508,7 +509,8 @@ const observer = new MutationObserver(() => {
 observer.observe(document.body, { attributes: true, attributeFilter: ["class"] });
 result.start = performance.now();
 try {
-  (0, eval)(script);
+  // As the program calls it: the text is the argument.
+  window.mainApp.loadNewData(text);
 } catch (error) {
   observer.disconnect();
   unwrap();
@@ -518,17 +520,17 @@ try {
 result.returned = performance.now() - result.start;
 """
 
-# Each delta as its own script, the next one a turn later so that what the page put off runs
-# in between (and is counted in the turn's time when it runs before the next delta starts).
+# Each delta as its own call, the next one a turn later so that what the page put off runs in
+# between (and is counted in the turn's time when it runs before the next delta starts).
 APPLY_DELTAS = """
 const done = arguments[arguments.length - 1];
-const scripts = window.benchDeltas.map((d) => "window.mainApp.loadNewData('" + d + "');");
+const deltas = window.benchDeltas;
 const times = [];
 let k = 0;
 const next = () => {
-  if (k === scripts.length) { done(times); return; }
+  if (k === deltas.length) { done(times); return; }
   const start = performance.now();
-  (0, eval)(scripts[k++]);
+  window.mainApp.loadNewData(deltas[k++]);
   times.push(performance.now() - start);
   setTimeout(next, 0);
 };
@@ -790,8 +792,8 @@ def describe(name, loaded):
     parts = loaded["parts"]
     rest = loaded["returned"] - sum(parts.values())
     return (
-        f"{name}: {loaded['events']} events, script {loaded['scriptBytes'] / 1e6:.1f} MB "
-        f"({loaded['scriptBytes']} bytes); loadNewData returned after {loaded['returned']:.0f} ms: "
+        f"{name}: {loaded['events']} events, text {loaded['textBytes'] / 1e6:.1f} MB "
+        f"({loaded['textBytes']} bytes); loadNewData returned after {loaded['returned']:.0f} ms: "
         f"page model {parts['model']:.0f} ms, view layout {parts['layout']:.0f} ms, text measuring "
         f"{parts['measure']:.0f} ms, drawing {parts['render']:.0f} ms, decoding {parts['atob']:.0f} ms "
         f"base64 and {parts['parse']:.0f} ms JSON, the rest {rest:.0f} ms; "
@@ -1048,7 +1050,7 @@ def delta_figures(session, deltas, figures, notes):
     figures["title delta 10k, mean of 100 (ms)"] = sum(times) / len(times)
     notes.append(
         f"10k deltas: {len(times)}, worst {max(times):.1f} ms, "
-        f"mean script {sum(len(d) for d in deltas) / len(deltas) / 1e3:.1f} KB"
+        f"mean text {sum(len(d) for d in deltas) / len(deltas) / 1e3:.1f} KB"
     )
     # CPU time is steadier than the page's clock on a loaded machine: the web process's, and its
     # main thread's (the page's script), over the 20 deltas.

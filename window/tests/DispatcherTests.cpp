@@ -358,6 +358,7 @@ public:
         return answerOk;
     }
     void ExecuteJavaScript(const std::string& a) { RECORD("JS", a); }
+    void CallPageFunction(const PageCall& a) { RECORD("Call", a.function, a.text); }
     void ChooseTemplate(int a, const std::string& b, bool c) { RECORD("ChooseTemplate", a, b, c); }
     void OpenExample(const std::string& a) { RECORD("OpenExample", a); }
     void OpenDocumentAtPath(const std::string& a) { RECORD("OpenDocumentAtPath", a); }
@@ -593,21 +594,21 @@ TEST_F(DispatcherTest, EveryRowReachesItsCommandWithItsArguments)
         {"saveFilterWithName",
          R"(["Mine"])",
          {"SaveFilterWithName(Mine)"},
-         {"JS(window.mainApp.configureManageFilterMenu('W10=');)"}},
+         {"Call(window.mainApp.configureManageFilterMenu|W10=)"}},
         {"loadSavedFilter",
          R"(["Mine"])",
          {"LoadSavedFilter(Mine)"},
-         {"JS(window.mainApp.configureManageFilterMenu('W10=');)"}},
+         {"Call(window.mainApp.configureManageFilterMenu|W10=)"}},
         {"deleteSavedFilter",
          R"(["Mine"])",
          {"DeleteSavedFilter(Mine)"},
-         {"JS(window.mainApp.configureManageFilterMenu('W10=');)"}},
+         {"Call(window.mainApp.configureManageFilterMenu|W10=)"}},
         {"editTagInAllEvents", R"(["new","old"])", {"EditTagInAllEvents(new|old)"}, {}},
         {"removeTagFromAllEvents", R"(["old"])", {"RemoveTagFromAllEvents(old)"}, {}},
         {"importCsvFirstModal",
          "[true,false]",
          {"ImportCsvFirstModal(/tmp/in.csv|true|false)"},
-         {"JS(window.mainApp.showImportCsvSecondModal('Q1NW'); )"}},
+         {"Call(window.mainApp.showImportCsvSecondModal|Q1NW)"}},
         {"importCsvSecondModal", R"(["[]",true,false])", {"ImportCsvSecondModal([]|true|false)"}, {}},
         {"exportCsv", "[false,2,true]", {}, {"ExportCsvDialog(false|2|true)"}},
         {"exportImage", R"(["-10.5","20",800,600,"86400"])", {}, {"StartImageExport(-10.5|20|800|600|86400)"}},
@@ -638,9 +639,9 @@ TEST_F(DispatcherTest, EveryRowReachesItsCommandWithItsArguments)
         {"showSyncItemStatus",
          R"(["S1"])",
          {"GetSyncItemStatusData(S1)"},
-         {"JS(window.mainApp.showSyncItemStatusModal('U1RBVA=='))"}},
+         {"Call(window.mainApp.showSyncItemStatusModal|U1RBVA==)"}},
         {"syncUpdateAll", "[]", {"SyncUpdateAll()"}, {}},
-        {"showSyncSettings", "[]", {}, {"JS(window.mainApp.showSyncSettingsModal('U0VU'))"}},
+        {"showSyncSettings", "[]", {}, {"Call(window.mainApp.showSyncSettingsModal|U0VU)"}},
         {"updateSyncSettings", R"(["{}"])", {"UpdateSyncSettings({})"}, {}},
         {"changeSyncItemSelection",
          R"(["S1",true,false,"modified"])",
@@ -785,7 +786,7 @@ TEST_F(DispatcherTest, ForgetSyncProjectRefusesTheOpenProjectAndOtherwiseAsks)
               (std::vector<std::string>{"ShowOkCancelMessage(Erase Sync Data?|Warning: Project syncing information "
                                         "cannot be recovered once deleted.\nAre you sure you want to forget about "
                                         "this project)",
-                                        "JS(window.mainApp.updateSyncManagerModal('UFJPSg=='))"}));
+                                        "Call(window.mainApp.updateSyncManagerModal|UFJPSg==)"}));
 }
 
 // Number texts are read by the prefix rule and never by the locale; a text without a finite
@@ -865,10 +866,9 @@ TEST_F(DispatcherTest, SavedFilterNamesSurviveThePagesJsonParse)
     EXPECT_TRUE(Send("loadSavedFilter", R"([7,"Plain"])"));
     ASSERT_EQ(window.calls.size(), 1u);
     const std::string& call = window.calls[0];
-    const size_t open = call.find('\'');
-    const size_t close = call.rfind('\'');
-    ASSERT_NE(open, close);
-    const std::string base64 = call.substr(open + 1, close - open - 1);
+    const std::string prefix = "Call(window.mainApp.configureManageFilterMenu|";
+    ASSERT_EQ(call.rfind(prefix, 0), 0u) << call;
+    const std::string base64 = call.substr(prefix.size(), call.size() - prefix.size() - 1);
     const Json::Value calls = RunScriptsInNode(
         {"window.mainApp.names(JSON.parse(Buffer.from('" + base64 + "', 'base64').toString('utf8')));"});
     ASSERT_TRUE(calls.isArray());
@@ -885,7 +885,7 @@ TEST_F(DispatcherTest, SavedFilterNamesSurviveThePagesJsonParse)
     window.appBuilt = true;
     document.savedFilters.clear();
     EXPECT_TRUE(Send("deleteSavedFilter", R"([7,"Plain"])"));
-    EXPECT_EQ(window.calls.back(), "JS(window.mainApp.configureManageFilterMenu('W10=');)");
+    EXPECT_EQ(window.calls.back(), "Call(window.mainApp.configureManageFilterMenu|W10=)");
 }
 
 // The default context menu as the page parses it: entries, separators and which are disabled.

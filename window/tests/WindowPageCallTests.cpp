@@ -168,27 +168,50 @@ TEST_F(WindowPageCallTest, SlotsSendOnceThePageIsReady)
     EXPECT_EQ(count("window.mainApp.loadNewData('Rmlyc3Q=');"), 0);
     EXPECT_EQ(count("window.mainApp.setInspectorTags('RFJPUFBFRA==');"), 0);
 
+    // The data slots hand their text to the page function as an argument (function and text
+    // here); the others run their script.
     struct Case {
         std::function<void()> send;
         const char* script;
+        const char* function;
+        const char* text;
     };
     const Case cases[] = {
-        {[&] { window->LoadNewData("e30="); }, "window.mainApp.loadNewData('e30=');"},
-        {[&] { window->SetInspectorTags("W10="); }, "window.mainApp.setInspectorTags('W10=');"},
-        {[&] { window->SetInspectorTemplate("e30="); }, "window.mainApp.setInspectorTemplate('e30=');"},
-        {[&] { window->SetInspectorEntities("e30="); }, "window.mainApp.setInspectorEntities('e30=');"},
-        {[&] { window->SetInspectorData("e30="); }, "window.mainApp.setInspectorData('e30=');"},
-        {[&] { window->UpdateSyncData("e30="); }, "window.mainApp.updateSyncData('e30=');"},
+        {[&] { window->LoadNewData("e30="); }, "window.mainApp.loadNewData('e30=');", "window.mainApp.loadNewData",
+         "e30="},
+        {[&] { window->SetInspectorTags("W10="); }, "window.mainApp.setInspectorTags('W10=');",
+         "window.mainApp.setInspectorTags", "W10="},
+        {[&] { window->SetInspectorTemplate("e30="); }, "window.mainApp.setInspectorTemplate('e30=');",
+         "window.mainApp.setInspectorTemplate", "e30="},
+        {[&] { window->SetInspectorEntities("e30="); }, "window.mainApp.setInspectorEntities('e30=');",
+         "window.mainApp.setInspectorEntities", "e30="},
+        {[&] { window->SetInspectorData("eyJhIjoxfQ=="); }, "window.mainApp.setInspectorData('eyJhIjoxfQ==');",
+         "window.mainApp.setInspectorData", "eyJhIjoxfQ=="},
+        {[&] { window->UpdateSyncData("e30="); }, "window.mainApp.updateSyncData('e30=');",
+         "window.mainApp.updateSyncData", "e30="},
+        {[&] { window->CallUpdateSyncData("W10="); }, "window.mainApp.updateSyncData('W10=')",
+         "window.mainApp.updateSyncData", "W10="},
+        {[&] { window->CallShowTagManagerModal("W10="); }, "window.mainApp.showTagManagerModal('W10=')",
+         "window.mainApp.showTagManagerModal", "W10="},
         {[&] { window->UpdateSyncErrorMessage("It's gone", true); },
-         "window.mainApp.updateSyncErrorMessage('It\\'s gone',true);"},
-        {[&] { window->SetSyncBinderIsLoading(); }, "window.mainApp.setSyncBinderIsLoading();"},
-        {[&] { window->EditSyncItemInBinder("item-7"); }, "window.mainApp.editSyncItemInBinder('item-7');"},
+         "window.mainApp.updateSyncErrorMessage('It\\'s gone',true);", nullptr, nullptr},
+        {[&] { window->SetSyncBinderIsLoading(); }, "window.mainApp.setSyncBinderIsLoading();", nullptr, nullptr},
+        {[&] { window->EditSyncItemInBinder("item-7"); }, "window.mainApp.editSyncItemInBinder('item-7');", nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         view->scripts.clear();
+        view->calls.clear();
         c.send();
         ASSERT_FALSE(view->scripts.empty());
         EXPECT_EQ(view->scripts[0], c.script);
+        if (c.function == nullptr) {
+            EXPECT_TRUE(view->calls.empty());
+            continue;
+        }
+        ASSERT_EQ(view->calls.size(), 1u);
+        EXPECT_EQ(view->calls[0].function, c.function);
+        EXPECT_EQ(view->calls[0].text, c.text);
     }
 }

@@ -502,8 +502,9 @@ TEST_F(WindowSyncTest, ChoosingANewProjectShowsTheBinderAndItsSettings)
     ASSERT_EQ(binders.size(), 1u);
     EXPECT_EQ(binders[0], PageScripts::CallShowSyncBinder(true, Doc(parts).GetSyncBinderWidth(),
                                                           Doc(parts).GetSyncBinderData(), "", false));
-    EXPECT_EQ(Calls(parts, "showSyncSettingsModal"),
-              std::vector<std::string>{PageScripts::CallShowSyncSettingsModal(Doc(parts).GetSyncSettingsData())});
+    EXPECT_EQ(
+        Calls(parts, "showSyncSettingsModal"),
+        std::vector<std::string>{PageScripts::CallShowSyncSettingsModal(Doc(parts).GetSyncSettingsData()).Script()});
     EXPECT_EQ(Disabled(parts).count("syncClose"), 0u);
     EXPECT_EQ(Disabled(parts).count("syncChoose"), 1u);
 
@@ -542,7 +543,7 @@ TEST_F(WindowSyncTest, ReloadSendsAnEmptyMessageWhileOpenAndTheDataAfterAClose)
     ASSERT_TRUE(Doc(parts).IsSyncProjectOpen());
     // The reload's own call (the document's next flush may send the data again).
     EXPECT_EQ(std::count(parts.view->scripts.begin(), parts.view->scripts.end(),
-                         PageScripts::CallUpdateSyncData(Doc(parts).GetSyncBinderData())),
+                         PageScripts::CallUpdateSyncData(Doc(parts).GetSyncBinderData()).Script()),
               1);
     // Its settings were stored by the first open: no settings dialog.
     EXPECT_TRUE(Calls(parts, "showSyncSettingsModal").empty());
@@ -570,7 +571,7 @@ TEST_F(WindowSyncTest, MenuCommandsActOnTheSelectionOrTheirTab)
     parts.window->DispatchCommand("syncManager", false);
     ASSERT_EQ(parts.view->scripts.size(), 2u);
     EXPECT_EQ(parts.view->scripts[0], "window.mainApp.showSyncLinkPopover('N1')");
-    EXPECT_EQ(parts.view->scripts[1], PageScripts::CallShowSyncManagerModal(Doc(parts).GetSyncProjectsData()));
+    EXPECT_EQ(parts.view->scripts[1], PageScripts::CallShowSyncManagerModal(Doc(parts).GetSyncProjectsData()).Script());
 
     // On the events tab the item commands do nothing; reveal selects the events themselves.
     parts.window->ChangeSyncSelection("E1,E2", false, true, "syncStatusNewEvent");
