@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,12 @@ std::string LargeUpdateText(size_t& events)
 }
 
 constexpr const char* kDecodingPage = R"(<!DOCTYPE html><html><body><script>
+// Answers the length, and how long atob took on the text as it arrived (the engine's base64
+// decoding is several times faster on a text held as one byte a character).
 window.receiveOnly = function (data) {
-  ApplicationInterface.consoleLog(String(data.length));
+  var start = performance.now();
+  var binary = atob(data);
+  ApplicationInterface.consoleLog(String(data.length) + ' ' + String(performance.now() - start) + ' ' + binary.length);
 };
 window.loadNewData = function (data) {
   var bytes;
@@ -158,9 +163,17 @@ void BM_LargeScriptReachesPageAndDecodes(benchmark::State& state)
     }
     state.counters["text_MB"] = static_cast<double>(call.text.size()) / 1e6;
     state.counters["events"] = static_cast<double>(events);
+    std::string answer = receiver.answer;
+    if (!decode) {
+        // "length ms binary-length": the length checked, atob's time as a counter.
+        const size_t space = answer.find(' ');
+        if (space != std::string::npos) {
+            state.counters["atob_ms"] = std::atof(answer.c_str() + space + 1);
+            answer.resize(space);
+        }
+    }
     const std::string expected = decode ? std::to_string(events) : std::to_string(call.text.size());
-    state.SetLabel(receiver.answer == expected ? (decode ? "reached and decoded" : "reached")
-                                               : "page answered " + receiver.answer);
+    state.SetLabel(answer == expected ? (decode ? "reached and decoded" : "reached") : "page answered " + answer);
 }
 BENCHMARK(BM_LargeScriptReachesPageAndDecodes)
     ->ArgNames({"decode", "argument"})
