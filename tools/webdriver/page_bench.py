@@ -45,7 +45,8 @@ on the 10,000 events alone, "first" the two first updates alone.)
 The updates are the texts the view model makes for the generated timeline (timeline-tool
 page-updates), handed to a freshly built main app as the window hands them: the text as the one
 argument of window.mainApp.loadNewData, never parsed as script. (How long the engine takes to
-carry the text from the program into the page is bench/host_bridge_bench's figure.) Run by scripts/bench.sh page; a benchmark, not a test.
+carry the text from the program into the page is bench/host_bridge_bench's figure.) Run by
+scripts/bench.sh page; a benchmark, not a test.
 """
 
 import base64
