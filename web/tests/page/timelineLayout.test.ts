@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
 import { setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
 import { recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
-import { exportMarkerPieces } from "../../src/timeline/view/OVEventNode";
+import { exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
@@ -78,6 +78,34 @@ describe("lanes", () => {
   });
 });
 
+// A lane as a plain walk of the tree gives it: a node for each event that is related or holds a
+// related event below it, top-level events at the top, in start order; each with its role
+// ("Inherited" when only holding one) and its children the same way.
+interface TreeEvent {
+  id: string;
+  start: number;
+  children?: TreeEvent[];
+}
+type LaneShape = LaneNodeShape[];
+type LaneNodeShape = [string, string, LaneShape];
+
+function expectedLane(tree: TreeEvent[], roleOf: (id: string) => string | undefined): LaneShape {
+  const holds = (event: TreeEvent): boolean => roleOf(event.id) !== undefined || (event.children ?? []).some(holds);
+  const shape = (events: TreeEvent[]): LaneShape =>
+    events
+      .filter(holds)
+      .sort((x, y) => x.start - y.start)
+      .map((event) => [event.id, roleOf(event.id) ?? "Inherited", shape(event.children ?? [])]);
+  return shape(tree);
+}
+
+function laneShape(nodes: OVEventNode[]): LaneShape {
+  return nodes.map((node) => {
+    node.childNodes.sort();
+    return [node.id, node.role, laneShape(node.childNodes.nodes)];
+  });
+}
+
 describe("nodes", () => {
   test("follow a move under a parent that changes no relationship", () => {
     const { viewModel, timeline } = buildViewModel({
@@ -101,6 +129,77 @@ describe("nodes", () => {
     timeline.update({ eventUpdates: [{ id: "a", title: "Renamed" }] });
     viewModel.calculateNodes();
     assert.deepEqual(viewModel.allNodes(), before);
+  });
+
+  test("after events are added, removed and added again in one update, each lane holds the nodes a walk of the tree gives", () => {
+    const { viewModel, timeline } = buildViewModel({
+      unallocated: true,
+      lanes: person,
+      events: [
+        { id: "e", start: 5, end: 6 },
+        { id: "a", start: 10, end: 11, lane: "P1" },
+        {
+          id: "b",
+          start: 20,
+          end: 21,
+          children: [
+            { id: "b1", start: 21, end: 22, lane: "P1" },
+            { id: "b2", start: 22, end: 23 },
+          ],
+        },
+        { id: "c", start: 30, end: 31, lane: "P1", children: [{ id: "c1", start: 31, end: 32 }] },
+      ],
+    });
+    const check = (tree: TreeEvent[], related: string[], step: string) => {
+      viewModel.calculateNodes();
+      const unallocatedRole = (id: string) => (related.includes(id) ? undefined : "Unallocated");
+      assert.deepEqual(laneShape(viewModel.lanes.get("P1")!.nodes.nodes), expectedLane(tree, (id) => (related.includes(id) ? "Person" : undefined)), step + ": P1");
+      assert.deepEqual(laneShape(viewModel.lanes.get(OVEmptyGuidString)!.nodes.nodes), expectedLane(tree, unallocatedRole), step + ": unallocated");
+      // Every node stands for the event the timeline holds under its id now.
+      for (const node of viewModel.allNodes()) assert.equal(node.event, timeline.findEvent(node.id), step + ": " + node.id);
+    };
+    const b1: TreeEvent = { id: "b1", start: 21 };
+    check(
+      [{ id: "e", start: 5 }, { id: "a", start: 10 }, { id: "b", start: 20, children: [b1, { id: "b2", start: 22 }] }, { id: "c", start: 30, children: [{ id: "c1", start: 31 }] }],
+      ["a", "b1", "c"],
+      "first",
+    );
+    const kept = viewModel.lanes.get("P1")!.nodes.get("b");
+
+    // "a" leaves the top level for "c" in the same update that adds "d" and drops "b2".
+    const a = timeline.findEvent("a")!;
+    timeline.update({
+      eventUpdates: [
+        { id: "c", childUpdates: [{ ...a.attributes }] },
+        { id: "d", title: "d", displayId: "9", startTS: 15, endTS: 16, relationships: [] },
+        { id: "b", childDeletes: ["b2"] },
+      ],
+      eventDeletes: ["a"],
+    });
+    check(
+      [{ id: "e", start: 5 }, { id: "d", start: 15 }, { id: "b", start: 20, children: [b1] }, { id: "c", start: 30, children: [{ id: "a", start: 10 }, { id: "c1", start: 31 }] }],
+      ["a", "b1", "c"],
+      "moved",
+    );
+    assert.equal(viewModel.lanes.get("P1")!.nodes.get("b"), kept, "b keeps its node");
+
+    // "b2" comes back at the top level, now with the person, and "c" goes with its children.
+    timeline.update({
+      eventUpdates: [{ id: "b2", title: "b2", displayId: "10", startTS: 22, endTS: 23, relationships: [{ entityId: "P1", role: "Person" }] }],
+      entityUpdates: [{ id: "P1", relUpdates: { b2: "Person" }, relDeletes: ["a", "c"] }],
+      eventDeletes: ["c"],
+    });
+    const after: TreeEvent[] = [{ id: "e", start: 5 }, { id: "d", start: 15 }, { id: "b", start: 20, children: [b1] }, { id: "b2", start: 22 }];
+    check(after, ["b1", "b2"], "back");
+    assert.equal(viewModel.lanes.get("P1")!.nodes.get("b"), kept, "b keeps its node");
+
+    // "b1" loses the person, so "b" leaves the lane; "e" is removed and made again before the
+    // next layout; then "b1" has the person again and brings "b" back.
+    timeline.update({ eventUpdates: [{ id: "b", childUpdates: [{ id: "b1", relationships: [] }] }], entityUpdates: [{ id: "P1", relDeletes: ["b1"] }], eventDeletes: ["e"] });
+    timeline.update({ eventUpdates: [{ id: "e", title: "e", displayId: "11", startTS: 5, endTS: 6, relationships: [] }] });
+    check(after, ["b2"], "away");
+    timeline.update({ eventUpdates: [{ id: "b", childUpdates: [{ id: "b1", relationships: [{ entityId: "P1", role: "Person" }] }] }], entityUpdates: [{ id: "P1", relUpdates: { b1: "Person" } }] });
+    check(after, ["b1", "b2"], "returned");
   });
 });
 

@@ -4,7 +4,7 @@ import { OVEmptyGuidString } from "../../utilities/OVIds";
 import type { OVEntity } from "../model/OVEntity";
 import type { OVEvent } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
-import { OVEventNode, OVEventNodeList } from "./OVEventNode";
+import { OVEventNode, OVEventNodeList, ownChildNodes } from "./OVEventNode";
 import type { OVCascadeTrace, OVDisplayNode, OVLayoutMode } from "./OVTimelineLayout";
 
 // How the lanes find events and their parents: built once per rebuild, since the model's own
@@ -33,6 +33,7 @@ export function buildEventIndex(timeline: OVTimeline): OVEventIndex {
 
 interface OVLaneRoles {
   ids: string[];
+  roleAt: (k: number) => string;
   roleOf: (id: string) => string | undefined;
 }
 
@@ -51,6 +52,9 @@ export function recordKeyOrder(ids: Iterable<string>): string[] {
   indexes.sort((a, b) => Number(a) - Number(b));
   return indexes.concat(others);
 }
+
+// Levels a walk up the tree looks through a list for the ids it passed before using a set.
+const kShortWalk = 32;
 
 export class OVEntityLane {
   timeline: OVTimeline;
@@ -124,72 +128,109 @@ export class OVEntityLane {
     // each node. Top-level events are looked for only as parents, so a lane of top-level events
     // (the usual case) makes no entry.
     const needed = new Set<string>();
-    const topLevelRoles = new Map<string, string>();
-    for (const id of roles.ids) {
+    // The top-level event ids in the order first met, each one's role, and where each stands.
+    const tops: string[] = [];
+    const topRoles: string[] = [];
+    const topAt = new Map<string, number>();
+    // The ids one walk has passed, to stop a damaged file's cycle: a short list for the usual
+    // few levels, a set once a walk runs deep.
+    const walked: string[] = [];
+    let deepWalk: Set<string> | null = null;
+    const ids = roles.ids;
+    for (let k = 0; k < ids.length; k++) {
+      const id = ids[k];
       const event = index.byId.get(id);
       if (!event) continue;
-      // Walk up, marking every ancestor as holding a related event; a damaged file's cycle stops
-      // at the first event seen twice.
-      let current: OVEvent = event;
       let parent = index.parentOf.get(id);
-      if (parent) {
-        needed.add(id);
-        const seen = new Set<string>([id]);
-        while (parent && !seen.has(String(parent.id))) {
-          seen.add(String(parent.id));
-          needed.add(String(parent.id));
-          current = parent;
-          parent = index.parentOf.get(String(parent.id));
+      if (!parent) {
+        // Met before through a child, it already took its own role.
+        if (!topAt.has(id)) {
+          topAt.set(id, tops.length);
+          tops.push(id);
+          topRoles.push(roles.roleAt(k));
         }
+        continue;
+      }
+      // Walk up, marking every ancestor as holding a related event; a cycle stops at the first
+      // event seen twice.
+      needed.add(id);
+      walked.length = 0;
+      walked.push(id);
+      deepWalk = null;
+      let current: OVEvent = event;
+      while (parent) {
+        const parentId = String(parent.id);
+        if (deepWalk) {
+          if (deepWalk.has(parentId)) break;
+          deepWalk.add(parentId);
+        } else {
+          if (walked.includes(parentId)) break;
+          walked.push(parentId);
+          if (walked.length > kShortWalk) deepWalk = new Set(walked);
+        }
+        needed.add(parentId);
+        current = parent;
+        parent = index.parentOf.get(parentId);
       }
       const top = String(current.id);
-      if (current === event) topLevelRoles.set(top, roles.roleOf(id) as string);
-      else if (!topLevelRoles.has(top)) topLevelRoles.set(top, "Inherited");
-    }
-    // A role from the event's own relationship wins over "Inherited" whatever the order above.
-    for (const [top] of topLevelRoles) {
-      const role = roles.roleOf(top);
-      if (role !== undefined) topLevelRoles.set(top, role);
+      if (!topAt.has(top)) {
+        topAt.set(top, tops.length);
+        tops.push(top);
+        // An ancestor related itself takes its own role, whenever it is met itself.
+        topRoles.push(roles.roleOf(top) ?? "Inherited");
+      }
     }
 
-    for (const [id, role] of topLevelRoles) {
+    // A first build fills an empty list; a later one keeps the nodes of the same events.
+    const list = this.nodes;
+    const reuse = list.length > 0;
+    for (let k = 0; k < tops.length; k++) {
+      const id = tops[k];
       const event = index.byId.get(id) as OVEvent;
-      let node = this.nodes.get(id);
+      const role = topRoles[k];
+      let node = reuse ? list.get(id) : undefined;
       if (!node || node.event !== event) {
-        if (node) this.nodes.remove(id);
+        if (node) list.remove(id);
         node = new OVEventNode(event, this, role);
-        this.nodes.add(node);
+        list.addNew(node);
       }
       node.role = role;
-      this.updateChildNodes(node, needed, roles);
+      if (event.children.models.length === 0) {
+        // An event without children (most of them) keeps no child nodes.
+        node.childNodes.clear();
+        node.showChildNodes = false;
+      } else {
+        this.updateChildNodes(node, needed, roles);
+      }
     }
     // Each top-level event has one node in the list: when the list is no longer, it holds no other.
-    if (this.nodes.length !== topLevelRoles.size) this.nodes.retain(new Set(topLevelRoles.keys()));
-    this.nodes.setNeedsSort();
+    if (list.length !== tops.length) list.retain(new Set(tops));
+    list.setNeedsSort();
     this.relationshipUpdatePending = false;
     this.layoutRequired = true;
     this.geometryAllStale = true;
   }
 
   // The related event ids in the order the nodes are made (which orders nodes that tie in their
-  // list), and each one's role (undefined for an unrelated event).
+  // list), each one's role by its place in that order, and any id's role (undefined for an
+  // unrelated event).
   private roles(): OVLaneRoles {
     const fixed = this.unallocated;
-    if (fixed) return { ids: recordKeyOrder(fixed.ids), roleOf: (id) => (fixed.ids.has(id) ? fixed.role : undefined) };
+    if (fixed) {
+      const ids = fixed.ids;
+      const role = fixed.role;
+      return { ids: recordKeyOrder(ids), roleAt: () => role, roleOf: (id) => (ids.has(id) ? role : undefined) };
+    }
     const relationships: Record<string, unknown> = this.entity.get("relationships") ?? {};
+    const ids = Object.keys(relationships);
     return {
-      ids: Object.keys(relationships),
+      ids,
+      roleAt: (k) => String(relationships[ids[k]]),
       roleOf: (id) => (Object.prototype.hasOwnProperty.call(relationships, id) ? String(relationships[id]) : undefined),
     };
   }
 
   private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles): void {
-    // An event without children (most of them) keeps no child nodes and needs no bookkeeping.
-    if (root.event.children.models.length === 0) {
-      root.childNodes.clear();
-      root.showChildNodes = false;
-      return;
-    }
     const pending: OVEventNode[] = [root];
     const seen = new Set<string>([root.id]);
     while (pending.length) {
@@ -207,15 +248,16 @@ export class OVEntityLane {
         keep.add(id);
         let childNode = node.childNodes.get(id);
         if (!childNode || childNode.event !== child) {
-          if (childNode) node.childNodes.remove(id);
+          const list = ownChildNodes(node);
+          if (childNode) list.remove(id);
           childNode = new OVEventNode(child, this, "", node);
-          node.childNodes.add(childNode);
+          list.add(childNode);
         }
         childNode.role = roles.roleOf(id) ?? "Inherited";
         pending.push(childNode);
       }
       node.childNodes.retain(keep);
-      node.childNodes.setNeedsSort();
+      if (node.childNodes.length) node.childNodes.setNeedsSort();
       if (node.childNodes.length === 0 && node.showChildNodes) node.showChildNodes = false;
     }
   }

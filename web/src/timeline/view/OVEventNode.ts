@@ -133,7 +133,9 @@ export class OVEventNode {
   bulletPos = new OVPoint(0, 0);
   totalRect = new OVRect(0, 0, 0, 0);
   smallTotalRect = new OVRect(0, 0, 0, 0);
-  childNodes: OVEventNodeList = new OVEventNodeList();
+  // Most nodes never hold children: they share one empty list (frozen), and the lane gives a node
+  // its own list when a child joins it.
+  childNodes: OVEventNodeList = kNoChildNodes;
   // The open children's area; most nodes have none and share the one empty area.
   childRect: OVRect = kNoChildRect;
   // Set by the relationship view's layout; most nodes never show there.
@@ -341,20 +343,37 @@ export class OVEventNodeList {
   }
 
   get(id: string): OVEventNode | undefined {
-    return this.byId?.get(id);
+    return this.nodes.length ? this.idMap().get(id) : undefined;
   }
 
   add(node: OVEventNode): void {
-    this.byId ??= new Map();
-    if (this.byId.has(node.id)) return;
-    this.byId.set(node.id, node);
+    const byId = this.idMap();
+    if (byId.has(node.id)) return;
+    byId.set(node.id, node);
     if (this.nodes === kNoNodes) this.nodes = [];
     this.nodes.push(node);
     this.sorted = false;
   }
 
+  // Adds a node whose id the list does not hold (the caller has looked): a list being filled
+  // makes its id map only when first asked.
+  addNew(node: OVEventNode): void {
+    this.byId?.set(node.id, node);
+    if (this.nodes === kNoNodes) this.nodes = [];
+    this.nodes.push(node);
+    this.sorted = false;
+  }
+
+  private idMap(): Map<string, OVEventNode> {
+    if (!this.byId) {
+      this.byId = new Map();
+      for (const node of this.nodes) if (!this.byId.has(node.id)) this.byId.set(node.id, node);
+    }
+    return this.byId;
+  }
+
   remove(id: string): void {
-    if (!this.byId?.delete(id)) return;
+    if (!this.nodes.length || !this.idMap().delete(id)) return;
     this.nodes = this.nodes.filter((node) => node.id !== id);
   }
 
@@ -362,7 +381,7 @@ export class OVEventNodeList {
   retain(ids: Set<string>): void {
     if (this.nodes.every((node) => ids.has(node.id))) return;
     this.nodes = this.nodes.filter((node) => ids.has(node.id));
-    this.byId = new Map(this.nodes.map((node) => [node.id, node]));
+    this.byId = null;
   }
 
   // Keeps none.
@@ -392,7 +411,7 @@ export class OVEventNodeList {
   }
 
   findNode(id: string): OVEventNode | null {
-    const own = this.byId?.get(id);
+    const own = this.get(id);
     if (own) return own;
     for (const node of this.nodes) {
       const found = node.childNodes.findNode(id);
@@ -410,4 +429,12 @@ export class OVEventNodeList {
       for (let i = node.childNodes.nodes.length - 1; i >= 0; i--) pending.push(node.childNodes.nodes[i]);
     }
   }
+}
+
+const kNoChildNodes: OVEventNodeList = Object.freeze(new OVEventNodeList()) as OVEventNodeList;
+
+// The node's children list, its own from now on.
+export function ownChildNodes(node: OVEventNode): OVEventNodeList {
+  if (node.childNodes === kNoChildNodes) node.childNodes = new OVEventNodeList();
+  return node.childNodes;
 }

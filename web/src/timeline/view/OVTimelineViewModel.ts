@@ -238,14 +238,19 @@ export class OVTimelineViewModel extends Model {
     const laneEntities = new Set<string>();
     for (const entity of this.timeline.entities().models) if (entity.attributes.type === laneType) laneEntities.add(String(entity.id));
     const unallocated = new Set<string>();
+    // Without entities of the lane type (no lane type: the one lane holds every event) no
+    // relationship needs a look.
+    const anyLaneEntity = laneEntities.size > 0;
     const pending: OVEvent[] = [...this.timeline.events().models];
     while (pending.length) {
       const event = pending.pop() as OVEvent;
       let related = false;
-      for (const relationship of event.attributes.relationships ?? []) {
-        if (relationship && laneEntities.has(String(relationship.entityId))) {
-          related = true;
-          break;
+      if (anyLaneEntity) {
+        for (const relationship of event.attributes.relationships ?? []) {
+          if (relationship && laneEntities.has(String(relationship.entityId))) {
+            related = true;
+            break;
+          }
         }
       }
       if (!related) unallocated.add(String(event.id));
