@@ -288,8 +288,8 @@ PROGRAM_CASES = [
      '#include "counted.h"\nbool FirstOk() { return Counted() == 1; }\n',
      '#include "counted.h"\nbool SecondOk() { return Counted() == 1; }\n', False),
     ("a function a header defines without inline, included by one",
-     '#include "counted.h"\nbool FirstOk() { return Counted() == 1; }\n',
-     "namespace {\nint Counted() { return 2; }\n}  // namespace\nbool SecondOk() { return Counted() == 2; }\n", True),
+     "namespace {\nint Counted() { return 2; }\n}  // namespace\nbool FirstOk() { return Counted() == 2; }\n",
+     '#include "counted.h"\nbool SecondOk() { return Counted() == 1; }\n', True),
     ("different test suites with fixtures in anonymous namespaces",
      "#include <gtest/gtest.h>\nnamespace {\nstruct Left : testing::Test {\n    int value = 1;\n};\n"
      "TEST_F(Left, One) { EXPECT_EQ(value, 1); }\n}  // namespace\nbool FirstOk() { return true; }\n",
