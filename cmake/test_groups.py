@@ -472,10 +472,33 @@ def linked_declarations(source):
     return frozenset(declared)
 
 
+@functools.lru_cache(maxsize=None)
+def header_definitions(header):
+    """The functions a header defines outside anonymous namespaces and classes without "inline"
+    (a program's own operator new, say): every object that includes it defines them again."""
+    lines = outside_anonymous(header).splitlines()
+    code = code_only(header).splitlines()
+    names = set()
+    for index, line in enumerate(lines):
+        if not line or line[0] in " \t#}{/" or line.startswith(("inline", "template", "constexpr", "static",
+                                                                   "using", "extern")):
+            continue
+        before = next((rest.strip() for rest in reversed(code[:index]) if rest.strip()), "")
+        if before.startswith("template"):
+            continue
+        following = next((rest.strip() for rest in code[index + 1:] if rest.strip()), "")
+        body = "{" in code[index] or following.startswith("{")
+        if "(" in code[index] and body and not code[index].rstrip().endswith(";"):
+            declared, _, _, _ = declared_names(line)
+            names |= declared
+    return frozenset(names)
+
+
 def programs(groups_of_files):
     """Joins groups (one object each) into test programs: a group joins the first program with
     which it shares no linked name declared by another file and no test suite (a suite's tests
-    must share one fixture class, and each file's fixtures lie in its own anonymous namespace)."""
+    must share one fixture class, and each file's fixtures lie in its own anonymous namespace).
+    What a header defines without "inline" is the object's own, whichever files include it."""
     result = []  # [groups, names, suites]
     for group in groups_of_files:
         names = {}
@@ -485,6 +508,11 @@ def programs(groups_of_files):
             for name, files in file_names.items():
                 names.setdefault(name, set()).update(files)
             suites |= file_suites
+        own = "object " + "|".join(group)
+        for path in group:
+            for header in included_files(path)[1:]:
+                for name in header_definitions(read_text(header)):
+                    names[name] = (names.get(name, set()) - {str(header)}) | {own}
         for program in result:
             clash = any(len(files | program[1].get(name, files)) > 1 for name, files in names.items())
             if not clash and not suites & program[2]:

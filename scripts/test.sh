@@ -4,8 +4,8 @@
 #   format  every C++ file must be as clang-format writes it
 #   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang;
 #           each library's sources and each folder's test files compiled in groups (ORVEL_GROUPED_SOURCES,
-#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake); the benchmarks compiled without sanitizers
-#           (ORVEL_PLAIN_BENCH)
+#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake); the benchmarks compiled without sanitizers,
+#           in groups and linked into a few programs (ORVEL_PLAIN_BENCH, bench/CMakeLists.txt)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
 #   tests   the suite in shuffled order, C locale
 #   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)

@@ -239,6 +239,13 @@ struct Counter {
     int Step() const { return 1; }
 };
 """
+# A header of one program's own replacement, like a counting operator new: one object may include it.
+COUNTED_HEADER = """#pragma once
+int Counted()
+{
+    return 1;
+}
+"""
 RIGHT_HEADER = """#pragma once
 struct Counter {
     int Step() const { return 2; }
@@ -277,6 +284,12 @@ PROGRAM_CASES = [
      "TEST_F(Shared, One) { EXPECT_EQ(value, 1); }\n}  // namespace\nbool FirstOk() { return true; }\n",
      "#include <gtest/gtest.h>\nnamespace {\nstruct Shared : testing::Test {\n    int value = 2;\n};\n"
      "TEST_F(Shared, Two) { EXPECT_EQ(value, 2); }\n}  // namespace\nbool SecondOk() { return true; }\n", False),
+    ("a function a header defines without inline, included by both",
+     '#include "counted.h"\nbool FirstOk() { return Counted() == 1; }\n',
+     '#include "counted.h"\nbool SecondOk() { return Counted() == 1; }\n', False),
+    ("a function a header defines without inline, included by one",
+     "namespace {\nint Counted() { return 2; }\n}  // namespace\nbool FirstOk() { return Counted() == 2; }\n",
+     '#include "counted.h"\nbool SecondOk() { return Counted() == 1; }\n', True),
     ("different test suites with fixtures in anonymous namespaces",
      "#include <gtest/gtest.h>\nnamespace {\nstruct Left : testing::Test {\n    int value = 1;\n};\n"
      "TEST_F(Left, One) { EXPECT_EQ(value, 1); }\n}  // namespace\nbool FirstOk() { return true; }\n",
@@ -323,6 +336,7 @@ def runs_as_one_program(compiler, folder, first, second):
 def check_programs(compiler, folder, failures):
     (folder / "left.h").write_text(LEFT_HEADER)
     (folder / "right.h").write_text(RIGHT_HEADER)
+    (folder / "counted.h").write_text(COUNTED_HEADER)
     (folder / "main.cpp").write_text(PROGRAM_MAIN)
     compile_alone(compiler, folder, "main.cpp")
     for about, first_text, second_text, together in PROGRAM_CASES:
