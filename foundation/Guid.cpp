@@ -159,8 +159,35 @@ size_t Guid::TextLength() const
     return size * 2 + dashes;
 }
 
+namespace {
+
+// Each byte's two upper-case digits.
+constexpr std::array<std::array<char, 2>, 256> MakeHexPairs()
+{
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (size_t byte = 0; byte < pairs.size(); ++byte)
+        pairs[byte] = {kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 15]};
+    return pairs;
+}
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = MakeHexPairs();
+
+}  // namespace
+
 size_t Guid::WriteTo(char* buffer, size_t capacity) const
 {
+    // Every Guid a save writes is inline: a pair a byte, the dashes at fixed places.
+    if (size == kInline) {
+        if (capacity < kTextLength)
+            return kTextLength;
+        char* out = buffer;
+        for (size_t i = 0; i < kInline; ++i) {
+            if (DashBefore(i))
+                *out++ = '-';
+            std::memcpy(out, kHexPairs[inlineSlots[i]].data(), 2);
+            out += 2;
+        }
+        return kTextLength;
+    }
     const size_t length = TextLength();
     if (length > capacity)
         return length;

@@ -1,7 +1,9 @@
 #include "foundation/StyledJson.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -17,13 +19,150 @@ constexpr std::string_view kIndent = "   ";
 // Large enough that the writes are few, small enough to stay out of the way of a large document.
 constexpr size_t kPieceSize = 1 << 20;
 
+// Bytes the library writes as they are inside quotes: printable ASCII other than the quote and
+// the backslash, 0x7F included.
+constexpr std::array<bool, 256> MakePlainBytes()
+{
+    std::array<bool, 256> plain{};
+    for (size_t c = 0x20; c <= 0x7F; ++c)
+        plain[c] = c != '"' && c != '\\';
+    return plain;
+}
+constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+
+// Whether the library writes `text` quoted without any escape. Eight bytes at a time: a word
+// holding a byte below 0x20, one with its high bit set, a quote or a backslash is caught (a word
+// without one never is), then byte by byte.
+bool IsPlain(std::string_view text)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const char* next = text.data();
+    size_t left = text.size();
+    for (; left >= 8; left -= 8, next += 8) {
+        uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        const uint64_t quote = word ^ (kOnes * '"');
+        const uint64_t backslash = word ^ (kOnes * '\\');
+        const uint64_t below = (word - kOnes * 0x20) & ~word;
+        const uint64_t hits = below | word | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+        if ((hits & kHigh) != 0)
+            return false;
+    }
+    for (; left > 0; --left, ++next) {
+        if (!kPlainBytes[static_cast<unsigned char>(*next)])
+            return false;
+    }
+    return true;
+}
+
+// The longest text RealText makes: a sign, 17 digits, a point, "e-308".
+constexpr size_t kRealRoom = 32;
+
+// The library's text of a real number (Json::valueToString): printf's "%.17g" in the C locale,
+// ".0" after a text with neither a point nor an exponent, and its words for what is not finite.
+// Written into `buffer` (kRealRoom bytes); the length is returned.
+size_t RealText(double number, char* buffer)
+{
+    if (!std::isfinite(number)) {
+        const std::string_view word = std::isnan(number) ? "null" : number < 0 ? "-1e+9999" : "1e+9999";
+        std::memcpy(buffer, word.data(), word.size());
+        return word.size();
+    }
+    char* end = nullptr;
+    // A whole number up to 2^53 is written with all its digits, never with an exponent: the
+    // integer's text (of -0.0 only the general form keeps the sign).
+    constexpr double kExactWhole = 9007199254740992.0;
+    if (number >= -kExactWhole && number <= kExactWhole && number != 0) {
+        const auto whole = static_cast<int64_t>(number);
+        if (static_cast<double>(whole) == number) {
+            end = std::to_chars(buffer, buffer + kRealRoom, whole).ptr;
+            std::memcpy(end, ".0", 2);
+            return static_cast<size_t>(end + 2 - buffer);
+        }
+    }
+    end = std::to_chars(buffer, buffer + kRealRoom, number, std::chars_format::general, 17).ptr;
+    if (std::find_if(buffer, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+        std::memcpy(end, ".0", 2);
+        end += 2;
+    }
+    return static_cast<size_t>(end - buffer);
+}
+
 }  // namespace
+
+// A text being made: a string whose room past the text's end is writable, so a token is written
+// with one check for room instead of one per piece.
+class StyledOut {
+public:
+    bool empty() const { return length == 0; }
+    size_t size() const { return length; }
+    char back() const { return data[length - 1]; }
+    std::string_view View() const { return std::string_view(data.data(), length); }
+    void clear() { length = 0; }
+    void reserve(size_t room) { data.reserve(room); }
+
+    // `n` bytes of room at the end, to be written and then taken with Commit.
+    char* Room(size_t n)
+    {
+        if (data.size() - length < n)
+            Grow(n);
+        return data.data() + length;
+    }
+    void Commit(const char* end) { length = static_cast<size_t>(end - data.data()); }
+
+    void append(std::string_view text)
+    {
+        char* at = Room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        length += text.size();
+    }
+    StyledOut& operator+=(std::string_view text)
+    {
+        append(text);
+        return *this;
+    }
+    StyledOut& operator+=(char c)
+    {
+        *Room(1) = c;
+        ++length;
+        return *this;
+    }
+
+    // Takes over a caller's string, text and room: its text is kept.
+    void Adopt(std::string&& text)
+    {
+        data = std::move(text);
+        length = data.size();
+    }
+    // The text, as a string with the room it grew.
+    std::string Release()
+    {
+        data.resize(length);
+        length = 0;
+        return std::move(data);
+    }
+
+private:
+    // Doubles the room, within the string's capacity while it suffices; the string then zeroes
+    // only the bytes it adds, which are written next.
+    void Grow(size_t n)
+    {
+        size_t wanted = std::max(length + n, data.size() * 2);
+        if (length + n <= data.capacity())
+            wanted = std::min(wanted, data.capacity());
+        data.resize(std::max<size_t>(wanted, 64));
+    }
+
+    std::string data;
+    size_t length = 0;
+};
 
 // The library's layout, step for step (jsoncpp 1.9's StyledWriter); scalars are formatted by the
 // library's own functions so that numbers and escapes come out as it writes them.
 class StyledJsonText {
 public:
-    std::string out;
+    StyledOut out;
     // A text with a zero byte, which the library's key and fast string paths cut short: the
     // caller then lets the library write the whole value.
     bool exact = true;
@@ -40,7 +179,7 @@ public:
     {
         if (stopped)
             return false;
-        if (!out.empty() && !(*write)(out)) {
+        if (!out.empty() && !(*write)(out.View())) {
             stopped = true;
             return false;
         }
@@ -61,7 +200,7 @@ public:
                 PushNumber(value.asLargestUInt());
                 break;
             case Json::realValue:
-                Push(Json::valueToString(value.asDouble()));
+                PushReal(value.asDouble());
                 break;
             case Json::stringValue: {
                 const char* begin = nullptr;
@@ -92,9 +231,26 @@ private:
     template <class Integer>
     void PushNumber(Integer number)
     {
-        char buffer[24];
-        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), number);
+        constexpr size_t kRoom = 24;
+        if (!addChildValues) {
+            char* at = out.Room(kRoom);
+            out.Commit(std::to_chars(at, at + kRoom, number).ptr);
+            return;
+        }
+        char buffer[kRoom];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + kRoom, number);
         Push(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer)));
+    }
+
+    void PushReal(double number)
+    {
+        if (!addChildValues) {
+            char* at = out.Room(kRealRoom);
+            out.Commit(at + RealText(number, at));
+            return;
+        }
+        char buffer[kRealRoom];
+        Push(std::string_view(buffer, RealText(number, buffer)));
     }
 
     void Push(std::string_view text)
@@ -108,19 +264,12 @@ private:
 
     void PushQuoted(std::string_view text)
     {
-        if (text.find('\0') != std::string_view::npos) {
-            exact = false;
-            Push("\"\"");
-            return;
-        }
-        bool plain = true;
-        for (unsigned char c : text) {
-            if (c == '\\' || c == '"' || c < 0x20 || c > 0x7F) {
-                plain = false;
-                break;
+        if (!IsPlain(text)) {
+            if (text.find('\0') != std::string_view::npos) {
+                exact = false;
+                Push("\"\"");
+                return;
             }
-        }
-        if (!plain) {
             Push(Json::valueToQuotedString(std::string(text).c_str()));
             return;
         }
@@ -132,22 +281,55 @@ private:
             quoted += '"';
             childValues.push_back(std::move(quoted));
         } else {
-            out += '"';
-            out.append(text);
-            out += '"';
+            char* at = out.Room(text.size() + 2);
+            *at++ = '"';
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+            *at++ = '"';
+            out.Commit(at);
         }
     }
 
     void WriteIndent()
     {
+        bool newLine = false;
         if (!out.empty()) {
             const char last = out.back();
             if (last == ' ')
                 return;  // already indented
-            if (last != '\n')
-                out += '\n';
+            newLine = last != '\n';
         }
-        out.append(indent);
+        char* at = out.Room(indent.size() + 1);
+        if (newLine)
+            *at++ = '\n';
+        std::memcpy(at, indent.data(), indent.size());
+        out.Commit(at + indent.size());
+    }
+
+    // A member's key after a "," when `comma`: what WriteIndent, PushQuoted and " : " write,
+    // with one check for room for a key that needs no escape on a line of its own.
+    void WriteKey(std::string_view key, bool comma)
+    {
+        const bool newLine = comma || (!out.empty() && out.back() != ' ' && out.back() != '\n');
+        if (!newLine || addChildValues || !IsPlain(key)) {
+            if (comma)
+                out += ',';
+            WriteIndent();
+            PushQuoted(key);
+            out += " : ";
+            return;
+        }
+        char* at = out.Room(key.size() + indent.size() + 7);
+        if (comma)
+            *at++ = ',';
+        *at++ = '\n';
+        std::memcpy(at, indent.data(), indent.size());
+        at += indent.size();
+        *at++ = '"';
+        std::memcpy(at, key.data(), key.size());
+        at += key.size();
+        std::memcpy(at, "\" : ", 4);
+        out.Commit(at + 4);
     }
 
     void WriteWithIndent(std::string_view text)
@@ -368,7 +550,7 @@ std::string WriteStyledJson(const Json::Value& value)
         return writer.write(value);
     }
     text.out += '\n';
-    return std::move(text.out);
+    return text.out.Release();
 }
 #pragma GCC diagnostic pop
 
@@ -378,12 +560,12 @@ bool WriteStyledJsonWithArray(const Json::Value& object, const StyledJsonArrayMe
         return false;
     }
     StyledJsonText text;
-    text.out = std::move(out);
+    text.out.Adopt(std::move(out));
     text.out.clear();
     text.lazy = &array;
     text.Write(object);
     text.out += '\n';
-    out = std::move(text.out);
+    out = text.out.Release();
     return text.exact;
 }
 
@@ -414,11 +596,12 @@ bool WriteStyledJsonArrayElement(const Json::Value& element, std::string& out)
     // As in the array: two levels in, after an indent (the space, taken off again). Written in
     // `out`'s own room: a caller writing many elements through one string grows it only once.
     text.indent.assign(2 * kIndent.size(), ' ');
-    text.out = std::move(out);
-    text.out.assign(1, ' ');
+    text.out.Adopt(std::move(out));
+    text.out.clear();
+    text.out += ' ';
     text.Write(element);
-    text.out.erase(0, 1);
-    out = std::move(text.out);
+    out = text.out.Release();
+    out.erase(0, 1);
     return text.exact;
 }
 
@@ -431,14 +614,15 @@ void StyledJsonWriter::StartElement()
     // As WriteStyledJsonArrayElement: two levels in, after an indent (the space, left out of the
     // text).
     text->indent.assign(2 * kIndent.size(), ' ');
-    text->out.assign(1, ' ');
+    text->out.clear();
+    text->out += ' ';
     text->exact = true;
     first = true;
 }
 
 bool StyledJsonWriter::FinishElement(std::string_view& written) const
 {
-    written = std::string_view(text->out).substr(1);
+    written = text->out.View().substr(1);
     return text->exact;
 }
 
@@ -454,15 +638,17 @@ void StyledJsonWriter::String(std::string_view string)
 
 void StyledJsonWriter::GuidText(const Guid& id)
 {
-    char buffer[64];
-    const size_t length = id.WriteTo(buffer, sizeof(buffer));
-    if (length > sizeof(buffer)) {
+    // Written in place, between its quotes.
+    constexpr size_t kRoom = 64;
+    char* at = text->out.Room(kRoom + 2);
+    const size_t length = id.WriteTo(at + 1, kRoom);
+    if (length > kRoom) {
         text->PushQuoted(id.ToString());
         return;
     }
-    text->out += '"';
-    text->out.append(buffer, length);
-    text->out += '"';
+    at[0] = '"';
+    at[length + 1] = '"';
+    text->out.Commit(at + length + 2);
 }
 
 void StyledJsonWriter::Integer(int64_t number)
@@ -472,7 +658,7 @@ void StyledJsonWriter::Integer(int64_t number)
 
 void StyledJsonWriter::Real(double number)
 {
-    text->Push(Json::valueToString(number));
+    text->PushReal(number);
 }
 
 void StyledJsonWriter::Bool(bool value)
@@ -494,12 +680,8 @@ void StyledJsonWriter::BeginObject()
 
 void StyledJsonWriter::Key(std::string_view key)
 {
-    if (!first)
-        text->out += ',';
+    text->WriteKey(key, !first);
     first = false;
-    text->WriteIndent();
-    text->PushQuoted(key);
-    text->out += " : ";
 }
 
 void StyledJsonWriter::EndObject()

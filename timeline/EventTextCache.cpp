@@ -12,9 +12,13 @@
 #include "foundation/StyledJson.h"
 #include "model/OVEvent.h"
 #include "template/OVDateRangePosition.h"
+#include "template/OVDateRangeProperty.h"
 #include "template/OVDateRangeSpan.h"
+#include "template/OVDateRangeValue.h"
 #include "template/OVIntegerRangePosition.h"
+#include "template/OVIntegerRangeProperty.h"
 #include "template/OVIntegerRangeSpan.h"
+#include "template/OVIntegerRangeValue.h"
 #include "template/OVRangeValue.h"
 #include "timeline/OVTimeline.h"
 
@@ -52,6 +56,10 @@ void Note(std::vector<const ChangeNotifier*>& out, const T* object)
             notifier = NotifierOf<OVDateRangePosition, OVIntegerRangePosition>(object);
         } else if constexpr (std::is_same_v<T, OVRangeSpan>) {
             notifier = NotifierOf<OVDateRangeSpan, OVIntegerRangeSpan>(object);
+        } else if constexpr (std::is_same_v<T, OVRangeValue>) {
+            notifier = NotifierOf<OVDateRangeValue, OVIntegerRangeValue>(object);
+        } else if constexpr (std::is_same_v<T, OVRangeProperty>) {
+            notifier = NotifierOf<OVDateRangeProperty, OVIntegerRangeProperty>(object);
         } else {
             notifier = dynamic_cast<const ChangeNotifier*>(object);
         }

@@ -28,6 +28,7 @@
 #include "foundation/PlatformServices.h"
 #include "foundation/StyledJson.h"
 #include "model/OVEvent.h"
+#include "template/OVDateRangeValue.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -789,12 +790,19 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
         {"value on the model", [&] { event(a)->GetValue(property->GetId())->SetValue(FLLibrary::FLData("unsaid")); }},
         {"start", [&] { document.SetSelectedEventsRangeStart(b, "5 Mar 2001", rangeId); }},
         {"end", [&] { document.SetSelectedEventsRangeEnd(c, "9 Mar 2000", rangeId); }},
+        {"range value's zoom on the model",
+         [&] {
+             auto* value = dynamic_cast<OVDateRangeValue*>(event(d)->GetRangeValue(Guid(rangeId)));
+             ASSERT_NE(value, nullptr);
+             value->SetMaxUnitScale(2.5);
+         }},
         {"tags", [&] { document.AddTags(c, "red,blue"); }},
         {"relationship", [&] { document.AddRelationshipToNewEntity(a + "," + c, "Mara", roleId, 100); }},
         {"parent", [&] { document.SetSelectedEventsParent(c, a, false); }},
         {"attachment renamed",
          [&] { document.RenameAttachment(d, event(d)->GetAttachments().at(0)->GetId().ToString(), "Renamed"); }},
         {"property's id", [&] { property->SetId(Guid::NewGuid()); }},
+        {"range property's id", [&] { metaTemplate.GetRangeProperties().begin()->second->SetId(Guid::NewGuid()); }},
         {"undo", [&] { document.Undo(); }},
         {"undo again", [&] { document.Undo(); }},
         {"undo a third time", [&] { document.Undo(); }},

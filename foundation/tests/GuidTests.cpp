@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -185,6 +186,28 @@ TEST(Guid, WriteToUsesTheCallersBuffer)
     EXPECT_EQ(guid.WriteTo(buffer, sizeof buffer), 36u);
     EXPECT_EQ(std::string(buffer, 36), "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
     EXPECT_EQ(buffer[36], 'x');  // no terminator written
+}
+
+// Every byte value at every place is written as its two upper-case digits (printf's "%02X"),
+// with the dashes after bytes 4, 6, 8 and 10.
+TEST(Guid, EveryByteAtEveryPlaceIsWrittenAsPrintfWritesIt)
+{
+    for (int start = 0; start < 256; ++start) {
+        std::string expected;
+        for (int place = 0; place < 16; ++place) {
+            if (place == 4 || place == 6 || place == 8 || place == 10)
+                expected += '-';
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", (start + place * 17) % 256);
+            expected += pair;
+        }
+        SCOPED_TRACE(expected);
+        const Guid guid(expected);
+        EXPECT_EQ(guid.ToString(), expected);
+        char buffer[Guid::kTextLength];
+        ASSERT_EQ(guid.WriteTo(buffer, sizeof buffer), Guid::kTextLength);
+        EXPECT_EQ(std::string_view(buffer, sizeof buffer), expected);
+    }
 }
 
 TEST(Guid, StreamKeepsHexSettings)

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -480,4 +484,130 @@ TEST(StyledJson, TextInPiecesIsTheWholeTextNeverHeldWhole)
     EXPECT_EQ(StreamStyledJsonWithArray(Json::Value(3), StyledJsonArrayMember{"events", 0, nullptr},
                                         [](std::string_view) { return true; }),
               StyledJsonStream::NotExact);
+}
+
+namespace {
+
+// The writer's text of an element {"r": number}.
+std::string WrittenReal(StyledJsonWriter& writer, double number)
+{
+    writer.StartElement();
+    writer.BeginObject();
+    writer.Key("r");
+    writer.Real(number);
+    writer.EndObject();
+    std::string_view text;
+    EXPECT_TRUE(writer.FinishElement(text));
+    return std::string(text);
+}
+
+// How many of `count` numbers from `make` the writer writes otherwise than the library's own
+// number text (Json::valueToString), the first of them named in `first`.
+template <class Make>
+int RealMismatches(StyledJsonWriter& writer, int count, Make&& make, std::string& first)
+{
+    Json::Value sample;
+    sample["r"] = 0.25;
+    const std::string around = LibraryElementText(sample);
+    const size_t at = around.find("0.25");
+    const std::string head = around.substr(0, at);
+    const std::string tail = around.substr(at + 4);
+    int mismatches = 0;
+    for (int index = 0; index < count; ++index) {
+        const double number = make();
+        const std::string expected = head + Json::valueToString(number) + tail;
+        const std::string written = WrittenReal(writer, number);
+        if (written != expected && mismatches++ == 0)
+            first = written + " instead of " + expected;
+    }
+    return mismatches;
+}
+
+}  // namespace
+
+// Real numbers carry the library's digits (17 significant, a ".0" on a number written without a
+// point or an exponent, words for what is not finite), under the test's locale and under one
+// with a decimal comma: awkward values through the writer and through a whole value against the
+// library's writer, then seeded random bit patterns and decimal fractions against its number text.
+TEST(StyledJson, RealNumbersAreWrittenWithTheLibrarysDigits)
+{
+    const double max = std::numeric_limits<double>::max();
+    const double awkward[] = {
+        0.0, -0.0, 0.1, -0.1, 0.5, 1.0, -1.0, 100.0, -7.0, 0.30000000000000004, 1.0 / 3, 2.0 / 3, 123.456,
+        // Whole numbers where the digits end and the exponent starts.
+        1e15, 1e16, 99999999999999984.0, 1e17, 1e21, -1e21, 123456789012345678.0, 9007199254740992.0,
+        -9007199254740992.0, 9007199254740994.0, 4503599627370495.5, 18446744073709551616.0,
+        // Small ones where the exponent starts.
+        1e-4, 1e-5, 1e-7, 0.00012345678901234567,
+        // The extremes.
+        5e-324, -5e-324, 2.2250738585072014e-308, std::numeric_limits<double>::min(), max, -max,
+        // Exact halves at the 18th digit: the library rounds them to even, down and up.
+        1.00000762939453125, 1.00002288818359375,
+        // Neighbours of 1, a float's value, and what is not finite.
+        std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), static_cast<double>(0.1f),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()};
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"", "de_DE.UTF-8"}) {
+        if (*locale != '\0' && std::setlocale(LC_ALL, locale) == nullptr) {
+            std::setlocale(LC_ALL, saved.c_str());
+            GTEST_SKIP() << locale << " not installed";
+        }
+        SCOPED_TRACE(std::setlocale(LC_ALL, nullptr));
+        StyledJsonWriter writer;
+        for (const double number : awkward) {
+            SCOPED_TRACE(Json::valueToString(number));
+            Json::Value element;
+            element["r"] = number;
+            EXPECT_EQ(WrittenReal(writer, number), LibraryElementText(element));
+            EXPECT_EQ(WriteStyledJson(element), LibraryText(element));
+            EXPECT_EQ(WriteStyledJson(Json::Value(number)), LibraryText(Json::Value(number)));
+        }
+
+        std::mt19937_64 random(37);
+        std::string first;
+        const int fromBits = RealMismatches(
+            writer, 150000, [&random] { return std::bit_cast<double>(static_cast<uint64_t>(random())); }, first);
+        EXPECT_EQ(fromBits, 0) << first;
+        // Numbers as people type them: a few decimals, some whole.
+        std::uniform_int_distribution<int64_t> digits(-100000000, 100000000);
+        std::uniform_int_distribution<int> places(0, 6);
+        const int fromDecimals = RealMismatches(
+            writer, 50000, [&] { return static_cast<double>(digits(random)) / std::pow(10.0, places(random)); }, first);
+        EXPECT_EQ(fromDecimals, 0) << first;
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+// A string or key is quoted as the library quotes it whatever byte it holds and wherever: each
+// byte value at each place of a text long enough to span words of eight bytes.
+TEST(StyledJson, EveryByteAtEveryPlaceIsQuotedAsTheLibraryQuotesIt)
+{
+    StyledJsonWriter writer;
+    int mismatches = 0;
+    std::string first;
+    for (int byte = 1; byte < 256; ++byte) {
+        for (size_t place = 0; place < 19; ++place) {
+            std::string text(19, 'a');
+            text[place] = static_cast<char>(byte);
+            for (const bool asKey : {false, true}) {
+                Json::Value element;
+                element[asKey ? text : std::string("k")] = asKey ? Json::Value(1) : Json::Value(text);
+                writer.StartElement();
+                writer.BeginObject();
+                writer.Key(asKey ? std::string_view(text) : "k");
+                if (asKey) {
+                    writer.Integer(1);
+                } else {
+                    writer.String(text);
+                }
+                writer.EndObject();
+                std::string_view written;
+                EXPECT_TRUE(writer.FinishElement(written));
+                if (written != LibraryElementText(element) && mismatches++ == 0)
+                    first = std::string(written) + " for byte " + std::to_string(byte) + " at " + std::to_string(place);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << first;
 }
