@@ -119,7 +119,7 @@ void OVDisplayIdNumbering::PushSorted(const OVEvent* parent)
 
 void OVDisplayIdNumbering::PushChildren(const OVEvent& parent)
 {
-    const std::map<Guid, OVEvent*>& children = parent.GetChildren();
+    const OVEventChildren& children = parent.GetChildren();
     if (children.empty()) {
         return;
     }

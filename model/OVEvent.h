@@ -188,6 +188,8 @@ public:
 
 private:
     friend class OVEvent_Auto;
+    // Keeps the place of the event's owner in the timeline's event collection here.
+    friend struct OVTimelineEvents;
     OVEvent();
     // Fills a new event from `object`; false (with the error set) when it cannot be read.
     static bool ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLookup& timeline,
@@ -234,4 +236,6 @@ private:
     std::map<Guid, std::vector<OVEventDependency*>> predecessors;
     std::map<Guid, std::vector<OVEventDependency*>> successors;
     SelfWatch selfWatch;
+    // Where the timeline's event collection holds this event's owner.
+    size_t ownerSlot = 0;
 };

@@ -117,7 +117,7 @@ void OVEvent_Auto::AddChild(OVEvent* child)
             RecordUndo([this, replaced = found->second] { AddChild(replaced); }, "Change Child");
         }
     }
-    children[key] = child;
+    children.Put(key, child);
     Notify(kChildren);
 }
 
@@ -130,7 +130,7 @@ void OVEvent_Auto::RemoveChild(OVEvent* child)
     if (recordUndo) {
         RecordUndo([this, removed = found->second] { AddChild(removed); }, "Remove Child");
     }
-    children.erase(found);
+    children.Erase(found);
     Notify(kChildren);
 }
 

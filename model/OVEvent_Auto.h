@@ -11,6 +11,7 @@
 #include "foundation/UndoHook.h"
 #include "foundation/XmlSerializable.h"
 #include "model/OVAttachment.h"
+#include "model/OVEventChildren.h"
 #include "model/OVExternalLink.h"
 #include "model/OVRelationship.h"
 #include "model/OVValue.h"
@@ -76,7 +77,7 @@ public:
     void SetImageOwned(OVAttachment* value);
 
     // In Guid order of the child, the property and the range property.
-    const std::map<Guid, OVEvent*>& GetChildren() const { return children; }
+    const OVEventChildren& GetChildren() const { return children; }
     const ModelKit::FlatKeyedItems<OVValue>& GetValues() const { return values.items; }
     const ModelKit::FlatKeyedItems<OVRangeValue>& GetRangeValues() const { return rangeValues.items; }
     const std::vector<std::string>& GetTags() const { return tags; }
@@ -148,7 +149,7 @@ protected:
     OVEvent* parent = nullptr;
     bool isFaded = false;
     int32_t priority = 0;
-    std::map<Guid, OVEvent*> children;
+    OVEventChildren children;
     ModelKit::FlatKeyedCollection<OVValue> values;
     ModelKit::FlatKeyedCollection<OVRangeValue> rangeValues;
     ModelKit::FlatKeyedCollection<OVRelationship> relationships;

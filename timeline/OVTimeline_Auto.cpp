@@ -1,6 +1,7 @@
 #include "timeline/OVTimeline_Auto.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -13,6 +14,54 @@ using SetEntityShared = void (OVTimeline_Auto::*)(std::shared_ptr<OVEntity>);
 constexpr size_t kEventChangeLogLimit = 1 << 16;
 
 }  // namespace
+
+std::shared_ptr<OVEvent> OVTimelineEvents::Put(const Guid& id, std::shared_ptr<OVEvent> event)
+{
+    OVEvent* plain = event.get();
+    auto [at, added] = items.try_emplace(id, plain);
+    if (added) {
+        plain->ownerSlot = owners.size();
+        owners.push_back(std::move(event));
+        return nullptr;
+    }
+    const size_t slot = at->second->ownerSlot;
+    at->second = plain;
+    plain->ownerSlot = slot;
+    std::swap(owners[slot], event);
+    return event;
+}
+
+std::shared_ptr<OVEvent> OVTimelineEvents::Take(const Guid& id)
+{
+    auto found = items.find(id);
+    if (found == items.end()) {
+        return nullptr;
+    }
+    const size_t slot = found->second->ownerSlot;
+    items.erase(found);
+    std::shared_ptr<OVEvent> taken = std::move(owners[slot]);
+    if (slot + 1 != owners.size()) {
+        owners[slot] = std::move(owners.back());
+        owners[slot]->ownerSlot = slot;
+    }
+    owners.pop_back();
+    return taken;
+}
+
+void OVTimelineEvents::Clear()
+{
+    items.clear();
+    // Moved out first: an event that goes may be heard by code that looks the collection up.
+    std::vector<std::shared_ptr<OVEvent>> released = std::move(owners);
+    owners.clear();
+    std::sort(released.begin(), released.end(),
+              [](const std::shared_ptr<OVEvent>& a, const std::shared_ptr<OVEvent>& b) {
+                  return std::less<const OVEvent*>()(a.get(), b.get());
+              });
+    for (std::shared_ptr<OVEvent>& event : released) {
+        event.reset();
+    }
+}
 
 OVTimeline_Auto::OVTimeline_Auto() : ChangeNotifier(this) {}
 
@@ -104,8 +153,8 @@ void OVTimeline_Auto::SetEvents(std::vector<std::unique_ptr<OVEvent>> value)
 
 void OVTimeline_Auto::SetEvents(std::vector<std::shared_ptr<OVEvent>> value)
 {
-    events.items.clear();
-    events.owned.clear();
+    events.Clear();
+    events.Reserve(value.size());
     // Removed without being noted one by one: nobody can catch up across this.
     ++eventChangeCount;
     eventChangeLog.clear();

@@ -17,6 +17,43 @@
 #include "template/ModelKit.h"
 #include "template/OVTemplate.h"
 
+// A timeline's events by Id (the map readers walk, in Guid order) and their owners, in one block
+// rather than a second map: each event knows where its owner is. A loaded timeline then makes and
+// frees one tree node an event fewer, and closing it releases the events in address order, which
+// is about the order they were made, instead of in Guid order scattered over the whole heap. The
+// operations the kit's keyed steps use, as `ModelKit::KeyedCollection` has them.
+struct OVTimelineEvents {
+    using ItemType = OVEvent;
+    std::map<Guid, OVEvent*> items;
+
+    OVTimelineEvents() = default;
+    OVTimelineEvents(const OVTimelineEvents&) = delete;
+    OVTimelineEvents& operator=(const OVTimelineEvents&) = delete;
+    ~OVTimelineEvents() { Clear(); }
+
+    // Null when absent; never inserts.
+    OVEvent* Find(const Guid& id) const
+    {
+        auto found = items.find(id);
+        return found == items.end() ? nullptr : found->second;
+    }
+    const std::shared_ptr<OVEvent>* FindOwner(const Guid& id) const
+    {
+        const OVEvent* event = Find(id);
+        return event ? &owners[event->ownerSlot] : nullptr;
+    }
+    // Stores `event` under `id`; gives back the owner it replaced (null when the Id was new).
+    std::shared_ptr<OVEvent> Put(const Guid& id, std::shared_ptr<OVEvent> event);
+    // Takes the event stored under `id` out; null when absent.
+    std::shared_ptr<OVEvent> Take(const Guid& id);
+    // The plain map first, then the events in address order.
+    void Clear();
+    void Reserve(size_t count) { owners.reserve(count); }
+
+private:
+    std::vector<std::shared_ptr<OVEvent>> owners;
+};
+
 // Base of a timeline: its template, every event at any depth keyed by Id, and its tag list,
 // with the undoable collection operations (ModelKit rules). Parent and children live inside
 // the events.
@@ -134,7 +171,7 @@ protected:
 
     std::shared_ptr<OVTemplate> metaTemplate;
     std::shared_ptr<OVFilter> currentFilter;
-    ModelKit::KeyedCollection<OVEvent> events;
+    OVTimelineEvents events;
     // Declared after the events, so released before them: entities refer to the relationships
     // that events own.
     ModelKit::KeyedCollection<OVEntity> entities;

@@ -285,7 +285,7 @@ void OVDocumentViewModel::FillEventSubtree(OVEvent* event)
 {
     // An explicit stack: a file can nest events deeper than the call stack reaches. Children are
     // filled in ascending Guid order, each followed by its own subtree.
-    std::vector<std::pair<const OVEvent*, std::map<Guid, OVEvent*>::const_iterator>> stack;
+    std::vector<std::pair<const OVEvent*, OVEventChildren::const_iterator>> stack;
     stack.emplace_back(event, event->GetChildren().begin());
     std::unordered_set<const OVEvent*> entered{event};
     while (!stack.empty()) {

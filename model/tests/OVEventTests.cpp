@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/OVDocumentError.h"
@@ -497,6 +501,66 @@ TEST(OVEventObservation, RangeValueMovesReachObserversAsField11)
     event->RemoveRangeValue(value);
     EXPECT_TRUE(event->GetRangeValues().empty());
     event.reset();
+}
+
+// Children are looked up, walked and replaced as a std::map of Id to child would be (kept here as
+// the model), through a seeded mix of adds, replacements and removals, and each undo puts back
+// the children as they were before its step.
+TEST(OVEventChildren, ReadAsAMapOfTheSameStepsAndUndoRestoresEachStep)
+{
+    OVEvent::ReactionSuspension suspension;
+    auto make = [](const Guid& id) {
+        return OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, id, "E", "", {}, {}, {}, {});
+    };
+    auto parent = make(Guid::NewGuid());
+    UndoManager undo;
+    undo.EnableRecording();
+    parent->SetUndoManager(&undo);
+    // Ids apart in the first byte, in the last byte only, and twins sharing an Id.
+    std::vector<std::unique_ptr<OVEvent>> children;
+    for (int i = 0; i < 24; ++i) {
+        char text[37];
+        std::snprintf(text, sizeof(text), "%02X000000-0000-4000-8000-0000000000%02X", (i * 37) % 256, (i * 91) % 256);
+        children.push_back(make(Guid(text)));
+        if (i % 4 == 0) {
+            children.push_back(make(Guid(text)));
+        }
+    }
+    using Snapshot = std::vector<std::pair<Guid, OVEvent*>>;
+    auto read = [&parent] { return Snapshot(parent->GetChildren().begin(), parent->GetChildren().end()); };
+    std::map<Guid, OVEvent*> model;
+    std::vector<Snapshot> before;
+    std::mt19937 random(36);
+    for (int step = 0; step < 400; ++step) {
+        OVEvent* child = children[random() % children.size()].get();
+        const Snapshot was = read();
+        const bool removing = random() % 3 == 0;
+        // A removal of an absent child records nothing; every add records a step.
+        if (!removing || model.count(child->GetId()) != 0) {
+            before.push_back(was);
+        }
+        if (removing) {
+            parent->RemoveChild(child);
+            model.erase(child->GetId());
+        } else {
+            parent->AddChild(child);
+            model[child->GetId()] = child;
+        }
+        ASSERT_EQ(read(), Snapshot(model.begin(), model.end())) << "step " << step;
+        for (const auto& probe : children) {
+            const auto found = model.find(probe->GetId());
+            OVEvent* expected = found == model.end() ? nullptr : found->second;
+            ASSERT_EQ(parent->GetChild(probe->GetId()), expected);
+            ASSERT_EQ(parent->GetChildren().count(probe->GetId()), expected ? 1u : 0u);
+        }
+    }
+    ASSERT_GT(before.size(), 100u);
+    while (!before.empty()) {
+        undo.Undo();
+        EXPECT_EQ(read(), before.back());
+        before.pop_back();
+    }
+    EXPECT_TRUE(parent->GetChildren().empty());
 }
 
 TEST(OVEventFactory, LinksTheChildrenGiven)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,52 @@ TEST(OVTimelineCollections, LabelsKindsAndUndo)
     // Add, change, undo, remove, undo; then tag add and its undo. The missing id notified nothing.
     EXPECT_EQ(counter.counts[OVTimeline_Auto::kEvents], 5);
     EXPECT_EQ(counter.counts[OVTimeline_Auto::kTags], 2);
+}
+
+// A seeded mix of adds, replacements under a present Id and removals, each step and each undo
+// checked against a std::map of Id to event kept here: the events found, walked and kept alive
+// are the ones the map names, whatever order the collection holds its owners in.
+TEST(OVTimelineCollections, EventStepsAndTheirUndoReadAsAMapOfTheSameSteps)
+{
+    LoadedTimeline loaded;
+    std::vector<Guid> ids;
+    for (int i = 0; i < 12; ++i) {
+        ids.push_back(Guid::NewGuid());
+    }
+    using Model = std::map<Guid, OVEvent*>;
+    auto check = [&loaded](const Model& model) {
+        ASSERT_EQ(loaded.timeline.GetEvents(), model);
+        for (const auto& [id, event] : model) {
+            // Reached through its owner: a dangling or wrong one is caught here.
+            ASSERT_EQ(loaded.timeline.GetEvent(id)->GetId(), id);
+        }
+    };
+    Model model;
+    std::vector<Model> before;
+    std::mt19937 random(36);
+    for (int step = 0; step < 300; ++step) {
+        const Guid& id = ids[random() % ids.size()];
+        const Model was = model;
+        if (random() % 3 == 0) {
+            if (model.erase(id) != 0) {
+                before.push_back(was);
+            }
+            loaded.timeline.RemoveEventEntry(id);
+        } else {
+            std::shared_ptr<OVEvent> event(MadeEvent(loaded, id, "e" + std::to_string(step)));
+            model[id] = event.get();
+            before.push_back(was);
+            loaded.timeline.SetEvent(std::move(event));
+        }
+        SCOPED_TRACE(step);
+        check(model);
+    }
+    ASSERT_GT(before.size(), 150u);
+    while (!before.empty()) {
+        loaded.undo.Undo();
+        check(before.back());
+        before.pop_back();
+    }
 }
 
 TEST(OVTimelineCollections, NothingIsRecordedWhileLoading)
