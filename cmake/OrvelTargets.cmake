@@ -156,21 +156,21 @@ function(orvel_grouped_sources var prefix)
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
-# orvel_test_program(<program var> <files var> <prefix> <line> <index var>)
-# Adds the test program of one line of orvel_group_files(... PROGRAMS): a lone file becomes
-# <prefix>_<File>, a group <prefix>_tests<n>, counting n in <index var>. Gives the program's name
-# and its test files.
-function(orvel_test_program program_var files_var prefix line index_var)
+# orvel_program_of_line(<program var> <files var> <lone stem> <group stem> <line> <index var>)
+# Adds the program of one line of orvel_group_files(... PROGRAMS): a lone file becomes
+# <lone stem><File>, a group <group stem><n>, counting n in <index var>. Gives the program's name
+# and its files.
+function(orvel_program_of_line program_var files_var lone_stem group_stem line index_var)
   string(REPLACE "|" ";" files "${line}")
   list(REMOVE_ITEM files "")
   list(LENGTH files count)
   if(count EQUAL 1)
     get_filename_component(name ${files} NAME_WE)
-    set(program ${prefix}_${name})
+    set(program ${lone_stem}${name})
     add_executable(${program} ${files})
   else()
     math(EXPR index "${${index_var}} + 1")
-    set(program ${prefix}_tests${index})
+    set(program ${group_stem}${index})
     orvel_program_sources(sources ${program} "${line}")
     add_executable(${program} ${sources})
     set(${index_var} ${index} PARENT_SCOPE)
@@ -261,7 +261,7 @@ function(orvel_library folder)
     endif()
     set(index 0)
     foreach(line ${programs})
-      orvel_test_program(program files ${folder} "${line}" index)
+      orvel_program_of_line(program files ${folder}_ ${folder}_tests "${line}" index)
       list(LENGTH files count)
       target_link_libraries(${program} PRIVATE orvel_${folder} ${support} GTest::gtest orvel_test_main ${ARG_TEST_LINKS})
       orvel_source_paths(${program} FIXTURES ${relative})
