@@ -141,6 +141,21 @@ function placedIn(root: Element, element: Element, x: number, y: number): string
   return point.map((value) => Math.round(value * 1000) / 1000).join(",");
 }
 
+// Records the changes made under `roots`: `take` gives those made since the last take, the ones
+// still queued included; `stop` ends the watch.
+function watchChanges(roots: Node[], options: MutationObserverInit): { take: () => MutationRecord[]; stop: () => void } {
+  const seen: MutationRecord[] = [];
+  const observer = new dom.window.MutationObserver((records: MutationRecord[]) => seen.push(...records));
+  for (const root of roots) observer.observe(root, options);
+  return {
+    take: () => {
+      seen.push(...observer.takeRecords());
+      return seen.splice(0);
+    },
+    stop: () => observer.disconnect(),
+  };
+}
+
 function canvas(): HTMLElement {
   return doc.getElementById("timelineContentUnderHeader") as HTMLElement;
 }
@@ -968,15 +983,13 @@ describe("wheel", () => {
     const count = layer.querySelectorAll(".eventDivWrapper").length;
     assert.ok(count >= 2);
     const collections = view.collectionCount;
-    const changes: MutationRecord[] = [];
-    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
-    observer.observe(layer.querySelector(".eventLayerContent") as Node, { childList: true, subtree: true });
+    const watch = watchChanges([layer.querySelector(".eventLayerContent") as Node], { childList: true, subtree: true });
     for (let i = 0; i < 10; i++) {
       wheel(canvas(), { deltaX: 30 });
       mock.timers.tick(700);
     }
-    observer.takeRecords().forEach((record) => changes.push(record));
-    observer.disconnect();
+    const changes = watch.take();
+    watch.stop();
     assert.equal(view.collectionCount, collections, "no new collection");
     assert.deepEqual(
       changes.filter((record) => record.type === "childList"),
@@ -1003,9 +1016,7 @@ describe("wheel", () => {
         item.textContent + "@" + placedIn(content, item, Number(item.getAttribute("x") ?? item.getAttribute("x1")), Number(item.getAttribute("y") ?? item.getAttribute("y1"))),
       );
     assert.ok(labelsShown().length > 2, "the header shows labels");
-    const records: MutationRecord[] = [];
-    const observer = new dom.window.MutationObserver((found: MutationRecord[]) => records.push(...found));
-    for (const root of [header, labelLayer, navigation]) observer.observe(root, { attributes: true, childList: true, subtree: true, attributeOldValue: true });
+    const watch = watchChanges([header, labelLayer, navigation], { attributes: true, childList: true, subtree: true, attributeOldValue: true });
     const describeRecord = (record: MutationRecord) => {
       const target = record.target as Element;
       const name = record.attributeName ?? "";
@@ -1021,7 +1032,7 @@ describe("wheel", () => {
     for (const [name, init, untouched] of cases) {
       const before = { x: view.origin.x, y: view.origin.y, labels: labelsShown() };
       wheel(canvas(), init);
-      records.push(...observer.takeRecords());
+      const records = watch.take();
       assert.equal(view.origin.x - before.x, Number(init.deltaX ?? 0), name + ": moved sideways as asked");
       assert.equal(view.origin.y - before.y, Number(init.deltaY ?? 0), name + ": moved up or down as asked");
       const seen = records.map(describeRecord);
@@ -1044,11 +1055,10 @@ describe("wheel", () => {
       } else {
         assert.ok(seen.some((line) => line.startsWith("scroll bar scrollknob attributes y")), name + ": the knob moved");
       }
-      records.length = 0;
       mock.timers.tick(700);
-      observer.takeRecords();
+      watch.take();
     }
-    observer.disconnect();
+    watch.stop();
   });
 
   test("lifetime marks and dependency arrows move with the events while panning, written nowhere", () => {
@@ -1078,9 +1088,7 @@ describe("wheel", () => {
     };
     assert.ok(marks().length > 1, "Crew 1 shows its marks");
     assert.equal(arrow(), arrowWanted(), "the arrow starts where the layout puts it");
-    const changes: MutationRecord[] = [];
-    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
-    observer.observe(under, { attributes: true, subtree: true, attributeOldValue: true });
+    const watch = watchChanges([under], { attributes: true, subtree: true, attributeOldValue: true });
     const cases: [string, Record<string, unknown>][] = [
       ["sideways", { deltaX: 30 }],
       ["down", { deltaY: 45 }],
@@ -1092,7 +1100,7 @@ describe("wheel", () => {
       const collections = view.collectionCount;
       wheel(under, init);
       mock.timers.tick(700);
-      changes.push(...observer.takeRecords());
+      const changes = watch.take();
       assert.equal(view.collectionCount, collections, name + ": the view stays inside its band");
       const dx = -Number(init.deltaX ?? 0);
       const dy = -Number(init.deltaY ?? 0);
@@ -1110,9 +1118,8 @@ describe("wheel", () => {
         [],
         name + ": nothing above the marks and arrows is written",
       );
-      changes.length = 0;
     }
-    observer.disconnect();
+    watch.stop();
   });
 
   test("lane fills and lifetime shading stay put while panning sideways and follow the lanes up and down", () => {
@@ -1171,9 +1178,7 @@ describe("wheel", () => {
     };
 
     const fills = () => [...content.querySelectorAll(".laneBg")];
-    const changes: MutationRecord[] = [];
-    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
-    observer.observe(content, { attributes: true, subtree: true, attributeOldValue: true });
+    const watch = watchChanges([content], { attributes: true, subtree: true, attributeOldValue: true });
     const cases: [string, Record<string, unknown>][] = [
       ["sideways, both lifetime ends in sight", { deltaX: 30 }],
       ["sideways, the start gone past the left", { deltaX: 100 }],
@@ -1188,7 +1193,7 @@ describe("wheel", () => {
       const y = view.origin.y;
       wheel(canvas(), init);
       mock.timers.tick(700);
-      changes.push(...observer.takeRecords());
+      const changes = watch.take();
       assert.equal(view.origin.x - x, Number(init.deltaX ?? 0), name + ": the view moved sideways as asked");
       assert.equal(view.origin.y - y, Number(init.deltaY ?? 0), name + ": the view moved up or down as asked");
       const want = expected();
@@ -1203,9 +1208,8 @@ describe("wheel", () => {
           name,
         );
       }
-      changes.length = 0;
     }
-    observer.disconnect();
+    watch.stop();
   });
 });
 
@@ -1515,16 +1519,14 @@ describe("context bar", () => {
     const layer = doc.getElementById("contextLayer") as Element;
     const bands = view.contextBandCount;
     const shift = layerShift();
-    const changes: MutationRecord[] = [];
-    const observer = new dom.window.MutationObserver((records: MutationRecord[]) => changes.push(...records));
-    observer.observe(layer, { childList: true, subtree: true, attributes: true, attributeFilter: ["d"] });
+    const watch = watchChanges([layer], { childList: true, subtree: true, attributes: true, attributeFilter: ["d"] });
     const paths = [...layer.querySelectorAll("path")];
     for (let i = 0; i < 30; i++) {
       wheel(canvas(), { deltaX: 20 });
       mock.timers.tick(16);
     }
-    changes.push(...observer.takeRecords());
-    observer.disconnect();
+    const changes = watch.take();
+    watch.stop();
     assert.equal(view.contextBandCount, bands, "no new band");
     assert.deepEqual(changes, [], "no dot or label made again");
     assert.deepEqual([...layer.querySelectorAll("path")], paths);
