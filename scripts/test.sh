@@ -8,7 +8,7 @@
 #           in groups and linked into a few programs (ORVEL_PLAIN_BENCH, bench/CMakeLists.txt)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
 #   tests   the suite in shuffled order, C locale
-#   locale  the suite again under a comma-decimal locale (de_DE.UTF-8)
+#   locale  the suite again under a comma-decimal locale (de_DE.UTF-8), but for the build tools' tests
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
 #           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
 #           number of cores).
@@ -152,7 +152,7 @@ run_ctest() {
     local log
     log=$(mktemp)
     ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-        ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"
+        ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
@@ -174,7 +174,8 @@ LC_ALL=C.UTF-8 run_ctest || status=1
 end_stage
 
 begin_stage locale
-LC_ALL=de_DE.UTF-8 run_ctest || status=1
+# The build's own tools read no locale (label locale-free): their tests ran once above.
+LC_ALL=de_DE.UTF-8 run_ctest -LE '^locale-free$' || status=1
 end_stage
 
 echo
