@@ -10,7 +10,7 @@ out="${1:-$build/screenshots}"
 mkdir -p "$out"
 cmake --build "$build" -j 2 --target artwork-tool web desktop_icons
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 web="$build/web"
 icons="$build/main/icons/hicolor"
