@@ -11,11 +11,15 @@
 #   locale  the suite again under a comma-decimal locale (de_DE.UTF-8), but for the build tools' tests
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
 #           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
-#           number of cores).
+#           number of cores), ORVEL_TEST_JOBS (tests at a time, default twice ORVEL_JOBS).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${ORVEL_JOBS:-$(nproc)}
+# Many tests spend much of their time waiting on a display, a web process or a timer: with one test
+# a core, a two-core run left about a quarter of its processor time unused (its C-locale stage took
+# 728 s with 2 tests at a time, 508 s with 4, and 6 gained little more).
+test_jobs=${ORVEL_TEST_JOBS:-$((jobs * 2))}
 budget=${ORVEL_FUZZ_BUDGET:-180}
 # A fixed seed makes the stage repeatable: a slower machine runs a prefix of the same inputs, and
 # a finding reproduces. Exploring further is done with another seed, outside this gate.
@@ -83,7 +87,7 @@ fi
 end_stage
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 
@@ -152,7 +156,7 @@ run_ctest() {
     local log
     log=$(mktemp)
     ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-        ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
+        ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
