@@ -495,8 +495,6 @@ bool AddWholeData(ZipWriter& w, const unsigned char* data, size_t size)
     if (w.itemStored)
         return Put(w, data, size) && w.bytesWritten <= kMax32;
     const uint64_t segments = (size + kSegment - 1) / kSegment;
-    w.compressibleRun = 0;
-    w.runEndsIncompressible = false;
     for (; w.compressibleRun < segments; ++w.compressibleRun) {
         const size_t at = static_cast<size_t>(w.compressibleRun * kSegment);
         if (LooksIncompressible(w, data + at, std::min(kSegment, size - at))) {
@@ -531,16 +529,27 @@ bool ReadItemData(ZipWriter& w)
     }
 }
 
-// The item's data from the open source: a non-empty regular file is mapped and taken whole;
-// anything else (an empty file, which may still yield bytes, one that cannot be mapped, a pipe
-// or a device) is read as a stream. False on any read, write or compressor failure.
+// The item's data from the open source: a non-empty regular file whose first segment deflates
+// well is mapped and taken whole; anything else is read as a stream: an empty file (which may
+// still yield bytes), one that cannot be mapped, a pipe or a device, a stored item, and a file
+// that starts with data that does not shrink (a photo, an archive), whose mapping would cost
+// more than the copy for nothing. False on any read, write or compressor failure.
 bool AddSourceData(ZipWriter& w, const struct stat& st)
 {
-    if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kMax32) {
+    if (!w.itemStored && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kMax32) {
         const size_t size = static_cast<size_t>(st.st_size);
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, w.sourceFd, 0);
+        const size_t first = std::min(kSegment, size);
+        // The segment is judged from the mapping instead if it cannot be read here.
+        if (PReadAll(w.sourceFd, w.transfer.data(), first, 0)) {
+            if (LooksIncompressible(w, w.transfer.data(), first)) {
+                w.runEndsIncompressible = true;
+                return ReadItemData(w);
+            }
+            w.compressibleRun = 1;
+        }
+        // Every page is read: mapping them at once spares a fault per page.
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, w.sourceFd, 0);
         if (mapped != MAP_FAILED) {
-            madvise(mapped, size, MADV_SEQUENTIAL);
             const bool ok = AddWholeData(w, static_cast<const unsigned char*>(mapped), size);
             munmap(mapped, size);
             return ok;
