@@ -482,18 +482,17 @@ bool DeflateWhole(ZipWriter& w, const unsigned char* data, size_t size)
     return ok;
 }
 
-// The item's data from all of its source's bytes at once. When every segment's sample deflates
-// well, the whole input goes through the faster whole-input compressor (which also finds matches
-// across segments); otherwise through zlib segment by segment, so the segments that do not
-// shrink pass through as stored blocks at little cost.
+// A deflated item's data from all of its source's bytes at once (the leading segments that
+// w.compressibleRun counts already judged). When every segment's sample deflates well, the
+// whole input goes through the faster whole-input compressor (which also finds matches across
+// segments); otherwise through zlib segment by segment, so the segments that do not shrink pass
+// through as stored blocks at little cost.
 bool AddWholeData(ZipWriter& w, const unsigned char* data, size_t size)
 {
     if (size > kMax32)
         return false;
     w.crc = Crc32(0, data, size);
     w.bytesRead = size;
-    if (w.itemStored)
-        return Put(w, data, size) && w.bytesWritten <= kMax32;
     const uint64_t segments = (size + kSegment - 1) / kSegment;
     for (; w.compressibleRun < segments; ++w.compressibleRun) {
         const size_t at = static_cast<size_t>(w.compressibleRun * kSegment);
@@ -539,14 +538,14 @@ bool AddSourceData(ZipWriter& w, const struct stat& st)
     if (!w.itemStored && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kMax32) {
         const size_t size = static_cast<size_t>(st.st_size);
         const size_t first = std::min(kSegment, size);
-        // The segment is judged from the mapping instead if it cannot be read here.
-        if (PReadAll(w.sourceFd, w.transfer.data(), first, 0)) {
-            if (LooksIncompressible(w, w.transfer.data(), first)) {
-                w.runEndsIncompressible = true;
-                return ReadItemData(w);
-            }
-            w.compressibleRun = 1;
+        // A file shorter than it said is read as it is, never mapped past its end.
+        if (!PReadAll(w.sourceFd, w.transfer.data(), first, 0))
+            return ReadItemData(w);
+        if (LooksIncompressible(w, w.transfer.data(), first)) {
+            w.runEndsIncompressible = true;
+            return ReadItemData(w);
         }
+        w.compressibleRun = 1;
         // Every page is read: mapping them at once spares a fault per page.
         void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, w.sourceFd, 0);
         if (mapped != MAP_FAILED) {
