@@ -78,9 +78,10 @@ private:
     int fd;
 };
 
-// The staging file is removed as soon as the archive holds its bytes, which are compressed as
-// they are written, so it is written in place and not synced: a sync would only wait for the
-// disk to take a whole text nobody reads back. The archive is synced before it replaces the copy.
+// The staging file is removed as soon as the archive holds its bytes, which are compressed from
+// its cached pages once it is written, so it is written in place and not synced: a sync would
+// only wait for the disk to take a whole text nobody else reads back. The archive is synced before it replaces the
+// copy.
 AtomicWriteResult WriteStagingFile(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
 {
     AtomicWriteResult result;

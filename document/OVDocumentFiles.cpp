@@ -312,7 +312,7 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
         timeline->ToXmlDocument(GetPath())->WriteFile(path, error);
     } else {
         const std::string jsonPath = GetTimelineJsonPath();
-        // "timeline.json" is compressed as it is written, after the document's files.
+        // "timeline.json" is written, then compressed, after the document's files.
         bool jsonWritten = false;
         int number = 0;
         const bool zipped = gPlatformServices->ZipFilesWritingLast(

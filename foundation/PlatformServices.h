@@ -134,9 +134,10 @@ public:
     using LastFileWriter = std::function<bool(const std::function<bool(AtomicFileSink&)>& produce)>;
     // ZipFiles of `paths` and, as the last item, the file at `lastPath` under its file name,
     // a working copy which `writeLast` writes through the writer it is given (any number of
-    // times; the last write counts). Its bytes are compressed as they are written, so a large
-    // file is not read back, and the archive holds the bytes WriteScratchFileWith and then
-    // ZipFiles would have given it; the archive is synced before it replaces its target.
+    // times; the last write counts). Its bytes are checked as they are written and the finished
+    // file is compressed from its cached pages, and the archive holds the bytes
+    // WriteScratchFileWith and then ZipFiles would have given it (a file that then differs from
+    // what was written is not archived); the archive is synced before it replaces its target.
     // The file is written even when the archive cannot be. True when the file and the archive
     // were both written.
     virtual bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,

@@ -1,6 +1,8 @@
 #include "foundation/ZipWriter.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -42,6 +44,12 @@ constexpr size_t kOutputBuffer = 1024 * 1024;
 constexpr size_t kSegment = 64 * 1024;
 constexpr size_t kProbeSample = 4 * 1024;
 constexpr int kLevel = 8;
+
+uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size)
+{
+    // Twice as fast as zlib's here, and a large file's bytes are checksummed twice when handed over.
+    return libdeflate_crc32(crc, data, size);
+}
 
 }  // namespace
 
@@ -100,6 +108,9 @@ struct ZipWriter {
     z_stream probe{};
     bool probeReady = false;
     std::vector<unsigned char> probeOutput;
+    // Compresses a whole mapped source in one call; one per writer, so writers on different
+    // threads share nothing.
+    libdeflate_compressor* wholeCompressor = nullptr;
 
     // The item being written, while one is open (an added file, or bytes handed over).
     ZipWriterEntry item;
@@ -109,8 +120,15 @@ struct ZipWriter {
     uint64_t itemOffset = 0;
     uint64_t itemDataStart = 0;
     int itemLevel = kLevel;
-    // Bytes handed over that do not yet fill a segment (in `transfer`).
-    size_t pendingBytes = 0;
+    // The item's data went through the whole-input compressor: no zlib stream to finish.
+    bool itemWhole = false;
+    // Leading segments of the item already judged by the probe: the first `compressibleRun`
+    // deflate well, and when `runEndsIncompressible` the one after them does not.
+    uint64_t compressibleRun = 0;
+    bool runEndsIncompressible = false;
+    // What was handed over to the open item: its length and CRC-32, which its file must match.
+    uint64_t handedBytes = 0;
+    uint32_t handedCrc = 0;
 };
 
 namespace {
@@ -412,24 +430,85 @@ bool SetLevel(ZipWriter& w, int level, int& current, uint64_t itemStart)
     return false;
 }
 
-// One segment of the item's bytes: counted into the CRC, then stored as it is or deflated at
-// the level its sample asks for. Whether the bytes are read from a file or handed over in
-// pieces, they are cut into segments of kSegment bytes from the item's start, so the compressor
-// is given the same calls and the archive holds the same bytes. False on a write or compressor
+// Segment `index` of the item (kSegment bytes from the item's start; the last may be shorter),
+// stored as it is or deflated at the level its sample asks for. False on a write or compressor
 // failure and when the item would not fit the 32-bit format.
-bool AddSegment(ZipWriter& w, const unsigned char* data, size_t size)
+bool CompressSegment(ZipWriter& w, const unsigned char* data, size_t size, uint64_t index)
 {
-    w.crc = static_cast<uint32_t>(crc32_z(w.crc, data, size));
-    w.bytesRead += size;
-    if (w.bytesRead > kMax32)
-        return false;
     if (w.itemStored)
         return Put(w, data, size) && w.bytesWritten <= kMax32;
-    if (!SetLevel(w, LooksIncompressible(w, data, size) ? 0 : kLevel, w.itemLevel, w.itemDataStart))
+    bool incompressible;
+    if (index < w.compressibleRun)
+        incompressible = false;
+    else if (index == w.compressibleRun && w.runEndsIncompressible)
+        incompressible = true;
+    else
+        incompressible = LooksIncompressible(w, data, size);
+    if (!SetLevel(w, incompressible ? 0 : kLevel, w.itemLevel, w.itemDataStart))
         return false;
     w.deflater.next_in = const_cast<unsigned char*>(data);
     w.deflater.avail_in = static_cast<uInt>(size);
     return Drain(w, Z_NO_FLUSH, w.itemDataStart);
+}
+
+// One segment of bytes read from the source: counted into the CRC, then compressed.
+bool AddSegment(ZipWriter& w, const unsigned char* data, size_t size)
+{
+    const uint64_t index = w.bytesRead / kSegment;
+    w.crc = Crc32(w.crc, data, size);
+    w.bytesRead += size;
+    if (w.bytesRead > kMax32)
+        return false;
+    return CompressSegment(w, data, size, index);
+}
+
+// Deflates the whole input in one call. The output buffer is mapped rather than allocated: it
+// must be as large as the input could grow to, but only the pages written are ever touched.
+bool DeflateWhole(ZipWriter& w, const unsigned char* data, size_t size)
+{
+    if (w.wholeCompressor == nullptr)
+        w.wholeCompressor = libdeflate_alloc_compressor(kLevel);
+    if (w.wholeCompressor == nullptr)
+        return false;
+    const size_t bound = libdeflate_deflate_compress_bound(w.wholeCompressor, size);
+    void* out = mmap(nullptr, bound, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (out == MAP_FAILED)
+        return false;
+    const size_t produced = libdeflate_deflate_compress(w.wholeCompressor, data, size, out, bound);
+    const bool ok =
+        produced > 0 && w.bytesWritten + produced <= kMax32 && Put(w, static_cast<const unsigned char*>(out), produced);
+    munmap(out, bound);
+    w.itemWhole = ok;
+    return ok;
+}
+
+// A deflated item's data from all of its source's bytes at once (the leading segments that
+// w.compressibleRun counts already judged). When every segment's sample deflates well, the
+// whole input goes through the faster whole-input compressor (which also finds matches across
+// segments); otherwise through zlib segment by segment, so the segments that do not shrink pass
+// through as stored blocks at little cost.
+bool AddWholeData(ZipWriter& w, const unsigned char* data, size_t size)
+{
+    if (size > kMax32)
+        return false;
+    w.crc = Crc32(0, data, size);
+    w.bytesRead = size;
+    const uint64_t segments = (size + kSegment - 1) / kSegment;
+    for (; w.compressibleRun < segments; ++w.compressibleRun) {
+        const size_t at = static_cast<size_t>(w.compressibleRun * kSegment);
+        if (LooksIncompressible(w, data + at, std::min(kSegment, size - at))) {
+            w.runEndsIncompressible = true;
+            break;
+        }
+    }
+    if (!w.runEndsIncompressible)
+        return DeflateWhole(w, data, size);
+    for (uint64_t index = 0; index < segments; ++index) {
+        const size_t at = static_cast<size_t>(index * kSegment);
+        if (!CompressSegment(w, data + at, std::min(kSegment, size - at), index))
+            return false;
+    }
+    return true;
 }
 
 // Streams the open source file into the item; false on any read, write or compressor failure.
@@ -449,10 +528,39 @@ bool ReadItemData(ZipWriter& w)
     }
 }
 
+// The item's data from the open source: a non-empty regular file whose first segment deflates
+// well is mapped and taken whole; anything else is read as a stream: an empty file (which may
+// still yield bytes), one that cannot be mapped, a pipe or a device, a stored item, and a file
+// that starts with data that does not shrink (a photo, an archive), whose mapping would cost
+// more than the copy for nothing. False on any read, write or compressor failure.
+bool AddSourceData(ZipWriter& w, const struct stat& st)
+{
+    if (!w.itemStored && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kMax32) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        const size_t first = std::min(kSegment, size);
+        // A file shorter than it said is read as it is, never mapped past its end.
+        if (!PReadAll(w.sourceFd, w.transfer.data(), first, 0))
+            return ReadItemData(w);
+        if (LooksIncompressible(w, w.transfer.data(), first)) {
+            w.runEndsIncompressible = true;
+            return ReadItemData(w);
+        }
+        w.compressibleRun = 1;
+        // Every page is read: mapping them at once spares a fault per page.
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, w.sourceFd, 0);
+        if (mapped != MAP_FAILED) {
+            const bool ok = AddWholeData(w, static_cast<const unsigned char*>(mapped), size);
+            munmap(mapped, size);
+            return ok;
+        }
+    }
+    return ReadItemData(w);
+}
+
 // Ends the item's compressed data.
 bool FinishItemData(ZipWriter& w)
 {
-    if (!w.itemStored) {
+    if (!w.itemStored && !w.itemWhole) {
         w.deflater.next_in = nullptr;
         w.deflater.avail_in = 0;
         if (!Drain(w, Z_FINISH, w.itemDataStart))
@@ -518,7 +626,11 @@ bool OpenItem(ZipWriter& w, std::string itemName, uint32_t knownSize)
     w.itemOffset = w.bytesWritten;
     w.itemLevel = kLevel;
     w.itemOpen = true;
-    w.pendingBytes = 0;
+    w.itemWhole = false;
+    w.compressibleRun = 0;
+    w.runEndsIncompressible = false;
+    w.handedBytes = 0;
+    w.handedCrc = 0;
     w.bytesRead = 0;
     w.crc = 0;
     w.compressedSize = 0;
@@ -548,7 +660,6 @@ void AbandonItem(ZipWriter& w)
     w.item = ZipWriterEntry();
     w.itemOpen = false;
     w.itemFailed = false;
-    w.pendingBytes = 0;
 }
 
 // Rewrites the open item's local header with its sizes and CRC and adds its entry.
@@ -615,7 +726,7 @@ uint32_t AddItem(ZipWriter& w, const std::u16string& name, const std::u16string&
     }
     TakeSourceInfo(w, source, st);
     const uint32_t knownSize = w.expectedSize < 0 ? 0 : static_cast<uint32_t>(w.expectedSize);
-    if (!OpenItem(w, std::move(itemName), knownSize) || !ReadItemData(w) || !FinishItemData(w)) {
+    if (!OpenItem(w, std::move(itemName), knownSize) || !AddSourceData(w, st) || !FinishItemData(w)) {
         AbandonItem(w);
         return kZipWriteError;
     }
@@ -638,34 +749,19 @@ uint32_t BeginStreamedItem(ZipWriter& w, const std::u16string& name)
     return kZipOk;
 }
 
+// The bytes handed over are only counted and checksummed: the item's data is compressed from
+// the finished file at its end, whole, which is faster than compressing it piece by piece.
 uint32_t WriteStreamedItem(ZipWriter& w, const unsigned char* data, size_t size)
 {
     if (!w.itemOpen)
         return kZipBadArguments;
     if (w.itemFailed)
         return kZipWriteError;
-    while (size > 0) {
-        size_t taken = 0;
-        bool ok = true;
-        if (w.pendingBytes == 0 && size >= kSegment) {
-            // A whole segment in the caller's bytes goes straight to the compressor.
-            taken = kSegment;
-            ok = AddSegment(w, data, kSegment);
-        } else {
-            taken = std::min(size, kSegment - w.pendingBytes);
-            std::memcpy(w.transfer.data() + w.pendingBytes, data, taken);
-            w.pendingBytes += taken;
-            if (w.pendingBytes == kSegment) {
-                w.pendingBytes = 0;
-                ok = AddSegment(w, w.transfer.data(), kSegment);
-            }
-        }
-        if (!ok) {
-            w.itemFailed = true;
-            return kZipWriteError;
-        }
-        data += taken;
-        size -= taken;
+    w.handedCrc = Crc32(w.handedCrc, data, size);
+    w.handedBytes += size;
+    if (w.handedBytes > kMax32) {
+        w.itemFailed = true;
+        return kZipWriteError;
     }
     return kZipOk;
 }
@@ -679,9 +775,7 @@ uint32_t EndStreamedItem(ZipWriter& w, const std::u16string& sourcePath)
         AbandonItem(w);
         return kZipBadArguments;
     }
-    const size_t pending = w.pendingBytes;
-    w.pendingBytes = 0;
-    if (w.itemFailed || (pending > 0 && !AddSegment(w, w.transfer.data(), pending))) {
+    if (w.itemFailed) {
         AbandonItem(w);
         return kZipWriteError;
     }
@@ -690,14 +784,16 @@ uint32_t EndStreamedItem(ZipWriter& w, const std::u16string& sourcePath)
         AbandonItem(w);
         return kZipCannotOpen;
     }
-    // The entry describes that file: it must hold what was compressed.
-    if (static_cast<uint64_t>(st.st_size) != w.bytesRead) {
+    // The entry describes that file: it must hold exactly the bytes handed over, or the archive
+    // would claim data its writer never gave.
+    if (static_cast<uint64_t>(st.st_size) != w.handedBytes) {
         AbandonItem(w);
         return kZipWriteError;
     }
     TakeSourceInfo(w, source, st);
+    const bool added = AddSourceData(w, st);
     CloseSource(w);
-    if (!FinishItemData(w)) {
+    if (!added || w.bytesRead != w.handedBytes || w.crc != w.handedCrc || !FinishItemData(w)) {
         AbandonItem(w);
         return kZipWriteError;
     }
@@ -710,6 +806,8 @@ void FreeWriter(ZipWriter* w)
         deflateEnd(&w->deflater);
     if (w->probeReady)
         deflateEnd(&w->probe);
+    if (w->wholeCompressor != nullptr)
+        libdeflate_free_compressor(w->wholeCompressor);
     delete w;
 }
 

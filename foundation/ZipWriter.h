@@ -23,20 +23,20 @@ ZipHandle* CreateZipArchive(const std::u16string& path);
 uint32_t AddToZipArchive(ZipHandle* handle, const std::u16string& name, const std::u16string& sourcePath);
 
 // An item whose bytes are handed over as they are made, for a file being written at the same
-// time (its bytes then need not be read back): once that file is in place, EndZipArchiveItem
-// takes its times and attributes, and the archive holds the same bytes AddToZipArchive would have
-// written for it. One item is open at a time; AddToZipArchive and another Begin are refused
-// (0x10000) until it ends or is abandoned.
+// time: the bytes are counted and checksummed, and once that file is complete EndZipArchiveItem
+// compresses it whole, takes its times and attributes, and the archive holds the same bytes
+// AddToZipArchive would have written for it. One item is open at a time; AddToZipArchive and
+// another Begin are refused (0x10000) until it ends or is abandoned.
 // Begin: 0; 0x10000 for a null handle or a bad name (as AddToZipArchive), 0x80000 for a reading
 // handle; 0x400 when the item cannot be started (nothing is left of it).
 uint32_t BeginZipArchiveItem(ZipHandle* handle, const std::u16string& name);
-// Appends bytes to the open item: 0; 0x10000 when no item is open; 0x400 once writing or
-// compressing failed (the item can then only be ended, which fails, or abandoned).
+// Appends bytes to the open item: 0; 0x10000 when no item is open; 0x400 once the item would
+// pass the 32-bit format's 4 GiB (it can then only be ended, which fails, or abandoned).
 uint32_t WriteZipArchiveItem(ZipHandle* handle, std::string_view bytes);
-// Ends the open item with the times and attributes of the regular file at sourcePath, which must
-// be as long as the bytes handed over: 0; 0x200 when it cannot be opened or is not a regular
-// file; 0x400 when the sizes differ or writing fails; 0x10000 when no item is open. On failure
-// the item's bytes are dropped and the writer stays usable.
+// Ends the open item with the data, times and attributes of the regular file at sourcePath,
+// which must hold exactly the bytes handed over: 0; 0x200 when it cannot be opened or is not a
+// regular file; 0x400 when its length or CRC-32 differs from theirs or writing fails; 0x10000
+// when no item is open. On failure the item's bytes are dropped and the writer stays usable.
 uint32_t EndZipArchiveItem(ZipHandle* handle, const std::u16string& sourcePath);
 // Drops the open item's bytes, if an item is open; the writer stays usable.
 void AbandonZipArchiveItem(ZipHandle* handle);

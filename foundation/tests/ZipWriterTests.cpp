@@ -102,6 +102,13 @@ TEST(ZipWriter, ArchivePassesInfoZipAndPython)
         text += "{\"guid\":\"" + std::to_string(i * 7919) + "\",\"title\":\"Event\"},\n";
     // Random data followed by text: the compressor switches between stored and deflated blocks.
     const std::string mixed = RandomBytes(700 * 1024, 3) + text + RandomBytes(5000, 4);
+    // Text over many segments, then with one random segment late in it: text judged as random
+    // (or random as text) would be stored (or inflate the size) and miss the bounds below.
+    std::string longText;
+    while (longText.size() < 5 * 64 * 1024 + 1)
+        longText += text;
+    longText.resize(5 * 64 * 1024 + 1);
+    const std::string lateRandom = longText.substr(0, 4 * 64 * 1024) + RandomBytes(64 * 1024, 6) + longText;
     struct Case {
         const char* name;    // as given to the writer
         const char* stored;  // as it must appear in the archive
@@ -123,6 +130,11 @@ TEST(ZipWriter, ArchivePassesInfoZipAndPython)
         {"empty.txt", "empty.txt", "", 8},
         {"Ünïcödé 日本/ß.txt", "Ünïcödé 日本/ß.txt", "unicode", 8},
         {"mixed.bin", "mixed.bin", mixed, 8},
+        {"segment-and-one.txt", "segment-and-one.txt", longText.substr(0, 64 * 1024 + 1), 8},
+        {"long.txt", "long.txt", longText, 8},
+        {"late-random.bin", "late-random.bin", lateRandom, 8},
+        {"random-segment.bin", "random-segment.bin", RandomBytes(64 * 1024, 7), 8},
+        {"stored-long.zip", "stored-long.zip", longText, 0},
     };
     const std::string archive = dir / "out.zip";
     ZipHandle* handle = CreateZipArchive(U(archive));
@@ -198,6 +210,12 @@ TEST(ZipWriter, ArchivePassesInfoZipAndPython)
     EXPECT_LT(items[0]["csize"].asUInt64(), text.size() / 4);
     EXPECT_LT(items[1]["csize"].asUInt64(), 300 * 1024 + 300 * 1024 / 100);
     EXPECT_LT(items[13]["csize"].asUInt64(), mixed.size() - text.size() / 2);
+    // This text deflates to about an eighth: one text segment stored would pass a sixth.
+    EXPECT_LT(items[14]["csize"].asUInt64(), (64 * 1024 + 1) / 6);
+    EXPECT_LT(items[15]["csize"].asUInt64(), longText.size() / 6);
+    EXPECT_LT(items[16]["csize"].asUInt64(), 64 * 1024 + 1000 + (lateRandom.size() - 64 * 1024) / 6);
+    EXPECT_LT(items[17]["csize"].asUInt64(), 64 * 1024 + 64 * 1024 / 100);
+    EXPECT_EQ(items[18]["csize"].asUInt64(), longText.size());
 }
 
 TEST(ZipWriter, ArchiveWithoutItemsIsTheEndRecordAlone)
@@ -247,6 +265,8 @@ TEST(ZipWriter, FailedAdditionsLeaveTheArchiveValid)
         {u"unreadable.bin", "/proc/self/mem", kZipWriteError},
         // The archive being written is no source of its own.
         {u"out.zip", dir / "out.zip", kZipCannotOpen},
+        // A file that says it is empty but is not is read to its end.
+        {u"cmdline", "/proc/self/cmdline", kZipOk},
         {std::u16string(259, u'n'), good, kZipOk},
         {u"last.txt", good, kZipOk},
     };
@@ -269,8 +289,12 @@ TEST(ZipWriter, FailedAdditionsLeaveTheArchiveValid)
     EXPECT_EQ(RunCommand("unzip -t '" + archive + "'", &output), 0) << output;
     const Json::Value items = ListWithPython(dir, archive);
     ASSERT_EQ(items.size(), added.size());
-    for (Json::ArrayIndex i = 0; i < items.size(); ++i)
+    for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]["name"].asString(), added[i]);
+        if (added[i] == "cmdline") {
+            EXPECT_GT(items[i]["size"].asUInt64(), 0u);
+        }
+    }
 }
 
 // An item handed over in pieces, ended with the file that holds the same bytes, must be what
@@ -294,6 +318,9 @@ TEST(ZipWriter, AnItemHandedOverInPiecesIsTheFileAdded)
         {"mixed.bin", RandomBytes(700 * 1024, 3) + text + RandomBytes(5000, 4) + text.substr(0, 3000)},
         {".hidden.json", text.substr(0, 70000)},
         {"copy.zip", RandomBytes(100000, 5)},
+        {"segment-and-one.txt", text.substr(0, 64 * 1024 + 1)},
+        {"random.bin", RandomBytes(3 * 64 * 1024 + 17, 8)},
+        {"late-random.bin", text.substr(0, 2 * 64 * 1024) + RandomBytes(64 * 1024, 9) + text.substr(0, 64 * 1024)},
     };
     // Reading a source moves its access time, which the archive stores: each archive starts from
     // the same times.
@@ -330,7 +357,10 @@ TEST(ZipWriter, AnItemHandedOverInPiecesIsTheFileAdded)
         ASSERT_EQ(CloseZipWriter(handle), kZipOk);
         EXPECT_TRUE(ReadBytes(archive) == expected);
     }
-    // What both are: Python's zipfile checks every CRC, each against zlib's of the source.
+    // What both are: Info-ZIP and Python's zipfile check every CRC, each against zlib's of the
+    // source.
+    std::string output;
+    EXPECT_EQ(RunCommand("unzip -t '" + (dir / "handed.zip") + "'", &output), 0) << output;
     const Json::Value items = ListWithPython(dir, dir / "handed.zip");
     ASSERT_EQ(items.size(), sources.size());
     for (Json::ArrayIndex i = 0; i < items.size(); ++i) {
@@ -352,6 +382,20 @@ TEST(ZipWriter, AFailedHandedOverItemLeavesTheArchiveValid)
     const std::string good = dir / "good.txt";
     WriteBytes(good, "good data\n");
     fs::create_directories(dir / "folder");
+    // Files compressed whole (text) and segment by segment (random, then text), each handed over
+    // with one byte changed in the middle.
+    std::string text;
+    for (int i = 0; i < 8000; ++i)
+        text += "{\"guid\":\"" + std::to_string(i * 7919) + "\",\"title\":\"Event\"},\n";
+    const std::string big = dir / "big.txt";
+    WriteBytes(big, text);
+    std::string bigChanged = text;
+    bigChanged[text.size() / 2] ^= 1;
+    const std::string mixedBytes = RandomBytes(200 * 1024, 10) + text;
+    const std::string mixed = dir / "mixed.bin";
+    WriteBytes(mixed, mixedBytes);
+    std::string mixedChanged = mixedBytes;
+    mixedChanged[mixedBytes.size() - 100] ^= 0x20;
     const std::string archive = dir / "out.zip";
     ZipHandle* handle = CreateZipArchive(U(archive));
     ASSERT_NE(handle, nullptr);
@@ -372,6 +416,11 @@ TEST(ZipWriter, AFailedHandedOverItemLeavesTheArchiveValid)
         {"first", handOver("first.txt", "good data\n", good), kZipOk},
         {"shorter than its file", handOver("short.txt", "good", good), kZipWriteError},
         {"longer than its file", handOver("long.txt", std::string(100000, 'g'), good), kZipWriteError},
+        {"one byte longer than its file", handOver("long1.txt", "good data\n!", good), kZipWriteError},
+        {"one byte shorter than its file", handOver("short1.txt", "good data", good), kZipWriteError},
+        {"one byte changed", handOver("changed.txt", "good dbta\n", good), kZipWriteError},
+        {"one byte changed in a large text", handOver("big.txt", bigChanged, big), kZipWriteError},
+        {"one byte changed in mixed data", handOver("mixed.bin", mixedChanged, mixed), kZipWriteError},
         {"no such file", handOver("missing.txt", "x", dir / "missing"), kZipCannotOpen},
         {"a folder", handOver("folder", "", dir / "folder"), kZipCannotOpen},
         {"the archive itself", handOver("out.zip", "", archive), kZipCannotOpen},
