@@ -557,8 +557,8 @@ function modelBoxes(n: BoxState) {
 
 describe("boxes through a node's states", () => {
   test("marker, bullet and both boxes equal the model's after every step, the two boxes at one top", () => {
-    // A short parent, a long event, and a short one whose text is as wide as the long one's but
-    // two lines high.
+    // A short parent, a long event, a short one whose text is as wide as the long one's but two
+    // lines high, and one as wide as the parent without children.
     const { timeline, viewModel } = buildViewModel({
       layout: "compact",
       lanes: person,
@@ -566,6 +566,7 @@ describe("boxes through a node's states", () => {
         { id: "a", start: 0, end: 20, lane: "P1", children: [{ id: "a1", start: 2, end: 40, lane: "P1" }, { id: "a2", start: 30, end: 30, lane: "P1" }], text: [70, 15] },
         { id: "b", start: 10, end: 300, lane: "P1", text: [120, 15] },
         { id: "c", start: 15, end: 15, lane: "P1", text: [120, 30] },
+        { id: "d", start: 50, end: 70, lane: "P1" },
       ],
     });
     const state: Record<string, BoxState> = {
@@ -574,6 +575,7 @@ describe("boxes through a node's states", () => {
       a2: { start: 30, stop: 30, parent: false, open: false, more: false, dated: false, text: [60, 15], big: [0, 0] },
       b: { start: 10, stop: 300, parent: false, open: false, more: false, dated: false, text: [120, 15], big: [0, 0] },
       c: { start: 15, stop: 15, parent: false, open: false, more: false, dated: false, text: [120, 30], big: [0, 0] },
+      d: { start: 50, stop: 70, parent: false, open: false, more: false, dated: false, text: [60, 15], big: [0, 0] },
     };
     const node = (id: string) => viewModel.allNodes().find((candidate) => candidate.id === id) as OVEventNode;
     const dated = (flag: boolean) => {

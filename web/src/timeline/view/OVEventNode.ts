@@ -82,6 +82,34 @@ function cachedHexagon(n: number, r: number): string[] {
   return points;
 }
 
+// A frozen rectangle: one shared by many nodes must not be changed in place.
+function frozenRect(x: number, y: number, width: number, height: number): OVRect {
+  const rect = new OVRect(x, y, width, height);
+  Object.freeze(rect.origin);
+  Object.freeze(rect.size);
+  return Object.freeze(rect);
+}
+
+// A marker's rectangle depends only on its width and whether the node has children, and most
+// markers share a handful of widths: nodes share the rectangles, made once a width (bounded like
+// the polygons).
+const kNoMarker: OVRect = frozenRect(0, 0, 0, 0);
+const markers = new Map<number, OVRect>();
+const parentMarkers = new Map<number, OVRect>();
+
+function markerRectFor(width: number, parent: boolean): OVRect {
+  const cache = parent ? parentMarkers : markers;
+  let rect = cache.get(width);
+  if (!rect) {
+    if (cache.size >= kHexagonCacheSize) cache.clear();
+    const extraWidth = parent ? K.eventMarkerSvgParentExtraWidth : K.eventMarkerSvgNormalExtraWidth;
+    const extraHeight = parent ? K.eventMarkerSvgParentExtraHeight : K.eventMarkerSvgNormalExtraHeight;
+    rect = frozenRect(K.eventMarkerOffsetFromBoundsLeft, K.eventMarkerOffsetFromBoundsTop, width + extraWidth, 2 * K.eventMarkerCornerRadius + extraHeight);
+    cache.set(width, rect);
+  }
+  return rect;
+}
+
 // A marker too wide for one polygon (the engine drops polygons past about 10,000 pixels), cut
 // into pieces none wider than the limit less the two points: the first keeps the pointed left
 // end, the last the pointed right end.
@@ -169,7 +197,8 @@ export class OVEventNode {
   parentTextSize: OVSize = kNoSize;
   smallTextSize: OVSize = kNoSize;
   bigTextSize: OVSize = kNoSize;
-  markerRect = new OVRect(0, 0, 0, 0);
+  // Shared with the nodes whose markers look alike (frozen).
+  markerRect: OVRect = kNoMarker;
   markerPoints: string[] = kNoPoints;
   // Shared and frozen until the node has children.
   bulletPos: OVPoint = kNoBullet;
@@ -332,22 +361,17 @@ export class OVEventNode {
     if (settings.isExport) this.markerPoints = exportMarkerPieces(width, r);
     else this.markerPoints = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r);
 
-    // The rectangles are changed in place: a layout of many nodes makes no garbage of them.
-    const marker = this.markerRect;
-    marker.origin.x = K.eventMarkerOffsetFromBoundsLeft;
-    marker.origin.y = K.eventMarkerOffsetFromBoundsTop;
-    marker.size.width = width;
-    marker.size.height = 2 * r;
-    if (this.childNodes.length > 0) {
+    // The boxes are changed in place: a layout of many nodes makes no garbage of them.
+    const parent = this.childNodes.length > 0;
+    this.markerRect = markerRectFor(width, parent);
+    if (parent) {
+      // The bullet sits by the marker's polygon, before the drawing's extra width.
+      const left = K.eventMarkerOffsetFromBoundsLeft;
       if (this.bulletPos === kNoBullet) this.bulletPos = new OVPoint(0, 0);
-      this.bulletPos.x = Math.max(marker.centerX() - 4.5, marker.right() - K.eventParentExpandSpanOffsetFromRight);
-      this.bulletPos.y = marker.centerY() - 5;
-      marker.size.width += K.eventMarkerSvgParentExtraWidth;
-      marker.size.height += K.eventMarkerSvgParentExtraHeight;
+      this.bulletPos.x = Math.max(left + width / 2 - 4.5, left + width - K.eventParentExpandSpanOffsetFromRight);
+      this.bulletPos.y = K.eventMarkerOffsetFromBoundsTop + (2 * r) / 2 - 5;
     } else {
       this.bulletPos = kNoBullet;
-      marker.size.width += K.eventMarkerSvgNormalExtraWidth;
-      marker.size.height += K.eventMarkerSvgNormalExtraHeight;
     }
 
     let x = this.startPixel - K.eventMarkerOffsetFromBoundsLeft;
