@@ -1,7 +1,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
-import { setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
+import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
 import { recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
 import { exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
@@ -516,6 +516,128 @@ describe("boxes of a node", () => {
       assert.deepEqual(lane.nodes.nodes.map((node) => node.id), top, name);
       const parent = lane.nodes.nodes.find((node) => node.id === "p")!;
       assert.deepEqual(parent.childNodes.nodes.map((node) => node.id), children, name);
+    }
+  });
+});
+
+// A node's boxes worked out from its pixels, state and text sizes, apart from the node's own code:
+// the marker (wider and taller with children), the bullet of a parent, and the two boxes, text
+// under a wide marker or an open parent's, else beside it.
+interface BoxState {
+  start: number;
+  stop: number;
+  parent: boolean;
+  open: boolean;
+  more: boolean;
+  dated: boolean;
+  text: [number, number];
+  big: [number, number];
+}
+
+function modelBoxes(n: BoxState) {
+  const r = K.eventMarkerCornerRadius;
+  const span = n.stop - n.start;
+  const width = Math.max(Math.round(span), 2 * r);
+  const mx = K.eventMarkerOffsetFromBoundsLeft;
+  const my = K.eventMarkerOffsetFromBoundsTop;
+  const bullet = n.parent ? [Math.max(mx + width / 2 - 4.5, mx + width - K.eventParentExpandSpanOffsetFromRight), my + r - 5] : [0, 0];
+  const marker = [mx, my, width + (n.parent ? 13 : 3), 2 * r + (n.parent ? 13 : 3)];
+  const x = n.start - mx - (span < 2 * r ? r : 0);
+  const more = n.more && !n.open;
+  const plain: [number, number] = n.text;
+  const dated: [number, number] = [n.text[0], n.text[1] + 19];
+  const box = (text: [number, number]) =>
+    marker[2] > K.minEventWidthToDropText || n.open
+      ? [x, Math.max(marker[2] + 25, text[0]) + K.eventBoxUnderneathWidthAdjust, marker[3] + text[1] + K.eventBoxUnderneathHeightAdjust]
+      : [x, marker[2] + text[0] + K.eventBoxSideBySideWidthAdjust, text[1] + K.eventBoxSideBySideHeightAdjust];
+  const total = box(n.open ? plain : more ? n.big : n.dated ? dated : plain);
+  const small = box(n.open ? plain : n.dated ? dated : plain);
+  return { marker, bullet, total, small };
+}
+
+describe("boxes through a node's states", () => {
+  test("marker, bullet and both boxes equal the model's after every step, the two boxes at one top", () => {
+    // A short parent, a long event, a short one whose text is as wide as the long one's but two
+    // lines high, and one as wide as the parent without children.
+    const { timeline, viewModel } = buildViewModel({
+      layout: "compact",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 20, lane: "P1", children: [{ id: "a1", start: 2, end: 40, lane: "P1" }, { id: "a2", start: 30, end: 30, lane: "P1" }], text: [70, 15] },
+        { id: "b", start: 10, end: 300, lane: "P1", text: [120, 15] },
+        { id: "c", start: 15, end: 15, lane: "P1", text: [120, 30] },
+        { id: "d", start: 50, end: 70, lane: "P1" },
+      ],
+    });
+    const state: Record<string, BoxState> = {
+      a: { start: 0, stop: 20, parent: true, open: false, more: false, dated: false, text: [70, 15], big: [0, 0] },
+      a1: { start: 2, stop: 40, parent: false, open: false, more: false, dated: false, text: [60, 15], big: [0, 0] },
+      a2: { start: 30, stop: 30, parent: false, open: false, more: false, dated: false, text: [60, 15], big: [0, 0] },
+      b: { start: 10, stop: 300, parent: false, open: false, more: false, dated: false, text: [120, 15], big: [0, 0] },
+      c: { start: 15, stop: 15, parent: false, open: false, more: false, dated: false, text: [120, 30], big: [0, 0] },
+      d: { start: 50, stop: 70, parent: false, open: false, more: false, dated: false, text: [60, 15], big: [0, 0] },
+    };
+    const node = (id: string) => viewModel.allNodes().find((candidate) => candidate.id === id) as OVEventNode;
+    const dated = (flag: boolean) => {
+      viewModel.setDisplaySettings({ layout: "compact", showEventDate: flag });
+      for (const id in state) state[id].dated = flag;
+    };
+    const steps: [string, () => void][] = [
+      ["first layout", () => {}],
+      ["b shows its details", () => {
+        node("b").setBigTextSize(new OVSize(220, 80));
+        node("b").setShowMore(true, false);
+        Object.assign(state.b, { more: true, big: [220, 80] });
+      }],
+      ["c shows details as tall as its text", () => {
+        node("c").setBigTextSize(new OVSize(120, 30));
+        node("c").setShowMore(true, false);
+        Object.assign(state.c, { more: true, big: [120, 30] });
+      }],
+      ["the date line", () => dated(true)],
+      ["b hides its details", () => {
+        node("b").setShowMore(false, false);
+        state.b.more = false;
+      }],
+      ["a opens its children", () => {
+        node("a").setShowChildNodes(true, false);
+        state.a.open = true;
+      }],
+      ["no date line", () => dated(false)],
+      ["a loses its children", () => {
+        timeline.update({ eventUpdates: [{ id: "a", childDeletes: ["a1", "a2"] }] });
+        Object.assign(state.a, { parent: false, open: false });
+        delete state.a1;
+        delete state.a2;
+      }],
+      ["a gains a child again", () => {
+        timeline.update({
+          eventUpdates: [{ id: "a", childUpdates: [{ id: "a3", title: "Three", displayId: "9", startTS: 5, endTS: 9, filterResult: 2, relationships: [{ entityId: "P1" }] }] }],
+          entityUpdates: [{ id: "P1", relUpdates: { a3: "Person" } }],
+        });
+        viewModel.updateNodesIfRequired();
+        viewModel.setEventTextSize("a3", new OVSize(60, 15));
+        Object.assign(state.a, { parent: true });
+        state.a3 = { start: 5, stop: 9, parent: false, open: false, more: false, dated: false, text: [60, 15], big: [0, 0] };
+      }],
+    ];
+    const rect = (r: OVRect) => [r.origin.x, r.origin.y, r.size.width, r.size.height];
+    for (const [name, step] of steps) {
+      step();
+      viewModel.calculateNodes();
+      const nodes = viewModel.allNodes();
+      assert.deepEqual(nodes.map((n) => n.id).sort(), Object.keys(state).sort(), name);
+      for (const n of nodes) {
+        const want = modelBoxes(state[n.id]);
+        const total = rect(n.totalRect);
+        const small = rect(n.smallTotalRect);
+        assert.deepEqual(
+          { marker: rect(n.markerRect), bullet: [n.bulletPos.x, n.bulletPos.y], total: [total[0], total[2], total[3]], small: [small[0], small[2], small[3]] },
+          want,
+          `${name}: ${n.id}`,
+        );
+        assert.equal(small[1], total[1], `${name}: ${n.id}'s boxes at one top`);
+      }
     }
   });
 });

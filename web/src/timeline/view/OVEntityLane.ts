@@ -45,7 +45,9 @@ export function recordKeyOrder(ids: Iterable<string>): string[] {
   let indexes: string[] | null = null;
   const others: string[] = [];
   for (const id of ids) {
-    if (kIndexKey.test(id) && Number(id) < kIndexLimit) (indexes ??= []).push(id);
+    // Most ids are not index-like: those that start with a letter need no closer look.
+    const first = id.charCodeAt(0);
+    if (first >= 48 && first <= 57 && kIndexKey.test(id) && Number(id) < kIndexLimit) (indexes ??= []).push(id);
     else others.push(id);
   }
   if (!indexes) return others;
@@ -128,10 +130,11 @@ export class OVEntityLane {
     // each node. Top-level events are looked for only as parents, so a lane of top-level events
     // (the usual case) makes no entry.
     const needed = new Set<string>();
-    // The top-level event ids in the order first met, each one's role, and where each stands.
+    // The top-level event ids in the order first met, each one's event and role, and the ids met.
     const tops: string[] = [];
+    const topEvents: OVEvent[] = [];
     const topRoles: string[] = [];
-    const topAt = new Map<string, number>();
+    const topAt = new Set<string>();
     // The ids one walk has passed, to stop a damaged file's cycle: a short list for the usual
     // few levels, a set once a walk runs deep.
     const walked: string[] = [];
@@ -145,8 +148,9 @@ export class OVEntityLane {
       if (!parent) {
         // Met before through a child, it already took its own role.
         if (!topAt.has(id)) {
-          topAt.set(id, tops.length);
+          topAt.add(id);
           tops.push(id);
+          topEvents.push(event);
           topRoles.push(roles.roleAt(k));
         }
         continue;
@@ -174,8 +178,9 @@ export class OVEntityLane {
       }
       const top = String(current.id);
       if (!topAt.has(top)) {
-        topAt.set(top, tops.length);
+        topAt.add(top);
         tops.push(top);
+        topEvents.push(current);
         // An ancestor related itself takes its own role, whenever it is met itself.
         topRoles.push(roles.roleOf(top) ?? "Inherited");
       }
@@ -186,7 +191,7 @@ export class OVEntityLane {
     const reuse = list.length > 0;
     for (let k = 0; k < tops.length; k++) {
       const id = tops[k];
-      const event = index.byId.get(id) as OVEvent;
+      const event = topEvents[k];
       const role = topRoles[k];
       let node = reuse ? list.get(id) : undefined;
       if (!node || node.event !== event) {

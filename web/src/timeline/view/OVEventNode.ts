@@ -64,6 +64,8 @@ export const kNoChildRect: OVRect = (() => {
   return Object.freeze(rect);
 })();
 const kNoPoints: string[] = Object.freeze([]) as unknown as string[];
+// The bullet of a node without children, which has none: a parent gets its own point.
+const kNoBullet: OVPoint = Object.freeze(new OVPoint(0, 0)) as OVPoint;
 
 // Most markers share a handful of widths (every point is the smallest): their polygons are made
 // once. The cache is bounded, since a zoom through many scales meets many widths.
@@ -78,6 +80,34 @@ function cachedHexagon(n: number, r: number): string[] {
     hexagons.set(n, points);
   }
   return points;
+}
+
+// A frozen rectangle: one shared by many nodes must not be changed in place.
+function frozenRect(x: number, y: number, width: number, height: number): OVRect {
+  const rect = new OVRect(x, y, width, height);
+  Object.freeze(rect.origin);
+  Object.freeze(rect.size);
+  return Object.freeze(rect);
+}
+
+// A marker's rectangle depends only on its width and whether the node has children, and most
+// markers share a handful of widths: nodes share the rectangles, made once a width (bounded like
+// the polygons).
+const kNoMarker: OVRect = frozenRect(0, 0, 0, 0);
+const markers = new Map<number, OVRect>();
+const parentMarkers = new Map<number, OVRect>();
+
+function markerRectFor(width: number, parent: boolean): OVRect {
+  const cache = parent ? parentMarkers : markers;
+  let rect = cache.get(width);
+  if (!rect) {
+    if (cache.size >= kHexagonCacheSize) cache.clear();
+    const extraWidth = parent ? K.eventMarkerSvgParentExtraWidth : K.eventMarkerSvgNormalExtraWidth;
+    const extraHeight = parent ? K.eventMarkerSvgParentExtraHeight : K.eventMarkerSvgNormalExtraHeight;
+    rect = frozenRect(K.eventMarkerOffsetFromBoundsLeft, K.eventMarkerOffsetFromBoundsTop, width + extraWidth, 2 * K.eventMarkerCornerRadius + extraHeight);
+    cache.set(width, rect);
+  }
+  return rect;
 }
 
 // A marker too wide for one polygon (the engine drops polygons past about 10,000 pixels), cut
@@ -100,6 +130,45 @@ export function exportMarkerPieces(n: number, r: number = K.eventMarkerCornerRad
   }
   pieces.push([p(at, 0), p(Math.round(n - r), 0), p(Math.round(n), r), p(Math.round(n - r), 2 * r), p(at, 2 * r)].join(" "));
   return pieces;
+}
+
+// Measured sizes repeat across a timeline (a width in the engine's 64ths of a pixel and one or two
+// line heights), so one size object serves every event measured alike, and one dated size every
+// node of it: a first layout makes a few thousand sizes rather than two a node. The tables are
+// bounded, since sizes met once stay otherwise; dropping them costs only the sharing.
+const kMostSizes = 65536;
+let sizesByHeight = new Map<number, Map<number, OVSize>>();
+let sizeCount = 0;
+let datedSizes = new Map<OVSize, OVSize>();
+
+export function sharedTextSize(width: number, height: number): OVSize {
+  let byWidth = sizesByHeight.get(height);
+  let size = byWidth?.get(width);
+  if (size) return size;
+  if (sizeCount >= kMostSizes) {
+    sizesByHeight = new Map();
+    sizeCount = 0;
+    byWidth = undefined;
+  }
+  if (!byWidth) {
+    byWidth = new Map();
+    sizesByHeight.set(height, byWidth);
+  }
+  size = new OVSize(width, height);
+  byWidth.set(width, size);
+  sizeCount++;
+  return size;
+}
+
+// The size with the date line under it.
+function datedTextSize(size: OVSize): OVSize {
+  let dated = datedSizes.get(size);
+  if (!dated) {
+    if (datedSizes.size >= kMostSizes) datedSizes = new Map();
+    dated = new OVSize(size.width, size.height + K.eventDateTextHeight);
+    datedSizes.set(size, dated);
+  }
+  return dated;
 }
 
 // The nodes of one predecessor an arrow may start from, and whether it counts from their end.
@@ -128,11 +197,16 @@ export class OVEventNode {
   parentTextSize: OVSize = kNoSize;
   smallTextSize: OVSize = kNoSize;
   bigTextSize: OVSize = kNoSize;
-  markerRect = new OVRect(0, 0, 0, 0);
+  // Shared with the nodes whose markers look alike (frozen).
+  markerRect: OVRect = kNoMarker;
   markerPoints: string[] = kNoPoints;
-  bulletPos = new OVPoint(0, 0);
+  // Shared and frozen until the node has children.
+  bulletPos: OVPoint = kNoBullet;
   totalRect = new OVRect(0, 0, 0, 0);
-  smallTotalRect = new OVRect(0, 0, 0, 0);
+  // The box without details. It lies where the total box lies and differs from it only in the
+  // size of a node showing details, so it is the total box itself until a node first shows them:
+  // a layout of many nodes makes a third of the boxes it would.
+  smallTotalRect: OVRect = this.totalRect;
   // Most nodes never hold children: they share one empty list (frozen), and the lane gives a node
   // its own list when a child joins it.
   childNodes: OVEventNodeList = kNoChildNodes;
@@ -154,6 +228,10 @@ export class OVEventNode {
   // Whether its lane's horizontal range last counted it: an update that hides it changes the
   // range as much as one that moves it.
   countedInExtent = false;
+  // Its place in its lane's last cascade (the trace and the index there), kept on the node rather
+  // than in a table of every node.
+  cascadeTrace: unknown = null;
+  cascadeIndex = -1;
   // Its predecessors' nodes, as found for these dependencies among these nodes by event.
   dependencySources: { dependencies: unknown; byEvent: unknown; sources: OVDependencySource[] } | null = null;
 
@@ -254,7 +332,7 @@ export class OVEventNode {
     this.markGeometryStale();
     this.textSize = size;
     this.parentTextSize = size;
-    this.smallTextSize = new OVSize(size.width, size.height + K.eventDateTextHeight);
+    this.smallTextSize = datedTextSize(size);
   }
 
   setBigTextSize(size: OVSize): void {
@@ -283,22 +361,17 @@ export class OVEventNode {
     if (settings.isExport) this.markerPoints = exportMarkerPieces(width, r);
     else this.markerPoints = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r);
 
-    // The rectangles are changed in place: a layout of many nodes makes no garbage of them.
-    const marker = this.markerRect;
-    marker.origin.x = K.eventMarkerOffsetFromBoundsLeft;
-    marker.origin.y = K.eventMarkerOffsetFromBoundsTop;
-    marker.size.width = width;
-    marker.size.height = 2 * r;
-    if (this.childNodes.length > 0) {
-      this.bulletPos.x = Math.max(marker.centerX() - 4.5, marker.right() - K.eventParentExpandSpanOffsetFromRight);
-      this.bulletPos.y = marker.centerY() - 5;
-      marker.size.width += K.eventMarkerSvgParentExtraWidth;
-      marker.size.height += K.eventMarkerSvgParentExtraHeight;
+    // The boxes are changed in place: a layout of many nodes makes no garbage of them.
+    const parent = this.childNodes.length > 0;
+    this.markerRect = markerRectFor(width, parent);
+    if (parent) {
+      // The bullet sits by the marker's polygon, before the drawing's extra width.
+      const left = K.eventMarkerOffsetFromBoundsLeft;
+      if (this.bulletPos === kNoBullet) this.bulletPos = new OVPoint(0, 0);
+      this.bulletPos.x = Math.max(left + width / 2 - 4.5, left + width - K.eventParentExpandSpanOffsetFromRight);
+      this.bulletPos.y = K.eventMarkerOffsetFromBoundsTop + (2 * r) / 2 - 5;
     } else {
-      this.bulletPos.x = 0;
-      this.bulletPos.y = 0;
-      marker.size.width += K.eventMarkerSvgNormalExtraWidth;
-      marker.size.height += K.eventMarkerSvgNormalExtraHeight;
+      this.bulletPos = kNoBullet;
     }
 
     let x = this.startPixel - K.eventMarkerOffsetFromBoundsLeft;
@@ -308,6 +381,10 @@ export class OVEventNode {
     const total = this.showChildNodes ? this.parentTextSize : this.showMore ? this.bigTextSize : dated ? this.smallTextSize : this.parentTextSize;
     const small = this.showChildNodes ? this.parentTextSize : dated ? this.smallTextSize : this.parentTextSize;
     this.boxAround(this.totalRect, x, total);
+    if (this.smallTotalRect === this.totalRect) {
+      if (small === total) return;
+      this.smallTotalRect = this.totalRect.deepCopy();
+    }
     this.boxAround(this.smallTotalRect, x, small);
   }
 

@@ -96,19 +96,23 @@ export class OVEventTextCalculator {
     const lineTexts: string[] = [];
     const eventLines: number[] = [];
     const eventStarts: number[] = [];
+    const lineFor = (text: string): number => {
+      let line = lineOf.get(text);
+      if (line === undefined) {
+        line = lineTexts.length;
+        lineOf.set(text, line);
+        lineTexts.push(text);
+      }
+      return line;
+    };
     for (const event of events) {
       const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
       const date = String(event.get("dateString") ?? "");
       eventStarts.push(eventLines.length);
-      for (const text of OVEventTextCalculator.linesFor(title, date)) {
-        let line = lineOf.get(text);
-        if (line === undefined) {
-          line = lineTexts.length;
-          lineOf.set(text, line);
-          lineTexts.push(text);
-        }
-        eventLines.push(line);
-      }
+      // The lines of linesFor, without a list made for each event.
+      if (!date) eventLines.push(lineFor(title));
+      else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) eventLines.push(lineFor(title), lineFor(date));
+      else eventLines.push(lineFor(title.length >= date.length ? title : date));
     }
     eventStarts.push(eventLines.length);
     const widths = new Array<number>(lineTexts.length);
@@ -140,11 +144,20 @@ export class OVEventTextCalculator {
       this.layOut(block, lineTexts, rest, widths, heights);
     }
     const factor = this.physicalScaleFactor;
+    // Events measured alike share their size (sizes are read, never changed): a pass over many
+    // events makes one size for each distinct one.
+    const sizes = new Map<number, Map<number, OVTextSize>>();
     events.forEach((event, index) => {
       let width = 0;
       for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[eventLines[k]]);
       const height = heights[eventLines[eventStarts[index]]];
-      event.textSize = { width: width / factor + buffer / factor, height: height / factor };
+      const w = width / factor + buffer / factor;
+      const h = height / factor;
+      let byWidth = sizes.get(h);
+      if (!byWidth) sizes.set(h, (byWidth = new Map()));
+      let size = byWidth.get(w);
+      if (!size) byWidth.set(w, (size = { width: w, height: h }));
+      event.textSize = size;
     });
     this.onMeasured?.(events);
     return events;

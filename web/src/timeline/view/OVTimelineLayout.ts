@@ -186,7 +186,7 @@ function shiftShownTree(node: OVEventNode, dy: number): void {
   while (pending.length) {
     const current = pending.pop() as OVEventNode;
     current.totalRect.origin.y += dy;
-    current.smallTotalRect.origin.y += dy;
+    if (current.smallTotalRect !== current.totalRect) current.smallTotalRect.origin.y += dy;
     if (current.showChildNodes) pending.push(...current.childNodes.nodes);
   }
 }
@@ -287,7 +287,6 @@ export interface OVCascadeTrace {
   list: OVEventNode[];
   sortCount: number;
   y0: number;
-  index: Map<OVEventNode, number>;
   right: number[];
   below: number[];
   bottom: number[];
@@ -316,8 +315,8 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
     for (const node of changed) {
       let top = node;
       while (top.parentNode) top = top.parentNode;
-      const at = last.index.get(top);
-      if (at === undefined) {
+      const at = top.cascadeTrace === last ? top.cascadeIndex : -1;
+      if (at < 0) {
         usable = false;
         break;
       }
@@ -332,7 +331,7 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
 
 function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): OVCascadeResult {
   const n = list.length;
-  const trace: OVCascadeTrace = last ?? { list, sortCount, y0, index: new Map(), right: [], below: [], bottom: [], placed: [], belowAfter: [], recordStart: [], out: [], total: 0 };
+  const trace: OVCascadeTrace = last ?? { list, sortCount, y0, right: [], below: [], bottom: [], placed: [], belowAfter: [], recordStart: [], out: [], total: 0 };
   const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   const out = last ? last.out.slice(0, last.recordStart[from]) : [];
   const placedFrom = out.length;
@@ -345,7 +344,10 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     trace.placed[i] = state.placed;
     trace.recordStart[i] = out.length;
     const node = list[i];
-    if (!last) trace.index.set(node, i);
+    if (!last) {
+      node.cascadeTrace = trace;
+      node.cascadeIndex = i;
+    }
     if (node.visible) {
       cascadeNode(node, y0, state, out, ctx, 0);
       trace.belowAfter[i] = state.below;

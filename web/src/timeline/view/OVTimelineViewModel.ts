@@ -12,6 +12,7 @@ import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
 import type { OVEventIndex } from "./OVEntityLane";
+import { sharedTextSize } from "./OVEventNode";
 import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
 import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
@@ -81,6 +82,10 @@ export class OVTimelineViewModel extends Model {
   declare private geometryKey: string;
   // Every node of each event, made again whenever lanes rebuild their nodes.
   declare private nodesByEvent: Map<string, OVEventNode | OVEventNode[]> | null;
+  // The nodes the arrows read (of the events that follow others and of their predecessors), by
+  // event, gathered while lanes rebuild their nodes: the arrows of a first layout need a few of
+  // them, not a table of every node. An id outside `wanted` is looked up in the whole table.
+  declare private arrowNodes: { wanted: Set<string>; byEvent: Map<string, OVEventNode | OVEventNode[]> } | null;
   declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode | OVEventNode[]>; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
@@ -123,6 +128,7 @@ export class OVTimelineViewModel extends Model {
     this.textCheckPending = true;
     this.geometryKey = "";
     this.nodesByEvent = null;
+    this.arrowNodes = null;
     this.dependentNodeCache = null;
     this.arrowIndex = null;
     this.arrowChanges = null;
@@ -206,6 +212,7 @@ export class OVTimelineViewModel extends Model {
 
   private updateLanes(): void {
     this.nodesByEvent = null;
+    this.arrowNodes = null;
     const laneIds: Record<string, boolean> = this.timeline.get("laneIds") ?? {};
     for (const lane of [...this.lanes.lanes]) if (!(lane.id in laneIds)) this.lanes.remove(lane.id);
     for (const [id, collapsed] of Object.entries(laneIds)) {
@@ -309,10 +316,14 @@ export class OVTimelineViewModel extends Model {
       for (const lane of pending) lane.updateNodes(this.index);
       this.nodesByEvent = null;
       this.textCheckPending = true;
+      const wanted = arrowEventIds(this.index, this.dependentEventIds);
+      const byEvent = new Map<string, OVEventNode | OVEventNode[]>();
       for (const node of this.allNodes()) {
         const size = this.textSizes.get(node.id);
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
+        if (wanted.has(node.id)) addNode(byEvent, node);
       }
+      this.arrowNodes = { wanted, byEvent };
     }
     this.placeUpdatedEvents();
   }
@@ -351,12 +362,7 @@ export class OVTimelineViewModel extends Model {
   private nodesByEventMap(): Map<string, OVEventNode | OVEventNode[]> {
     if (!this.nodesByEvent) {
       const map = new Map<string, OVEventNode | OVEventNode[]>();
-      for (const node of this.allNodes()) {
-        const found = map.get(node.id);
-        if (found === undefined) map.set(node.id, node);
-        else if (Array.isArray(found)) found.push(node);
-        else map.set(node.id, [found, node]);
-      }
+      for (const node of this.allNodes()) addNode(map, node);
       this.nodesByEvent = map;
     }
     return this.nodesByEvent;
@@ -365,7 +371,7 @@ export class OVTimelineViewModel extends Model {
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
   // event takes the size.
   setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
-    const size = new OVSize(measured.width, measured.height);
+    const size = sharedTextSize(measured.width, measured.height);
     this.textSizes.set(eventId, size);
     const found = this.nodesByEventMap().get(eventId);
     if (found === undefined) return;
@@ -617,25 +623,38 @@ export class OVTimelineViewModel extends Model {
     return paths;
   }
 
+  // The table arrows find nodes in (the caches of their nodes hold while it stays).
+  private arrowNodeMap(): Map<string, OVEventNode | OVEventNode[]> {
+    return this.arrowNodes?.byEvent ?? this.nodesByEventMap();
+  }
+
+  private arrowNodesFor(id: string): OVEventNode[] {
+    const own = this.arrowNodes;
+    if (!own || !own.wanted.has(id)) return this.nodesForEvent(id);
+    const found = own.byEvent.get(id);
+    if (found === undefined) return [];
+    return Array.isArray(found) ? found : [found];
+  }
+
   // The nodes of the events that follow others, found again only when those events or the
   // nodes change; likewise each one's predecessors' nodes, until its dependencies change.
   private dependentNodes(): OVEventNode[] {
-    const byEvent = this.nodesByEventMap();
+    const byEvent = this.arrowNodeMap();
     const cache = this.dependentNodeCache;
     if (cache && cache.ids === this.dependentEventIds && cache.byEvent === byEvent) return cache.nodes;
     const nodes: OVEventNode[] = [];
-    for (const id of this.dependentEventIds) for (const node of this.nodesForEvent(id)) nodes.push(node);
+    for (const id of this.dependentEventIds) for (const node of this.arrowNodesFor(id)) nodes.push(node);
     this.dependentNodeCache = { ids: this.dependentEventIds, byEvent, nodes };
     return nodes;
   }
 
   private dependencySources(node: OVEventNode): OVDependencySource[] {
     const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
-    const byEvent = this.nodesByEventMap();
+    const byEvent = this.arrowNodeMap();
     const cache = node.dependencySources;
     if (cache && cache.dependencies === dependencies && cache.byEvent === byEvent) return cache.sources;
     const sources: OVDependencySource[] = [];
-    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.nodesForEvent(otherId) });
+    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId) });
     node.dependencySources = { dependencies, byEvent, sources };
     return sources;
   }
@@ -872,6 +891,23 @@ function sameLanes(a: OVEntityLane[], b: OVEntityLane[]): boolean {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
+}
+
+function addNode(map: Map<string, OVEventNode | OVEventNode[]>, node: OVEventNode): void {
+  const found = map.get(node.id);
+  if (found === undefined) map.set(node.id, node);
+  else if (Array.isArray(found)) found.push(node);
+  else map.set(node.id, [found, node]);
+}
+
+// The events arrows join: those that follow others and their predecessors.
+function arrowEventIds(index: OVEventIndex, dependentIds: string[]): Set<string> {
+  const ids = new Set<string>(dependentIds);
+  for (const id of dependentIds) {
+    const dependencies = index.byId.get(id)?.attributes.dependencies;
+    if (dependencies) for (const otherId in dependencies) ids.add(otherId);
+  }
+  return ids;
 }
 
 function hasDependencies(event: OVEvent): boolean {
