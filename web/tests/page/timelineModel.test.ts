@@ -1,6 +1,7 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { OVEvent, OVEventDisplay, OVEventList, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
+import { OVEntity } from "../../src/timeline/model/OVEntity";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -18,6 +19,12 @@ beforeEach(() => {
 
 function event(id: string, fields: Record<string, unknown> = {}) {
   return { id, title: id, startTS: 0, endTS: 0, displayId: "1", ...fields };
+}
+
+// How many keys (ids and client ids) a list's id table holds, whatever form the table takes.
+function idCount(list: OVEventList): number {
+  const table = (list as any)._byId;
+  return table == null ? 0 : table instanceof Map ? table.size : Object.keys(table).length;
 }
 
 function loaded(u: Record<string, unknown>): OVTimeline {
@@ -176,6 +183,55 @@ describe("applying updates", () => {
     assert.equal(timeline.rangeConversion, conversion);
     assert.deepEqual(timeline.entities().map((e) => e.get("name")), ["Anna"]);
     assert.ok(timeline.findEvent("a") && timeline.findEvent("b"));
+  });
+});
+
+describe("an entity's first relationships", () => {
+  // What the entity says of the change and what listening to it hears, against an entity the
+  // library sets the same map on.
+  function heard(entity: OVEntity, change: (entity: OVEntity) => void, nested: boolean): unknown[] {
+    const seen: unknown[] = [];
+    const look = (when: string) =>
+      seen.push([when, entity.hasChanged(), entity.hasChanged("relationships"), entity.changedAttributes(), entity.previous("relationships"), Object.entries(entity.attributes)]);
+    // The options a "change" notice carries are those of the attribute's own notice.
+    let attributeOptions: unknown = null;
+    entity.on("all", (name: string, ...args: any[]) => {
+      const options = args[name.startsWith("change:") ? 2 : 1];
+      if (name.startsWith("change:")) attributeOptions = options;
+      seen.push(["heard", name, args[0] === entity, name.startsWith("change:") ? args[1] : undefined, Object.keys(options ?? {}), name === "change" && options === attributeOptions]);
+      if (nested && name === "change:relationships") {
+        look("in the notice");
+        entity.set("color", "red");
+      }
+    });
+    look("before");
+    change(entity);
+    look("after");
+    entity.set("name", "Other");
+    look("after a later set");
+    return seen;
+  }
+
+  test("are set as the library sets them: changes, previous values and notices alike", () => {
+    const cases: [string, Record<string, unknown> | undefined, boolean][] = [
+      ["a first map", { r1: 1, r2: 2 }, false],
+      ["a first map while the notice sets another attribute", { r1: 1 }, true],
+      ["an empty first map", {}, false],
+      ["no map", undefined, false],
+    ];
+    for (const [name, relUpdates, nested] of cases) {
+      const fields = { id: "3", name: "Mary", color: "blue" };
+      const ours = heard(new OVEntity(fields), (entity) => entity.update({ relUpdates: relUpdates === undefined ? undefined : { ...relUpdates }, relDeletes: [] }), nested);
+      const library = heard(
+        new OVEntity(fields),
+        (entity) => {
+          entity.set("relationships", { ...relUpdates });
+          entity.trigger("relationshipsChanged", entity);
+        },
+        nested,
+      );
+      assert.deepEqual(ours, library, name);
+    }
   });
 });
 
@@ -358,7 +414,7 @@ describe("events built from their first records", () => {
     timeline.update({ eventUpdates: [{ ...event("a"), childUpdates: [event("c")] }] });
     assert.deepEqual(a.children.models.map((child) => child.id), ["c"]);
     assert.equal(a.children.get("c"), timeline.findEvent("c"));
-    assert.deepEqual([b.children.length, b.children.models.length, Object.keys((b.children as any)._byId).length], [0, 0, 0]);
+    assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0]);
   });
 
   test("join their list whole, in record order, after the events already there", () => {
