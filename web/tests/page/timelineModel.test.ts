@@ -515,6 +515,110 @@ describe("events built from their first records", () => {
 
 });
 
+describe("finding events in their lists", () => {
+  // The answer a list owes for a key: one of its events whose id reads as the key, or whose
+  // client id is the key, or the event itself when given one of the list's events.
+  function expectedFind(list: OVEventList, key: unknown): OVEvent | undefined {
+    if (key == null) return undefined;
+    const byId = (id: unknown) => list.models.find((e) => e.id != null && id != null && String(e.id) === String(id));
+    if (key instanceof OVEvent) return list.models.includes(key) ? key : byId(key.id);
+    if (typeof key === "object") return byId((key as any).id);
+    return byId(key) ?? list.models.find((e) => e.cid === key);
+  }
+
+  // Every key the steps have used, and every event and client id they have made, asked of every list.
+  function checkAll(timeline: OVTimeline, keys: unknown[], step: string): void {
+    const lists = [timeline.events()];
+    for (const e of lists[0].models) lists.push(e.children);
+    const events = lists.flatMap((list) => list.models);
+    const probes = [...keys, ...events, ...events.map((e) => e.cid), ...events.map((e) => ({ id: e.id }))];
+    for (const list of lists) {
+      for (const key of probes) assert.equal(list.get(key), expectedFind(list, key), `${step}: ${key && typeof key === "object" ? JSON.stringify((key as any).id) : String(key)}`);
+    }
+  }
+
+  test("by id, client id or the event, after every kind of change, as a walk over the list finds them", () => {
+    const timeline = new OVTimeline();
+    const keys: unknown[] = ["a", "b", "c", "d", "n", 5, "5", "undefined", "e1", null, undefined];
+    const steps: [string, () => void][] = [
+      // A first update, one event twice (the second record lands on the first), one with a number id.
+      ["first update", () => timeline.update({ timelineType: "number", eventUpdates: [event("a", { childUpdates: [event("c")] }), event("b"), { id: 5, title: "five" }, { id: "a", title: "again" }] })],
+      ["events added beside known ones", () => timeline.update({ eventUpdates: [event("d"), { id: "b", title: "B" }] })],
+      ["a child added to a known event", () => timeline.update({ eventUpdates: [{ id: "b", childUpdates: [event("n")] }] })],
+      ["events removed", () => timeline.update({ eventDeletes: ["a", 5] })],
+      ["a child removed", () => timeline.update({ eventUpdates: [{ id: "b", childDeletes: ["n"] }] })],
+      ["an id changed", () => timeline.events().get("d")!.set("id", "e1")],
+      ["events added through the list", () => timeline.events().add([{ id: "x" }, { title: "no id" }])],
+      ["the list emptied and filled again", () => timeline.events().reset([{ id: "a" }])],
+      ["removed by client id", () => timeline.events().remove(timeline.events().models[0].cid)],
+      ["an update after emptying", () => timeline.update({ eventUpdates: [event("a"), event("b", { childUpdates: [event("c"), event("c", { title: "C" })] })] })],
+    ];
+    for (const [step, change] of steps) {
+      change();
+      keys.push(...timeline.events().models.map((e) => e.id));
+      checkAll(timeline, keys, step);
+    }
+    // The second record of "c" in one update landed on the first.
+    assert.deepEqual([timeline.findEvent("b")!.children.length, timeline.findEvent("c")!.get("title")], [1, "C"]);
+    assert.equal(idCount(timeline.events()), 2 * timeline.events().length);
+  });
+
+  test("an update that fails while building its new events leaves no trace of them", () => {
+    const timeline = loaded({});
+    assert.throws(() => timeline.update({ eventUpdates: [event("a"), null] }), TypeError);
+    assert.deepEqual([timeline.events().length, timeline.findEvent("a"), idCount(timeline.events())], [0, null, 0]);
+    timeline.update({ eventUpdates: [event("a", { title: "built" })] });
+    assert.deepEqual(timeline.events().map((e) => [e.id, e.get("title")]), [["a", "built"]]);
+    assert.equal(timeline.findEvent("a"), timeline.events().models[0]);
+  });
+});
+
+describe("notices of new events", () => {
+  // Who hears what of an event, and in which order: listeners on the event and on its list, added
+  // and removed in the ways the model library offers.
+  const scenarios: [string, (e: OVEvent, list: OVEventList, say: (text: string) => void, other: OVEvent) => void][] = [
+    ["a set, heard through the list", (e) => e.set("title", "t2")],
+    ["a listener of its own", (e, _l, say) => (e.on("change:title", () => say("own title")), e.set("title", "t2"))],
+    ["a listener of everything", (e, _l, say) => (e.on("all", (name: string) => say("own " + name)), e.set({ title: "t2", color: "red" }))],
+    ["a listener that another listens through", (e, _l, say, other) => (other.listenTo(e, "change", () => say("other heard")), e.set("title", "t2"), other.stopListening(e), e.set("title", "t3"))],
+    ["a listener once", (e, _l, say) => (e.once("change:title", () => say("once")), e.set("title", "t2"), e.set("title", "t3"))],
+    ["listeners removed by name", (e, _l, say) => (e.on("change:title", () => say("own")), e.off("change:title"), e.set("title", "t2"))],
+    ["every listener removed", (e, _l, say) => (e.on("change:title", () => say("own")), e.off(), e.set("title", "t2"))],
+    ["every listener removed at once", (e) => (e.off(), e.set("title", "t2"))],
+    ["the list's relay removed by name", (e) => (e.off("all"), e.set("title", "t2"))],
+    ["removed from the list", (e, list, say) => (e.on("change:title", () => say("own")), list.remove(e), e.set("title", "t2"))],
+    ["removed from the list first", (e, list) => (list.remove(e), e.set("title", "t2"), list.add(e), e.set("title", "t3"))],
+    ["several names in one trigger", (e) => e.trigger("custom other", e)],
+    ["a map of names", (e) => e.trigger({ custom: 1 } as never, e)],
+    ["its id changed", (e, list, say) => (e.set("id", "renamed"), say(`found ${list.get("renamed") === e} ${list.get("n1") === undefined}`))],
+    // What the library's destroy announces once the server has agreed.
+    ["destroyed", (e, list, say) => (e.trigger("destroy", e, e.collection, {}), say(`left ${list.length}`))],
+  ];
+
+  test("are heard, in order, as those of events the library adds", () => {
+    for (const [name, scenario] of scenarios) {
+      const run = (make: (list: OVEventList) => OVEventList): string[] => {
+        const heard: string[] = [];
+        const holder = new OVEventList();
+        const list = make(holder);
+        list.on("all", (notice: string, what: any) => heard.push(`list ${notice} ${what instanceof OVEvent ? what.id : ""}`));
+        const e = list.get("n1")!;
+        scenario(e, list, (text) => heard.push(text), new OVEvent({ id: "other" }));
+        return heard;
+      };
+      const ours = run(() => {
+        const timeline = loaded({ eventUpdates: [event("n1"), event("n2")] });
+        return timeline.events();
+      });
+      const library = run((list) => {
+        list.add([new OVEvent(pickFields(event("n1"), kEventRecordFields)), new OVEvent(pickFields(event("n2"), kEventRecordFields))]);
+        return list;
+      });
+      assert.deepEqual(ours, library, name);
+    }
+  });
+});
+
 describe("selection", () => {
   const records = [event("late", { startTS: 9 }), event("b", { startTS: 1, endTS: 5, title: "beta" }), event("a", { startTS: 1, endTS: 5, title: "alpha" }), event("short", { startTS: 1, endTS: 2 })];
 
