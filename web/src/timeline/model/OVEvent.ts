@@ -204,6 +204,10 @@ export class OVEvent extends Model {
     this.relayTo = list;
   }
 
+  relaysOnly(): boolean {
+    return this.relayTo !== null && this.relayTo !== undefined;
+  }
+
   private listenersWhole(): void {
     const list = this.relayTo;
     if (!list) return;
@@ -512,7 +516,9 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   // One by one: spreading a hundred thousand arguments overflows the stack.
   for (const event of fresh) list.models.push(event);
   list.length = list.models.length;
-  for (const event of fresh) event.trigger("add", event, list, options);
+  // An event whose one listener is the relay to a list nobody listens to has nobody to tell.
+  const heard = (list as unknown as OVListenerTable)._events !== undefined;
+  for (const event of fresh) if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
 }
