@@ -45,7 +45,9 @@ export class OVEntity extends Model {
       // nothing else keeps once the update is applied (copying a large timeline's key by key took
       // a tenth of its model).
       relationships = record.relUpdates;
-      if (!(this as unknown as OVModelChanging)._changing && !isEmptyRecord(relationships)) {
+      // The library finds a map with keys unequal to an empty one by counting its keys, as here
+      // (walking a large map key by key to find its first was slower).
+      if (!(this as unknown as OVModelChanging)._changing && Object.keys(relationships).length > 0) {
         this.setFirstRelationships(relationships);
         this.trigger("relationshipsChanged", this);
         return;
