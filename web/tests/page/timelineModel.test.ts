@@ -1,6 +1,7 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { OVEvent, OVEventDisplay, OVEventList, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
+import { OVEntity } from "../../src/timeline/model/OVEntity";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -18,6 +19,12 @@ beforeEach(() => {
 
 function event(id: string, fields: Record<string, unknown> = {}) {
   return { id, title: id, startTS: 0, endTS: 0, displayId: "1", ...fields };
+}
+
+// How many keys (ids and client ids) a list's id table holds, whatever form the table takes.
+function idCount(list: OVEventList): number {
+  const table = (list as any)._byId;
+  return table == null ? 0 : table instanceof Map ? table.size : Object.keys(table).length;
 }
 
 function loaded(u: Record<string, unknown>): OVTimeline {
@@ -176,6 +183,55 @@ describe("applying updates", () => {
     assert.equal(timeline.rangeConversion, conversion);
     assert.deepEqual(timeline.entities().map((e) => e.get("name")), ["Anna"]);
     assert.ok(timeline.findEvent("a") && timeline.findEvent("b"));
+  });
+});
+
+describe("an entity's first relationships", () => {
+  // What the entity says of the change and what listening to it hears, against an entity the
+  // library sets the same map on.
+  function heard(entity: OVEntity, change: (entity: OVEntity) => void, nested: boolean): unknown[] {
+    const seen: unknown[] = [];
+    const look = (when: string) =>
+      seen.push([when, entity.hasChanged(), entity.hasChanged("relationships"), entity.changedAttributes(), entity.previous("relationships"), Object.entries(entity.attributes)]);
+    // The options a "change" notice carries are those of the attribute's own notice.
+    let attributeOptions: unknown = null;
+    entity.on("all", (name: string, ...args: any[]) => {
+      const options = args[name.startsWith("change:") ? 2 : 1];
+      if (name.startsWith("change:")) attributeOptions = options;
+      seen.push(["heard", name, args[0] === entity, name.startsWith("change:") ? args[1] : undefined, Object.keys(options ?? {}), name === "change" && options === attributeOptions]);
+      if (nested && name === "change:relationships") {
+        look("in the notice");
+        entity.set("color", "red");
+      }
+    });
+    look("before");
+    change(entity);
+    look("after");
+    entity.set("name", "Other");
+    look("after a later set");
+    return seen;
+  }
+
+  test("are set as the library sets them: changes, previous values and notices alike", () => {
+    const cases: [string, Record<string, unknown> | undefined, boolean][] = [
+      ["a first map", { r1: 1, r2: 2 }, false],
+      ["a first map while the notice sets another attribute", { r1: 1 }, true],
+      ["an empty first map", {}, false],
+      ["no map", undefined, false],
+    ];
+    for (const [name, relUpdates, nested] of cases) {
+      const fields = { id: "3", name: "Mary", color: "blue" };
+      const ours = heard(new OVEntity(fields), (entity) => entity.update({ relUpdates: relUpdates === undefined ? undefined : { ...relUpdates }, relDeletes: [] }), nested);
+      const library = heard(
+        new OVEntity(fields),
+        (entity) => {
+          entity.set("relationships", { ...relUpdates });
+          entity.trigger("relationshipsChanged", entity);
+        },
+        nested,
+      );
+      assert.deepEqual(ours, library, name);
+    }
   });
 });
 
@@ -358,7 +414,7 @@ describe("events built from their first records", () => {
     timeline.update({ eventUpdates: [{ ...event("a"), childUpdates: [event("c")] }] });
     assert.deepEqual(a.children.models.map((child) => child.id), ["c"]);
     assert.equal(a.children.get("c"), timeline.findEvent("c"));
-    assert.deepEqual([b.children.length, b.children.models.length, Object.keys((b.children as any)._byId).length], [0, 0, 0]);
+    assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0]);
   });
 
   test("join their list whole, in record order, after the events already there", () => {
@@ -457,6 +513,110 @@ describe("events built from their first records", () => {
     }
   });
 
+});
+
+describe("finding events in their lists", () => {
+  // The answer a list owes for a key: one of its events whose id reads as the key, or whose
+  // client id is the key, or the event itself when given one of the list's events.
+  function expectedFind(list: OVEventList, key: unknown): OVEvent | undefined {
+    if (key == null) return undefined;
+    const byId = (id: unknown) => list.models.find((e) => e.id != null && id != null && String(e.id) === String(id));
+    if (key instanceof OVEvent) return list.models.includes(key) ? key : byId(key.id);
+    if (typeof key === "object") return byId((key as any).id);
+    return byId(key) ?? list.models.find((e) => e.cid === key);
+  }
+
+  // Every key the steps have used, and every event and client id they have made, asked of every list.
+  function checkAll(timeline: OVTimeline, keys: unknown[], step: string): void {
+    const lists = [timeline.events()];
+    for (const e of lists[0].models) lists.push(e.children);
+    const events = lists.flatMap((list) => list.models);
+    const probes = [...keys, ...events, ...events.map((e) => e.cid), ...events.map((e) => ({ id: e.id }))];
+    for (const list of lists) {
+      for (const key of probes) assert.equal(list.get(key), expectedFind(list, key), `${step}: ${key && typeof key === "object" ? JSON.stringify((key as any).id) : String(key)}`);
+    }
+  }
+
+  test("by id, client id or the event, after every kind of change, as a walk over the list finds them", () => {
+    const timeline = new OVTimeline();
+    const keys: unknown[] = ["a", "b", "c", "d", "n", 5, "5", "undefined", "e1", null, undefined];
+    const steps: [string, () => void][] = [
+      // A first update, one event twice (the second record lands on the first), one with a number id.
+      ["first update", () => timeline.update({ timelineType: "number", eventUpdates: [event("a", { childUpdates: [event("c")] }), event("b"), { id: 5, title: "five" }, { id: "a", title: "again" }] })],
+      ["events added beside known ones", () => timeline.update({ eventUpdates: [event("d"), { id: "b", title: "B" }] })],
+      ["a child added to a known event", () => timeline.update({ eventUpdates: [{ id: "b", childUpdates: [event("n")] }] })],
+      ["events removed", () => timeline.update({ eventDeletes: ["a", 5] })],
+      ["a child removed", () => timeline.update({ eventUpdates: [{ id: "b", childDeletes: ["n"] }] })],
+      ["an id changed", () => timeline.events().get("d")!.set("id", "e1")],
+      ["events added through the list", () => timeline.events().add([{ id: "x" }, { title: "no id" }])],
+      ["the list emptied and filled again", () => timeline.events().reset([{ id: "a" }])],
+      ["removed by client id", () => timeline.events().remove(timeline.events().models[0].cid)],
+      ["an update after emptying", () => timeline.update({ eventUpdates: [event("a"), event("b", { childUpdates: [event("c"), event("c", { title: "C" })] })] })],
+    ];
+    for (const [step, change] of steps) {
+      change();
+      keys.push(...timeline.events().models.map((e) => e.id));
+      checkAll(timeline, keys, step);
+    }
+    // The second record of "c" in one update landed on the first.
+    assert.deepEqual([timeline.findEvent("b")!.children.length, timeline.findEvent("c")!.get("title")], [1, "C"]);
+    assert.equal(idCount(timeline.events()), 2 * timeline.events().length);
+  });
+
+  test("an update that fails while building its new events leaves no trace of them", () => {
+    const timeline = loaded({});
+    assert.throws(() => timeline.update({ eventUpdates: [event("a"), null] }), TypeError);
+    assert.deepEqual([timeline.events().length, timeline.findEvent("a"), idCount(timeline.events())], [0, null, 0]);
+    timeline.update({ eventUpdates: [event("a", { title: "built" })] });
+    assert.deepEqual(timeline.events().map((e) => [e.id, e.get("title")]), [["a", "built"]]);
+    assert.equal(timeline.findEvent("a"), timeline.events().models[0]);
+  });
+});
+
+describe("notices of new events", () => {
+  // Who hears what of an event, and in which order: listeners on the event and on its list, added
+  // and removed in the ways the model library offers.
+  const scenarios: [string, (e: OVEvent, list: OVEventList, say: (text: string) => void, other: OVEvent) => void][] = [
+    ["a set, heard through the list", (e) => e.set("title", "t2")],
+    ["a listener of its own", (e, _l, say) => (e.on("change:title", () => say("own title")), e.set("title", "t2"))],
+    ["a listener of everything", (e, _l, say) => (e.on("all", (name: string) => say("own " + name)), e.set({ title: "t2", color: "red" }))],
+    ["a listener that another listens through", (e, _l, say, other) => (other.listenTo(e, "change", () => say("other heard")), e.set("title", "t2"), other.stopListening(e), e.set("title", "t3"))],
+    ["a listener once", (e, _l, say) => (e.once("change:title", () => say("once")), e.set("title", "t2"), e.set("title", "t3"))],
+    ["listeners removed by name", (e, _l, say) => (e.on("change:title", () => say("own")), e.off("change:title"), e.set("title", "t2"))],
+    ["every listener removed", (e, _l, say) => (e.on("change:title", () => say("own")), e.off(), e.set("title", "t2"))],
+    ["every listener removed at once", (e) => (e.off(), e.set("title", "t2"))],
+    ["the list's relay removed by name", (e) => (e.off("all"), e.set("title", "t2"))],
+    ["removed from the list", (e, list, say) => (e.on("change:title", () => say("own")), list.remove(e), e.set("title", "t2"))],
+    ["removed from the list first", (e, list) => (list.remove(e), e.set("title", "t2"), list.add(e), e.set("title", "t3"))],
+    ["several names in one trigger", (e) => e.trigger("custom other", e)],
+    ["a map of names", (e) => e.trigger({ custom: 1 } as never, e)],
+    ["its id changed", (e, list, say) => (e.set("id", "renamed"), say(`found ${list.get("renamed") === e} ${list.get("n1") === undefined}`))],
+    // What the library's destroy announces once the server has agreed.
+    ["destroyed", (e, list, say) => (e.trigger("destroy", e, e.collection, {}), say(`left ${list.length}`))],
+  ];
+
+  test("are heard, in order, as those of events the library adds", () => {
+    for (const [name, scenario] of scenarios) {
+      const run = (make: (list: OVEventList) => OVEventList): string[] => {
+        const heard: string[] = [];
+        const holder = new OVEventList();
+        const list = make(holder);
+        list.on("all", (notice: string, what: any) => heard.push(`list ${notice} ${what instanceof OVEvent ? what.id : ""}`));
+        const e = list.get("n1")!;
+        scenario(e, list, (text) => heard.push(text), new OVEvent({ id: "other" }));
+        return heard;
+      };
+      const ours = run(() => {
+        const timeline = loaded({ eventUpdates: [event("n1"), event("n2")] });
+        return timeline.events();
+      });
+      const library = run((list) => {
+        list.add([new OVEvent(pickFields(event("n1"), kEventRecordFields)), new OVEvent(pickFields(event("n2"), kEventRecordFields))]);
+        return list;
+      });
+      assert.deepEqual(ours, library, name);
+    }
+  });
 });
 
 describe("selection", () => {

@@ -45,6 +45,13 @@ export class OVEntity extends Model {
       // nothing else keeps once the update is applied (copying a large timeline's key by key took
       // a tenth of its model).
       relationships = record.relUpdates;
+      // The library finds a map with keys unequal to an empty one by counting its keys, as here
+      // (walking a large map key by key to find its first was slower).
+      if (!(this as unknown as OVModelChanging)._changing && Object.keys(relationships).length > 0) {
+        this.setFirstRelationships(relationships);
+        this.trigger("relationshipsChanged", this);
+        return;
+      }
     } else {
       relationships = { ...current };
       for (const key of record.relDeletes ?? []) delete relationships[key];
@@ -53,6 +60,37 @@ export class OVEntity extends Model {
     this.set("relationships", relationships);
     this.trigger("relationshipsChanged", this);
   }
+
+  // The library's set of the first relationships of an entity that has none, outside any other
+  // set: the same changes, previous attributes and notices, without its two comparisons of the
+  // new map with the empty one, each of which listed every key of the map (a tenth of a large
+  // timeline's first update).
+  private setFirstRelationships(relationships: OVRecord): void {
+    const state = this as unknown as OVModelChanging;
+    state._changing = true;
+    state._previousAttributes = { ...this.attributes };
+    state.changed = { relationships };
+    this.attributes.relationships = relationships;
+    const options: OVRecord = {};
+    state._pending = options;
+    this.trigger("change:relationships", this, relationships, options);
+    // Sets made while the notice ran announce their "change" in this loop, as the library's do.
+    while (state._pending) {
+      const pending = state._pending;
+      state._pending = false;
+      this.trigger("change", this, pending);
+    }
+    state._pending = false;
+    state._changing = false;
+  }
+}
+
+// What the model library's set keeps while it runs and between its runs.
+interface OVModelChanging {
+  _changing: boolean;
+  _previousAttributes: OVRecord;
+  changed: OVRecord;
+  _pending: OVRecord | false;
 }
 
 export class OVEntityList extends Collection<OVEntity> {

@@ -95,6 +95,8 @@ export class OVEvent extends Model {
   declare fastId: number;
   // Set once the event is built; until then a change is part of building it.
   declare private built: boolean;
+  // The list this event relays its notices to while nothing else listens to it (see relayOnly).
+  declare private relayTo: OVEventList | null;
 
   override defaults(): OVRecord {
     return {
@@ -166,7 +168,53 @@ export class OVEvent extends Model {
         if (reactions & kContent) this.contentChanged();
       }
     }
+    const list = this.relayTo;
+    if (list) {
+      if (typeof name !== "string") {
+        this.listenersWhole();
+        return super.trigger(name, ...args);
+      }
+      // The list's relay is the only listener: what the library's trigger would call.
+      (list as unknown as OVListInternals)._onModelEvent.call(list, name, ...args);
+      return this;
+    }
     return super.trigger(name, ...args);
+  }
+
+  override on(name: string, callback: (...args: any[]) => void, context?: unknown): this {
+    this.listenersWhole();
+    return super.on(name, callback, context);
+  }
+
+  override off(name?: string | null, callback?: ((...args: any[]) => void) | null, context?: unknown): this {
+    const list = this.relayTo;
+    if (list && name === "all" && callback === (list as unknown as OVListInternals)._onModelEvent && context === list) {
+      // The list lets go of the event (the library's removal of it).
+      this.relayTo = null;
+      return this;
+    }
+    this.listenersWhole();
+    return super.off(name, callback, context);
+  }
+
+  // An event new in an update relays its notices to its list without the listener table the
+  // library makes for it; the table is made, with the relay first, once anything else listens
+  // to the event or lets go of it.
+  relayOnly(list: OVEventList): void {
+    this.relayTo = list;
+  }
+
+  relaysOnly(): boolean {
+    return this.relayTo !== null && this.relayTo !== undefined;
+  }
+
+  private listenersWhole(): void {
+    const list = this.relayTo;
+    if (!list) return;
+    this.relayTo = null;
+    // Entered as the library's on enters a listener of nobody's listening (its on, called here
+    // from another's listenTo, would count the relay as that listener's).
+    (this as unknown as OVListenerTable)._events = { all: [{ callback: (list as unknown as OVListInternals)._onModelEvent, context: list, ctx: list, listening: undefined }] };
   }
 
   // An event made from its first record: the record's fields and values go in as it is built, so
@@ -183,6 +231,7 @@ export class OVEvent extends Model {
     internals._previousAttributes = kNothingChanged;
     internals.changed = kNothingChanged;
     internals._pending = false;
+    (event as unknown as { relayTo: null }).relayTo = null;
     if ("id" in attributes) event.id = attributes.id;
     event.prepare();
     // The details above were made at the level the event had before its values arrived.
@@ -261,7 +310,7 @@ export class OVEvent extends Model {
   private contentChanged(): void {
     if (OVEventDisplay.isIos) return;
     // Details never asked for are not made only to be replaced.
-    if (pendingDetails.has(this.attributes)) keepDetails(this.attributes, undefined);
+    if (OVPendingDetails.of(this.attributes)) keepDetails(this.attributes, undefined);
     if (OVEventDisplay.moreTemplate) this.set("contentHTML", OVEventDisplay.moreTemplate(this));
     for (const child of this.children?.models ?? []) child.contentChanged();
   }
@@ -318,15 +367,46 @@ function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
 // events, and for a large timeline making the details of all of them took a fifth of the first
 // update and kept a text per event. Until then the attribute is an accessor in its place, so
 // every reader (get, the attributes themselves, a copy of them) finds the same value.
-const pendingDetails = new WeakMap<OVRecord, OVEvent>();
+// Which event an attributes record waits to make the details of. The event is a private field
+// the record is given, which no reader of its properties sees (not a key, never copied or written
+// out); a table keyed by the records cost more than the accessor, and weighed on every
+// collection of garbage while the records lived.
+class OVStamped {
+  constructor(target: object) {
+    // The subclass's fields go onto the record itself, which keeps its own prototype.
+    return target as OVStamped;
+  }
+}
+
+class OVPendingDetails extends OVStamped {
+  #event: OVEvent | null;
+
+  private constructor(attributes: OVRecord, event: OVEvent) {
+    super(attributes);
+    this.#event = event;
+  }
+
+  static wait(attributes: OVRecord, event: OVEvent): void {
+    if (#event in attributes) (attributes as unknown as OVPendingDetails).#event = event;
+    else new OVPendingDetails(attributes, event);
+  }
+
+  static of(attributes: OVRecord): OVEvent | null {
+    return #event in attributes ? (attributes as unknown as OVPendingDetails).#event : null;
+  }
+
+  static done(attributes: OVRecord): void {
+    if (#event in attributes) (attributes as unknown as OVPendingDetails).#event = null;
+  }
+}
 
 function keepDetails(attributes: OVRecord, value: unknown): void {
-  pendingDetails.delete(attributes);
+  OVPendingDetails.done(attributes);
   Object.defineProperty(attributes, "contentHTML", { value, writable: true, enumerable: true, configurable: true });
 }
 
 function readPendingDetails(this: OVRecord): unknown {
-  const event = pendingDetails.get(this);
+  const event = OVPendingDetails.of(this);
   const template = OVEventDisplay.moreTemplate;
   const value = event && template && !OVEventDisplay.isIos ? template(event) : undefined;
   keepDetails(this, value);
@@ -338,7 +418,7 @@ function writePendingDetails(this: OVRecord, value: unknown): void {
 }
 
 function detailsLater(event: OVEvent): void {
-  pendingDetails.set(event.attributes, event);
+  OVPendingDetails.wait(event.attributes, event);
   Object.defineProperty(event.attributes, "contentHTML", { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true });
 }
 
@@ -353,41 +433,52 @@ function countDots(text: unknown): number {
 export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined, parentId: unknown, changes?: OVEventChanges): void {
   if (!records?.length) return;
   const fresh: OVEvent[] = [];
-  let freshById: Map<string, OVEvent> | null = null;
   // New events join at the end, so a list empty at the start holds none of the records' events
-  // (a first update would look each one up in vain).
+  // (a first update would look each one up in vain). Its id table takes them as they are built,
+  // and finds a second record for one of them; a list with events keeps them apart until added.
   const known = list.length > 0;
-  for (const record of records) {
-    const pending = record.id != null && freshById ? freshById.get(String(record.id)) : undefined;
-    if (pending) {
-      // A second record for an event new in this update.
-      const fields = pickFields(record, kEventRecordFields);
-      fields.parentId = parentId;
-      pending.set(fields);
-      pending.update(record);
-    } else if (known && record.id != null && list.get(record.id)) {
-      const fields = pickFields(record, kEventRecordFields);
-      fields.parentId = parentId;
-      const event = list.add(fields, { merge: true });
-      if (changes) {
-        changes.updated.add(event);
-        if ("relationships" in record) changes.relationshipsChanged = true;
+  const entered = known ? null : idTable(list);
+  let freshById: Map<string, OVEvent> | null = null;
+  try {
+    for (const record of records) {
+      const key = record.id != null ? idKey(record.id) : null;
+      const pending = key === null ? undefined : entered ? entered.get(key) : freshById?.get(key);
+      if (pending) {
+        // A second record for an event new in this update.
+        const fields = pickFields(record, kEventRecordFields);
+        fields.parentId = parentId;
+        pending.set(fields);
+        pending.update(record);
+      } else if (known && key !== null && list.get(record.id)) {
+        const fields = pickFields(record, kEventRecordFields);
+        fields.parentId = parentId;
+        const event = list.add(fields, { merge: true });
+        if (changes) {
+          changes.updated.add(event);
+          if ("relationships" in record) changes.relationshipsChanged = true;
+        }
+        event.update(record, changes);
+      } else {
+        const event = OVEvent.fromRecord(record, parentId, list);
+        fresh.push(event);
+        if (key !== null) {
+          if (entered) entered.set(key, event);
+          else (freshById ??= new Map()).set(key, event);
+        }
       }
-      event.update(record, changes);
-    } else {
-      const event = OVEvent.fromRecord(record, parentId, list);
-      fresh.push(event);
-      if (record.id != null) (freshById ??= new Map()).set(String(record.id), event);
     }
+  } catch (error) {
+    // The list keeps no trace of events that never joined it.
+    if (entered) entered.clear();
+    throw error;
   }
   if (fresh.length) {
     if (changes) changes.treeChanged = true;
-    addNewEvents(list, fresh);
+    addNewEvents(list, fresh, entered !== null);
   }
 }
 
 interface OVListInternals {
-  _byId: Record<string, OVEvent>;
   _onModelEvent: (...args: unknown[]) => void;
   modelId(attributes: OVRecord, idAttribute?: string): unknown;
 }
@@ -401,28 +492,33 @@ interface OVListenerTable {
 // What the library's add does with events none of which is in the list yet (mergeRecords has
 // looked each up): the same references, order and notices, without its search of the list for
 // each event and its table of the events seen, which took a third of a large first update.
-function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
+function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean): void {
   if (list.comparator) {
     list.add(fresh);
     return;
   }
   const internals = list as unknown as OVListInternals;
   const options: OVRecord = { merge: false, add: true, remove: false };
+  const byId = idTable(list);
   for (const event of fresh) {
     if (!event.collection) event.collection = list;
-    internals._byId[event.cid] = event;
-    const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
-    if (id != null) internals._byId[String(id)] = event;
+    byId.set(event.cid, event);
+    if (!idsEntered) {
+      const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
+      if (id != null) byId.set(idKey(id), event);
+    }
     // The list's relay of the event's notices, as the library's on would enter it for a record
     // nobody listens to yet, without the name parsing and options record it makes per call.
     const table = event as unknown as OVListenerTable;
     if (table._events) event.on("all", internals._onModelEvent, list);
-    else table._events = { all: [{ callback: internals._onModelEvent, context: list, ctx: list, listening: undefined }] };
+    else event.relayOnly(list);
   }
   // One by one: spreading a hundred thousand arguments overflows the stack.
   for (const event of fresh) list.models.push(event);
   list.length = list.models.length;
-  for (const event of fresh) event.trigger("add", event, list, options);
+  // An event whose one listener is the relay to a list nobody listens to has nobody to tell.
+  const heard = (list as unknown as OVListenerTable)._events !== undefined;
+  for (const event of fresh) if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
 }
@@ -432,14 +528,121 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[]): void {
 // in a large first update.
 function emptyEventList(): OVEventList {
   const list = Object.create(OVEventList.prototype) as OVEventList;
-  const internals = list as unknown as { length: number; models: OVEvent[]; _byId: Record<string, OVEvent> };
+  const internals = list as unknown as { length: number; models: OVEvent[]; _byId: OVIdTable | null };
   internals.length = 0;
   internals.models = [];
-  internals._byId = {};
+  internals._byId = null;
   return list;
 }
 
+// A list's events by id and by client id. The model library keeps them as the keys of a plain
+// record; entering a hundred thousand ids there turned each into a property name of a record
+// grown key by key (a sixth of a large first update), where a map only hashes it. A list that
+// never held an event has none.
+type OVIdTable = Map<string, OVEvent>;
+
+function idTable(list: OVEventList): OVIdTable {
+  const internals = list as unknown as { _byId: OVIdTable | null };
+  return (internals._byId ??= new Map());
+}
+
+// The text a value names when used as a key of the library's record.
+function idKey(value: unknown): string {
+  return typeof value === "string" ? value : String(value);
+}
+
+// The parts of the model library's list that use its table of ids, here on a map.
+interface OVListMethods {
+  modelId(attributes: unknown, idAttribute?: string): unknown;
+  _onModelEvent(name: string, model?: OVEvent, collection?: unknown, options?: OVRecord): void;
+  _removeReference(model: OVEvent, options?: OVRecord): void;
+}
+
+function modelId(list: OVEventList, model: OVEvent): unknown {
+  return (list as unknown as OVListMethods).modelId(model.attributes, (model as unknown as { idAttribute?: string }).idAttribute);
+}
+
 export class OVEventList extends Collection<OVEvent> {
+  declare private _byId: OVIdTable | null;
+
+  // By id, by client id, or as the event itself (or its attributes), as the library finds one.
+  override get(wanted: any): OVEvent | undefined {
+    if (wanted == null) return undefined;
+    const byId = this._byId;
+    if (!byId) return undefined;
+    const attributes = wanted instanceof Model ? wanted.attributes : wanted;
+    return (
+      byId.get(idKey(wanted)) ||
+      byId.get(idKey((this as unknown as OVListMethods).modelId(attributes, wanted.idAttribute))) ||
+      (wanted.cid && byId.get(wanted.cid)) ||
+      undefined
+    );
+  }
+
+  // The library's own steps on its id table, on the map.
+  _reset(): void {
+    this.length = 0;
+    this.models = [];
+    this._byId = null;
+  }
+
+  _removeModels(models: unknown[], options: OVRecord): OVEvent[] {
+    const removed: OVEvent[] = [];
+    for (const one of models) {
+      const model = this.get(one);
+      if (!model) continue;
+      const index = this.models.indexOf(model);
+      this.models.splice(index, 1);
+      this.length--;
+      // Forgotten before the notice, so that a listener removing it again finds nothing.
+      this.forget(model);
+      if (!options.silent) {
+        options.index = index;
+        model.trigger("remove", model, this, options);
+      }
+      removed.push(model);
+      (this as unknown as OVListMethods)._removeReference(model, options);
+    }
+    if (models.length > 0 && !options.silent) delete options.index;
+    return removed;
+  }
+
+  _addReference(model: OVEvent): void {
+    const byId = idTable(this);
+    byId.set(model.cid, model);
+    const id = modelId(this, model);
+    if (id != null) byId.set(idKey(id), model);
+    model.on("all", (this as unknown as OVListMethods)._onModelEvent, this);
+  }
+
+  _removeReference(model: OVEvent): void {
+    this.forget(model);
+    if (this === model.collection) delete (model as { collection?: unknown }).collection;
+    model.off("all", (this as unknown as OVListMethods)._onModelEvent, this);
+  }
+
+  _onModelEvent(name: string, model?: OVEvent): void {
+    if (model && name === "changeId") {
+      // An event's new id replaces its old one in the table before the notice goes on.
+      const previous = (this as unknown as OVListMethods).modelId((model as unknown as { previousAttributes(): OVRecord }).previousAttributes(), (model as unknown as { idAttribute?: string }).idAttribute);
+      const id = modelId(this, model);
+      const byId = idTable(this);
+      if (previous != null) byId.delete(idKey(previous));
+      if (id != null) byId.set(idKey(id), model);
+      this.trigger.apply(this, arguments as unknown as Parameters<OVEventList["trigger"]>);
+      return;
+    }
+    (Collection.prototype as unknown as OVListMethods)._onModelEvent.apply(this, arguments as unknown as Parameters<OVListMethods["_onModelEvent"]>);
+  }
+
+  private forget(model: OVEvent): void {
+    const byId = this._byId;
+    if (!byId) return;
+    byId.delete(model.cid);
+    const id = modelId(this, model);
+    if (id != null) byId.delete(idKey(id));
+  }
+
   // Finds an event at any depth: the list's own events first, then each one's children in
   // order, depth first.
   findChild(id: string): OVEvent | null {
