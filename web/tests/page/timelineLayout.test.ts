@@ -244,6 +244,30 @@ describe("node toggles", () => {
   });
 });
 
+describe("small numbers", () => {
+  test("every display record answers with its event's number, one number an event", () => {
+    const { viewModel } = buildViewModel({
+      lanes: [...person, { id: "P2", name: "Bo" }],
+      events: [
+        { id: "n1", start: 0, end: 50, lane: "P1", children: [{ id: "n1.1", start: 5, end: 9, lane: "P1" }] },
+        { id: "n2", start: 10, end: 60, lane: "P1" },
+        { id: "n3", start: 20, end: 70, lane: "P2" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const numbers = new Map<string, number>();
+    for (const lane of viewModel.displayLanes) {
+      for (const record of lane.nodes) {
+        assert.equal(record.fastId, record.original.event.fastId, record.id);
+        assert.equal(record.original.fastId, record.original.event.fastId, record.id);
+        numbers.set(record.id, record.fastId);
+      }
+    }
+    assert.deepEqual([...numbers.keys()].sort(), ["n1", "n2", "n3"]);
+    assert.equal(new Set(numbers.values()).size, 3);
+  });
+});
+
 describe("cascade", () => {
   test("overlapping events stack 12 apart; one starting more than 49 right of all before goes back to 28", () => {
     // Each box: marker 53 wide beside text 60, so 53 + 60 + 29 = 142 wide and 15 high, starting 7

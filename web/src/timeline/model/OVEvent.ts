@@ -92,7 +92,9 @@ let builtCount = 0;
 
 export class OVEvent extends Model {
   declare children: OVEventList;
-  declare fastId: number;
+  // The id's small number, given when first asked for: few of a large timeline's events are ever
+  // asked, and numbering each as it was built took a seventh of a first update.
+  declare private ownFastId: number | undefined;
   // Set once the event is built; until then a change is part of building it.
   declare private built: boolean;
   // The list this event relays its notices to while nothing else listens to it (see relayOnly).
@@ -133,7 +135,7 @@ export class OVEvent extends Model {
   // What every event makes of its attributes once it has them.
   private prepare(): void {
     this.children = emptyEventList();
-    this.fastId = OVUuidIntMap.intForUuid(String(this.id));
+    this.ownFastId = undefined;
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set
@@ -145,6 +147,10 @@ export class OVEvent extends Model {
       this.displayTitleSettingsChanged();
     }
     this.built = true;
+  }
+
+  get fastId(): number {
+    return (this.ownFastId ??= OVUuidIntMap.intForUuid(String(this.id)));
   }
 
   // The event's own reactions run first, before any listener hears of the change, as listeners

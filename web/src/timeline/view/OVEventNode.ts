@@ -179,7 +179,6 @@ export interface OVDependencySource {
 
 export class OVEventNode {
   readonly id: string;
-  readonly fastId: number;
   event: OVEvent;
   lane: OVEntityLane;
   role: string;
@@ -237,12 +236,15 @@ export class OVEventNode {
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
-    // The event has its number already (an id keeps one for the life of the page).
-    this.fastId = event.fastId ?? OVUuidIntMap.intForUuid(this.id);
     this.event = event;
     this.lane = lane;
     this.role = role;
     this.parentNode = parentNode;
+  }
+
+  // The event's number (an id keeps one for the life of the page), read when asked for.
+  get fastId(): number {
+    return this.event.fastId ?? OVUuidIntMap.intForUuid(this.id);
   }
 
   get relationshipTotalRect(): OVRect {
