@@ -2,7 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
-import { recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
+import { OVEventIndex, recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
 import { exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
@@ -241,6 +241,76 @@ describe("node toggles", () => {
     } finally {
       [page.ApplicationInterface, page.timelineDocumentId] = before as [unknown, number | undefined];
     }
+  });
+});
+
+describe("the event index", () => {
+  // A walk over the whole tree entering every event it meets, the first of an id only, and every
+  // child's parent.
+  function walkedIndex(timeline: OVTimeline) {
+    const byId = new Map<string, any>();
+    const parentOf = new Map<string, any>();
+    const pending = [...timeline.events().models];
+    while (pending.length) {
+      const event = pending.pop()!;
+      const id = String(event.id);
+      if (byId.has(id)) continue;
+      byId.set(id, event);
+      for (const child of event.children.models) {
+        parentOf.set(String(child.id), event);
+        pending.push(child);
+      }
+    }
+    return { byId, parentOf };
+  }
+
+  const leaf = (id: string, children: any[] = []) => ({ id, title: id, startTS: 0, endTS: 0, childUpdates: children });
+
+  test("finds what a walk over every event finds, in damaged trees too", () => {
+    const cases: { name: string; records: () => any[] }[] = [
+      { name: "a tree", records: () => [leaf("i-a", [leaf("i-a1", [leaf("i-a11")]), leaf("i-a2")]), leaf("i-b"), leaf("i-c", [leaf("i-c1")])] },
+      // A child with a top-level event's id, met before and after that event.
+      { name: "a child before its twin", records: () => [leaf("i-t"), leaf("i-p", [leaf("i-t", [leaf("i-under")])])] },
+      { name: "a child after its twin", records: () => [leaf("i-p", [leaf("i-t", [leaf("i-under")])]), leaf("i-t", [leaf("i-own")])] },
+      { name: "one id under two parents", records: () => [leaf("i-p", [leaf("i-x", [leaf("i-y")])]), leaf("i-q", [leaf("i-x")])] },
+      {
+        // Ids of the client-id form: the next event built takes the client id the first record has
+        // as its id, and its entry in the list's table replaces that id's.
+        name: "an id that is another event's client id",
+        records: () => {
+          const probe = new OVTimeline();
+          probe.update({ timelineType: "number", eventUpdates: [leaf("i-probe")] });
+          const next = Number(probe.events().models[0].cid.slice(1)) + 2;
+          return [leaf("e" + next), leaf("i-q"), leaf("i-r")];
+        },
+      },
+    ];
+    for (const c of cases) {
+      const timeline = new OVTimeline();
+      timeline.update({ timelineType: "number", eventUpdates: c.records() });
+      const index = new OVEventIndex(timeline);
+      const walked = walkedIndex(timeline);
+      assert.deepEqual(index.ids, [...walked.byId.keys()], c.name);
+      assert.equal(index.size, walked.byId.size, c.name);
+      index.events.forEach((event, k) => assert.equal(event, walked.byId.get(index.ids[k]), c.name));
+      assert.deepEqual([...index.parentOf], [...walked.parentOf], c.name);
+      const asked = [...walked.byId.keys(), "absent", ...timeline.events().models.map((event) => event.cid)];
+      for (const id of asked) assert.equal(index.get(id), walked.byId.get(id), `${c.name}: ${id}`);
+    }
+  });
+
+  test("an event removed and built again under its id rebuilds the lanes", () => {
+    const { timeline, viewModel } = buildViewModel({ lanes: person, events: [{ id: "r1", start: 0, end: 10, lane: "P1" }, { id: "r2", start: 20, end: 30, lane: "P1" }] });
+    viewModel.calculateNodes();
+    const before = timeline.findEvent("r1");
+    // Two updates before the next layout: the tree it finds has as many events as before.
+    timeline.update({ eventDeletes: ["r1"] });
+    timeline.update({ eventUpdates: [{ id: "r1", title: "again", startTS: 0, endTS: 10, displayId: "1" }] });
+    const after = timeline.findEvent("r1");
+    assert.notEqual(after, before);
+    viewModel.calculateNodes();
+    const node = viewModel.allNodes().find((one) => one.id === "r1")!;
+    assert.equal(node.event, after);
   });
 });
 
