@@ -649,6 +649,15 @@ export class OVEventList extends Collection<OVEvent> {
     if (id != null) byId.delete(idKey(id));
   }
 
+  // The list's own event of this id, from its table alone: one lookup where the library's get
+  // makes three for an id the list lacks. The table also holds client ids; an event found by one
+  // is not the event of that id.
+  ownEventWithId(id: string): OVEvent | undefined {
+    const found = this._byId?.get(id);
+    if (found === undefined || String(found.id) === id) return found;
+    return this.models.find((event) => String(event.id) === id);
+  }
+
   // Finds an event at any depth: the list's own events first, then each one's children in
   // order, depth first.
   findChild(id: string): OVEvent | null {

@@ -20,6 +20,8 @@ export class OVEventIndex {
   readonly parentOf = new Map<string, OVEvent>();
   private readonly nested = new Map<string, OVEvent>();
   private readonly top: OVEventList;
+  // A top-level event was passed over for an event below with its id, which answers for it.
+  private twinned = false;
 
   constructor(timeline: OVTimeline) {
     const top = timeline.events();
@@ -35,10 +37,13 @@ export class OVEventIndex {
         // A top-level event, unless one below the top level took its id first (and answers for
         // it).
         nextTop = pending.length;
-        if (this.nested.has(id)) continue;
+        if (this.nested.has(id)) {
+          this.twinned = true;
+          continue;
+        }
       } else {
         if (this.nested.has(id)) continue;
-        const same = this.topEvent(id);
+        const same = this.top.ownEventWithId(id);
         // A top-level event of this id met before it.
         if (same && models.lastIndexOf(same) >= nextTop) continue;
         this.nested.set(id, event);
@@ -57,15 +62,13 @@ export class OVEventIndex {
   }
 
   get(id: string): OVEvent | undefined {
+    // Without twins an id is either top-level or below, and most are top-level.
+    if (!this.twinned) {
+      const top = this.top.ownEventWithId(id);
+      return top !== undefined ? top : this.nested.get(id);
+    }
     const nested = this.nested.get(id);
-    return nested !== undefined ? nested : this.topEvent(id);
-  }
-
-  // The list's table also holds client ids; an event found by one is not the event of that id.
-  private topEvent(id: string): OVEvent | undefined {
-    const found = this.top.get(id);
-    if (found === undefined || String(found.id) === id) return found;
-    return this.top.models.find((event) => String(event.id) === id);
+    return nested !== undefined ? nested : this.top.ownEventWithId(id);
   }
 }
 
