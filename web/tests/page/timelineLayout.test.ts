@@ -2,8 +2,8 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
-import { recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
-import { exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
+import { OVEventIndex, recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
+import { OVEventNode as OVEventNodeClass, OVEventNodeList, eventNodeOrder, exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
@@ -241,6 +241,180 @@ describe("node toggles", () => {
     } finally {
       [page.ApplicationInterface, page.timelineDocumentId] = before as [unknown, number | undefined];
     }
+  });
+});
+
+describe("the event index", () => {
+  // A walk over the whole tree entering every event it meets, the first of an id only, and every
+  // child's parent.
+  function walkedIndex(timeline: OVTimeline) {
+    const byId = new Map<string, any>();
+    const parentOf = new Map<string, any>();
+    const pending = [...timeline.events().models];
+    while (pending.length) {
+      const event = pending.pop()!;
+      const id = String(event.id);
+      if (byId.has(id)) continue;
+      byId.set(id, event);
+      for (const child of event.children.models) {
+        parentOf.set(String(child.id), event);
+        pending.push(child);
+      }
+    }
+    return { byId, parentOf };
+  }
+
+  const leaf = (id: string, children: any[] = []) => ({ id, title: id, startTS: 0, endTS: 0, childUpdates: children });
+
+  test("finds what a walk over every event finds, in damaged trees too", () => {
+    const cases: { name: string; records: () => any[] }[] = [
+      { name: "a tree", records: () => [leaf("i-a", [leaf("i-a1", [leaf("i-a11")]), leaf("i-a2")]), leaf("i-b"), leaf("i-c", [leaf("i-c1")])] },
+      // A child with a top-level event's id, met before and after that event.
+      { name: "a child before its twin", records: () => [leaf("i-t"), leaf("i-p", [leaf("i-t", [leaf("i-under")])])] },
+      { name: "a child after its twin", records: () => [leaf("i-p", [leaf("i-t", [leaf("i-under")])]), leaf("i-t", [leaf("i-own")])] },
+      { name: "one id under two parents", records: () => [leaf("i-p", [leaf("i-x", [leaf("i-y")])]), leaf("i-q", [leaf("i-x")])] },
+      {
+        // Ids of the client-id form: the next event built takes the client id the first record has
+        // as its id, and its entry in the list's table replaces that id's.
+        name: "an id that is another event's client id",
+        records: () => {
+          const probe = new OVTimeline();
+          probe.update({ timelineType: "number", eventUpdates: [leaf("i-probe")] });
+          const next = Number(probe.events().models[0].cid.slice(1)) + 2;
+          return [leaf("e" + next), leaf("i-q"), leaf("i-r")];
+        },
+      },
+    ];
+    for (const c of cases) {
+      const timeline = new OVTimeline();
+      timeline.update({ timelineType: "number", eventUpdates: c.records() });
+      const index = new OVEventIndex(timeline);
+      const walked = walkedIndex(timeline);
+      assert.deepEqual(index.ids, [...walked.byId.keys()], c.name);
+      assert.equal(index.size, walked.byId.size, c.name);
+      index.events.forEach((event, k) => assert.equal(event, walked.byId.get(index.ids[k]), c.name));
+      assert.deepEqual([...index.parentOf], [...walked.parentOf], c.name);
+      const asked = [...walked.byId.keys(), "absent", ...timeline.events().models.map((event) => event.cid)];
+      for (const id of asked) assert.equal(index.get(id), walked.byId.get(id), `${c.name}: ${id}`);
+    }
+  });
+
+  test("an event removed and built again under its id rebuilds the lanes", () => {
+    const { timeline, viewModel } = buildViewModel({ lanes: person, events: [{ id: "r1", start: 0, end: 10, lane: "P1" }, { id: "r2", start: 20, end: 30, lane: "P1" }] });
+    viewModel.calculateNodes();
+    const before = timeline.findEvent("r1");
+    // Two updates before the next layout: the tree it finds has as many events as before.
+    timeline.update({ eventDeletes: ["r1"] });
+    timeline.update({ eventUpdates: [{ id: "r1", title: "again", startTS: 0, endTS: 10, displayId: "1" }] });
+    const after = timeline.findEvent("r1");
+    assert.notEqual(after, before);
+    viewModel.calculateNodes();
+    const node = viewModel.allNodes().find((one) => one.id === "r1")!;
+    assert.equal(node.event, after);
+  });
+});
+
+describe("sorting a lane's nodes", () => {
+  // A seeded generator, so that a failure shows again.
+  function generator(seed: number): () => number {
+    let state = seed;
+    return () => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state / 2147483648;
+    };
+  }
+
+  // By start (none counts as 0), then display id as dotted numbers part by part (a shorter one
+  // first when one begins the other), ties in list order: an insertion sort, stable by making.
+  function modelOrder(items: { start: unknown; displayId: string }[]): number[] {
+    const parts = (text: string) => text.split(".").map(Number);
+    const before = (a: { start: unknown; displayId: string }, b: { start: unknown; displayId: string }): boolean => {
+      const x = (a.start ?? 0) as number;
+      const y = (b.start ?? 0) as number;
+      if (x !== y) return x < y;
+      const p = parts(a.displayId);
+      const q = parts(b.displayId);
+      for (let i = 0; i < Math.min(p.length, q.length); i++) if (p[i] !== q[i]) return p[i] < q[i];
+      return p.length < q.length;
+    };
+    const order: number[] = [];
+    items.forEach((item, k) => {
+      let at = order.length;
+      while (at > 0 && before(item, items[order[at - 1]])) at--;
+      order.splice(at, 0, k);
+    });
+    return order;
+  }
+
+  function sortedIds(items: { start: unknown; displayId: string }[]): number[] {
+    const list = new OVEventNodeList();
+    const lane = { id: "L" } as any;
+    items.forEach((item, k) => list.add(new OVEventNodeClass({ id: String(k), attributes: { startTS: item.start, displayId: item.displayId } } as any, lane, "")));
+    list.sort();
+    return list.nodes.map((node) => Number(node.id));
+  }
+
+  function items(count: number, seed: number, start: (random: () => number, k: number) => unknown, displayId: (random: () => number, k: number) => string) {
+    const random = generator(seed);
+    return Array.from({ length: count }, (_, k) => ({ start: start(random, k), displayId: displayId(random, k) }));
+  }
+
+  const few = (random: () => number) => Math.floor(random() * 12) * 100 - 300;
+  const dotted = (random: () => number) => Array.from({ length: 1 + Math.floor(random() * 3) }, () => Math.floor(random() * 11)).join(".");
+
+  test("by start, then display id as dotted numbers, ties in list order, as a model sort orders them", () => {
+    const cases: { name: string; items: { start: unknown; displayId: string }[] }[] = [
+      { name: "many ties, dotted ids", items: items(400, 1, few, dotted) },
+      { name: "one id text throughout", items: items(300, 2, few, () => "") },
+      { name: "one dotted id throughout", items: items(300, 3, few, () => "4.1") },
+      { name: "distinct starts, empty ids", items: items(300, 4, (random, k) => (k * 7919) % 1000, () => "") },
+      { name: "no start, -0 and 0 are one start", items: items(200, 5, (random, k) => [null, undefined, -0, 0, 5, -5][k % 6], dotted) },
+      { name: "fractions and large starts", items: items(200, 6, (random) => Math.floor(random() * 8) * 1e12 + 0.5 * Math.floor(random() * 3), dotted) },
+      { name: "a short list", items: items(20, 7, few, dotted) },
+    ];
+    for (const c of cases) assert.deepEqual(sortedIds(c.items), modelOrder(c.items), c.name);
+  });
+
+  test("starts or ids the order cannot hold consistently sort as the comparison alone sorts them", () => {
+    // An empty or lettered part compares equal to any number, so "", "1" and "2" tie round in a
+    // circle; a start that is not a finite number compares as no number does.
+    const cases: { name: string; items: { start: unknown; displayId: string }[] }[] = [
+      { name: "empty ids among dotted ones", items: items(300, 8, few, (random, k) => (k % 3 ? dotted(random) : "")) },
+      { name: "lettered parts", items: items(300, 9, few, (random, k) => (k % 4 ? dotted(random) : "2.x")) },
+      { name: "a start that is no number", items: items(200, 10, (random, k) => (k === 50 ? NaN : few(random)), dotted) },
+      { name: "an endless start", items: items(200, 11, (random, k) => (k === 7 ? Infinity : few(random)), dotted) },
+      { name: "a start as text", items: items(200, 12, (random, k) => (k % 5 ? few(random) : String(few(random))), dotted) },
+    ];
+    for (const c of cases) {
+      const lane = { id: "L" } as any;
+      const nodes = c.items.map((item, k) => new OVEventNodeClass({ id: String(k), attributes: { startTS: item.start, displayId: item.displayId } } as any, lane, ""));
+      const expected = [...nodes].sort(eventNodeOrder).map((node) => Number(node.id));
+      assert.deepEqual(sortedIds(c.items), expected, c.name);
+    }
+  });
+});
+
+describe("small numbers", () => {
+  test("every display record answers with its event's number, one number an event", () => {
+    const { viewModel } = buildViewModel({
+      lanes: [...person, { id: "P2", name: "Bo" }],
+      events: [
+        { id: "n1", start: 0, end: 50, lane: "P1", children: [{ id: "n1.1", start: 5, end: 9, lane: "P1" }] },
+        { id: "n2", start: 10, end: 60, lane: "P1" },
+        { id: "n3", start: 20, end: 70, lane: "P2" },
+      ],
+    });
+    viewModel.calculateNodes();
+    const numbers = new Map<string, number>();
+    for (const lane of viewModel.displayLanes) {
+      for (const record of lane.nodes) {
+        assert.equal(record.fastId, record.original.event.fastId, record.id);
+        assert.equal(record.original.fastId, record.original.event.fastId, record.id);
+        numbers.set(record.id, record.fastId);
+      }
+    }
+    assert.deepEqual([...numbers.keys()].sort(), ["n1", "n2", "n3"]);
+    assert.equal(new Set(numbers.values()).size, 3);
   });
 });
 

@@ -106,6 +106,24 @@ describe("applying updates", () => {
     assert.equal(loaded({ eventUpdates: [event("b", { relationships: [{ entityId: "e1" }] })] }).findEvent("b")!.get("relationships")[0].fastEntityId, fast);
   });
 
+  test("an event's small number follows its id: one per id text, kept when the event is built anew", () => {
+    const timeline = loaded({ eventUpdates: [event("num-a", { childUpdates: [event("num-c")] }), event("num-b")] });
+    const first = timeline.findEvent("num-c")!;
+    // Moving the child builds it anew under its new parent.
+    timeline.update({ eventUpdates: [{ id: "num-a", childDeletes: ["num-c"] }, { id: "num-b", childUpdates: [event("num-c")] }] });
+    const moved = timeline.findEvent("num-c")!;
+    assert.notEqual(moved, first);
+    // Read after the move, the old event still answers for its id as the new one does.
+    assert.equal(first.fastId, moved.fastId);
+    // Built by the library's constructor, an event with the same id has the same number.
+    assert.equal(new OVEvent({ id: "num-c" }).fastId, moved.fastId);
+    const numbers = ["num-a", "num-b", "num-c"].map((id) => timeline.findEvent(id)!.fastId);
+    for (const number of numbers) assert.ok(Number.isInteger(number) && number > 0);
+    assert.equal(new Set(numbers).size, 3);
+    // Asked twice, an event gives the same number.
+    assert.equal(timeline.findEvent("num-a")!.fastId, numbers[0]);
+  });
+
   test("entities are listed by name whatever order they arrive in, and merge their relationships", () => {
     const timeline = loaded({
       entityUpdates: [

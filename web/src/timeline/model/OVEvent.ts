@@ -92,7 +92,9 @@ let builtCount = 0;
 
 export class OVEvent extends Model {
   declare children: OVEventList;
-  declare fastId: number;
+  // The id's small number, given when first asked for: few of a large timeline's events are ever
+  // asked, and numbering each as it was built took a seventh of a first update.
+  declare private ownFastId: number | undefined;
   // Set once the event is built; until then a change is part of building it.
   declare private built: boolean;
   // The list this event relays its notices to while nothing else listens to it (see relayOnly).
@@ -133,7 +135,7 @@ export class OVEvent extends Model {
   // What every event makes of its attributes once it has them.
   private prepare(): void {
     this.children = emptyEventList();
-    this.fastId = OVUuidIntMap.intForUuid(String(this.id));
+    this.ownFastId = undefined;
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set
@@ -145,6 +147,10 @@ export class OVEvent extends Model {
       this.displayTitleSettingsChanged();
     }
     this.built = true;
+  }
+
+  get fastId(): number {
+    return (this.ownFastId ??= OVUuidIntMap.intForUuid(String(this.id)));
   }
 
   // The event's own reactions run first, before any listener hears of the change, as listeners
@@ -641,6 +647,15 @@ export class OVEventList extends Collection<OVEvent> {
     byId.delete(model.cid);
     const id = modelId(this, model);
     if (id != null) byId.delete(idKey(id));
+  }
+
+  // The list's own event of this id, from its table alone: one lookup where the library's get
+  // makes three for an id the list lacks. The table also holds client ids; an event found by one
+  // is not the event of that id.
+  ownEventWithId(id: string): OVEvent | undefined {
+    const found = this._byId?.get(id);
+    if (found === undefined || String(found.id) === id) return found;
+    return this.models.find((event) => String(event.id) === id);
   }
 
   // Finds an event at any depth: the list's own events first, then each one's children in

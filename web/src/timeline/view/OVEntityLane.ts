@@ -2,33 +2,78 @@
 // without one) with the nodes of the events related to it.
 import { OVEmptyGuidString } from "../../utilities/OVIds";
 import type { OVEntity } from "../model/OVEntity";
-import type { OVEvent } from "../model/OVEvent";
+import type { OVEvent, OVEventList } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVEventNode, OVEventNodeList, ownChildNodes } from "./OVEventNode";
 import type { OVCascadeTrace, OVDisplayNode, OVLayoutMode } from "./OVTimelineLayout";
 
-// How the lanes find events and their parents: built once per rebuild, since the model's own
-// search walks the whole tree for each id.
-export interface OVEventIndex {
-  byId: Map<string, OVEvent>;
-  parentOf: Map<string, OVEvent>;
+// How the lanes find events and their parents: made once per change of the tree, since the
+// model's own search walks the whole tree for each id. The top-level events are found in their
+// list's own id table, so a large timeline's ids (most of them top-level) are not entered again:
+// only the events below the top level go into a table of the index's own.
+export class OVEventIndex {
+  // Every event the walk met, in its order, with its id: the first met of an id met twice (a
+  // damaged file's), whose subtree alone is walked.
+  readonly events: OVEvent[] = [];
+  readonly ids: string[] = [];
+  // Each child's parent (for an id under two parents, the last met).
+  readonly parentOf = new Map<string, OVEvent>();
+  private readonly nested = new Map<string, OVEvent>();
+  private readonly top: OVEventList;
+  // A top-level event was passed over for an event below with its id, which answers for it.
+  private twinned = false;
+
+  constructor(timeline: OVTimeline) {
+    const top = timeline.events();
+    this.top = top;
+    const models = top.models;
+    const pending: OVEvent[] = [...models];
+    // The walk takes the top-level events from the last; those at or past `nextTop` are met.
+    let nextTop = models.length;
+    while (pending.length) {
+      const event = pending.pop() as OVEvent;
+      const id = String(event.id);
+      if (pending.length < nextTop) {
+        // A top-level event, unless one below the top level took its id first (and answers for
+        // it).
+        nextTop = pending.length;
+        if (this.nested.has(id)) {
+          this.twinned = true;
+          continue;
+        }
+      } else {
+        if (this.nested.has(id)) continue;
+        const same = this.top.ownEventWithId(id);
+        // A top-level event of this id met before it.
+        if (same && models.lastIndexOf(same) >= nextTop) continue;
+        this.nested.set(id, event);
+      }
+      this.events.push(event);
+      this.ids.push(id);
+      for (const child of event.children.models) {
+        this.parentOf.set(String(child.id), event);
+        pending.push(child);
+      }
+    }
+  }
+
+  get size(): number {
+    return this.events.length;
+  }
+
+  get(id: string): OVEvent | undefined {
+    // Without twins an id is either top-level or below, and most are top-level.
+    if (!this.twinned) {
+      const top = this.top.ownEventWithId(id);
+      return top !== undefined ? top : this.nested.get(id);
+    }
+    const nested = this.nested.get(id);
+    return nested !== undefined ? nested : this.top.ownEventWithId(id);
+  }
 }
 
 export function buildEventIndex(timeline: OVTimeline): OVEventIndex {
-  const byId = new Map<string, OVEvent>();
-  const parentOf = new Map<string, OVEvent>();
-  const pending: OVEvent[] = [...timeline.events().models];
-  while (pending.length) {
-    const event = pending.pop() as OVEvent;
-    const id = String(event.id);
-    if (byId.has(id)) continue;
-    byId.set(id, event);
-    for (const child of event.children.models) {
-      parentOf.set(String(child.id), event);
-      pending.push(child);
-    }
-  }
-  return { byId, parentOf };
+  return new OVEventIndex(timeline);
 }
 
 interface OVLaneRoles {
@@ -142,7 +187,7 @@ export class OVEntityLane {
     const ids = roles.ids;
     for (let k = 0; k < ids.length; k++) {
       const id = ids[k];
-      const event = index.byId.get(id);
+      const event = index.get(id);
       if (!event) continue;
       let parent = index.parentOf.get(id);
       if (!parent) {

@@ -46,6 +46,67 @@ function sortedNodeOrder(a: OVEventNode, b: OVEventNode): number {
   return versionPartsCompare(a.sortParts, b.sortParts);
 }
 
+// Lists shorter than this sort with the comparison alone.
+const kFewNodes = 64;
+
+// Sorts a long list as sortedNodeOrder would, in place, the comparison called only between nodes
+// of one start: the starts sort as numbers, the nodes go into their start's place in list order
+// and each run of one start sorts by display id. A stable sort's result is the only one when the
+// order is consistent, which it is when every start is a finite number and in each run the
+// display ids are all one text or all dotted numbers; otherwise (an empty or lettered part
+// compares equal to any number) the result depends on the comparisons made, and false leaves
+// the list to the sort it always had. A list of a hundred thousand nodes called the comparison
+// some two million times.
+function sortByBuckets(nodes: OVEventNode[]): boolean {
+  const count = nodes.length;
+  const keys = new Float64Array(count);
+  for (let i = 0; i < count; i++) {
+    const start = nodes[i].sortedStart ?? 0;
+    if (typeof start !== "number" || !Number.isFinite(start)) return false;
+    keys[i] = start;
+  }
+  const starts = keys.slice().sort();
+  let distinct = 0;
+  for (let i = 0; i < count; i++) if (distinct === 0 || starts[i] !== starts[distinct - 1]) starts[distinct++] = starts[i];
+  const bucket = new Int32Array(count);
+  const begins = new Int32Array(distinct + 1);
+  for (let i = 0; i < count; i++) {
+    const key = keys[i];
+    let low = 0;
+    let high = distinct - 1;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (starts[middle] < key) low = middle + 1;
+      else high = middle;
+    }
+    bucket[i] = low;
+    begins[low + 1]++;
+  }
+  for (let b = 0; b < distinct; b++) begins[b + 1] += begins[b];
+  const next = begins.slice(0, distinct);
+  const sorted: OVEventNode[] = new Array(count);
+  for (let i = 0; i < count; i++) sorted[next[bucket[i]]++] = nodes[i];
+  for (let b = 0; b < distinct; b++) {
+    const begin = begins[b];
+    const end = begins[b + 1];
+    if (end - begin < 2) continue;
+    const text = String(sorted[begin].sortedDisplayId ?? "");
+    let oneText = true;
+    for (let k = begin + 1; k < end && oneText; k++) oneText = String(sorted[k].sortedDisplayId ?? "") === text;
+    // One text compares equal throughout: the run keeps list order.
+    if (oneText) continue;
+    for (let k = begin; k < end; k++) {
+      const node = sorted[k];
+      const parts = (node.sortParts ??= versionNumberParts(String(node.sortedDisplayId ?? "")));
+      for (const part of parts) if (Number.isNaN(part)) return false;
+    }
+    const run = sorted.slice(begin, end).sort(sortedNodeOrder);
+    for (let k = begin; k < end; k++) sorted[k] = run[k - begin];
+  }
+  for (let i = 0; i < count; i++) nodes[i] = sorted[i];
+  return true;
+}
+
 // The marker polygon with pointed ends, its points on half pixels so its edges fall on whole
 // device pixels.
 function hexagon(n: number, r: number): string {
@@ -179,7 +240,6 @@ export interface OVDependencySource {
 
 export class OVEventNode {
   readonly id: string;
-  readonly fastId: number;
   event: OVEvent;
   lane: OVEntityLane;
   role: string;
@@ -237,12 +297,15 @@ export class OVEventNode {
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
-    // The event has its number already (an id keeps one for the life of the page).
-    this.fastId = event.fastId ?? OVUuidIntMap.intForUuid(this.id);
     this.event = event;
     this.lane = lane;
     this.role = role;
     this.parentNode = parentNode;
+  }
+
+  // The event's number (an id keeps one for the life of the page), read when asked for.
+  get fastId(): number {
+    return this.event.fastId ?? OVUuidIntMap.intForUuid(this.id);
   }
 
   get relationshipTotalRect(): OVRect {
@@ -480,7 +543,7 @@ export class OVEventNodeList {
       node.sortedDisplayId = node.event.attributes.displayId;
     }
     if (this.nodes.length > 1) {
-      this.nodes.sort(sortedNodeOrder);
+      if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
       for (const node of this.nodes) node.sortParts = null;
     }
     this.sorted = true;

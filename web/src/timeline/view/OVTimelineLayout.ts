@@ -17,7 +17,6 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
 // and files, read from the event when the painter asks (a layout of many nodes copies none).
 export class OVDisplayNode {
   original: OVEventNode;
-  fastId: number;
   laneId: string;
   childRect: OVRect;
   color: unknown;
@@ -48,7 +47,6 @@ export class OVDisplayNode {
 
   constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
     this.original = node;
-    this.fastId = node.fastId;
     this.laneId = node.laneId;
     this.id = node.id;
     this.childRect = node.childRect;
@@ -92,6 +90,11 @@ export class OVDisplayNode {
     this.id = node.id;
   }
 
+  // The event's number, read when asked for: numbering every node as it was laid out cost more
+  // than the rest of its record.
+  get fastId(): number {
+    return this.original.fastId;
+  }
   get displayTitle(): string {
     return this.original.displayTitle;
   }

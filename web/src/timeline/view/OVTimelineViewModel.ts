@@ -10,8 +10,7 @@ import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
-import { OVEntityLane, OVEntityLaneList, buildEventIndex } from "./OVEntityLane";
-import type { OVEventIndex } from "./OVEntityLane";
+import { OVEntityLane, OVEntityLaneList, OVEventIndex, buildEventIndex } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
 import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
@@ -287,10 +286,13 @@ export class OVTimelineViewModel extends Model {
     const old = this.index;
     this.index = fresh;
     this.findDependentEvents(fresh);
-    let same = old !== null && old.byId.size === fresh.byId.size && old.parentOf.size === fresh.parentOf.size;
+    let same = old !== null && old.size === fresh.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
-      for (const [id, event] of fresh.byId) {
-        if (old.byId.get(id) !== event || old.parentOf.get(id) !== fresh.parentOf.get(id)) {
+      // The old index finds its top-level events in the list as it is now: its own lists of
+      // events and ids are what it held.
+      for (let k = 0; k < old.events.length; k++) {
+        const id = old.ids[k];
+        if (fresh.get(id) !== old.events[k] || old.parentOf.get(id) !== fresh.parentOf.get(id)) {
           same = false;
           break;
         }
@@ -302,7 +304,8 @@ export class OVTimelineViewModel extends Model {
   // Events that follow others, found once a tree rather than at every layout.
   private findDependentEvents(index: OVEventIndex): void {
     this.dependentEventIds = [];
-    for (const [id, event] of index.byId) if (hasDependencies(event)) this.dependentEventIds.push(id);
+    const { events, ids } = index;
+    for (let k = 0; k < events.length; k++) if (hasDependencies(events[k])) this.dependentEventIds.push(ids[k]);
     this.dependentIds = new Set(this.dependentEventIds);
   }
 
@@ -904,7 +907,7 @@ function addNode(map: Map<string, OVEventNode | OVEventNode[]>, node: OVEventNod
 function arrowEventIds(index: OVEventIndex, dependentIds: string[]): Set<string> {
   const ids = new Set<string>(dependentIds);
   for (const id of dependentIds) {
-    const dependencies = index.byId.get(id)?.attributes.dependencies;
+    const dependencies = index.get(id)?.attributes.dependencies;
     if (dependencies) for (const otherId in dependencies) ids.add(otherId);
   }
   return ids;
