@@ -38,13 +38,13 @@ int32_t ClampPriority(int32_t value)
 // Appends `tag` in the timeline's spelling unless the list holds it in any case.
 void AppendCanonicalTag(std::vector<std::string>& tags, const std::string& tag, const OVTimelineLookup& timeline)
 {
-    const std::string canonical = timeline.GetCanonicalTag(tag);
+    std::string canonical = timeline.GetCanonicalTag(tag);
     for (const std::string& present : tags) {
         if (EqualsIgnoreCase(present, canonical)) {
             return;
         }
     }
-    tags.push_back(canonical);
+    tags.push_back(std::move(canonical));
 }
 
 }  // namespace
@@ -146,36 +146,34 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
         made.parentGuid = TemplateReading::GuidOf(members[kParentMember]);
     }
 
-    std::vector<std::shared_ptr<OVRelationship>> relationships;
+    // Relationships, values and range values go straight into the new event's collections (as
+    // empty as a list would be) rather than through a list each: three heap blocks an event
+    // fewer, which would be freed among the event's own blocks.
     if (const Json::Value* elements = members[kRelationshipsMember]; elements && elements->isArray()) {
-        relationships.reserve(elements->size());
+        made.relationships.Reserve(elements->size());
         for (const Json::Value& element : *elements) {
             if (auto relationship = OVRelationship::SharedFromJson(element, timeline, &made, fileVersion, error)) {
-                relationships.push_back(std::move(relationship));
+                made.AddRelationship(std::move(relationship));
             }
         }
     }
-    made.SetRelationships(std::move(relationships));
 
-    std::vector<std::shared_ptr<OVValue>> values;
     if (const Json::Value* elements = members[kValuesMember]; elements && elements->isArray()) {
-        values.reserve(elements->size());
+        made.values.Reserve(elements->size());
         for (const Json::Value& element : *elements) {
             if (std::shared_ptr<OVValue> value = OVValue::SharedFromJson(element, timeline, fileVersion, error)) {
-                values.push_back(std::move(value));
+                made.AddValue(std::move(value));
             }
         }
     }
-    made.SetValues(std::move(values));
 
     const Json::Value* rangeElements = members[kRangeValuesMember];
     if (!rangeElements) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "Event does not have range value");
         return false;
     }
-    std::vector<std::shared_ptr<OVRangeValue>> rangeValues;
     if (rangeElements->isArray()) {
-        rangeValues.reserve(rangeElements->size());
+        made.rangeValues.Reserve(rangeElements->size());
         for (const Json::Value& element : *rangeElements) {
             std::shared_ptr<OVRangeValue> value =
                 OVRangeValue::SharedFromJson(element, metaTemplate, fileVersion, error);
@@ -183,24 +181,27 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
                 TemplateReading::Fail(error, TemplateReading::kJsonError, "Event has an invalid range value");
                 return false;
             }
-            rangeValues.push_back(std::move(value));
+            made.AddRangeValue(std::move(value));
         }
     }
-    if (rangeValues.empty()) {
+    if (made.rangeValues.items.empty()) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "Event does not have valid value");
         return false;
     }
-    made.SetRangeValues(std::move(rangeValues));
 
-    std::vector<std::string> tags;
+    // Moved in: a copy would be a second list and a second block for each long tag. Reserved
+    // for every tag listed; a list that repeats tags gives back what it did not use.
     if (const Json::Value* elements = members[kTagsMember]; elements && elements->isArray()) {
+        made.tags.reserve(elements->size());
         for (const Json::Value& element : *elements) {
             if (element.isString()) {
-                AppendCanonicalTag(tags, element.asString(), timeline);
+                AppendCanonicalTag(made.tags, element.asString(), timeline);
             }
         }
+        if (made.tags.size() != made.tags.capacity()) {
+            made.tags.shrink_to_fit();
+        }
     }
-    made.SetTags(tags);
 
     // The event's files; an unreadable one is left out and the event still loads.
     std::unique_ptr<OVAttachment> image;
@@ -686,6 +687,11 @@ bool OVEvent::WouldCloseLoop(const OVEvent& candidate) const
     // The candidate closes a loop when this event is among its ancestors, or equally when it is
     // among this event's descendants. Both walks run in step and the first to finish answers:
     // a file listing a deep chain top-down makes the upward walk long, bottom-up the downward.
+    // Without children, only the event itself can close one: nearly every event a file names a
+    // parent for is a leaf, and the walks' sets would cost two heap blocks each.
+    if (children.empty()) {
+        return &candidate == this;
+    }
     std::unordered_set<const OVEvent*> visited;
     const OVEvent* up = &candidate;
     std::vector<const OVEvent*> down;

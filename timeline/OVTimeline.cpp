@@ -78,6 +78,14 @@ namespace {
 template <class Pointer>
 void DropDuplicates(std::vector<Pointer>& events, OVDocumentError& error)
 {
+    // Events listed in ascending Guid order, as every save writes them, cannot repeat an id:
+    // the set of ids seen, a heap block an event, is only for the other files.
+    auto ascendingEnd = std::adjacent_find(events.begin(), events.end(), [](const Pointer& a, const Pointer& b) {
+        return !a || !b || !(a->GetId() < b->GetId());
+    });
+    if (ascendingEnd == events.end() && (events.empty() || events.front())) {
+        return;
+    }
     std::set<Guid> seen;
     std::vector<Pointer> kept;
     kept.reserve(events.size());

@@ -397,6 +397,21 @@ private:
     // event map visits a node scattered over the heap at every level.
     std::vector<std::pair<Guid, OVEvent*>> loadingEventIndex;
     OVEvent* FindLoadingEvent(const Guid& id) const;
+    // Every event in Id order: the loader's index while there is one, the map otherwise. The
+    // loaders' passes over all events then walk one block rather than the map's nodes.
+    template <class Visit>
+    void ForEachEventInIdOrder(Visit visit) const
+    {
+        if (loadingEventIndex.empty()) {
+            for (const auto& [id, event] : GetEvents()) {
+                visit(event);
+            }
+        } else {
+            for (const auto& [id, event] : loadingEventIndex) {
+                visit(event);
+            }
+        }
+    }
     DictionaryFile uiState;
     std::map<int32_t, Guid> legacyObjectIds;
     std::map<int32_t, Guid> legacyTemplateIds;

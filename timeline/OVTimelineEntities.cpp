@@ -158,9 +158,7 @@ void OVTimeline::ObserveEntityEvents()
     // Every loader runs this once its events are final: only now do the relationships the
     // readers made join their entities, so an event a reader rejected, or a duplicate the
     // timeline dropped, leaves no entry behind in an entity.
-    for (const auto& [id, event] : events.items) {
-        event->JoinEntities();
-    }
+    ForEachEventInIdOrder([](OVEvent* event) { event->JoinEntities(); });
     for (const auto& [id, entity] : entities.items) {
         entity->ObserveLinkedEvents();
     }

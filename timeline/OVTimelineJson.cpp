@@ -326,9 +326,7 @@ void OVTimeline::ResolveParents(OVDocumentError& error)
     // A parent does not react to the children it gets here (scheduling, calculated values): the
     // file already holds the places and values they gave it.
     OVEvent::ReactionSuspension suspension;
-    for (const auto& [id, event] : events.items) {
-        event->ResolveParent(*this, error);
-    }
+    ForEachEventInIdOrder([this, &error](OVEvent* event) { event->ResolveParent(*this, error); });
 }
 
 void OVTimeline::UpdateFadedEvents()
@@ -342,9 +340,7 @@ void OVTimeline::UpdateFadedEvents()
             }
         }
     }
-    for (const auto& [id, event] : events.items) {
-        event->UpdateFadedState(fading);
-    }
+    ForEachEventInIdOrder([fading](OVEvent* event) { event->UpdateFadedState(fading); });
 }
 
 void OVTimeline::CollectTags()
@@ -353,13 +349,13 @@ void OVTimeline::CollectTags()
     // quadratic in a timeline with many distinct tags.
     std::unordered_set<std::string> seen;
     std::vector<std::string> collected;
-    for (const auto& [id, event] : events.items) {
+    ForEachEventInIdOrder([&seen, &collected](const OVEvent* event) {
         for (const std::string& tag : event->GetTags()) {
             if (seen.insert(ToLowerLocale(tag)).second) {
                 collected.push_back(tag);
             }
         }
-    }
+    });
     // Moved in rather than copied, so the list read from the file leaves no spare capacity.
     tags = std::move(collected);
 }

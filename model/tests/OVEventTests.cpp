@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -137,6 +138,37 @@ TEST(OVEventJson, TagsTakeTheTimelineSpelling)
         ASSERT_TRUE(event);
         EXPECT_EQ(event->GetTags(), c.expected);
     }
+}
+
+TEST(OVEventJson, RepeatedKeysKeepTheLastInKeyOrder)
+{
+    // Values and range values are keyed by property and range property: a key the file repeats
+    // keeps its last entry, and each collection reads back in key order.
+    const Json::Value object = ParseJson(R"({"guid": "E0000000-0000-4000-8000-000000000001",
+        "values": [{"property": "B0000000-0000-4000-8000-000000000002", "value": "b"},
+                   {"property": "B0000000-0000-4000-8000-000000000001", "value": "a"},
+                   {"property": "B0000000-0000-4000-8000-000000000002", "value": "c"}],
+        "rangeValues": [{"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 5, "span": 2},
+                        {"rangeProperty": "A0000000-0000-4000-8000-000000000001", "position": 9, "span": 1}]})");
+    std::map<Guid, std::string> expectedValues;
+    for (const Json::Value& value : object["values"]) {
+        expectedValues[Guid(value["property"].asString())] = value["value"].asString();
+    }
+    FakeTimeline timeline;
+    OVDocumentError error;
+    auto event = ReadEventJson(timeline, object, error);
+    ASSERT_TRUE(event) << error.message;
+    std::map<Guid, std::string> readValues;
+    std::vector<Guid> order;
+    for (const auto& [id, value] : event->GetValues()) {
+        readValues[id] = value->GetValue().GetValue();
+        order.push_back(id);
+    }
+    EXPECT_EQ(readValues, expectedValues);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(order.size(), expectedValues.size());
+    ASSERT_EQ(event->GetRangeValues().size(), 1u);
+    EXPECT_EQ(event->GetRangeValue(Guid("A0000000-0000-4000-8000-000000000001"))->GetPosition()->GetValue(), 9);
 }
 
 TEST(OVEventJson, WriterKeepsUnknownMembersAndDropsAbsentOnes)
@@ -403,6 +435,53 @@ TEST(OVEventParent, DeepChainsResolveInEitherFileOrder)
             ++depth;
         }
         EXPECT_EQ(depth, kDepth);
+    }
+}
+
+TEST(OVEventParent, LoopsAreCutWhereAnAncestorWalkFindsThem)
+{
+    // Each pair an event and the parent its file names (digits for ids). Events resolve in Guid
+    // order; the expected parents come from walking up the links made so far, a model apart from
+    // the reader's two-way loop test.
+    const char* const kCases[] = {"11",       "12 22",    "12 21",    "12 23 31",   "13 32 21",
+                                  "12 23 34", "43 32 21", "21 12 33", "12 13 14 41"};
+    auto idOf = [](char digit) { return std::string("E0000000-0000-4000-8000-00000000000") + digit; };
+    for (const std::string text : kCases) {
+        SCOPED_TRACE(text);
+        std::map<char, char> named;
+        for (size_t i = 0; i + 1 < text.size(); i += 3) {
+            named[text[i]] = text[i + 1];
+        }
+        std::map<char, char> expected;
+        size_t loops = 0;
+        for (const auto& [event, parent] : named) {
+            bool closes = false;
+            for (char step = parent; step != 0; step = expected.count(step) ? expected[step] : 0) {
+                if (step == event) {
+                    closes = true;
+                    break;
+                }
+            }
+            loops += closes ? 1 : 0;
+            expected[event] = closes || !named.count(parent) ? 0 : parent;
+        }
+
+        FakeTimeline timeline;
+        OVDocumentError error;
+        for (const auto& [event, parent] : named) {
+            Json::Value object = EventJson("");
+            object["guid"] = idOf(event);
+            object["parent"] = idOf(parent);
+            timeline.Keep(ReadEventJson(timeline, object, error));
+        }
+        timeline.ResolveAll(error);
+        for (const auto& [event, parent] : expected) {
+            const OVEvent* read = timeline.GetEvent(Guid(idOf(event)));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->GetParent() ? read->GetParent()->GetId() : Guid(), parent ? Guid(idOf(parent)) : Guid())
+                << "event " << event;
+        }
+        EXPECT_EQ(error.details.size(), loops);
     }
 }
 

@@ -190,6 +190,43 @@ TEST(OVTimelineCollections, DuplicateIdsKeepTheFirstEvent)
     EXPECT_EQ(error.code, 0);
 }
 
+TEST(OVTimelineCollections, DuplicatesDroppedInAnyListOrder)
+{
+    // Each digit an event's id, '-' a missing event. Checked against a list kept by hand: the
+    // first of each id, in list order, with a line for every later one.
+    const char* const kCases[] = {"", "1", "-", "1234", "12234", "1231", "4321", "43231", "12-34", "-1234", "11"};
+    LoadedTimeline loaded;
+    auto idOf = [](char digit) { return Guid(std::string("E0000000-0000-4000-8000-00000000000") + digit); };
+    for (const std::string list : kCases) {
+        SCOPED_TRACE(list);
+        std::vector<std::unique_ptr<OVEvent>> events;
+        std::vector<std::string> expected;
+        size_t duplicates = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string title = list.substr(i, 1) + "#" + std::to_string(i);
+            events.push_back(list[i] == '-' ? nullptr : MadeEvent(loaded, idOf(list[i]), title));
+            if (list[i] == '-') {
+                continue;
+            }
+            const bool seen = std::any_of(expected.begin(), expected.end(),
+                                          [&](const std::string& kept) { return kept[0] == list[i]; });
+            if (seen) {
+                ++duplicates;
+            } else {
+                expected.push_back(title);
+            }
+        }
+        OVDocumentError error;
+        OVTimeline::DropDuplicateEvents(events, error);
+        std::vector<std::string> kept;
+        for (const auto& event : events) {
+            kept.push_back(event ? event->GetTitle() : "(none)");
+        }
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(error.details.size(), duplicates);
+    }
+}
+
 TEST(OVTimelineEvents, NewEventFields)
 {
     LoadedTimeline loaded;
