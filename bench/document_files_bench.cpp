@@ -7,7 +7,8 @@
 // 250 KB of random (incompressible) bytes, named ".jpg".
 //
 // Goals: open under 1 s (10k) and 8 s (100k), aiming within 1.5x of UnzipAndParse (unpacking the
-// same package and a bare parse of its "timeline.json", read in place); save of 100k under 3 s;
+// same package and a bare parse of its "timeline.json", read in place); OpenSteps splits the
+// open into its steps; save of 100k under 3 s;
 // after one title edit the autosave tick holds the UI thread under 50 ms (10k, media) and 500 ms
 // (100k), and the job reports back within 1 s (10k, media) and 8 s (100k). The tick's figure is
 // the longest the UI thread was held at once from the tick to the job's report (the tick, any
@@ -39,6 +40,7 @@
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
+#include "foundation/JsonText.h"
 #include "foundation/MappedFile.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVGTKPlatformServices.h"
@@ -202,6 +204,73 @@ void BM_UnzipAndParse(benchmark::State& state)
     state.SetLabel(kWorkloads[state.range(0)].name);
 }
 
+// The open's steps one after another, each a counter in milliseconds: unpacking the package
+// (unzip_ms), mapping and parsing "timeline.json" (parse_ms), the model made from the parsed
+// value (model_ms), and the document taking the timeline up to its first update (update_ms). The
+// iteration's time is their sum; close_ms, freeing the document, is apart from it.
+void BM_OpenSteps(benchmark::State& state)
+{
+    const std::string path = PackageOf(static_cast<int>(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("package not made");
+        return;
+    }
+    const std::string folder = gRoot + "/steps";
+    double steps[5] = {};
+    auto since = [](Clock::time_point& mark) {
+        const Clock::time_point now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        return seconds;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        state.ResumeTiming();
+        Clock::time_point mark = Clock::now();
+        if (!gPlatformServices->UnzipToDirectory(path, folder)) {
+            state.SkipWithError("unzip failed");
+            return;
+        }
+        steps[0] += since(mark);
+        Json::Value value;
+        {
+            MappedFile file;
+            JsonTextReader::Options options;
+            options.collectComments = false;
+            JsonTextReader reader(options);
+            if (!file.Map(folder + "/timeline.json") || !reader.Parse(file.Text(), value)) {
+                state.SkipWithError("parse failed");
+                return;
+            }
+        }
+        steps[1] += since(mark);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(std::move(value), path, folder, error);
+        if (!timeline || error.code != 0) {
+            state.SkipWithError("model not made");
+            return;
+        }
+        steps[2] += since(mark);
+        auto document = std::make_unique<SinkDocument>();
+        if (!document->Adopt(std::move(timeline)) || document->bytes == 0) {
+            state.SkipWithError("no first update");
+            return;
+        }
+        steps[3] += since(mark);
+        state.PauseTiming();
+        mark = Clock::now();
+        document.reset();
+        steps[4] += since(mark);
+        state.ResumeTiming();
+    }
+    const char* names[5] = {"unzip_ms", "parse_ms", "model_ms", "update_ms", "close_ms"};
+    for (int index = 0; index < 5; ++index)
+        state.counters[names[index]] = benchmark::Counter(steps[index] * 1000, benchmark::Counter::kAvgIterations);
+    state.SetLabel(kWorkloads[state.range(0)].name);
+}
+
 void BM_Save(benchmark::State& state)
 {
     const std::string path = PackageOf(static_cast<int>(state.range(0)));
@@ -328,6 +397,7 @@ void BM_AutosaveTick(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Open)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenSteps)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnzipAndParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StyledText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,7 @@
 #include "foundation/ZipReader.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +37,11 @@ constexpr size_t kMaxCommentLength = 0xFFFF;
 // Large buffers: a document file is read in one pass and syscalls dominate small ones.
 constexpr size_t kInputBuffer = 256 * 1024;
 constexpr size_t kOutputBuffer = 512 * 1024;
+// A deflated item up to this size is inflated whole, in one call, from its data read at once,
+// while both stay in the processor's cache: faster than streaming it. A larger item streams
+// through the buffers above, as going through memory twice (inflating, then writing) costs more
+// than streaming saves; a declared size never decides how much is allocated beyond this.
+constexpr uint64_t kMaxWholeItem = 4u << 20;
 
 struct CentralEntry {
     uint16_t versionMadeBy = 0;
@@ -80,6 +88,7 @@ struct ZipReader {
     std::vector<unsigned char> output;
     z_stream inflater{};
     bool inflaterReady = false;
+    libdeflate_decompressor* wholeInflater = nullptr;
 };
 
 namespace {
@@ -277,6 +286,38 @@ int OpenBaseFolder(const ZipReader& r)
     return open(r.baseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Inflates the current deflated item in one call and writes it to fd. The data must inflate to
+// exactly the recorded size, within the recorded compressed size: shorter, longer (a damaged
+// item, or a bomb declaring a small size) or undecodable data fails, with nothing written.
+// Compressed bytes after the end of the stream are ignored, as the streaming path does.
+bool InflateWhole(ZipReader& r, int fd, uint32_t& crc)
+{
+    const CentralEntry& e = r.current;
+    if (r.wholeInflater == nullptr) {
+        r.wholeInflater = libdeflate_alloc_decompressor();
+        if (r.wholeInflater == nullptr)
+            return false;
+    }
+    // Left uninitialised: every byte used is read or inflated first.
+    std::unique_ptr<unsigned char[]> input;
+    std::unique_ptr<unsigned char[]> output;
+    try {
+        input.reset(new unsigned char[e.compressedSize > 0 ? e.compressedSize : 1]);
+        output.reset(new unsigned char[e.uncompressedSize > 0 ? e.uncompressedSize : 1]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (e.compressedSize > 0 && !PReadAll(r.fd, input.get(), e.compressedSize, r.dataPosition))
+        return false;
+    size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(r.wholeInflater, input.get(), e.compressedSize,
+                                                                   output.get(), e.uncompressedSize, &produced);
+    if (result != LIBDEFLATE_SUCCESS || produced != e.uncompressedSize)
+        return false;
+    crc = libdeflate_crc32(0, output.get(), produced);
+    return WriteAll(fd, output.get(), produced);
+}
+
 // Streams the item's data into fd; false on a read, decompression or write failure, or when
 // the data ends before the recorded size. `crc` receives the CRC-32 of what was written.
 bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
@@ -288,6 +329,8 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
     if (position > r.fileSize || inputLeft > r.fileSize - position)
         return false;
     crc = 0;
+    if (e.method == kMethodDeflated && outputLeft <= kMaxWholeItem && inputLeft <= kMaxWholeItem)
+        return InflateWhole(r, fd, crc);
     if (r.input.empty())
         r.input.resize(kInputBuffer);
     if (r.output.empty())
@@ -615,6 +658,8 @@ void FreeReader(ZipReader* r)
 {
     if (r->inflaterReady)
         inflateEnd(&r->inflater);
+    if (r->wholeInflater != nullptr)
+        libdeflate_free_decompressor(r->wholeInflater);
     if (r->fd >= 0)
         close(r->fd);
     delete r;

@@ -1,5 +1,6 @@
 #include "viewmodel/OVDocumentViewModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -406,7 +407,11 @@ std::string OVDocumentViewModel::EncodeUpdates(OVTimelineUpdates& record, const 
     // the room its base64 grows instead.
     constexpr size_t kTailRoom = size_t{3} << 20;
     const size_t records = record.eventUpdates.size() + record.entityUpdates.size() + 1;
-    const double estimate = encodedBytesPerRecord * 1.125 * static_cast<double>(records);
+    // Before any large update, the first one (a document's first, which holds every event)
+    // takes its estimate from a sample of its own records; without one it would be written
+    // twice, once only to be counted.
+    const double estimate = 1.125 * (encodedBytesPerRecord > 0 ? encodedBytesPerRecord * static_cast<double>(records)
+                                                               : SampledBytes(record));
     std::string encoded;
     bool encoding = false;
     // Small updates, the usual ones, are written once anyway and reserve nothing; the memory of
@@ -479,6 +484,51 @@ std::string OVDocumentViewModel::EncodeUpdates(OVTimelineUpdates& record, const 
         encodedBytesPerRecord = static_cast<double>(encoded.size()) / static_cast<double>(records);
     }
     return encoded;
+}
+
+namespace {
+
+// The mean bytes of the records of `records` (a map of records by id), from up to `samples` of
+// them spread over the whole map (records of one kind tend to sit together), each with the comma
+// before it.
+template <typename Records>
+double MeanRecordBytes(const Records& records, size_t samples)
+{
+    if (records.empty()) {
+        return 0;
+    }
+    const size_t stride = std::max<size_t>(1, records.size() / samples);
+    std::string text;
+    size_t sampled = 0;
+    size_t bytes = 0;
+    size_t index = 0;
+    for (const auto& [id, record] : records) {
+        if (index++ % stride != 0) {
+            continue;
+        }
+        text.clear();
+        record.AppendJson(text);
+        bytes += text.size() + 1;
+        ++sampled;
+    }
+    return static_cast<double>(bytes) / static_cast<double>(sampled);
+}
+
+}  // namespace
+
+double OVDocumentViewModel::SampledBytes(const OVTimelineUpdates& record)
+{
+    // Too few events to reserve room for are not sampled: such an update is written once.
+    constexpr size_t kLeastSampled = 4096;
+    const size_t events = record.eventUpdates.size();
+    if (events < kLeastSampled) {
+        return 0;
+    }
+    // Entities are few but may each hold many relationships: they are sampled apart.
+    const double text = MeanRecordBytes(record.eventUpdates, 1024) * static_cast<double>(events) +
+                        MeanRecordBytes(record.entityUpdates, 16) * static_cast<double>(record.entityUpdates.size());
+    // Base64 writes four bytes for every three.
+    return text * 4.0 / 3.0;
 }
 
 void OVDocumentViewModel::ReturnUpdatesBuffer(std::string&& sent)

@@ -216,6 +216,9 @@ private:
     // they are written (see OVTimelineUpdates::AppendJsonFreeingEvents); the caller clears the
     // rest.
     std::string EncodeUpdates(OVTimelineUpdates& record, const Json::Value& extras, bool freeEvents);
+    // The base64 bytes of a large update's records, estimated from a sample of them; 0 for an
+    // update too small to be worth it.
+    static double SampledBytes(const OVTimelineUpdates& record);
 
     // True when a change of this kind to an event cannot move any display id.
     static bool ChangeKeepsDisplayIds(int32_t kind);

@@ -507,3 +507,104 @@ open(out, 'wb').write(data)
         EXPECT_EQ(Listing(dest), (std::vector<std::string>{"fresh/", "item.txt"}));
     }
 }
+
+TEST(ZipReader, DeflatedItemsInflateToExactlyTheirRecordedData)
+{
+    TempDir dir;
+    // One deflated item, made by Python's zipfile and then damaged as `kind` asks, with the local
+    // header and the central directory agreeing. Python's own reading of the result, when it
+    // succeeds, is written beside the archive as the expected content.
+    const std::string make = R"PY(
+import struct, sys, zipfile, zlib
+out, kind = sys.argv[1], sys.argv[2]
+if kind == 'empty':
+    text = b''
+elif kind == 'large':
+    text = None
+else:
+    text = b''.join(b'{"title":"Event %d","lane":%d},\n' % (i, i % 7) for i in range(20000))
+info = zipfile.ZipInfo('item.txt', (2020, 5, 17, 13, 45, 30))
+info.compress_type = zipfile.ZIP_DEFLATED
+with zipfile.ZipFile(out, 'w') as z:
+    with z.open(info, 'w') as f:
+        if text is None:
+            for _ in range(6):
+                f.write(bytes(1 << 20))
+        else:
+            f.write(text)
+data = bytearray(open(out, 'rb').read())
+cd = data.index(b'PK\x01\x02')
+crc, csize, usize = struct.unpack_from('<III', data, 14)
+if kind == 'truncated':
+    csize //= 2
+elif kind == 'shorter':
+    usize += 5
+elif kind == 'longer':
+    usize -= 5
+    crc = zlib.crc32(text[:usize])
+elif kind == 'crc':
+    crc ^= 0x10
+elif kind == 'inflated size zero':
+    usize = 0
+    crc = 0
+for at in (14, cd + 16):
+    struct.pack_into('<III', data, at, crc, csize, usize)
+open(out, 'wb').write(data)
+if kind != 'large':
+    try:
+        with zipfile.ZipFile(out) as z:
+            read = z.read('item.txt')
+        open(out + '.python', 'wb').write(read)
+    except Exception:
+        pass
+)PY";
+    WriteBytes(dir / "make.py", make);
+    struct Case {
+        const char* kind;
+        uint32_t result;
+    };
+    const std::vector<Case> cases = {
+        {"good", kZipOk},
+        {"empty", kZipOk},
+        // The stream goes on past the compressed size recorded for it.
+        {"truncated", kZipWriteError},
+        // The recorded size is larger than the stream's data, whose CRC-32 matches.
+        {"shorter", kZipWriteError},
+        // The stream holds more than the recorded size, whose CRC-32 matches the part recorded.
+        {"longer", kZipWriteError},
+        {"crc", kZipWriteError},
+        {"inflated size zero", kZipWriteError},
+        // Larger than an item inflated in one call: it streams, with the same checks.
+        {"large", kZipOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string archive = dir / (std::string(c.kind) + ".zip");
+        std::string output;
+        ASSERT_EQ(
+            RunCommand("/usr/bin/python3 '" + (dir / "make.py") + "' '" + archive + "' '" + c.kind + "'", &output), 0)
+            << output;
+        const std::string dest = dir / "dest";
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        ZipHandle* handle = OpenZipArchive(U(archive), U(dest));
+        ASSERT_NE(handle, nullptr);
+        ZipArchiveItem item;
+        ASSERT_EQ(GetZipArchiveItem(handle, 0, item), kZipOk);
+        EXPECT_EQ(ExtractZipArchiveItem(handle, 0, u"item.txt"), c.result);
+        EXPECT_EQ(CloseZipReader(handle), kZipOk);
+        if (c.result != kZipOk) {
+            EXPECT_TRUE(fs::is_empty(dest));
+            continue;
+        }
+        if (std::string(c.kind) == "large") {
+            // 6 MiB of zeros: the size, and the recorded CRC-32 the reader checked.
+            EXPECT_EQ(fs::file_size(dest + "/item.txt"), uintmax_t{6} << 20);
+            continue;
+        }
+        // What is accepted reads the same in Python.
+        ASSERT_TRUE(fs::exists(archive + ".python"));
+        EXPECT_EQ(ReadBytes(dest + "/item.txt"), ReadBytes(archive + ".python"));
+        EXPECT_EQ(fs::file_size(dest + "/item.txt"), item.uncompressedSize);
+    }
+}
