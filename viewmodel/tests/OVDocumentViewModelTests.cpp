@@ -694,6 +694,52 @@ TEST(OVDocumentViewModel, LargeUpdatesAreTheOnePieceTextWhateverTheSizeEstimate)
     }
 }
 
+// A view model's first update of many events takes its room from a sample of its own records.
+// Whether the sample guesses right (titles alike) or far short (a few events hold most of the
+// text, and a sample may miss them), the text must be the one-piece writer's, both when it is
+// built and when the flush frees its records as it writes them.
+TEST(OVDocumentViewModel, AFirstLargeUpdateIsTheOnePieceTextWhateverItsSampleShows)
+{
+    struct Shape {
+        const char* name;
+        size_t events;
+        // Every `every`-th event gets a title of `longLength` letters, the rest one of 200.
+        size_t every;
+        size_t longLength;
+        bool roomHeld;
+    };
+    const Shape shapes[] = {
+        {"titles alike", 4500, 1, 800, true},
+        {"a few long titles hold most of the text", 4500, 450, 400000, false},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Opened harness;
+        ASSERT_TRUE(harness.viewModel);
+        OVTimeline& timeline = *harness.timeline;
+        OVRangeProperty* range = timeline.GetMetaTemplate()->GetDefaultRangeProperty();
+        ASSERT_NE(range, nullptr);
+        for (size_t k = 0; k < shape.events; ++k) {
+            timeline.CreateEvent(LongTitle(k, k % shape.every == 0 ? shape.longLength : 200), "", Guid(), false,
+                                 range->PositionFromValue(86400LL * static_cast<int64_t>(k), 5),
+                                 range->SpanFromValue(86400), Json::Value(Json::arrayValue), range, false);
+        }
+        // Opened afresh on the filled timeline: no update of this view model came before.
+        harness.Open("Harbour");
+        const std::string expected = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
+        harness.Open("Harbour");
+        const std::string written = harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, false, "", "");
+        ASSERT_GT(written.size(), size_t{3} << 20);
+        EXPECT_EQ(written, expected);
+        if (shape.roomHeld) {
+            EXPECT_GT(written.capacity(), written.size());
+        }
+        harness.Open("Harbour");
+        harness.viewModel->BuildFullUpdate(std::string(), 0.0, false, true, "", "");
+        EXPECT_EQ(harness.viewModel->TakeUpdates(), expected);
+    }
+}
+
 // A large update given back once sent lends its memory to the next large one. What is written
 // there must be the one-piece writer's text, whether it is as long, shorter, or outgrows it.
 TEST(OVDocumentViewModel, ALargeUpdateWrittenIntoTheReturnedMemoryIsTheOnePieceText)
