@@ -35,16 +35,19 @@ function(orvel_filter var)
 endfunction()
 
 # The checkout's paths for tests and benchmarks (cmake/TestPaths.h): the one source that names
-# the checkout is made in the build folder, so a compiler cache serves every other source to any
-# clone. FIXTURES <folder> (relative to the root) also gives the target ORVEL_FIXTURES.
+# the checkout and the build folder is made in the build folder, so a compiler cache serves every
+# other source to any clone. FIXTURES <folder> (relative to the root) also gives the target
+# ORVEL_FIXTURES.
 # orvel_source_paths(<target> [FIXTURES <folder>])
 function(orvel_source_paths target)
   cmake_parse_arguments(ARG "" "FIXTURES" "" ${ARGN})
   if(NOT TARGET orvel_test_paths)
     string(REPLACE "\\" "\\\\" root "${CMAKE_SOURCE_DIR}")
     string(REPLACE "\"" "\\\"" root "${root}")
+    string(REPLACE "\\" "\\\\" built "${CMAKE_BINARY_DIR}")
+    string(REPLACE "\"" "\\\"" built "${built}")
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvel_source_dir.cpp
-      CONTENT "extern const char kOrvelSourceDir[];\nconst char kOrvelSourceDir[] = \"${root}\";\n")
+      CONTENT "extern const char kOrvelSourceDir[];\nconst char kOrvelSourceDir[] = \"${root}\";\nextern const char kOrvelBuildDir[];\nconst char kOrvelBuildDir[] = \"${built}\";\n")
     add_library(orvel_test_paths STATIC ${CMAKE_SOURCE_DIR}/cmake/TestPaths.cpp
       ${CMAKE_BINARY_DIR}/orvel_source_dir.cpp)
     target_include_directories(orvel_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
@@ -54,6 +57,19 @@ function(orvel_source_paths target)
   if(ARG_FIXTURES)
     target_compile_definitions(${target} PRIVATE ORVEL_FIXTURES_FOLDER="${ARG_FIXTURES}")
   endif()
+endfunction()
+
+# Defines <name> in <target>'s sources as the path of <file>, a file of the build folder, found at
+# run time (cmake/TestPaths.h), so the sources name no build folder.
+# orvel_built_path(<target> <name> <file>)
+function(orvel_built_path target name file)
+  orvel_built_path_definition(definition ${name} ${file})
+  target_compile_definitions(${target} PRIVATE "${definition}")
+endfunction()
+
+# The definition orvel_built_path makes, in <var>.
+function(orvel_built_path_definition var name file)
+  set(${var} "${name}=OrvelBuildPath(\"$<PATH:RELATIVE_PATH,${file},${CMAKE_BINARY_DIR}>\")" PARENT_SCOPE)
 endfunction()
 
 # Every test program starts through cmake/TestMain.cpp (the user's locale in effect, the log and
