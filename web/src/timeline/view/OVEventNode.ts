@@ -238,62 +238,71 @@ export interface OVDependencySource {
   candidates: OVEventNode[];
 }
 
+interface OVDependencySources {
+  dependencies: unknown;
+  byEvent: unknown;
+  sources: OVDependencySource[];
+}
+
+// Fields are set in the constructor rather than declared with initial values: the page's engine
+// makes a node faster with plain stores than with field definitions, and a large first update
+// makes one node an event.
 export class OVEventNode {
-  readonly id: string;
-  event: OVEvent;
-  lane: OVEntityLane;
-  role: string;
-  parentNode: OVEventNode | null;
-  startPixel = 0;
-  stopPixel = 0;
-  scale = 1;
-  showChildNodes = false;
-  showMore = false;
+  declare readonly id: string;
+  declare event: OVEvent;
+  declare lane: OVEntityLane;
+  declare role: string;
+  declare parentNode: OVEventNode | null;
+  declare startPixel: number;
+  declare stopPixel: number;
+  declare scale: number;
+  declare showChildNodes: boolean;
+  declare showMore: boolean;
   // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line;
   // parentTextSize is the title alone; bigTextSize holds the shown details. Each is replaced,
   // never changed in place, so nodes share the sizes they are given (and start with one empty
   // size).
-  textSize: OVSize = kNoSize;
-  parentTextSize: OVSize = kNoSize;
-  smallTextSize: OVSize = kNoSize;
-  bigTextSize: OVSize = kNoSize;
+  declare textSize: OVSize;
+  declare parentTextSize: OVSize;
+  declare smallTextSize: OVSize;
+  declare bigTextSize: OVSize;
   // Shared with the nodes whose markers look alike (frozen).
-  markerRect: OVRect = kNoMarker;
-  markerPoints: string[] = kNoPoints;
+  declare markerRect: OVRect;
+  declare markerPoints: string[];
   // Shared and frozen until the node has children.
-  bulletPos: OVPoint = kNoBullet;
-  totalRect = new OVRect(0, 0, 0, 0);
+  declare bulletPos: OVPoint;
+  declare totalRect: OVRect;
   // The box without details. It lies where the total box lies and differs from it only in the
   // size of a node showing details, so it is the total box itself until a node first shows them:
   // a layout of many nodes makes a third of the boxes it would.
-  smallTotalRect: OVRect = this.totalRect;
+  declare smallTotalRect: OVRect;
   // Most nodes never hold children: they share one empty list (frozen), and the lane gives a node
   // its own list when a child joins it.
-  childNodes: OVEventNodeList = kNoChildNodes;
+  declare childNodes: OVEventNodeList;
   // The open children's area; most nodes have none and share the one empty area.
-  childRect: OVRect = kNoChildRect;
+  declare childRect: OVRect;
   // Set by the relationship view's layout; most nodes never show there.
-  private ownRelationshipRect: OVRect | null = null;
+  declare private ownRelationshipRect: OVRect | null;
   // The layout's record of this node, kept from one layout to the next.
-  displayRecord: unknown = null;
+  declare displayRecord: unknown;
   // The start and display id the node was last sorted by: an update that changes neither
   // leaves its list in order.
-  sortedStart: unknown = undefined;
-  sortedDisplayId: unknown = undefined;
+  declare sortedStart: unknown;
+  declare sortedDisplayId: unknown;
   // The display id's numbers while its list sorts (many events share a start, and reading them at
   // every comparison made arrays by the million); null otherwise.
-  sortParts: number[] | null = null;
+  declare sortParts: number[] | null;
   // Its pixels and rectangles must be made again (the lane lists it as stale).
-  geometryStale = true;
+  declare geometryStale: boolean;
   // Whether its lane's horizontal range last counted it: an update that hides it changes the
   // range as much as one that moves it.
-  countedInExtent = false;
+  declare countedInExtent: boolean;
   // Its place in its lane's last cascade (the trace and the index there), kept on the node rather
   // than in a table of every node.
-  cascadeTrace: unknown = null;
-  cascadeIndex = -1;
+  declare cascadeTrace: unknown;
+  declare cascadeIndex: number;
   // Its predecessors' nodes, as found for these dependencies among these nodes by event.
-  dependencySources: { dependencies: unknown; byEvent: unknown; sources: OVDependencySource[] } | null = null;
+  declare dependencySources: OVDependencySources | null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = String(event.id);
@@ -301,6 +310,32 @@ export class OVEventNode {
     this.lane = lane;
     this.role = role;
     this.parentNode = parentNode;
+    this.startPixel = 0;
+    this.stopPixel = 0;
+    this.scale = 1;
+    this.showChildNodes = false;
+    this.showMore = false;
+    this.textSize = kNoSize;
+    this.parentTextSize = kNoSize;
+    this.smallTextSize = kNoSize;
+    this.bigTextSize = kNoSize;
+    this.markerRect = kNoMarker;
+    this.markerPoints = kNoPoints;
+    this.bulletPos = kNoBullet;
+    this.totalRect = new OVRect(0, 0, 0, 0);
+    this.smallTotalRect = this.totalRect;
+    this.childNodes = kNoChildNodes;
+    this.childRect = kNoChildRect;
+    this.ownRelationshipRect = null;
+    this.displayRecord = null;
+    this.sortedStart = undefined;
+    this.sortedDisplayId = undefined;
+    this.sortParts = null;
+    this.geometryStale = true;
+    this.countedInExtent = false;
+    this.cascadeTrace = null;
+    this.cascadeIndex = -1;
+    this.dependencySources = null;
   }
 
   // The event's number (an id keeps one for the life of the page), read when asked for.

@@ -15,45 +15,50 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
 
 // The display record of a node: its geometry as the layout left it, and the event's own texts
 // and files, read from the event when the painter asks (a layout of many nodes copies none).
+// Fields are set in the constructor, in this order, rather than declared with initial values:
+// the page's engine makes a record faster with plain stores, and a layout makes one a node.
 export class OVDisplayNode {
-  original: OVEventNode;
-  laneId: string;
-  childRect: OVRect;
-  color: unknown;
-  isParent: boolean;
-  isLaneCollapsed: boolean;
-  startYPosition: number;
-  visible = true;
-  widthAdjustToOptimise = 0;
-  positionAdjustToOptimise = 0;
-  translateMarkerX = 0;
-  startPixel: number;
-  stopPixel: number;
-  markerRect: OVRect;
-  markerPoints: string[];
-  bulletPos: OVPoint;
-  textSize: OVSize;
+  declare original: OVEventNode;
+  declare laneId: string;
+  declare childRect: OVRect;
+  declare color: unknown;
+  declare isParent: boolean;
+  declare isLaneCollapsed: boolean;
+  declare startYPosition: number;
+  declare visible: boolean;
+  declare widthAdjustToOptimise: number;
+  declare positionAdjustToOptimise: number;
+  declare translateMarkerX: number;
+  declare startPixel: number;
+  declare stopPixel: number;
+  declare markerRect: OVRect;
+  declare markerPoints: string[];
+  declare bulletPos: OVPoint;
+  declare textSize: OVSize;
   // The node's own rectangle: moving the node moves its record.
-  totalRect: OVRect;
-  scale: number;
-  showMore: boolean;
-  showChildNodes: boolean;
-  id: string;
+  declare totalRect: OVRect;
+  declare scale: number;
+  declare showMore: boolean;
+  declare showChildNodes: boolean;
+  declare id: string;
   // Where the last layout left the node's arrow ends: its top in the lane and its pixels (NaN
   // until a layout has placed it).
-  placedTop = NaN;
-  placedStart = NaN;
-  placedStop = NaN;
+  declare placedTop: number;
+  declare placedStart: number;
+  declare placedStop: number;
 
   constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
     this.original = node;
     this.laneId = node.laneId;
-    this.id = node.id;
     this.childRect = node.childRect;
     this.color = node.color;
     this.isParent = node.isParent;
     this.isLaneCollapsed = isLaneCollapsed;
     this.startYPosition = startYPosition;
+    this.visible = true;
+    this.widthAdjustToOptimise = 0;
+    this.positionAdjustToOptimise = 0;
+    this.translateMarkerX = 0;
     this.startPixel = node.startPixel;
     this.stopPixel = node.stopPixel;
     this.markerRect = node.markerRect;
@@ -64,6 +69,10 @@ export class OVDisplayNode {
     this.scale = node.scale;
     this.showMore = node.showMore;
     this.showChildNodes = node.showChildNodes;
+    this.id = node.id;
+    this.placedTop = NaN;
+    this.placedStart = NaN;
+    this.placedStop = NaN;
   }
 
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
