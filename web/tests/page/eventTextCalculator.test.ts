@@ -89,6 +89,25 @@ describe("event text sizes", () => {
     assert.deepEqual(calculator.measure(), []);
   });
 
+  test("an event is queued once until measured, then again for its next text; another calculator queues it too", () => {
+    installLayout();
+    const first = new OVEventTextCalculator(doc);
+    const second = new OVEventTextCalculator(doc);
+    const e = event("e", "Battle");
+    first.addEvent(e);
+    first.addEvent(e);
+    assert.equal(first.pendingCount, 1);
+    assert.deepEqual(first.measure(), [e]);
+    // The title changed after it was measured: the next pass measures the new one.
+    (e as { get: (name: string) => unknown }).get = (name: string) => (name === "title" ? "Battle of WWW" : undefined);
+    first.addEvent(e);
+    assert.deepEqual(first.measure(), [e]);
+    assert.deepEqual(e.textSize, { width: widthOf("Battle of WWW") + kBuffer, height: 17 });
+    first.addEvent(e);
+    second.addEvent(e);
+    assert.deepEqual([first.pendingCount, second.pendingCount], [1, 1]);
+  });
+
   test("sizes are in layout pixels at a physical scale factor of 2", () => {
     installLayout();
     const calculator = new OVEventTextCalculator(doc);

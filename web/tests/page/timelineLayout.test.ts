@@ -1510,3 +1510,73 @@ describe("layout after an update", () => {
     });
   }
 });
+
+describe("text sizes", () => {
+  const fixture: Fixture = { lanes: [{ id: "P1", name: "Ann" }, { id: "P2", name: "Bob" }], unallocated: true, events: [] };
+
+  // "a" has a node in both lanes, "b" a child "b1", "c" belongs to no lane.
+  function setUp(): { timeline: OVTimeline; viewModel: OVTimelineViewModel } {
+    const { timeline, viewModel } = buildViewModel(fixture);
+    const index = { n: 0 };
+    const record = (id: string, start: number, entities: string[], childUpdates: unknown[] = []) => ({
+      id, title: "Event " + id, displayId: String(++index.n), startTS: start, endTS: start + 2, filterResult: 2,
+      relationships: entities.map((entityId) => ({ entityId })), childUpdates,
+    });
+    timeline.update({
+      eventUpdates: [record("a", 0, ["P1", "P2"]), record("b", 5, ["P1"], [record("b1", 6, ["P1"])]), record("c", 12, []), record("d", 30, ["P2"])],
+      entityUpdates: [
+        { id: "P1", relUpdates: { a: "Person", b: "Person", b1: "Person" } },
+        { id: "P2", relUpdates: { a: "Person", d: "Person" } },
+      ],
+    });
+    viewModel.updateNodesIfRequired();
+    for (const node of viewModel.allNodes()) if (node.id === "b") node.setShowChildNodes(true, false);
+    return { timeline, viewModel };
+  }
+
+  // What each node should hold, from the sizes given so far by event (none: the size it was made with).
+  const sizesOf = (viewModel: OVTimelineViewModel) => viewModel.allNodes().map((node) => [node.lane.id, node.id, node.textSize.width, node.textSize.height]);
+  const expected = (viewModel: OVTimelineViewModel, given: Map<string, [number, number]>, unsized: [number, number]) =>
+    viewModel.allNodes().map((node) => [node.lane.id, node.id, ...(given.get(node.id) ?? unsized)]);
+
+  const ways: [string, (viewModel: OVTimelineViewModel, timeline: OVTimeline, sizes: [string, [number, number]][]) => void][] = [
+    ["one at a time", (viewModel, _timeline, sizes) => {
+      for (const [id, size] of sizes) viewModel.setEventTextSize(id, new OVSize(...size));
+    }],
+    ["all at once, in one walk over the nodes", (viewModel, timeline, sizes) => {
+      viewModel.setEventTextSizes(sizes.map(([id]) => timeline.findEvent(id)!), sizes.map(([, size]) => new OVSize(...size)));
+    }],
+    ["all at once, by the nodes listed by event", (viewModel, timeline, sizes) => {
+      viewModel.nodesForEvent("a");
+      viewModel.setEventTextSizes(sizes.map(([id]) => timeline.findEvent(id)!), sizes.map(([, size]) => new OVSize(...size)));
+    }],
+  ];
+
+  for (const [way, apply] of ways) {
+    test(`given ${way}, reach every node of their events and no other; the rest are asked for once each`, () => {
+      const { timeline, viewModel } = setUp();
+      const unsized = [viewModel.allNodes()[0].textSize.width, viewModel.allNodes()[0].textSize.height] as [number, number];
+      const ids = viewModel.allNodes().map((node) => node.id);
+      assert.ok(ids.filter((id) => id === "a").length === 2 && ids.includes("b1") && ids.includes("c"), "the fixture has an event in two lanes, a child and an unallocated event");
+      // Every event with a node, once, in the order their first nodes come.
+      const firstSeen = ids.filter((id, k) => ids.indexOf(id) === k);
+      assert.deepEqual(viewModel.eventsNeedingTextSize().map((event) => event.id), firstSeen);
+
+      const given = new Map<string, [number, number]>([["a", [80, 15]], ["b1", [90, 34]]]);
+      apply(viewModel, timeline, [...given]);
+      assert.deepEqual(sizesOf(viewModel), expected(viewModel, given, unsized));
+      // A second size for "a" replaces the first on both its nodes.
+      given.set("a", [120, 15]);
+      apply(viewModel, timeline, [["a", [120, 15]]]);
+      assert.deepEqual(sizesOf(viewModel), expected(viewModel, given, unsized));
+
+      // Lanes rebuilt: the new nodes take their events' sizes, and only events never given one are asked for.
+      timeline.update({ eventUpdates: [{ id: "d", relationships: [{ entityId: "P1" }] }], entityUpdates: [{ id: "P2", relDeletes: ["d"] }, { id: "P1", relUpdates: { d: "Person" } }] });
+      viewModel.updateNodesIfRequired();
+      assert.deepEqual(sizesOf(viewModel), expected(viewModel, given, unsized));
+      assert.deepEqual(viewModel.eventsNeedingTextSize().map((event) => event.id).sort(), ["b", "c", "d"]);
+      apply(viewModel, timeline, [["b", [50, 15]], ["c", [50, 15]], ["d", [50, 15]]]);
+      assert.deepEqual(viewModel.eventsNeedingTextSize(), []);
+    });
+  }
+});

@@ -2,6 +2,7 @@
 // timeline's top-level events and every event's children). Both live here because each needs
 // the other at construction.
 import { Collection, Model } from "backbone";
+import type { OVSize } from "../../utilities/OVGeometry";
 import { OVEmptyGuidString, OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
 
 // The fields an event record carries that the page keeps as attributes; valueUpdates,
@@ -99,6 +100,13 @@ export class OVEvent extends Model {
   declare private built: boolean;
   // The list this event relays its notices to while nothing else listens to it (see relayOnly).
   declare private relayTo: OVEventList | null;
+  // What the timeline view keeps of the event's text, held here so that a large timeline needs
+  // no table by id for it: the size last measured, the measuring queue it waits in, the size its
+  // nodes take, and the last of the view's walks over the nodes that saw the event.
+  declare textSize: { width: number; height: number } | undefined;
+  declare textQueued: unknown;
+  declare nodeTextSize: OVSize | undefined;
+  declare textPass: number;
 
   override defaults(): OVRecord {
     return {
@@ -136,6 +144,10 @@ export class OVEvent extends Model {
   private prepare(): void {
     this.children = emptyEventList();
     this.ownFastId = undefined;
+    this.textSize = undefined;
+    this.textQueued = null;
+    this.nodeTextSize = undefined;
+    this.textPass = 0;
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set

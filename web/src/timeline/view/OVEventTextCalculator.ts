@@ -13,6 +13,9 @@ export interface OVMeasurable {
   id: unknown;
   get(name: string): unknown;
   textSize?: OVTextSize;
+  // The calculator whose queue the event waits in: a large timeline queues every event, and a
+  // table of them by id cost more than measuring some of them.
+  textQueued?: unknown;
 }
 
 // Title and date share a line pair only when they are about as long; otherwise the longer one
@@ -33,7 +36,7 @@ const kLayoutUnits = 64;
 const kMostWords = 65536;
 
 export class OVEventTextCalculator {
-  private queue = new Map<unknown, OVMeasurable>();
+  private queue: OVMeasurable[] = [];
   private block: HTMLElement | null = null;
   physicalScaleFactor = 1;
   // Lines laid out together. The engine's layout of one block costs more per line the more lines
@@ -48,11 +51,13 @@ export class OVEventTextCalculator {
   constructor(private readonly owner: Document | null = typeof document === "undefined" ? null : document) {}
 
   addEvent(event: OVMeasurable): void {
-    this.queue.set(event.id, event);
+    if (event.textQueued === this) return;
+    event.textQueued = this;
+    this.queue.push(event);
   }
 
   get pendingCount(): number {
-    return this.queue.size;
+    return this.queue.length;
   }
 
   // The lines measured for one event, first line first.
@@ -78,9 +83,10 @@ export class OVEventTextCalculator {
 
   // Measures every queued event; the sizes land on the events as textSize.
   measure(): OVMeasurable[] {
-    if (this.queue.size === 0) return [];
-    const events = [...this.queue.values()];
-    this.queue.clear();
+    if (this.queue.length === 0) return [];
+    const events = this.queue;
+    this.queue = [];
+    for (const event of events) if (event.textQueued === this) event.textQueued = null;
     const block = this.measuringBlock();
     const buffer = OVDisplayConstants.eventTextWrapSafetyBuffer * this.physicalScaleFactor;
     if (!block) {

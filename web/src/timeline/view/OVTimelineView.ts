@@ -13,7 +13,7 @@ import type { OVTimeline } from "../model/OVTimeline";
 import { OVTimeSpan } from "../model/OVTimeSpan";
 import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, applySkinClass } from "./OVDisplayConstants";
-import { OVEventTextCalculator } from "./OVEventTextCalculator";
+import { OVEventTextCalculator, type OVTextSize } from "./OVEventTextCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
@@ -349,10 +349,20 @@ export class OVTimelineView implements OVTouchTarget {
     const model = this.layout();
     for (const event of model.eventsNeedingTextSize()) this.eventTextCalculator.addEvent(event);
     this.eventTextCalculator.physicalScaleFactor = this.physicalScaleFactor;
+    const events: OVEvent[] = [];
+    const sizes: OVTextSize[] = [];
     for (const event of this.eventTextCalculator.measure()) {
       const size = event.textSize;
-      if (size) model.setEventTextSize(String(event.id), size);
+      if (!size) continue;
+      // The page's events carry their sizes; anything else measured is found by id.
+      if (typeof (event as Partial<OVEvent>).textPass === "number") {
+        events.push(event as OVEvent);
+        sizes.push(size);
+      } else {
+        model.setEventTextSize(String(event.id), size);
+      }
     }
+    model.setEventTextSizes(events, sizes);
   }
 
   private level(): OVRenderLevel {

@@ -39,6 +39,12 @@ export interface OVViewModelDisplaySettings {
 }
 
 const kUnallocatedRole = "Unallocated";
+// Events whose sizes are looked up in the table of nodes by event, when there is one, rather than
+// found in a walk over every node.
+const kFewEvents = 256;
+// Numbers the walks over the nodes that mark the events they see (on the events, shared by every
+// view model, so that a mark of one walk never passes for another's).
+let textPass = 0;
 
 export class OVTimelineViewModel extends Model {
   declare timeline: OVTimeline;
@@ -66,7 +72,6 @@ export class OVTimelineViewModel extends Model {
   declare filterBarShown: boolean;
   declare private changeObservers: Array<() => void>;
   declare private selectionObservers: Array<() => void>;
-  declare private textSizes: Map<string, OVSize>;
   declare private index: OVEventIndex | null;
   declare private treeCheckPending: boolean;
   declare private unallocatedPending: boolean;
@@ -116,7 +121,6 @@ export class OVTimelineViewModel extends Model {
     this.filterBarShown = false;
     this.changeObservers = [];
     this.selectionObservers = [];
-    this.textSizes = new Map();
     this.index = null;
     this.treeCheckPending = true;
     this.unallocatedPending = true;
@@ -322,7 +326,7 @@ export class OVTimelineViewModel extends Model {
       const wanted = arrowEventIds(this.index, this.dependentEventIds);
       const byEvent = new Map<string, OVEventNode | OVEventNode[]>();
       for (const node of this.allNodes()) {
-        const size = this.textSizes.get(node.id);
+        const size = node.event.nodeTextSize;
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
         if (wanted.has(node.id)) addNode(byEvent, node);
       }
@@ -372,26 +376,49 @@ export class OVTimelineViewModel extends Model {
   }
 
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
-  // event takes the size.
+  // event takes the size. The size stays on the event for nodes made later.
   setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
-    const size = sharedTextSize(measured.width, measured.height);
-    this.textSizes.set(eventId, size);
-    const found = this.nodesByEventMap().get(eventId);
-    if (found === undefined) return;
-    if (Array.isArray(found)) for (const node of found) node.setTextSize(size);
-    else found.setTextSize(size);
+    const event = this.timeline.findEvent(eventId);
+    if (event) this.setEventTextSizes([event], [measured]);
+  }
+
+  // The sizes of many events at once (sizes[k] for events[k]). Their nodes are found in one walk
+  // over every node unless the nodes are already listed by event and the events are few: a first
+  // update measures every event, and a table of every node by event cost more than the walk.
+  setEventTextSizes(events: OVEvent[], sizes: Array<{ width: number; height: number }>): void {
+    if (events.length === 0) return;
+    const pass = ++textPass;
+    for (let k = 0; k < events.length; k++) {
+      const event = events[k];
+      event.nodeTextSize = sharedTextSize(sizes[k].width, sizes[k].height);
+      event.textPass = pass;
+    }
+    const byEvent = this.nodesByEvent;
+    if (byEvent && events.length <= kFewEvents) {
+      for (const event of events) {
+        const found = byEvent.get(String(event.id));
+        if (found === undefined) continue;
+        for (const node of Array.isArray(found) ? found : [found]) if (node.event === event) node.setTextSize(event.nodeTextSize as OVSize);
+      }
+      return;
+    }
+    for (const node of this.allNodes()) {
+      const event = node.event;
+      if (event.textPass === pass) node.setTextSize(event.nodeTextSize as OVSize);
+    }
   }
 
   // Only nodes made since the last look can lack a size; until they have one they are asked for
   // again.
   eventsNeedingTextSize(): OVEvent[] {
     if (!this.textCheckPending) return [];
-    const seen = new Set<string>();
+    const pass = ++textPass;
     const events: OVEvent[] = [];
     for (const node of this.allNodes()) {
-      if (this.textSizes.has(node.id) || seen.has(node.id)) continue;
-      seen.add(node.id);
-      events.push(node.event);
+      const event = node.event;
+      if (event.nodeTextSize !== undefined || event.textPass === pass) continue;
+      event.textPass = pass;
+      events.push(event);
     }
     this.textCheckPending = events.length > 0;
     return events;
