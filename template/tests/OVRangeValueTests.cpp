@@ -430,6 +430,52 @@ TEST(OVRangeValue, UndoRestoresThePositionAndItsEnd)
     EXPECT_EQ(value->GetEndPosition()->GetValue(), 15);
 }
 
+// The shared reader makes the position and the span together: each must outlive the other's
+// replacement (unrecorded, so nothing else holds the replaced one), and an undo action holding a
+// replaced one must bring back its amount.
+TEST(OVRangeValue, SharedReadPartsOutliveEachOthersReplacement)
+{
+    Axes axes;
+    struct Case {
+        const char* name;
+        std::string json;
+        int64_t start;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"date", DateValueJson(axes, ""), 63663206400, 63663206400 + 2 * 86400},
+        {"integer", R"({"rangeProperty": ")" + RangeTest::kIntegerId.ToString() + R"(", "position": 10, "span": 5})",
+         10, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVDocumentError error;
+        std::shared_ptr<OVRangeValue> value = OVRangeValue::SharedFromJson(ParseJson(c.json), &axes.lookup, 2, error);
+        ASSERT_TRUE(value) << error.message;
+        OVRangeProperty* property = value->GetRangeProperty();
+        const std::string spanText = Compact(value->GetSpan()->ToJson(""));
+
+        value->SetPosition(property->PositionFromValue(c.start + 1, 0));
+        EXPECT_EQ(Compact(value->GetSpan()->ToJson("")), spanText);
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), c.end + 1);
+
+        std::shared_ptr<OVRangeValue> twin = OVRangeValue::SharedFromJson(ParseJson(c.json), &axes.lookup, 2, error);
+        ASSERT_TRUE(twin) << error.message;
+        twin->SetSpan(property->SpanBetween(*twin->GetPosition(), *twin->GetPosition()));
+        EXPECT_EQ(twin->GetPosition()->GetValue(), c.start);
+        EXPECT_EQ(twin->GetEndPosition()->GetValue(), c.start);
+
+        UndoManager manager;
+        manager.EnableRecording();
+        value->SetUndoManager(&manager);
+        value->SetSpan(property->SpanBetween(*value->GetPosition(), *value->GetPosition()));
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), c.start + 1);
+        manager.Undo();
+        EXPECT_EQ(Compact(value->GetSpan()->ToJson("")), spanText);
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), c.end + 1);
+    }
+}
+
 TEST(OVRangeValue, CreateWithoutAPositionIsACallersError)
 {
     Axes axes;
