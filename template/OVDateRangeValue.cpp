@@ -93,22 +93,13 @@ void OVDateRangeValue::SetEndPosition(std::unique_ptr<OVRangePosition> value)
 
 void OVDateRangeValue::DidLoad()
 {
-    AddListener(this, kPosition);
-    AddListener(this, kSpan);
-    observed = static_cast<OVDateRangeValue_Auto*>(this);
+    loaded = true;
     Forms::RecomputeEnd(*this);
 }
 
-void OVDateRangeValue::WillChange(void* /*owner*/, int32_t /*kind*/) {}
-
-void OVDateRangeValue::DidChange(void* /*owner*/, int32_t /*kind*/)
+void OVDateRangeValue::PartReplaced()
 {
-    Forms::RecomputeEnd(*this);
-}
-
-void OVDateRangeValue::ObjectDestroyed(void* owner)
-{
-    if (owner == observed) {
-        observed = nullptr;
+    if (loaded) {
+        Forms::RecomputeEnd(*this);
     }
 }

@@ -92,22 +92,13 @@ void OVIntegerRangeValue::SetEndPosition(std::unique_ptr<OVRangePosition> value)
 
 void OVIntegerRangeValue::DidLoad()
 {
-    AddListener(this, kPosition);
-    AddListener(this, kSpan);
-    observed = static_cast<OVIntegerRangeValue_Auto*>(this);
+    loaded = true;
     Forms::RecomputeEnd(*this);
 }
 
-void OVIntegerRangeValue::WillChange(void* /*owner*/, int32_t /*kind*/) {}
-
-void OVIntegerRangeValue::DidChange(void* /*owner*/, int32_t /*kind*/)
+void OVIntegerRangeValue::PartReplaced()
 {
-    Forms::RecomputeEnd(*this);
-}
-
-void OVIntegerRangeValue::ObjectDestroyed(void* owner)
-{
-    if (owner == observed) {
-        observed = nullptr;
+    if (loaded) {
+        Forms::RecomputeEnd(*this);
     }
 }

@@ -53,6 +53,7 @@ void OVIntegerRangeValue_Auto::SetPosition(std::shared_ptr<OVIntegerRangePositio
     if (position) {
         position->SetUndoManager(GetUndoManager());
     }
+    PartReplaced();
     Notify(kPosition);
 }
 
@@ -65,6 +66,7 @@ void OVIntegerRangeValue_Auto::SetSpan(std::shared_ptr<OVIntegerRangeSpan> value
     if (span) {
         span->SetUndoManager(GetUndoManager());
     }
+    PartReplaced();
     Notify(kSpan);
 }
 
