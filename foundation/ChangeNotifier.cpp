@@ -178,10 +178,8 @@ void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind)
     if (!listener || shutDown)
         return;
     // Room for the usual pair of kinds in one block.
-    if constexpr (!std::is_trivially_copyable_v<Key>) {
-        if (registrations.empty())
-            registrations.reserve(2);
-    }
+    if (registrations.empty())
+        registrations.reserve(2);
     auto [first, last] = KindRange(registrations, kind);
     if (std::any_of(first, last, [listener](const Registration& entry) { return entry.listener == listener; }))
         return;
@@ -190,7 +188,7 @@ void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind)
     const bool ownPart =
         dynamic_cast<const void*>(listener) == dynamic_cast<const void*>(static_cast<const NotifierLink*>(this));
     listener->Track(this);
-    registrations.insert(last, Registration{listener, Key(kind), ownPart});
+    registrations.insert(last, Registration{Key(kind), listener, ownPart});
 }
 
 template <class Key, class KeyArg>

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -33,68 +31,6 @@ public:
 
 template <class Key, class KeyArg>
 class BasicNotifier;
-
-// A list of trivially copyable entries whose first `N` live inside it: the registrations of an
-// observed object usually fit, so registering takes no heap block.
-template <class T, uint32_t N>
-class InlineList {
-    static_assert(N > 0 && std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
-public:
-    using value_type = T;
-    using iterator = T*;
-
-    InlineList() noexcept {}
-    InlineList(const InlineList&) = delete;
-    InlineList& operator=(const InlineList&) = delete;
-    ~InlineList()
-    {
-        if (capacity > N)
-            delete[] heap;
-    }
-
-    T* begin() noexcept { return capacity > N ? heap : slots; }
-    T* end() noexcept { return begin() + count; }
-    const T* begin() const noexcept { return capacity > N ? heap : slots; }
-    const T* end() const noexcept { return begin() + count; }
-    bool empty() const noexcept { return count == 0; }
-    T& front() noexcept { return *begin(); }
-
-    // Inserts `entry` before `at`; returns where it stands.
-    T* insert(T* at, const T& entry)
-    {
-        const auto index = static_cast<uint32_t>(at - begin());
-        if (count == capacity) {
-            const uint32_t grown = capacity * 2;
-            T* moved = new T[grown];
-            std::copy(begin(), end(), moved);
-            if (capacity > N)
-                delete[] heap;
-            heap = moved;
-            capacity = grown;
-        }
-        T* first = begin();
-        std::copy_backward(first + index, first + count, first + count + 1);
-        first[index] = entry;
-        ++count;
-        return first + index;
-    }
-
-    // Drops [first, end()).
-    void erase(T* first, T* last) noexcept
-    {
-        std::copy(last, end(), first);
-        count -= static_cast<uint32_t>(last - first);
-    }
-
-private:
-    union {
-        T slots[N];
-        T* heap;
-    };
-    uint32_t count = 0;
-    uint32_t capacity = N;
-};
 
 template <class Key, class KeyArg>
 class BasicListener {
@@ -158,8 +94,8 @@ private:
     void ForgetListener(const void* listener) noexcept override;
 
     struct Registration {
-        Listener* listener;
         Key kind;
+        Listener* listener;
         // The listener is a part of the same object as this notifier.
         bool ownPart;
     };
@@ -168,11 +104,8 @@ private:
     bool shutDown = false;
     // Grouped by kind in ascending order, each kind's listeners in the order they registered.
     // A flat list: most observed objects have no listener at all and the rest a handful, so a
-    // tree of sets per object cost far more than the searches it saved. Field numbers keep the
-    // usual pair of registrations inside the notifier; text keys are rare and large.
-    using Registrations =
-        std::conditional_t<std::is_trivially_copyable_v<Key>, InlineList<Registration, 2>, std::vector<Registration>>;
-    Registrations registrations;
+    // tree of sets per object cost far more than the searches it saved.
+    std::vector<Registration> registrations;
 };
 
 extern template class BasicListener<int32_t, int32_t>;

@@ -93,13 +93,22 @@ void OVDateRangeValue::SetEndPosition(std::unique_ptr<OVRangePosition> value)
 
 void OVDateRangeValue::DidLoad()
 {
-    loaded = true;
+    AddListener(this, kPosition);
+    AddListener(this, kSpan);
+    observed = static_cast<OVDateRangeValue_Auto*>(this);
     Forms::RecomputeEnd(*this);
 }
 
-void OVDateRangeValue::PartReplaced()
+void OVDateRangeValue::WillChange(void* /*owner*/, int32_t /*kind*/) {}
+
+void OVDateRangeValue::DidChange(void* /*owner*/, int32_t /*kind*/)
 {
-    if (loaded) {
-        Forms::RecomputeEnd(*this);
+    Forms::RecomputeEnd(*this);
+}
+
+void OVDateRangeValue::ObjectDestroyed(void* owner)
+{
+    if (owner == observed) {
+        observed = nullptr;
     }
 }

@@ -19,10 +19,13 @@ class XmlElement;
 template <class Form>
 struct RangeValueForms;
 
-// An event's extent on a date range property. It recomputes its end (start plus span, by the
-// property's calendar) whenever its position or span is replaced, before its listeners hear of
-// it; the end is never stored in a file.
-class OVDateRangeValue : public OVDateRangeValue_Auto, public JsonSerializable, public OVRangeValue {
+// An event's extent on a date range property. It listens to its own position and span fields
+// and recomputes its end (start plus span, by the property's calendar) whenever either is
+// replaced; the end is never stored in a file.
+class OVDateRangeValue : public OVDateRangeValue_Auto,
+                         public JsonSerializable,
+                         public OVRangeValue,
+                         public ChangeListener {
 public:
     // The property is the one "rangeProperty" names, else the template's default. Null with code
     // 3 when there is none or the position or span is missing or invalid, code 11 when the
@@ -60,8 +63,11 @@ public:
     double GetMaxUnitScale() const override { return maxUnitScale; }
     ChangeNotifier& Notifier() override { return *this; }
 
-    // Computes the end, and from now on whenever the position or span is replaced.
+    // Starts listening to the position and span fields and computes the end.
     void DidLoad() override;
+    void WillChange(void* owner, int32_t kind) override;
+    void DidChange(void* owner, int32_t kind) override;
+    void ObjectDestroyed(void* owner) override;
 
     // Only this class's readers can make one for make_shared.
     struct MadeHere {
@@ -74,7 +80,6 @@ private:
     template <class Form>
     friend struct RangeValueForms;
     friend class OVRangeValue;
-    void PartReplaced() override;
     OVDateRangeValue() = default;
 
     // The JSON readers against the property the caller has already found for the value, which
@@ -92,6 +97,6 @@ private:
     // a property, a position or a span. Nobody observes it, so it changes without notice.
     mutable OVDateRangePosition end{OVDateRangePosition::MadeHere()};
     bool hasEnd = false;
-    // Set by DidLoad: the end follows each replaced part from then on.
-    bool loaded = false;
+    // The value itself while it listens to its own notifier.
+    void* observed = nullptr;
 };

@@ -51,7 +51,6 @@ void OVDateRangeValue_Auto::SetPosition(std::shared_ptr<OVDateRangePosition> val
     if (position) {
         position->SetUndoManager(GetUndoManager());
     }
-    PartReplaced();
     Notify(kPosition);
 }
 
@@ -64,7 +63,6 @@ void OVDateRangeValue_Auto::SetSpan(std::shared_ptr<OVDateRangeSpan> value)
     if (span) {
         span->SetUndoManager(GetUndoManager());
     }
-    PartReplaced();
     Notify(kSpan);
 }
 

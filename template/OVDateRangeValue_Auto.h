@@ -49,8 +49,6 @@ public:
 
 protected:
     OVDateRangeValue_Auto();
-    // Told after the position or the span is replaced, before the listeners hear of it.
-    virtual void PartReplaced() {}
     // Position, Span, RangeProperty, MaxUnitScale in that order, then DidLoad.
     void Init(OVDateRangeProperty* property, double maxZoom, std::shared_ptr<OVDateRangePosition> start,
               std::shared_ptr<OVDateRangeSpan> length);

@@ -92,13 +92,22 @@ void OVIntegerRangeValue::SetEndPosition(std::unique_ptr<OVRangePosition> value)
 
 void OVIntegerRangeValue::DidLoad()
 {
-    loaded = true;
+    AddListener(this, kPosition);
+    AddListener(this, kSpan);
+    observed = static_cast<OVIntegerRangeValue_Auto*>(this);
     Forms::RecomputeEnd(*this);
 }
 
-void OVIntegerRangeValue::PartReplaced()
+void OVIntegerRangeValue::WillChange(void* /*owner*/, int32_t /*kind*/) {}
+
+void OVIntegerRangeValue::DidChange(void* /*owner*/, int32_t /*kind*/)
 {
-    if (loaded) {
-        Forms::RecomputeEnd(*this);
+    Forms::RecomputeEnd(*this);
+}
+
+void OVIntegerRangeValue::ObjectDestroyed(void* owner)
+{
+    if (owner == observed) {
+        observed = nullptr;
     }
 }

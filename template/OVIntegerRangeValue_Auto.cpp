@@ -53,7 +53,6 @@ void OVIntegerRangeValue_Auto::SetPosition(std::shared_ptr<OVIntegerRangePositio
     if (position) {
         position->SetUndoManager(GetUndoManager());
     }
-    PartReplaced();
     Notify(kPosition);
 }
 
@@ -66,7 +65,6 @@ void OVIntegerRangeValue_Auto::SetSpan(std::shared_ptr<OVIntegerRangeSpan> value
     if (span) {
         span->SetUndoManager(GetUndoManager());
     }
-    PartReplaced();
     Notify(kSpan);
 }
 

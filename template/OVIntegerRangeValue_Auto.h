@@ -49,8 +49,6 @@ public:
 
 protected:
     OVIntegerRangeValue_Auto();
-    // Told after the position or the span is replaced, before the listeners hear of it.
-    virtual void PartReplaced() {}
     // Position, Span, RangeProperty, MaxUnitScale in that order, then DidLoad.
     void Init(OVIntegerRangeProperty* property, double maxZoom, std::shared_ptr<OVIntegerRangePosition> start,
               std::shared_ptr<OVIntegerRangeSpan> length);

@@ -75,25 +75,11 @@ struct RangePartForms {
         } else {
             made.reset(new Part(typename Part::MadeHere()));
         }
-        Fill(*made, amount, property...);
+        made->recordUndo = false;
+        made->SetValue(amount);
+        (made->SetRangeProperty(property), ...);
+        made->recordUndo = true;
         return made;
-    }
-
-    // The amount `json` holds, or none after failing `error` with the part's own code.
-    template <class Context>
-    static auto ReadAmount(const Json::Value& json, Context context, OVDocumentError& error)
-    {
-        return Part::ReadJsonAmount(json, context, error);
-    }
-
-    // Sets a new part's amount, and a position's property, without recording.
-    template <class Amount, class... Property>
-    static void Fill(Part& part, const Amount& amount, Property*... property)
-    {
-        part.recordUndo = false;
-        part.SetValue(amount);
-        (part.SetRangeProperty(property), ...);
-        part.recordUndo = true;
     }
 
 private:
@@ -174,51 +160,28 @@ struct RangeValueForms {
             return nullptr;
         }
         std::shared_ptr<Position> start;
-        std::shared_ptr<Span> length;
-        if constexpr (kShared) {
-            // Both amounts are read before anything is made: the position and the span then share
-            // one heap block, each pointer keeping the whole block alive (a replaced part held by
-            // an undo action keeps its twin too, until the action goes).
-            decltype(RangePartForms<Position>::ReadAmount(*members[kPosition], property, error)) startAmount;
-            if (const Json::Value* member = members[kPosition]) {
-                startAmount = RangePartForms<Position>::ReadAmount(*member, property, error);
-            }
-            if (!startAmount) {
-                return Fail(error, TemplateReading::kJsonError,
-                            std::string(Form::kType) + " range value has missing or invalid position");
-            }
-            decltype(RangePartForms<Span>::ReadAmount(*members[kSpan], rangeProperties, error)) lengthAmount;
-            if (const Json::Value* member = members[kSpan]) {
-                lengthAmount = RangePartForms<Span>::ReadAmount(*member, rangeProperties, error);
-            }
-            if (!lengthAmount) {
-                return Fail(error, TemplateReading::kJsonError,
-                            std::string(Form::kType) + " range value has missing or invalid span");
-            }
-            struct Parts {
-                Position start{typename Position::MadeHere()};
-                Span length{typename Span::MadeHere()};
-            };
-            auto parts = std::make_shared<Parts>();
-            RangePartForms<Position>::Fill(parts->start, *startAmount, property);
-            RangePartForms<Span>::Fill(parts->length, *lengthAmount);
-            start = std::shared_ptr<Position>(parts, &parts->start);
-            length = std::shared_ptr<Span>(parts, &parts->length);
-        } else {
-            if (const Json::Value* member = members[kPosition]) {
+        if (const Json::Value* member = members[kPosition]) {
+            if constexpr (kShared) {
+                start = Position::SharedFromJson(*member, property, fileVersion, error);
+            } else {
                 start = Position::FromJson(*member, property, fileVersion, error);
             }
-            if (!start) {
-                return Fail(error, TemplateReading::kJsonError,
-                            std::string(Form::kType) + " range value has missing or invalid position");
-            }
-            if (const Json::Value* member = members[kSpan]) {
+        }
+        if (!start) {
+            return Fail(error, TemplateReading::kJsonError,
+                        std::string(Form::kType) + " range value has missing or invalid position");
+        }
+        std::shared_ptr<Span> length;
+        if (const Json::Value* member = members[kSpan]) {
+            if constexpr (kShared) {
+                length = Span::SharedFromJson(*member, rangeProperties, fileVersion, error);
+            } else {
                 length = Span::FromJson(*member, rangeProperties, fileVersion, error);
             }
-            if (!length) {
-                return Fail(error, TemplateReading::kJsonError,
-                            std::string(Form::kType) + " range value has missing or invalid span");
-            }
+        }
+        if (!length) {
+            return Fail(error, TemplateReading::kJsonError,
+                        std::string(Form::kType) + " range value has missing or invalid span");
         }
         Pointer made;
         if constexpr (kShared) {
