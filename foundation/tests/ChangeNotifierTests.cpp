@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -463,4 +464,79 @@ TEST(ChangeNotifierTest, AWatchHearsEveryNotificationOfItsThread)
     EXPECT_EQ(watch.heard, expected);
     EXPECT_EQ(second.heard, std::vector<const ChangeNotifier*>{&listened});
     EXPECT_EQ(log, (Log{"a:did:1", "watch", "a:did:1", "watch", "watch"}));
+}
+
+// Registrations kept in and beyond the notifier's own room: a long run of adds, removals,
+// listener deaths and notices, each pass's calls checked against a plain list of (kind,
+// listener) kept in the order the contract gives (ascending kind, then registration order).
+TEST(ChangeNotifierTest, DeliveryOrderMatchesAPlainListThroughGrowthAndShrinking)
+{
+    constexpr int kListeners = 6;
+    constexpr int kKinds = 4;
+    Log log;
+    std::vector<std::unique_ptr<LogListener>> listeners(kListeners);
+    auto make = [&](int who) { listeners[who] = std::make_unique<LogListener>(std::to_string(who), log); };
+    for (int who = 0; who < kListeners; ++who)
+        make(who);
+    std::vector<std::pair<int, int>> model;  // (kind, listener)
+    auto expectedOf = [&](int kind) {
+        Log expected;
+        for (const auto& [k, who] : model) {
+            if (k == kind)
+                expected.push_back(std::to_string(who) + ":did:" + std::to_string(kind));
+        }
+        return expected;
+    };
+    auto forget = [&](int who) {
+        model.erase(
+            std::remove_if(model.begin(), model.end(), [who](const auto& entry) { return entry.second == who; }),
+            model.end());
+    };
+    auto observed = std::make_unique<Observed>();
+    std::minstd_rand random(7);
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        const int who = static_cast<int>(random() % kListeners);
+        const int kind = static_cast<int>(random() % kKinds) - 1;
+        switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+                observed->AddListener(listeners[who].get(), kind);
+                const bool known = std::any_of(model.begin(), model.end(), [&](const auto& entry) {
+                    return entry.first == kind && entry.second == who;
+                });
+                if (!known) {
+                    auto at = std::upper_bound(model.begin(), model.end(), kind,
+                                               [](int key, const auto& entry) { return key < entry.first; });
+                    model.insert(at, {kind, who});
+                }
+                break;
+            }
+            case 3:
+                observed->RemoveListener(listeners[who].get());
+                forget(who);
+                break;
+            case 4:
+                make(who);  // the old listener dies registered
+                forget(who);
+                break;
+            default:
+                log.clear();
+                observed->Notify(kind);
+                EXPECT_EQ(log, expectedOf(kind));
+                break;
+        }
+        if (step % 150 == 149) {
+            // The destruction notices, once per registered kind in ascending order.
+            log.clear();
+            Log expected;
+            for (const auto& entry : model)
+                expected.push_back(std::to_string(entry.second) + ":destroyed");
+            observed.reset();
+            EXPECT_EQ(log, expected);
+            model.clear();
+            observed = std::make_unique<Observed>();
+        }
+    }
 }

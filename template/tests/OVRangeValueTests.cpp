@@ -9,6 +9,7 @@
 
 #include "RangeTestSupport.h"
 #include "TemplateTestSupport.h"
+#include "foundation/ChangeNotifier.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/UndoManager.h"
 #include "foundation/XmlElement.h"
@@ -428,6 +429,93 @@ TEST(OVRangeValue, UndoRestoresThePositionAndItsEnd)
     manager.Undo();
     EXPECT_EQ(value->GetPosition()->GetValue(), 10);
     EXPECT_EQ(value->GetEndPosition()->GetValue(), 15);
+}
+
+// The shared reader makes the position and the span together: each must outlive the other's
+// replacement (unrecorded, so nothing else holds the replaced one), and an undo action holding a
+// replaced one must bring back its amount.
+TEST(OVRangeValue, SharedReadPartsOutliveEachOthersReplacement)
+{
+    Axes axes;
+    struct Case {
+        const char* name;
+        std::string json;
+        int64_t start;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"date", DateValueJson(axes, ""), 63663206400, 63663206400 + 2 * 86400},
+        {"integer", R"({"rangeProperty": ")" + RangeTest::kIntegerId.ToString() + R"(", "position": 10, "span": 5})",
+         10, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVDocumentError error;
+        std::shared_ptr<OVRangeValue> value = OVRangeValue::SharedFromJson(ParseJson(c.json), &axes.lookup, 2, error);
+        ASSERT_TRUE(value) << error.message;
+        OVRangeProperty* property = value->GetRangeProperty();
+        const std::string spanText = Compact(value->GetSpan()->ToJson(""));
+
+        value->SetPosition(property->PositionFromValue(c.start + 1, 0));
+        EXPECT_EQ(Compact(value->GetSpan()->ToJson("")), spanText);
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), c.end + 1);
+
+        std::shared_ptr<OVRangeValue> twin = OVRangeValue::SharedFromJson(ParseJson(c.json), &axes.lookup, 2, error);
+        ASSERT_TRUE(twin) << error.message;
+        twin->SetSpan(property->SpanBetween(*twin->GetPosition(), *twin->GetPosition()));
+        EXPECT_EQ(twin->GetPosition()->GetValue(), c.start);
+        EXPECT_EQ(twin->GetEndPosition()->GetValue(), c.start);
+
+        UndoManager manager;
+        manager.EnableRecording();
+        value->SetUndoManager(&manager);
+        value->SetSpan(property->SpanBetween(*value->GetPosition(), *value->GetPosition()));
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), c.start + 1);
+        manager.Undo();
+        EXPECT_EQ(Compact(value->GetSpan()->ToJson("")), spanText);
+        EXPECT_EQ(value->GetEndPosition()->GetValue(), c.end + 1);
+    }
+}
+
+// Whoever hears a value's position or span replaced reads the end that follows from it, whether
+// the value was made by a reader or by its property.
+TEST(OVRangeValue, ListenersOfAReplacedPartSeeTheNewEnd)
+{
+    Axes axes;
+    class EndLog : public ChangeListener {
+    public:
+        explicit EndLog(OVRangeValue& value) : value(value) {}
+        void DidChange(void* /*owner*/, int32_t kind) override
+        {
+            seen.push_back(std::to_string(kind) + ":" + std::to_string(value.GetEndPosition()->GetValue()));
+        }
+        void ObjectDestroyed(void* /*owner*/) override {}
+        std::vector<std::string> seen;
+
+    private:
+        OVRangeValue& value;
+    };
+    constexpr int32_t kPosition = 2;
+    constexpr int32_t kSpan = 3;
+    OVDocumentError error;
+    std::vector<std::pair<const char*, std::shared_ptr<OVRangeValue>>> values;
+    values.emplace_back("made", axes.integer->CreateRangeValueFromValues(10, 5));
+    values.emplace_back(
+        "read", OVRangeValue::SharedFromJson(ParseJson(R"({"rangeProperty": ")" + RangeTest::kIntegerId.ToString() +
+                                                       R"(", "position": 10, "span": 5})"),
+                                             &axes.lookup, 2, error));
+    for (const auto& [name, value] : values) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(value) << error.message;
+        EndLog log(*value);
+        value->Notifier().AddListener(&log, kPosition);
+        value->Notifier().AddListener(&log, kSpan);
+        value->SetPosition(axes.integer->PositionFromValue(20, 0));
+        value->SetSpan(axes.integer->SpanFromValue(7));
+        value->SetEndPosition(axes.integer->PositionFromValue(40, 0));
+        EXPECT_EQ(log.seen, (std::vector<std::string>{"2:25", "3:27", "3:40"}));
+        value->Notifier().RemoveListener(&log);
+    }
 }
 
 TEST(OVRangeValue, CreateWithoutAPositionIsACallersError)
