@@ -11,10 +11,12 @@ namespace FLLibrary {
 
 namespace {
 
-const std::string kTypeString = "string";
-const std::string kTypeNumber = "number";
-const std::string kTypeArray = "array";
-const std::string kTypeMap = "map";
+// Constant arrays, not strings: values are built during other files' static initialisation (a
+// table of defaults), which may run before this file's own.
+constexpr char kTypeString[] = "string";
+constexpr char kTypeNumber[] = "number";
+constexpr char kTypeArray[] = "array";
+constexpr char kTypeMap[] = "map";
 
 bool IsCSpace(char c)
 {

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,6 +18,26 @@
 using FLLibrary::FLData;
 
 namespace {
+
+// Built before any file's ordinary static initialisation, as another library's table of defaults
+// may be: a value must not depend on this library's own statics having started.
+const FLData kEarlyValues[] __attribute__((init_priority(101))) = {
+    FLData(7),
+    FLData(true),
+    FLData(2.5),
+    FLData("text"),
+    FLData(FLData::Array{FLData(1)}),
+    FLData(FLData::Map{{"a", FLData(1)}}),
+};
+
+TEST(FLDataStatic, ValuesBuiltBeforeTheLibrarysStaticsKeepTheirTypes)
+{
+    const char* const expected[] = {"number", "number", "number", "string", "array", "map"};
+    for (size_t index = 0; index < std::size(expected); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(kEarlyValues[index].GetType(), expected[index]);
+    }
+}
 
 Json::Value ParseJson(const std::string& text)
 {
