@@ -351,16 +351,12 @@ export class OVTimelineView implements OVTouchTarget {
     this.eventTextCalculator.physicalScaleFactor = this.physicalScaleFactor;
     const events: OVEvent[] = [];
     const sizes: OVTextSize[] = [];
+    // Only the timeline's events are queued (here and by OVEventDisplay.textMeasurer).
     for (const event of this.eventTextCalculator.measure()) {
       const size = event.textSize;
       if (!size) continue;
-      // The page's events carry their sizes; anything else measured is found by id.
-      if (typeof (event as Partial<OVEvent>).textPass === "number") {
-        events.push(event as OVEvent);
-        sizes.push(size);
-      } else {
-        model.setEventTextSize(String(event.id), size);
-      }
+      events.push(event as OVEvent);
+      sizes.push(size);
     }
     model.setEventTextSizes(events, sizes);
   }
