@@ -360,8 +360,10 @@ def compiles(compiler, folder, first, second):
     for order in ((first, second), (second, first)):
         source = folder / "together.cpp"
         source.write_text("".join(f'#include "{name}"\n' for name in order))
-        result = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-Wall", "-Werror", "-I", str(folder),
-                                 str(source)], capture_output=True, text=True)
+        # A helper a fixture defines and never calls is no clash between the files; clang reports
+        # it even when it only checks the syntax, where GCC waits until it makes code.
+        result = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-Wall", "-Werror", "-Wno-unused-function",
+                                 "-I", str(folder), str(source)], capture_output=True, text=True)
         if result.returncode != 0:
             return False
     return True
