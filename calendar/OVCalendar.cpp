@@ -340,9 +340,11 @@ int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_
     const int64_t n = daysInNormalYear;
     const int64_t l = daysInLeapYear;
     const int64_t before = Sub(year, 1);
-    int64_t days = Mul(before, n);
+    // 128 bits, saturated once at the end as for the eras' lengths: the normal years' days alone
+    // can pass 64 bits where leap years shorter than normal ones bring the count back below.
+    __int128 days = static_cast<__int128>(before) * n;
     if (eraLeap[e]) {
-        days = Add(days, Mul(before / 4 - before / 100 + before / 400, l - n));
+        days += static_cast<__int128>(before / 4 - before / 100 + before / 400) * (l - n);
     }
     const bool leap = IsLeapYear(year, era);
     const std::vector<int32_t>& starts = leap ? monthStartsLeap : monthStartsNormal;
@@ -353,16 +355,16 @@ int64_t OVCalendar::DaysIntoEra(int32_t era, int64_t year, int32_t month, int32_
     // The last era has no end to count back from: it is counted forward from timestamp 0 like
     // TimestampToParts reads it, even when marked backwards.
     if (!eraBackwards[e] || era == eraCount - 1) {
-        return Add(days, Add(start, static_cast<int64_t>(day) - 1));
+        return Saturate128(days + start + day - 1);
     }
     const int64_t end = m < monthCount ? starts[static_cast<size_t>(m)] : yearLength;
     const int64_t after = yearLength - end;
     const int64_t length = end - start;
-    days = Add(days, after + (length - day));
+    days += after + (length - day);
     if (hour == 0 && minute == 0 && second == 0) {
-        days = Add(days, 1);
+        days += 1;
     }
-    return days;
+    return Saturate128(days);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,30 @@ TEST(OVCalendarConversion, ShortLeapYearsEndOnTheirLastDay)
     }
 }
 
+// Years of 8 days and leap years of 1 day: the long era's days fit 64 bits, though its years
+// times 8 do not. Its dates count from its end at timestamp 0, back through years of known length.
+TEST(OVCalendarConversion, LongEraOfShortLeapYearsCountsItsDaysExactly)
+{
+    constexpr int64_t kYears = 1390106239046451227;  // ...224 is the last leap year
+    auto calendar = MakeCalendar({{kYears, false, true, "Long"}, {10, false, true, "Last"}}, {{0, 0}, {8, 1}}, 7, 24);
+    ASSERT_LT(calendar->GetEraLengthDays()[0], std::numeric_limits<int64_t>::max());
+    struct Case {
+        DateParts parts;
+        int64_t timestamp;
+    };
+    const Case kCases[] = {
+        {{0, kYears, 2, 1, 0, 0, 0}, -8 * 86400},
+        {{0, kYears, 2, 8, 23, 59, 59}, -1},
+        {{0, kYears - 1, 2, 8, 12, 0, 0}, -8 * 86400 - 43200},
+        {{0, kYears - 3, 2, 1, 0, 0, 0}, -25 * 86400},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.parts));
+        EXPECT_EQ(FromParts(*calendar, c.parts), c.timestamp);
+        EXPECT_EQ(ToParts(*calendar, c.timestamp), c.parts);
+    }
+}
+
 TEST(OVCalendarConversion, MonthsWithoutDaysAreNeverAResult)
 {
     auto calendar = MakePlainCalendar();
@@ -579,23 +604,28 @@ TEST(OVCalendarConversion, RandomHostileCalendarsStayDefined)
         for (uint64_t i = rng() % 14; i > 0; --i) {
             months.push_back({pick32(), pick32()});
         }
-        auto calendar = MakeCalendar(eras, months, static_cast<int32_t>(rng() % 9), pick32(), pick32());
+        // Every draw sits in a braced list, which is evaluated in order: the order of a call's
+        // arguments is the compiler's choice, and each compiler must test the same calendars.
+        const int32_t counts[] = {static_cast<int32_t>(rng() % 9), pick32(), pick32()};
+        auto calendar = MakeCalendar(eras, months, counts[0], counts[1], counts[2]);
         for (int i = 0; i < 20; ++i) {
             const int64_t timestamp = pick64();
             ExpectDefinedAt(*calendar, timestamp);
-            ExpectDefinedAt(
-                *calendar,
-                calendar->DateFromComponentsAuto(pick32(), pick64(), pick32(), pick32(), pick32(), pick32(), pick32())
-                    .timestamp);
+            const DateParts components{pick32(), pick64(), pick32(), pick32(), pick32(), pick32(), pick32()};
+            const OVDate fromComponents =
+                calendar->DateFromComponentsAuto(components.era, components.year, components.month, components.day,
+                                                 components.hour, components.minute, components.second);
+            ExpectDefinedAt(*calendar, fromComponents.timestamp);
             // Arithmetic on a date of the calendar stays in the calendar.
             const OVDate date = calendar->DateFromTimestamp(timestamp);
             const OVDate moved = calendar->AddSpan(
-                date, OVTimeSpan(pick64() % 3, pick64(), pick64() % 5, pick64(), pick32(), pick32(), pick64() % 7));
+                date, OVTimeSpan{pick64() % 3, pick64(), pick64() % 5, pick64(), pick32(), pick32(), pick64() % 7});
             EXPECT_TRUE(ValidOrFallback(*calendar, PartsOf(moved))) << "moved from " << PartsOf(date);
             calendar->MonthsBetween(date, moved);
             calendar->SpanBetween(date, moved);
             calendar->RoundDownToStep(moved, OVTimeSpan(pick64() % 3, 0, 0, 0, 0, 0, 0));
-            calendar->IsLeapYear(pick64(), pick32());
+            const std::pair<int64_t, int32_t> leapQuery{pick64(), pick32()};
+            calendar->IsLeapYear(leapQuery.first, leapQuery.second);
             if (::testing::Test::HasFailure()) {
                 std::ostringstream shape;  // enough to rebuild the calendar by hand
                 for (const OVEra* era : calendar->GetEras()) {
