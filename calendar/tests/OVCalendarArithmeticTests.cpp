@@ -421,7 +421,8 @@ TEST(OVCalendarArithmetic, RandomSpansAddUp)
                 FAIL() << DayText(date) << " + " << n << " days gives " << DayText(later);
             }
 
-            const OVTimeSpan span(yearCount(rng), monthCount(rng), 0, 0, 0, 0, 0);
+            // Braces: drawn in this order under every compiler, as a call's arguments are not.
+            const OVTimeSpan span{yearCount(rng), monthCount(rng), 0, 0, 0, 0, 0};
             const OVDate moved = calendar->AddSpan(date, span);
             ASSERT_TRUE(calendar->IsValidDate(moved)) << DayText(date) << " + " << span.ToString();
             if (moved.day != date.day) {
