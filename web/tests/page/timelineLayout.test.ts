@@ -246,22 +246,26 @@ describe("node toggles", () => {
 
 describe("the event index", () => {
   // A walk over the whole tree entering every event it meets, the first of an id only, and every
-  // child's parent.
+  // child's parent; and whether it met an id twice.
   function walkedIndex(timeline: OVTimeline) {
     const byId = new Map<string, any>();
     const parentOf = new Map<string, any>();
+    let metTwice = false;
     const pending = [...timeline.events().models];
     while (pending.length) {
       const event = pending.pop()!;
       const id = String(event.id);
-      if (byId.has(id)) continue;
+      if (byId.has(id)) {
+        metTwice = true;
+        continue;
+      }
       byId.set(id, event);
       for (const child of event.children.models) {
         parentOf.set(String(child.id), event);
         pending.push(child);
       }
     }
-    return { byId, parentOf };
+    return { byId, parentOf, metTwice };
   }
 
   const leaf = (id: string, children: any[] = []) => ({ id, title: id, startTS: 0, endTS: 0, childUpdates: children });
@@ -294,6 +298,8 @@ describe("the event index", () => {
       assert.equal(index.size, walked.byId.size, c.name);
       index.events.forEach((event, k) => assert.equal(event, walked.byId.get(index.ids[k]), c.name));
       assert.deepEqual([...index.parentOf], [...walked.parentOf], c.name);
+      // Lanes mark events in place of a set of ids only where each id is one event.
+      assert.equal(index.unique, !walked.metTwice, c.name);
       const asked = [...walked.byId.keys(), "absent", ...timeline.events().models.map((event) => event.cid)];
       for (const id of asked) assert.equal(index.get(id), walked.byId.get(id), `${c.name}: ${id}`);
     }

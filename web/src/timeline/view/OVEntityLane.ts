@@ -22,6 +22,8 @@ export class OVEventIndex {
   private readonly top: OVEventList;
   // A top-level event was passed over for an event below with its id, which answers for it.
   private twinned = false;
+  // No id was met twice: each id stands for one event and each event for one id.
+  readonly unique: boolean;
 
   constructor(timeline: OVTimeline) {
     const top = timeline.events();
@@ -30,6 +32,7 @@ export class OVEventIndex {
     const pending: OVEvent[] = [...models];
     // The walk takes the top-level events from the last; those at or past `nextTop` are met.
     let nextTop = models.length;
+    let metTwice = false;
     while (pending.length) {
       const event = pending.pop() as OVEvent;
       const id = String(event.id);
@@ -39,13 +42,20 @@ export class OVEventIndex {
         nextTop = pending.length;
         if (this.nested.has(id)) {
           this.twinned = true;
+          metTwice = true;
           continue;
         }
       } else {
-        if (this.nested.has(id)) continue;
+        if (this.nested.has(id)) {
+          metTwice = true;
+          continue;
+        }
         const same = this.top.ownEventWithId(id);
         // A top-level event of this id met before it.
-        if (same && models.lastIndexOf(same) >= nextTop) continue;
+        if (same && models.lastIndexOf(same) >= nextTop) {
+          metTwice = true;
+          continue;
+        }
         this.nested.set(id, event);
       }
       this.events.push(event);
@@ -55,6 +65,7 @@ export class OVEventIndex {
         pending.push(child);
       }
     }
+    this.unique = !metTwice;
   }
 
   get size(): number {
@@ -70,6 +81,13 @@ export class OVEventIndex {
     const nested = this.nested.get(id);
     return nested !== undefined ? nested : this.top.ownEventWithId(id);
   }
+}
+
+// Numbers the walks that mark the events they see (event.textPass, shared by every walk of every
+// view model, so that a mark of one walk never passes for another's).
+let eventPass = 0;
+export function nextEventPass(): number {
+  return ++eventPass;
 }
 
 export function buildEventIndex(timeline: OVTimeline): OVEventIndex {
@@ -179,7 +197,20 @@ export class OVEntityLane {
     const tops: string[] = [];
     const topEvents: OVEvent[] = [];
     const topRoles: string[] = [];
-    const topAt = new Set<string>();
+    // The top-level ids taken. Where every id stands for one event, the events taken are marked
+    // instead: a lane of a large timeline's every event filled a set as large as the timeline.
+    const pass = index.unique ? nextEventPass() : 0;
+    const topAt = pass ? null : new Set<string>();
+    const taken = (id: string, event: OVEvent): boolean => {
+      if (topAt) {
+        if (topAt.has(id)) return true;
+        topAt.add(id);
+        return false;
+      }
+      if (event.textPass === pass) return true;
+      event.textPass = pass;
+      return false;
+    };
     // The ids one walk has passed, to stop a damaged file's cycle: a short list for the usual
     // few levels, a set once a walk runs deep.
     const walked: string[] = [];
@@ -192,8 +223,7 @@ export class OVEntityLane {
       let parent = index.parentOf.get(id);
       if (!parent) {
         // Met before through a child, it already took its own role.
-        if (!topAt.has(id)) {
-          topAt.add(id);
+        if (!taken(id, event)) {
           tops.push(id);
           topEvents.push(event);
           topRoles.push(roles.roleAt(k));
@@ -222,8 +252,7 @@ export class OVEntityLane {
         parent = index.parentOf.get(parentId);
       }
       const top = String(current.id);
-      if (!topAt.has(top)) {
-        topAt.add(top);
+      if (!taken(top, current)) {
         tops.push(top);
         topEvents.push(current);
         // An ancestor related itself takes its own role, whenever it is met itself.

@@ -295,16 +295,19 @@ function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OV
 // its records start and the reach below it. A layout after a change starts again at the first
 // changed node and, past the last one, stops as soon as the state is what it was: every node
 // from there on lies where it lay.
+// The numbers are kept in typed arrays the length of the list: a lane of many nodes grows no
+// arrays and leaves the collector nothing to scan.
 export interface OVCascadeTrace {
   list: OVEventNode[];
   sortCount: number;
   y0: number;
-  right: number[];
-  below: number[];
-  bottom: number[];
-  placed: boolean[];
-  belowAfter: number[];
-  recordStart: number[];
+  right: Float64Array;
+  below: Float64Array;
+  bottom: Float64Array;
+  // 1 where a node had been placed before it.
+  placed: Uint8Array;
+  belowAfter: Float64Array;
+  recordStart: Float64Array;
   out: OVDisplayNode[];
   total: number;
 }
@@ -343,17 +346,29 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
 
 function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): OVCascadeResult {
   const n = list.length;
-  const trace: OVCascadeTrace = last ?? { list, sortCount, y0, right: [], below: [], bottom: [], placed: [], belowAfter: [], recordStart: [], out: [], total: 0 };
-  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] } : { right: -Infinity, below: y0, bottom: 0, placed: false };
+  const trace: OVCascadeTrace = last ?? {
+    list,
+    sortCount,
+    y0,
+    right: new Float64Array(n),
+    below: new Float64Array(n),
+    bottom: new Float64Array(n),
+    placed: new Uint8Array(n),
+    belowAfter: new Float64Array(n),
+    recordStart: new Float64Array(n),
+    out: [],
+    total: 0,
+  };
+  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   const out = last ? last.out.slice(0, last.recordStart[from]) : [];
   const placedFrom = out.length;
   let i = from;
   for (; i < n; i++) {
-    if (last && i > lastChanged && state.right === last.right[i] && state.below === last.below[i] && state.placed === last.placed[i]) break;
+    if (last && i > lastChanged && state.right === last.right[i] && state.below === last.below[i] && state.placed === (last.placed[i] === 1)) break;
     trace.right[i] = state.right;
     trace.below[i] = state.below;
     trace.bottom[i] = state.bottom;
-    trace.placed[i] = state.placed;
+    trace.placed[i] = state.placed ? 1 : 0;
     trace.recordStart[i] = out.length;
     const node = list[i];
     if (!last) {

@@ -10,7 +10,7 @@ import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
-import { OVEntityLane, OVEntityLaneList, OVEventIndex, buildEventIndex } from "./OVEntityLane";
+import { OVEntityLane, OVEntityLaneList, OVEventIndex, buildEventIndex, nextEventPass } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
 import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
@@ -42,9 +42,6 @@ const kUnallocatedRole = "Unallocated";
 // Events whose sizes are looked up in the table of nodes by event, when there is one, rather than
 // found in a walk over every node.
 const kFewEvents = 256;
-// Numbers the walks over the nodes that mark the events they see (on the events, shared by every
-// view model, so that a mark of one walk never passes for another's).
-let textPass = 0;
 
 export class OVTimelineViewModel extends Model {
   declare timeline: OVTimeline;
@@ -387,7 +384,7 @@ export class OVTimelineViewModel extends Model {
   // update measures every event, and a table of every node by event cost more than the walk.
   setEventTextSizes(events: OVEvent[], sizes: Array<{ width: number; height: number }>): void {
     if (events.length === 0) return;
-    const pass = ++textPass;
+    const pass = nextEventPass();
     for (let k = 0; k < events.length; k++) {
       const event = events[k];
       event.nodeTextSize = sharedTextSize(sizes[k].width, sizes[k].height);
@@ -412,7 +409,7 @@ export class OVTimelineViewModel extends Model {
   // again.
   eventsNeedingTextSize(): OVEvent[] {
     if (!this.textCheckPending) return [];
-    const pass = ++textPass;
+    const pass = nextEventPass();
     const events: OVEvent[] = [];
     for (const node of this.allNodes()) {
       const event = node.event;
