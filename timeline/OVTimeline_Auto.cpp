@@ -167,12 +167,21 @@ void OVTimeline_Auto::SetEvents(std::vector<std::shared_ptr<OVEvent>> value)
     eventChangeLogStart = ++eventChangeCount;
     std::vector<Guid>().swap(eventChangeLog);
     for (auto& event : value) {
-        if (event && !events.Find(event->GetId())) {
-            eventChangeLogStart = ++eventChangeCount;
+        if (!event || events.Find(event->GetId())) {
+            continue;
+        }
+        eventChangeLogStart = ++eventChangeCount;
+        if (recordUndo || event->GetUndoManager() != GetUndoManager()) {
             ModelKit::AddKeyed<static_cast<SetEventShared>(&OVTimeline_Auto::SetEvent),
                                &OVTimeline_Auto::RemoveEventItem>(this, recordUndo, events, std::move(event),
                                                                   "Remove Event", "Change Event", kEvents);
+            continue;
         }
+        // A read event's parts have the event's manager, which is already the timeline's (none,
+        // as a file opens): handing it over again would visit every part of every event.
+        const Guid id = event->GetId();
+        events.Put(id, std::move(event));
+        Notify(kEvents);
     }
 }
 

@@ -272,6 +272,37 @@ TEST(OVTimelineCollections, LoadedAndSetEventsAgreeWithAMapKeptByHand)
     }
 }
 
+// A loader's events end with the timeline's undo manager, their parts too, whichever manager
+// (or none) each had: none as a file opens, the document's, or another's.
+TEST(OVTimelineCollections, LoadedEventsAndTheirPartsTakeTheTimelinesUndoManager)
+{
+    for (const bool timelineHasOne : {false, true}) {
+        for (const bool eventHasOne : {false, true}) {
+            SCOPED_TRACE(std::to_string(timelineHasOne) + std::to_string(eventHasOne));
+            LoadedTimeline loaded;
+            UndoManager other;
+            loaded.timeline.SetRecordUndo(false);
+            loaded.timeline.SetUndoManager(timelineHasOne ? &loaded.undo : nullptr);
+            std::vector<std::unique_ptr<OVEvent>> events;
+            for (const char* id : {"E0000000-0000-4000-8000-000000000001", "E0000000-0000-4000-8000-000000000002"}) {
+                events.push_back(MadeEvent(loaded, Guid(id), "e"));
+                events.back()->SetUndoManager(eventHasOne ? &other : nullptr);
+            }
+            loaded.timeline.SetEvents(std::move(events));
+            UndoManager* const expected = timelineHasOne ? &loaded.undo : nullptr;
+            ASSERT_EQ(loaded.timeline.GetEvents().size(), 2u);
+            for (const auto& [id, event] : loaded.timeline.GetEvents()) {
+                EXPECT_EQ(event->GetUndoManager(), expected);
+                for (const auto& [propertyId, range] : event->GetRangeValues()) {
+                    const auto* hook = dynamic_cast<const UndoHook*>(range);
+                    ASSERT_TRUE(hook);
+                    EXPECT_EQ(hook->GetUndoManager(), expected);
+                }
+            }
+        }
+    }
+}
+
 TEST(OVTimelineEvents, NewEventFields)
 {
     LoadedTimeline loaded;
