@@ -1,5 +1,7 @@
 #include "model/OVEntity_Auto.h"
 
+#include <iterator>
+
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVRelationship.h"
@@ -134,15 +136,24 @@ OVRelationship* OVEntity_Auto::GetRelationship(const Guid& eventId) const
 void OVEntity_Auto::AddRelationship(OVRelationship* relationship)
 {
     const Guid key = EventIdOf(relationship);
-    auto found = relationships.find(key);
+    // One search places the tie: an open joins each entity's events in Guid order, so each
+    // goes after the last one, where no search is needed at all.
+    const auto at = relationships.empty() || std::prev(relationships.end())->first < key
+                        ? relationships.end()
+                        : relationships.lower_bound(key);
+    const bool present = at != relationships.end() && !(key < at->first);
     if (recordUndo) {
-        if (found == relationships.end()) {
+        if (!present) {
             RecordUndo([this, relationship] { RemoveRelationship(relationship); }, "Remove Relationship");
         } else {
-            RecordUndo([this, replaced = found->second] { AddRelationship(replaced); }, "Change Relationship");
+            RecordUndo([this, replaced = at->second] { AddRelationship(replaced); }, "Change Relationship");
         }
     }
-    relationships[key] = relationship;
+    if (present) {
+        at->second = relationship;
+    } else {
+        relationships.emplace_hint(at, key, relationship);
+    }
     Notify(kRelationships);
 }
 

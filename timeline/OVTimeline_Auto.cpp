@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -18,7 +20,11 @@ constexpr size_t kEventChangeLogLimit = 1 << 16;
 std::shared_ptr<OVEvent> OVTimelineEvents::Put(const Guid& id, std::shared_ptr<OVEvent> event)
 {
     OVEvent* plain = event.get();
-    auto [at, added] = items.try_emplace(id, plain);
+    // A loader adds a file's events in the Guid order the writer gave them: each then goes
+    // after the last one, placed without a search of the tree.
+    const bool last = items.empty() || std::prev(items.end())->first < id;
+    auto [at, added] =
+        last ? std::pair(items.emplace_hint(items.end(), id, plain), true) : items.try_emplace(id, plain);
     if (added) {
         plain->ownerSlot = owners.size();
         owners.push_back(std::move(event));
@@ -155,14 +161,27 @@ void OVTimeline_Auto::SetEvents(std::vector<std::shared_ptr<OVEvent>> value)
 {
     events.Clear();
     events.Reserve(value.size());
-    // Removed without being noted one by one: nobody can catch up across this.
-    ++eventChangeCount;
-    eventChangeLog.clear();
-    eventChangeLogStart = eventChangeCount;
+    // Removed and added without being noted one by one: nobody can catch up across this, and a
+    // log of every event read would only be thrown away. Each add still counts as a change, and
+    // the empty log starts at each count an add's notification can be heard at.
+    eventChangeLogStart = ++eventChangeCount;
+    std::vector<Guid>().swap(eventChangeLog);
     for (auto& event : value) {
-        if (event && !events.Find(event->GetId())) {
-            SetEvent(std::move(event));
+        if (!event || events.Find(event->GetId())) {
+            continue;
         }
+        eventChangeLogStart = ++eventChangeCount;
+        if (recordUndo || event->GetUndoManager() != GetUndoManager()) {
+            ModelKit::AddKeyed<static_cast<SetEventShared>(&OVTimeline_Auto::SetEvent),
+                               &OVTimeline_Auto::RemoveEventItem>(this, recordUndo, events, std::move(event),
+                                                                  "Remove Event", "Change Event", kEvents);
+            continue;
+        }
+        // A read event's parts have the event's manager, which is already the timeline's (none,
+        // as a file opens): handing it over again would visit every part of every event.
+        const Guid id = event->GetId();
+        events.Put(id, std::move(event));
+        Notify(kEvents);
     }
 }
 

@@ -34,6 +34,11 @@ struct OVTimelineEvents {
     // Null when absent; never inserts.
     OVEvent* Find(const Guid& id) const
     {
+        // A loader asks for each event before adding it, in Guid order: past the last key
+        // nothing is stored, and the tree need not be searched.
+        if (items.empty() || items.rbegin()->first < id) {
+            return nullptr;
+        }
         auto found = items.find(id);
         return found == items.end() ? nullptr : found->second;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +285,59 @@ TEST(OVEntityRelationships, MapReplacesPerEventAndFirstAppearanceKeepsTheSmaller
     entity->RemoveRelationship(stranger.get());
     EXPECT_EQ(entity->GetRelationships().size(), 3u);
     timeline.entities.clear();
+}
+
+// Relationships added for events in and against Guid order, some events twice, checked
+// against a map kept by hand after each add and after each undo: the latest tie of each event,
+// and undo gives back the one it replaced or takes a new one away.
+TEST(OVEntityRelationships, MapAgreesWithAMapKeptByHandThroughAddsAndUndos)
+{
+    const char* const kOrders[] = {"1357", "7531", "13577", "77", "3573", "1212", "5311"};
+    for (const std::string order : kOrders) {
+        SCOPED_TRACE(order);
+        EntityTimeline timeline;
+        UndoManager undo;
+        undo.EnableRecording();
+        OVDocumentError error;
+        OVEntity* entity = timeline.KeepEntity(ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error));
+        ASSERT_TRUE(entity);
+        entity->SetUndoManager(&undo);
+        OVRole* lead = timeline.GetMetaTemplate()->GetRoleById(EntityTest::kLead);
+        std::map<char, OVEvent*> events;
+        for (const char digit : order) {
+            if (!events.count(digit)) {
+                events[digit] =
+                    KeepEvent(timeline, Guid(std::string("E0000000-0000-4000-8000-00000000000") + digit), 1);
+            }
+        }
+        auto stored = [&] {
+            std::map<char, const OVRelationship*> held;
+            for (const auto& [digit, event] : events) {
+                auto found = entity->GetRelationships().find(event->GetId());
+                if (found != entity->GetRelationships().end()) {
+                    held[digit] = found->second;
+                }
+            }
+            EXPECT_EQ(held.size(), entity->GetRelationships().size());
+            return held;
+        };
+        std::vector<std::unique_ptr<OVRelationship>> kept;
+        std::vector<std::map<char, const OVRelationship*>> states{{}};
+        for (const char digit : order) {
+            kept.push_back(OVRelationship_Auto::Create(events[digit], entity, lead, 1.0f));
+            undo.BeginGroup("Add");
+            entity->AddRelationship(kept.back().get());
+            undo.EndGroup();
+            states.push_back(states.back());
+            states.back()[digit] = kept.back().get();
+            EXPECT_EQ(stored(), states.back());
+        }
+        for (size_t step = order.size(); step > 0; --step) {
+            undo.Undo();
+            EXPECT_EQ(stored(), states[step - 1]) << "after undoing add " << step;
+        }
+        timeline.entities.clear();
+    }
 }
 
 TEST(OVEntityXml, WrittenFormReadsBack)

@@ -12,6 +12,7 @@
 #include "foundation/XmlDocument.h"
 #include "model/OVEvent.h"
 #include "template/OVRangeProperty.h"
+#include "template/OVRangeValue.h"
 #include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 
@@ -81,4 +82,33 @@ TEST(OVTimelineEventChanges, IdsChangedSinceACountAreTheOnesAddedOrRemoved)
     EXPECT_FALSE(timeline->GetEventIdsChangedSince(beforeLoad, ids));
     EXPECT_TRUE(timeline->GetEventIdsChangedSince(timeline->GetEventChangeCount(), ids));
     EXPECT_TRUE(ids.empty());
+
+    // Replaced by events that are heard as they are added: at each add the count then taken is
+    // caught up with (nothing since), one taken earlier is not.
+    struct Asker : ChangeListener {
+        void DidChange(void*, int32_t) override
+        {
+            std::vector<Guid> since;
+            answers.push_back(timeline->GetEventIdsChangedSince(timeline->GetEventChangeCount(), since) &&
+                              since.empty() && !timeline->GetEventIdsChangedSince(beforeLoad, since));
+        }
+        void ObjectDestroyed(void*) override {}
+        OVTimeline* timeline = nullptr;
+        uint64_t beforeLoad = 0;
+        std::vector<bool> answers;
+    } asker;
+    asker.timeline = timeline.get();
+    asker.beforeLoad = timeline->GetEventChangeCount();
+    timeline->AddListener(&asker, OVTimeline_Auto::kEvents);
+    std::vector<std::unique_ptr<OVEvent>> loaded;
+    for (int32_t i = 0; i < 2; ++i) {
+        std::vector<std::unique_ptr<OVRangeValue>> ranges;
+        ranges.push_back(timeline->GetMetaTemplate()->GetDefaultRangeProperty()->CreateRangeValueFromValues(1, 0));
+        loaded.push_back(OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "e", "", {}, {},
+                                              std::move(ranges), {}));
+    }
+    timeline->SetEvents(std::move(loaded));
+    EXPECT_EQ(asker.answers, std::vector<bool>(2, true));
+    EXPECT_EQ(timeline->GetEvents().size(), 2U);
+    timeline->RemoveListener(&asker);
 }

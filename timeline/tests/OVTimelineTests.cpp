@@ -227,6 +227,82 @@ TEST(OVTimelineCollections, DuplicatesDroppedInAnyListOrder)
     }
 }
 
+// The events a loader hands over, then events set one at a time, checked against a map kept
+// by hand: the first of each id among those loaded, replaced by each later one set. Lists in
+// Guid order, against it and with the last id repeated; ids before, between and after the
+// stored ones are not found.
+TEST(OVTimelineCollections, LoadedAndSetEventsAgreeWithAMapKeptByHand)
+{
+    struct Case {
+        const char* loaded;
+        const char* set;
+    };
+    const Case kCases[] = {{"1357", ""},   {"1357", "7"}, {"1357", "8"},    {"7531", "17"}, {"13577", "5"},
+                           {"3175", "37"}, {"", "7531"},  {"1133", "3311"}, {"2468", "0"}};
+    LoadedTimeline loaded;
+    auto idOf = [](char digit) { return Guid(std::string("E0000000-0000-4000-8000-00000000000") + digit); };
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(std::string(test.loaded) + " then " + test.set);
+        std::map<char, std::string> expected;
+        std::vector<std::unique_ptr<OVEvent>> events;
+        const std::string loadedIds = test.loaded;
+        for (size_t i = 0; i < loadedIds.size(); ++i) {
+            const std::string title = "loaded " + loadedIds.substr(i, 1) + "#" + std::to_string(i);
+            events.push_back(MadeEvent(loaded, idOf(loadedIds[i]), title));
+            expected.emplace(loadedIds[i], title);
+        }
+        loaded.timeline.SetEvents(std::move(events));
+        const std::string setIds = test.set;
+        for (size_t i = 0; i < setIds.size(); ++i) {
+            const std::string title = "set " + setIds.substr(i, 1) + "#" + std::to_string(i);
+            loaded.timeline.SetEvent(MadeEvent(loaded, idOf(setIds[i]), title).release());
+            expected[setIds[i]] = title;
+        }
+        std::map<char, std::string> stored;
+        for (const auto& [id, event] : loaded.timeline.GetEvents()) {
+            EXPECT_EQ(id, event->GetId());
+            stored[event->GetTitle().substr(event->GetTitle().find(' ') + 1, 1)[0]] = event->GetTitle();
+        }
+        EXPECT_EQ(stored, expected);
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            const OVEvent* found = loaded.timeline.GetEvent(idOf(digit));
+            const auto kept = expected.find(digit);
+            EXPECT_EQ(found ? found->GetTitle() : "(none)", kept == expected.end() ? "(none)" : kept->second) << digit;
+        }
+    }
+}
+
+// A loader's events end with the timeline's undo manager, their parts too, whichever manager
+// (or none) each had: none as a file opens, the document's, or another's.
+TEST(OVTimelineCollections, LoadedEventsAndTheirPartsTakeTheTimelinesUndoManager)
+{
+    for (const bool timelineHasOne : {false, true}) {
+        for (const bool eventHasOne : {false, true}) {
+            SCOPED_TRACE(std::to_string(timelineHasOne) + std::to_string(eventHasOne));
+            LoadedTimeline loaded;
+            UndoManager other;
+            loaded.timeline.SetRecordUndo(false);
+            loaded.timeline.SetUndoManager(timelineHasOne ? &loaded.undo : nullptr);
+            std::vector<std::unique_ptr<OVEvent>> events;
+            for (const char* id : {"E0000000-0000-4000-8000-000000000001", "E0000000-0000-4000-8000-000000000002"}) {
+                events.push_back(MadeEvent(loaded, Guid(id), "e"));
+                events.back()->SetUndoManager(eventHasOne ? &other : nullptr);
+            }
+            loaded.timeline.SetEvents(std::move(events));
+            UndoManager* const expected = timelineHasOne ? &loaded.undo : nullptr;
+            ASSERT_EQ(loaded.timeline.GetEvents().size(), 2u);
+            for (const auto& [id, event] : loaded.timeline.GetEvents()) {
+                EXPECT_EQ(event->GetUndoManager(), expected);
+                for (const auto& [propertyId, range] : event->GetRangeValues()) {
+                    const auto* hook = dynamic_cast<const UndoHook*>(range);
+                    ASSERT_TRUE(hook);
+                    EXPECT_EQ(hook->GetUndoManager(), expected);
+                }
+            }
+        }
+    }
+}
+
 TEST(OVTimelineEvents, NewEventFields)
 {
     LoadedTimeline loaded;
