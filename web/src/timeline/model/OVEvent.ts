@@ -447,9 +447,12 @@ function writePendingDetails(this: OVRecord, value: unknown): void {
   keepDetails(this, value);
 }
 
+// One descriptor for every event's accessor (defining reads it and keeps nothing of it).
+const kPendingDetails: PropertyDescriptor = { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true };
+
 function detailsLater(event: OVEvent): void {
   OVPendingDetails.wait(event.attributes, event);
-  Object.defineProperty(event.attributes, "contentHTML", { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true });
+  Object.defineProperty(event.attributes, "contentHTML", kPendingDetails);
 }
 
 function countDots(text: unknown): number {
