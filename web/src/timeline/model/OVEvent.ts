@@ -254,7 +254,8 @@ export class OVEvent extends Model {
     event.prepare();
     // The details above were made at the level the event had before its values arrived.
     if (record.valueUpdates) attributes.nestingLevel = countDots(attributes.displayId);
-    mergeRecords(event.children, record.childUpdates, event.id);
+    // Most events have no children: the call is made only for those that do.
+    if (record.childUpdates?.length) mergeRecords(event.children, record.childUpdates, event.id);
     // Records carry an empty list of deletes; removing nothing from a new event is skipped.
     const deletes = record.childDeletes;
     if (deletes && !(Array.isArray(deletes) && deletes.length === 0)) event.children.remove(deletes);
@@ -455,8 +456,12 @@ function detailsLater(event: OVEvent): void {
   Object.defineProperty(event.attributes, "contentHTML", kPendingDetails);
 }
 
+// Counted in place: splitting made a list of parts for every event of a first update.
 function countDots(text: unknown): number {
-  return typeof text === "string" ? text.split(".").length - 1 : 0;
+  if (typeof text !== "string") return 0;
+  let count = 0;
+  for (let at = text.indexOf("."); at !== -1; at = text.indexOf(".", at + 1)) count++;
+  return count;
 }
 
 // Merges event records into a list in their order: a known event takes its record at once; new
@@ -473,8 +478,10 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
   const entered = known ? null : idTable(list);
   let freshById: Map<string, OVEvent> | null = null;
   try {
-    for (const record of records) {
-      const key = record.id != null ? idKey(record.id) : null;
+    for (let k = 0; k < records.length; k++) {
+      const record = records[k];
+      const id = record.id;
+      const key = id == null ? null : typeof id === "string" ? id : String(id);
       const pending = key === null ? undefined : entered ? entered.get(key) : freshById?.get(key);
       if (pending) {
         // A second record for an event new in this update.
@@ -533,7 +540,9 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   const internals = list as unknown as OVListInternals;
   const options: OVRecord = { merge: false, add: true, remove: false };
   const byId = idTable(list);
-  for (const event of fresh) {
+  const models = list.models;
+  for (let k = 0; k < fresh.length; k++) {
+    const event = fresh[k];
     if (!event.collection) event.collection = list;
     byId.set(event.cid, event);
     if (!idsEntered) {
@@ -545,13 +554,16 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
     const table = event as unknown as OVListenerTable;
     if (table._events) event.on("all", internals._onModelEvent, list);
     else event.relayOnly(list);
+    // One by one: spreading a hundred thousand arguments overflows the stack.
+    models.push(event);
   }
-  // One by one: spreading a hundred thousand arguments overflows the stack.
-  for (const event of fresh) list.models.push(event);
-  list.length = list.models.length;
+  list.length = models.length;
   // An event whose one listener is the relay to a list nobody listens to has nobody to tell.
   const heard = (list as unknown as OVListenerTable)._events !== undefined;
-  for (const event of fresh) if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
+  for (let k = 0; k < fresh.length; k++) {
+    const event = fresh[k];
+    if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
+  }
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
 }
