@@ -82,6 +82,19 @@ describe("applying updates", () => {
     assert.equal(a.get("title"), "a", "a merge keeps the fields the record leaves out");
   });
 
+  test("the nesting level is the number of dots in the display id, for an event built new or merged", () => {
+    // Counted apart from the code: the parts a split makes, less one; anything but text has none.
+    const dots = (id: unknown) => (typeof id === "string" ? id.split(".").length - 1 : 0);
+    const ids: unknown[] = ["", "1", "1.2", "1.2.3.4", "1..2", "...", ".1.", "12.345", 5, null];
+    for (const displayId of ids) {
+      const timeline = loaded({ eventUpdates: [event("a", { displayId, valueUpdates: { k: "v" } })] });
+      assert.equal(timeline.findEvent("a")!.get("nestingLevel"), dots(displayId), `built new: ${JSON.stringify(displayId)}`);
+      const merged = loaded({ eventUpdates: [event("a", { displayId: "1.1.1.1.1" })] });
+      merged.update({ eventUpdates: [{ id: "a", displayId, valueUpdates: { k: "v" } }] });
+      assert.equal(merged.findEvent("a")!.get("nestingLevel"), dots(displayId), `merged: ${JSON.stringify(displayId)}`);
+    }
+  });
+
   test("child records carry the same fields as top-level ones and point at their parent", () => {
     const timeline = loaded({ eventUpdates: [event("p", { maxScale: 9, childUpdates: [event("c", { maxScale: 3, priority: 100, childUpdates: [event("g")] })] })] });
     const c = timeline.findEvent("c")!;
@@ -104,6 +117,16 @@ describe("applying updates", () => {
     const fast = a.get("relationships")[0].fastEntityId;
     assert.equal(typeof fast, "number");
     assert.equal(loaded({ eventUpdates: [event("b", { relationships: [{ entityId: "e1" }] })] }).findEvent("b")!.get("relationships")[0].fastEntityId, fast);
+  });
+
+  test("only relationships that name an entity gain its small id; the others stay as they came", () => {
+    const relationships = [null, { entityId: null, role: "r" }, { role: "r" }, { entityId: "e2" }, { entityId: "e1" }, { entityId: "e2" }];
+    const timeline = loaded({ eventUpdates: [event("a", { relationships })] });
+    const kept = timeline.findEvent("a")!.get("relationships");
+    assert.deepEqual(kept.slice(0, 3), [null, { entityId: null, role: "r" }, { role: "r" }]);
+    const fast = kept.slice(3).map((r: any) => r.fastEntityId);
+    assert.ok(fast.every((n: unknown) => typeof n === "number"));
+    assert.deepEqual([fast[0] === fast[2], fast[0] === fast[1]], [true, false]);
   });
 
   test("an event's small number follows its id: one per id text, kept when the event is built anew", () => {

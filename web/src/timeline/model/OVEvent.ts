@@ -254,7 +254,8 @@ export class OVEvent extends Model {
     event.prepare();
     // The details above were made at the level the event had before its values arrived.
     if (record.valueUpdates) attributes.nestingLevel = countDots(attributes.displayId);
-    mergeRecords(event.children, record.childUpdates, event.id);
+    // Most events have no children: the call is made only for those that do.
+    if (record.childUpdates?.length) mergeRecords(event.children, record.childUpdates, event.id);
     // Records carry an empty list of deletes; removing nothing from a new event is skipped.
     const deletes = record.childDeletes;
     if (deletes && !(Array.isArray(deletes) && deletes.length === 0)) event.children.remove(deletes);
@@ -317,10 +318,11 @@ export class OVEvent extends Model {
   }
 
   private displayTitleText(): string {
+    const attributes = this.attributes;
     let title = "";
-    if (OVEventDisplay.showEventId && this.get("displayId") != null) title += this.get("displayId") + ". ";
-    title += this.get("title") ?? "";
-    const duration = this.get("durationString");
+    if (OVEventDisplay.showEventId && attributes.displayId != null) title += attributes.displayId + ". ";
+    title += attributes.title ?? "";
+    const duration = attributes.durationString;
     if (OVEventDisplay.showDurationInTitle && duration) title += " [" + duration + "]";
     return title;
   }
@@ -333,8 +335,13 @@ export class OVEvent extends Model {
     for (const child of this.children?.models ?? []) child.contentChanged();
   }
 
+  // Counted loops and plain reads: a first update runs this once an event, mostly before the
+  // engine has compiled it, where an iterator or a call per step costs several times the step.
   private fastEntityIds(): void {
-    for (const relationship of this.get("relationships") ?? []) {
+    const relationships = this.attributes.relationships;
+    if (!relationships) return;
+    for (let k = 0; k < relationships.length; k++) {
+      const relationship = relationships[k];
       if (relationship && relationship.entityId != null) relationship.fastEntityId = OVUuidIntMap.intForUuid(String(relationship.entityId));
     }
   }
@@ -344,40 +351,46 @@ export class OVEvent extends Model {
 // defaults' order and then the other known fields': a field the record carries (other than
 // undefined) goes straight in, so no default is made only to be replaced. Making the defaults
 // whole (seven lists and maps among them) cost as much as copying the fields over them.
+// A record is parsed JSON, so a field it lacks reads as undefined; each field is read once and
+// without a call, as this runs for every event of a first update, mostly before it is compiled.
 const hasOwn = Object.prototype.hasOwnProperty;
-const given = (record: OVRecord, field: string): boolean => record[field] !== undefined && hasOwn.call(record, field);
 const kDefaultFields = new Set(Object.keys(OVEvent.prototype.defaults()));
 const kOtherRecordFields = kEventRecordFields.filter((field) => !kDefaultFields.has(field));
 
 function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
+  const { title, displayId, startTS, endTS, precision, dateString, durationString, filterResult, isFaded, valueUpdates } = r;
+  const { links, attachments, tags, relationships, imagePath, fullImagePath, color, priority, dependencies, successors } = r;
   const attributes: OVRecord = {
-    title: given(r, "title") ? r.title : null,
-    displayId: given(r, "displayId") ? r.displayId : null,
-    startTS: given(r, "startTS") ? r.startTS : null,
-    endTS: given(r, "endTS") ? r.endTS : null,
-    precision: given(r, "precision") ? r.precision : null,
-    dateString: given(r, "dateString") ? r.dateString : null,
-    durationString: given(r, "durationString") ? r.durationString : null,
-    filterResult: given(r, "filterResult") ? r.filterResult : OVFilterResult.MATCH,
-    isFaded: given(r, "isFaded") ? r.isFaded : false,
+    title: title !== undefined ? title : null,
+    displayId: displayId !== undefined ? displayId : null,
+    startTS: startTS !== undefined ? startTS : null,
+    endTS: endTS !== undefined ? endTS : null,
+    precision: precision !== undefined ? precision : null,
+    dateString: dateString !== undefined ? dateString : null,
+    durationString: durationString !== undefined ? durationString : null,
+    filterResult: filterResult !== undefined ? filterResult : OVFilterResult.MATCH,
+    isFaded: isFaded !== undefined ? isFaded : false,
     parentId: parentId !== undefined ? parentId : OVEmptyGuidString,
     nestingLevel: 0,
     // The update's own values object, which nothing else keeps once the update is applied.
-    values: r.valueUpdates ? r.valueUpdates : {},
-    links: given(r, "links") ? r.links : [],
-    attachments: given(r, "attachments") ? r.attachments : [],
-    tags: given(r, "tags") ? r.tags : [],
-    relationships: given(r, "relationships") ? r.relationships : [],
-    imagePath: given(r, "imagePath") ? r.imagePath : null,
-    fullImagePath: given(r, "fullImagePath") ? r.fullImagePath : null,
-    color: given(r, "color") ? r.color : null,
-    priority: given(r, "priority") ? r.priority : 500,
-    dependencies: given(r, "dependencies") ? r.dependencies : {},
-    successors: given(r, "successors") ? r.successors : [],
+    values: valueUpdates ? valueUpdates : {},
+    links: links !== undefined ? links : [],
+    attachments: attachments !== undefined ? attachments : [],
+    tags: tags !== undefined ? tags : [],
+    relationships: relationships !== undefined ? relationships : [],
+    imagePath: imagePath !== undefined ? imagePath : null,
+    fullImagePath: fullImagePath !== undefined ? fullImagePath : null,
+    color: color !== undefined ? color : null,
+    priority: priority !== undefined ? priority : 500,
+    dependencies: dependencies !== undefined ? dependencies : {},
+    successors: successors !== undefined ? successors : [],
     selected: false,
   };
   // A known field the defaults lack goes in even when undefined, as the library sets it.
-  for (const field of kOtherRecordFields) if (hasOwn.call(r, field)) attributes[field] = r[field];
+  for (let k = 0; k < kOtherRecordFields.length; k++) {
+    const field = kOtherRecordFields[k];
+    if (hasOwn.call(r, field)) attributes[field] = r[field];
+  }
   return attributes;
 }
 
@@ -435,13 +448,20 @@ function writePendingDetails(this: OVRecord, value: unknown): void {
   keepDetails(this, value);
 }
 
+// One descriptor for every event's accessor (defining reads it and keeps nothing of it).
+const kPendingDetails: PropertyDescriptor = { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true };
+
 function detailsLater(event: OVEvent): void {
   OVPendingDetails.wait(event.attributes, event);
-  Object.defineProperty(event.attributes, "contentHTML", { get: readPendingDetails, set: writePendingDetails, enumerable: true, configurable: true });
+  Object.defineProperty(event.attributes, "contentHTML", kPendingDetails);
 }
 
+// Counted in place: splitting made a list of parts for every event of a first update.
 function countDots(text: unknown): number {
-  return typeof text === "string" ? text.split(".").length - 1 : 0;
+  if (typeof text !== "string") return 0;
+  let count = 0;
+  for (let at = text.indexOf("."); at !== -1; at = text.indexOf(".", at + 1)) count++;
+  return count;
 }
 
 // Merges event records into a list in their order: a known event takes its record at once; new
@@ -458,8 +478,10 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
   const entered = known ? null : idTable(list);
   let freshById: Map<string, OVEvent> | null = null;
   try {
-    for (const record of records) {
-      const key = record.id != null ? idKey(record.id) : null;
+    for (let k = 0; k < records.length; k++) {
+      const record = records[k];
+      const id = record.id;
+      const key = id == null ? null : typeof id === "string" ? id : String(id);
       const pending = key === null ? undefined : entered ? entered.get(key) : freshById?.get(key);
       if (pending) {
         // A second record for an event new in this update.
@@ -518,7 +540,9 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   const internals = list as unknown as OVListInternals;
   const options: OVRecord = { merge: false, add: true, remove: false };
   const byId = idTable(list);
-  for (const event of fresh) {
+  const models = list.models;
+  for (let k = 0; k < fresh.length; k++) {
+    const event = fresh[k];
     if (!event.collection) event.collection = list;
     byId.set(event.cid, event);
     if (!idsEntered) {
@@ -530,13 +554,16 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
     const table = event as unknown as OVListenerTable;
     if (table._events) event.on("all", internals._onModelEvent, list);
     else event.relayOnly(list);
+    // One by one: spreading a hundred thousand arguments overflows the stack.
+    models.push(event);
   }
-  // One by one: spreading a hundred thousand arguments overflows the stack.
-  for (const event of fresh) list.models.push(event);
-  list.length = list.models.length;
+  list.length = models.length;
   // An event whose one listener is the relay to a list nobody listens to has nobody to tell.
   const heard = (list as unknown as OVListenerTable)._events !== undefined;
-  for (const event of fresh) if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
+  for (let k = 0; k < fresh.length; k++) {
+    const event = fresh[k];
+    if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
+  }
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
 }
