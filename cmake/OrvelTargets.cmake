@@ -304,7 +304,7 @@ endfunction()
 # With ORVEL_MIMALLOC, mimalloc serves every allocation of each program: linked as a shared library
 # ahead of the C and C++ runtimes, its malloc, free and operator new take the place of glibc's for
 # all the code the process runs, GTK's and the web engine's included. cmake/ProgramAllocator.cpp
-# sets its options before main() runs; each link is checked (cmake/CheckAllocatorLink.cmake), so a
+# sets its options before any library starts; each link is checked (cmake/CheckAllocatorLink.cmake), so a
 # program that would quietly run on glibc's allocator fails to build.
 function(orvel_program_allocator)
   if(NOT ORVEL_MIMALLOC)
