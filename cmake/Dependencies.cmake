@@ -12,3 +12,12 @@ pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+
+# mimalloc ships a CMake package, not a pkg-config file.
+if(ORVEL_MIMALLOC)
+  find_package(mimalloc 2.0 CONFIG QUIET)
+  if(NOT mimalloc_FOUND)
+    message(FATAL_ERROR "ORVEL_MIMALLOC is on but mimalloc 2.0 was not found: install Debian's libmimalloc-dev "
+                        "(scripts/setup.sh does) or configure with -DORVEL_MIMALLOC=OFF")
+  endif()
+endif()

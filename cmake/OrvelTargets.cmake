@@ -299,3 +299,23 @@ function(orvel_library folder)
     orvel_test_costs()
   endif()
 endfunction()
+
+# orvel_program_allocator(<target>...)
+# With ORVEL_MIMALLOC, mimalloc serves every allocation of each program: linked as a shared library
+# ahead of the C and C++ runtimes, its malloc, free and operator new take the place of glibc's for
+# all the code the process runs, GTK's and the web engine's included. cmake/ProgramAllocator.cpp
+# sets its options before any library starts; each link is checked (cmake/CheckAllocatorLink.cmake), so a
+# program that would quietly run on glibc's allocator fails to build.
+function(orvel_program_allocator)
+  if(NOT ORVEL_MIMALLOC)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/ProgramAllocator.cpp)
+    target_link_libraries(${target} PRIVATE mimalloc)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DPROGRAM=$<TARGET_FILE:${target}>
+              -P ${CMAKE_SOURCE_DIR}/cmake/CheckAllocatorLink.cmake
+      VERBATIM)
+  endforeach()
+endfunction()

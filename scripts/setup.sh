@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjsoncpp-dev libtinyxml2-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev
+  libjsoncpp-dev libtinyxml2-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libpcre2-dev libmimalloc-dev
   clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin fonts-dejavu-core
   libgnutls28-dev glib-networking

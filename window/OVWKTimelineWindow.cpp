@@ -11,6 +11,10 @@
 #include "host/OVWKApplication.h"
 #include "host/SchemeRouter.h"
 
+// mimalloc's, when the program runs on it (cmake/ProgramAllocator.cpp); null in a program on
+// another allocator.
+extern "C" void mi_collect(bool force) noexcept __attribute__((weak));
+
 namespace {
 
 // The placement keys, in the order a close writes them.
@@ -331,6 +335,10 @@ void OVWKTimelineWindow::OnBeforeClose()
             return;
         shell->Destroy();
         controller.ForgetClosingWindow(this);
+        // The closed document's memory goes back to the system now, with no window left waiting
+        // on it; mimalloc would otherwise keep much of it for the next large document.
+        if (mi_collect != nullptr)
+            mi_collect(true);
     });
 }
 
