@@ -34,6 +34,15 @@ constexpr bool kSanitizedHeap = false;
 constexpr bool kSanitizedHeap = false;
 #endif
 
+// Defined only when the program runs on mimalloc (linked ahead of the C library): then malloc is not
+// glibc's, and glibc's heap tuning would only call into a heap nobody allocates from.
+extern "C" int mi_version() noexcept __attribute__((weak));
+
+bool GlibcServesMalloc()
+{
+    return !kSanitizedHeap && mi_version == nullptr;
+}
+
 // The room offered so far. Only the main thread starts imports and full updates.
 size_t gOffered = 0;
 
@@ -82,6 +91,9 @@ bool AddRoomAtHeapTop(size_t size)
 
 void ApplyHeapSettings()
 {
+    if (!GlibcServesMalloc()) {
+        return;
+    }
     // Turns the fast bins off (glibc 2.36; GLIBC_TUNABLES=glibc.malloc.mxfast=0 does the same).
     mallopt(M_MXFAST, 0);
 }
@@ -99,7 +111,7 @@ size_t HeapRoomToAdd(size_t bytes, size_t freeBytes, size_t offered)
 
 void OfferHeapRoom(size_t bytes)
 {
-    if (kSanitizedHeap) {
+    if (!GlibcServesMalloc()) {
         return;
     }
     // The heap's free blocks, top included (all arenas: the main thread's holds nearly all).

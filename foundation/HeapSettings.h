@@ -10,7 +10,8 @@
 // (malloc_consolidate). A timeline of 100,000 events is some six million small blocks: that late
 // merging and the searches through bins it leaves fragmented took a third to a half of opening
 // and closing one. Without fast bins a freed block is merged at once; the per-thread cache still
-// serves the common sizes without locking. Process-wide, so the benchmarks apply it too.
+// serves the common sizes without locking. Process-wide, so the benchmarks apply it too. Nothing
+// is changed when malloc is not glibc's (the address sanitizer's, or mimalloc in release builds).
 void ApplyHeapSettings();
 
 // Gives the top of the main heap room for `bytes` of fresh blocks, offered to the kernel for huge
@@ -22,8 +23,8 @@ void ApplyHeapSettings();
 //
 // The first room offered changes the heap for the rest of the process: its top is no longer given
 // back (freeing would move the break below the room, and the heap would grow again unhinted) and
-// blocks up to 32 MB come from the heap. Skipped under the address sanitizer, whose allocator is
-// not glibc's.
+// blocks up to 32 MB come from the heap. Skipped when malloc is not glibc's (the address
+// sanitizer's, or mimalloc in release builds).
 void OfferHeapRoom(size_t bytes);
 
 // How much room OfferHeapRoom adds for `bytes` when the heap holds `freeBytes` free and `offered`
