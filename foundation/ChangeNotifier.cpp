@@ -239,7 +239,9 @@ thread_local std::vector<ChangeWatch*> tWatches;
 
 }  // namespace
 
-void ChangeNotifier::Notify(int32_t kind)
+std::atomic<size_t> ChangeNotifier::watchCount{0};
+
+void ChangeNotifier::Deliver(int32_t kind)
 {
     for (ChangeWatch* watch : tWatches)
         watch->NotifierChanged(this);
@@ -248,11 +250,16 @@ void ChangeNotifier::Notify(int32_t kind)
 
 void ChangeNotifier::AddWatch(ChangeWatch* watch)
 {
-    if (std::find(tWatches.begin(), tWatches.end(), watch) == tWatches.end())
+    if (std::find(tWatches.begin(), tWatches.end(), watch) == tWatches.end()) {
         tWatches.push_back(watch);
+        watchCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void ChangeNotifier::RemoveWatch(ChangeWatch* watch)
 {
-    tWatches.erase(std::remove(tWatches.begin(), tWatches.end(), watch), tWatches.end());
+    const auto removed = std::remove(tWatches.begin(), tWatches.end(), watch);
+    // Only a watch that was there lowers the count: a second removal must not hide another.
+    watchCount.fetch_sub(static_cast<size_t>(tWatches.end() - removed), std::memory_order_relaxed);
+    tWatches.erase(removed, tWatches.end());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +88,7 @@ public:
     void Notify(KeyArg kind);
 
 protected:
+    bool HasRegistrations() const noexcept { return !registrations.empty(); }
     // Sends `ObjectDestroyed` and releases the registrations, once. The notifier classes below
     // call it from their own destructors, so that a listener may still call them meanwhile.
     void Shutdown() noexcept;
@@ -138,12 +141,25 @@ public:
     ~ChangeNotifier() override { Shutdown(); }
     void AddListener(ChangeListener* listener, int32_t kind) { BasicNotifier::AddListener(listener, kind); }
     void RemoveListener(ChangeListener* listener) { BasicNotifier::RemoveListener(listener); }
-    void Notify(int32_t kind);
+    void Notify(int32_t kind)
+    {
+        // A timeline being read changes every new object many times before anyone listens or
+        // watches: those notices then cost no call.
+        if (HasRegistrations() || watchCount.load(std::memory_order_relaxed) != 0)
+            Deliver(kind);
+    }
 
     // Adds or removes a watch of this thread's notifications; a watch must be removed before it
     // is destroyed.
     static void AddWatch(ChangeWatch* watch);
     static void RemoveWatch(ChangeWatch* watch);
+
+private:
+    void Deliver(int32_t kind);
+
+    // Watches added on any thread and not removed yet. Only a zero is acted on, so a notifier on
+    // a thread without a watch merely takes the longer way while another thread has one.
+    static std::atomic<size_t> watchCount;
 };
 
 // Listener of a `StringChangeNotifier`: `DidChange` receives the key text.

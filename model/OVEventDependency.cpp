@@ -1,5 +1,7 @@
 #include "model/OVEventDependency.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +47,42 @@ std::unique_ptr<OVRangeSpan> JsonOffset(const Json::Value& object, const char* k
     }
     return offset ? std::move(offset) : ZeroSpan(rangeProperty);
 }
+
+// The events one loop test has reached. Most tests reach a handful, which a short list holds
+// without allocating (a file's load makes one test per dependency); a longer walk moves them into
+// a table.
+class ReachedEvents {
+public:
+    // True when `event` was not there yet.
+    bool Insert(const OVEvent* event)
+    {
+        if (Contains(event)) {
+            return false;
+        }
+        if (count < listed.size()) {
+            listed[count++] = event;
+            return true;
+        }
+        if (table.empty()) {
+            table.insert(listed.begin(), listed.end());
+        }
+        table.insert(event);
+        return true;
+    }
+    bool Contains(const OVEvent* event) const
+    {
+        if (!table.empty()) {
+            return table.count(event) != 0;
+        }
+        return std::find(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count), event) !=
+               listed.begin() + static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    std::array<const OVEvent*, 16> listed{};
+    size_t count = 0;
+    std::unordered_set<const OVEvent*> table;
+};
 
 }  // namespace
 
@@ -238,12 +276,12 @@ bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& succe
 {
     // The predecessor's subtree: a successor that reaches any of it would move it, and a moved
     // child reschedules its parent.
-    std::unordered_set<const OVEvent*> subtree;
+    ReachedEvents subtree;
     std::vector<const OVEvent*> pending{&predecessor};
     while (!pending.empty()) {
         const OVEvent* event = pending.back();
         pending.pop_back();
-        if (!subtree.insert(event).second) {
+        if (!subtree.Insert(event)) {
             continue;
         }
         for (const auto& [childId, child] : event->GetChildren()) {
@@ -258,16 +296,16 @@ bool OVEventDependency::CanLink(const OVEvent& predecessor, const OVEvent& succe
     // parents, but not their other children). Each event is visited once for each way of being
     // reached (walking every path is exponential on dense graphs).
     auto parentOf = [&](const OVEvent* event) { return event == extraChild ? extraParent : event->GetParent(); };
-    std::unordered_set<const OVEvent*> moved;
-    std::unordered_set<const OVEvent*> refitted;
+    ReachedEvents moved;
+    ReachedEvents refitted;
     std::vector<std::pair<const OVEvent*, bool>> reach{{&successor, true}};
     while (!reach.empty()) {
         const auto [event, carried] = reach.back();
         reach.pop_back();
-        if (moved.count(event) || !(carried ? moved : refitted).insert(event).second) {
+        if (moved.Contains(event) || !(carried ? moved : refitted).Insert(event)) {
             continue;
         }
-        if (subtree.count(event)) {
+        if (subtree.Contains(event)) {
             return false;
         }
         for (const OVEventDependency* dependency : event->SuccessorList(rangePropertyId)) {

@@ -466,6 +466,31 @@ TEST(ChangeNotifierTest, AWatchHearsEveryNotificationOfItsThread)
     EXPECT_EQ(log, (Log{"a:did:1", "watch", "a:did:1", "watch", "watch"}));
 }
 
+// Notifiers nobody listens to skip their delivery while no watch is set anywhere: a watch must
+// still be heard after another watch was removed twice, or one never added was removed.
+TEST(ChangeNotifierTest, AWatchIsHeardByUnlistenedNotifiersWhateverElseWasRemoved)
+{
+    Log log;
+    Observed alone;
+    RecordingWatch kept(log);
+    RecordingWatch dropped(log);
+    RecordingWatch stranger(log);
+
+    ChangeNotifier::AddWatch(&kept);
+    ChangeNotifier::RemoveWatch(&stranger);
+    alone.Notify(4);
+    ChangeNotifier::AddWatch(&dropped);
+    ChangeNotifier::RemoveWatch(&dropped);
+    ChangeNotifier::RemoveWatch(&dropped);
+    alone.Notify(5);
+    ChangeNotifier::RemoveWatch(&kept);
+    alone.Notify(6);
+
+    EXPECT_EQ(kept.heard, (std::vector<const ChangeNotifier*>{&alone, &alone}));
+    EXPECT_TRUE(dropped.heard.empty());
+    EXPECT_TRUE(stranger.heard.empty());
+}
+
 // Registrations kept in and beyond the notifier's own room: a long run of adds, removals,
 // listener deaths and notices, each pass's calls checked against a plain list of (kind,
 // listener) kept in the order the contract gives (ascending kind, then registration order).

@@ -332,6 +332,63 @@ TEST(OVEventDependencyLoops, DenseLayersAreWalkedOnce)
     EXPECT_TRUE(timeline.CanAddDependency(first->GetId(), last->GetId(), ModelTest::kChapter));
 }
 
+// A predecessor with forty children and a successor leading to any one of them: the test keeps
+// the first events it reaches in a short list and the rest in a table, and an event on either
+// side (the children are walked in id order, so any of them may land on either) must still close
+// the loop. A child leading to the successor closes none.
+TEST(OVEventDependencyLoops, LargeSubtreesAndWalksFindEveryEvent)
+{
+    constexpr int kChildren = 40;
+    struct Case {
+        std::string name;
+        bool successorLeadsFromChild;  // the child precedes the successor, else the chain's end precedes the child
+        int child;
+        bool allowed;
+    };
+    std::vector<Case> cases;
+    for (int child = 0; child < kChildren; ++child) {
+        cases.push_back({"leads back to child " + std::to_string(child), false, child, false});
+    }
+    cases.push_back({"follows a child", true, 20, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTimeline timeline;
+        OVRangeProperty* chapter = timeline.metaTemplate->GetRangeProperty(ModelTest::kChapter);
+        auto make = [&] {
+            return timeline.Keep(
+                OVEvent_Auto::Create(nullptr, false, nullptr, false, 500, Guid::NewGuid(), "", "", {}, {}, {}, {}));
+        };
+        OVEvent* parent = make();
+        std::vector<OVEvent*> children;
+        for (int i = 0; i < kChildren; ++i) {
+            children.push_back(make());
+            parent->AddChild(children.back());
+            children.back()->SetParent(parent);
+        }
+        // A chain of twenty from the successor, so the walk from it outgrows a short list too.
+        std::vector<std::unique_ptr<OVEventDependency>> kept;
+        auto link = [&](OVEvent* before, OVEvent* after) {
+            kept.push_back(OVEventDependency_Auto::Create(before, after, chapter, true, chapter->SpanFromValue(0)));
+            before->AddSuccessor(kept.back().get());
+            after->AddPredecessor(kept.back().get());
+        };
+        OVEvent* successor = make();
+        OVEvent* end = successor;
+        for (int i = 0; i < 20; ++i) {
+            OVEvent* next = make();
+            link(end, next);
+            end = next;
+        }
+        OVEvent* child = children[static_cast<size_t>(c.child)];
+        if (c.successorLeadsFromChild) {
+            link(child, successor);
+        } else {
+            link(end, child);
+        }
+        EXPECT_EQ(timeline.CanAddDependency(parent->GetId(), successor->GetId(), ModelTest::kChapter), c.allowed);
+    }
+}
+
 TEST(OVEntityEventDependency, ReadingResolvingAndPositions)
 {
     Three three;
