@@ -1087,6 +1087,62 @@ describe("the unallocated lane after updates", () => {
     ]);
   });
 
+  // The lane's ids as a walk of the tree finds them: each id once, at the first event of it with no
+  // relationship to a person; a set equal to the last one keeps the last one's order.
+  function walkedUnallocated(timeline: OVTimeline): string[] {
+    const ids: string[] = [];
+    const pending = [...timeline.events().models];
+    while (pending.length) {
+      const event = pending.pop()!;
+      const related = (event.attributes.relationships ?? []).some((relationship: any) => relationship?.entityId === "P1");
+      if (!related && !ids.includes(String(event.id))) ids.push(String(event.id));
+      pending.push(...event.children.models);
+    }
+    return ids;
+  }
+  const treeOf = (events: any[]): TreeEvent[] => events.map((event) => ({ id: String(event.id), start: event.attributes.startTS, children: treeOf(event.children.models) }));
+  const child = (id: string, start: number, lane?: string) => ({ id, title: id, displayId: id, startTS: start, endTS: start + 1, relationships: lane ? [{ entityId: lane }] : [] });
+
+  test("holds the events a walk of the tree finds unrelated, through updates that swap, move and repeat them", () => {
+    // Children with index-like ids come first in the lane's order, before their parents: "q" is
+    // taken as "7"'s parent before its own turn, and must still take its own role.
+    const { viewModel, timeline } = buildViewModel({
+      unallocated: true,
+      lanes: person,
+      events: [
+        { id: "p", start: 0, end: 1, lane: "P1", children: [{ id: "5", start: 1, end: 2 }, { id: "b", start: 2, end: 3, lane: "P1" }] },
+        { id: "q", start: 10, end: 11, children: [{ id: "7", start: 11, end: 12, children: [{ id: "8", start: 12, end: 13, lane: "P1" }] }] },
+        { id: "r", start: 20, end: 21, lane: "P1" },
+        { id: "s", start: 30, end: 31 },
+      ],
+    });
+    const lane = () => viewModel.lanes.get(OVEmptyGuidString)!;
+    let expected: string[] = [];
+    const steps: { name: string; update: Record<string, unknown> | null; unique: boolean }[] = [
+      { name: "first", update: null, unique: true },
+      // "r" loses its person as "s" gains one: as many events, another set.
+      { name: "swapped", update: { eventUpdates: [{ id: "r", relationships: [] }, { id: "s", relationships: [{ entityId: "P1" }] }] }, unique: true },
+      // "r" moves under "q": the same set, met in another order.
+      { name: "moved", update: { eventUpdates: [{ id: "q", childUpdates: [child("r", 14)] }], eventDeletes: ["r"] }, unique: true },
+      // "5" under "p" loses its place to "b", which loses its person: the same number again.
+      { name: "child swapped", update: { eventUpdates: [{ id: "p", childUpdates: [child("5", 1, "P1"), child("b", 2)] }] }, unique: true },
+      // A damaged file: "s" also under "p", without a person, which brings the id in.
+      { name: "repeated id", update: { eventUpdates: [{ id: "p", childUpdates: [child("s", 3)] }] }, unique: false },
+      { name: "repaired", update: { eventUpdates: [{ id: "p", childDeletes: ["s"] }] }, unique: true },
+    ];
+    for (const step of steps) {
+      if (step.update) timeline.update(step.update);
+      viewModel.calculateNodes();
+      const walked = walkedUnallocated(timeline);
+      const sameSet = walked.length === expected.length && walked.every((id) => expected.includes(id));
+      if (!sameSet) expected = walked;
+      assert.equal(new OVEventIndex(timeline).unique, step.unique, step.name);
+      assert.deepEqual([...lane().unallocated!.ids.ids], expected, step.name);
+      const roleOf = (id: string) => (expected.includes(id) ? "Unallocated" : undefined);
+      if (step.unique) assert.deepEqual(laneShape(lane().nodes.nodes), expectedLane(treeOf(timeline.events().models), roleOf), step.name);
+    }
+  });
+
   // The lane meets its events in the order a record of their ids lists its keys, which decides
   // between nodes that tie on start and display id.
   test("meets its events in a record's key order", () => {

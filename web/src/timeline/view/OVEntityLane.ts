@@ -94,6 +94,34 @@ export function buildEventIndex(timeline: OVTimeline): OVEventIndex {
   return new OVEventIndex(timeline);
 }
 
+// The ids of the events the unallocated lane holds, each once, in the order found. Where each id
+// stands for one event, the events of the index they were found in are kept beside them, and a
+// lane tells its events apart by marks on them: entering a large timeline's every id in a set
+// cost more than finding them. Otherwise a set of the ids answers, made at the first question.
+export class OVUnallocatedIds {
+  readonly ids: readonly string[];
+  // ids[k]'s event in `index`, or null.
+  events: readonly OVEvent[] | null;
+  index: OVEventIndex | null;
+  private set: Set<string> | null;
+
+  constructor(ids: readonly string[], events: readonly OVEvent[] | null, index: OVEventIndex | null, set: Set<string> | null = null) {
+    this.ids = ids;
+    this.events = events;
+    this.index = index;
+    this.set = set;
+  }
+
+  get size(): number {
+    return this.ids.length;
+  }
+
+  has(id: string): boolean {
+    this.set ??= new Set(this.ids);
+    return this.set.has(id);
+  }
+}
+
 interface OVLaneRoles {
   ids: string[];
   roleAt: (k: number) => string;
@@ -149,10 +177,10 @@ export class OVEntityLane {
   // The entity's relationships the nodes were last built from: an update that changes them
   // replaces the object.
   builtFrom: unknown = null;
-  // The unallocated lane's events, all in one role, as the view model found them: given as a set
+  // The unallocated lane's events, all in one role, as the view model found them: given as a list
   // in place of the entity's relationships, since a record keyed by nearly every event id cost
   // more to make and hand over than the lane's whole build.
-  unallocated: { ids: Set<string>; role: string } | null = null;
+  unallocated: { ids: OVUnallocatedIds; role: string } | null = null;
 
   constructor(timeline: OVTimeline, entity: OVEntity, collapsed: boolean) {
     this.timeline = timeline;
@@ -188,7 +216,7 @@ export class OVEntityLane {
   // open and details state.
   updateNodes(index: OVEventIndex): void {
     this.builtFrom = this.entity.get("relationships");
-    const roles = this.roles();
+    const roles = this.roles(index);
     // Ids of related events below the top level and of their ancestors: the children kept under
     // each node. Top-level events are looked for only as parents, so a lane of top-level events
     // (the usual case) makes no entry.
@@ -252,11 +280,13 @@ export class OVEntityLane {
         parent = index.parentOf.get(parentId);
       }
       const top = String(current.id);
+      // An ancestor related itself takes its own role, whenever it is met itself. Asked before it
+      // is taken, since taking a top-level event marks it over any mark the roles keep on it.
+      const topRole = roles.roleOf(top);
       if (!taken(top, current)) {
         tops.push(top);
         topEvents.push(current);
-        // An ancestor related itself takes its own role, whenever it is met itself.
-        topRoles.push(roles.roleOf(top) ?? "Inherited");
+        topRoles.push(topRole ?? "Inherited");
       }
     }
 
@@ -293,12 +323,27 @@ export class OVEntityLane {
   // The related event ids in the order the nodes are made (which orders nodes that tie in their
   // list), each one's role by its place in that order, and any id's role (undefined for an
   // unrelated event).
-  private roles(): OVLaneRoles {
+  private roles(index: OVEventIndex): OVLaneRoles {
     const fixed = this.unallocated;
     if (fixed) {
-      const ids = fixed.ids;
+      const unallocated = fixed.ids;
       const role = fixed.role;
-      return { ids: recordKeyOrder(ids), roleAt: () => role, roleOf: (id) => (ids.has(id) ? role : undefined) };
+      const ids = recordKeyOrder(unallocated.ids);
+      if (!index.unique) return { ids, roleAt: () => role, roleOf: (id) => (unallocated.has(id) ? role : undefined) };
+      // Each id is one event: the lane's events are marked. Only events below the top level keep
+      // the mark through the build (a top-level event taken is marked again), and only they and
+      // top-level events not yet taken are asked about.
+      const member = nextEventPass();
+      const events = unallocated.index === index ? unallocated.events : null;
+      if (events) {
+        for (let k = 0; k < events.length; k++) events[k].textPass = member;
+      } else {
+        for (const id of unallocated.ids) {
+          const event = index.get(id);
+          if (event) event.textPass = member;
+        }
+      }
+      return { ids, roleAt: () => role, roleOf: (id) => (index.get(id)?.textPass === member ? role : undefined) };
     }
     const relationships: Record<string, unknown> = this.entity.get("relationships") ?? {};
     const ids = Object.keys(relationships);

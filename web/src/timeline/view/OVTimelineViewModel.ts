@@ -10,7 +10,7 @@ import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
-import { OVEntityLane, OVEntityLaneList, OVEventIndex, buildEventIndex, nextEventPass } from "./OVEntityLane";
+import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, nextEventPass } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
 import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
@@ -72,7 +72,7 @@ export class OVTimelineViewModel extends Model {
   declare private index: OVEventIndex | null;
   declare private treeCheckPending: boolean;
   declare private unallocatedPending: boolean;
-  declare private unallocatedIds: Set<string>;
+  declare private unallocatedIds: OVUnallocatedIds;
   declare private dependentEventIds: string[];
   declare private dependentIds: Set<string>;
   // Known events the updates since the last layout changed: their nodes are placed again.
@@ -121,7 +121,7 @@ export class OVTimelineViewModel extends Model {
     this.index = null;
     this.treeCheckPending = true;
     this.unallocatedPending = true;
-    this.unallocatedIds = new Set();
+    this.unallocatedIds = new OVUnallocatedIds([], [], null);
     this.dependentEventIds = [];
     this.dependentIds = new Set();
     this.updatedEvents = new Set();
@@ -244,27 +244,56 @@ export class OVTimelineViewModel extends Model {
     const laneType = this.timeline.get("laneTypeName");
     const laneEntities = new Set<string>();
     for (const entity of this.timeline.entities().models) if (entity.attributes.type === laneType) laneEntities.add(String(entity.id));
-    const unallocated = new Set<string>();
     // Without entities of the lane type (no lane type: the one lane holds every event) no
     // relationship needs a look.
     const anyLaneEntity = laneEntities.size > 0;
-    const pending: OVEvent[] = [...this.timeline.events().models];
-    while (pending.length) {
-      const event = pending.pop() as OVEvent;
-      let related = false;
-      if (anyLaneEntity) {
-        for (const relationship of event.attributes.relationships ?? []) {
-          if (relationship && laneEntities.has(String(relationship.entityId))) {
-            related = true;
-            break;
-          }
-        }
-      }
-      if (!related) unallocated.add(String(event.id));
-      for (const child of event.children.models) pending.push(child);
-    }
+    const related = (event: OVEvent): boolean => {
+      if (!anyLaneEntity) return false;
+      for (const relationship of event.attributes.relationships ?? []) if (relationship && laneEntities.has(String(relationship.entityId))) return true;
+      return false;
+    };
     const previous = this.unallocatedIds;
-    if (unallocated.size !== previous.size || ![...unallocated].every((id) => previous.has(id))) this.unallocatedIds = unallocated;
+    // The tree's index (current: the tree was checked first) meets the events in the order of a
+    // walk over the tree. Where each id is one event, the events found are marked rather than
+    // their ids entered in a set, and the last set is compared through the marks.
+    const index = this.index;
+    if (index && index.unique) {
+      const pass = nextEventPass();
+      const ids: string[] = [];
+      const events: OVEvent[] = [];
+      for (let k = 0; k < index.events.length; k++) {
+        const event = index.events[k];
+        if (related(event)) continue;
+        ids.push(index.ids[k]);
+        events.push(event);
+        event.textPass = pass;
+      }
+      // The last ids (each once) are the same set when as many and each an event marked now;
+      // they keep their order and take their events in this index.
+      let same = previous.size === ids.length;
+      const previousEvents: OVEvent[] = [];
+      for (let k = 0; same && k < previous.ids.length; k++) {
+        const event = index.get(previous.ids[k]);
+        same = event !== undefined && event.textPass === pass;
+        if (event) previousEvents.push(event);
+      }
+      if (same) {
+        previous.events = previousEvents;
+        previous.index = index;
+      } else {
+        this.unallocatedIds = new OVUnallocatedIds(ids, events, index);
+      }
+    } else {
+      // A damaged tree's id may stand for several events: the lane holds it if any is unrelated.
+      const unallocated = new Set<string>();
+      const pending: OVEvent[] = [...this.timeline.events().models];
+      while (pending.length) {
+        const event = pending.pop() as OVEvent;
+        if (!related(event)) unallocated.add(String(event.id));
+        for (const child of event.children.models) pending.push(child);
+      }
+      if (unallocated.size !== previous.size || ![...unallocated].every((id) => previous.has(id))) this.unallocatedIds = new OVUnallocatedIds([...unallocated], null, null, unallocated);
+    }
     // A lane made again (the lane ids changed) takes the set it lacks.
     if (lane.unallocated?.ids === this.unallocatedIds) return;
     lane.unallocated = { ids: this.unallocatedIds, role: kUnallocatedRole };
