@@ -210,6 +210,10 @@ bool OVDocument::Open(const std::string& path, OVDocumentError& error)
         ReplaceTimeline(nullptr);
         return false;
     }
+    // Display ids are derived, and a file may hold stale ones (written by a tool, or by an older
+    // numbering). Numbered here, before undo records anything, the view's first numbering finds
+    // them right: opening a document must not make it modified.
+    timeline->RenumberDisplayIds();
     EnableUndo();
     return true;
 }

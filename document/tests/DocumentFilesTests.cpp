@@ -342,6 +342,43 @@ std::string WriteAttachedPackage(DocumentFilesTest& test, const std::string& pat
     return path;
 }
 
+// A file whose display ids are stale (a tool wrote it without numbering) opens unmodified: its
+// view's first update numbers the events without recording an edit, so closing asks nothing.
+TEST_F(DocumentFilesTest, OpeningAFileWithStaleDisplayIdsLeavesItUnmodified)
+{
+    ScratchFolder folder;
+    RecordingDocument made;
+    OVDocumentError madeError;
+    ASSERT_TRUE(made.NewFromTemplate(StandardTemplateXml("Basic"), madeError)) << madeError.message;
+    made.FlushEventGroup();
+    ASSERT_NE(made.AddEvent("Later", "Blue", "", false, "5 Jan 2000", "1 day", "{}"), nullptr);
+    ASSERT_NE(made.AddEvent("Early", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+    Json::Value json = made.GetTimeline()->ToJson("");
+    ASSERT_EQ(json["events"].size(), 2u);
+    // Ids no numbering would give: one empty, one out of range.
+    json["events"][0]["displayId"] = "";
+    json["events"][1]["displayId"] = "9";
+    const std::string path = folder.File("stale.orvelzip");
+    WriteZip(path, {{"timeline.json", JsonText(json)}});
+
+    OVDocumentError error;
+    RecordingDocument document(path, error);
+    ASSERT_EQ(error.code, 0) << error.message;
+    document.FlushEventGroup();
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_FALSE(document.NeedsAutosave());
+    EXPECT_EQ(document.GetUndoManager()->GetUndoName(), "");
+    std::vector<std::string> ids;
+    for (const auto& entry : document.GetTimeline()->GetEvents())
+        ids.push_back(entry.second->GetTitle() + "=" + entry.second->GetDisplayId());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"Early=1", "Later=2"}));
+
+    // A real edit still counts.
+    ASSERT_NE(document.AddEvent("Beta", "Blue", "", false, "3 Jan 2000", "1 day", "{}"), nullptr);
+    EXPECT_TRUE(document.IsModified());
+}
+
 // Every target type, written by the document and read back by independent readers.
 TEST_F(DocumentFilesTest, SaveWritesTheFormatTheTargetNameAsksFor)
 {

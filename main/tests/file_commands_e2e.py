@@ -5,12 +5,14 @@ The file dialogs answer from a script file (the program's "--dialog-script=", ho
 under "--automation"). A timeline from the "Fiction" template is saved through the File menu's
 "Save As..." as "Plan", which the dialog's type makes "Plan.orvelzip": the window's title names
 it and Python's zipfile reads the archive. Closing the last window opens a new one on the welcome
-screen, and the saved file leads the recent list it offers.
+screen, and the saved file leads the recent list it offers. An example document opened and closed
+unchanged closes without asking about unsaved changes.
 """
 
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -41,9 +43,9 @@ return recent && recent.children.length ? recent.children.map((o) => [o.id, o.te
 """
 
 
-def window_titles(pid):
+def window_titles(pid, everything=False):
     """The titles (_NET_WM_NAME) of the program's document windows (GDK's hidden leader window,
-    titled with the program's name, left out)."""
+    titled with the program's name, left out), and with `everything` its dialogs' as well."""
     tree = x_window_tree()
     titles = []
     for window in re.findall(r"^\s*(0x[0-9a-f]+) ", tree, re.MULTILINE):
@@ -52,8 +54,11 @@ def window_titles(pid):
         ).stdout
         if re.search(r"_NET_WM_PID\(CARDINAL\) = %d\b" % pid, props):
             found = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
-            if found and found.group(1).startswith("Orvel Timeline 2"):
-                titles.append(found.group(1))
+            if not found:
+                continue
+            title = found.group(1)
+            if title.startswith("Orvel Timeline 2") or (everything and title != "OrvelTimeline2"):
+                titles.append(title)
     return titles
 
 
@@ -71,6 +76,41 @@ class FileCommands(unittest.TestCase):
                 session.choose_template("Fiction")
                 path = self.save_as(session)
                 self.close_and_offer_recent(session, path)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+
+    def test_an_example_opened_and_closed_unchanged_asks_nothing(self):
+        # The build's example holds no display ids, as the conversion tool writes it: the view's
+        # first numbering must not count as an edit.
+        example = os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "..", "web", "The Quiet Harbour.orvelzip")
+        session = ProgramSession(PROGRAM, own_display=True)
+        path = os.path.join(session.run_dir, "Harbour.orvelzip")
+        shutil.copyfile(example, path)
+        session.arguments.append(path)
+        with session:
+            try:
+                session.wait_for(
+                    "!!window.mainApp && document.body.classList.contains('loaded')", "the example loaded in the page"
+                )
+                numbered = session.run(
+                    "return window.mainApp.timeline.flattenedEventList().map((e) => e.get('displayId'));"
+                )
+                self.assertTrue(numbered and all(numbered), "every event shown with a display id")
+                pid = session.program_pid()
+                session.run(
+                    "setTimeout(() => ApplicationInterface.toolbarItemClick(window.timelineDocumentId, 'closeDoc', false));"
+                )
+                seen = []
+                wait_until(
+                    lambda: seen.append(window_titles(pid, everything=True))
+                    or "Unsaved Changes" in seen[-1]
+                    or seen[-1] == ["Orvel Timeline 2 - Select Template"],
+                    60,
+                    "the window closed, or a question about it",
+                )
+                self.assertNotIn("Unsaved Changes", seen[-1], "a document closed unchanged asks nothing")
+                os.kill(pid, signal.SIGTERM)
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
