@@ -89,7 +89,10 @@ end_stage
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+# No accessibility bus: the web engine asks the session bus for it, synchronously, whenever it
+# starts a web process, and every test shares that one bus, which on a loaded machine stalled
+# starts for 25 s at a time. Nothing listens at this address, and web processes get none.
+export NO_AT_BRIDGE=1 GDK_BACKEND=x11 AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/orvel-no-accessibility-bus WEBKIT_A11Y_BUS_ADDRESS=
 
 begin_stage fuzz
 # The budget is wall time for all targets together: with more targets than cores each gets a

@@ -268,6 +268,9 @@ protected:
         environment.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
         environment.push_back("XDG_RUNTIME_DIR=" + folder.string());
         environment.push_back("NO_AT_BRIDGE=1");
+        // No accessibility bus (as the test command sets): its launcher is shared with every test.
+        environment.push_back("AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/orvel-no-accessibility-bus");
+        environment.push_back("WEBKIT_A11Y_BUS_ADDRESS=");
         environment.push_back("GDK_BACKEND=x11");
 
         // A bus of its own, so no other run of the program (or another test) is the first instance.

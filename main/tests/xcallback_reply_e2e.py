@@ -76,6 +76,8 @@ class XCallbackReplies(unittest.TestCase):
             "XDG_CACHE_HOME": os.path.join(self.folder, "cache"),
             "XDG_RUNTIME_DIR": self.folder,
             "NO_AT_BRIDGE": "1",
+            "AT_SPI_BUS_ADDRESS": "unix:path=/nonexistent/orvel-no-accessibility-bus",
+            "WEBKIT_A11Y_BUS_ADDRESS": "",
             "GDK_BACKEND": "x11",
             "ORVEL_TEST_REPLY_LOG": os.path.join(self.folder, "replies.txt"),
             "ORVEL_TEST_PEER_LOG": os.path.join(self.folder, "requests.txt"),

@@ -43,8 +43,13 @@ STEP_LIMIT = 60.0
 # test runner kills it. Each request gets this much more than the longest of those.
 REQUEST_MARGIN = 30.0
 
+# Where the accessibility bus would be: nothing listens there.
+NO_ACCESSIBILITY_BUS = "unix:path=/nonexistent/orvel-no-accessibility-bus"
+
 WRAPPER = """#!/bin/sh
 # Started by WebKitWebDriver in place of the program; the subshell outlives this script.
+# Each start is noted: a failure's log says when the program was started more than once.
+date +%T >> "$ORVEL_RUN_DIR/starts"
 (
     "$ORVEL_PROGRAM" "$@" &
     echo $! > "$ORVEL_RUN_DIR/pid"
@@ -65,6 +70,12 @@ def program_environment(run_dir):
         os.makedirs(folder, exist_ok=True)
         env[name] = folder
     env["NO_AT_BRIDGE"] = "1"
+    # The engine asks the session bus for the accessibility bus, synchronously, at every web
+    # process launch, and each web process joins that bus: on a loaded machine the one bus
+    # shared by every test stalled a program's start by 25 s at a time. An address with no bus
+    # behind it, and an empty one for the web processes, keep the engine off it.
+    env["AT_SPI_BUS_ADDRESS"] = NO_ACCESSIBILITY_BUS
+    env["WEBKIT_A11Y_BUS_ADDRESS"] = ""
     env["GDK_BACKEND"] = "x11"
     # Leaks at exit are reported, and fail the run, except those inside the toolkit and the web
     # engine, which leave much behind on purpose when a whole program ends.
@@ -468,9 +479,17 @@ class ProgramSession:
             self.reconnect_driver = None
 
     def log_tail(self, lines=40):
+        starts = ""
+        try:
+            with open(os.path.join(self.run_dir, "starts"), encoding="utf-8") as text:
+                times = text.read().split()
+            if len(times) > 1:
+                starts = f"the program was started {len(times)} times, at {', '.join(times)}\n"
+        except OSError:
+            pass
         path = os.path.join(self.run_dir, "driver.log")
         try:
             with open(path, encoding="utf-8", errors="replace") as text:
-                return "".join(text.readlines()[-lines:])
+                return starts + "".join(text.readlines()[-lines:])
         except OSError:
-            return ""
+            return starts
