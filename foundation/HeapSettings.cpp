@@ -34,9 +34,10 @@ constexpr bool kSanitizedHeap = false;
 constexpr bool kSanitizedHeap = false;
 #endif
 
-// Defined only when the program runs on mimalloc (linked ahead of the C library): then malloc is not
-// glibc's, and glibc's heap tuning would only call into a heap nobody allocates from.
+// mimalloc's, defined only when the program runs on it (linked ahead of the C library): then malloc
+// is not glibc's, and glibc's heap tuning would only call into a heap nobody allocates from.
 extern "C" int mi_version() noexcept __attribute__((weak));
+extern "C" void mi_collect(bool force) noexcept __attribute__((weak));
 
 bool GlibcServesMalloc()
 {
@@ -129,4 +130,11 @@ void OfferHugePages(std::string& buffer)
     }
     const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
     OfferRangeForHugePages(begin, begin + buffer.capacity());
+}
+
+void ReturnFreedMemory()
+{
+    if (mi_collect != nullptr) {
+        mi_collect(true);
+    }
 }

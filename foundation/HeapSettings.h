@@ -36,3 +36,7 @@ size_t HeapRoomToAdd(size_t bytes, size_t freeBytes, size_t offered);
 // megabytes cost more than the work that filled them (Linux with transparent huge pages in
 // "madvise" mode; elsewhere the hint is ignored). Buffers under 8 MB are left alone.
 void OfferHugePages(std::string& buffer);
+
+// Gives the memory freed so far back to the system, for after a large document is gone. Only
+// mimalloc holds freed memory for later use at that scale; elsewhere this does nothing.
+void ReturnFreedMemory();

@@ -6,14 +6,11 @@
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKDocument.h"
 #include "foundation/FLData.h"
+#include "foundation/HeapSettings.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/OVPreferences.h"
 #include "host/OVWKApplication.h"
 #include "host/SchemeRouter.h"
-
-// mimalloc's, when the program runs on it (cmake/ProgramAllocator.cpp); null in a program on
-// another allocator.
-extern "C" void mi_collect(bool force) noexcept __attribute__((weak));
 
 namespace {
 
@@ -336,9 +333,8 @@ void OVWKTimelineWindow::OnBeforeClose()
         shell->Destroy();
         controller.ForgetClosingWindow(this);
         // The closed document's memory goes back to the system now, with no window left waiting
-        // on it; mimalloc would otherwise keep much of it for the next large document.
-        if (mi_collect != nullptr)
-            mi_collect(true);
+        // on it; the allocator would otherwise keep much of it for the next large document.
+        ReturnFreedMemory();
     });
 }
 
