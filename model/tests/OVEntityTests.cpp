@@ -49,6 +49,25 @@ OVEvent* KeepEvent(EntityTimeline& timeline, const Guid& id, int64_t start)
 const char* const kPersonJson = R"("guid": "EE000000-0000-4000-8000-000000000001", "name": "Ada",
     "entityType": "E7000000-0000-4000-8000-000000000001")";
 
+// A timeline holding the person of kPersonJson, whose changes are recorded for undo.
+struct RecordedPerson {
+    EntityTimeline timeline;
+    UndoManager undo;
+    OVEntity* entity = nullptr;
+
+    RecordedPerson()
+    {
+        undo.EnableRecording();
+        OVDocumentError error;
+        entity = timeline.KeepEntity(ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error));
+        if (entity) {
+            entity->SetUndoManager(&undo);
+        }
+    }
+
+    OVRole* Role(const Guid& id) { return timeline.GetMetaTemplate()->GetRoleById(id); }
+};
+
 }  // namespace
 
 TEST(OVEntityColor, PrecedenceInBothForms)
@@ -245,15 +264,13 @@ TEST(OVEntityListeners, TypeIconReachesEntitiesUndoably)
 
 TEST(OVEntityRelationships, MapReplacesPerEventAndFirstAppearanceKeepsTheSmallerGuid)
 {
-    EntityTimeline timeline;
-    UndoManager undo;
-    undo.EnableRecording();
-    OVDocumentError error;
-    OVEntity* entity = timeline.KeepEntity(ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error));
-    ASSERT_TRUE(entity);
-    entity->SetUndoManager(&undo);
-    OVRole* lead = timeline.GetMetaTemplate()->GetRoleById(EntityTest::kLead);
-    OVRole* witness = timeline.GetMetaTemplate()->GetRoleById(EntityTest::kWitness);
+    RecordedPerson person;
+    ASSERT_TRUE(person.entity);
+    EntityTimeline& timeline = person.timeline;
+    UndoManager& undo = person.undo;
+    OVEntity* entity = person.entity;
+    OVRole* lead = person.Role(EntityTest::kLead);
+    OVRole* witness = person.Role(EntityTest::kWitness);
 
     const Guid early("E0000000-0000-4000-8000-000000000009");
     const Guid earlySmaller("E0000000-0000-4000-8000-000000000002");
@@ -295,14 +312,11 @@ TEST(OVEntityRelationships, MapAgreesWithAMapKeptByHandThroughAddsAndUndos)
     const char* const kOrders[] = {"1357", "7531", "13577", "77", "3573", "1212", "5311"};
     for (const std::string order : kOrders) {
         SCOPED_TRACE(order);
-        EntityTimeline timeline;
-        UndoManager undo;
-        undo.EnableRecording();
-        OVDocumentError error;
-        OVEntity* entity = timeline.KeepEntity(ReadEntityJson(timeline, std::string("{") + kPersonJson + "}", error));
-        ASSERT_TRUE(entity);
-        entity->SetUndoManager(&undo);
-        OVRole* lead = timeline.GetMetaTemplate()->GetRoleById(EntityTest::kLead);
+        RecordedPerson person;
+        ASSERT_TRUE(person.entity);
+        EntityTimeline& timeline = person.timeline;
+        OVEntity* entity = person.entity;
+        OVRole* lead = person.Role(EntityTest::kLead);
         std::map<char, OVEvent*> events;
         for (const char digit : order) {
             if (!events.count(digit)) {
@@ -325,15 +339,15 @@ TEST(OVEntityRelationships, MapAgreesWithAMapKeptByHandThroughAddsAndUndos)
         std::vector<std::map<char, const OVRelationship*>> states{{}};
         for (const char digit : order) {
             kept.push_back(OVRelationship_Auto::Create(events[digit], entity, lead, 1.0f));
-            undo.BeginGroup("Add");
+            person.undo.BeginGroup("Add");
             entity->AddRelationship(kept.back().get());
-            undo.EndGroup();
+            person.undo.EndGroup();
             states.push_back(states.back());
             states.back()[digit] = kept.back().get();
             EXPECT_EQ(stored(), states.back());
         }
         for (size_t step = order.size(); step > 0; --step) {
-            undo.Undo();
+            person.undo.Undo();
             EXPECT_EQ(stored(), states[step - 1]) << "after undoing add " << step;
         }
         timeline.entities.clear();
