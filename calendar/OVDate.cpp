@@ -45,7 +45,7 @@ const char* OVDate::PrecisionWord(OVDatePrecision value)
     return "second";
 }
 
-OVDatePrecision OVDate::PrecisionFromWord(const std::string& word)
+OVDatePrecision OVDate::PrecisionFromWord(std::string_view word)
 {
     for (const PrecisionName& entry : kPrecisionWords) {
         if (word == entry.word) {
@@ -55,18 +55,55 @@ OVDatePrecision OVDate::PrecisionFromWord(const std::string& word)
     return OVDatePrecisionSecond;
 }
 
+namespace {
+
+// A string precision is compared where the parsed value holds it; any other value reads as the
+// library's text of it (null "", a number its digits) and throws where that does.
+OVDatePrecision PrecisionOf(const Json::Value& member)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (member.getString(&begin, &end)) {
+        return OVDate::PrecisionFromWord(std::string_view(begin, static_cast<size_t>(end - begin)));
+    }
+    return OVDate::PrecisionFromWord(member.asString());
+}
+
+}  // namespace
+
 OVDate OVDate::FromJson(const Json::Value& value, const OVCalendar& calendar, OVDocumentError& error)
 {
-    if (!value.isMember("timestamp")) {
+    constexpr std::string_view kTimestamp = "timestamp";
+    constexpr std::string_view kPrecision = "precision";
+    const Json::Value* timestamp = nullptr;
+    const Json::Value* precision = nullptr;
+    if (value.isObject()) {
+        // One walk over the two members costs less than a lookup of each, and the loader reads
+        // two dates an event.
+        for (Json::Value::const_iterator it = value.begin(); it != value.end(); ++it) {
+            const char* end = nullptr;
+            const char* begin = it.memberName(&end);
+            const std::string_view name(begin, static_cast<size_t>(end - begin));
+            if (name == kTimestamp) {
+                timestamp = &*it;
+            } else if (name == kPrecision) {
+                precision = &*it;
+            }
+        }
+    } else {
+        // Null has no members; any other type throws here as the library's lookup does.
+        timestamp = value.find(kTimestamp.data(), kTimestamp.data() + kTimestamp.size());
+    }
+    if (timestamp == nullptr) {
         error.code = 3;
         error.message = "Date without timestamp";
         return OVDate();
     }
-    const int64_t timestamp = value["timestamp"].asInt64();
-    if (value.isMember("precision")) {
-        return calendar.DateFromTimestampWithPrecision(timestamp, PrecisionFromWord(value["precision"].asString()));
+    const int64_t seconds = timestamp->asInt64();
+    if (precision != nullptr) {
+        return calendar.DateFromTimestampWithPrecision(seconds, PrecisionOf(*precision));
     }
-    return calendar.DateFromTimestamp(timestamp);
+    return calendar.DateFromTimestamp(seconds);
 }
 
 OVDate OVDate::FromXml(const XmlElement& element, const OVCalendar& calendar, OVDocumentError& error)

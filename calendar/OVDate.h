@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -52,7 +53,7 @@ public:
     // "year", "month", "week", "day", "hour", "minute", "second"; codes without a word give
     // "second", and words outside the list read as 8. Case-sensitive.
     static const char* PrecisionWord(OVDatePrecision precision);
-    static OVDatePrecision PrecisionFromWord(const std::string& word);
+    static OVDatePrecision PrecisionFromWord(std::string_view word);
 
     int64_t timestamp = 0;
     int32_t eraIndex = 1;

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "foundation/OVDocumentError.h"
 #include "foundation/Regex.h"
@@ -39,6 +39,15 @@ std::string MagnitudeText(int64_t value)
     std::string text = std::to_string(value);
     return value < 0 ? text.substr(1) : text;
 }
+
+// The JSON keys of kUnits, lengths counted once.
+constexpr auto kJsonKeys = [] {
+    std::array<std::string_view, std::size(kUnits)> keys{};
+    for (size_t index = 0; index < keys.size(); ++index) {
+        keys[index] = kUnits[index].jsonKey;
+    }
+    return keys;
+}();
 
 // One unit pattern per unit in kUnits order, then the minus sign and the bare number. Compiled
 // once for the life of the process.
@@ -248,9 +257,25 @@ bool OVTimeSpan::FromJson(const Json::Value& object, OVTimeSpan& out, OVDocument
         error.message = "TimeSpan is not an object";
         return false;
     }
+    // One walk over the members (a stored span holds one or two) in place of a lookup for each
+    // of the seven units; the units are then taken largest first, so a span with several bad
+    // units names the largest, whatever order the file holds them in.
+    std::array<const Json::Value*, std::size(kUnits)> members{};
+    for (Json::Value::const_iterator it = object.begin(); it != object.end(); ++it) {
+        const char* end = nullptr;
+        const char* begin = it.memberName(&end);
+        const std::string_view name(begin, static_cast<size_t>(end - begin));
+        for (size_t index = 0; index < std::size(kUnits); ++index) {
+            if (name == kJsonKeys[index]) {
+                members[index] = &*it;
+                break;
+            }
+        }
+    }
     OVTimeSpan span;
-    for (const Unit& unit : kUnits) {
-        const Json::Value* member = object.find(unit.jsonKey, unit.jsonKey + std::strlen(unit.jsonKey));
+    for (size_t index = 0; index < std::size(kUnits); ++index) {
+        const Unit& unit = kUnits[index];
+        const Json::Value* member = members[index];
         if (member == nullptr) {
             continue;
         }

@@ -1,7 +1,10 @@
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -424,6 +427,105 @@ TEST(OVCalendarForms, DateJsonForm)
     auto three = calendar_test::MakeThreeEraCalendar();
     EXPECT_EQ(OVDate::FromJson(ParseJson(R"({"timestamp":-1})"), *three, error).eraIndex, 1);
     EXPECT_THROW(OVDate::FromJson(ParseJson(R"({"timestamp":"soon"})"), *calendar, error), Json::LogicError);
+}
+
+// The members of a stored date, each of any type a damaged file may give it. Where the
+// standard calendar's date lies within Python's datetime, its parts are datetime's (year 1
+// January 1 plus the timestamp in seconds); every date also equals what its calendar gives for
+// the timestamp and precision, the conversion being checked against its own model elsewhere.
+TEST(OVCalendarForms, DateJsonMembersOfEveryType)
+{
+    enum Outcome { kRead, kMissing, kThrows };
+    enum Which { kStandard, kThreeEras, kThirteenMonths };
+    struct Parts {
+        int64_t year;
+        int32_t month, day, hour, minute, second;
+    };
+    struct Case {
+        Which calendar;
+        std::string json;
+        Outcome outcome;
+        int64_t timestamp;
+        OVDatePrecision precision;
+        std::optional<Parts> datetime;
+    };
+    const Case kCases[] = {
+        {kStandard, R"({"precision":"second","timestamp":63466117625})", kRead, 63466117625LL, OVDatePrecisionSecond,
+         Parts{2012, 2, 29, 13, 7, 5}},
+        {kStandard, R"({"timestamp":63844847998})", kRead, 63844847998LL, OVDatePrecisionSecond,
+         Parts{2024, 2, 29, 23, 59, 58}},
+        {kStandard, R"({"timestamp":62121413860,"precision":"minute"})", kRead, 62121413860LL, OVDatePrecisionMinute,
+         Parts{1969, 7, 20, 20, 17, 40}},
+        {kStandard, R"({"precision":"month","timestamp":63460972800.9})", kRead, 63460972800LL, OVDatePrecisionMonth,
+         Parts{2012, 1, 1, 0, 0, 0}},
+        {kStandard, R"({"precision":"year","timestamp":315537897599})", kRead, 315537897599LL, OVDatePrecisionYear,
+         Parts{9999, 12, 31, 23, 59, 59}},
+        // Words are whole and case-sensitive; a NUL inside the word is part of it.
+        {kStandard, R"({"precision":"days","timestamp":0})", kRead, 0, OVDatePrecisionSecond, Parts{1, 1, 1, 0, 0, 0}},
+        {kStandard, R"({"precision":"da","timestamp":0})", kRead, 0, OVDatePrecisionSecond, Parts{1, 1, 1, 0, 0, 0}},
+        {kStandard, R"({"precision":"day\u0000x","timestamp":0})", kRead, 0, OVDatePrecisionSecond,
+         Parts{1, 1, 1, 0, 0, 0}},
+        // A precision of another type reads as the library's text of it: never a word, and
+        // present, so not the automatic precision (which would be the hour here).
+        {kStandard, R"({"precision":5,"timestamp":3600})", kRead, 3600, OVDatePrecisionSecond, Parts{1, 1, 1, 1, 0, 0}},
+        {kStandard, R"({"precision":null,"timestamp":3600})", kRead, 3600, OVDatePrecisionSecond,
+         Parts{1, 1, 1, 1, 0, 0}},
+        {kStandard, R"({"precision":true,"timestamp":86399})", kRead, 86399, OVDatePrecisionSecond,
+         Parts{1, 1, 1, 23, 59, 59}},
+        {kStandard, R"({"precision":"year","timestamp":true})", kRead, 1, OVDatePrecisionYear, Parts{1, 1, 1, 0, 0, 1}},
+        {kStandard, R"({"timestamp":null})", kRead, 0, OVDatePrecisionYear, Parts{1, 1, 1, 0, 0, 0}},
+        // Before year 1: the era before, counted backwards.
+        {kStandard, R"({"precision":"day","timestamp":-86400})", kRead, -86400, OVDatePrecisionDay, std::nullopt},
+        {kStandard, R"({"timestamp":-9223372036854775808})", kRead, std::numeric_limits<int64_t>::min(),
+         OVDatePrecisionSecond, std::nullopt},
+        {kThreeEras, R"({"precision":"hour","timestamp":-1})", kRead, -1, OVDatePrecisionHour, std::nullopt},
+        {kThreeEras, R"({"timestamp":9223372036854775807})", kRead, std::numeric_limits<int64_t>::max(),
+         OVDatePrecisionSecond, std::nullopt},
+        {kThirteenMonths, R"({"precision":"week","timestamp":31536000})", kRead, 31536000, OVDatePrecisionWeek,
+         std::nullopt},
+        {kStandard, R"({"precision":"day"})", kMissing, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"({"Timestamp":5})", kMissing, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, "{}", kMissing, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, "null", kMissing, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"({"timestamp":"soon"})", kThrows, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"({"timestamp":1e300})", kThrows, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"({"timestamp":18446744073709551615})", kThrows, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"({"timestamp":{}})", kThrows, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"({"precision":[],"timestamp":0})", kThrows, 0, OVDatePrecisionSecond, std::nullopt},
+        {kStandard, R"([{"timestamp":0}])", kThrows, 0, OVDatePrecisionSecond, std::nullopt},
+    };
+    const std::unique_ptr<OVCalendar> calendars[] = {OVCalendar::CreateDefault(), calendar_test::MakeThreeEraCalendar(),
+                                                     calendar_test::MakeThirteenMonthCalendar()};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.json);
+        const OVCalendar& calendar = *calendars[c.calendar];
+        const Json::Value json = ParseJson(c.json);
+        OVDocumentError error;
+        if (c.outcome == kThrows) {
+            EXPECT_THROW(OVDate::FromJson(json, calendar, error), Json::LogicError);
+            continue;
+        }
+        const OVDate date = OVDate::FromJson(json, calendar, error);
+        if (c.outcome == kMissing) {
+            EXPECT_EQ(error.code, 3);
+            EXPECT_EQ(error.message, "Date without timestamp");
+            EXPECT_EQ(date.timestamp, 0);
+            continue;
+        }
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(date.timestamp, c.timestamp);
+        EXPECT_EQ(date.precision, c.precision);
+        const OVDate made = calendar.DateFromTimestampWithPrecision(c.timestamp, c.precision);
+        EXPECT_EQ(
+            std::tie(date.eraIndex, date.year, date.month, date.day, date.hour, date.minute, date.second, date.weekday),
+            std::tie(made.eraIndex, made.year, made.month, made.day, made.hour, made.minute, made.second,
+                     made.weekday));
+        if (c.datetime) {
+            const Parts& parts = *c.datetime;
+            EXPECT_EQ(std::tie(date.year, date.month, date.day, date.hour, date.minute, date.second),
+                      std::tie(parts.year, parts.month, parts.day, parts.hour, parts.minute, parts.second));
+        }
+    }
 }
 
 TEST(OVCalendarForms, DateXmlForm)

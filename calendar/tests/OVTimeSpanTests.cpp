@@ -148,6 +148,14 @@ TEST(OVTimeSpan, JsonFormReportsUnitsOutside64Bits)
         {R"({"weeks":1.9,"hours":2.0})", true, OVTimeSpan(0, 0, 1, 0, 2, 0, 0), ""},
         {R"({"months":null,"minutes":true})", true, OVTimeSpan(0, 0, 0, 0, 0, 1, 0), ""},
         {"{}", true, {}, ""},
+        // Several bad units name the largest, whatever order the object holds them in.
+        {R"({"days":"x","years":"y"})", false, {}, "TimeSpan has invalid years"},
+        {R"({"hours":"x","weeks":1e300})", false, {}, "TimeSpan has invalid weeks"},
+        {R"({"years":1,"months":2,"weeks":3,"days":4,"hours":5,"minutes":6,"seconds":7})", true,
+         OVTimeSpan(1, 2, 3, 4, 5, 6, 7), ""},
+        // Only whole, exact keys are units; the others are not read.
+        {R"({"Years":1,"year":2,"days ":3,"days":4,"centuries":"x","hours\u0000":5})", true,
+         OVTimeSpan(0, 0, 0, 4, 0, 0, 0), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
