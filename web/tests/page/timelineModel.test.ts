@@ -575,12 +575,14 @@ describe("finding events in their lists", () => {
     const probes = [...keys, ...events, ...events.map((e) => e.cid), ...events.map((e) => ({ id: e.id }))];
     for (const list of lists) {
       for (const key of probes) assert.equal(list.get(key), expectedFind(list, key), `${step}: ${key && typeof key === "object" ? JSON.stringify((key as any).id) : String(key)}`);
+      // One key an event (its id, or its client id when it has none), none left of events gone.
+      assert.equal(idCount(list), list.length, `${step}: keys`);
     }
   }
 
   test("by id, client id or the event, after every kind of change, as a walk over the list finds them", () => {
     const timeline = new OVTimeline();
-    const keys: unknown[] = ["a", "b", "c", "d", "n", 5, "5", "undefined", "e1", null, undefined];
+    const keys: unknown[] = ["a", "b", "c", "d", "n", "g", "x", 5, "5", "undefined", "e1", "c1", null, undefined];
     const steps: [string, () => void][] = [
       // A first update, one event twice (the second record lands on the first), one with a number id.
       ["first update", () => timeline.update({ timelineType: "number", eventUpdates: [event("a", { childUpdates: [event("c")] }), event("b"), { id: 5, title: "five" }, { id: "a", title: "again" }] })],
@@ -590,6 +592,9 @@ describe("finding events in their lists", () => {
       ["a child removed", () => timeline.update({ eventUpdates: [{ id: "b", childDeletes: ["n"] }] })],
       ["an id changed", () => timeline.events().get("d")!.set("id", "e1")],
       ["events added through the list", () => timeline.events().add([{ id: "x" }, { title: "no id" }])],
+      ["an event without an id given one", () => timeline.events().models.find((e) => e.get("title") === "no id")!.set("id", "g")],
+      ["an event's id taken away", () => timeline.events().get("x")!.set("id", null)],
+      ["an event without an id removed", () => timeline.events().remove(timeline.events().models.find((e) => e.id == null)!)],
       ["the list emptied and filled again", () => timeline.events().reset([{ id: "a" }])],
       ["removed by client id", () => timeline.events().remove(timeline.events().models[0].cid)],
       ["an update after emptying", () => timeline.update({ eventUpdates: [event("a"), event("b", { childUpdates: [event("c"), event("c", { title: "C" })] })] })],
@@ -601,7 +606,6 @@ describe("finding events in their lists", () => {
     }
     // The second record of "c" in one update landed on the first.
     assert.deepEqual([timeline.findEvent("b")!.children.length, timeline.findEvent("c")!.get("title")], [1, "C"]);
-    assert.equal(idCount(timeline.events()), 2 * timeline.events().length);
   });
 
   test("an update that fails while building its new events leaves no trace of them", () => {

@@ -544,11 +544,9 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   for (let k = 0; k < fresh.length; k++) {
     const event = fresh[k];
     if (!event.collection) event.collection = list;
-    byId.set(event.cid, event);
-    if (!idsEntered) {
-      const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
-      if (id != null) byId.set(idKey(id), event);
-    }
+    const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
+    if (id == null) byId.set(event.cid, event);
+    else if (!idsEntered) byId.set(idKey(id), event);
     // The list's relay of the event's notices, as the library's on would enter it for a record
     // nobody listens to yet, without the name parsing and options record it makes per call.
     const table = event as unknown as OVListenerTable;
@@ -580,15 +578,25 @@ function emptyEventList(): OVEventList {
   return list;
 }
 
-// A list's events by id and by client id. The model library keeps them as the keys of a plain
-// record; entering a hundred thousand ids there turned each into a property name of a record
-// grown key by key (a sixth of a large first update), where a map only hashes it. A list that
-// never held an event has none.
+// A list's events by id, and by client id those without an id. The model library keeps both of
+// every event as the keys of a plain record; entering a hundred thousand ids there turned each
+// into a property name of a record grown key by key (a sixth of a large first update), where a
+// map only hashes it, and the client ids doubled the entries for the rare lookup by one (a
+// twelfth of the update). A list that never held an event has none.
 type OVIdTable = Map<string, OVEvent>;
+
+// Client ids are a letter and a count: "c" from the library's constructor, "e" from fromRecord.
+// Only a key of that form can name an event by its client id; no other key is looked for that way.
+const kClientIdForm = /^[ce][0-9]+$/;
 
 function idTable(list: OVEventList): OVIdTable {
   const internals = list as unknown as { _byId: OVIdTable | null };
   return (internals._byId ??= new Map());
+}
+
+// A key goes only with its own event: an id may read as another event's client id.
+function forgetKey(byId: OVIdTable, key: string, model: OVEvent): void {
+  if (byId.get(key) === model) byId.delete(key);
 }
 
 // The text a value names when used as a key of the library's record.
@@ -616,12 +624,13 @@ export class OVEventList extends Collection<OVEvent> {
     const byId = this._byId;
     if (!byId) return undefined;
     const attributes = wanted instanceof Model ? wanted.attributes : wanted;
-    return (
-      byId.get(idKey(wanted)) ||
-      byId.get(idKey((this as unknown as OVListMethods).modelId(attributes, wanted.idAttribute))) ||
-      (wanted.cid && byId.get(wanted.cid)) ||
-      undefined
-    );
+    const key = idKey(wanted);
+    const found = byId.get(key) || byId.get(idKey((this as unknown as OVListMethods).modelId(attributes, wanted.idAttribute)));
+    if (found) return found;
+    // An event with an id is in the table by its id alone: its client id is found in the list.
+    const clientId = typeof wanted === "object" ? wanted.cid : key;
+    if (typeof clientId !== "string" || !kClientIdForm.test(clientId)) return undefined;
+    return byId.get(clientId) || this.models.find((event) => event.cid === clientId);
   }
 
   // The library's own steps on its id table, on the map.
@@ -654,9 +663,8 @@ export class OVEventList extends Collection<OVEvent> {
 
   _addReference(model: OVEvent): void {
     const byId = idTable(this);
-    byId.set(model.cid, model);
     const id = modelId(this, model);
-    if (id != null) byId.set(idKey(id), model);
+    byId.set(id != null ? idKey(id) : model.cid, model);
     model.on("all", (this as unknown as OVListMethods)._onModelEvent, this);
   }
 
@@ -673,7 +681,8 @@ export class OVEventList extends Collection<OVEvent> {
       const id = modelId(this, model);
       const byId = idTable(this);
       if (previous != null) byId.delete(idKey(previous));
-      if (id != null) byId.set(idKey(id), model);
+      else forgetKey(byId, model.cid, model);
+      byId.set(id != null ? idKey(id) : model.cid, model);
       this.trigger.apply(this, arguments as unknown as Parameters<OVEventList["trigger"]>);
       return;
     }
@@ -683,14 +692,13 @@ export class OVEventList extends Collection<OVEvent> {
   private forget(model: OVEvent): void {
     const byId = this._byId;
     if (!byId) return;
-    byId.delete(model.cid);
     const id = modelId(this, model);
-    if (id != null) byId.delete(idKey(id));
+    forgetKey(byId, id != null ? idKey(id) : model.cid, model);
   }
 
   // The list's own event of this id, from its table alone: one lookup where the library's get
-  // makes three for an id the list lacks. The table also holds client ids; an event found by one
-  // is not the event of that id.
+  // makes three for an id the list lacks. The table also holds the client ids of events without
+  // an id; an event found by one is not the event of that id.
   ownEventWithId(id: string): OVEvent | undefined {
     const found = this._byId?.get(id);
     if (found === undefined || String(found.id) === id) return found;
