@@ -315,9 +315,13 @@ export class OVEventNode {
     this.scale = 1;
     this.showChildNodes = false;
     this.showMore = false;
-    this.textSize = kNoSize;
-    this.parentTextSize = kNoSize;
-    this.smallTextSize = kNoSize;
+    // An event measured before its node was made gives the node its size at once (an empty
+    // size leaves the node as it was, as the layout's check would).
+    const size = event.nodeTextSize;
+    const measured = size !== undefined && (size.width !== 0 || size.height !== 0);
+    this.textSize = measured ? size : kNoSize;
+    this.parentTextSize = measured ? size : kNoSize;
+    this.smallTextSize = measured ? datedTextSize(size) : kNoSize;
     this.bigTextSize = kNoSize;
     this.markerRect = kNoMarker;
     this.markerPoints = kNoPoints;
@@ -593,6 +597,25 @@ export class OVEventNodeList {
       if (found) return found;
     }
     return null;
+  }
+
+  // Every node with its descendants, each parent before its children (appendAll's order),
+  // without a list of them.
+  forEachNode(visit: (node: OVEventNode) => void): void {
+    const pending: OVEventNode[] = [];
+    const nodes = this.nodes;
+    for (let k = 0; k < nodes.length; k++) {
+      visit(nodes[k]);
+      const children = nodes[k].childNodes.nodes;
+      if (children.length === 0) continue;
+      for (let i = children.length - 1; i >= 0; i--) pending.push(children[i]);
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        visit(node);
+        const below = node.childNodes.nodes;
+        for (let i = below.length - 1; i >= 0; i--) pending.push(below[i]);
+      }
+    }
   }
 
   // Every node with its descendants, each parent before its children.
