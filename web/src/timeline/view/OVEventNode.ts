@@ -258,13 +258,12 @@ export class OVEventNode {
   declare scale: number;
   declare showChildNodes: boolean;
   declare showMore: boolean;
-  // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line;
-  // parentTextSize is the title alone; bigTextSize holds the shown details. Each is replaced,
+  // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line
+  // and parentTextSize is the title alone, both read from it; bigTextSize holds the shown
+  // details. Each is replaced,
   // never changed in place, so nodes share the sizes they are given (and start with one empty
   // size).
   declare textSize: OVSize;
-  declare parentTextSize: OVSize;
-  declare smallTextSize: OVSize;
   declare bigTextSize: OVSize;
   // Shared with the nodes whose markers look alike (frozen).
   declare markerRect: OVRect;
@@ -318,10 +317,7 @@ export class OVEventNode {
     // An event measured before its node was made gives the node its size at once (an empty
     // size leaves the node as it was, as the layout's check would).
     const size = event.nodeTextSize;
-    const measured = size !== undefined && (size.width !== 0 || size.height !== 0);
-    this.textSize = measured ? size : kNoSize;
-    this.parentTextSize = measured ? size : kNoSize;
-    this.smallTextSize = measured ? datedTextSize(size) : kNoSize;
+    this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
     this.bigTextSize = kNoSize;
     this.markerRect = kNoMarker;
     this.markerPoints = kNoPoints;
@@ -345,6 +341,16 @@ export class OVEventNode {
   // The event's number (an id keeps one for the life of the page), read when asked for.
   get fastId(): number {
     return this.event.fastId ?? OVUuidIntMap.intForUuid(this.id);
+  }
+
+  get parentTextSize(): OVSize {
+    return this.textSize;
+  }
+
+  // Made when asked: most timelines hide the date line, and a first layout would otherwise look
+  // up a dated size for every node.
+  get smallTextSize(): OVSize {
+    return this.textSize === kNoSize ? kNoSize : datedTextSize(this.textSize);
   }
 
   get relationshipTotalRect(): OVRect {
@@ -433,8 +439,6 @@ export class OVEventNode {
   setTextSize(size: OVSize): void {
     this.markGeometryStale();
     this.textSize = size;
-    this.parentTextSize = size;
-    this.smallTextSize = datedTextSize(size);
   }
 
   setBigTextSize(size: OVSize): void {
@@ -479,9 +483,9 @@ export class OVEventNode {
     let x = this.startPixel - K.eventMarkerOffsetFromBoundsLeft;
     if (span < 2 * r) x -= r;
 
-    const dated = settings.showEventDate;
-    const total = this.showChildNodes ? this.parentTextSize : this.showMore ? this.bigTextSize : dated ? this.smallTextSize : this.parentTextSize;
-    const small = this.showChildNodes ? this.parentTextSize : dated ? this.smallTextSize : this.parentTextSize;
+    // An open parent shows its title alone; otherwise the date line, when shown, goes under it.
+    const small = settings.showEventDate && !this.showChildNodes ? this.smallTextSize : this.textSize;
+    const total = !this.showChildNodes && this.showMore ? this.bigTextSize : small;
     this.boxAround(this.totalRect, x, total);
     if (this.smallTotalRect === this.totalRect) {
       if (small === total) return;
