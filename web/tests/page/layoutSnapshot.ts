@@ -14,6 +14,7 @@ export interface SnapshotCase {
   count: number;
   layout: string;
   showEventDate: boolean;
+  measureFirst?: boolean;
 }
 
 export const kSnapshotCases: SnapshotCase[] = [];
@@ -72,6 +73,7 @@ export function snapshotViewModel(c: SnapshotCase): OVTimelineViewModel {
   const { viewModel } = buildViewModel({
     layout: c.layout,
     showEventDate: c.showEventDate,
+    measureFirst: c.measureFirst,
     unallocated: true,
     lanes: [
       { id: "P1", name: "Ann" },

@@ -201,6 +201,27 @@ describe("nodes", () => {
     timeline.update({ eventUpdates: [{ id: "b", childUpdates: [{ id: "b1", relationships: [{ entityId: "P1", role: "Person" }] }] }], entityUpdates: [{ id: "P1", relUpdates: { b1: "Person" } }] });
     check(after, ["b1", "b2"], "returned");
   });
+
+  // The walk that hands nodes their sizes and finds the arrows' nodes meets them in this order,
+  // which decides between an event's nodes in several lanes.
+  test("a walk of a lane meets every node once, each parent before its children in list order", () => {
+    const viewModel = snapshotViewModel(kSnapshotCases[0]);
+    const inOrder = (nodes: OVEventNode[]): OVEventNode[] => nodes.flatMap((node) => [node, ...inOrder(node.childNodes.nodes)]);
+    let deepest = 0;
+    for (const lane of viewModel.lanes.lanes) {
+      const met: OVEventNode[] = [];
+      lane.nodes.forEachNode((node) => met.push(node));
+      const expected = inOrder(lane.nodes.nodes);
+      assert.equal(met.length, expected.length, lane.id);
+      met.forEach((node, k) => assert.equal(node, expected[k], `${lane.id} at ${k}`));
+      for (const node of met) {
+        let depth = 0;
+        for (let parent = node.parentNode; parent; parent = parent.parentNode) depth++;
+        deepest = Math.max(deepest, depth);
+      }
+    }
+    assert.ok(deepest >= 2, "the fixture nests children under children");
+  });
 });
 
 describe("node toggles", () => {
@@ -578,6 +599,9 @@ describe("recorded layouts", () => {
       for (const lane of viewModel.lanes.lanes) lane.relationshipUpdatePending = true;
       viewModel.calculateNodes();
       assert.deepEqual(layoutSnapshot(viewModel), recorded[c.name]);
+      // Events measured before their nodes were made (a first update) give the nodes their sizes
+      // as they are made: the same.
+      assert.deepEqual(layoutSnapshot(snapshotViewModel({ ...c, measureFirst: true })), recorded[c.name]);
     });
   }
 });
@@ -1146,11 +1170,12 @@ describe("the unallocated lane after updates", () => {
   // The lane meets its events in the order a record of their ids lists its keys, which decides
   // between nodes that tie on start and display id.
   test("meets its events in a record's key order", () => {
-    const cases = [["b", "10", "a", "2"], ["4294967295", "4294967294", "x", "0"], ["01", "1", "-1", "1.5", "00", "7"], ["c", "a", "b"], []];
+    const cases = [["b", "10", "a", "2"], ["4294967295", "4294967294", "x", "0"], ["01", "1", "-1", "1.5", "00", "7"], ["c", "a", "b"], ["12345678901", "9", "0000000001"], ["3fa85f64-5717", "1e5", "x"], []];
     for (const ids of cases) {
       const record: Record<string, true> = {};
       for (const id of ids) record[id] = true;
-      assert.deepEqual(recordKeyOrder(new Set(ids)), Object.keys(record), ids.join(" "));
+      // A list comes back as it is when nothing moves; any other iterable as a new list.
+      for (const given of [new Set(ids), [...ids]]) assert.deepEqual(recordKeyOrder(given), Object.keys(record), ids.join(" "));
     }
   });
 });

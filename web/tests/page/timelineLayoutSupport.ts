@@ -37,6 +37,9 @@ export interface Fixture {
   showEventDate?: boolean;
   filters?: unknown[];
   template?: { types: { name: string }[] };
+  // The sizes are given before the view model makes the nodes (as in the page's first update)
+  // rather than after.
+  measureFirst?: boolean;
 }
 
 function record(event: FixtureEvent, index: { n: number }): Record<string, unknown> {
@@ -92,8 +95,10 @@ export function buildViewModel(fixture: Fixture): { timeline: OVTimeline; viewMo
   const viewModel = new OVTimelineViewModel(timeline, inspector);
   viewModel.setDisplaySettings({ layout: fixture.layout ?? "waterfall", showEventDate: fixture.showEventDate ?? false });
   viewModel.unitScale = fixture.unitScale ?? 1;
+  const measure = () => walk(fixture.events, (event) => viewModel.setEventTextSize(event.id, new OVSize(...(event.text ?? [60, 15]))));
+  if (fixture.measureFirst) measure();
   viewModel.updateNodesIfRequired();
-  walk(fixture.events, (event) => viewModel.setEventTextSize(event.id, new OVSize(...(event.text ?? [60, 15]))));
+  if (!fixture.measureFirst) measure();
   return { timeline, viewModel };
 }
 

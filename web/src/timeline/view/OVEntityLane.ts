@@ -123,22 +123,35 @@ export class OVUnallocatedIds {
 }
 
 interface OVLaneRoles {
-  ids: string[];
+  ids: readonly string[];
+  // ids[k]'s event, where the ids came with their events (else each is looked up in the index).
+  events: readonly OVEvent[] | null;
   roleAt: (k: number) => string;
   roleOf: (id: string) => string | undefined;
 }
 
 // The keys of a record made by setting these ids in this order, in the order the record lists
-// them: index-like ids ("0", "17") first by value, then the others as set.
+// them: index-like ids ("0", "17") first by value, then the others as set. A list without
+// index-like ids is its own order and comes back as it is.
 const kIndexKey = /^(?:0|[1-9][0-9]*)$/;
 const kIndexLimit = 4294967295;
-export function recordKeyOrder(ids: Iterable<string>): string[] {
+function isIndexKey(id: string): boolean {
+  // Most ids are not index-like: those that start with a letter or run past ten characters (the
+  // longest index) need no closer look.
+  const first = id.charCodeAt(0);
+  return first >= 48 && first <= 57 && id.length <= 10 && kIndexKey.test(id) && Number(id) < kIndexLimit;
+}
+
+export function recordKeyOrder(ids: Iterable<string>): readonly string[] {
+  if (Array.isArray(ids)) {
+    let any = false;
+    for (let k = 0; k < ids.length && !any; k++) any = isIndexKey(ids[k]);
+    if (!any) return ids;
+  }
   let indexes: string[] | null = null;
   const others: string[] = [];
   for (const id of ids) {
-    // Most ids are not index-like: those that start with a letter need no closer look.
-    const first = id.charCodeAt(0);
-    if (first >= 48 && first <= 57 && kIndexKey.test(id) && Number(id) < kIndexLimit) (indexes ??= []).push(id);
+    if (isIndexKey(id)) (indexes ??= []).push(id);
     else others.push(id);
   }
   if (!indexes) return others;
@@ -244,9 +257,10 @@ export class OVEntityLane {
     const walked: string[] = [];
     let deepWalk: Set<string> | null = null;
     const ids = roles.ids;
+    const known = roles.events;
     for (let k = 0; k < ids.length; k++) {
       const id = ids[k];
-      const event = index.get(id);
+      const event = known ? known[k] : index.get(id);
       if (!event) continue;
       let parent = index.parentOf.get(id);
       if (!parent) {
@@ -329,7 +343,7 @@ export class OVEntityLane {
       const unallocated = fixed.ids;
       const role = fixed.role;
       const ids = recordKeyOrder(unallocated.ids);
-      if (!index.unique) return { ids, roleAt: () => role, roleOf: (id) => (unallocated.has(id) ? role : undefined) };
+      if (!index.unique) return { ids, events: null, roleAt: () => role, roleOf: (id) => (unallocated.has(id) ? role : undefined) };
       // Each id is one event: the lane's events are marked. Only events below the top level keep
       // the mark through the build (a top-level event taken is marked again), and only they and
       // top-level events not yet taken are asked about.
@@ -343,12 +357,15 @@ export class OVEntityLane {
           if (event) event.textPass = member;
         }
       }
-      return { ids, roleAt: () => role, roleOf: (id) => (index.get(id)?.textPass === member ? role : undefined) };
+      // Ids kept in their order keep their events beside them: a lane of a large timeline's every
+      // event looked each one up again.
+      return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id)?.textPass === member ? role : undefined) };
     }
     const relationships: Record<string, unknown> = this.entity.get("relationships") ?? {};
     const ids = Object.keys(relationships);
     return {
       ids,
+      events: null,
       roleAt: (k) => String(relationships[ids[k]]),
       roleOf: (id) => (Object.prototype.hasOwnProperty.call(relationships, id) ? String(relationships[id]) : undefined),
     };

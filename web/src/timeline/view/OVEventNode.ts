@@ -258,13 +258,12 @@ export class OVEventNode {
   declare scale: number;
   declare showChildNodes: boolean;
   declare showMore: boolean;
-  // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line;
-  // parentTextSize is the title alone; bigTextSize holds the shown details. Each is replaced,
+  // Text sizes: textSize is the title (and date) as measured; smallTextSize adds the date line
+  // and parentTextSize is the title alone, both read from it; bigTextSize holds the shown
+  // details. Each is replaced,
   // never changed in place, so nodes share the sizes they are given (and start with one empty
   // size).
   declare textSize: OVSize;
-  declare parentTextSize: OVSize;
-  declare smallTextSize: OVSize;
   declare bigTextSize: OVSize;
   // Shared with the nodes whose markers look alike (frozen).
   declare markerRect: OVRect;
@@ -315,9 +314,10 @@ export class OVEventNode {
     this.scale = 1;
     this.showChildNodes = false;
     this.showMore = false;
-    this.textSize = kNoSize;
-    this.parentTextSize = kNoSize;
-    this.smallTextSize = kNoSize;
+    // An event measured before its node was made gives the node its size at once (an empty
+    // size leaves the node as it was, as the layout's check would).
+    const size = event.nodeTextSize;
+    this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
     this.bigTextSize = kNoSize;
     this.markerRect = kNoMarker;
     this.markerPoints = kNoPoints;
@@ -341,6 +341,16 @@ export class OVEventNode {
   // The event's number (an id keeps one for the life of the page), read when asked for.
   get fastId(): number {
     return this.event.fastId ?? OVUuidIntMap.intForUuid(this.id);
+  }
+
+  get parentTextSize(): OVSize {
+    return this.textSize;
+  }
+
+  // Made when asked: most timelines hide the date line, and a first layout would otherwise look
+  // up a dated size for every node.
+  get smallTextSize(): OVSize {
+    return this.textSize === kNoSize ? kNoSize : datedTextSize(this.textSize);
   }
 
   get relationshipTotalRect(): OVRect {
@@ -429,8 +439,6 @@ export class OVEventNode {
   setTextSize(size: OVSize): void {
     this.markGeometryStale();
     this.textSize = size;
-    this.parentTextSize = size;
-    this.smallTextSize = datedTextSize(size);
   }
 
   setBigTextSize(size: OVSize): void {
@@ -475,9 +483,9 @@ export class OVEventNode {
     let x = this.startPixel - K.eventMarkerOffsetFromBoundsLeft;
     if (span < 2 * r) x -= r;
 
-    const dated = settings.showEventDate;
-    const total = this.showChildNodes ? this.parentTextSize : this.showMore ? this.bigTextSize : dated ? this.smallTextSize : this.parentTextSize;
-    const small = this.showChildNodes ? this.parentTextSize : dated ? this.smallTextSize : this.parentTextSize;
+    // An open parent shows its title alone; otherwise the date line, when shown, goes under it.
+    const small = settings.showEventDate && !this.showChildNodes ? this.smallTextSize : this.textSize;
+    const total = !this.showChildNodes && this.showMore ? this.bigTextSize : small;
     this.boxAround(this.totalRect, x, total);
     if (this.smallTotalRect === this.totalRect) {
       if (small === total) return;
@@ -593,6 +601,25 @@ export class OVEventNodeList {
       if (found) return found;
     }
     return null;
+  }
+
+  // Every node with its descendants, each parent before its children (appendAll's order),
+  // without a list of them.
+  forEachNode(visit: (node: OVEventNode) => void): void {
+    const pending: OVEventNode[] = [];
+    const nodes = this.nodes;
+    for (let k = 0; k < nodes.length; k++) {
+      visit(nodes[k]);
+      const children = nodes[k].childNodes.nodes;
+      if (children.length === 0) continue;
+      for (let i = children.length - 1; i >= 0; i--) pending.push(children[i]);
+      while (pending.length) {
+        const node = pending.pop() as OVEventNode;
+        visit(node);
+        const below = node.childNodes.nodes;
+        for (let i = below.length - 1; i >= 0; i--) pending.push(below[i]);
+      }
+    }
   }
 
   // Every node with its descendants, each parent before its children.

@@ -13,34 +13,25 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
   return layout === "cascade" ? "cascade" : layout === "compact" ? "compact" : "waterfall";
 }
 
-// The display record of a node: its geometry as the layout left it, and the event's own texts
-// and files, read from the event when the painter asks (a layout of many nodes copies none).
+// The display record of a node: where the layout placed it (its lane's state and the top of its
+// open parent), with the node's geometry and the event's texts and files read from them when the
+// painter asks. The node changes its geometry only while a layout makes it, which then places
+// the node and refreshes its record, so a record reads what it would have copied: a layout of
+// many nodes copies none, and a first layout makes one small record a node.
 // Fields are set in the constructor, in this order, rather than declared with initial values:
-// the page's engine makes a record faster with plain stores, and a layout makes one a node.
+// the page's engine makes a record faster with plain stores.
 export class OVDisplayNode {
   declare original: OVEventNode;
-  declare laneId: string;
-  declare childRect: OVRect;
-  declare color: unknown;
-  declare isParent: boolean;
   declare isLaneCollapsed: boolean;
   declare startYPosition: number;
+  // The node's polygons, or on a copy drawn with another marker (withMarker) that marker's, with
+  // the copy's adjustments; a record's own adjustments are 0 and it is always visible (hidden
+  // nodes get none), which the prototype answers.
+  declare markerPoints: string[];
   declare visible: boolean;
   declare widthAdjustToOptimise: number;
   declare positionAdjustToOptimise: number;
   declare translateMarkerX: number;
-  declare startPixel: number;
-  declare stopPixel: number;
-  declare markerRect: OVRect;
-  declare markerPoints: string[];
-  declare bulletPos: OVPoint;
-  declare textSize: OVSize;
-  // The node's own rectangle: moving the node moves its record.
-  declare totalRect: OVRect;
-  declare scale: number;
-  declare showMore: boolean;
-  declare showChildNodes: boolean;
-  declare id: string;
   // Where the last layout left the node's arrow ends: its top in the lane and its pixels (NaN
   // until a layout has placed it).
   declare placedTop: number;
@@ -49,54 +40,62 @@ export class OVDisplayNode {
 
   constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
     this.original = node;
-    this.laneId = node.laneId;
-    this.childRect = node.childRect;
-    this.color = node.color;
-    this.isParent = node.isParent;
     this.isLaneCollapsed = isLaneCollapsed;
     this.startYPosition = startYPosition;
-    this.visible = true;
-    this.widthAdjustToOptimise = 0;
-    this.positionAdjustToOptimise = 0;
-    this.translateMarkerX = 0;
-    this.startPixel = node.startPixel;
-    this.stopPixel = node.stopPixel;
-    this.markerRect = node.markerRect;
     this.markerPoints = node.markerPoints;
-    this.bulletPos = node.bulletPos;
-    this.textSize = node.textSize;
-    this.totalRect = node.totalRect;
-    this.scale = node.scale;
-    this.showMore = node.showMore;
-    this.showChildNodes = node.showChildNodes;
-    this.id = node.id;
     this.placedTop = NaN;
     this.placedStart = NaN;
     this.placedStop = NaN;
   }
 
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
-    const node = this.original;
-    this.visible = true;
-    this.widthAdjustToOptimise = 0;
-    this.positionAdjustToOptimise = 0;
-    this.translateMarkerX = 0;
-    this.childRect = node.childRect;
-    this.color = node.color;
-    this.isParent = node.isParent;
     this.isLaneCollapsed = isLaneCollapsed;
     this.startYPosition = startYPosition;
-    this.startPixel = node.startPixel;
-    this.stopPixel = node.stopPixel;
-    this.markerRect = node.markerRect;
-    this.markerPoints = node.markerPoints;
-    this.bulletPos = node.bulletPos;
-    this.textSize = node.textSize;
-    this.totalRect = node.totalRect;
-    this.scale = node.scale;
-    this.showMore = node.showMore;
-    this.showChildNodes = node.showChildNodes;
-    this.id = node.id;
+    this.markerPoints = this.original.markerPoints;
+  }
+
+  get id(): string {
+    return this.original.id;
+  }
+  get laneId(): string {
+    return this.original.laneId;
+  }
+  get color(): unknown {
+    return this.original.color;
+  }
+  get isParent(): boolean {
+    return this.original.isParent;
+  }
+  get startPixel(): number {
+    return this.original.startPixel;
+  }
+  get stopPixel(): number {
+    return this.original.stopPixel;
+  }
+  get scale(): number {
+    return this.original.scale;
+  }
+  get markerRect(): OVRect {
+    return this.original.markerRect;
+  }
+  get bulletPos(): OVPoint {
+    return this.original.bulletPos;
+  }
+  get textSize(): OVSize {
+    return this.original.textSize;
+  }
+  // The node's own rectangles: moving the node moves its record.
+  get totalRect(): OVRect {
+    return this.original.totalRect;
+  }
+  get childRect(): OVRect {
+    return this.original.childRect;
+  }
+  get showMore(): boolean {
+    return this.original.showMore;
+  }
+  get showChildNodes(): boolean {
+    return this.original.showChildNodes;
   }
 
   // The event's number, read when asked for: numbering every node as it was laid out cost more
@@ -142,6 +141,11 @@ export class OVDisplayNode {
     return copy;
   }
 }
+
+OVDisplayNode.prototype.visible = true;
+OVDisplayNode.prototype.widthAdjustToOptimise = 0;
+OVDisplayNode.prototype.positionAdjustToOptimise = 0;
+OVDisplayNode.prototype.translateMarkerX = 0;
 
 // A node keeps one record across layouts; each layout refreshes it (a layout of many nodes makes
 // no new ones).

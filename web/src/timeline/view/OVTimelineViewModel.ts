@@ -351,11 +351,13 @@ export class OVTimelineViewModel extends Model {
       this.textCheckPending = true;
       const wanted = arrowEventIds(this.index, this.dependentEventIds);
       const byEvent = new Map<string, OVEventNode | OVEventNode[]>();
-      for (const node of this.allNodes()) {
+      // New nodes took their events' sizes when made; nodes kept from before may lack them.
+      const visit = (node: OVEventNode): void => {
         const size = node.event.nodeTextSize;
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
         if (wanted.has(node.id)) addNode(byEvent, node);
-      }
+      };
+      for (const lane of this.lanes.lanes) lane.nodes.forEachNode(visit);
       this.arrowNodes = { wanted, byEvent };
     }
     this.placeUpdatedEvents();
