@@ -58,6 +58,33 @@ describe("context dots", () => {
     for (const c of cases) sameDots(sliced(c.items, 100, 200, 1, 100), oneByOne(c.items, 100, 200, 1, 100), c.name);
   });
 
+  test("the source lists the kept events by start, those starting together in the events' order", () => {
+    // Ties (including 0 and -0, which start together), a start out of order, one filtered out.
+    const items: Item[] = [
+      { id: "a", startTS: 5, endTS: 9, color: "red" },
+      { id: "b", startTS: 0, endTS: 2, color: "blue" },
+      { id: "c", startTS: 5, endTS: 6, color: "blue" },
+      { id: "d", startTS: -0, color: "red" },
+      { id: "e", startTS: -3, endTS: 1, color: "" },
+      { id: "f", startTS: 5, endTS: 7, color: "red", filterResult: 0 },
+      { id: "g", startTS: 5, endTS: 5, color: "red" },
+      { id: "h", startTS: 0, endTS: 30, color: "blue" },
+    ];
+    // The model: a stable sort of the kept events by start.
+    const kept = items.filter((item) => item.filterResult !== 0).map((item, index) => ({ item, index }));
+    kept.sort((x, y) => x.item.startTS - y.item.startTS || x.index - y.index);
+    const source = contextDotSource(events(items));
+    let reach = -Infinity;
+    const want = kept.map(({ item }) => {
+      const stop = item.endTS ?? item.startTS;
+      reach = Math.max(reach, stop);
+      return [item.id, item.startTS, stop, reach, item.color || null];
+    });
+    const got = source.ids.map((id, i) => [id, source.starts[i], source.stops[i], source.reach[i], source.colors[i]]);
+    assert.deepEqual(got, want);
+    assert.deepEqual([...source.ranks], kept.map(({ item }) => ["red", "blue", ""].indexOf(item.color)));
+  });
+
   test("an event without a usable start has no dot, and the other dots of its colour stay", () => {
     const items: Item[] = [
       { id: "a", startTS: 120, endTS: 130, color: "red" },

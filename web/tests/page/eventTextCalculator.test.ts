@@ -229,7 +229,8 @@ describe("line widths from a canvas", () => {
   // The whole line's width from the same table, rounded up to a 64th.
   const whole = (text: string, scale = 1) => Math.ceil(64 * scale * [...text].reduce((w, ch) => w + (ch === " " ? 3723 : 5600 + 3 * ch.charCodeAt(0)) / 1024, 0)) / 64;
 
-  const lines = ["a", "Ab", "12. Event 12", "Event 12 - Event 3", "x y z", "0:00:00 Mon 1 Jan - 24:00:00 Wed 17 Jan 1"];
+  // "Aa" and "BB" share a hash of their characters: each must still get its own width.
+  const lines = ["a", "Ab", "12. Event 12", "Event 12 - Event 3", "x y z", "0:00:00 Mon 1 Jan - 24:00:00 Wed 17 Jan 1", "Aa BB", "BB Aa Aa"];
   test("a line is as wide as its words and spaces together, rounded up to a 64th", () => {
     const read = canvasLineWidth(context());
     assert.deepEqual(

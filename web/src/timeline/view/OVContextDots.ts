@@ -44,21 +44,41 @@ function dotOf(event: OVEvent): OVDotOfEvent | null {
 }
 
 export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource {
-  const kept: { id: string; start: number; stop: number; color: string | null; rank: number }[] = [];
+  // The kept events' values in the events' order, without an object for each: a large timeline's
+  // first update reads every top-level event here.
+  const count = events.length;
+  const keptStarts = new Float64Array(count);
+  const keptStops = new Float64Array(count);
+  const keptRanks = new Int32Array(count);
+  const keptIds = new Array<string>(count);
+  const keptColors = new Array<string | null>(count);
   const rankOf = new Map<string, number>();
+  let n = 0;
   for (const event of events) {
-    const dot = dotOf(event);
-    if (!dot) continue;
-    const key = dot.color ?? "";
+    if (event.get("filterResult") === OVFilterResult.NO_MATCH) continue;
+    const start = Number(event.get("startTS"));
+    // A dot without a usable start has no place; the path of its colour would stop at it.
+    if (!Number.isFinite(start)) continue;
+    const end = Number(event.get("endTS") ?? start);
+    const color = (event.get("color") as string) || null;
+    const key = color ?? "";
     let rank = rankOf.get(key);
     if (rank === undefined) {
       rank = rankOf.size;
       rankOf.set(key, rank);
     }
-    kept.push({ id: String(event.id), start: dot.start, stop: dot.stop, color: dot.color, rank });
+    keptStarts[n] = start;
+    keptStops[n] = Number.isFinite(end) ? end : start;
+    keptRanks[n] = rank;
+    keptIds[n] = String(event.id);
+    keptColors[n] = color;
+    n++;
   }
-  kept.sort((a, b) => a.start - b.start);
-  const n = kept.length;
+  // By start, events starting together in the events' order: the starts sorted as numbers by the
+  // engine, then each event put after those before it with the same start (a comparing sort of
+  // the events cost more than reading them).
+  const sorted = keptStarts.slice(0, n).sort();
+  const taken = new Int32Array(n);
   const source: OVContextDotSource = {
     starts: new Float64Array(n),
     stops: new Float64Array(n),
@@ -68,16 +88,27 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     ranks: new Int32Array(n),
     colourCount: rankOf.size,
   };
+  for (let k = 0; k < n; k++) {
+    const start = keptStarts[k];
+    let low = 0;
+    let high = n;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (sorted[middle] < start) low = middle + 1;
+      else high = middle;
+    }
+    const place = low + taken[low]++;
+    source.starts[place] = start;
+    source.stops[place] = keptStops[k];
+    source.ids[place] = keptIds[k];
+    source.colors[place] = keptColors[k];
+    source.ranks[place] = keptRanks[k];
+  }
   let reach = -Infinity;
-  kept.forEach((one, i) => {
-    source.starts[i] = one.start;
-    source.stops[i] = one.stop;
-    reach = Math.max(reach, one.stop);
+  for (let i = 0; i < n; i++) {
+    reach = Math.max(reach, source.stops[i]);
     source.reach[i] = reach;
-    source.ids[i] = one.id;
-    source.colors[i] = one.color;
-    source.ranks[i] = one.rank;
-  });
+  }
   return source;
 }
 

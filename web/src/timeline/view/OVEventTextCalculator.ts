@@ -221,34 +221,58 @@ export interface OVTextContext {
 
 // A line's width in a font as the engine lays it out, rounded up to its layout unit: the engine
 // adds up a line's words and spaces in single precision, each measured on its own, and so does
-// this, reading a word from the canvas once however many lines hold it.
+// this, reading a word from the canvas once however many lines hold it. Words are found by a hash
+// of their characters taken while scanning for spaces: cutting every word out of a large
+// timeline's lines to look it up cost more than the rest of the measuring.
 export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
   // The context gives its font back in its own words, so the last font given is kept apart.
   let given = "";
-  const words = new Map<string, number>();
-  const wordWidth = (word: string): number => {
-    let width = words.get(word);
-    if (width === undefined) {
-      if (words.size >= kMostWords) words.clear();
-      width = Math.fround(context.measureText(word).width);
-      words.set(word, width);
+  // Each hash's words and widths, in pairs.
+  const byHash = new Map<number, Array<string | number>>();
+  let count = 0;
+  let space = Number.NaN;
+  const wordWidth = (text: string, from: number, to: number, hash: number): number => {
+    let bucket = byHash.get(hash);
+    if (bucket !== undefined) {
+      for (let k = 0; k < bucket.length; k += 2) {
+        const word = bucket[k] as string;
+        if (word.length === to - from && text.startsWith(word, from)) return bucket[k + 1] as number;
+      }
     }
+    if (count >= kMostWords) {
+      byHash.clear();
+      count = 0;
+      bucket = undefined;
+    }
+    if (bucket === undefined) byHash.set(hash, (bucket = []));
+    const word = text.substring(from, to);
+    const width = Math.fround(context.measureText(word).width);
+    bucket.push(word, width);
+    count++;
     return width;
   };
   return (text, font) => {
     if (font !== given) {
       context.font = font;
       given = font;
-      words.clear();
+      byHash.clear();
+      count = 0;
+      space = Math.fround(context.measureText(" ").width);
     }
     let sum = 0;
-    for (let from = 0; ; ) {
-      const space = text.indexOf(" ", from);
-      sum = Math.fround(sum + wordWidth(space < 0 ? text.substring(from) : text.substring(from, space)));
-      if (space < 0) break;
-      sum = Math.fround(sum + wordWidth(" "));
-      from = space + 1;
+    let from = 0;
+    let hash = 0;
+    for (let k = 0; k < text.length; k++) {
+      const code = text.charCodeAt(k);
+      if (code === 32) {
+        sum = Math.fround(Math.fround(sum + wordWidth(text, from, k, hash)) + space);
+        from = k + 1;
+        hash = 0;
+      } else {
+        hash = (Math.imul(hash, 31) + code) | 0;
+      }
     }
+    sum = Math.fround(sum + wordWidth(text, from, text.length, hash));
     return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
   };
 }
