@@ -100,13 +100,13 @@ export class OVEvent extends Model {
   declare private built: boolean;
   // The list this event relays its notices to while nothing else listens to it (see relayOnly).
   declare private relayTo: OVEventList | null;
-  // What the timeline view keeps of the event's text, held here so that a large timeline needs
-  // no table by id for it: the size last measured, the measuring queue it waits in, the size its
-  // nodes take, and the last of the view's walks over the nodes that saw the event.
+  // What the timeline view keeps of the event, held here so that a large timeline needs no table
+  // by id for it: the text size last measured, the measuring queue it waits in, the size its nodes
+  // take, and the last of the view's walks (text, lanes, the unallocated lane) that marked it.
   declare textSize: { width: number; height: number } | undefined;
   declare textQueued: unknown;
   declare nodeTextSize: OVSize | undefined;
-  declare textPass: number;
+  declare viewPass: number;
 
   override defaults(): OVRecord {
     return {
@@ -147,7 +147,7 @@ export class OVEvent extends Model {
     this.textSize = undefined;
     this.textQueued = null;
     this.nodeTextSize = undefined;
-    this.textPass = 0;
+    this.viewPass = 0;
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set

@@ -83,7 +83,7 @@ export class OVEventIndex {
   }
 }
 
-// Numbers the walks that mark the events they see (event.textPass, shared by every walk of every
+// Numbers the walks that mark the events they see (event.viewPass, shared by every walk of every
 // view model, so that a mark of one walk never passes for another's).
 let eventPass = 0;
 export function nextEventPass(): number {
@@ -248,8 +248,8 @@ export class OVEntityLane {
         topAt.add(id);
         return false;
       }
-      if (event.textPass === pass) return true;
-      event.textPass = pass;
+      if (event.viewPass === pass) return true;
+      event.viewPass = pass;
       return false;
     };
     // The ids one walk has passed, to stop a damaged file's cycle: a short list for the usual
@@ -350,16 +350,16 @@ export class OVEntityLane {
       const member = nextEventPass();
       const events = unallocated.index === index ? unallocated.events : null;
       if (events) {
-        for (let k = 0; k < events.length; k++) events[k].textPass = member;
+        for (let k = 0; k < events.length; k++) events[k].viewPass = member;
       } else {
         for (const id of unallocated.ids) {
           const event = index.get(id);
-          if (event) event.textPass = member;
+          if (event) event.viewPass = member;
         }
       }
       // Ids kept in their order keep their events beside them: a lane of a large timeline's every
       // event looked each one up again.
-      return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id)?.textPass === member ? role : undefined) };
+      return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id)?.viewPass === member ? role : undefined) };
     }
     const relationships: Record<string, unknown> = this.entity.get("relationships") ?? {};
     const ids = Object.keys(relationships);

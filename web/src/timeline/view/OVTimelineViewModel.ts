@@ -266,7 +266,7 @@ export class OVTimelineViewModel extends Model {
         if (related(event)) continue;
         ids.push(index.ids[k]);
         events.push(event);
-        event.textPass = pass;
+        event.viewPass = pass;
       }
       // The last ids (each once) are the same set when as many and each an event marked now;
       // they keep their order and take their events in this index.
@@ -274,7 +274,7 @@ export class OVTimelineViewModel extends Model {
       const previousEvents: OVEvent[] = [];
       for (let k = 0; same && k < previous.ids.length; k++) {
         const event = index.get(previous.ids[k]);
-        same = event !== undefined && event.textPass === pass;
+        same = event !== undefined && event.viewPass === pass;
         if (event) previousEvents.push(event);
       }
       if (same) {
@@ -419,7 +419,7 @@ export class OVTimelineViewModel extends Model {
     for (let k = 0; k < events.length; k++) {
       const event = events[k];
       event.nodeTextSize = sharedTextSize(sizes[k].width, sizes[k].height);
-      event.textPass = pass;
+      event.viewPass = pass;
     }
     const byEvent = this.nodesByEvent;
     if (byEvent && events.length <= kFewEvents) {
@@ -432,7 +432,7 @@ export class OVTimelineViewModel extends Model {
     }
     for (const node of this.allNodes()) {
       const event = node.event;
-      if (event.textPass === pass) node.setTextSize(event.nodeTextSize as OVSize);
+      if (event.viewPass === pass) node.setTextSize(event.nodeTextSize as OVSize);
     }
   }
 
@@ -444,8 +444,8 @@ export class OVTimelineViewModel extends Model {
     const events: OVEvent[] = [];
     for (const node of this.allNodes()) {
       const event = node.event;
-      if (event.nodeTextSize !== undefined || event.textPass === pass) continue;
-      event.textPass = pass;
+      if (event.nodeTextSize !== undefined || event.viewPass === pass) continue;
+      event.viewPass = pass;
       events.push(event);
     }
     this.textCheckPending = events.length > 0;
