@@ -130,7 +130,7 @@ bool OVEvent::ReadJson(OVEvent& made, const Json::Value& object, OVTimelineLooku
     OVNamedColor* color = nullptr;
     if (metaTemplate) {
         if (members[kColorMember]) {
-            color = metaTemplate->GetColor(TemplateReading::GuidOf(members[kColorMember]));
+            color = metaTemplate->GetColor(timeline.TemplateGuidOf(members[kColorMember]));
         }
         if (!color) {
             color = metaTemplate->GetFirstColor();

@@ -6,6 +6,7 @@
 
 #include "foundation/Guid.h"
 #include "template/OVLoadingTimeline.h"
+#include "template/TemplateReading.h"
 
 class Guid;
 class OVEntity;
@@ -22,6 +23,9 @@ public:
     virtual OVEvent* GetEvent(const Guid& id) const = 0;
     // The timeline's tag equal to `text` ignoring case, else `text` itself.
     virtual std::string GetCanonicalTag(const std::string& text) const = 0;
+    // The Guid a member naming a template object (a property, a color) holds, read as
+    // `TemplateReading::GuidOf` reads it. A timeline being read parses each distinct text once.
+    virtual Guid TemplateGuidOf(const Json::Value* member) { return TemplateReading::GuidOf(member); }
     // Entities, for the readers of relationships (null when none; a lookup without entities
     // answers null).
     virtual OVEntity* GetEntity(const Guid& /*id*/) const { return nullptr; }

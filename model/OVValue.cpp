@@ -50,7 +50,7 @@ bool OVValue::ReadJson(OVValue& made, const Json::Value& object, OVTimelineLooku
     OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVProperty* property = nullptr;
     if (metaTemplate && members[0]) {
-        property = metaTemplate->GetProperty(TemplateReading::GuidOf(members[0]));
+        property = metaTemplate->GetProperty(timeline.TemplateGuidOf(members[0]));
     }
     if (!property) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "Value missing valid property");

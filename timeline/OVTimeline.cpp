@@ -1,6 +1,7 @@
 #include "timeline/OVTimeline.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +44,32 @@ std::string OVTimeline::GetCanonicalTag(const std::string& text) const
         }
     }
     return text;
+}
+
+Guid OVTimeline::TemplateGuidOf(const Json::Value* member)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (loadingTemplateGuids.empty() || !member || !member->isString() || !member->getString(&begin, &end)) {
+        return TemplateReading::GuidOf(member);
+    }
+    const size_t length = static_cast<size_t>(end - begin);
+    uint64_t tail = 0;
+    if (length < sizeof tail || length > Guid::kTextLength) {
+        return TemplateReading::GuidOf(member);
+    }
+    // The last eight characters are random digits in every made id: a multiplicative hash of
+    // them spreads a template's ids over the slots.
+    std::memcpy(&tail, end - sizeof tail, sizeof tail);
+    static_assert(kTemplateGuidSlots == 256);
+    TemplateGuidSlot& slot = loadingTemplateGuids[(tail * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (slot.length == length && std::memcmp(slot.text.data(), begin, length) == 0) {
+        return slot.id;
+    }
+    slot.id = Guid(std::string_view(begin, length));
+    slot.length = length;
+    std::memcpy(slot.text.data(), begin, length);
+    return slot.id;
 }
 
 OVEvent* OVTimeline::FindLoadingEvent(const Guid& id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,7 @@ public:
         return loadingEventIndex.empty() ? OVTimeline_Auto::GetEvent(id) : FindLoadingEvent(id);
     }
     std::string GetCanonicalTag(const std::string& text) const override;
+    Guid TemplateGuidOf(const Json::Value* member) override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
     OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
@@ -392,6 +394,17 @@ private:
     // While a reader fills the events: the tag list by its case-folded text, so each event tag
     // finds the timeline's spelling at once rather than by a walk over every tag.
     std::unordered_map<std::string, std::string> loadingTagIndex;
+    // While a reader fills the events (empty otherwise): the last texts naming template objects,
+    // each with its Guid, in slots chosen by the text's last characters. Every value names one
+    // of the template's few properties; parsing that text again for each value cost more than
+    // the rest of the value's reading, and a hash table's lookup nearly as much.
+    struct TemplateGuidSlot {
+        size_t length = 0;
+        std::array<char, Guid::kTextLength> text{};
+        Guid id;
+    };
+    static constexpr size_t kTemplateGuidSlots = 256;
+    std::vector<TemplateGuidSlot> loadingTemplateGuids;
     // While a reader joins the events it read (parents, dependencies): every event by its Id in
     // Id order, in one block. A search of it stays in few cache lines, where a search of the
     // event map visits a node scattered over the heap at every level.

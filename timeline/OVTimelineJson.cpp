@@ -231,7 +231,16 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
     }
     std::vector<std::shared_ptr<OVEvent>> readEvents;
     readEvents.reserve(ArrayMember(object, "events").size());
-    for (const Json::Value& element : ArrayMember(object, "events")) {
+    // The memo of template names lives as long as the event loop.
+    struct TemplateGuidMemo {
+        explicit TemplateGuidMemo(OVTimeline& timeline) : timeline(timeline)
+        {
+            timeline.loadingTemplateGuids.resize(kTemplateGuidSlots);
+        }
+        ~TemplateGuidMemo() { std::vector<TemplateGuidSlot>().swap(timeline.loadingTemplateGuids); }
+        OVTimeline& timeline;
+    };
+    for (TemplateGuidMemo memo(*timeline); const Json::Value& element : ArrayMember(object, "events")) {
         if (std::shared_ptr<OVEvent> event =
                 OVEvent::SharedFromJson(element, *timeline, documentPath, workingFolder, fileVersion, error)) {
             readEvents.push_back(std::move(event));

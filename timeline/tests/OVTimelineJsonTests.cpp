@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <unistd.h>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +293,71 @@ TEST(OVTimelineJsonReader, ReadMembersAreNotHeldTwice)
         SCOPED_TRACE(c.name);
         const size_t held = heldBy(c.tags, c.eventMembers);
         EXPECT_LT(held, plain + c.allowed) << held - plain;
+    }
+}
+
+// Each event's color and values name template objects whose texts end alike (the colors and
+// properties of the fixture differ only in their first digit) and come in either case; the
+// reader must still give every reference the object its own text names, however the texts
+// before it were spelled.
+TEST(OVTimelineJsonReader, TemplateReferencesNameTheirOwnObjects)
+{
+    struct Case {
+        const char* title;
+        const char* color;
+        std::vector<std::string> properties;
+        const char* expectedColor;
+        std::vector<std::string> expectedProperties;
+    };
+    const Case cases[] = {
+        {"A", "C0000000-0000-4000-8000-000000000002", {"B0000000-0000-4000-8000-000000000002"}, "Blue", {"Stage"}},
+        {"B",
+         "C0000000-0000-4000-8000-000000000002",
+         {"b0000000-0000-4000-8000-000000000001", "B0000000-0000-4000-8000-000000000003"},
+         "Blue",
+         {"Notes", "Done"}},
+        {"C",
+         "c0000000-0000-4000-8000-000000000001",
+         {"B0000000-0000-4000-8000-000000000001", "D0000000-0000-4000-8000-000000000002"},
+         "Red",
+         {"Notes"}},
+        {"D",
+         "C0000000-0000-4000-8000-000000000002",
+         {"b0000000-0000-4000-8000-000000000002", "B0000000-0000-4000-8000-000000000001"},
+         "Blue",
+         {"Notes", "Stage"}},
+    };
+    std::string events;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string values;
+        for (const std::string& property : cases[i].properties) {
+            values += std::string(values.empty() ? "" : ", ") + R"({"property": ")" + property + R"(", "value": "x"})";
+        }
+        events += std::string(i ? ", " : "") +
+                  EventText("E0000000-0000-4000-8000-00000000000" + std::to_string(i + 1), cases[i].title,
+                            std::string(R"(, "color": ")") + cases[i].color + R"(", "values": [)" + values + "]");
+    }
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline =
+        LoadText("{\"template\": " + TemplateMember() + ", \"events\": [" + events + "]}", error);
+    ASSERT_TRUE(timeline) << error.message;
+    std::map<std::string, const OVEvent*> byTitle;
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        byTitle[event->GetTitle()] = event;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const OVEvent* event = byTitle.at(c.title);
+        ASSERT_TRUE(event->GetColor());
+        EXPECT_EQ(event->GetColor()->GetName(), c.expectedColor);
+        std::vector<std::string> properties;
+        for (const auto& [propertyId, value] : event->GetValues()) {
+            properties.push_back(value->GetProperty()->GetName());
+        }
+        std::sort(properties.begin(), properties.end());
+        std::vector<std::string> expected = c.expectedProperties;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(properties, expected);
     }
 }
 
