@@ -32,15 +32,29 @@ interface OVDotOfEvent {
   color: string | null;
 }
 
+// Where a top-level event's dot starts, or NaN for an event without one.
+function dotStart(event: OVEvent): number {
+  if (event.get("filterResult") === OVFilterResult.NO_MATCH) return NaN;
+  // A dot without a usable start has no place; the path of its colour would stop at it.
+  const start = Number(event.get("startTS"));
+  return Number.isFinite(start) ? start : NaN;
+}
+
+// Where the dot of an event starting at `start` stops.
+function dotStop(event: OVEvent, start: number): number {
+  const end = Number(event.get("endTS") ?? start);
+  return Number.isFinite(end) ? end : start;
+}
+
+function dotColor(event: OVEvent): string | null {
+  return (event.get("color") as string) || null;
+}
+
 // The dot a top-level event has, or null for none.
 function dotOf(event: OVEvent): OVDotOfEvent | null {
-  if (event.get("filterResult") === OVFilterResult.NO_MATCH) return null;
-  const start = Number(event.get("startTS"));
-  // A dot without a usable start has no place; the path of its colour would stop at it.
-  if (!Number.isFinite(start)) return null;
-  const end = Number(event.get("endTS") ?? start);
-  const stop = Number.isFinite(end) ? end : start;
-  return { start, stop, color: (event.get("color") as string) || null };
+  const start = dotStart(event);
+  if (Number.isNaN(start)) return null;
+  return { start, stop: dotStop(event, start), color: dotColor(event) };
 }
 
 export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource {
@@ -55,12 +69,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   const rankOf = new Map<string, number>();
   let n = 0;
   for (const event of events) {
-    if (event.get("filterResult") === OVFilterResult.NO_MATCH) continue;
-    const start = Number(event.get("startTS"));
-    // A dot without a usable start has no place; the path of its colour would stop at it.
-    if (!Number.isFinite(start)) continue;
-    const end = Number(event.get("endTS") ?? start);
-    const color = (event.get("color") as string) || null;
+    const start = dotStart(event);
+    if (Number.isNaN(start)) continue;
+    const color = dotColor(event);
     const key = color ?? "";
     let rank = rankOf.get(key);
     if (rank === undefined) {
@@ -68,7 +79,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
       rankOf.set(key, rank);
     }
     keptStarts[n] = start;
-    keptStops[n] = Number.isFinite(end) ? end : start;
+    keptStops[n] = dotStop(event, start);
     keptRanks[n] = rank;
     keptIds[n] = String(event.id);
     keptColors[n] = color;

@@ -603,8 +603,8 @@ export class OVEventNodeList {
     return null;
   }
 
-  // Every node with its descendants, each parent before its children (appendAll's order),
-  // without a list of them.
+  // Every node with its descendants, each parent before its children, without a list of them
+  // (a lane's top level is walked in place, not copied onto the stack).
   forEachNode(visit: (node: OVEventNode) => void): void {
     const pending: OVEventNode[] = [];
     const nodes = this.nodes;
@@ -624,12 +624,7 @@ export class OVEventNodeList {
 
   // Every node with its descendants, each parent before its children.
   appendAll(list: OVEventNode[]): void {
-    const pending = [...this.nodes].reverse();
-    while (pending.length) {
-      const node = pending.pop() as OVEventNode;
-      list.push(node);
-      for (let i = node.childNodes.nodes.length - 1; i >= 0; i--) pending.push(node.childNodes.nodes[i]);
-    }
+    this.forEachNode((node) => list.push(node));
   }
 }
 
