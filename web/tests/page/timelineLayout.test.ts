@@ -373,6 +373,8 @@ describe("sorting a lane's nodes", () => {
     return order;
   }
 
+  const kNearStarts = [-1e300, -1e15, -1e15 + 1, -2.5, -Number.MIN_VALUE, -0, 0, Number.MIN_VALUE, 1e-300, 1, 1 + Number.EPSILON, 2 ** 53 - 1, 2 ** 53, 1e300];
+
   function sortedIds(items: { start: unknown; displayId: string }[]): number[] {
     const list = new OVEventNodeList();
     const lane = { id: "L" } as any;
@@ -397,6 +399,9 @@ describe("sorting a lane's nodes", () => {
       { name: "distinct starts, empty ids", items: items(300, 4, (random, k) => (k * 7919) % 1000, () => "") },
       { name: "no start, -0 and 0 are one start", items: items(200, 5, (random, k) => [null, undefined, -0, 0, 5, -5][k % 6], dotted) },
       { name: "fractions and large starts", items: items(200, 6, (random) => Math.floor(random() * 8) * 1e12 + 0.5 * Math.floor(random() * 3), dotted) },
+      // Starts alike but for their lowest bits or their signs, and starts of every magnitude.
+      { name: "starts a bit apart", items: items(300, 13, (random) => kNearStarts[Math.floor(random() * kNearStarts.length)], dotted) },
+      { name: "starts of every size and sign", items: items(300, 14, (random) => (random() - 0.5) * 2 ** Math.floor(random() * 400 - 200), () => "") },
       { name: "a short list", items: items(20, 7, few, dotted) },
     ];
     for (const c of cases) assert.deepEqual(sortedIds(c.items), modelOrder(c.items), c.name);
@@ -1127,45 +1132,52 @@ describe("the unallocated lane after updates", () => {
   const treeOf = (events: any[]): TreeEvent[] => events.map((event) => ({ id: String(event.id), start: event.attributes.startTS, children: treeOf(event.children.models) }));
   const child = (id: string, start: number, lane?: string) => ({ id, title: id, displayId: id, startTS: start, endTS: start + 1, relationships: lane ? [{ entityId: lane }] : [] });
 
-  test("holds the events a walk of the tree finds unrelated, through updates that swap, move and repeat them", () => {
-    // Children with index-like ids come first in the lane's order, before their parents: "q" is
-    // taken as "7"'s parent before its own turn, and must still take its own role.
-    const { viewModel, timeline } = buildViewModel({
-      unallocated: true,
-      lanes: person,
-      events: [
-        { id: "p", start: 0, end: 1, lane: "P1", children: [{ id: "5", start: 1, end: 2 }, { id: "b", start: 2, end: 3, lane: "P1" }] },
-        { id: "q", start: 10, end: 11, children: [{ id: "7", start: 11, end: 12, children: [{ id: "8", start: 12, end: 13, lane: "P1" }] }] },
-        { id: "r", start: 20, end: 21, lane: "P1" },
-        { id: "s", start: 30, end: 31 },
-      ],
+  // The same steps with a person lane, and with no entity of the lane type, where the lane holds
+  // every event the walk meets.
+  for (const withPerson of [true, false]) {
+    const inLane = (lane: string) => (withPerson ? lane : undefined);
+    test(`holds the events a walk of the tree finds unrelated, through updates that swap, move and repeat them${withPerson ? "" : ", every event without lane entities"}`, () => {
+      // Children with index-like ids come first in the lane's order, before their parents: "q" is
+      // taken as "7"'s parent before its own turn, and must still take its own role.
+      const { viewModel, timeline } = buildViewModel({
+        unallocated: true,
+        lanes: withPerson ? person : [],
+        events: [
+          { id: "p", start: 0, end: 1, lane: inLane("P1"), children: [{ id: "5", start: 1, end: 2 }, { id: "b", start: 2, end: 3, lane: inLane("P1") }] },
+          { id: "q", start: 10, end: 11, children: [{ id: "7", start: 11, end: 12, children: [{ id: "8", start: 12, end: 13, lane: inLane("P1") }] }] },
+          { id: "r", start: 20, end: 21, lane: inLane("P1") },
+          { id: "s", start: 30, end: 31 },
+        ],
+      });
+      const lane = () => viewModel.lanes.get(OVEmptyGuidString)!;
+      const related = withPerson ? [{ entityId: "P1" }] : [];
+      let expected: string[] = [];
+      const steps: { name: string; update: Record<string, unknown> | null; unique: boolean }[] = [
+        { name: "first", update: null, unique: true },
+        // "r" loses its person as "s" gains one: as many events, another set.
+        { name: "swapped", update: { eventUpdates: [{ id: "r", relationships: [] }, { id: "s", relationships: related }] }, unique: true },
+        // "r" moves under "q": the same set, met in another order.
+        { name: "moved", update: { eventUpdates: [{ id: "q", childUpdates: [child("r", 14)] }], eventDeletes: ["r"] }, unique: true },
+        // "5" under "p" loses its place to "b", which loses its person: the same number again.
+        { name: "child swapped", update: { eventUpdates: [{ id: "p", childUpdates: [child("5", 1, inLane("P1")), child("b", 2)] }] }, unique: true },
+        // A damaged file: "s" also under "p", without a person, which brings the id in.
+        { name: "repeated id", update: { eventUpdates: [{ id: "p", childUpdates: [child("s", 3)] }] }, unique: false },
+        { name: "repaired", update: { eventUpdates: [{ id: "p", childDeletes: ["s"] }] }, unique: true },
+        { name: "added", update: { eventUpdates: [child("t", 40), { id: "q", childUpdates: [child("u", 15)] }] }, unique: true },
+      ];
+      for (const step of steps) {
+        if (step.update) timeline.update(step.update);
+        viewModel.calculateNodes();
+        const walked = walkedUnallocated(timeline);
+        const sameSet = walked.length === expected.length && walked.every((id) => expected.includes(id));
+        if (!sameSet) expected = walked;
+        assert.equal(new OVEventIndex(timeline).unique, step.unique, step.name);
+        assert.deepEqual([...lane().unallocated!.ids.ids], expected, step.name);
+        const roleOf = (id: string) => (expected.includes(id) ? "Unallocated" : undefined);
+        if (step.unique) assert.deepEqual(laneShape(lane().nodes.nodes), expectedLane(treeOf(timeline.events().models), roleOf), step.name);
+      }
     });
-    const lane = () => viewModel.lanes.get(OVEmptyGuidString)!;
-    let expected: string[] = [];
-    const steps: { name: string; update: Record<string, unknown> | null; unique: boolean }[] = [
-      { name: "first", update: null, unique: true },
-      // "r" loses its person as "s" gains one: as many events, another set.
-      { name: "swapped", update: { eventUpdates: [{ id: "r", relationships: [] }, { id: "s", relationships: [{ entityId: "P1" }] }] }, unique: true },
-      // "r" moves under "q": the same set, met in another order.
-      { name: "moved", update: { eventUpdates: [{ id: "q", childUpdates: [child("r", 14)] }], eventDeletes: ["r"] }, unique: true },
-      // "5" under "p" loses its place to "b", which loses its person: the same number again.
-      { name: "child swapped", update: { eventUpdates: [{ id: "p", childUpdates: [child("5", 1, "P1"), child("b", 2)] }] }, unique: true },
-      // A damaged file: "s" also under "p", without a person, which brings the id in.
-      { name: "repeated id", update: { eventUpdates: [{ id: "p", childUpdates: [child("s", 3)] }] }, unique: false },
-      { name: "repaired", update: { eventUpdates: [{ id: "p", childDeletes: ["s"] }] }, unique: true },
-    ];
-    for (const step of steps) {
-      if (step.update) timeline.update(step.update);
-      viewModel.calculateNodes();
-      const walked = walkedUnallocated(timeline);
-      const sameSet = walked.length === expected.length && walked.every((id) => expected.includes(id));
-      if (!sameSet) expected = walked;
-      assert.equal(new OVEventIndex(timeline).unique, step.unique, step.name);
-      assert.deepEqual([...lane().unallocated!.ids.ids], expected, step.name);
-      const roleOf = (id: string) => (expected.includes(id) ? "Unallocated" : undefined);
-      if (step.unique) assert.deepEqual(laneShape(lane().nodes.nodes), expectedLane(treeOf(timeline.events().models), roleOf), step.name);
-    }
-  });
+  }
 
   // The lane meets its events in the order a record of their ids lists its keys, which decides
   // between nodes that tie on start and display id.

@@ -226,8 +226,9 @@ export class OVEntityLane {
 
   // Builds the nodes from the entity's relationships (event id to role name). A related child
   // brings its top-level ancestor into the lane as "Inherited"; nodes already made keep their
-  // open and details state.
-  updateNodes(index: OVEventIndex): void {
+  // open and details state. `visit` sees every node the lane then holds, once, as the build meets
+  // it (a walk of the lane afterwards met a large lane's nodes a second time).
+  updateNodes(index: OVEventIndex, visit: ((node: OVEventNode) => void) | null = null): void {
     this.builtFrom = this.entity.get("relationships");
     const roles = this.roles(index);
     // Ids of related events below the top level and of their ancestors: the children kept under
@@ -318,12 +319,13 @@ export class OVEntityLane {
         list.addNew(node);
       }
       node.role = role;
+      if (visit) visit(node);
       if (event.children.models.length === 0) {
         // An event without children (most of them) keeps no child nodes.
         node.childNodes.clear();
         node.showChildNodes = false;
       } else {
-        this.updateChildNodes(node, needed, roles);
+        this.updateChildNodes(node, needed, roles, visit);
       }
     }
     // Each top-level event has one node in the list: when the list is no longer, it holds no other.
@@ -347,8 +349,11 @@ export class OVEntityLane {
       // Each id is one event: the lane's events are marked. Only events below the top level keep
       // the mark through the build (a top-level event taken is marked again), and only they and
       // top-level events not yet taken are asked about.
-      const member = nextEventPass();
       const events = unallocated.index === index ? unallocated.events : null;
+      // The index's own list of events: the lane holds every event, and any event found is a
+      // member, unmarked.
+      if (events === index.events) return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id) !== undefined ? role : undefined) };
+      const member = nextEventPass();
       if (events) {
         for (let k = 0; k < events.length; k++) events[k].viewPass = member;
       } else {
@@ -371,7 +376,7 @@ export class OVEntityLane {
     };
   }
 
-  private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles): void {
+  private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles, visit: ((node: OVEventNode) => void) | null): void {
     const pending: OVEventNode[] = [root];
     const seen = new Set<string>([root.id]);
     while (pending.length) {
@@ -395,6 +400,7 @@ export class OVEntityLane {
           list.add(childNode);
         }
         childNode.role = roles.roleOf(id) ?? "Inherited";
+        if (visit) visit(childNode);
         pending.push(childNode);
       }
       node.childNodes.retain(keep);

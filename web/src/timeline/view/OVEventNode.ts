@@ -50,61 +50,102 @@ function sortedNodeOrder(a: OVEventNode, b: OVEventNode): number {
 const kFewNodes = 64;
 
 // Sorts a long list as sortedNodeOrder would, in place, the comparison called only between nodes
-// of one start: the starts sort as numbers, the nodes go into their start's place in list order
-// and each run of one start sorts by display id. A stable sort's result is the only one when the
-// order is consistent, which it is when every start is a finite number and in each run the
-// display ids are all one text or all dotted numbers; otherwise (an empty or lettered part
-// compares equal to any number) the result depends on the comparisons made, and false leaves
-// the list to the sort it always had. A list of a hundred thousand nodes called the comparison
-// some two million times.
+// of one start: the nodes are ordered by start keeping list order among equal starts, and each run
+// of one start sorts by display id. A stable sort's result is the only one when the order is
+// consistent, which it is when every start is a finite number and in each run the display ids are
+// all one text or all dotted numbers; otherwise (an empty or lettered part compares equal to any
+// number) the result depends on the comparisons made, and false leaves the list to the sort it
+// always had. A list of a hundred thousand nodes called the comparison some two million times.
 function sortByBuckets(nodes: OVEventNode[]): boolean {
   const count = nodes.length;
   const keys = new Float64Array(count);
   for (let i = 0; i < count; i++) {
     const start = nodes[i].sortedStart ?? 0;
     if (typeof start !== "number" || !Number.isFinite(start)) return false;
-    keys[i] = start;
+    // -0 and 0 are one start.
+    keys[i] = start + 0;
   }
-  const starts = keys.slice().sort();
-  let distinct = 0;
-  for (let i = 0; i < count; i++) if (distinct === 0 || starts[i] !== starts[distinct - 1]) starts[distinct++] = starts[i];
-  const bucket = new Int32Array(count);
-  const begins = new Int32Array(distinct + 1);
-  for (let i = 0; i < count; i++) {
-    const key = keys[i];
-    let low = 0;
-    let high = distinct - 1;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (starts[middle] < key) low = middle + 1;
-      else high = middle;
-    }
-    bucket[i] = low;
-    begins[low + 1]++;
-  }
-  for (let b = 0; b < distinct; b++) begins[b + 1] += begins[b];
-  const next = begins.slice(0, distinct);
+  const order = stableOrderOfNumbers(keys);
   const sorted: OVEventNode[] = new Array(count);
-  for (let i = 0; i < count; i++) sorted[next[bucket[i]]++] = nodes[i];
-  for (let b = 0; b < distinct; b++) {
-    const begin = begins[b];
-    const end = begins[b + 1];
-    if (end - begin < 2) continue;
-    const text = String(sorted[begin].sortedDisplayId ?? "");
-    let oneText = true;
-    for (let k = begin + 1; k < end && oneText; k++) oneText = String(sorted[k].sortedDisplayId ?? "") === text;
-    // One text compares equal throughout: the run keeps list order.
-    if (oneText) continue;
-    for (let k = begin; k < end; k++) {
-      const node = sorted[k];
-      const parts = (node.sortParts ??= versionNumberParts(String(node.sortedDisplayId ?? "")));
-      for (const part of parts) if (Number.isNaN(part)) return false;
-    }
-    const run = sorted.slice(begin, end).sort(sortedNodeOrder);
-    for (let k = begin; k < end; k++) sorted[k] = run[k - begin];
+  for (let k = 0; k < count; k++) sorted[k] = nodes[order[k]];
+  for (let begin = 0; begin < count; ) {
+    const key = keys[order[begin]];
+    let end = begin + 1;
+    while (end < count && keys[order[end]] === key) end++;
+    if (end - begin >= 2 && !sortRun(sorted, begin, end)) return false;
+    begin = end;
   }
   for (let i = 0; i < count; i++) nodes[i] = sorted[i];
   return true;
+}
+
+// Sorts the nodes of one start from begin to end by display id; false when the ids do not order
+// consistently.
+function sortRun(sorted: OVEventNode[], begin: number, end: number): boolean {
+  const text = String(sorted[begin].sortedDisplayId ?? "");
+  let oneText = true;
+  for (let k = begin + 1; k < end && oneText; k++) oneText = String(sorted[k].sortedDisplayId ?? "") === text;
+  // One text compares equal throughout: the run keeps list order.
+  if (oneText) return true;
+  for (let k = begin; k < end; k++) {
+    const node = sorted[k];
+    const parts = (node.sortParts ??= versionNumberParts(String(node.sortedDisplayId ?? "")));
+    for (const part of parts) if (Number.isNaN(part)) return false;
+  }
+  const run = sorted.slice(begin, end).sort(sortedNodeOrder);
+  for (let k = begin; k < end; k++) sorted[k] = run[k - begin];
+  return true;
+}
+
+// Whether the engine stores a number's low word first.
+const kLowWordFirst = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+// The places of finite numbers (no -0) in ascending order, equal numbers in their order: a radix
+// sort of each number's bits, made to order as unsigned integers (a negative number's bits all
+// flipped, a positive one's sign set), sixteen bits a pass from the lowest; a pass in which every
+// number has the same digit is skipped.
+function stableOrderOfNumbers(keys: Float64Array): Uint32Array {
+  const count = keys.length;
+  const words = new Uint32Array(keys.buffer, keys.byteOffset, 2 * count);
+  const low = new Uint32Array(count);
+  const high = new Uint32Array(count);
+  const lowAt = kLowWordFirst ? 0 : 1;
+  for (let i = 0; i < count; i++) {
+    const h = words[2 * i + 1 - lowAt];
+    const l = words[2 * i + lowAt];
+    if (h & 0x80000000) {
+      high[i] = ~h >>> 0;
+      low[i] = ~l >>> 0;
+    } else {
+      high[i] = (h | 0x80000000) >>> 0;
+      low[i] = l;
+    }
+  }
+  let order = new Uint32Array(count);
+  for (let i = 0; i < count; i++) order[i] = i;
+  let spare = new Uint32Array(count);
+  const places = new Uint32Array(65536);
+  for (let pass = 0; pass < 4; pass++) {
+    const word = pass < 2 ? low : high;
+    const shift = pass % 2 === 0 ? 0 : 16;
+    places.fill(0);
+    for (let i = 0; i < count; i++) places[(word[i] >>> shift) & 0xffff]++;
+    if (places[(word[0] >>> shift) & 0xffff] === count) continue;
+    let total = 0;
+    for (let d = 0; d < 65536; d++) {
+      const n = places[d];
+      places[d] = total;
+      total += n;
+    }
+    for (let k = 0; k < count; k++) {
+      const i = order[k];
+      spare[places[(word[i] >>> shift) & 0xffff]++] = i;
+    }
+    const swap = order;
+    order = spare;
+    spare = swap;
+  }
+  return order;
 }
 
 // The marker polygon with pointed ends, its points on half pixels so its edges fall on whole
