@@ -62,18 +62,27 @@ function sortByBuckets(nodes: OVEventNode[]): boolean {
   for (let i = 0; i < count; i++) {
     const start = nodes[i].sortedStart ?? 0;
     if (typeof start !== "number" || !Number.isFinite(start)) return false;
-    // -0 and 0 are one start.
-    keys[i] = start + 0;
+    keys[i] = start;
   }
-  const order = stableOrderOfNumbers(keys);
+  // The distinct starts in order (the engine's own sort of numbers), each one's place found in a
+  // table of them (which holds -0 and 0 as one).
+  const starts = keys.slice().sort();
+  const placeOf = new Map<number, number>();
+  let distinct = 0;
+  for (let i = 0; i < count; i++) if (i === 0 || starts[i] !== starts[i - 1]) placeOf.set(starts[i], distinct++);
+  const bucket = new Int32Array(count);
+  const begins = new Int32Array(distinct + 1);
+  for (let i = 0; i < count; i++) {
+    const place = placeOf.get(keys[i]) as number;
+    bucket[i] = place;
+    begins[place + 1]++;
+  }
+  for (let b = 0; b < distinct; b++) begins[b + 1] += begins[b];
+  const next = begins.slice(0, distinct);
   const sorted: OVEventNode[] = new Array(count);
-  for (let k = 0; k < count; k++) sorted[k] = nodes[order[k]];
-  for (let begin = 0; begin < count; ) {
-    const key = keys[order[begin]];
-    let end = begin + 1;
-    while (end < count && keys[order[end]] === key) end++;
-    if (end - begin >= 2 && !sortRun(sorted, begin, end)) return false;
-    begin = end;
+  for (let i = 0; i < count; i++) sorted[next[bucket[i]]++] = nodes[i];
+  for (let b = 0; b < distinct; b++) {
+    if (begins[b + 1] - begins[b] >= 2 && !sortRun(sorted, begins[b], begins[b + 1])) return false;
   }
   for (let i = 0; i < count; i++) nodes[i] = sorted[i];
   return true;
@@ -95,57 +104,6 @@ function sortRun(sorted: OVEventNode[], begin: number, end: number): boolean {
   const run = sorted.slice(begin, end).sort(sortedNodeOrder);
   for (let k = begin; k < end; k++) sorted[k] = run[k - begin];
   return true;
-}
-
-// Whether the engine stores a number's low word first.
-const kLowWordFirst = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-
-// The places of finite numbers (no -0) in ascending order, equal numbers in their order: a radix
-// sort of each number's bits, made to order as unsigned integers (a negative number's bits all
-// flipped, a positive one's sign set), sixteen bits a pass from the lowest; a pass in which every
-// number has the same digit is skipped.
-function stableOrderOfNumbers(keys: Float64Array): Uint32Array {
-  const count = keys.length;
-  const words = new Uint32Array(keys.buffer, keys.byteOffset, 2 * count);
-  const low = new Uint32Array(count);
-  const high = new Uint32Array(count);
-  const lowAt = kLowWordFirst ? 0 : 1;
-  for (let i = 0; i < count; i++) {
-    const h = words[2 * i + 1 - lowAt];
-    const l = words[2 * i + lowAt];
-    if (h & 0x80000000) {
-      high[i] = ~h >>> 0;
-      low[i] = ~l >>> 0;
-    } else {
-      high[i] = (h | 0x80000000) >>> 0;
-      low[i] = l;
-    }
-  }
-  let order = new Uint32Array(count);
-  for (let i = 0; i < count; i++) order[i] = i;
-  let spare = new Uint32Array(count);
-  const places = new Uint32Array(65536);
-  for (let pass = 0; pass < 4; pass++) {
-    const word = pass < 2 ? low : high;
-    const shift = pass % 2 === 0 ? 0 : 16;
-    places.fill(0);
-    for (let i = 0; i < count; i++) places[(word[i] >>> shift) & 0xffff]++;
-    if (places[(word[0] >>> shift) & 0xffff] === count) continue;
-    let total = 0;
-    for (let d = 0; d < 65536; d++) {
-      const n = places[d];
-      places[d] = total;
-      total += n;
-    }
-    for (let k = 0; k < count; k++) {
-      const i = order[k];
-      spare[places[(word[i] >>> shift) & 0xffff]++] = i;
-    }
-    const swap = order;
-    order = spare;
-    spare = swap;
-  }
-  return order;
 }
 
 // The marker polygon with pointed ends, its points on half pixels so its edges fall on whole
