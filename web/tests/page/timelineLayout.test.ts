@@ -266,10 +266,12 @@ describe("node toggles", () => {
 });
 
 describe("the event index", () => {
-  // A walk over the whole tree entering every event it meets, the first of an id only, and every
-  // child's parent; and whether it met an id twice.
+  // A walk over the whole tree entering every event it meets, the first of an id only, every
+  // child's parent and the ids of the events entered that follow others; and whether it met an id
+  // twice.
   function walkedIndex(timeline: OVTimeline) {
     const byId = new Map<string, any>();
+    const dependents: string[] = [];
     const parentOf = new Map<string, any>();
     let metTwice = false;
     const pending = [...timeline.events().models];
@@ -281,22 +283,25 @@ describe("the event index", () => {
         continue;
       }
       byId.set(id, event);
+      if (Object.keys(event.attributes.dependencies ?? {}).length) dependents.push(id);
       for (const child of event.children.models) {
         parentOf.set(String(child.id), event);
         pending.push(child);
       }
     }
-    return { byId, parentOf, metTwice };
+    return { byId, parentOf, metTwice, dependents };
   }
 
-  const leaf = (id: string, children: any[] = []) => ({ id, title: id, startTS: 0, endTS: 0, childUpdates: children });
+  const leaf = (id: string, children: any[] = [], dependencies: Record<string, boolean> = {}) => ({ id, title: id, startTS: 0, endTS: 0, dependencies, childUpdates: children });
+  const follows = { "i-b": true };
 
   test("finds what a walk over every event finds, in damaged trees too", () => {
     const cases: { name: string; records: () => any[] }[] = [
-      { name: "a tree", records: () => [leaf("i-a", [leaf("i-a1", [leaf("i-a11")]), leaf("i-a2")]), leaf("i-b"), leaf("i-c", [leaf("i-c1")])] },
-      // A child with a top-level event's id, met before and after that event.
-      { name: "a child before its twin", records: () => [leaf("i-t"), leaf("i-p", [leaf("i-t", [leaf("i-under")])])] },
-      { name: "a child after its twin", records: () => [leaf("i-p", [leaf("i-t", [leaf("i-under")])]), leaf("i-t", [leaf("i-own")])] },
+      { name: "a tree", records: () => [leaf("i-a", [leaf("i-a1", [leaf("i-a11", [], follows)]), leaf("i-a2", [], follows)], follows), leaf("i-b"), leaf("i-c", [leaf("i-c1", [], follows)])] },
+      // A child with a top-level event's id, met before and after that event; only the twin met
+      // first counts as following another.
+      { name: "a child before its twin", records: () => [leaf("i-t", [], follows), leaf("i-p", [leaf("i-t", [leaf("i-under")])])] },
+      { name: "a child after its twin", records: () => [leaf("i-p", [leaf("i-t", [leaf("i-under")])]), leaf("i-t", [leaf("i-own")], follows)] },
       { name: "one id under two parents", records: () => [leaf("i-p", [leaf("i-x", [leaf("i-y")])]), leaf("i-q", [leaf("i-x")])] },
       {
         // Ids of the client-id form: the next event built takes the client id the first record has
@@ -319,6 +324,7 @@ describe("the event index", () => {
       assert.equal(index.size, walked.byId.size, c.name);
       index.events.forEach((event, k) => assert.equal(event, walked.byId.get(index.ids[k]), c.name));
       assert.deepEqual([...index.parentOf], [...walked.parentOf], c.name);
+      assert.deepEqual(index.dependentIds, walked.dependents, c.name);
       // Lanes mark events in place of a set of ids only where each id is one event.
       assert.equal(index.unique, !walked.metTwice, c.name);
       const asked = [...walked.byId.keys(), "absent", ...timeline.events().models.map((event) => event.cid)];

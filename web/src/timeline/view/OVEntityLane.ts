@@ -18,6 +18,8 @@ export class OVEventIndex {
   readonly ids: string[] = [];
   // Each child's parent (for an id under two parents, the last met).
   readonly parentOf = new Map<string, OVEvent>();
+  // The ids of the events met that follow others, in the order met.
+  readonly dependentIds: string[] = [];
   private readonly nested = new Map<string, OVEvent>();
   private readonly top: OVEventList;
   // A top-level event was passed over for an event below with its id, which answers for it.
@@ -29,40 +31,51 @@ export class OVEventIndex {
     const top = timeline.events();
     this.top = top;
     const models = top.models;
-    const pending: OVEvent[] = [...models];
-    // The walk takes the top-level events from the last; those at or past `nextTop` are met.
-    let nextTop = models.length;
+    const { events, ids, parentOf, nested, dependentIds } = this;
+    // The events below the current top-level event yet to be met.
+    const below: OVEvent[] = [];
     let metTwice = false;
-    while (pending.length) {
-      const event = pending.pop() as OVEvent;
+    // The walk takes the top-level events from the last, each followed by the events below it;
+    // those at or past `nextTop` are met.
+    for (let nextTop = models.length - 1; nextTop >= 0; nextTop--) {
+      const event = models[nextTop];
       const id = String(event.id);
-      if (pending.length < nextTop) {
-        // A top-level event, unless one below the top level took its id first (and answers for
-        // it).
-        nextTop = pending.length;
-        if (this.nested.has(id)) {
-          this.twinned = true;
+      // A top-level event, unless one below the top level took its id first (and answers for it).
+      if (nested.size !== 0 && nested.has(id)) {
+        this.twinned = true;
+        metTwice = true;
+        continue;
+      }
+      events.push(event);
+      ids.push(id);
+      if (hasDependencies(event)) dependentIds.push(id);
+      const children = event.children.models;
+      if (children.length === 0) continue;
+      for (const child of children) {
+        parentOf.set(String(child.id), event);
+        below.push(child);
+      }
+      while (below.length) {
+        const child = below.pop() as OVEvent;
+        const childId = String(child.id);
+        if (nested.has(childId)) {
           metTwice = true;
           continue;
         }
-      } else {
-        if (this.nested.has(id)) {
-          metTwice = true;
-          continue;
-        }
-        const same = this.top.ownEventWithId(id);
+        const same = top.ownEventWithId(childId);
         // A top-level event of this id met before it.
         if (same && models.lastIndexOf(same) >= nextTop) {
           metTwice = true;
           continue;
         }
-        this.nested.set(id, event);
-      }
-      this.events.push(event);
-      this.ids.push(id);
-      for (const child of event.children.models) {
-        this.parentOf.set(String(child.id), event);
-        pending.push(child);
+        nested.set(childId, child);
+        events.push(child);
+        ids.push(childId);
+        if (hasDependencies(child)) dependentIds.push(childId);
+        for (const grandchild of child.children.models) {
+          parentOf.set(String(grandchild.id), child);
+          below.push(grandchild);
+        }
       }
     }
     this.unique = !metTwice;
@@ -81,6 +94,13 @@ export class OVEventIndex {
     const nested = this.nested.get(id);
     return nested !== undefined ? nested : this.top.ownEventWithId(id);
   }
+}
+
+// Whether the event follows any other.
+export function hasDependencies(event: OVEvent): boolean {
+  const dependencies = event.attributes.dependencies;
+  if (dependencies) for (const _ in dependencies) return true;
+  return false;
 }
 
 // Numbers the walks that mark the events they see (event.viewPass, shared by every walk of every

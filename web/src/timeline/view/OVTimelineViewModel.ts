@@ -10,7 +10,7 @@ import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
-import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, nextEventPass } from "./OVEntityLane";
+import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, hasDependencies, nextEventPass } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
 import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
@@ -323,7 +323,8 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
-    this.findDependentEvents(fresh);
+    this.dependentEventIds = fresh.dependentIds;
+    this.dependentIds = new Set(fresh.dependentIds);
     let same = old !== null && old.size === fresh.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       // The old index finds its top-level events in the list as it is now: its own lists of
@@ -996,8 +997,3 @@ function arrowEventIds(index: OVEventIndex, dependentIds: string[]): Set<string>
   return ids;
 }
 
-function hasDependencies(event: OVEvent): boolean {
-  const dependencies = event.attributes.dependencies;
-  if (dependencies) for (const _ in dependencies) return true;
-  return false;
-}
