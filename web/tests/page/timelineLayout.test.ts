@@ -266,10 +266,12 @@ describe("node toggles", () => {
 });
 
 describe("the event index", () => {
-  // A walk over the whole tree entering every event it meets, the first of an id only, and every
-  // child's parent; and whether it met an id twice.
+  // A walk over the whole tree entering every event it meets, the first of an id only, every
+  // child's parent and the ids of the events entered that follow others; and whether it met an id
+  // twice.
   function walkedIndex(timeline: OVTimeline) {
     const byId = new Map<string, any>();
+    const dependents: string[] = [];
     const parentOf = new Map<string, any>();
     let metTwice = false;
     const pending = [...timeline.events().models];
@@ -281,22 +283,25 @@ describe("the event index", () => {
         continue;
       }
       byId.set(id, event);
+      if (Object.keys(event.attributes.dependencies ?? {}).length) dependents.push(id);
       for (const child of event.children.models) {
         parentOf.set(String(child.id), event);
         pending.push(child);
       }
     }
-    return { byId, parentOf, metTwice };
+    return { byId, parentOf, metTwice, dependents };
   }
 
-  const leaf = (id: string, children: any[] = []) => ({ id, title: id, startTS: 0, endTS: 0, childUpdates: children });
+  const leaf = (id: string, children: any[] = [], dependencies: Record<string, boolean> = {}) => ({ id, title: id, startTS: 0, endTS: 0, dependencies, childUpdates: children });
+  const follows = { "i-b": true };
 
   test("finds what a walk over every event finds, in damaged trees too", () => {
     const cases: { name: string; records: () => any[] }[] = [
-      { name: "a tree", records: () => [leaf("i-a", [leaf("i-a1", [leaf("i-a11")]), leaf("i-a2")]), leaf("i-b"), leaf("i-c", [leaf("i-c1")])] },
-      // A child with a top-level event's id, met before and after that event.
-      { name: "a child before its twin", records: () => [leaf("i-t"), leaf("i-p", [leaf("i-t", [leaf("i-under")])])] },
-      { name: "a child after its twin", records: () => [leaf("i-p", [leaf("i-t", [leaf("i-under")])]), leaf("i-t", [leaf("i-own")])] },
+      { name: "a tree", records: () => [leaf("i-a", [leaf("i-a1", [leaf("i-a11", [], follows)]), leaf("i-a2", [], follows)], follows), leaf("i-b"), leaf("i-c", [leaf("i-c1", [], follows)])] },
+      // A child with a top-level event's id, met before and after that event; only the twin met
+      // first counts as following another.
+      { name: "a child before its twin", records: () => [leaf("i-t", [], follows), leaf("i-p", [leaf("i-t", [leaf("i-under")])])] },
+      { name: "a child after its twin", records: () => [leaf("i-p", [leaf("i-t", [leaf("i-under")])]), leaf("i-t", [leaf("i-own")], follows)] },
       { name: "one id under two parents", records: () => [leaf("i-p", [leaf("i-x", [leaf("i-y")])]), leaf("i-q", [leaf("i-x")])] },
       {
         // Ids of the client-id form: the next event built takes the client id the first record has
@@ -319,6 +324,7 @@ describe("the event index", () => {
       assert.equal(index.size, walked.byId.size, c.name);
       index.events.forEach((event, k) => assert.equal(event, walked.byId.get(index.ids[k]), c.name));
       assert.deepEqual([...index.parentOf], [...walked.parentOf], c.name);
+      assert.deepEqual(index.dependentIds, walked.dependents, c.name);
       // Lanes mark events in place of a set of ids only where each id is one event.
       assert.equal(index.unique, !walked.metTwice, c.name);
       const asked = [...walked.byId.keys(), "absent", ...timeline.events().models.map((event) => event.cid)];
@@ -373,6 +379,8 @@ describe("sorting a lane's nodes", () => {
     return order;
   }
 
+  const kNearStarts = [-1e300, -1e15, -1e15 + 1, -2.5, -Number.MIN_VALUE, -0, 0, Number.MIN_VALUE, 1e-300, 1, 1 + Number.EPSILON, 2 ** 53 - 1, 2 ** 53, 1e300];
+
   function sortedIds(items: { start: unknown; displayId: string }[]): number[] {
     const list = new OVEventNodeList();
     const lane = { id: "L" } as any;
@@ -397,6 +405,9 @@ describe("sorting a lane's nodes", () => {
       { name: "distinct starts, empty ids", items: items(300, 4, (random, k) => (k * 7919) % 1000, () => "") },
       { name: "no start, -0 and 0 are one start", items: items(200, 5, (random, k) => [null, undefined, -0, 0, 5, -5][k % 6], dotted) },
       { name: "fractions and large starts", items: items(200, 6, (random) => Math.floor(random() * 8) * 1e12 + 0.5 * Math.floor(random() * 3), dotted) },
+      // Starts alike but for their lowest bits or their signs, and starts of every magnitude.
+      { name: "starts a bit apart", items: items(300, 13, (random) => kNearStarts[Math.floor(random() * kNearStarts.length)], dotted) },
+      { name: "starts of every size and sign", items: items(300, 14, (random) => (random() - 0.5) * 2 ** Math.floor(random() * 400 - 200), () => "") },
       { name: "a short list", items: items(20, 7, few, dotted) },
     ];
     for (const c of cases) assert.deepEqual(sortedIds(c.items), modelOrder(c.items), c.name);
@@ -1127,45 +1138,52 @@ describe("the unallocated lane after updates", () => {
   const treeOf = (events: any[]): TreeEvent[] => events.map((event) => ({ id: String(event.id), start: event.attributes.startTS, children: treeOf(event.children.models) }));
   const child = (id: string, start: number, lane?: string) => ({ id, title: id, displayId: id, startTS: start, endTS: start + 1, relationships: lane ? [{ entityId: lane }] : [] });
 
-  test("holds the events a walk of the tree finds unrelated, through updates that swap, move and repeat them", () => {
-    // Children with index-like ids come first in the lane's order, before their parents: "q" is
-    // taken as "7"'s parent before its own turn, and must still take its own role.
-    const { viewModel, timeline } = buildViewModel({
-      unallocated: true,
-      lanes: person,
-      events: [
-        { id: "p", start: 0, end: 1, lane: "P1", children: [{ id: "5", start: 1, end: 2 }, { id: "b", start: 2, end: 3, lane: "P1" }] },
-        { id: "q", start: 10, end: 11, children: [{ id: "7", start: 11, end: 12, children: [{ id: "8", start: 12, end: 13, lane: "P1" }] }] },
-        { id: "r", start: 20, end: 21, lane: "P1" },
-        { id: "s", start: 30, end: 31 },
-      ],
+  // The same steps with a person lane, and with no entity of the lane type, where the lane holds
+  // every event the walk meets.
+  for (const withPerson of [true, false]) {
+    const inLane = (lane: string) => (withPerson ? lane : undefined);
+    test(`holds the events a walk of the tree finds unrelated, through updates that swap, move and repeat them${withPerson ? "" : ", every event without lane entities"}`, () => {
+      // Children with index-like ids come first in the lane's order, before their parents: "q" is
+      // taken as "7"'s parent before its own turn, and must still take its own role.
+      const { viewModel, timeline } = buildViewModel({
+        unallocated: true,
+        lanes: withPerson ? person : [],
+        events: [
+          { id: "p", start: 0, end: 1, lane: inLane("P1"), children: [{ id: "5", start: 1, end: 2 }, { id: "b", start: 2, end: 3, lane: inLane("P1") }] },
+          { id: "q", start: 10, end: 11, children: [{ id: "7", start: 11, end: 12, children: [{ id: "8", start: 12, end: 13, lane: inLane("P1") }] }] },
+          { id: "r", start: 20, end: 21, lane: inLane("P1") },
+          { id: "s", start: 30, end: 31 },
+        ],
+      });
+      const lane = () => viewModel.lanes.get(OVEmptyGuidString)!;
+      const related = withPerson ? [{ entityId: "P1" }] : [];
+      let expected: string[] = [];
+      const steps: { name: string; update: Record<string, unknown> | null; unique: boolean }[] = [
+        { name: "first", update: null, unique: true },
+        // "r" loses its person as "s" gains one: as many events, another set.
+        { name: "swapped", update: { eventUpdates: [{ id: "r", relationships: [] }, { id: "s", relationships: related }] }, unique: true },
+        // "r" moves under "q": the same set, met in another order.
+        { name: "moved", update: { eventUpdates: [{ id: "q", childUpdates: [child("r", 14)] }], eventDeletes: ["r"] }, unique: true },
+        // "5" under "p" loses its place to "b", which loses its person: the same number again.
+        { name: "child swapped", update: { eventUpdates: [{ id: "p", childUpdates: [child("5", 1, inLane("P1")), child("b", 2)] }] }, unique: true },
+        // A damaged file: "s" also under "p", without a person, which brings the id in.
+        { name: "repeated id", update: { eventUpdates: [{ id: "p", childUpdates: [child("s", 3)] }] }, unique: false },
+        { name: "repaired", update: { eventUpdates: [{ id: "p", childDeletes: ["s"] }] }, unique: true },
+        { name: "added", update: { eventUpdates: [child("t", 40), { id: "q", childUpdates: [child("u", 15)] }] }, unique: true },
+      ];
+      for (const step of steps) {
+        if (step.update) timeline.update(step.update);
+        viewModel.calculateNodes();
+        const walked = walkedUnallocated(timeline);
+        const sameSet = walked.length === expected.length && walked.every((id) => expected.includes(id));
+        if (!sameSet) expected = walked;
+        assert.equal(new OVEventIndex(timeline).unique, step.unique, step.name);
+        assert.deepEqual([...lane().unallocated!.ids.ids], expected, step.name);
+        const roleOf = (id: string) => (expected.includes(id) ? "Unallocated" : undefined);
+        if (step.unique) assert.deepEqual(laneShape(lane().nodes.nodes), expectedLane(treeOf(timeline.events().models), roleOf), step.name);
+      }
     });
-    const lane = () => viewModel.lanes.get(OVEmptyGuidString)!;
-    let expected: string[] = [];
-    const steps: { name: string; update: Record<string, unknown> | null; unique: boolean }[] = [
-      { name: "first", update: null, unique: true },
-      // "r" loses its person as "s" gains one: as many events, another set.
-      { name: "swapped", update: { eventUpdates: [{ id: "r", relationships: [] }, { id: "s", relationships: [{ entityId: "P1" }] }] }, unique: true },
-      // "r" moves under "q": the same set, met in another order.
-      { name: "moved", update: { eventUpdates: [{ id: "q", childUpdates: [child("r", 14)] }], eventDeletes: ["r"] }, unique: true },
-      // "5" under "p" loses its place to "b", which loses its person: the same number again.
-      { name: "child swapped", update: { eventUpdates: [{ id: "p", childUpdates: [child("5", 1, "P1"), child("b", 2)] }] }, unique: true },
-      // A damaged file: "s" also under "p", without a person, which brings the id in.
-      { name: "repeated id", update: { eventUpdates: [{ id: "p", childUpdates: [child("s", 3)] }] }, unique: false },
-      { name: "repaired", update: { eventUpdates: [{ id: "p", childDeletes: ["s"] }] }, unique: true },
-    ];
-    for (const step of steps) {
-      if (step.update) timeline.update(step.update);
-      viewModel.calculateNodes();
-      const walked = walkedUnallocated(timeline);
-      const sameSet = walked.length === expected.length && walked.every((id) => expected.includes(id));
-      if (!sameSet) expected = walked;
-      assert.equal(new OVEventIndex(timeline).unique, step.unique, step.name);
-      assert.deepEqual([...lane().unallocated!.ids.ids], expected, step.name);
-      const roleOf = (id: string) => (expected.includes(id) ? "Unallocated" : undefined);
-      if (step.unique) assert.deepEqual(laneShape(lane().nodes.nodes), expectedLane(treeOf(timeline.events().models), roleOf), step.name);
-    }
-  });
+  }
 
   // The lane meets its events in the order a record of their ids lists its keys, which decides
   // between nodes that tie on start and display id.

@@ -4,21 +4,32 @@ import { OVPoint } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEventNode } from "./OVEventNode";
 
+// Its name and commands are made when first read: the view reads them only for the arrows in its
+// band, and a large timeline's every arrow spelt out cost a quarter of a first layout.
 export class OVDependencyPath {
   start: OVPoint;
   end: OVPoint;
-  name: string;
-  path: string;
   predecessor: OVEventNode;
   successor: OVEventNode;
+  private ownName: string | null;
+  private ownPath: string | null;
 
   constructor(predecessor: OVEventNode, successor: OVEventNode, fromEnd: boolean, predecessorLaneTop: number, successorLaneTop: number) {
     this.predecessor = predecessor;
     this.successor = successor;
     this.start = new OVPoint(arrowStartX(predecessor, fromEnd), arrowY(predecessor, predecessorLaneTop));
     this.end = new OVPoint(arrowEndX(successor), arrowY(successor, successorLaneTop));
-    this.name = predecessor.laneId + " " + predecessor.id + " " + successor.laneId + " " + successor.id;
-    this.path = dependencyPathCommands(this.start, this.end);
+    this.ownName = null;
+    this.ownPath = null;
+  }
+
+  // The ends' lanes and ids.
+  get name(): string {
+    return (this.ownName ??= this.predecessor.laneId + " " + this.predecessor.id + " " + this.successor.laneId + " " + this.successor.id);
+  }
+
+  get path(): string {
+    return (this.ownPath ??= dependencyPathCommands(this.start, this.end));
   }
 
   // Whether this arrow is the one these nodes would make now, so that a layout which moved

@@ -18,6 +18,8 @@ export class OVEventIndex {
   readonly ids: string[] = [];
   // Each child's parent (for an id under two parents, the last met).
   readonly parentOf = new Map<string, OVEvent>();
+  // The ids of the events met that follow others, in the order met.
+  readonly dependentIds: string[] = [];
   private readonly nested = new Map<string, OVEvent>();
   private readonly top: OVEventList;
   // A top-level event was passed over for an event below with its id, which answers for it.
@@ -29,40 +31,51 @@ export class OVEventIndex {
     const top = timeline.events();
     this.top = top;
     const models = top.models;
-    const pending: OVEvent[] = [...models];
-    // The walk takes the top-level events from the last; those at or past `nextTop` are met.
-    let nextTop = models.length;
+    const { events, ids, parentOf, nested, dependentIds } = this;
+    // The events below the current top-level event yet to be met.
+    const below: OVEvent[] = [];
     let metTwice = false;
-    while (pending.length) {
-      const event = pending.pop() as OVEvent;
+    // The walk takes the top-level events from the last, each followed by the events below it;
+    // those at or past `nextTop` are met.
+    for (let nextTop = models.length - 1; nextTop >= 0; nextTop--) {
+      const event = models[nextTop];
       const id = String(event.id);
-      if (pending.length < nextTop) {
-        // A top-level event, unless one below the top level took its id first (and answers for
-        // it).
-        nextTop = pending.length;
-        if (this.nested.has(id)) {
-          this.twinned = true;
+      // A top-level event, unless one below the top level took its id first (and answers for it).
+      if (nested.size !== 0 && nested.has(id)) {
+        this.twinned = true;
+        metTwice = true;
+        continue;
+      }
+      events.push(event);
+      ids.push(id);
+      if (hasDependencies(event)) dependentIds.push(id);
+      const children = event.children.models;
+      if (children.length === 0) continue;
+      for (const child of children) {
+        parentOf.set(String(child.id), event);
+        below.push(child);
+      }
+      while (below.length) {
+        const child = below.pop() as OVEvent;
+        const childId = String(child.id);
+        if (nested.has(childId)) {
           metTwice = true;
           continue;
         }
-      } else {
-        if (this.nested.has(id)) {
-          metTwice = true;
-          continue;
-        }
-        const same = this.top.ownEventWithId(id);
+        const same = top.ownEventWithId(childId);
         // A top-level event of this id met before it.
         if (same && models.lastIndexOf(same) >= nextTop) {
           metTwice = true;
           continue;
         }
-        this.nested.set(id, event);
-      }
-      this.events.push(event);
-      this.ids.push(id);
-      for (const child of event.children.models) {
-        this.parentOf.set(String(child.id), event);
-        pending.push(child);
+        nested.set(childId, child);
+        events.push(child);
+        ids.push(childId);
+        if (hasDependencies(child)) dependentIds.push(childId);
+        for (const grandchild of child.children.models) {
+          parentOf.set(String(grandchild.id), child);
+          below.push(grandchild);
+        }
       }
     }
     this.unique = !metTwice;
@@ -81,6 +94,13 @@ export class OVEventIndex {
     const nested = this.nested.get(id);
     return nested !== undefined ? nested : this.top.ownEventWithId(id);
   }
+}
+
+// Whether the event follows any other.
+export function hasDependencies(event: OVEvent): boolean {
+  const dependencies = event.attributes.dependencies;
+  if (dependencies) for (const _ in dependencies) return true;
+  return false;
 }
 
 // Numbers the walks that mark the events they see (event.viewPass, shared by every walk of every
@@ -226,8 +246,9 @@ export class OVEntityLane {
 
   // Builds the nodes from the entity's relationships (event id to role name). A related child
   // brings its top-level ancestor into the lane as "Inherited"; nodes already made keep their
-  // open and details state.
-  updateNodes(index: OVEventIndex): void {
+  // open and details state. `visit` sees every node the lane then holds, once, as the build meets
+  // it (a walk of the lane afterwards met a large lane's nodes a second time).
+  updateNodes(index: OVEventIndex, visit: ((node: OVEventNode) => void) | null = null): void {
     this.builtFrom = this.entity.get("relationships");
     const roles = this.roles(index);
     // Ids of related events below the top level and of their ancestors: the children kept under
@@ -318,12 +339,13 @@ export class OVEntityLane {
         list.addNew(node);
       }
       node.role = role;
+      if (visit) visit(node);
       if (event.children.models.length === 0) {
         // An event without children (most of them) keeps no child nodes.
         node.childNodes.clear();
         node.showChildNodes = false;
       } else {
-        this.updateChildNodes(node, needed, roles);
+        this.updateChildNodes(node, needed, roles, visit);
       }
     }
     // Each top-level event has one node in the list: when the list is no longer, it holds no other.
@@ -347,8 +369,11 @@ export class OVEntityLane {
       // Each id is one event: the lane's events are marked. Only events below the top level keep
       // the mark through the build (a top-level event taken is marked again), and only they and
       // top-level events not yet taken are asked about.
-      const member = nextEventPass();
       const events = unallocated.index === index ? unallocated.events : null;
+      // The index's own list of events: the lane holds every event, and any event found is a
+      // member, unmarked.
+      if (events === index.events) return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id) !== undefined ? role : undefined) };
+      const member = nextEventPass();
       if (events) {
         for (let k = 0; k < events.length; k++) events[k].viewPass = member;
       } else {
@@ -371,7 +396,7 @@ export class OVEntityLane {
     };
   }
 
-  private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles): void {
+  private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles, visit: ((node: OVEventNode) => void) | null): void {
     const pending: OVEventNode[] = [root];
     const seen = new Set<string>([root.id]);
     while (pending.length) {
@@ -395,6 +420,7 @@ export class OVEntityLane {
           list.add(childNode);
         }
         childNode.role = roles.roleOf(id) ?? "Inherited";
+        if (visit) visit(childNode);
         pending.push(childNode);
       }
       node.childNodes.retain(keep);

@@ -50,13 +50,12 @@ function sortedNodeOrder(a: OVEventNode, b: OVEventNode): number {
 const kFewNodes = 64;
 
 // Sorts a long list as sortedNodeOrder would, in place, the comparison called only between nodes
-// of one start: the starts sort as numbers, the nodes go into their start's place in list order
-// and each run of one start sorts by display id. A stable sort's result is the only one when the
-// order is consistent, which it is when every start is a finite number and in each run the
-// display ids are all one text or all dotted numbers; otherwise (an empty or lettered part
-// compares equal to any number) the result depends on the comparisons made, and false leaves
-// the list to the sort it always had. A list of a hundred thousand nodes called the comparison
-// some two million times.
+// of one start: the nodes are ordered by start keeping list order among equal starts, and each run
+// of one start sorts by display id. A stable sort's result is the only one when the order is
+// consistent, which it is when every start is a finite number and in each run the display ids are
+// all one text or all dotted numbers; otherwise (an empty or lettered part compares equal to any
+// number) the result depends on the comparisons made, and false leaves the list to the sort it
+// always had. A list of a hundred thousand nodes called the comparison some two million times.
 function sortByBuckets(nodes: OVEventNode[]): boolean {
   const count = nodes.length;
   const keys = new Float64Array(count);
@@ -65,45 +64,45 @@ function sortByBuckets(nodes: OVEventNode[]): boolean {
     if (typeof start !== "number" || !Number.isFinite(start)) return false;
     keys[i] = start;
   }
+  // The distinct starts in order (the engine's own sort of numbers), each one's place found in a
+  // table of them (which holds -0 and 0 as one).
   const starts = keys.slice().sort();
+  const placeOf = new Map<number, number>();
   let distinct = 0;
-  for (let i = 0; i < count; i++) if (distinct === 0 || starts[i] !== starts[distinct - 1]) starts[distinct++] = starts[i];
+  for (let i = 0; i < count; i++) if (i === 0 || starts[i] !== starts[i - 1]) placeOf.set(starts[i], distinct++);
   const bucket = new Int32Array(count);
   const begins = new Int32Array(distinct + 1);
   for (let i = 0; i < count; i++) {
-    const key = keys[i];
-    let low = 0;
-    let high = distinct - 1;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (starts[middle] < key) low = middle + 1;
-      else high = middle;
-    }
-    bucket[i] = low;
-    begins[low + 1]++;
+    const place = placeOf.get(keys[i]) as number;
+    bucket[i] = place;
+    begins[place + 1]++;
   }
   for (let b = 0; b < distinct; b++) begins[b + 1] += begins[b];
   const next = begins.slice(0, distinct);
   const sorted: OVEventNode[] = new Array(count);
   for (let i = 0; i < count; i++) sorted[next[bucket[i]]++] = nodes[i];
   for (let b = 0; b < distinct; b++) {
-    const begin = begins[b];
-    const end = begins[b + 1];
-    if (end - begin < 2) continue;
-    const text = String(sorted[begin].sortedDisplayId ?? "");
-    let oneText = true;
-    for (let k = begin + 1; k < end && oneText; k++) oneText = String(sorted[k].sortedDisplayId ?? "") === text;
-    // One text compares equal throughout: the run keeps list order.
-    if (oneText) continue;
-    for (let k = begin; k < end; k++) {
-      const node = sorted[k];
-      const parts = (node.sortParts ??= versionNumberParts(String(node.sortedDisplayId ?? "")));
-      for (const part of parts) if (Number.isNaN(part)) return false;
-    }
-    const run = sorted.slice(begin, end).sort(sortedNodeOrder);
-    for (let k = begin; k < end; k++) sorted[k] = run[k - begin];
+    if (begins[b + 1] - begins[b] >= 2 && !sortRun(sorted, begins[b], begins[b + 1])) return false;
   }
   for (let i = 0; i < count; i++) nodes[i] = sorted[i];
+  return true;
+}
+
+// Sorts the nodes of one start from begin to end by display id; false when the ids do not order
+// consistently.
+function sortRun(sorted: OVEventNode[], begin: number, end: number): boolean {
+  const text = String(sorted[begin].sortedDisplayId ?? "");
+  let oneText = true;
+  for (let k = begin + 1; k < end && oneText; k++) oneText = String(sorted[k].sortedDisplayId ?? "") === text;
+  // One text compares equal throughout: the run keeps list order.
+  if (oneText) return true;
+  for (let k = begin; k < end; k++) {
+    const node = sorted[k];
+    const parts = (node.sortParts ??= versionNumberParts(String(node.sortedDisplayId ?? "")));
+    for (const part of parts) if (Number.isNaN(part)) return false;
+  }
+  const run = sorted.slice(begin, end).sort(sortedNodeOrder);
+  for (let k = begin; k < end; k++) sorted[k] = run[k - begin];
   return true;
 }
 

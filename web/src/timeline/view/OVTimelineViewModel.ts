@@ -10,7 +10,7 @@ import type { OVEvent, OVEventChanges } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
 import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
-import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, nextEventPass } from "./OVEntityLane";
+import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, hasDependencies, nextEventPass } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
 import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
@@ -258,19 +258,27 @@ export class OVTimelineViewModel extends Model {
     // their ids entered in a set, and the last set is compared through the marks.
     const index = this.index;
     if (index && index.unique) {
-      const pass = nextEventPass();
-      const ids: string[] = [];
-      const events: OVEvent[] = [];
-      for (let k = 0; k < index.events.length; k++) {
-        const event = index.events[k];
-        if (related(event)) continue;
-        ids.push(index.ids[k]);
-        events.push(event);
-        event.viewPass = pass;
+      // Without lane entities the lane holds the index's every event, in its order: its lists
+      // serve as they are.
+      let ids: readonly string[] = index.ids;
+      let events: readonly OVEvent[] = index.events;
+      if (anyLaneEntity) {
+        const someIds: string[] = [];
+        const someEvents: OVEvent[] = [];
+        for (let k = 0; k < index.events.length; k++) {
+          const event = index.events[k];
+          if (related(event)) continue;
+          someIds.push(index.ids[k]);
+          someEvents.push(event);
+        }
+        ids = someIds;
+        events = someEvents;
       }
       // The last ids (each once) are the same set when as many and each an event marked now;
       // they keep their order and take their events in this index.
       let same = previous.size === ids.length;
+      const pass = same ? nextEventPass() : 0;
+      if (same) for (let k = 0; k < events.length; k++) events[k].viewPass = pass;
       const previousEvents: OVEvent[] = [];
       for (let k = 0; same && k < previous.ids.length; k++) {
         const event = index.get(previous.ids[k]);
@@ -315,7 +323,8 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
-    this.findDependentEvents(fresh);
+    this.dependentEventIds = fresh.dependentIds;
+    this.dependentIds = new Set(fresh.dependentIds);
     let same = old !== null && old.size === fresh.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       // The old index finds its top-level events in the list as it is now: its own lists of
@@ -345,11 +354,10 @@ export class OVTimelineViewModel extends Model {
     this.updateUnallocated();
     const pending = this.lanes.lanes.filter((lane) => lane.relationshipUpdatePending || lane.builtFrom !== lane.entity.get("relationships"));
     if (pending.length) {
-      this.index ??= buildEventIndex(this.timeline);
-      for (const lane of pending) lane.updateNodes(this.index);
+      const index = (this.index ??= buildEventIndex(this.timeline));
       this.nodesByEvent = null;
       this.textCheckPending = true;
-      const wanted = arrowEventIds(this.index, this.dependentEventIds);
+      const wanted = arrowEventIds(index, this.dependentEventIds);
       const byEvent = new Map<string, OVEventNode | OVEventNode[]>();
       // New nodes took their events' sizes when made; nodes kept from before may lack them.
       const visit = (node: OVEventNode): void => {
@@ -357,7 +365,13 @@ export class OVTimelineViewModel extends Model {
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
         if (wanted.has(node.id)) addNode(byEvent, node);
       };
-      for (const lane of this.lanes.lanes) lane.nodes.forEachNode(visit);
+      // Lanes in order, so that an event's nodes are listed in the order of their lanes; a lane
+      // rebuilt shows its nodes as it makes them.
+      const rebuild = new Set(pending);
+      for (const lane of this.lanes.lanes) {
+        if (rebuild.has(lane)) lane.updateNodes(index, visit);
+        else lane.nodes.forEachNode(visit);
+      }
       this.arrowNodes = { wanted, byEvent };
     }
     this.placeUpdatedEvents();
@@ -625,15 +639,13 @@ export class OVTimelineViewModel extends Model {
 
   private makeArrows(dependents: OVEventNode[]): void {
     const previous = this.dependencyPaths;
-    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], groups: [], byNode: new Map(), byLane: new Map() };
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], groups: [], byNode: null, byLane: null };
     const paths: OVDependencyPath[] = [];
     for (const node of dependents) {
       const sources = this.dependencySources(node);
       const group: ArrowGroup = { node, sources, paths: this.groupArrows(node, sources, previous, paths.length) };
       for (const path of group.paths) paths.push(path);
       index.groups.push(group);
-      indexGroup(index, group, node);
-      for (const source of sources) for (const candidate of source.candidates) indexGroup(index, group, candidate);
     }
     this.arrowIndex = index;
     this.dependencyPaths = paths;
@@ -642,9 +654,10 @@ export class OVTimelineViewModel extends Model {
   // Makes again the groups that read a moved node or lane; false when a group's predecessors
   // changed, so that the index no longer holds.
   private updateArrows(index: ArrowIndex, changes: { nodes: OVEventNode[]; lanes: OVEntityLane[] }): boolean {
+    const { byNode, byLane } = arrowLookups(index);
     const dirty = new Set<ArrowGroup>();
-    for (const lane of changes.lanes) for (const group of index.byLane.get(lane) ?? []) dirty.add(group);
-    for (const node of changes.nodes) for (const group of index.byNode.get(node) ?? []) dirty.add(group);
+    for (const lane of changes.lanes) for (const group of byLane.get(lane) ?? []) dirty.add(group);
+    for (const node of changes.nodes) for (const group of byNode.get(node) ?? []) dirty.add(group);
     let changed = false;
     for (const group of dirty) {
       const sources = this.dependencySources(group.node);
@@ -927,22 +940,38 @@ interface ArrowGroup {
   paths: OVDependencyPath[];
 }
 
+// The groups by the nodes and lanes they read, made at the first layout that asks which groups
+// moved: a first layout makes every group and asks nothing.
 interface ArrowIndex {
   dependents: OVEventNode[];
   lanes: OVEntityLane[];
   groups: ArrowGroup[];
-  byNode: Map<OVEventNode, ArrowGroup[]>;
-  byLane: Map<OVEntityLane, ArrowGroup[]>;
+  byNode: Map<OVEventNode, ArrowGroup[]> | null;
+  byLane: Map<OVEntityLane, ArrowGroup[]> | null;
+}
+
+function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, ArrowGroup[]>; byLane: Map<OVEntityLane, ArrowGroup[]> } {
+  if (!index.byNode || !index.byLane) {
+    const byNode = new Map<OVEventNode, ArrowGroup[]>();
+    const byLane = new Map<OVEntityLane, ArrowGroup[]>();
+    for (const group of index.groups) {
+      indexGroup(byNode, byLane, group, group.node);
+      for (const source of group.sources) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
+    }
+    index.byNode = byNode;
+    index.byLane = byLane;
+  }
+  return { byNode: index.byNode, byLane: index.byLane };
 }
 
 // A group reads a node's place and whether it shows, and its lane's top and collapsed state.
-function indexGroup(index: ArrowIndex, group: ArrowGroup, node: OVEventNode): void {
-  const byNode = index.byNode.get(node);
-  if (!byNode) index.byNode.set(node, [group]);
-  else if (byNode[byNode.length - 1] !== group) byNode.push(group);
-  const byLane = index.byLane.get(node.lane);
-  if (!byLane) index.byLane.set(node.lane, [group]);
-  else if (byLane[byLane.length - 1] !== group) byLane.push(group);
+function indexGroup(byNode: Map<OVEventNode, ArrowGroup[]>, byLane: Map<OVEntityLane, ArrowGroup[]>, group: ArrowGroup, node: OVEventNode): void {
+  const ofNode = byNode.get(node);
+  if (!ofNode) byNode.set(node, [group]);
+  else if (ofNode[ofNode.length - 1] !== group) ofNode.push(group);
+  const ofLane = byLane.get(node.lane);
+  if (!ofLane) byLane.set(node.lane, [group]);
+  else if (ofLane[ofLane.length - 1] !== group) ofLane.push(group);
 }
 
 function sameLanes(a: OVEntityLane[], b: OVEntityLane[]): boolean {
@@ -968,8 +997,3 @@ function arrowEventIds(index: OVEventIndex, dependentIds: string[]): Set<string>
   return ids;
 }
 
-function hasDependencies(event: OVEvent): boolean {
-  const dependencies = event.attributes.dependencies;
-  if (dependencies) for (const _ in dependencies) return true;
-  return false;
-}
