@@ -1,10 +1,14 @@
-// The page's small value types: every view measures with these.
+// The page's small value types: every view measures with these. Their fields are declared, not
+// class fields, so that making one is plain stores: the layout makes several a node.
 
 export class OVBounds {
-  constructor(
-    public min: number,
-    public max: number,
-  ) {}
+  declare min: number;
+  declare max: number;
+
+  constructor(min: number, max: number) {
+    this.min = min;
+    this.max = max;
+  }
 
   span(): number {
     return this.max - this.min;
@@ -22,10 +26,13 @@ export class OVBounds {
 }
 
 export class OVRange {
-  constructor(
-    public location: number,
-    public length: number,
-  ) {}
+  declare location: number;
+  declare length: number;
+
+  constructor(location: number, length: number) {
+    this.location = location;
+    this.length = length;
+  }
 
   contains(value: number): boolean {
     return this.location <= value && value <= this.location + this.length;
@@ -37,10 +44,13 @@ export class OVRange {
 }
 
 export class OVPoint {
-  constructor(
-    public x: number,
-    public y: number,
-  ) {}
+  declare x: number;
+  declare y: number;
+
+  constructor(x: number, y: number) {
+    this.x = x;
+    this.y = y;
+  }
 
   copy(): OVPoint {
     return new OVPoint(this.x, this.y);
@@ -58,10 +68,13 @@ export class OVPoint {
 }
 
 export class OVSize {
-  constructor(
-    public width: number,
-    public height: number,
-  ) {}
+  declare width: number;
+  declare height: number;
+
+  constructor(width: number, height: number) {
+    this.width = width;
+    this.height = height;
+  }
 
   copy(): OVSize {
     return new OVSize(this.width, this.height);
@@ -79,8 +92,8 @@ export class OVSize {
 }
 
 export class OVRect {
-  origin: OVPoint;
-  size: OVSize;
+  declare origin: OVPoint;
+  declare size: OVSize;
 
   constructor(x: number, y: number, width: number, height: number) {
     this.origin = new OVPoint(x, y);
@@ -157,8 +170,8 @@ export class OVRect {
 }
 
 export class OVLine {
-  origin: OVPoint;
-  destination: OVPoint;
+  declare origin: OVPoint;
+  declare destination: OVPoint;
 
   constructor(x1: number, y1: number, x2: number, y2: number) {
     this.origin = new OVPoint(x1, y1);
@@ -177,10 +190,13 @@ export class OVLine {
 }
 
 export class OVStringSelection {
-  constructor(
-    public text: string,
-    public selectionRange: OVRange,
-  ) {}
+  declare text: string;
+  declare selectionRange: OVRange;
+
+  constructor(text: string, selectionRange: OVRange) {
+    this.text = text;
+    this.selectionRange = selectionRange;
+  }
 
   toString(): string {
     return "[OVStringSelection text: " + this.text + ", selectionRange: " + this.selectionRange.toString() + "]";

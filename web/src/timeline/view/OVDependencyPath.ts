@@ -7,12 +7,13 @@ import type { OVEventNode } from "./OVEventNode";
 // Its name and commands are made when first read: the view reads them only for the arrows in its
 // band, and a large timeline's every arrow spelt out cost a quarter of a first layout.
 export class OVDependencyPath {
-  start: OVPoint;
-  end: OVPoint;
-  predecessor: OVEventNode;
-  successor: OVEventNode;
-  private ownName: string | null;
-  private ownPath: string | null;
+  // Declared, not class fields: made plain stores, as a layout makes one for every arrow.
+  declare start: OVPoint;
+  declare end: OVPoint;
+  declare predecessor: OVEventNode;
+  declare successor: OVEventNode;
+  private declare ownName: string | null;
+  private declare ownPath: string | null;
 
   constructor(predecessor: OVEventNode, successor: OVEventNode, fromEnd: boolean, predecessorLaneTop: number, successorLaneTop: number) {
     this.predecessor = predecessor;
