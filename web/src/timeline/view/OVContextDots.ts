@@ -148,7 +148,7 @@ export function contextDotSourceHolds(source: OVContextDotSource, changed: Itera
 // The dots of the events that reach into [from, to], in pixels from `from` at `unitScale` per
 // pixel, cut to the band's `width` and the overhang; grouped by colour in the colours' order.
 export function contextDotsBetween(source: OVContextDotSource, from: number, to: number, unitScale: number, width: number): OVContextDot[] {
-  const { starts, stops, reach } = source;
+  const { starts, stops, reach, ranks } = source;
   let low = 0;
   let high = starts.length;
   while (low < high) {
@@ -156,11 +156,27 @@ export function contextDotsBetween(source: OVContextDotSource, from: number, to:
     if (reach[middle] < from) low = middle + 1;
     else high = middle;
   }
-  const byColour: OVContextDot[][] = Array.from({ length: source.colourCount }, () => []);
-  const clamp = (ts: number) => Math.min(width + kContextDotOverhang, Math.max(-kContextDotOverhang, (ts - from) / unitScale));
-  for (let i = low; i < starts.length && starts[i] <= to; i++) {
-    if (stops[i] < from) continue;
-    byColour[source.ranks[i]].push({ id: source.ids[i], start: clamp(starts[i]), stop: clamp(stops[i]), color: source.colors[i] });
+  // The dots past the band's end start after it.
+  let end = low;
+  high = starts.length;
+  while (end < high) {
+    const middle = (end + high) >> 1;
+    if (starts[middle] <= to) end = middle + 1;
+    else high = middle;
   }
-  return byColour.flat();
+  // Each colour's dots counted first, so that each dot goes straight to its place in the list: a
+  // large timeline's first bar has a dot for each of its events.
+  const places = new Int32Array(source.colourCount + 1);
+  for (let i = low; i < end; i++) if (stops[i] >= from) places[ranks[i] + 1]++;
+  for (let rank = 0; rank < source.colourCount; rank++) places[rank + 1] += places[rank];
+  const dots = new Array<OVContextDot>(places[source.colourCount]);
+  const least = -kContextDotOverhang;
+  const most = width + kContextDotOverhang;
+  for (let i = low; i < end; i++) {
+    if (stops[i] < from) continue;
+    const start = Math.min(most, Math.max(least, (starts[i] - from) / unitScale));
+    const stop = Math.min(most, Math.max(least, (stops[i] - from) / unitScale));
+    dots[places[ranks[i]]++] = { id: source.ids[i], start, stop, color: source.colors[i] };
+  }
+  return dots;
 }
