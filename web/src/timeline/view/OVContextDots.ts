@@ -90,6 +90,22 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   // the events cost more than reading them).
   const sorted = keptStarts.slice(0, n).sort();
   const taken = new Int32Array(n);
+  // Where each start's run of equal starts begins in `sorted` is found by halving only the part
+  // of it in the start's bucket, the buckets splitting the starts' span evenly: spread starts
+  // take a step or two each, not a halving of the whole list. A bucket grows with its start, so
+  // equal starts share one and smaller starts lie in the buckets before it.
+  const lowest = n ? sorted[0] : 0;
+  const perUnit = n / ((n ? sorted[n - 1] : 0) - lowest);
+  // Starts all equal, or spread past the largest number: one bucket.
+  const buckets = perUnit > 0 && Number.isFinite(perUnit) ? n : 1;
+  const bucketOf = (start: number): number => (buckets === 1 ? 0 : Math.min(buckets - 1, Math.floor((start - lowest) * perUnit)));
+  const bucketStarts = new Int32Array(buckets + 1);
+  let bucket = 0;
+  for (let i = 0; i < n; i++) {
+    const own = bucketOf(sorted[i]);
+    while (bucket <= own) bucketStarts[bucket++] = i;
+  }
+  while (bucket <= buckets) bucketStarts[bucket++] = n;
   const source: OVContextDotSource = {
     starts: new Float64Array(n),
     stops: new Float64Array(n),
@@ -101,8 +117,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   };
   for (let k = 0; k < n; k++) {
     const start = keptStarts[k];
-    let low = 0;
-    let high = n;
+    const own = bucketOf(start);
+    let low = bucketStarts[own];
+    let high = bucketStarts[own + 1];
     while (low < high) {
       const middle = (low + high) >> 1;
       if (sorted[middle] < start) low = middle + 1;
