@@ -85,6 +85,25 @@ describe("context dots", () => {
     assert.deepEqual([...source.ranks], kept.map(({ item }) => ["red", "blue", ""].indexOf(item.color)));
   });
 
+  test("the source's order by start holds however the starts spread", () => {
+    const at = (starts: number[]): Item[] => starts.map((startTS, k) => ({ id: "e" + k, startTS, endTS: startTS + (k % 3), color: ["red", "blue"][k % 2] }));
+    const cases: { name: string; items: Item[] }[] = [
+      { name: "one event", items: at([7]) },
+      { name: "all starting together", items: at([3, 3, 3, 3, 3]) },
+      { name: "the largest numbers either side: a span past the largest", items: at([1e308, -1e308, 0, -1e308, 5, 1e308]) },
+      { name: "a crowd in one place and a few far off", items: at([1e9, 1, 2, 1, 3, 2, 1, -1e9, 2, 1e9, 0.5, 1]) },
+      { name: "starts a tiny step apart", items: at([1e-300, 3e-300, 2e-300, 1e-300, 0, -0]) },
+      { name: "spread evenly, given backwards", items: at(Array.from({ length: 50 }, (_, k) => 1000 - 20 * k)) },
+    ];
+    for (const c of cases) {
+      const kept = c.items.map((item, index) => ({ item, index }));
+      kept.sort((x, y) => x.item.startTS - y.item.startTS || x.index - y.index);
+      const source = contextDotSource(events(c.items));
+      assert.deepEqual(source.ids, kept.map(({ item }) => item.id), c.name);
+      assert.deepEqual([...source.stops], kept.map(({ item }) => item.endTS), c.name);
+    }
+  });
+
   test("an event without a usable start has no dot, and the other dots of its colour stay", () => {
     const items: Item[] = [
       { id: "a", startTS: 120, endTS: 130, color: "red" },

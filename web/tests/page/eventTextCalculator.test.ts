@@ -177,6 +177,11 @@ describe("lines read without a layout", () => {
     { name: "a sample the reader disagrees with: every line laid out", titles: many, off: [many[0]], laidOut: (titles) => titles.length, readerUsed: false },
     // A plain line of another height in the sample ("tall" is 22 high here).
     { name: "a sample of another height: every line laid out", titles: ["tall story", ...many], laidOut: (titles) => titles.length, readerUsed: false },
+    // Texts shown by many events: each laid out once, the events showing it all sized by it.
+    { name: "repeated plain and other lines: each text laid out once", titles: [...many, ...odd, ...odd, ...many.slice(0, 50), ...odd], laidOut: () => 64 + odd.length, readerUsed: true },
+    // The sample holds different texts: one text shown by almost every event does not fill it,
+    // so the last line, which the reader gets wrong, is sampled too.
+    { name: "one text almost everywhere: the sample still reaches the others", titles: [...Array<string>(299).fill("Event 1"), "Event 2"], off: ["Event 2"], laidOut: () => 2, readerUsed: false },
   ];
   for (const c of cases) {
     test(c.name, () => {
@@ -244,6 +249,22 @@ describe("line widths from a canvas", () => {
     const read = canvasLineWidth(ctx);
     for (const line of ["Event 1", "Event 2", "Event 1", "2 Event"]) read(line, "13px sans-serif");
     assert.deepEqual([...ctx.measured].sort(), [" ", "1", "2", "Event"]);
+  });
+
+  test("more words than are kept: every line keeps its own width, and a word forgotten is read again", () => {
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    // Twice the words kept, each line two words, read over twice; the words' hashes fill the
+    // table's slots unevenly (many share their last characters).
+    const texts = Array.from({ length: 70000 }, (_, k) => `w${k} ${k % 97}x`);
+    for (const pass of [1, 2]) {
+      const wrong = texts.filter((text) => read(text, "13px sans-serif") !== whole(text));
+      assert.deepEqual(wrong, [], `pass ${pass}`);
+    }
+    // Read again after being forgotten: more than once each, fewer than once per line.
+    const first = ctx.measured.filter((word) => word === "w0").length;
+    assert.equal(first, 2);
+    assert.ok(ctx.measured.length < 2 * 2 * texts.length, `${ctx.measured.length} words read`);
   });
 
   test("another font is set on the canvas and its words read again", () => {

@@ -7,6 +7,7 @@ import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
 import { OVSwatchColors, cssColor } from "../../src/timeline/view/OVSwatchColors";
+import { OVRenderLevel } from "../../src/timeline/view/OVTimelineViewPainter";
 import { kSwatches } from "../../src/dialogs/OVTemplateEditorData";
 
 const page = dom.window as any;
@@ -112,6 +113,38 @@ describe("painter", () => {
     assert.ok(doc.body.classList.contains("light") && !doc.body.classList.contains("dark"), "exactly the skin's class");
   });
 
+  test("the context bar draws each dot as its own rectangle, in one path per colour, colours in the order first used", () => {
+    const app = open(parentUpdate());
+    const view = app.timelineView as any;
+    // Unordered colours, a colour coming back after others, no colour, dots shorter than 2 pixels
+    // and of no length, places and lengths that are not whole.
+    const dots = [
+      { start: 10.25, stop: 30.5, color: "red" },
+      { start: -4, stop: -4, color: null },
+      { start: 12, stop: 12.5, color: "red" },
+      { start: 1 / 3, stop: 100.1, color: "blue" },
+      { start: 50, stop: 70, color: null },
+      { start: 60, stop: 61 + 1 / 7, color: "red" },
+    ];
+    for (const factor of [1, 2, 1.5]) {
+      view.painter.paint({ ...view.paintState(), level: OVRenderLevel.DATA, physicalScaleFactor: factor, contextDots: [...dots] });
+      // Each dot from 5 to 13 pixels down the bar, at least 2 pixels wide, drawn clockwise.
+      const expected = new Map<string, string>();
+      for (const dot of dots) {
+        const x = dot.start * factor;
+        const w = Math.max(2, dot.stop - dot.start) * factor;
+        const key = dot.color ?? "";
+        expected.set(key, (expected.get(key) ?? "") + "M" + x + "," + 5 * factor + "h" + w + "v" + 8 * factor + "h" + -w + "z");
+      }
+      const paths = [...doc.querySelectorAll("#contextLayer path.contextBarDot")] as SVGPathElement[];
+      assert.deepEqual(
+        paths.map((path) => [path.style.fill, path.getAttribute("d")]),
+        [...expected].map(([colour, d]) => [colour ? fillOf(colour) : "", d]),
+        `factor ${factor}`,
+      );
+    }
+  });
+
   test("a collapsed lane keeps only the events' markers", () => {
     open(parentUpdate(true));
     const lane = doc.querySelector('.laneDivWrapper[data-lane-id="p1"]') as HTMLElement;
@@ -170,6 +203,14 @@ describe("painter", () => {
     assert.equal(doc.querySelectorAll("[onerror]").length, 0);
   });
 });
+
+// The fill a path of this colour gets, as the page's style reads it back.
+function fillOf(colour: string): string {
+  const probe = doc.createElementNS("http://www.w3.org/2000/svg", "path") as SVGPathElement;
+  const css = cssColor(colour);
+  if (css) probe.style.fill = css;
+  return probe.style.fill;
+}
 
 describe("the now line", () => {
   test("is an element of its own over the canvas that follows the time axis, outside the header's moving labels", () => {

@@ -90,6 +90,22 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   // the events cost more than reading them).
   const sorted = keptStarts.slice(0, n).sort();
   const taken = new Int32Array(n);
+  // Where each start's run of equal starts begins in `sorted` is found by halving only the part
+  // of it in the start's bucket, the buckets splitting the starts' span evenly: spread starts
+  // take a step or two each, not a halving of the whole list. A bucket grows with its start, so
+  // equal starts share one and smaller starts lie in the buckets before it.
+  const lowest = n ? sorted[0] : 0;
+  const perUnit = n / ((n ? sorted[n - 1] : 0) - lowest);
+  // Starts all equal, or spread past the largest number: one bucket.
+  const buckets = perUnit > 0 && Number.isFinite(perUnit) ? n : 1;
+  const bucketOf = (start: number): number => (buckets === 1 ? 0 : Math.min(buckets - 1, Math.floor((start - lowest) * perUnit)));
+  const bucketStarts = new Int32Array(buckets + 1);
+  let bucket = 0;
+  for (let i = 0; i < n; i++) {
+    const own = bucketOf(sorted[i]);
+    while (bucket <= own) bucketStarts[bucket++] = i;
+  }
+  while (bucket <= buckets) bucketStarts[bucket++] = n;
   const source: OVContextDotSource = {
     starts: new Float64Array(n),
     stops: new Float64Array(n),
@@ -101,8 +117,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   };
   for (let k = 0; k < n; k++) {
     const start = keptStarts[k];
-    let low = 0;
-    let high = n;
+    const own = bucketOf(start);
+    let low = bucketStarts[own];
+    let high = bucketStarts[own + 1];
     while (low < high) {
       const middle = (low + high) >> 1;
       if (sorted[middle] < start) low = middle + 1;
@@ -148,7 +165,7 @@ export function contextDotSourceHolds(source: OVContextDotSource, changed: Itera
 // The dots of the events that reach into [from, to], in pixels from `from` at `unitScale` per
 // pixel, cut to the band's `width` and the overhang; grouped by colour in the colours' order.
 export function contextDotsBetween(source: OVContextDotSource, from: number, to: number, unitScale: number, width: number): OVContextDot[] {
-  const { starts, stops, reach } = source;
+  const { starts, stops, reach, ranks } = source;
   let low = 0;
   let high = starts.length;
   while (low < high) {
@@ -156,11 +173,27 @@ export function contextDotsBetween(source: OVContextDotSource, from: number, to:
     if (reach[middle] < from) low = middle + 1;
     else high = middle;
   }
-  const byColour: OVContextDot[][] = Array.from({ length: source.colourCount }, () => []);
-  const clamp = (ts: number) => Math.min(width + kContextDotOverhang, Math.max(-kContextDotOverhang, (ts - from) / unitScale));
-  for (let i = low; i < starts.length && starts[i] <= to; i++) {
-    if (stops[i] < from) continue;
-    byColour[source.ranks[i]].push({ id: source.ids[i], start: clamp(starts[i]), stop: clamp(stops[i]), color: source.colors[i] });
+  // The dots past the band's end start after it.
+  let end = low;
+  high = starts.length;
+  while (end < high) {
+    const middle = (end + high) >> 1;
+    if (starts[middle] <= to) end = middle + 1;
+    else high = middle;
   }
-  return byColour.flat();
+  // Each colour's dots counted first, so that each dot goes straight to its place in the list: a
+  // large timeline's first bar has a dot for each of its events.
+  const places = new Int32Array(source.colourCount + 1);
+  for (let i = low; i < end; i++) if (stops[i] >= from) places[ranks[i] + 1]++;
+  for (let rank = 0; rank < source.colourCount; rank++) places[rank + 1] += places[rank];
+  const dots = new Array<OVContextDot>(places[source.colourCount]);
+  const least = -kContextDotOverhang;
+  const most = width + kContextDotOverhang;
+  for (let i = low; i < end; i++) {
+    if (stops[i] < from) continue;
+    const start = Math.min(most, Math.max(least, (starts[i] - from) / unitScale));
+    const stop = Math.min(most, Math.max(least, (stops[i] - from) / unitScale));
+    dots[places[ranks[i]]++] = { id: source.ids[i], start, stop, color: source.colors[i] };
+  }
+  return dots;
 }

@@ -32,8 +32,10 @@ const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
 const kSampleLines = 64;
 // The engine lays text out in 64ths of a pixel, a width rounded up.
 const kLayoutUnits = 64;
-// Word widths kept from the canvas at most.
+// Word widths kept from the canvas at most (a power of two), and the shift that takes a hash's
+// high bits to a slot of a table twice as large.
 const kMostWords = 65536;
+const kSlotShift = Math.clz32(2 * kMostWords - 1);
 
 export class OVEventTextCalculator {
   private queue: OVMeasurable[] = [];
@@ -94,60 +96,78 @@ export class OVEventTextCalculator {
       this.onMeasured?.(events);
       return events;
     }
-    // Writes first, reads after: one layout for each block of lines. A text measures the same
-    // wherever it appears (every line has the same style and lies in a block of its own), so each
-    // distinct text is laid out and read once however many events show it, and blocks of lines
-    // measure as one block would.
-    const lineOf = new Map<string, number>();
-    const lineTexts: string[] = [];
-    const eventLines: number[] = [];
-    const eventStarts: number[] = [];
-    const lineFor = (text: string): number => {
-      let line = lineOf.get(text);
-      if (line === undefined) {
-        line = lineTexts.length;
-        lineOf.set(text, line);
-        lineTexts.push(text);
-      }
-      return line;
-    };
-    for (const event of events) {
+    // Each event's lines, first line first, in one list: the lines of linesFor without a list
+    // made for each event.
+    const count = events.length;
+    const lines: string[] = [];
+    const eventStarts = new Int32Array(count + 1);
+    for (let index = 0; index < count; index++) {
+      const event = events[index];
       const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
       const date = String(event.get("dateString") ?? "");
-      eventStarts.push(eventLines.length);
-      // The lines of linesFor, without a list made for each event.
-      if (!date) eventLines.push(lineFor(title));
-      else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) eventLines.push(lineFor(title), lineFor(date));
-      else eventLines.push(lineFor(title.length >= date.length ? title : date));
+      eventStarts[index] = lines.length;
+      if (!date) lines.push(title);
+      else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.push(title, date);
+      else lines.push(title.length >= date.length ? title : date);
     }
-    eventStarts.push(eventLines.length);
-    const widths = new Array<number>(lineTexts.length);
-    const heights = new Array<number>(lineTexts.length);
+    eventStarts[count] = lines.length;
+    const widths = new Float64Array(lines.length);
+    const heights = new Float64Array(lines.length);
     // Lines of printable ASCII words with single spaces are read from the canvas, whose width
     // of a text, rounded up to the engine's 1/64 pixel, is the width the engine lays it out at.
-    // A sample of them goes through the block with the other lines, and only if every sample
-    // measures alike both ways (same font, no spacing or features the canvas misses) do the rest
-    // skip the block.
+    // A sample of different ones spread over the pass is laid out first, and only if every
+    // sample measures alike both ways (same font, no spacing or features the canvas misses) do
+    // the others skip the block. A line read from the canvas costs less than finding it among
+    // the pass's other texts, so those are read however often they repeat.
     const canvasWidth = this.lineWidthReader();
-    const plain: number[] = [];
-    const laidOut: number[] = [];
-    for (let k = 0; k < lineTexts.length; k++) (canvasWidth && kPlainLine.test(lineTexts[k]) ? plain : laidOut).push(k);
-    const step = Math.max(1, Math.floor(plain.length / kSampleLines));
     const sample: number[] = [];
-    for (let k = 0; k < plain.length && sample.length < kSampleLines; k += step) sample.push(plain[k]);
-    const sampled = new Set(sample);
-    for (const k of sample) laidOut.push(k);
-    const font = this.layOut(block, lineTexts, laidOut, widths, heights);
-    const rest = plain.filter((k) => !sampled.has(k));
-    const height = sample.length ? heights[sample[0]] : 0;
-    const readable = canvasWidth !== null && font !== "" && sample.every((k) => heights[k] === height && canvasWidth(lineTexts[k], font) === widths[k]);
-    if (readable && canvasWidth) {
-      for (const k of rest) {
-        widths[k] = canvasWidth(lineTexts[k], font);
-        heights[k] = height;
+    if (canvasWidth) {
+      const sampled = new Set<string>();
+      const step = Math.max(1, Math.floor(lines.length / kSampleLines));
+      // The first plain line from each step on that is not in the sample yet; no line is looked
+      // at twice, so a pass of few plain lines is looked through once.
+      let next = 0;
+      for (let from = 0; from < lines.length && sample.length < kSampleLines; from += step) {
+        for (let k = Math.max(from, next); k < lines.length; k++) {
+          next = k + 1;
+          const text = lines[k];
+          if (!sampled.has(text) && kPlainLine.test(text)) {
+            sampled.add(text);
+            sample.push(k);
+            break;
+          }
+        }
       }
-    } else if (rest.length) {
-      this.layOut(block, lineTexts, rest, widths, heights);
+    }
+    const font = sample.length ? this.layOut(block, lines, sample, widths, heights) : "";
+    const height = sample.length ? heights[sample[0]] : 0;
+    const readable = canvasWidth !== null && font !== "" && sample.every((k) => heights[k] === height && canvasWidth(lines[k], font) === widths[k]);
+    // The lines left to lay out, each distinct text once (a text measures the same wherever it
+    // appears: every line has the same style and lies in a block of its own); the others with
+    // that text take its size after.
+    const firstOf = new Map<string, number>();
+    for (const k of sample) firstOf.set(lines[k], k);
+    const laidOut: number[] = [];
+    const copies: number[] = [];
+    for (let k = 0; k < lines.length; k++) {
+      const text = lines[k];
+      if (readable && kPlainLine.test(text)) {
+        widths[k] = canvasWidth(text, font);
+        heights[k] = height;
+        continue;
+      }
+      const first = firstOf.get(text);
+      if (first === undefined) {
+        firstOf.set(text, k);
+        laidOut.push(k);
+      } else if (first !== k) {
+        copies.push(k, first);
+      }
+    }
+    if (laidOut.length) this.layOut(block, lines, laidOut, widths, heights);
+    for (let c = 0; c < copies.length; c += 2) {
+      widths[copies[c]] = widths[copies[c + 1]];
+      heights[copies[c]] = heights[copies[c + 1]];
     }
     const factor = this.physicalScaleFactor;
     // Events measured alike share their size (sizes are read, never changed): a pass over many
@@ -155,8 +175,8 @@ export class OVEventTextCalculator {
     const sizes = new Map<number, Map<number, OVTextSize>>();
     events.forEach((event, index) => {
       let width = 0;
-      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[eventLines[k]]);
-      const height = heights[eventLines[eventStarts[index]]];
+      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[k]);
+      const height = heights[eventStarts[index]];
       const w = width / factor + buffer / factor;
       const h = height / factor;
       let byWidth = sizes.get(h);
@@ -171,7 +191,7 @@ export class OVEventTextCalculator {
 
   // Lays the listed lines out in the measuring block, a block of lines at a time, and reads their
   // sizes. Returns the lines' font as the engine resolved it ("" when none was laid out).
-  private layOut(block: HTMLElement, lineTexts: string[], lines: number[], widths: number[], heights: number[]): string {
+  private layOut(block: HTMLElement, lineTexts: string[], lines: number[], widths: Float64Array, heights: Float64Array): string {
     const owner = block.ownerDocument;
     const perPass = Math.max(1, this.linesPerLayout);
     // The block's lines are kept from one pass to the next and only their texts change, so an
@@ -227,36 +247,46 @@ export interface OVTextContext {
 export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
   // The context gives its font back in its own words, so the last font given is kept apart.
   let given = "";
-  // Each hash's words and widths, in pairs.
-  const byHash = new Map<number, Array<string | number>>();
-  let count = 0;
+  // The words read, found by their hash in a table of twice as many slots, each slot holding a
+  // word's number + 1 (0 for none) and its hash: a probe of the table costs less than a lookup in
+  // a map of hashes, and a large timeline's pass looks up some ten words a line.
+  const words: string[] = [];
+  const widthOf = new Float64Array(kMostWords);
+  const slotWord = new Int32Array(2 * kMostWords);
+  const slotHash = new Int32Array(2 * kMostWords);
+  const mask = 2 * kMostWords - 1;
   let space = Number.NaN;
+  const forget = (): void => {
+    words.length = 0;
+    slotWord.fill(0);
+  };
   const wordWidth = (text: string, from: number, to: number, hash: number): number => {
-    let bucket = byHash.get(hash);
-    if (bucket !== undefined) {
-      for (let k = 0; k < bucket.length; k += 2) {
-        const word = bucket[k] as string;
-        if (word.length === to - from && text.startsWith(word, from)) return bucket[k + 1] as number;
+    // The slot from the hash's high bits, well mixed whichever characters made it.
+    let slot = Math.imul(hash, 0x9e3779b1) >>> kSlotShift;
+    for (let entry = slotWord[slot]; entry !== 0; entry = slotWord[slot]) {
+      if (slotHash[slot] === hash) {
+        const word = words[entry - 1];
+        if (word.length === to - from && text.startsWith(word, from)) return widthOf[entry - 1];
       }
+      slot = (slot + 1) & mask;
     }
-    if (count >= kMostWords) {
-      byHash.clear();
-      count = 0;
-      bucket = undefined;
+    if (words.length >= kMostWords) {
+      forget();
+      slot = Math.imul(hash, 0x9e3779b1) >>> kSlotShift;
     }
-    if (bucket === undefined) byHash.set(hash, (bucket = []));
     const word = text.substring(from, to);
     const width = Math.fround(context.measureText(word).width);
-    bucket.push(word, width);
-    count++;
+    widthOf[words.length] = width;
+    words.push(word);
+    slotWord[slot] = words.length;
+    slotHash[slot] = hash;
     return width;
   };
   return (text, font) => {
     if (font !== given) {
       context.font = font;
       given = font;
-      byHash.clear();
-      count = 0;
+      forget();
       space = Math.fround(context.measureText(" ").width);
     }
     let sum = 0;

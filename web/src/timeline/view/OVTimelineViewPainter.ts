@@ -800,15 +800,26 @@ export class OVTimelineViewPainter {
       this.contextDotsShown = state.contextDots;
       this.contextLabelsShown = state.contextLabels;
       this.contextScaleShown = f;
-      // Dots: one path per colour keeps the element count flat however many events there are.
+      // Dots: one path per colour keeps the element count flat however many events there are. A
+      // large timeline has a dot for each of its events here, so what every dot shares is written
+      // once, each width is written once for both its sides, and the dots of one colour, which
+      // come together, find their list once.
       const byColour = new Map<string, string[]>();
+      const across = `,${C.contextDotOffsetY * f}h`;
+      const down = `v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h`;
+      let listKey: string | null = null;
+      let list: string[] = [];
       for (const dot of state.contextDots) {
         const key = dot.color ?? "";
-        const x = dot.start * f;
+        if (key !== listKey) {
+          listKey = key;
+          const known = byColour.get(key);
+          if (known) list = known;
+          else byColour.set(key, (list = []));
+        }
         const w = Math.max(2, dot.stop - dot.start) * f;
-        const list = byColour.get(key) ?? [];
-        list.push(`M${x},${C.contextDotOffsetY * f}h${w}v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h${-w}z`);
-        byColour.set(key, list);
+        const width = String(w);
+        list.push(`M${dot.start * f}${across}${width}${down}${w > 0 ? "-" + width : String(-w)}z`);
       }
       layer.replaceChildren();
       for (const [colour, parts] of byColour) {
