@@ -33,6 +33,13 @@ std::string TemplateReading::TextOf(const Json::Value* member, const std::string
     if (!member) {
         return fallback;
     }
+    // A text member's bytes in one call to the library, where the type tests and asString
+    // would make four: readers take the texts of every event and value of a file.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (member->getString(&begin, &end)) {
+        return std::string(begin, end);
+    }
     if (member->isString() || member->isBool() || member->isNumeric()) {
         return member->asString();
     }
