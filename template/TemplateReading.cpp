@@ -177,7 +177,8 @@ void TemplateReading::SplitMembers(const Json::Value& object, const std::string_
             }
         }
         if (match < count) {
-            found[match] = it->isNull() ? nullptr : &*it;
+            const Json::Value& member = *it;
+            found[match] = member.isNull() ? nullptr : &member;
             next = match + 1 == count ? 0 : match + 1;
             continue;
         }
