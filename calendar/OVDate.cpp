@@ -80,7 +80,8 @@ OVDate OVDate::FromJson(const Json::Value& value, const OVCalendar& calendar, OV
     if (value.isObject()) {
         // One walk over the two members costs less than a lookup of each, and the loader reads
         // two dates an event.
-        for (Json::Value::const_iterator it = value.begin(); it != value.end(); ++it) {
+        // The end is taken once: the library builds it anew at each call.
+        for (Json::Value::const_iterator it = value.begin(), last = value.end(); it != last; ++it) {
             const char* end = nullptr;
             const char* begin = it.memberName(&end);
             const std::string_view name(begin, static_cast<size_t>(end - begin));

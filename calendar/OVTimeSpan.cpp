@@ -261,7 +261,8 @@ bool OVTimeSpan::FromJson(const Json::Value& object, OVTimeSpan& out, OVDocument
     // of the seven units; the units are then taken largest first, so a span with several bad
     // units names the largest, whatever order the file holds them in.
     std::array<const Json::Value*, std::size(kUnits)> members{};
-    for (Json::Value::const_iterator it = object.begin(); it != object.end(); ++it) {
+    // The end is taken once: the library builds it anew at each call.
+    for (Json::Value::const_iterator it = object.begin(), last = object.end(); it != last; ++it) {
         const char* end = nullptr;
         const char* begin = it.memberName(&end);
         const std::string_view name(begin, static_cast<size_t>(end - begin));

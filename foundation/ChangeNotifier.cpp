@@ -177,18 +177,26 @@ void BasicNotifier<Key, KeyArg>::AddListener(Listener* listener, KeyArg kind)
     // A registration made while the destruction is announced would outlive the notifier.
     if (!listener || shutDown)
         return;
-    // Room for the usual pair of kinds in one block.
+    // Room in one block for the usual pairs of kinds: an object's own pair and its owner's (a
+    // loaded event's range value has both).
     if (registrations.empty())
-        registrations.reserve(2);
-    auto [first, last] = KindRange(registrations, kind);
-    if (std::any_of(first, last, [listener](const Registration& entry) { return entry.listener == listener; }))
-        return;
+        registrations.reserve(4);
+    // Objects register their kinds in ascending order: a kind above every registered one has no
+    // registration yet and goes at the end without a search.
+    auto last = registrations.end();
+    if (!registrations.empty() && !(registrations.back().kind < kind)) {
+        auto range = KindRange(registrations, kind);
+        if (std::any_of(range.first, range.second,
+                        [listener](const Registration& entry) { return entry.listener == listener; }))
+            return;
+        last = range.second;
+    }
     // Both complete objects are whole here (or both under construction), so the most-derived
     // addresses tell whether the listener is a part of the object this notifier belongs to.
     const bool ownPart =
         dynamic_cast<const void*>(listener) == dynamic_cast<const void*>(static_cast<const NotifierLink*>(this));
     listener->Track(this);
-    registrations.insert(last, Registration{Key(kind), listener, ownPart});
+    registrations.insert(last, Registration{listener, Key(kind), ownPart});
 }
 
 template <class Key, class KeyArg>

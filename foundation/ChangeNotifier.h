@@ -96,9 +96,10 @@ protected:
 private:
     void ForgetListener(const void* listener) noexcept override;
 
+    // The pointer first: with a number for its kind, a registration then takes 16 bytes.
     struct Registration {
-        Key kind;
         Listener* listener;
+        Key kind;
         // The listener is a part of the same object as this notifier.
         bool ownPart;
     };

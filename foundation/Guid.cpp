@@ -116,8 +116,8 @@ Guid::Guid(std::string_view text)
     size = digits / 2;
     uint8_t* out = inlineSlots.data();
     if (size > kInline) {
-        heap.resize(size);
-        out = heap.data();
+        heap = std::make_unique<uint8_t[]>(size);
+        out = heap.get();
     }
     int high = -1;
     for (char c : text) {
@@ -207,6 +207,12 @@ std::string Guid::ToString() const
     std::string text(TextLength(), '\0');
     WriteTo(text.data(), text.size());
     return text;
+}
+
+void Guid::CopyHeap(const Guid& other)
+{
+    heap = std::make_unique<uint8_t[]>(other.size);
+    std::memcpy(heap.get(), other.heap.get(), other.size);
 }
 
 bool Guid::EqualsSlow(const Guid& other) const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,42 @@ public:
     // character counts as a digit of value 0 and a final unpaired digit is dropped. The empty
     // text gives the null Guid. Never fails; malformed text may give more or fewer than 16 bytes.
     explicit Guid(std::string_view text);
+    // Copies are a plain copy of the bytes for every well-formed value: the model copies ids
+    // into its maps and lists all the time.
+    Guid(const Guid& other) : inlineSlots(other.inlineSlots), size(other.size)
+    {
+        if (other.heap)
+            CopyHeap(other);
+    }
+    // A moved-from value that held its bytes on the heap is left the null Guid.
+    Guid(Guid&& other) noexcept : inlineSlots(other.inlineSlots), size(other.size), heap(std::move(other.heap))
+    {
+        if (heap)
+            other.size = kInline;
+    }
+    Guid& operator=(const Guid& other)
+    {
+        if (this != &other) {
+            inlineSlots = other.inlineSlots;
+            size = other.size;
+            heap.reset();
+            if (other.heap)
+                CopyHeap(other);
+        }
+        return *this;
+    }
+    Guid& operator=(Guid&& other) noexcept
+    {
+        if (this != &other) {
+            inlineSlots = other.inlineSlots;
+            size = other.size;
+            heap = std::move(other.heap);
+            if (heap)
+                other.size = kInline;
+        }
+        return *this;
+    }
+    ~Guid() = default;
 
     // A new random (version-4) identifier.
     static Guid NewGuid();
@@ -63,7 +100,7 @@ public:
     bool IsNull() const;
 
     size_t Size() const { return size; }
-    const uint8_t* Bytes() const { return size <= kInline ? inlineSlots.data() : heap.data(); }
+    const uint8_t* Bytes() const { return size <= kInline ? inlineSlots.data() : heap.get(); }
 
 private:
     static constexpr size_t kInline = 16;
@@ -79,14 +116,15 @@ private:
             word = __builtin_bswap64(word);
         return word;
     }
+    void CopyHeap(const Guid& other);
     bool EqualsSlow(const Guid& other) const;
     bool LessSlow(const Guid& other) const;
 
     // Every created and well-formed value fits inline; only malformed text longer than 32
-    // digits spills to the heap.
+    // digits spills to the heap (`size` bytes there, none inline).
     std::array<uint8_t, kInline> inlineSlots{};
     size_t size = kInline;
-    std::vector<uint8_t> heap;
+    std::unique_ptr<uint8_t[]> heap;
 };
 
 // Writes the text form to a stream: hexadecimal, upper-case, fill "0", width 2 per byte. The

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -31,18 +33,17 @@ std::unique_ptr<OVRangeSpan> ZeroSpan(const OVRangeProperty& rangeProperty)
 
 // A JSON offset read by the range property's type; a zero span when absent or unreadable (the
 // span reader's failure does not fail the dependency, so its record is a private one).
-std::unique_ptr<OVRangeSpan> JsonOffset(const Json::Value& object, const char* key,
-                                        const OVRangeProperty& rangeProperty, OVTimelineLookup& timeline,
-                                        int32_t fileVersion)
+std::unique_ptr<OVRangeSpan> JsonOffset(const Json::Value* member, const OVRangeProperty& rangeProperty,
+                                        OVTimelineLookup& timeline, int32_t fileVersion)
 {
     std::unique_ptr<OVRangeSpan> offset;
-    if (TemplateReading::Has(object, key)) {
+    if (member) {
         OVDocumentError spanError;
         const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
         if (rangeProperty.GetType() == "date") {
-            offset = OVDateRangeSpan::FromJson(object[key], metaTemplate, fileVersion, spanError);
+            offset = OVDateRangeSpan::FromJson(*member, metaTemplate, fileVersion, spanError);
         } else {
-            offset = OVIntegerRangeSpan::FromJson(object[key], metaTemplate, fileVersion, spanError);
+            offset = OVIntegerRangeSpan::FromJson(*member, metaTemplate, fileVersion, spanError);
         }
     }
     return offset ? std::move(offset) : ZeroSpan(rangeProperty);
@@ -92,38 +93,42 @@ std::unique_ptr<OVEventDependency> OVEventDependency::FromJson(const Json::Value
     std::unique_ptr<OVEventDependency> made(new OVEventDependency());
     made->recordUndo = false;
     // Only members this reader does not know are kept: the writer rewrites its own, and a copy
-    // of the whole object would hold every dependency of a file twice.
-    made->storedJson =
-        TemplateReading::CopyWithout(object, {"predecessor", "successor", "rangeProperty", "offset", "addToEnd"});
-    for (const char* key : {"predecessor", "successor", "rangeProperty"}) {
-        if (!TemplateReading::Has(object, key)) {
+    // of the whole object would hold every dependency of a file twice. The members are taken
+    // in one walk of the object, listed in their byte order.
+    enum Member : size_t { kAddToEnd, kOffset, kPredecessor, kRangeProperty, kSuccessor, kMemberCount };
+    static constexpr std::string_view kMembers[kMemberCount] = {"addToEnd", "offset", "predecessor", "rangeProperty",
+                                                                "successor"};
+    const Json::Value* members[kMemberCount];
+    TemplateReading::SplitMembers(object, kMembers, kMemberCount, members, made->storedJson);
+    for (Member required : {kPredecessor, kSuccessor, kRangeProperty}) {
+        if (!members[required]) {
             TemplateReading::Fail(error, TemplateReading::kJsonError,
-                                  std::string("EventDependency does not have a ") + key);
+                                  "EventDependency does not have a " + std::string(kMembers[required]));
             return nullptr;
         }
     }
     const OVTemplate* metaTemplate = timeline.GetMetaTemplate();
     OVRangeProperty* rangeProperty =
-        metaTemplate ? metaTemplate->GetRangeProperty(TemplateReading::GetGuid(object, "rangeProperty")) : nullptr;
+        metaTemplate ? metaTemplate->GetRangeProperty(timeline.TemplateGuidOf(members[kRangeProperty])) : nullptr;
     if (!rangeProperty) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid rangeProperty");
         return nullptr;
     }
-    OVEvent* predecessor = timeline.GetEvent(TemplateReading::GetGuid(object, "predecessor"));
+    OVEvent* predecessor = timeline.GetEvent(TemplateReading::GuidOf(members[kPredecessor]));
     if (!predecessor) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid predecessor");
         return nullptr;
     }
-    OVEvent* successor = timeline.GetEvent(TemplateReading::GetGuid(object, "successor"));
+    OVEvent* successor = timeline.GetEvent(TemplateReading::GuidOf(members[kSuccessor]));
     if (!successor) {
         TemplateReading::Fail(error, TemplateReading::kJsonError, "EventDependency has an invalid successor");
         return nullptr;
     }
-    made->SetOffsetOwned(JsonOffset(object, "offset", *rangeProperty, timeline, fileVersion));
+    made->SetOffsetOwned(JsonOffset(members[kOffset], *rangeProperty, timeline, fileVersion));
     made->SetPredecessor(predecessor);
     made->SetSuccessor(successor);
     made->SetRangeProperty(rangeProperty);
-    made->SetAddToEnd(TemplateReading::GetBool(object, "addToEnd", true));
+    made->SetAddToEnd(TemplateReading::BoolOf(members[kAddToEnd], true));
     return Register(std::move(made), timeline);
 }
 

@@ -69,7 +69,8 @@ bool OVRelationship::ReadJson(OVRelationship& made, const Json::Value& object, O
     }
     OVRole* role = nullptr;
     if (roleMember && entity->GetEntityType()) {
-        role = entity->GetEntityType()->GetRole(TemplateReading::GuidOf(roleMember));
+        // A role is a template object: a timeline being read parses each role's text once.
+        role = entity->GetEntityType()->GetRole(timeline.TemplateGuidOf(roleMember));
     }
     if (!role) {
         return false;

@@ -33,6 +33,13 @@ std::string TemplateReading::TextOf(const Json::Value* member, const std::string
     if (!member) {
         return fallback;
     }
+    // A text member's bytes in one call to the library, where the type tests and asString
+    // would make four: readers take the texts of every event and value of a file.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (member->getString(&begin, &end)) {
+        return std::string(begin, end);
+    }
     if (member->isString() || member->isBool() || member->isNumeric()) {
         return member->asString();
     }
@@ -170,7 +177,8 @@ void TemplateReading::SplitMembers(const Json::Value& object, const std::string_
             }
         }
         if (match < count) {
-            found[match] = it->isNull() ? nullptr : &*it;
+            const Json::Value& member = *it;
+            found[match] = member.isNull() ? nullptr : &member;
             next = match + 1 == count ? 0 : match + 1;
             continue;
         }

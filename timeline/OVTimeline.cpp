@@ -35,8 +35,13 @@ Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
 std::string OVTimeline::GetCanonicalTag(const std::string& text) const
 {
     if (!loadingTagIndex.empty()) {
-        auto found = loadingTagIndex.find(ToLowerLocale(text));
-        return found == loadingTagIndex.end() ? text : found->second;
+        // A file names its few tags on many events: each spelling is folded once a load.
+        auto [spelling, added] = loadingTagSpellings.try_emplace(text);
+        if (added) {
+            auto found = loadingTagIndex.find(ToLowerLocale(text));
+            spelling->second = found == loadingTagIndex.end() ? text : found->second;
+        }
+        return spelling->second;
     }
     for (const std::string& tag : tags) {
         if (EqualsIgnoreCase(tag, text)) {

@@ -394,6 +394,8 @@ private:
     // While a reader fills the events: the tag list by its case-folded text, so each event tag
     // finds the timeline's spelling at once rather than by a walk over every tag.
     std::unordered_map<std::string, std::string> loadingTagIndex;
+    // Alongside it: each tag text met on an event, with the spelling the index gave it.
+    mutable std::unordered_map<std::string, std::string> loadingTagSpellings;
     // While a reader fills the events (empty otherwise): the last texts naming template objects,
     // each with its Guid, in slots chosen by the text's last characters. Every value names one
     // of the template's few properties; parsing that text again for each value cost more than

@@ -1,6 +1,7 @@
 // The timeline's JSON document: its writer, its reader and the fix-ups every loader runs.
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -253,6 +254,7 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
     }
     // Swapped out rather than cleared, which would keep its buckets.
     std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
+    std::unordered_map<std::string, std::string>().swap(timeline->loadingTagSpellings);
     DropDuplicateEvents(readEvents, error);
     timeline->SetEvents(std::move(readEvents));
     // Ends with the reader, before anything can add or remove an event.
@@ -357,10 +359,13 @@ void OVTimeline::CollectTags()
     // Through a case-folded set: comparing every event tag with every tag collected would be
     // quadratic in a timeline with many distinct tags.
     std::unordered_set<std::string> seen;
+    // The texts met so far, as the events hold them (they do not change during the walk): a
+    // text met again was folded the first time, and a timeline repeats its tags on many events.
+    std::unordered_set<std::string_view> spellings;
     std::vector<std::string> collected;
-    ForEachEventInIdOrder([&seen, &collected](const OVEvent* event) {
+    ForEachEventInIdOrder([&seen, &spellings, &collected](const OVEvent* event) {
         for (const std::string& tag : event->GetTags()) {
-            if (seen.insert(ToLowerLocale(tag)).second) {
+            if (spellings.insert(tag).second && seen.insert(ToLowerLocale(tag)).second) {
                 collected.push_back(tag);
             }
         }

@@ -183,6 +183,7 @@ std::unique_ptr<OVTimeline> OVTimeline::FromXml(const XmlElement& element, const
         readEvents.push_back(std::move(event));
     }
     std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);
+    std::unordered_map<std::string, std::string>().swap(timeline->loadingTagSpellings);
     DropDuplicateEvents(readEvents, error);
     timeline->SetEvents(std::move(readEvents));
     timeline->ResolveParents(error);

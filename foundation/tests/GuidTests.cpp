@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -291,6 +292,36 @@ TEST(Guid, LongMalformedTextKeepsEveryPair)
     EXPECT_EQ(copy.Bytes()[49], 0xAA);
     EXPECT_EQ(Guid(copy.ToString()), copy);
     EXPECT_TRUE(guid.IsNull());
+}
+
+TEST(Guid, LongValuesAssignAndMoveWithoutSharingBytes)
+{
+    // Assignment between spilled and inline values in every direction, and moves: each value
+    // keeps bytes of its own (a shared block would be freed twice or change under a copy).
+    const std::string usual = "01234567-89AB-CDEF-0123-456789ABCDEF";
+    Guid a(std::string(100, 'A'));
+    const Guid b(std::string(80, 'B'));
+    Guid c(usual);
+    a = b;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.Size(), 40u);
+    EXPECT_NE(a.Bytes(), b.Bytes());
+    c = a;
+    a = Guid(usual);
+    EXPECT_EQ(a.ToString(), usual);
+    EXPECT_EQ(c, b);
+    Guid& same = c;
+    c = same;
+    EXPECT_EQ(c, b);
+    Guid moved(std::move(c));
+    EXPECT_EQ(moved, b);
+    EXPECT_TRUE(c.IsNull());
+    Guid target(usual);
+    target = std::move(moved);
+    EXPECT_EQ(target, b);
+    EXPECT_EQ(target.Bytes()[39], 0xBB);
+    EXPECT_TRUE(moved.IsNull());
+    EXPECT_EQ(b.Bytes()[0], 0xBB);
 }
 
 TEST(Guid, Lists)

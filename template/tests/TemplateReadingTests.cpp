@@ -132,6 +132,38 @@ TEST(TemplateReading, GuidMembers)
     }
 }
 
+// A member's text as JSON writes its scalar (a text's bytes whole, a zero byte and multi-byte
+// characters included); anything else, and an absent or null member, gives the fallback.
+TEST(TemplateReading, TextMembers)
+{
+    struct Case {
+        const char* object;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"t": "Event 12"})", "Event 12"},
+        {R"({"t": ""})", ""},
+        {R"({"t": "a\u0000b"})", std::string("a\0b", 3)},
+        {R"({"t": "caf\u00e9 \u2014 long enough to leave the inline room"})",
+         "caf\xC3\xA9 \xE2\x80\x94 long enough to leave the inline room"},
+        {R"({"t": 42})", "42"},
+        {R"({"t": -7})", "-7"},
+        {R"({"t": 1.5})", "1.5"},
+        {R"({"t": true})", "true"},
+        {R"({"t": false})", "false"},
+        {R"({"t": null})", "fallback"},
+        {R"({"t": [1]})", "fallback"},
+        {R"({"t": {"a": "b"}})", "fallback"},
+        {R"({})", "fallback"},
+        {R"("t")", "fallback"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        const Json::Value object = ParseJson(c.object);
+        EXPECT_EQ(TemplateReading::GetText(object, "t", "fallback"), c.expected);
+    }
+}
+
 // One pass finds the members a reader takes, whatever the order of its names, as Present
 // would (a null member counts as absent), and keeps the others as CopyWithout keeps them.
 TEST(TemplateReading, SplitMembers)

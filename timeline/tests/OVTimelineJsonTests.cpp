@@ -392,61 +392,97 @@ TEST(OVTimelineJsonTags, CollectedFromEventsInGuidOrder)
     }
 }
 
-// The tag list against the quadratic walk the format describes (each event tag compared with
-// every tag kept so far), over random case variants of a small vocabulary.
+// The tag list and each event's tags against the quadratic walks the format describes (each
+// event tag compared with every listed tag, then with every tag kept so far), over random case
+// variants of a small vocabulary that events repeat many times: without a list in the file, and
+// with a list of case variants (repeats among them) whose first spelling of a word wins.
 TEST(OVTimelineJsonTags, SameListAsComparingWithEveryKeptTag)
 {
-    std::mt19937 random(19);
     const std::vector<std::string> words = {"clue", "motive", "alibi", "witness", "a", "ab"};
-    std::string events;
-    std::vector<std::vector<std::string>> tagsByEvent;
-    for (int i = 0; i < 60; ++i) {
-        std::vector<std::string> tags;
-        std::string list;
-        for (int k = static_cast<int>(random() % 4); k > 0; --k) {
-            std::string word = words[random() % words.size()];
-            for (char& ch : word) {
-                if (random() % 2) {
-                    ch = static_cast<char>(ch - 'a' + 'A');
+    auto variant = [&words](std::mt19937& random) {
+        std::string word = words[random() % words.size()];
+        for (char& ch : word) {
+            if (random() % 2) {
+                ch = static_cast<char>(ch - 'a' + 'A');
+            }
+        }
+        return word;
+    };
+    struct Case {
+        const char* name;
+        int listed;
+    };
+    const Case cases[] = {{"no list in the file", -1}, {"a list of case variants", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(19);
+        std::vector<std::string> fileList;
+        std::string listText = "null";
+        if (c.listed >= 0) {
+            listText.clear();
+            for (int i = 0; i < c.listed; ++i) {
+                fileList.push_back(variant(random));
+                listText += (listText.empty() ? "[\"" : ", \"") + fileList.back() + "\"";
+            }
+            listText += "]";
+        }
+        std::string events;
+        std::vector<std::string> ids;
+        std::vector<std::vector<std::string>> tagsByEvent;
+        for (int i = 0; i < 60; ++i) {
+            std::vector<std::string> tags;
+            std::string list;
+            for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+                tags.push_back(variant(random));
+                list += (list.empty() ? "\"" : ", \"") + tags.back() + "\"";
+            }
+            char guid[40];
+            std::snprintf(guid, sizeof guid, "E0000000-0000-4000-8000-%012X", i + 1);
+            events += (events.empty() ? "" : ", ") + EventText(guid, "e", ", \"tags\": [" + list + "]");
+            ids.push_back(guid);
+            tagsByEvent.push_back(tags);
+        }
+        // The model: an event tag takes the first listed spelling of its word, the event keeps
+        // the first of its own variants, then the timeline's list keeps the first met over
+        // events in Guid order (the order they were numbered in).
+        auto firstOf = [](const std::vector<std::string>& kept, const std::string& tag) -> const std::string* {
+            for (const std::string& present : kept) {
+                if (EqualsIgnoreCase(present, tag)) {
+                    return &present;
                 }
             }
-            list += (list.empty() ? "\"" : ", \"") + word + "\"";
-            tags.push_back(word);
+            return nullptr;
+        };
+        std::vector<std::vector<std::string>> expectedByEvent;
+        std::vector<std::string> expected;
+        for (const auto& tags : tagsByEvent) {
+            std::vector<std::string> own;
+            for (const std::string& tag : tags) {
+                const std::string* listed = firstOf(fileList, tag);
+                const std::string spelling = listed ? *listed : tag;
+                if (!firstOf(own, spelling)) {
+                    own.push_back(spelling);
+                }
+            }
+            for (const std::string& tag : own) {
+                if (!firstOf(expected, tag)) {
+                    expected.push_back(tag);
+                }
+            }
+            expectedByEvent.push_back(own);
         }
-        char guid[40];
-        std::snprintf(guid, sizeof guid, "E0000000-0000-4000-8000-%012X", i + 1);
-        events += (events.empty() ? "" : ", ") + EventText(guid, "e", ", \"tags\": [" + list + "]");
-        tagsByEvent.push_back(tags);
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = LoadText(
+            "{\"template\": " + TemplateMember() + ", \"tags\": " + listText + ", \"events\": [" + events + "]}",
+            error);
+        ASSERT_TRUE(timeline) << error.message;
+        EXPECT_EQ(TagsOf(*timeline), expected);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const OVEvent* event = timeline->GetEvent(Guid(ids[i]));
+            ASSERT_TRUE(event);
+            EXPECT_EQ(event->GetTags(), expectedByEvent[i]) << ids[i];
+        }
     }
-    // The model: an event keeps the first of its own case variants, then the timeline's list
-    // keeps the first met over events in Guid order (the order they were numbered in).
-    std::vector<std::string> expected;
-    for (const auto& tags : tagsByEvent) {
-        std::vector<std::string> own;
-        for (const std::string& tag : tags) {
-            bool present = false;
-            for (const std::string& kept : own) {
-                present = present || EqualsIgnoreCase(kept, tag);
-            }
-            if (!present) {
-                own.push_back(tag);
-            }
-        }
-        for (const std::string& tag : own) {
-            bool present = false;
-            for (const std::string& kept : expected) {
-                present = present || EqualsIgnoreCase(kept, tag);
-            }
-            if (!present) {
-                expected.push_back(tag);
-            }
-        }
-    }
-    OVDocumentError error;
-    std::unique_ptr<OVTimeline> timeline =
-        LoadText("{\"template\": " + TemplateMember() + ", \"events\": [" + events + "]}", error);
-    ASSERT_TRUE(timeline) << error.message;
-    EXPECT_EQ(TagsOf(*timeline), expected);
 }
 
 // Unknown members at every level, the members of parts this version does not hold yet, a sync
