@@ -17,15 +17,21 @@ std::size_t gLiveBytes = 0;
 std::size_t gPeakBytes = 0;
 std::size_t gAllocations = 0;
 std::size_t gFrees = 0;
+// Off while a step is timed against a floor: the program runs without this counter, and its
+// malloc_usable_size call on every free would charge a step for each block it lets go. A block
+// must be freed in the same state it was allocated in.
+bool gCountingHeap = true;
 
 void* CountedAlloc(std::size_t size)
 {
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
-    gLiveBytes += malloc_usable_size(p);
-    ++gAllocations;
-    gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+    if (gCountingHeap) {
+        gLiveBytes += malloc_usable_size(p);
+        ++gAllocations;
+        gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+    }
     return p;
 }
 
@@ -33,8 +39,10 @@ void CountedFree(void* p) noexcept
 {
     if (!p)
         return;
-    gLiveBytes -= malloc_usable_size(p);
-    ++gFrees;
+    if (gCountingHeap) {
+        gLiveBytes -= malloc_usable_size(p);
+        ++gFrees;
+    }
     std::free(p);
 }
 }  // namespace

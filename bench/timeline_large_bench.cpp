@@ -145,33 +145,51 @@ void BM_LoadVsParse(benchmark::State& state)
     size_t model = 0;
     size_t allocations = 0;
     size_t parseAllocations = 0;
-    for (auto _ : state) {
-        {
-            const size_t allocationsBefore = gAllocations;
-            const double start = Now();
-            Json::Value value;
-            Parse(text, value);
-            parseSeconds += Seconds(start);
-            parseAllocations = gAllocations - allocationsBefore;
-            benchmark::DoNotOptimize(value);
-        }
+    // The memory and allocation figures from one counted parse and load, before the timed ones.
+    {
+        const size_t allocationsBefore = gAllocations;
+        Json::Value value;
+        Parse(text, value);
+        parseAllocations = gAllocations - allocationsBefore;
+    }
+    {
         const size_t before = gLiveBytes;
         gPeakBytes = before;
         const size_t allocationsBefore = gAllocations;
-        const double start = Now();
         OVDocumentError error;
         std::unique_ptr<OVTimeline> timeline = Load(text, error);
-        const double seconds = Seconds(start);
-        allocations = gAllocations - allocationsBefore;
-        loadSeconds += seconds;
-        state.SetIterationTime(seconds);
         if (!timeline || error.code != 0) {
             state.SkipWithError("load failed");
             return;
         }
+        allocations = gAllocations - allocationsBefore;
         loadPeak = gPeakBytes - before;
         model = gLiveBytes - before;
     }
+    // Timed as the program runs: without the counter, which would charge the load (and not the
+    // parse, whose tree is freed after its timing) for every block freed.
+    gCountingHeap = false;
+    for (auto _ : state) {
+        {
+            const double start = Now();
+            Json::Value value;
+            Parse(text, value);
+            parseSeconds += Seconds(start);
+            benchmark::DoNotOptimize(value);
+        }
+        const double start = Now();
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline = Load(text, error);
+        const double seconds = Seconds(start);
+        loadSeconds += seconds;
+        state.SetIterationTime(seconds);
+        if (!timeline || error.code != 0) {
+            gCountingHeap = true;
+            state.SkipWithError("load failed");
+            return;
+        }
+    }
+    gCountingHeap = true;
     const double n = static_cast<double>(state.iterations());
     state.SetLabel(workload.name);
     state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
