@@ -458,6 +458,30 @@ describe("events built from their first records", () => {
     assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0]);
   });
 
+  // Client ids are made only when asked for; each event must still have one of its own that
+  // stays what it first read, beside those the library gives the events it builds.
+  test("have client ids of their own, as the library's events do, kept once read or written", () => {
+    const timeline = loaded({ eventUpdates: [event("a", { childUpdates: [event("c1"), event("c2")] }), event("b")] });
+    timeline.update({ eventUpdates: [event("d"), { id: "a", childUpdates: [event("c3")] }] });
+    timeline.events().add([{ id: "lib1" }, { title: "no id" }]);
+    const all: OVEvent[] = [];
+    timeline.appendAllEvents(all);
+    const first = all.map((e) => e.cid);
+    assert.equal(new Set(first).size, all.length, first.join());
+    for (const cid of first) assert.match(cid, /^[ce][0-9]+$/);
+    assert.deepEqual(all.map((e) => e.cid), first);
+    for (const e of all) assert.ok(Object.keys(e).includes("cid"), `${e.id}: an own field once read`);
+    const d = timeline.findEvent("d")!;
+    d.cid = "given";
+    assert.deepEqual([d.cid, timeline.events().get(first[all.indexOf(d)])], ["given", undefined]);
+    const untouched = loaded({ eventUpdates: [event("x")] }).findEvent("x")!;
+    untouched.cid = "written";
+    assert.equal(untouched.cid, "written");
+    // The event without an id is found by its client id, which was read when it joined.
+    const noId = all.find((e) => e.id == null)!;
+    assert.equal(timeline.events().get(noId.cid), noId);
+  });
+
   test("join their list whole, in record order, after the events already there", () => {
     const timeline = loaded({ eventUpdates: [event("a"), event("b")] });
     const heard: string[] = [];
