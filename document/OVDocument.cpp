@@ -301,34 +301,7 @@ void OVDocument::InitAfterLoad()
     syncManager = std::make_unique<OVSyncManager>(SyncDocument(), timeline.get());
 
     OVTemplate* metaTemplate = timeline->GetMetaTemplate();
-    OVRangeProperty* rangeProperty = metaTemplate->GetRangePropertyByName("Date");
-    if (rangeProperty == nullptr && !metaTemplate->GetRangeProperties().empty())
-        rangeProperty = metaTemplate->GetRangeProperties().begin()->second;
-    if (rangeProperty != nullptr) {
-        double unitScale = rangeProperty->GetUnitScale();
-        const FLLibrary::FLData stored = timeline->GetUIStateValue("UnitScale");
-        if (stored.HasValue() && stored.GetDouble() > 0)
-            unitScale = stored.GetDouble();
-        // A timeline never zoomed (a new one, or a file without a saved zoom) opens at its
-        // template's default zoom: the start pixel is computed at that scale, and a scale of 0
-        // would leave the page dividing by zero and far from the events.
-        if (!(unitScale > 0)) {
-            const double fallback = rangeProperty->GetDefaultUnitScale();
-            unitScale = fallback > 0 ? fallback : 1.0;
-        }
-        rangeProperty->SetUnitScale(unitScale);
-        viewModel->RefreshScrollPosition(rangeProperty);
-    }
-
-    Guid laneTypeId;
-    const FLLibrary::FLData groupByGuid = timeline->GetUIStateValue("GroupByTypeGUID");
-    const FLLibrary::FLData groupById = timeline->GetUIStateValue("GroupByTypeID");
-    if (groupByGuid.HasValue()) {
-        laneTypeId = Guid(groupByGuid.GetValue());
-    } else if (groupById.HasValue()) {
-        laneTypeId = timeline->GetLegacyTemplateGuid(groupById.GetInt());
-    }
-    viewModel->SetLaneEntityType(metaTemplate->GetType(laneTypeId), true);
+    viewModel->ShowOpeningView();
 
     // A second initialisation (a template may have been replaced) starts from no listeners.
     StopObservingTemplate();

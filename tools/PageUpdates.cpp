@@ -27,10 +27,10 @@ std::string Flush(OVDocumentViewModel& viewModel)
 
 bool PageUpdates::Write(OVTimeline& timeline, int deltas, const std::string& folder)
 {
-    // As after opening a file: the view model, the view range (which fills every record) and
-    // the first update.
+    // As after opening a file: the view model, the view the document opens at (which fills every
+    // record) and the first update.
     auto viewModel = std::make_unique<OVDocumentViewModel>(&timeline);
-    viewModel->RefreshScrollPosition(timeline.GetMetaTemplate()->GetDefaultRangeProperty());
+    viewModel->ShowOpeningView();
     if (!TimelineGenerator::WriteFileText(folder + "/first.txt", viewModel->TakeUpdates())) {
         return false;
     }

@@ -160,6 +160,10 @@ public:
 
     // ---- View range, scroll position and page calendar ----
     void RefreshScrollPosition(OVRangeProperty* rangeProperty);
+    // The view a document opens at, from what its file saved: the meta template's "Date" range
+    // property (else its first) at the saved zoom, or the template's default zoom when none was
+    // saved, and the lane type saved for grouping.
+    void ShowOpeningView();
     void RefreshCalendar();
     void RefreshUnitScales();
     void RefreshAllEventDates();

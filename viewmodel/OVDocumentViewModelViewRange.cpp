@@ -151,6 +151,44 @@ Json::Value PageCalendar(const OVCalendar& calendar)
 
 }  // namespace
 
+void OVDocumentViewModel::ShowOpeningView()
+{
+    OVTemplate* metaTemplate = timeline->GetMetaTemplate();
+    if (metaTemplate == nullptr) {
+        return;
+    }
+    OVRangeProperty* rp = metaTemplate->GetRangePropertyByName("Date");
+    if (rp == nullptr && !metaTemplate->GetRangeProperties().empty()) {
+        rp = metaTemplate->GetRangeProperties().begin()->second;
+    }
+    if (rp != nullptr) {
+        double unitScale = rp->GetUnitScale();
+        const FLLibrary::FLData stored = timeline->GetUIStateValue("UnitScale");
+        if (stored.HasValue() && stored.GetDouble() > 0) {
+            unitScale = stored.GetDouble();
+        }
+        // A timeline never zoomed (a new one, or a file without a saved zoom) opens at its
+        // template's default zoom: the start pixel is computed at that scale, and a scale of 0
+        // would leave the page dividing by zero and far from the events.
+        if (!(unitScale > 0)) {
+            const double fallback = rp->GetDefaultUnitScale();
+            unitScale = fallback > 0 ? fallback : 1.0;
+        }
+        rp->SetUnitScale(unitScale);
+        RefreshScrollPosition(rp);
+    }
+
+    Guid laneTypeId;
+    const FLLibrary::FLData groupByGuid = timeline->GetUIStateValue("GroupByTypeGUID");
+    const FLLibrary::FLData groupById = timeline->GetUIStateValue("GroupByTypeID");
+    if (groupByGuid.HasValue()) {
+        laneTypeId = Guid(groupByGuid.GetValue());
+    } else if (groupById.HasValue()) {
+        laneTypeId = timeline->GetLegacyTemplateGuid(groupById.GetInt());
+    }
+    SetLaneEntityType(metaTemplate->GetType(laneTypeId), true);
+}
+
 void OVDocumentViewModel::RefreshScrollPosition(OVRangeProperty* rp)
 {
     rangeProperty = rp;

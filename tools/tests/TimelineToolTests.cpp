@@ -691,6 +691,41 @@ TEST(TimelineTool, PageUpdatesCarryEveryEventThenOneRetitledEventADelta)
     EXPECT_EQ(edited.size(), 4u) << "each delta retitles another event";
 }
 
+// The first update opens at the zoom the program opens the file at: the saved one, else the
+// template's default (a year over 400 pixels in the generated timelines), never the 0 of a
+// timeline never zoomed, which the page cannot divide by.
+TEST(TimelineTool, PageUpdatesOpenAtTheZoomTheProgramOpensAt)
+{
+    const double year = 365.2425 * 86400 / 400;
+    const struct {
+        const char* name;
+        Json::Value saved;  // "UnitScale" in the file's saved view state; null for none
+        double expected;
+    } cases[] = {
+        {"no saved zoom", Json::Value(), year},
+        {"a saved zoom", Json::Value(5000.0), 5000.0},
+        {"a saved zoom of 0", Json::Value(0.0), year},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder folder;
+        std::string said;
+        ASSERT_EQ(Tool("generate --seed 2 --shape 12,2 Fiction '" + folder.File("t.json") + "'", said), 0) << said;
+        Json::Value saved;
+        std::string message;
+        ASSERT_TRUE(TimelineGenerator::ParseJsonText(ReadToolFile(folder.File("t.json")), saved, message)) << message;
+        if (!c.saved.isNull()) {
+            saved["uiState"]["UnitScale"] = c.saved;
+        }
+        ASSERT_TRUE(TimelineGenerator::WriteFileText(folder.File("t.json"),
+                                                     Json::writeString(Json::StreamWriterBuilder(), saved)));
+        ASSERT_EQ(Tool("page-updates --deltas 0 '" + folder.File("t.json") + "' '" + folder.path + "'", said), 0)
+            << said;
+        const Json::Value first = DecodeUpdate(folder, ReadToolFile(folder.File("first.txt")));
+        EXPECT_NEAR(first["unitScale"].asDouble(), c.expected, 0.01);
+    }
+}
+
 TEST(TimelineTool, PageUpdatesRefuseBadArguments)
 {
     ToolFolder folder;

@@ -50,6 +50,7 @@ scripts/bench.sh page; a benchmark, not a test.
 """
 
 import base64
+import hashlib
 import json
 import os
 import subprocess
@@ -730,11 +731,32 @@ return result;
 """
 
 
+def kept_updates(tool, out):
+    """Whether `out` holds updates the current tool wrote. They are kept between runs to save the
+    generating, but a rebuilt tool may write other timelines or updates, so a stamp of the tool's
+    bytes goes with them; the caller writes new ones when this is false."""
+    with open(tool, "rb") as program:
+        stamp = hashlib.sha256(program.read()).hexdigest()
+    stamp_path = os.path.join(out, "tool.sha256")
+    try:
+        with open(stamp_path, encoding="ascii") as kept:
+            if kept.read() == stamp and os.path.exists(os.path.join(out, "first.txt")):
+                return True
+    except FileNotFoundError:
+        pass
+    # Gone before the new stamp, so that a run stopped while writing leaves nothing kept.
+    if os.path.exists(os.path.join(out, "first.txt")):
+        os.remove(os.path.join(out, "first.txt"))
+    with open(stamp_path, "w", encoding="ascii") as kept:
+        kept.write(stamp)
+    return False
+
+
 def dialog_times(program, tool, folder):
     out = os.path.join(folder, "dialogs")
     os.makedirs(out, exist_ok=True)
     timeline = os.path.join(out, "timeline.json")
-    if not os.path.exists(os.path.join(out, "first.txt")):
+    if not kept_updates(tool, out):
         subprocess.run([tool, "generate", *DIALOG_WORKLOAD[:-1], DIALOG_WORKLOAD[-1], timeline], check=True)
         subprocess.run([tool, "page-updates", "--deltas", "0", timeline, out], check=True)
     with open(os.path.join(out, "first.txt"), encoding="ascii") as text:
@@ -752,7 +774,7 @@ def make_updates(tool, folder, name, deltas):
     out = os.path.join(folder, name)
     os.makedirs(out, exist_ok=True)
     timeline = os.path.join(out, "timeline.json")
-    if not os.path.exists(os.path.join(out, "first.txt")):
+    if not kept_updates(tool, out):
         subprocess.run([tool, "generate", *COMMON, *WORKLOADS[name], "Fiction", timeline], check=True)
         subprocess.run([tool, "page-updates", "--deltas", str(deltas), timeline, out], check=True)
     with open(os.path.join(out, "first.txt"), encoding="ascii") as text:
@@ -766,7 +788,7 @@ def make_layout_update(tool, folder, name, workloads=LAYOUT_WORKLOADS):
     out = os.path.join(folder, name)
     os.makedirs(out, exist_ok=True)
     timeline = os.path.join(out, "timeline.json")
-    if not os.path.exists(os.path.join(out, "first.txt")):
+    if not kept_updates(tool, out):
         args = workloads[name]
         subprocess.run([tool, "generate", *args[:-1], args[-1], timeline], check=True)
         subprocess.run([tool, "page-updates", "--deltas", "0", timeline, out], check=True)
