@@ -143,16 +143,14 @@ export class OVEvent extends Model {
     this.prepareAttributes();
   }
 
-  // With slots, the attributes already hold the title's place and the details' accessor.
-  private prepareAttributes(slots = false): void {
+  private prepareAttributes(): void {
     this.fastEntityIds();
-    if (titleAndDetailsBuiltIn()) {
+    if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set
       // of their own (a set would also keep a copy of every attribute as the previous ones).
-      if (slots) OVPendingDetails.wait(this.attributes, this);
       this.attributes.displayTitle = this.displayTitleText();
       OVEventDisplay.textMeasurer?.(this);
-      if (!slots) detailsLater(this);
+      detailsLater(this);
     } else {
       this.displayTitleSettingsChanged();
     }
@@ -237,10 +235,9 @@ export class OVEvent extends Model {
   // nothing is set twice and no change is announced before anyone can listen. The attributes
   // are what the library would make of the record's fields over the defaults, in the same order.
   static fromRecord(record: OVRecord, parentId: unknown, list: OVEventList): OVEvent {
-    const slots = kSlotsFit && titleAndDetailsBuiltIn() && hasOwn.call(record, "id") && hasOwn.call(record, "maxScale");
-    const attributes = slots ? attributesWithSlots(record, parentId) : attributesFromRecord(record, parentId);
+    const attributes = attributesFromRecord(record, parentId);
     const event = new OVEventShell(attributes, list) as OVEvent;
-    event.prepareAttributes(slots);
+    event.prepareAttributes();
     // The details above were made at the level the event had before its values arrived.
     if (record.valueUpdates) attributes.nestingLevel = countDots(attributes.displayId);
     // Most events have no children: the call is made only for those that do.
@@ -428,56 +425,6 @@ function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
     if (hasOwn.call(r, field)) attributes[field] = r[field];
   }
   return attributes;
-}
-
-// Whether an event's title and details go in as it is built, with no set of their own.
-function titleAndDetailsBuiltIn(): boolean {
-  return !OVEventDisplay.isIos && Boolean(OVEventDisplay.moreTemplate);
-}
-
-// The same attributes for a record that carries both fields the defaults lack (id and maxScale),
-// as the document's records do, made whole where the title and details go in as the event is
-// built: the two fields, the title's place and the details' accessor are in the record made
-// here, in the order they would join it. Added one by one (the accessor through a property
-// definition), they cost a twelfth of a large first update.
-const kSlotsFit = kOtherRecordFields.join() === "id,maxScale";
-function attributesWithSlots(r: OVRecord, parentId: unknown): OVRecord {
-  const { title, displayId, startTS, endTS, precision, dateString, durationString, filterResult, isFaded, valueUpdates } = r;
-  const { links, attachments, tags, relationships, imagePath, fullImagePath, color, priority, dependencies, successors } = r;
-  return {
-    title: title !== undefined ? title : null,
-    displayId: displayId !== undefined ? displayId : null,
-    startTS: startTS !== undefined ? startTS : null,
-    endTS: endTS !== undefined ? endTS : null,
-    precision: precision !== undefined ? precision : null,
-    dateString: dateString !== undefined ? dateString : null,
-    durationString: durationString !== undefined ? durationString : null,
-    filterResult: filterResult !== undefined ? filterResult : OVFilterResult.MATCH,
-    isFaded: isFaded !== undefined ? isFaded : false,
-    parentId: parentId !== undefined ? parentId : OVEmptyGuidString,
-    nestingLevel: 0,
-    values: valueUpdates ? valueUpdates : {},
-    links: links !== undefined ? links : [],
-    attachments: attachments !== undefined ? attachments : [],
-    tags: tags !== undefined ? tags : [],
-    relationships: relationships !== undefined ? relationships : [],
-    imagePath: imagePath !== undefined ? imagePath : null,
-    fullImagePath: fullImagePath !== undefined ? fullImagePath : null,
-    color: color !== undefined ? color : null,
-    priority: priority !== undefined ? priority : 500,
-    dependencies: dependencies !== undefined ? dependencies : {},
-    successors: successors !== undefined ? successors : [],
-    selected: false,
-    id: r.id,
-    maxScale: r.maxScale,
-    displayTitle: "",
-    get contentHTML(): unknown {
-      return readPendingDetails.call(this);
-    },
-    set contentHTML(value: unknown) {
-      writePendingDetails.call(this, value);
-    },
-  };
 }
 
 // An event's details ("contentHTML") are made when first read: the views draw a few of the
