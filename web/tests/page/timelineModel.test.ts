@@ -344,6 +344,12 @@ describe("details of new events", () => {
     }
   }
 
+  // Records with both fields the defaults lack (as the document's are) and records without.
+  const kRecordForms: [string, Record<string, unknown>][] = [
+    ["records with every field", { maxScale: 3 }],
+    ["records without maxScale", {}],
+  ];
+
   test("are made only for the events whose details are read, and read alike by every reader", () => {
     const readers: [string, (e: OVEvent) => unknown][] = [
       ["get", (e) => e.get("contentHTML")],
@@ -353,21 +359,24 @@ describe("details of new events", () => {
       ["toJSON", (e) => e.toJSON().contentHTML],
       ["has", (e) => (e.has("contentHTML") ? e.attributes.contentHTML : null)],
     ];
-    for (const [name, read] of readers) {
-      withTemplate((made) => {
-        const timeline = loaded({
-          eventUpdates: [
-            event("a", { title: "Dig", valueUpdates: { k: "1" }, childUpdates: [event("c", { title: "Sift", valueUpdates: { n: "2" } })] }),
-            event("b", { title: "Fill" }),
-          ],
+    for (const [form, extra] of kRecordForms) {
+      for (const [reader, read] of readers) {
+        const name = `${form}, ${reader}`;
+        withTemplate((made) => {
+          const timeline = loaded({
+            eventUpdates: [
+              event("a", { title: "Dig", valueUpdates: { k: "1" }, childUpdates: [event("c", { title: "Sift", valueUpdates: { n: "2" }, ...extra })], ...extra }),
+              event("b", { title: "Fill", ...extra }),
+            ],
+          });
+          assert.deepEqual(made, [], `${name}: nothing is made while building`);
+          const c = timeline.findEvent("c")!;
+          assert.equal(read(c), "<p>Sift: n=2</p>", name);
+          assert.equal(read(c), "<p>Sift: n=2</p>", `${name}, again`);
+          assert.deepEqual(made, ["c"], `${name}: made once, for the event read`);
+          assert.deepEqual(Object.keys(c.attributes), Object.keys(timeline.findEvent("b")!.attributes), `${name}: the attribute keeps its place`);
         });
-        assert.deepEqual(made, [], `${name}: nothing is made while building`);
-        const c = timeline.findEvent("c")!;
-        assert.equal(read(c), "<p>Sift: n=2</p>", name);
-        assert.equal(read(c), "<p>Sift: n=2</p>", `${name}, again`);
-        assert.deepEqual(made, ["c"], `${name}: made once, for the event read`);
-        assert.deepEqual(Object.keys(c.attributes), Object.keys(timeline.findEvent("b")!.attributes), `${name}: the attribute keeps its place`);
-      });
+      }
     }
   });
 
@@ -381,13 +390,16 @@ describe("details of new events", () => {
       ["details set", (e) => e.set("contentHTML", "given"), "given"],
       ["details set silently", (e) => e.set("contentHTML", "quiet", { silent: true }), "quiet"],
     ];
-    for (const [name, change, expected] of steps) {
-      withTemplate(() => {
-        const a = loaded({ eventUpdates: [event("a", { title: "Dig", valueUpdates: { k: "1" } })] }).findEvent("a")!;
-        change(a);
-        assert.equal(a.get("contentHTML"), expected, name);
-        assert.equal(a.attributes.contentHTML, expected, name);
-      });
+    for (const [form, extra] of kRecordForms) {
+      for (const [step, change, expected] of steps) {
+        const name = `${form}, ${step}`;
+        withTemplate(() => {
+          const a = loaded({ eventUpdates: [event("a", { title: "Dig", valueUpdates: { k: "1" }, ...extra })] }).findEvent("a")!;
+          change(a);
+          assert.equal(a.get("contentHTML"), expected, name);
+          assert.equal(a.attributes.contentHTML, expected, name);
+        });
+      }
     }
   });
 });
@@ -456,6 +468,30 @@ describe("events built from their first records", () => {
     assert.deepEqual(a.children.models.map((child) => child.id), ["c"]);
     assert.equal(a.children.get("c"), timeline.findEvent("c"));
     assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0]);
+  });
+
+  // Client ids are made only when asked for; each event must still have one of its own that
+  // stays what it first read, beside those the library gives the events it builds.
+  test("have client ids of their own, as the library's events do, kept once read or written", () => {
+    const timeline = loaded({ eventUpdates: [event("a", { childUpdates: [event("c1"), event("c2")] }), event("b")] });
+    timeline.update({ eventUpdates: [event("d"), { id: "a", childUpdates: [event("c3")] }] });
+    timeline.events().add([{ id: "lib1" }, { title: "no id" }]);
+    const all: OVEvent[] = [];
+    timeline.appendAllEvents(all);
+    const first = all.map((e) => e.cid);
+    assert.equal(new Set(first).size, all.length, first.join());
+    for (const cid of first) assert.match(cid, /^[ce][0-9]+$/);
+    assert.deepEqual(all.map((e) => e.cid), first);
+    for (const e of all) assert.ok(Object.keys(e).includes("cid"), `${e.id}: an own field once read`);
+    const d = timeline.findEvent("d")!;
+    d.cid = "given";
+    assert.deepEqual([d.cid, timeline.events().get(first[all.indexOf(d)])], ["given", undefined]);
+    const untouched = loaded({ eventUpdates: [event("x")] }).findEvent("x")!;
+    untouched.cid = "written";
+    assert.equal(untouched.cid, "written");
+    // The event without an id is found by its client id, which was read when it joined.
+    const noId = all.find((e) => e.id == null)!;
+    assert.equal(timeline.events().get(noId.cid), noId);
   });
 
   test("join their list whole, in record order, after the events already there", () => {

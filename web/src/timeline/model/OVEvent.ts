@@ -75,20 +75,12 @@ export class OVEventChanges {
   relationshipsChanged = false;
 }
 
-// What the model library's constructor leaves on a record besides its attributes, for events
-// fromRecord builds without it: the constructor copies the attributes twice, records each as a
-// change nobody can hear and makes four objects that are garbage at once: a third of building an
-// event in a large first update. No change is recorded yet, so the previous attributes and
-// the changes are one shared empty record; the library's next set replaces both before writing.
-interface OVModelInternals {
-  cid: string;
-  _changing: boolean;
-  _previousAttributes: OVRecord;
-  changed: OVRecord;
-  _pending: unknown;
-}
+// No change is recorded yet on an event fromRecord builds, so its previous attributes and its
+// changes are one shared empty record; the library's next set replaces both before writing.
 const kNothingChanged: OVRecord = Object.freeze({});
 // Client ids of their own: only unique within a list, beside ids that are never of this form.
+// An event fromRecord builds keeps only the number of its client id until the id is asked for:
+// few ever are, and making the text of each took a tenth of a large first update.
 let builtCount = 0;
 
 export class OVEvent extends Model {
@@ -148,6 +140,10 @@ export class OVEvent extends Model {
     this.textQueued = null;
     this.nodeTextSize = undefined;
     this.viewPass = 0;
+    this.prepareAttributes();
+  }
+
+  private prepareAttributes(): void {
     this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set
@@ -240,18 +236,8 @@ export class OVEvent extends Model {
   // are what the library would make of the record's fields over the defaults, in the same order.
   static fromRecord(record: OVRecord, parentId: unknown, list: OVEventList): OVEvent {
     const attributes = attributesFromRecord(record, parentId);
-    const event = Object.create(OVEvent.prototype) as OVEvent;
-    const internals = event as unknown as OVModelInternals;
-    internals.cid = "e" + ++builtCount;
-    event.attributes = attributes;
-    event.collection = list;
-    internals._changing = false;
-    internals._previousAttributes = kNothingChanged;
-    internals.changed = kNothingChanged;
-    internals._pending = false;
-    (event as unknown as { relayTo: null }).relayTo = null;
-    if ("id" in attributes) event.id = attributes.id;
-    event.prepare();
+    const event = new OVEventShell(attributes, list) as OVEvent;
+    event.prepareAttributes();
     // The details above were made at the level the event had before its values arrived.
     if (record.valueUpdates) attributes.nestingLevel = countDots(attributes.displayId);
     // Most events have no children: the call is made only for those that do.
@@ -346,6 +332,53 @@ export class OVEvent extends Model {
     }
   }
 }
+
+// An event as fromRecord builds it, without the model library's constructor: that copies the
+// attributes twice, records each as a change nobody can hear and makes four objects that are
+// garbage at once (a third of building an event in a large first update). The fields it and
+// prepare leave are set here, in their order, in one constructor of the event's own prototype,
+// which the engine sizes to hold them all (set one by one on a bare object of the prototype,
+// they were regrown as they came).
+interface OVEventShell {
+  new (attributes: OVRecord, list: OVEventList): OVEvent;
+}
+const OVEventShell = function (this: OVRecord, attributes: OVRecord, list: OVEventList): void {
+  this.builtNumber = ++builtCount;
+  this.attributes = attributes;
+  this.collection = list;
+  this._changing = false;
+  this._previousAttributes = kNothingChanged;
+  this.changed = kNothingChanged;
+  this._pending = false;
+  this.relayTo = null;
+  if ("id" in attributes) this.id = attributes.id;
+  this.children = emptyEventList();
+  this.ownFastId = undefined;
+  this.textSize = undefined;
+  this.textQueued = null;
+  this.nodeTextSize = undefined;
+  this.viewPass = 0;
+  this.built = false;
+} as unknown as OVEventShell;
+OVEventShell.prototype = OVEvent.prototype;
+
+// The client id of an event fromRecord built, made from its number when first read. The model
+// library's constructor writes an event's client id; written, it is the event's own, as it would
+// be without this.
+function ownClientId(event: object, cid: unknown): void {
+  Object.defineProperty(event, "cid", { value: cid, writable: true, enumerable: true, configurable: true });
+}
+Object.defineProperty(OVEvent.prototype, "cid", {
+  get(this: { builtNumber: number }): string {
+    const cid = "e" + this.builtNumber;
+    ownClientId(this, cid);
+    return cid;
+  },
+  set(this: object, cid: unknown): void {
+    ownClientId(this, cid);
+  },
+  configurable: true,
+});
 
 // The attributes the library makes of a first record's known fields over the defaults, in the
 // defaults' order and then the other known fields': a field the record carries (other than
