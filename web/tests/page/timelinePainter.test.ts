@@ -113,11 +113,12 @@ describe("painter", () => {
     assert.ok(doc.body.classList.contains("light") && !doc.body.classList.contains("dark"), "exactly the skin's class");
   });
 
-  test("the context bar draws each dot as its own rectangle, in one path per colour, colours in the order first used", () => {
+  test("the context bar covers each dot's rectangle, in one path per colour, colours in the order first used", () => {
     const app = open(parentUpdate());
     const view = app.timelineView as any;
     // Unordered colours, a colour coming back after others, no colour, dots shorter than 2 pixels
-    // and of no length, places and lengths that are not whole.
+    // and of no length, places and lengths that are not whole, dots overlapping, touching and
+    // apart, one inside another, and (blue) overlapping dots out of order.
     const dots = [
       { start: 10.25, stop: 30.5, color: "red" },
       { start: -4, stop: -4, color: null },
@@ -125,23 +126,70 @@ describe("painter", () => {
       { start: 1 / 3, stop: 100.1, color: "blue" },
       { start: 50, stop: 70, color: null },
       { start: 60, stop: 61 + 1 / 7, color: "red" },
+      { start: 61 + 1 / 7, stop: 80, color: "red" },
+      { start: 90, stop: 90, color: "red" },
+      { start: 91, stop: 95, color: "red" },
+      { start: 92, stop: 93, color: "red" },
+      { start: -3, stop: 0.5, color: "blue" },
+      { start: 200, stop: 201, color: "blue" },
+      { start: 150, stop: 199.5, color: "blue" },
     ];
+    // Sorts and joins intervals: the region a colour's rectangles cover, however they were drawn.
+    const union = (intervals: number[][]) => {
+      const sorted = intervals.map((i) => [...i]).sort((a, b) => a[0] - b[0]);
+      const joined: number[][] = [];
+      for (const [a, b] of sorted) {
+        const last = joined[joined.length - 1];
+        if (last && a <= last[1] + 1e-9) last[1] = Math.max(last[1], b);
+        else joined.push([a, b]);
+      }
+      return joined;
+    };
     for (const factor of [1, 2, 1.5]) {
       view.painter.paint({ ...view.paintState(), level: OVRenderLevel.DATA, physicalScaleFactor: factor, contextDots: [...dots] });
-      // Each dot from 5 to 13 pixels down the bar, at least 2 pixels wide, drawn clockwise.
-      const expected = new Map<string, string>();
+      // Each dot from 5 to 13 pixels down the bar, at least 2 pixels wide.
+      const expected = new Map<string, number[][]>();
       for (const dot of dots) {
         const x = dot.start * factor;
         const w = Math.max(2, dot.stop - dot.start) * factor;
         const key = dot.color ?? "";
-        expected.set(key, (expected.get(key) ?? "") + "M" + x + "," + 5 * factor + "h" + w + "v" + 8 * factor + "h" + -w + "z");
+        expected.set(key, [...(expected.get(key) ?? []), [x, x + w]]);
       }
       const paths = [...doc.querySelectorAll("#contextLayer path.contextBarDot")] as SVGPathElement[];
       assert.deepEqual(
-        paths.map((path) => [path.style.fill, path.getAttribute("d")]),
-        [...expected].map(([colour, d]) => [colour ? fillOf(colour) : "", d]),
-        `factor ${factor}`,
+        paths.map((path) => path.style.fill),
+        [...expected.keys()].map((colour) => (colour ? fillOf(colour) : "")),
+        `factor ${factor}: one path per colour in order`,
       );
+      paths.forEach((path, index) => {
+        const colour = [...expected.keys()][index];
+        const drawn: number[][] = [];
+        const d = path.getAttribute("d")!;
+        // Every rectangle drawn clockwise: across, down, back the same width.
+        const rectangle = /M([^,]+),([^h]+)h([^v]+)v([^h]+)h([^z]+)z/g;
+        let length = 0;
+        for (const m of d.matchAll(rectangle)) {
+          const [x, y, w, h, back] = m.slice(1).map(Number);
+          assert.deepEqual([y, h, back], [5 * factor, 8 * factor, -w], `factor ${factor} ${colour}: ${m[0]}`);
+          drawn.push([x, x + w]);
+          length += m[0].length;
+        }
+        assert.equal(length, d.length, `factor ${factor} ${colour}: nothing but rectangles`);
+        const want = union(expected.get(colour)!);
+        const got = union(drawn);
+        assert.equal(got.length, want.length, `factor ${factor} ${colour}: ${JSON.stringify(got)} for ${JSON.stringify(want)}`);
+        got.forEach(([a, b], k) => {
+          assert.ok(Math.abs(a - want[k][0]) < 1e-9 && Math.abs(b - want[k][1]) < 1e-9, `factor ${factor} ${colour}: ${a}..${b}`);
+        });
+        if (colour === "red") {
+          // Dots that come together in start order, as the view hands them, and overlap or touch
+          // make one rectangle; a dot after another colour starts its own, and a lone dot is
+          // written as it always was.
+          assert.equal(drawn.length, 4, `factor ${factor}: ${d}`);
+          assert.ok(d.startsWith("M" + 10.25 * factor + "," + 5 * factor + "h" + 20.25 * factor + "v"), d);
+          assert.ok(d.includes("M" + 12 * factor + "," + 5 * factor + "h" + 2 * factor + "v"), d);
+        }
+      });
     }
   });
 

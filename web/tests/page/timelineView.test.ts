@@ -1339,9 +1339,18 @@ describe("context bar", () => {
     const drawn = drawnDots(width);
     assert.deepEqual(drawn.order, expected.order, step + ": the colours' stacking");
     for (const [fill, spans] of expected.byFill) {
-      const sort = (list: number[][]) => [...list].sort((p, q) => p[0] - q[0] || p[1] - q[1]);
-      const want = sort(spans);
-      const got = sort(drawn.byFill.get(fill) ?? []);
+      // The region each colour covers: dots that overlap or touch may be drawn as one rectangle.
+      const joined = (list: number[][]) => {
+        const out: number[][] = [];
+        for (const [a, b] of [...list].sort((p, q) => p[0] - q[0] || p[1] - q[1])) {
+          const last = out[out.length - 1];
+          if (last && a <= last[1] + 1e-6) last[1] = Math.max(last[1], b);
+          else out.push([a, b]);
+        }
+        return out;
+      };
+      const want = joined(spans);
+      const got = joined(drawn.byFill.get(fill) ?? []);
       assert.equal(got.length, want.length, `${step}: dots of ${fill || "no colour"}`);
       got.forEach((span, i) => assert.ok(near(span[0], want[i][0]) && near(span[1], want[i][1]), `${step}: ${span} against ${want[i]}`));
     }

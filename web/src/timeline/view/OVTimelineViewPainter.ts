@@ -801,26 +801,51 @@ export class OVTimelineViewPainter {
       this.contextLabelsShown = state.contextLabels;
       this.contextScaleShown = f;
       // Dots: one path per colour keeps the element count flat however many events there are. A
-      // large timeline has a dot for each of its events here, so what every dot shares is written
-      // once, each width is written once for both its sides, and the dots of one colour, which
-      // come together, find their list once.
+      // large timeline has a dot for each of its events here, many of them on the same few
+      // pixels, so a dot overlapping the one before it in its colour joins it into one rectangle
+      // covering both (the same region, filled once), and what every dot shares is written once.
       const byColour = new Map<string, string[]>();
       const across = `,${C.contextDotOffsetY * f}h`;
       const down = `v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h`;
       let listKey: string | null = null;
       let list: string[] = [];
+      // The rectangle being joined: its left, right and width (the dot's own width while it
+      // holds one dot, so that a lone dot is written as it always was).
+      let left = 0;
+      let right = 0;
+      let width = 0;
+      let open = false;
+      const close = () => {
+        if (!open) return;
+        const text = String(width);
+        list.push(`M${left}${across}${text}${down}${width > 0 ? "-" + text : String(-width)}z`);
+        open = false;
+      };
       for (const dot of state.contextDots) {
         const key = dot.color ?? "";
         if (key !== listKey) {
+          close();
           listKey = key;
           const known = byColour.get(key);
           if (known) list = known;
           else byColour.set(key, (list = []));
         }
+        const x = dot.start * f;
         const w = Math.max(2, dot.stop - dot.start) * f;
-        const width = String(w);
-        list.push(`M${dot.start * f}${across}${width}${down}${w > 0 ? "-" + width : String(-w)}z`);
+        const end = x + w;
+        if (open && w > 0 && x <= right && end >= left) {
+          if (x < left) left = x;
+          if (end > right) right = end;
+          width = right - left;
+          continue;
+        }
+        close();
+        left = x;
+        right = end;
+        width = w;
+        open = true;
       }
+      close();
       layer.replaceChildren();
       for (const [colour, parts] of byColour) {
         const path = svg(doc, "path", "contextBarDot");
