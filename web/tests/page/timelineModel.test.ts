@@ -470,6 +470,21 @@ describe("events built from their first records", () => {
     assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0]);
   });
 
+  // fromRecord builds events without the library's constructor and sets their fields itself: a
+  // field every event gets when built must be on these too, or a new field set only in the
+  // library's path would be missing from every event of an update.
+  test("built from records, have every field an event the library builds has", () => {
+    const timeline = loaded({ eventUpdates: [event("a", { childUpdates: [event("c1")] })] });
+    timeline.events().add([{ id: "lib1" }]);
+    const library = timeline.findEvent("lib1")!;
+    for (const built of [timeline.findEvent("a")!, timeline.findEvent("c1")!]) {
+      void built.cid;
+      // Listeners are kept when first added (the list relays its own events' notices instead).
+      const missing = Object.keys(library).filter((field) => field !== "_events" && !Object.prototype.hasOwnProperty.call(built, field));
+      assert.deepEqual(missing, [], `${built.id}: fields the library's event has`);
+    }
+  });
+
   // Client ids are made only when asked for; each event must still have one of its own that
   // stays what it first read, beside those the library gives the events it builds.
   test("have client ids of their own, as the library's events do, kept once read or written", () => {
