@@ -202,6 +202,44 @@ describe("nodes", () => {
     check(after, ["b1", "b2"], "returned");
   });
 
+  // Without lane entities the one lane holds every event. Equal starts and display ids leave the
+  // order the nodes were made in: top-level events as the event index meets them (from the last
+  // in the list), children in their list's order.
+  test("a timeline without lane entities shows every event in its one lane, ties in the order the tree is walked", () => {
+    const tie = (id: string, start: number, children?: FixtureEvent[]): FixtureEvent => ({ id, start, end: start + 1, displayId: "7", children });
+    const { viewModel } = buildViewModel({
+      unallocated: true,
+      lanes: [],
+      laneTypeName: "None",
+      events: [tie("a", 5), tie("b", 5, [tie("b1", 3), tie("b2", 3, [tie("b21", 0), tie("b22", 0)]), tie("b3", 1)]), tie("c", 1), tie("d", 5, [tie("d1", 9)])],
+    });
+    viewModel.calculateNodes();
+    const lane = viewModel.lanes.get(OVEmptyGuidString)!;
+    assert.equal(viewModel.lanes.length, 1);
+    const role = "Unallocated";
+    assert.deepEqual(laneShape(lane.nodes.nodes), [
+      ["c", role, []],
+      ["d", role, [["d1", role, []]]],
+      [
+        "b",
+        role,
+        [
+          ["b3", role, []],
+          ["b1", role, []],
+          [
+            "b2",
+            role,
+            [
+              ["b21", role, []],
+              ["b22", role, []],
+            ],
+          ],
+        ],
+      ],
+      ["a", role, []],
+    ]);
+  });
+
   // The walk that hands nodes their sizes and finds the arrows' nodes meets them in this order,
   // which decides between an event's nodes in several lanes.
   test("a walk of a lane meets every node once, each parent before its children in list order", () => {
@@ -409,6 +447,10 @@ describe("sorting a lane's nodes", () => {
       { name: "starts a bit apart", items: items(300, 13, (random) => kNearStarts[Math.floor(random() * kNearStarts.length)], dotted) },
       { name: "starts of every size and sign", items: items(300, 14, (random) => (random() - 0.5) * 2 ** Math.floor(random() * 400 - 200), () => "") },
       { name: "a short list", items: items(20, 7, few, dotted) },
+      // Whole starts up to the largest that a list of 300 holds exactly beside each place (2^44 - 2),
+      // and one past it, which the list sorts another way.
+      { name: "whole starts at the largest packed", items: items(300, 15, (random) => [2 ** 44 - 2, -(2 ** 44 - 2), 2 ** 44 - 3, -(2 ** 44 - 3), 0, -1][Math.floor(random() * 6)], dotted) },
+      { name: "a whole start past the largest packed", items: items(300, 16, (random, k) => (k === 151 ? 2 ** 44 : [2 ** 44 - 2, -(2 ** 44 - 2), 0][Math.floor(random() * 3)]), dotted) },
     ];
     for (const c of cases) assert.deepEqual(sortedIds(c.items), modelOrder(c.items), c.name);
   });

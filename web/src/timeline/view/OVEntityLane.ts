@@ -20,6 +20,9 @@ export class OVEventIndex {
   readonly parentOf = new Map<string, OVEvent>();
   // The ids of the events met that follow others, in the order met.
   readonly dependentIds: string[] = [];
+  // The top-level events met and their ids, in the order met.
+  readonly topEvents: OVEvent[] = [];
+  readonly topIds: string[] = [];
   private readonly nested = new Map<string, OVEvent>();
   private readonly top: OVEventList;
   // A top-level event was passed over for an event below with its id, which answers for it.
@@ -31,7 +34,7 @@ export class OVEventIndex {
     const top = timeline.events();
     this.top = top;
     const models = top.models;
-    const { events, ids, parentOf, nested, dependentIds } = this;
+    const { events, ids, parentOf, nested, dependentIds, topEvents, topIds } = this;
     // The events below the current top-level event yet to be met.
     const below: OVEvent[] = [];
     let metTwice = false;
@@ -48,6 +51,8 @@ export class OVEventIndex {
       }
       events.push(event);
       ids.push(id);
+      topEvents.push(event);
+      topIds.push(id);
       if (hasDependencies(event)) dependentIds.push(id);
       const children = event.children.models;
       if (children.length === 0) continue;
@@ -142,7 +147,18 @@ export class OVUnallocatedIds {
   }
 }
 
+// What a lane shows: the top-level ids, their events and roles, and the ids below the top level
+// whose nodes are kept (null: every one).
+interface OVLaneTops {
+  tops: readonly string[];
+  topEvents: readonly OVEvent[];
+  topRoles: readonly string[];
+  needed: Set<string> | null;
+}
+
 interface OVLaneRoles {
+  // The lane holds every event of a unique index, all in one role.
+  every: boolean;
   ids: readonly string[];
   // ids[k]'s event, where the ids came with their events (else each is looked up in the index).
   events: readonly OVEvent[] | null;
@@ -251,6 +267,45 @@ export class OVEntityLane {
   updateNodes(index: OVEventIndex, visit: ((node: OVEventNode) => void) | null = null): void {
     this.builtFrom = this.entity.get("relationships");
     const roles = this.roles(index);
+    // A lane of every event (the one lane of a timeline without lane entities) takes the index's
+    // top-level events as the index met them, in the one role, with everything below them: the
+    // walk below would meet each event to find the same.
+    const every = roles.every ? this.everyEvent(index, roles.roleAt(0)) : null;
+    const { tops, topEvents, topRoles, needed } = every ?? this.relatedTops(index, roles);
+    // A first build fills an empty list; a later one keeps the nodes of the same events.
+    const list = this.nodes;
+    const reuse = list.length > 0;
+    for (let k = 0; k < tops.length; k++) {
+      const id = tops[k];
+      const event = topEvents[k];
+      const role = topRoles[k];
+      let node = reuse ? list.get(id) : undefined;
+      if (!node || node.event !== event) {
+        if (node) list.remove(id);
+        node = new OVEventNode(event, this, role);
+        list.addNew(node);
+      }
+      node.role = role;
+      if (visit) visit(node);
+      if (event.children.models.length === 0) {
+        // An event without children (most of them) keeps no child nodes.
+        node.childNodes.clear();
+        node.showChildNodes = false;
+      } else {
+        this.updateChildNodes(node, needed, roles, visit);
+      }
+    }
+    // Each top-level event has one node in the list: when the list is no longer, it holds no other.
+    if (list.length !== tops.length) list.retain(new Set(tops));
+    list.setNeedsSort();
+    this.relationshipUpdatePending = false;
+    this.layoutRequired = true;
+    this.geometryAllStale = true;
+  }
+
+  // The top-level events the lane shows (of the related events and of their ancestors), in the
+  // order first met, with their roles, and the ids below the top level whose nodes the lane keeps.
+  private relatedTops(index: OVEventIndex, roles: OVLaneRoles): OVLaneTops {
     // Ids of related events below the top level and of their ancestors: the children kept under
     // each node. Top-level events are looked for only as parents, so a lane of top-level events
     // (the usual case) makes no entry.
@@ -324,36 +379,13 @@ export class OVEntityLane {
         topRoles.push(topRole ?? "Inherited");
       }
     }
+    return { tops, topEvents, topRoles, needed };
+  }
 
-    // A first build fills an empty list; a later one keeps the nodes of the same events.
-    const list = this.nodes;
-    const reuse = list.length > 0;
-    for (let k = 0; k < tops.length; k++) {
-      const id = tops[k];
-      const event = topEvents[k];
-      const role = topRoles[k];
-      let node = reuse ? list.get(id) : undefined;
-      if (!node || node.event !== event) {
-        if (node) list.remove(id);
-        node = new OVEventNode(event, this, role);
-        list.addNew(node);
-      }
-      node.role = role;
-      if (visit) visit(node);
-      if (event.children.models.length === 0) {
-        // An event without children (most of them) keeps no child nodes.
-        node.childNodes.clear();
-        node.showChildNodes = false;
-      } else {
-        this.updateChildNodes(node, needed, roles, visit);
-      }
-    }
-    // Each top-level event has one node in the list: when the list is no longer, it holds no other.
-    if (list.length !== tops.length) list.retain(new Set(tops));
-    list.setNeedsSort();
-    this.relationshipUpdatePending = false;
-    this.layoutRequired = true;
-    this.geometryAllStale = true;
+  private everyEvent(index: OVEventIndex, role: string): OVLaneTops {
+    const topRoles: string[] = new Array(index.topIds.length);
+    topRoles.fill(role);
+    return { tops: index.topIds, topEvents: index.topEvents, topRoles, needed: null };
   }
 
   // The related event ids in the order the nodes are made (which orders nodes that tie in their
@@ -365,14 +397,14 @@ export class OVEntityLane {
       const unallocated = fixed.ids;
       const role = fixed.role;
       const ids = recordKeyOrder(unallocated.ids);
-      if (!index.unique) return { ids, events: null, roleAt: () => role, roleOf: (id) => (unallocated.has(id) ? role : undefined) };
+      if (!index.unique) return { every: false, ids, events: null, roleAt: () => role, roleOf: (id) => (unallocated.has(id) ? role : undefined) };
       // Each id is one event: the lane's events are marked. Only events below the top level keep
       // the mark through the build (a top-level event taken is marked again), and only they and
       // top-level events not yet taken are asked about.
       const events = unallocated.index === index ? unallocated.events : null;
       // The index's own list of events: the lane holds every event, and any event found is a
       // member, unmarked.
-      if (events === index.events) return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id) !== undefined ? role : undefined) };
+      if (events === index.events) return { every: ids === unallocated.ids, ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id) !== undefined ? role : undefined) };
       const member = nextEventPass();
       if (events) {
         for (let k = 0; k < events.length; k++) events[k].viewPass = member;
@@ -384,11 +416,12 @@ export class OVEntityLane {
       }
       // Ids kept in their order keep their events beside them: a lane of a large timeline's every
       // event looked each one up again.
-      return { ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id)?.viewPass === member ? role : undefined) };
+      return { every: false, ids, events: ids === unallocated.ids ? events : null, roleAt: () => role, roleOf: (id) => (index.get(id)?.viewPass === member ? role : undefined) };
     }
     const relationships: Record<string, unknown> = this.entity.get("relationships") ?? {};
     const ids = Object.keys(relationships);
     return {
+      every: false,
       ids,
       events: null,
       roleAt: (k) => String(relationships[ids[k]]),
@@ -396,7 +429,7 @@ export class OVEntityLane {
     };
   }
 
-  private updateChildNodes(root: OVEventNode, needed: Set<string>, roles: OVLaneRoles, visit: ((node: OVEventNode) => void) | null): void {
+  private updateChildNodes(root: OVEventNode, needed: Set<string> | null, roles: OVLaneRoles, visit: ((node: OVEventNode) => void) | null): void {
     const pending: OVEventNode[] = [root];
     const seen = new Set<string>([root.id]);
     while (pending.length) {
@@ -409,7 +442,7 @@ export class OVEntityLane {
       const keep = new Set<string>();
       for (const child of node.event.children.models) {
         const id = String(child.id);
-        if (!needed.has(id) || seen.has(id)) continue;
+        if ((needed !== null && !needed.has(id)) || seen.has(id)) continue;
         seen.add(id);
         keep.add(id);
         let childNode = node.childNodes.get(id);

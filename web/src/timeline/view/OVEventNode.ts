@@ -88,6 +88,63 @@ function sortByBuckets(nodes: OVEventNode[]): boolean {
   return true;
 }
 
+// The long list sorted as sortByBuckets sorts it, in one walk that also takes each node's start
+// and display id, when every start is a whole number small enough; null otherwise (or when the
+// display ids do not order consistently). Each start becomes start x 2^b + the node's place (b
+// bits hold every place), exact below 2^53, and these numbers' order, which the engine sorts
+// natively with no call per comparison, is the order of the starts with ties in list order. A
+// fresh engine ran each walk of a first layout's long list at a fraction of its later speed, so
+// the walks are few.
+function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
+  const count = nodes.length;
+  let scale = 1;
+  while (scale < count) scale *= 2;
+  const limit = Number.MAX_SAFE_INTEGER / scale - 1;
+  const packed = new Float64Array(count);
+  for (let i = 0; i < count; i++) {
+    const node = nodes[i];
+    const attributes = node.event.attributes;
+    const start = attributes.startTS;
+    node.sortedStart = start;
+    node.sortedDisplayId = attributes.displayId;
+    const key = start ?? 0;
+    if (typeof key !== "number" || key !== Math.floor(key) || !(Math.abs(key) < limit)) return null;
+    // -0 comes out 0: one start, as to the buckets.
+    packed[i] = key * scale + i;
+  }
+  packed.sort();
+  const sorted: OVEventNode[] = new Array(count);
+  // The run of one start being read, and whether its display ids are all one.
+  let begin = 0;
+  let runStart = NaN;
+  let runId: unknown = undefined;
+  let oneId = true;
+  for (let i = 0; i < count; i++) {
+    const value = packed[i];
+    const start = Math.floor(value / scale);
+    const node = nodes[value - start * scale];
+    sorted[i] = node;
+    if (start !== runStart) {
+      if (!oneId && !sortRunOnce(sorted, begin, i)) return null;
+      begin = i;
+      runStart = start;
+      runId = node.sortedDisplayId;
+      oneId = true;
+    } else if (node.sortedDisplayId !== runId) {
+      oneId = false;
+    }
+  }
+  if (!oneId && !sortRunOnce(sorted, begin, count)) return null;
+  return sorted;
+}
+
+// sortRun, the display ids' numbers it read dropped again.
+function sortRunOnce(sorted: OVEventNode[], begin: number, end: number): boolean {
+  const consistent = sortRun(sorted, begin, end);
+  for (let k = begin; k < end; k++) sorted[k].sortParts = null;
+  return consistent;
+}
+
 // Sorts the nodes of one start from begin to end by display id; false when the ids do not order
 // consistently.
 function sortRun(sorted: OVEventNode[], begin: number, end: number): boolean {
@@ -580,6 +637,13 @@ export class OVEventNodeList {
   // In eventNodeOrder, each node's start and display id read once rather than at every comparison.
   sort(): void {
     if (this.sorted) return;
+    const wholeStarts = this.nodes.length >= kFewNodes ? sortWholeStarts(this.nodes) : null;
+    if (wholeStarts) {
+      this.nodes = wholeStarts;
+      this.sorted = true;
+      this.sortCount++;
+      return;
+    }
     for (const node of this.nodes) {
       node.sortedStart = node.event.attributes.startTS;
       node.sortedDisplayId = node.event.attributes.displayId;

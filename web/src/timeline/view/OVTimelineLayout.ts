@@ -716,14 +716,26 @@ export interface OVLaneLayoutResult {
   navigationLanes: OVNavigationLane[];
   totalHeight: number;
   // What may have moved since the last layout: lanes with a new top, a new collapsed state or no
-  // layout before (every node in them), and in the lanes laid out again the nodes placed
+  // layout before (every node in them), and in the other lanes laid out again the nodes placed
   // elsewhere than before.
   movedLanes: OVEntityLane[];
   movedNodes: OVEventNode[];
 }
 
-// Notes the nodes of records placed again whose top or pixels differ from the last layout's.
-function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, moved: OVEventNode[]): void {
+// Notes the nodes of records placed again whose top or pixels differ from the last layout's. In
+// a lane that moved (or had no layout before) every node counts as moved already: their places
+// are only kept for the next layout.
+function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, moved: OVEventNode[] | null): void {
+  if (moved === null) {
+    for (let i = from; i < to; i++) {
+      const record = records[i];
+      const node = record.original;
+      record.placedTop = node.totalRect.origin.y;
+      record.placedStart = node.startPixel;
+      record.placedStop = node.stopPixel;
+    }
+    return;
+  }
   for (let i = from; i < to; i++) {
     const record = records[i];
     const node = record.original;
@@ -749,7 +761,8 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
     // A lane nothing changed in keeps its last layout: its nodes sit relative to the lane.
     const last = lane.laidOut;
     const kept = !lane.layoutRequired && last && last.mode === mode && last.collapsed === lane.collapsed;
-    if (!last || last.collapsed !== lane.collapsed || lane.top !== t) movedLanes.push(lane);
+    const laneMoved = !last || last.collapsed !== lane.collapsed || lane.top !== t;
+    if (laneMoved) movedLanes.push(lane);
     let nodes: OVDisplayNode[];
     let b: number;
     // The records placed again.
@@ -774,7 +787,7 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
       placed = [0, nodes.length];
     }
     lane.layoutChanges = [];
-    noteMovedNodes(nodes, placed[0], placed[1], movedNodes);
+    noteMovedNodes(nodes, placed[0], placed[1], laneMoved ? null : movedNodes);
     b += 20;
     b = Math.max(b, K.minimumExpandedLaneHeight);
     if (lane.collapsed) b = K.collapsedLaneHeight;
