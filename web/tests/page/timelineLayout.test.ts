@@ -564,6 +564,33 @@ describe("cascade", () => {
       ["c1", "c2", "p", "q"],
     );
   });
+
+  // A parent's child area (open, or closed with the children's width) goes with its last child,
+  // as the node is laid out again as one without children.
+  test("a parent that loses its children loses its child area, open or closed", () => {
+    for (const open of [true, false]) {
+      const { viewModel, timeline } = buildViewModel({
+        layout: "cascade",
+        lanes: person,
+        events: [
+          { id: "p", start: 0, end: 300, lane: "P1", children: [{ id: "c1", start: 0, end: 50, lane: "P1" }] },
+          { id: "q", start: 20, end: 70, lane: "P1" },
+        ],
+      });
+      viewModel.updateNodesIfRequired();
+      const parent = viewModel.lanes.get("P1")!.nodes.get("p")!;
+      parent.setShowChildNodes(open, false);
+      viewModel.calculateNodes();
+      assert.ok(parent.childRect.size.width > 0, `open ${open}: an area before`);
+      timeline.update({ eventUpdates: [{ id: "p", childDeletes: ["c1"] }] });
+      viewModel.calculateNodes();
+      const node = viewModel.lanes.get("P1")!.nodes.get("p")!;
+      assert.equal(node, parent, "the node is kept");
+      const area = node.childRect;
+      assert.deepEqual([area.origin.x, area.origin.y, area.size.width, area.size.height], [-10, 0, 0, 0], `open ${open}`);
+      assert.equal(tops(viewModel).q, 28 + node.totalRect.size.height + 12, `open ${open}: q under the parent alone`);
+    }
+  });
 });
 
 describe("compact", () => {

@@ -284,6 +284,12 @@ export class OVEntityLane {
         if (node) list.remove(id);
         node = new OVEventNode(event, this, role);
         list.addNew(node);
+        if (visit) visit(node);
+        // A new node has no child nodes yet and shows none.
+        if (event.children.models.length === 0) continue;
+        if (every) this.newChildNodes(node, role, visit);
+        else this.updateChildNodes(node, needed, roles, visit);
+        continue;
       }
       node.role = role;
       if (visit) visit(node);
@@ -427,6 +433,26 @@ export class OVEntityLane {
       roleAt: (k) => String(relationships[ids[k]]),
       roleOf: (id) => (Object.prototype.hasOwnProperty.call(relationships, id) ? String(relationships[id]) : undefined),
     };
+  }
+
+  // The nodes below a node made in this build, in a lane of every event of an index where each
+  // id is one event: every event below is held, met once, in the one role, so nothing is looked
+  // up or left out (as updateChildNodes would find).
+  private newChildNodes(root: OVEventNode, role: string, visit: ((node: OVEventNode) => void) | null): void {
+    const pending: OVEventNode[] = [root];
+    while (pending.length) {
+      const node = pending.pop() as OVEventNode;
+      const children = node.event.children.models;
+      if (children.length === 0) continue;
+      const list = ownChildNodes(node);
+      for (let k = 0; k < children.length; k++) {
+        const childNode = new OVEventNode(children[k], this, role, node);
+        list.addNew(childNode);
+        if (visit) visit(childNode);
+        pending.push(childNode);
+      }
+      list.setNeedsSort();
+    }
   }
 
   private updateChildNodes(root: OVEventNode, needed: Set<string> | null, roles: OVLaneRoles, visit: ((node: OVEventNode) => void) | null): void {

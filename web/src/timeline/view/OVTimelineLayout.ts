@@ -366,27 +366,60 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
   const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   const out = last ? last.out.slice(0, last.recordStart[from]) : [];
   const placedFrom = out.length;
+  // The state in locals: a node without children (most of them) is placed here as cascadeNode
+  // would place it, and only a parent goes through cascadeNode with the state written back. A
+  // first layout of a large lane runs this loop in a fresh engine, where each call and property
+  // store a node counts.
+  let { right, below, bottom, placed: anyPlaced } = state;
+  const apart = K.eventXOffsetFromPreviousEvent;
+  const under = K.eventYOffsetFromPreviousEvent;
   let i = from;
   for (; i < n; i++) {
-    if (last && i > lastChanged && state.right === last.right[i] && state.below === last.below[i] && state.placed === (last.placed[i] === 1)) break;
-    trace.right[i] = state.right;
-    trace.below[i] = state.below;
-    trace.bottom[i] = state.bottom;
-    trace.placed[i] = state.placed ? 1 : 0;
+    if (last && i > lastChanged && right === last.right[i] && below === last.below[i] && anyPlaced === (last.placed[i] === 1)) break;
+    trace.right[i] = right;
+    trace.below[i] = below;
+    trace.bottom[i] = bottom;
+    trace.placed[i] = anyPlaced ? 1 : 0;
     trace.recordStart[i] = out.length;
     const node = list[i];
     if (!last) {
       node.cascadeTrace = trace;
       node.cascadeIndex = i;
     }
-    if (node.visible) {
-      cascadeNode(node, y0, state, out, ctx, 0);
-      trace.belowAfter[i] = state.below;
-    } else {
+    if (!node.visible) {
       trace.belowAfter[i] = -Infinity;
+      continue;
     }
+    if (node.childNodes.length === 0) {
+      const box = node.totalRect;
+      const x = box.origin.x;
+      let y: number;
+      if (!anyPlaced) {
+        y = y0;
+        right = x;
+        anyPlaced = true;
+      } else if (x > right + apart) {
+        y = y0;
+      } else {
+        y = below + under;
+      }
+      box.origin.y = y;
+      node.smallTotalRect.origin.y = y;
+      if (node.childRect !== kNoChildRect) setChildRect(node, 0, 0, 0);
+      below = y + box.size.height;
+      right = Math.max(right, x + box.size.width);
+      bottom = Math.max(bottom, below);
+      out.push(displayRecord(node, false, 0));
+    } else {
+      state.right = right;
+      state.below = below;
+      state.bottom = bottom;
+      state.placed = anyPlaced;
+      cascadeNode(node, y0, state, out, ctx, 0);
+      ({ right, below, bottom, placed: anyPlaced } = state);
+    }
+    trace.belowAfter[i] = below;
   }
-  let bottom = state.bottom;
   const placed: [number, number] = [placedFrom, out.length];
   if (last && i < n) {
     // The rest lies as before: its records follow, and its reach still counts.
