@@ -37,6 +37,10 @@ export class OVEventIndex {
     const { events, ids, parentOf, nested, dependentIds, topEvents, topIds } = this;
     // The events below the current top-level event yet to be met.
     const below: OVEvent[] = [];
+    // The ids met below the top level that a top-level event also has (a damaged file's): such a
+    // top-level event, met later, is passed over. Usually none, so a top-level event is not looked
+    // up among every event met below.
+    const passOver = new Set<string>();
     let metTwice = false;
     // The walk takes the top-level events from the last, each followed by the events below it;
     // those at or past `nextTop` are met.
@@ -44,7 +48,7 @@ export class OVEventIndex {
       const event = models[nextTop];
       const id = String(event.id);
       // A top-level event, unless one below the top level took its id first (and answers for it).
-      if (nested.size !== 0 && nested.has(id)) {
+      if (passOver.size !== 0 && passOver.has(id)) {
         this.twinned = true;
         metTwice = true;
         continue;
@@ -74,6 +78,7 @@ export class OVEventIndex {
           continue;
         }
         nested.set(childId, child);
+        if (same) passOver.add(childId);
         events.push(child);
         ids.push(childId);
         if (hasDependencies(child)) dependentIds.push(childId);

@@ -514,24 +514,29 @@ export class OVTimelineViewModel extends Model {
 
   // The horizontal range of a lane's visible nodes, their geometry made first when asked.
   private laneGeometry(lane: OVEntityLane, unitScale: number, settings: OVNodeGeometrySettings, calculate: boolean): void {
+    // Each top-level node, then the nodes below it depth first, without a stack entry for the
+    // top-level nodes (most have nothing below them).
     const pending: OVEventNode[] = [];
     let minimum = Infinity;
     let maximum = -Infinity;
-    for (const top of lane.nodes.nodes) {
-      pending.push(top);
-      while (pending.length) {
-        const node = pending.pop() as OVEventNode;
+    const tops = lane.nodes.nodes;
+    for (let k = 0; k < tops.length; k++) {
+      let node: OVEventNode | undefined = tops[k];
+      while (node !== undefined) {
         if (calculate) {
           node.calculatePixels(unitScale);
           node.calculateRectangles(settings);
           node.geometryStale = false;
         }
-        node.countedInExtent = node.visible;
-        if (node.visible) {
+        const visible = node.visible;
+        node.countedInExtent = visible;
+        if (visible) {
           if (node.startPixel < minimum) minimum = node.startPixel;
           if (node.stopPixel > maximum) maximum = node.stopPixel;
         }
-        for (const child of node.childNodes.nodes) pending.push(child);
+        const children = node.childNodes.nodes;
+        for (let i = 0; i < children.length; i++) pending.push(children[i]);
+        node = pending.pop();
       }
     }
     lane.contentMinimum = minimum;
