@@ -1,7 +1,7 @@
 import { describe, test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { OVEvent, OVEventDisplay, OVEventList, kEventRecordFields, pickFields } from "../../src/timeline/model/OVEvent";
-import { OVEntity } from "../../src/timeline/model/OVEntity";
+import { OVEntity, OVEntityList, kEntityRecordFields } from "../../src/timeline/model/OVEntity";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 
@@ -273,6 +273,69 @@ describe("an entity's first relationships", () => {
       );
       assert.deepEqual(ours, library, name);
     }
+  });
+});
+
+describe("entities built from their records", () => {
+  // The library's own way to the same entities: each record's known fields added to the list with
+  // a merge, then its relationships applied.
+  function byTheLibrary(timeline: OVTimeline, records: Record<string, any>[]): void {
+    for (const record of records) {
+      const entity = timeline.entities().add(pickFields(record, kEntityRecordFields), { merge: true });
+      entity.update(record);
+    }
+    if (records.length) timeline.entities().sort();
+  }
+
+  // Every entity's attributes, fields and state, and every notice the list and its entities gave.
+  function built(apply: (timeline: OVTimeline) => void): unknown[] {
+    const timeline = loaded({});
+    const heard: unknown[] = [];
+    timeline.entities().on("all", (name: string, model: any, ...rest: any[]) => {
+      const options = rest.find((arg) => arg && typeof arg === "object" && !(arg instanceof OVEntityList) && !Array.isArray(arg));
+      heard.push([name, model?.id ?? (model === timeline.entities() ? "list" : model), timeline.entities().map((e) => e.id), Object.keys(options ?? {})]);
+    });
+    apply(timeline);
+    const entities = timeline.entities().models.map((entity: any) => [
+      Object.entries(entity.attributes),
+      Object.keys(entity).filter((key) => key !== "cid"),
+      [entity.id, entity.fastId, entity.collection === timeline.entities(), timeline.entities().get(entity.cid) === entity, timeline.entities().get(entity.id) === entity],
+      [entity.hasChanged(), entity.changedAttributes(), entity.previousAttributes(), entity._changing, entity._pending],
+    ]);
+    return [entities, heard];
+  }
+
+  test("hold what the library makes of the records, and the list says what it said", () => {
+    const cases: [string, Record<string, any>[][]][] = [
+      ["every field, by name out of order", [[
+        { id: "3", name: "Mary", sortOrder: 2, color: "red", icon: "user", visibleAsColumn: false, type: "Person", startTS: 5, stopTS: 9, hasStart: true, hasStop: true, relUpdates: { r1: "a" }, relDeletes: [] },
+        { id: "1", name: "Anna", relUpdates: {} },
+        { id: "2", name: "Anna", unknownField: 1 },
+      ]]],
+      ["only an id", [[{ id: "7" }]]],
+      ["fields left undefined or null", [[{ id: "4", name: undefined, color: null, sortOrder: undefined, icon: undefined, relationships: { kept: 1 } }]]],
+      ["one entity twice in an update", [[{ id: "5", name: "Zed", relUpdates: { a: 1 } }, { id: "5", name: "Abe", relUpdates: { b: 2 } }]]],
+      ["new ones beside known ones, later", [[{ id: "1", name: "Bob" }], [{ id: "2", name: "Al" }, { id: "1", name: "Cy", relDeletes: ["x"] }, { id: "3", name: "Bob" }]]],
+    ];
+    for (const [name, updates] of cases) {
+      const ours = built((timeline) => {
+        for (const entityUpdates of structuredClone(updates)) timeline.update({ entityUpdates });
+      });
+      const library = built((timeline) => {
+        for (const entityUpdates of structuredClone(updates)) byTheLibrary(timeline, entityUpdates);
+      });
+      assert.deepEqual(ours, library, name);
+    }
+  });
+
+  test("have client ids of their own, found in their list, beside the library's", () => {
+    const timeline = loaded({ entityUpdates: [{ id: "1", name: "A" }, { id: "2", name: "B" }] });
+    const library = timeline.entities().add({ id: "3", name: "C" });
+    const cids = timeline.entities().map((entity) => entity.cid);
+    assert.equal(new Set(cids).size, 3, cids.join());
+    for (const entity of timeline.entities().models) assert.equal(timeline.entities().get(entity.cid), entity);
+    timeline.update({ entityDeletes: ["1"] });
+    assert.deepEqual([timeline.entities().get(cids[0]), timeline.entities().get(library.cid)], [undefined, library]);
   });
 });
 

@@ -45,9 +45,11 @@ export class OVEntity extends Model {
       // nothing else keeps once the update is applied (copying a large timeline's key by key took
       // a tenth of its model).
       relationships = record.relUpdates;
-      // The library finds a map with keys unequal to an empty one by counting its keys, as here
-      // (walking a large map key by key to find its first was slower).
-      if (!(this as unknown as OVModelChanging)._changing && Object.keys(relationships).length > 0) {
+      // The library finds a map with keys unequal to an empty one by counting its keys. Counted
+      // here by its values, which are the same in number: listing the keys made a text for each
+      // (twice the time and memory of the values, already there), and walking a large map key by
+      // key to find its first was no faster.
+      if (!(this as unknown as OVModelChanging)._changing && Object.values(relationships).length > 0) {
         this.setFirstRelationships(relationships);
         this.trigger("relationshipsChanged", this);
         return;
@@ -93,11 +95,49 @@ interface OVModelChanging {
   _pending: OVRecord | false;
 }
 
+// An entity new in an update, as the library's constructor leaves one made from a record's fields,
+// without that constructor: its copies of the defaults and its two comparisons of every field with
+// nothing, each announced to nobody, took half of adding an entity in a first update. Client ids
+// are a letter of their own and a count, so they never meet the library's.
+let builtEntities = 0;
+interface OVEntityShell {
+  new (attributes: OVRecord, list: OVEntityList): OVEntity;
+}
+const OVEntityShell = function (this: OVRecord, attributes: OVRecord, list: OVEntityList): void {
+  this.cid = "n" + ++builtEntities;
+  this.attributes = attributes;
+  this.collection = list;
+  this._changing = false;
+  this._previousAttributes = {};
+  this.changed = {};
+  if ("id" in attributes) this.id = attributes.id;
+  this._pending = false;
+  this.fastId = OVUuidIntMap.intForUuid(String(this.id));
+} as unknown as OVEntityShell;
+OVEntityShell.prototype = OVEntity.prototype;
+
+// The attributes the library makes of the fields: the defaults in their order, each replaced by
+// the field unless that is undefined, then the other fields in their order.
+function entityAttributes(fields: OVRecord): OVRecord {
+  const defaults = OVEntity.prototype.defaults();
+  const attributes: OVRecord = {};
+  for (const key in defaults) attributes[key] = fields[key] !== undefined ? fields[key] : defaults[key];
+  for (const key in fields) if (!(key in defaults)) attributes[key] = fields[key];
+  return attributes;
+}
+
 export class OVEntityList extends Collection<OVEntity> {
   override comparator = (a: OVEntity, b: OVEntity): number => {
     const x = String(a.get("name") ?? "");
     const y = String(b.get("name") ?? "");
     return x < y ? -1 : x > y ? 1 : 0;
   };
+
+  // Adds an entity record's fields as add(fields, { merge: true }) does, with the same notices: a
+  // known entity takes them; a new one is built here and joins as the library's would.
+  addRecord(fields: OVRecord): OVEntity {
+    if (this.get(fields)) return this.add(fields, { merge: true });
+    return this.add(new OVEntityShell(entityAttributes(fields), this), { merge: true });
+  }
 }
 OVEntityList.prototype.model = OVEntity;

@@ -112,7 +112,7 @@ export class OVTimeline extends Model {
     this.updateRangeConversion(u);
 
     for (const record of u.entityUpdates ?? []) {
-      const entity = this.entities().add(pickFields(record, kEntityRecordFields), { merge: true });
+      const entity = this.entities().addRecord(pickFields(record, kEntityRecordFields));
       entity.update(record);
     }
     // A merged name moves the entity; the list sorts itself only on adds.
