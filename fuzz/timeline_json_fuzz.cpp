@@ -4,7 +4,9 @@
 // timeline saved once would change or fail on its next opening. The stability check takes only
 // UTF-8 input: the JSON library writes a member name of broken bytes with U+FFFD in their place,
 // which may move the member when the file is read back (a name that was never text). Each
-// event's text written straight from the model must be the one its value gives.
+// event's text written straight from the model must be the one its value gives. Reading each
+// event from its own text, as the document opens a file, must end exactly as reading the whole
+// value does: the same verdict, code, message, lines and save.
 
 #include <json/value.h>
 #include <json/writer.h>
@@ -49,11 +51,56 @@ bool Parse(const std::string& text, Json::Value& value)
     return reader.Parse(text, value);
 }
 
+// How a reader ended: "not JSON", "threw", or the record and the save.
+std::string Outcome(const std::unique_ptr<OVTimeline>& timeline, const OVDocumentError& error)
+{
+    std::string outcome = std::to_string(error.code) + " " + error.message;
+    for (const std::string& line : error.details) {
+        outcome += "\n" + line;
+    }
+    return outcome + "\n" + (timeline ? Text(timeline->ToJson("/tmp/fuzz.orvelzip")) : "no timeline");
+}
+
+std::string WholeValueOutcome(const std::string& text)
+{
+    Json::Value object;
+    if (!Parse(text, object)) {
+        return "not JSON";
+    }
+    OVDocumentError error;
+    try {
+        const std::unique_ptr<OVTimeline> timeline =
+            OVTimeline::FromJson(std::move(object), "/tmp/fuzz.orvelzip", "/tmp/fuzz", error);
+        return Outcome(timeline, error);
+    } catch (const Json::Exception&) {
+        return "threw";
+    }
+}
+
+std::string EventTextsOutcome(const std::string& text)
+{
+    OVDocumentError error;
+    bool isJson = true;
+    try {
+        const std::unique_ptr<OVTimeline> timeline =
+            OVTimeline::FromJsonText(text, "/tmp/fuzz.orvelzip", "/tmp/fuzz", error, isJson);
+        if (!isJson) {
+            Require(!timeline && error.code == 0 && error.message.empty() && error.details.empty(),
+                    "a text that is not JSON changed the record");
+            return "not JSON";
+        }
+        return Outcome(timeline, error);
+    } catch (const Json::Exception&) {
+        return "threw";
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    Require(EventTextsOutcome(text) == WholeValueOutcome(text), "reading each event's text differs from the whole");
     Json::Value object;
     if (!Parse(text, object)) {
         return 0;
