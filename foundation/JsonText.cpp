@@ -1,5 +1,6 @@
 #include "foundation/JsonText.h"
 
+#include <cstring>
 #include <exception>
 
 #include <json/reader.h>
@@ -59,24 +60,37 @@ size_t SkipJsonSpaces(std::string_view text, size_t pos)
 }
 
 // Past the closing quote of the string whose text starts at `pos`, npos when it has none. As the
-// reader does, a backslash takes the byte after it whatever it is.
-size_t SkipJsonString(std::string_view text, size_t pos, bool& escaped)
+// reader does, a backslash takes the byte after it whatever it is: a quote ends the string when
+// the backslashes just before it are even in number.
+size_t SkipJsonString(std::string_view text, size_t pos)
 {
     const char* const data = text.data();
-    const size_t size = text.size();
-    while (pos < size) {
-        const char c = data[pos];
-        if (c == '"')
-            return pos + 1;
-        if (c == '\\') {
-            escaped = true;
-            pos += 2;
-        } else {
-            ++pos;
-        }
+    const char* const end = data + text.size();
+    const char* from = data + pos;
+    while (from < end) {
+        const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+        if (!quote)
+            return std::string_view::npos;
+        const char* before = quote;
+        while (before > from && before[-1] == '\\')
+            --before;
+        if ((quote - before) % 2 == 0)
+            return static_cast<size_t>(quote - data) + 1;
+        from = quote + 1;
     }
     return std::string_view::npos;
 }
+
+// The bytes a scan outside strings stops at.
+struct JsonScanStops {
+    bool stop[256] = {};
+    constexpr JsonScanStops()
+    {
+        for (const unsigned char c : {'"', '{', '}', '[', ']', '/', '\''})
+            stop[c] = true;
+    }
+};
+constexpr JsonScanStops kStops;
 
 // Past the bracket that closes the one at `pos`, which is `depth` deep, or npos when the text
 // is not certain to read as brackets: a '/' or '\'' outside strings (the reader takes either for
@@ -85,41 +99,43 @@ size_t SkipJsonString(std::string_view text, size_t pos, bool& escaped)
 size_t SkipJsonBlock(std::string_view text, size_t pos, size_t depth, size_t limit)
 {
     constexpr size_t npos = std::string_view::npos;
-    std::string open;
-    open.push_back(text[pos++]);
-    if (depth + 1 > limit)
+    // The brackets open, innermost last.
+    char open[512];
+    size_t count = 0;
+    if (depth + 1 > limit || limit - depth >= sizeof open)
         return npos;
+    open[count++] = text[pos++];
     const char* const data = text.data();
     const size_t size = text.size();
     while (pos < size) {
+        while (pos < size && !kStops.stop[static_cast<unsigned char>(data[pos])])
+            ++pos;
+        if (pos >= size)
+            return npos;
         const char c = data[pos];
         switch (c) {
             case '"': {
-                bool escaped = false;
-                pos = SkipJsonString(text, pos + 1, escaped);
+                pos = SkipJsonString(text, pos + 1);
                 if (pos == npos)
                     return npos;
                 continue;
             }
             case '{':
             case '[':
-                open.push_back(c);
-                if (depth + open.size() > limit)
+                if (depth + count + 1 > limit)
                     return npos;
+                open[count++] = c;
                 break;
             case '}':
             case ']':
-                if (open.back() != (c == '}' ? '{' : '['))
+                if (open[count - 1] != (c == '}' ? '{' : '['))
                     return npos;
-                open.pop_back();
-                if (open.empty())
+                if (--count == 0)
                     return pos + 1;
                 break;
-            case '/':
-            case '\'':
-                return npos;
             default:
-                break;
+                // A comment, or a quote the reader takes for one.
+                return npos;
         }
         ++pos;
     }
@@ -174,8 +190,7 @@ bool FindJsonArrayElements(std::string_view text, std::string_view key, int dept
         switch (c) {
             case '"': {
                 const size_t begin = pos + 1;
-                bool escaped = false;
-                const size_t end = SkipJsonString(text, begin, escaped);
+                const size_t end = SkipJsonString(text, begin);
                 if (end == npos)
                     return false;
                 pos = end;
@@ -183,7 +198,7 @@ bool FindJsonArrayElements(std::string_view text, std::string_view key, int dept
                 if (colon >= text.size() || text[colon] != ':')
                     continue;
                 // A member name: one with an escape may spell `key` another way.
-                if (escaped)
+                if (text.substr(begin, end - 1 - begin).find('\\') != std::string_view::npos)
                     return false;
                 if (text.substr(begin, end - 1 - begin) != key)
                     continue;
