@@ -51,14 +51,33 @@ bool Parse(const std::string& text, Json::Value& value)
     return reader.Parse(text, value);
 }
 
+// `saved` with every identifier the input does not hold (one the reader made, new at each
+// reading) written as zeros.
+std::string WithoutNewIds(std::string saved, const std::string& input)
+{
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    for (size_t at = 0; at + 36 <= saved.size(); ++at) {
+        bool id = true;
+        for (size_t index = 0; index < 36 && id; ++index) {
+            const bool dash = index == 8 || index == 13 || index == 18 || index == 23;
+            id = dash ? saved[at + index] == '-' : isHex(saved[at + index]);
+        }
+        if (id && input.find(saved.substr(at, 36)) == std::string::npos) {
+            saved.replace(at, 36, "00000000-0000-0000-0000-000000000000");
+        }
+    }
+    return saved;
+}
+
 // How a reader ended: "not JSON", "threw", or the record and the save.
-std::string Outcome(const std::unique_ptr<OVTimeline>& timeline, const OVDocumentError& error)
+std::string Outcome(const std::unique_ptr<OVTimeline>& timeline, const OVDocumentError& error, const std::string& input)
 {
     std::string outcome = std::to_string(error.code) + " " + error.message;
     for (const std::string& line : error.details) {
         outcome += "\n" + line;
     }
-    return outcome + "\n" + (timeline ? Text(timeline->ToJson("/tmp/fuzz.orvelzip")) : "no timeline");
+    return outcome + "\n" +
+           (timeline ? WithoutNewIds(Text(timeline->ToJson("/tmp/fuzz.orvelzip")), input) : "no timeline");
 }
 
 std::string WholeValueOutcome(const std::string& text)
@@ -71,7 +90,7 @@ std::string WholeValueOutcome(const std::string& text)
     try {
         const std::unique_ptr<OVTimeline> timeline =
             OVTimeline::FromJson(std::move(object), "/tmp/fuzz.orvelzip", "/tmp/fuzz", error);
-        return Outcome(timeline, error);
+        return Outcome(timeline, error, text);
     } catch (const Json::Exception&) {
         return "threw";
     }
@@ -89,7 +108,7 @@ std::string EventTextsOutcome(const std::string& text)
                     "a text that is not JSON changed the record");
             return "not JSON";
         }
-        return Outcome(timeline, error);
+        return Outcome(timeline, error, text);
     } catch (const Json::Exception&) {
         return "threw";
     }
@@ -100,7 +119,13 @@ std::string EventTextsOutcome(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Require(EventTextsOutcome(text) == WholeValueOutcome(text), "reading each event's text differs from the whole");
+    const std::string fromEventTexts = EventTextsOutcome(text);
+    const std::string fromWholeValue = WholeValueOutcome(text);
+    if (fromEventTexts != fromWholeValue) {
+        std::fprintf(stderr, "each event's text:\n%s\nthe whole value:\n%s\n", fromEventTexts.c_str(),
+                     fromWholeValue.c_str());
+    }
+    Require(fromEventTexts == fromWholeValue, "reading each event's text differs from the whole");
     Json::Value object;
     if (!Parse(text, object)) {
         return 0;
