@@ -205,9 +205,10 @@ void BM_UnzipAndParse(benchmark::State& state)
 }
 
 // The open's steps one after another, each a counter in milliseconds: unpacking the package
-// (unzip_ms), mapping and parsing "timeline.json" (parse_ms), the model made from the parsed
-// value (model_ms), and the document taking the timeline up to its first update (update_ms). The
-// iteration's time is their sum; close_ms, freeing the document, is apart from it.
+// (unzip_ms), mapping "timeline.json" and reading it into the model (read_ms: the open parses
+// each event as it reads it, so parsing and making the model are one step), and the document
+// taking the timeline up to its first update (update_ms). The iteration's time is their sum;
+// close_ms, freeing the document, is apart from it.
 void BM_OpenSteps(benchmark::State& state)
 {
     const std::string path = PackageOf(static_cast<int>(state.range(0)));
@@ -216,7 +217,7 @@ void BM_OpenSteps(benchmark::State& state)
         return;
     }
     const std::string folder = gRoot + "/steps";
-    double steps[5] = {};
+    double steps[4] = {};
     auto since = [](Clock::time_point& mark) {
         const Clock::time_point now = Clock::now();
         const double seconds = std::chrono::duration<double>(now - mark).count();
@@ -234,39 +235,38 @@ void BM_OpenSteps(benchmark::State& state)
             return;
         }
         steps[0] += since(mark);
-        Json::Value value;
+        OVDocumentError error;
+        std::unique_ptr<OVTimeline> timeline;
         {
             MappedFile file;
-            JsonTextReader::Options options;
-            options.collectComments = false;
-            JsonTextReader reader(options);
-            if (!file.Map(folder + "/timeline.json") || !reader.Parse(file.Text(), value)) {
+            bool isJson = false;
+            if (file.Map(folder + "/timeline.json")) {
+                timeline = OVTimeline::FromJsonText(file.Text(), path, folder, error, isJson);
+            }
+            if (!isJson) {
                 state.SkipWithError("parse failed");
                 return;
             }
         }
-        steps[1] += since(mark);
-        OVDocumentError error;
-        std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(std::move(value), path, folder, error);
         if (!timeline || error.code != 0) {
             state.SkipWithError("model not made");
             return;
         }
-        steps[2] += since(mark);
+        steps[1] += since(mark);
         auto document = std::make_unique<SinkDocument>();
         if (!document->Adopt(std::move(timeline)) || document->bytes == 0) {
             state.SkipWithError("no first update");
             return;
         }
-        steps[3] += since(mark);
+        steps[2] += since(mark);
         state.PauseTiming();
         mark = Clock::now();
         document.reset();
-        steps[4] += since(mark);
+        steps[3] += since(mark);
         state.ResumeTiming();
     }
-    const char* names[5] = {"unzip_ms", "parse_ms", "model_ms", "update_ms", "close_ms"};
-    for (int index = 0; index < 5; ++index)
+    const char* names[4] = {"unzip_ms", "read_ms", "update_ms", "close_ms"};
+    for (int index = 0; index < 4; ++index)
         state.counters[names[index]] = benchmark::Counter(steps[index] * 1000, benchmark::Counter::kAvgIterations);
     state.SetLabel(kWorkloads[state.range(0)].name);
 }

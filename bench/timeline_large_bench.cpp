@@ -88,14 +88,15 @@ bool Parse(const std::string& text, Json::Value& value)
     return reader.Parse(text, value);
 }
 
+// As the document opens "timeline.json": each event is parsed as it is read.
 std::unique_ptr<OVTimeline> Load(const std::string& text, OVDocumentError& error)
 {
-    Json::Value object;
-    if (!Parse(text, object)) {
+    bool isJson = true;
+    std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJsonText(text, "", "", error, isJson);
+    if (!isJson) {
         error.code = 2;
-        return nullptr;
     }
-    return OVTimeline::FromJson(std::move(object), "", "", error);
+    return timeline;
 }
 
 std::string SavePath()

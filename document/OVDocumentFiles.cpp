@@ -237,24 +237,25 @@ bool OVDocument::ReadTimelineJson(const std::string& jsonPath, const std::string
         }
         text = read;
     }
-    Json::Value object;
-    const bool parsed = ParseTimelineText(text, object);
-    // The text and the model it becomes are never both held whole.
-    mapped.Unmap();
-    std::string().swap(read);
-    if (!parsed) {
-        SetError(error, kJsonNotValidCode, kJsonNotValid);
-        ReplaceTimeline(nullptr);
-        return false;
-    }
+    // The text's parsed value is never held whole: each event is parsed as it is read.
+    bool isJson = true;
+    std::unique_ptr<OVTimeline> loaded;
     try {
-        ReplaceTimeline(OVTimeline::FromJson(std::move(object), documentPath, GetWorkingDirectory(), error));
+        loaded = OVTimeline::FromJsonText(text, documentPath, GetWorkingDirectory(), error, isJson);
     } catch (const Json::Exception&) {
         // A member of the wrong JSON type.
         SetError(error, kCouldNotInterpretCode, kCouldNotInterpret);
         ReplaceTimeline(nullptr);
         return false;
     }
+    mapped.Unmap();
+    std::string().swap(read);
+    if (!isJson) {
+        SetError(error, kJsonNotValidCode, kJsonNotValid);
+        ReplaceTimeline(nullptr);
+        return false;
+    }
+    ReplaceTimeline(std::move(loaded));
     SetFilePath(documentPath);
     if (error.code != 0 || !timeline) {
         ReplaceTimeline(nullptr);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <json/value.h>
 
@@ -45,3 +47,24 @@ private:
 
 // One parse with a reader of the default options.
 bool ParseJsonText(std::string_view text, Json::Value& out, std::string* errors = nullptr);
+
+// Where the elements of one array member of a top-level object lie in its text. A reader can then
+// parse the text with the array emptied and each element on its own, and free each element's
+// value before parsing the next, instead of holding the whole text's value at once.
+struct JsonArrayElements {
+    size_t open = 0;   // the array's '['
+    size_t close = 0;  // its ']'
+    // Each element's first byte and the byte past its last.
+    std::vector<std::pair<size_t, size_t>> elements;
+};
+
+// True when `text` is an object with exactly one member named `key`, and that member is an array
+// whose elements are all objects, found without reading any value: only strings (and their
+// escapes), brackets, braces and the separators between the elements are looked at. Then the
+// text with the array emptied and each element on its own parse with a reader of the default
+// options (comments kept or not) and `depthLimit` exactly when the whole text parses, into the
+// same values. False whenever that is not certain (a comment anywhere in the object, an escape in
+// a top-level member name, nesting near `depthLimit`, an element that is not an object, anything
+// between the elements but spaces and single commas, text that is not one object): the caller
+// parses the whole text.
+bool FindJsonArrayElements(std::string_view text, std::string_view key, int depthLimit, JsonArrayElements& out);

@@ -4,7 +4,9 @@
 // timeline saved once would change or fail on its next opening. The stability check takes only
 // UTF-8 input: the JSON library writes a member name of broken bytes with U+FFFD in their place,
 // which may move the member when the file is read back (a name that was never text). Each
-// event's text written straight from the model must be the one its value gives.
+// event's text written straight from the model must be the one its value gives. Reading each
+// event from its own text, as the document opens a file, must end exactly as reading the whole
+// value does: the same verdict, code, message, lines and save.
 
 #include <json/value.h>
 #include <json/writer.h>
@@ -49,11 +51,81 @@ bool Parse(const std::string& text, Json::Value& value)
     return reader.Parse(text, value);
 }
 
+// `saved` with every identifier the input does not hold (one the reader made, new at each
+// reading) written as zeros.
+std::string WithoutNewIds(std::string saved, const std::string& input)
+{
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    for (size_t at = 0; at + 36 <= saved.size(); ++at) {
+        bool id = true;
+        for (size_t index = 0; index < 36 && id; ++index) {
+            const bool dash = index == 8 || index == 13 || index == 18 || index == 23;
+            id = dash ? saved[at + index] == '-' : isHex(saved[at + index]);
+        }
+        if (id && input.find(saved.substr(at, 36)) == std::string::npos) {
+            saved.replace(at, 36, "00000000-0000-0000-0000-000000000000");
+        }
+    }
+    return saved;
+}
+
+// How a reader ended: "not JSON", "threw", or the record and the save.
+std::string Outcome(const std::unique_ptr<OVTimeline>& timeline, const OVDocumentError& error, const std::string& input)
+{
+    std::string outcome = std::to_string(error.code) + " " + error.message;
+    for (const std::string& line : error.details) {
+        outcome += "\n" + line;
+    }
+    return outcome + "\n" +
+           (timeline ? WithoutNewIds(Text(timeline->ToJson("/tmp/fuzz.orvelzip")), input) : "no timeline");
+}
+
+std::string WholeValueOutcome(const std::string& text)
+{
+    Json::Value object;
+    if (!Parse(text, object)) {
+        return "not JSON";
+    }
+    OVDocumentError error;
+    try {
+        const std::unique_ptr<OVTimeline> timeline =
+            OVTimeline::FromJson(std::move(object), "/tmp/fuzz.orvelzip", "/tmp/fuzz", error);
+        return Outcome(timeline, error, text);
+    } catch (const Json::Exception&) {
+        return "threw";
+    }
+}
+
+std::string EventTextsOutcome(const std::string& text)
+{
+    OVDocumentError error;
+    bool isJson = true;
+    try {
+        const std::unique_ptr<OVTimeline> timeline =
+            OVTimeline::FromJsonText(text, "/tmp/fuzz.orvelzip", "/tmp/fuzz", error, isJson);
+        if (!isJson) {
+            Require(!timeline && error.code == 0 && error.message.empty() && error.details.empty(),
+                    "a text that is not JSON changed the record");
+            return "not JSON";
+        }
+        return Outcome(timeline, error, text);
+    } catch (const Json::Exception&) {
+        return "threw";
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string fromEventTexts = EventTextsOutcome(text);
+    const std::string fromWholeValue = WholeValueOutcome(text);
+    if (fromEventTexts != fromWholeValue) {
+        std::fprintf(stderr, "each event's text:\n%s\nthe whole value:\n%s\n", fromEventTexts.c_str(),
+                     fromWholeValue.c_str());
+    }
+    Require(fromEventTexts == fromWholeValue, "reading each event's text differs from the whole");
     Json::Value object;
     if (!Parse(text, object)) {
         return 0;

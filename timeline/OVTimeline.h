@@ -239,6 +239,16 @@ public:
     // becomes are never both held whole.
     static std::unique_ptr<OVTimeline> FromJson(Json::Value&& object, const std::string& documentPath,
                                                 const std::string& workingFolder, OVDocumentError& error);
+    // Where the reader takes the events' values from: the object's "events" member, or each
+    // event's own text.
+    class JsonEventSource;
+    // The reader of an opened file's text, as parsing it (comments not kept) and handing the value
+    // to the reader above would give, but without ever holding the whole text's value: where the
+    // text's shape allows, each event is parsed on its own and read at once. A text that is not
+    // JSON gives null with `isJson` false and `error` as it was, whatever part of it was read.
+    static std::unique_ptr<OVTimeline> FromJsonText(std::string_view text, const std::string& documentPath,
+                                                    const std::string& workingFolder, OVDocumentError& error,
+                                                    bool& isJson);
     // An empty timeline on the template file's root element, with the first interface state
     // (inspector columns, skin, size, scrolling). Null, with the record the reader filled, when
     // the template is rejected or has no range property.
@@ -355,8 +365,8 @@ public:
     Json::Value ToJsonWithoutEvents(const std::string& documentPath) const;
 
 private:
-    // Both readers; `releaseEvents` only when the object is the reader's to change.
-    static std::unique_ptr<OVTimeline> ReadJson(const Json::Value& object, bool releaseEvents,
+    // All readers; the events come from `events`, not from the object.
+    static std::unique_ptr<OVTimeline> ReadJson(const Json::Value& object, JsonEventSource& events,
                                                 const std::string& documentPath, const std::string& workingFolder,
                                                 OVDocumentError& error);
 

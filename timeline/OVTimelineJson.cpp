@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PathExistenceScope.h"
 #include "foundation/StyledJson.h"
@@ -60,6 +61,103 @@ const char* CollectionOfWrongType(const Json::Value& object)
     }
     return nullptr;
 }
+
+}  // namespace
+
+class OVTimeline::JsonEventSource {
+public:
+    virtual ~JsonEventSource() = default;
+    // The number of events, to reserve room for them.
+    virtual size_t Count() const = 0;
+    // The next event's value, null after the last or when it could not be had.
+    virtual const Json::Value* Next() = 0;
+    // False when an event's value could not be had: what was read is to be dropped.
+    virtual bool Failed() const { return false; }
+};
+
+namespace {
+
+// The "events" member of a value the reader has whole, looked up where the reader first asks
+// for it.
+class WholeEvents : public OVTimeline::JsonEventSource {
+public:
+    WholeEvents(const Json::Value& object, bool release) : object(object), release(release) {}
+    size_t Count() const override { return Array().size(); }
+    const Json::Value* Next() override
+    {
+        const Json::Value& array = Array();
+        if (release && index > 0) {
+            // The object is the caller's hand-over, not a constant: the heap its event held is
+            // reused at once by the next events' model objects.
+            const_cast<Json::Value&>(array[index - 1]) = Json::Value();
+        }
+        if (index >= array.size())
+            return nullptr;
+        return &array[index++];
+    }
+
+private:
+    const Json::Value& Array() const
+    {
+        if (!array)
+            array = &ArrayMember(object, "events");
+        return *array;
+    }
+
+    const Json::Value& object;
+    const bool release;
+    mutable const Json::Value* array = nullptr;
+    Json::ArrayIndex index = 0;
+};
+
+// Each event parsed from its own text as it is wanted, into the same value: the tree it makes is
+// still in the cache when the event is read, and its heap is the next one's.
+class SlicedEvents : public OVTimeline::JsonEventSource {
+public:
+    SlicedEvents(std::string_view text, const JsonArrayElements& found, JsonTextReader& reader)
+        : text(text), found(found), reader(reader)
+    {
+    }
+    size_t Count() const override { return found.elements.size(); }
+    const Json::Value* Next() override
+    {
+        // Freed before the next parse, which would otherwise free it only once its own tree is
+        // made: the next event's tree then takes the blocks just given back.
+        value = Json::Value();
+        if (failed || index >= found.elements.size())
+            return nullptr;
+        if (!ParseAt(index++, value)) {
+            failed = true;
+            return nullptr;
+        }
+        return &value;
+    }
+    bool Failed() const override { return failed; }
+    // Whether every event not yet read parses too, as the whole text must have for its reading
+    // to count.
+    bool RestParses()
+    {
+        Json::Value scratch;
+        while (!failed && index < found.elements.size()) {
+            failed = !ParseAt(index++, scratch);
+        }
+        return !failed;
+    }
+
+private:
+    bool ParseAt(size_t at, Json::Value& out)
+    {
+        const auto [begin, end] = found.elements[at];
+        return reader.Parse(text.substr(begin, end - begin), out);
+    }
+
+    std::string_view text;
+    const JsonArrayElements& found;
+    JsonTextReader& reader;
+    Json::Value value;
+    size_t index = 0;
+    bool failed = false;
+};
 
 }  // namespace
 
@@ -160,16 +258,63 @@ StyledJsonStream OVTimeline::WriteStyledJsonText(const std::string& documentPath
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(const Json::Value& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {
-    return ReadJson(object, false, documentPath, workingFolder, error);
+    WholeEvents events(object, false);
+    return ReadJson(object, events, documentPath, workingFolder, error);
 }
 
 std::unique_ptr<OVTimeline> OVTimeline::FromJson(Json::Value&& object, const std::string& documentPath,
                                                  const std::string& workingFolder, OVDocumentError& error)
 {
-    return ReadJson(object, true, documentPath, workingFolder, error);
+    WholeEvents events(object, true);
+    return ReadJson(object, events, documentPath, workingFolder, error);
 }
 
-std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool releaseEvents,
+std::unique_ptr<OVTimeline> OVTimeline::FromJsonText(std::string_view text, const std::string& documentPath,
+                                                     const std::string& workingFolder, OVDocumentError& error,
+                                                     bool& isJson)
+{
+    isJson = true;
+    // Comments are not kept: the writer would put them back into the save.
+    JsonTextReader::Options options;
+    options.collectComments = false;
+    JsonTextReader reader(options);
+    JsonArrayElements found;
+    if (!FindJsonArrayElements(text, "events", options.depthLimit, found)) {
+        Json::Value object;
+        if (!reader.Parse(text, object)) {
+            isJson = false;
+            return nullptr;
+        }
+        return FromJson(std::move(object), documentPath, workingFolder, error);
+    }
+    Json::Value object;
+    {
+        std::string rest;
+        rest.reserve(found.open + 1 + text.size() - found.close);
+        rest.append(text.substr(0, found.open + 1)).append(text.substr(found.close));
+        if (!reader.Parse(rest, object)) {
+            isJson = false;
+            return nullptr;
+        }
+    }
+    // The whole text parses only if every event does: until then, nothing read counts, and a
+    // text that does not parse leaves the record as the whole text's parse would.
+    const OVDocumentError before = error;
+    SlicedEvents events(text, found, reader);
+    try {
+        std::unique_ptr<OVTimeline> timeline = ReadJson(object, events, documentPath, workingFolder, error);
+        if (events.RestParses())
+            return timeline;
+    } catch (const Json::Exception&) {
+        if (events.RestParses())
+            throw;
+    }
+    error = before;
+    isJson = false;
+    return nullptr;
+}
+
+std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, JsonEventSource& events,
                                                  const std::string& documentPath, const std::string& workingFolder,
                                                  OVDocumentError& error)
 {
@@ -231,7 +376,7 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
         timeline->loadingTagIndex.emplace(ToLowerLocale(tag), tag);
     }
     std::vector<std::shared_ptr<OVEvent>> readEvents;
-    readEvents.reserve(ArrayMember(object, "events").size());
+    readEvents.reserve(events.Count());
     // The memo of template names lives as long as the event loop.
     struct TemplateGuidMemo {
         explicit TemplateGuidMemo(OVTimeline& timeline) : timeline(timeline)
@@ -241,16 +386,17 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, bool
         ~TemplateGuidMemo() { std::vector<TemplateGuidSlot>().swap(timeline.loadingTemplateGuids); }
         OVTimeline& timeline;
     };
-    for (TemplateGuidMemo memo(*timeline); const Json::Value& element : ArrayMember(object, "events")) {
-        if (std::shared_ptr<OVEvent> event =
-                OVEvent::SharedFromJson(element, *timeline, documentPath, workingFolder, fileVersion, error)) {
-            readEvents.push_back(std::move(event));
+    {
+        TemplateGuidMemo memo(*timeline);
+        while (const Json::Value* element = events.Next()) {
+            if (std::shared_ptr<OVEvent> event =
+                    OVEvent::SharedFromJson(*element, *timeline, documentPath, workingFolder, fileVersion, error)) {
+                readEvents.push_back(std::move(event));
+            }
         }
-        if (releaseEvents) {
-            // The object is the caller's hand-over, not a constant: the heap its event held is
-            // reused at once by the next events' model objects.
-            const_cast<Json::Value&>(element) = Json::Value();
-        }
+    }
+    if (events.Failed()) {
+        return nullptr;
     }
     // Swapped out rather than cleared, which would keep its buckets.
     std::unordered_map<std::string, std::string>().swap(timeline->loadingTagIndex);

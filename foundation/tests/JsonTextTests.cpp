@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/JsonText.h"
 
@@ -78,6 +79,93 @@ TEST(JsonText, OptionsReachTheReader)
     EXPECT_TRUE(reader.Parse("[[1]]", value));
     EXPECT_FALSE(reader.Parse("[[[[1]]]]", value));
     EXPECT_TRUE(reader.Parse("[[1]]", value)) << "a reader is used again after a refusal";
+}
+
+// Parsing the text with the array emptied and each element on its own must give the whole text's
+// verdict and value, with the library's parse of the whole text as the judge; texts the scanner
+// cannot be sure of are left to the whole parse.
+TEST(JsonText, ArrayElementsReadAsTheWholeTextDoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool split;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"plain", R"({"a": 1, "events": [{"x": 1}, {"y": [2, {"z": "}"}]}], "b": []})", true},
+        {"empty array", "{\"events\": [ \n ]}", true},
+        {"every space the reader skips", "\t{ \"events\" :\r\n[ {}\t,\r\n{ } ] }\n", true},
+        {"escapes and brackets in strings", R"({"events": [{"t": "a\"]}{\\"}, {"k\"": "\\"}]})", true},
+        {"slashes in strings", R"({"events": [{"url": "http://x/y"}], "c": "/*"})", true},
+        {"the name as a value", R"({"a": "events", "events": [{}]})", true},
+        {"text after the object", R"({"events": [{}]} [1] // x)", true},
+        {"an element that does not parse", R"({"events": [{"x": 1}, {"y": tru}, {}]})", true},
+        {"an element with a comma before its end", R"({"events": [{"x": 1,}]})", true},
+        {"the rest does not parse", R"({"a": nul, "events": [{}]})", true},
+        {"the rest does not parse after", R"({"events": [{}], "a": [1 2]})", true},
+        {"a value where a name was", R"({"a": "events": [{}]})", true},
+        {"a zero byte in an element", "{\"events\": [{\"a\": 1\0}]}"s, true},
+        {"a zero byte in a string", "{\"events\": [{\"a\": \"\0\"}]}"s, true},
+        {"nested 100 deep", "{\"events\": [{\"a\": " + Nested("[", 100, "]") + "}]}", true},
+        {"a comment in an element", R"({"events": [{"x": 1 /* c */}]})", false},
+        {"a comment between elements", "{\"events\": [{} // c\n, {}]}", false},
+        {"a comment in the rest", "{\"a\": 1, // c\n \"events\": [{}]}", false},
+        {"a quote the reader takes for a comment", "{\"events\": [{}'/ c\n]}", false},
+        {"an escaped name", R"({"ev\u0065nts": [{"x": 1}], "events": []})", false},
+        {"another escaped top-level name", R"({"a\"b": 1, "events": [{}]})", false},
+        {"the name twice", R"({"events": [{}], "events": [{"a": 1}]})", false},
+        {"null", R"({"events": null})", false},
+        {"elements not objects", R"({"events": [1, 2]})", false},
+        {"an array element", R"({"events": [{}, []]})", false},
+        {"a trailing comma", R"({"events": [{}, ]})", false},
+        {"a leading comma", R"({"events": [, {}]})", false},
+        {"two commas", R"({"events": [{},, {}]})", false},
+        {"no comma", R"({"events": [{} {}]})", false},
+        {"absent", R"({"a": [{}]})", false},
+        {"not at the top level", R"({"x": {"events": [{}]}})", false},
+        {"not an object", R"([{"events": [{}]}])", false},
+        {"unclosed element", R"({"events": [{"a": 1})", false},
+        {"unclosed string", R"({"events": [{"a": "1}]})", false},
+        {"a wrong closing bracket", R"({"events": [{"a": [1}]}])", false},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"events\": [{}]}", false},
+        {"nested near the limit",
+         "{\"events\": [{\"a\": " + Nested("[", JsonTextReader::kDefaultDepthLimit - 4, "]") + "}]}", false},
+        {"nested past the limit",
+         "{\"events\": [{\"a\": " + Nested("[", JsonTextReader::kDefaultDepthLimit, "]") + "}]}", false},
+    };
+    JsonTextReader::Options withoutComments;
+    withoutComments.collectComments = false;
+    for (const JsonTextReader::Options& options : {JsonTextReader::Options(), withoutComments}) {
+        JsonTextReader reader(options);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            JsonArrayElements found;
+            ASSERT_EQ(FindJsonArrayElements(c.text, "events", options.depthLimit, found), c.split);
+            if (!c.split)
+                continue;
+            ASSERT_EQ(c.text[found.open], '[');
+            ASSERT_EQ(c.text[found.close], ']');
+            Json::Value whole;
+            const bool wholeParses = reader.Parse(c.text, whole);
+            Json::Value rest;
+            bool piecesParse = reader.Parse(c.text.substr(0, found.open + 1) + c.text.substr(found.close), rest);
+            Json::Value events(Json::arrayValue);
+            for (const auto& [begin, end] : found.elements) {
+                ASSERT_EQ(c.text[begin], '{');
+                ASSERT_EQ(c.text[end - 1], '}');
+                Json::Value element;
+                piecesParse = reader.Parse(c.text.substr(begin, end - begin), element) && piecesParse;
+                events.append(element);
+            }
+            ASSERT_EQ(piecesParse, wholeParses);
+            if (wholeParses) {
+                EXPECT_EQ(rest["events"], Json::Value(Json::arrayValue));
+                rest["events"] = events;
+                EXPECT_EQ(rest, whole);
+            }
+        }
+    }
 }
 
 }  // namespace

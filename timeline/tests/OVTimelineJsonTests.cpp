@@ -19,6 +19,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
@@ -588,6 +589,119 @@ TEST(OVTimelineJsonReader, HandedOverObjectReleasesItsEvents)
               TimelineTest::Text(fromKept->ToJson("/tmp/doc.orvelzip")));
     for (const Json::Value& event : handed["events"]) {
         EXPECT_TRUE(event.isNull());
+    }
+}
+
+// The open's two readers, each as the document reports it: the file's whole value read at once,
+// and each event parsed as it is read. The record starts with a line in it, which a text that is
+// not JSON must leave alone.
+std::string WholeTreeOutcome(const std::string& text)
+{
+    OVDocumentError error;
+    error.details = {"before"};
+    JsonTextReader::Options options;
+    options.collectComments = false;
+    Json::Value object;
+    if (!JsonTextReader(options).Parse(text, object)) {
+        return "not JSON; details " + std::to_string(error.details.size());
+    }
+    std::unique_ptr<OVTimeline> timeline;
+    try {
+        timeline = OVTimeline::FromJson(std::move(object), "/tmp/doc.orvelzip", "/tmp/work", error);
+    } catch (const Json::Exception&) {
+        return "threw; details " + std::to_string(error.details.size());
+    }
+    std::string outcome = std::to_string(error.code) + " " + error.message + "; details";
+    for (const std::string& line : error.details) {
+        outcome += " [" + line + "]";
+    }
+    return outcome + "\n" + (timeline ? timeline->ToStyledJsonText("/tmp/doc.orvelzip") : "no timeline");
+}
+
+std::string SlicedOutcome(const std::string& text)
+{
+    OVDocumentError error;
+    error.details = {"before"};
+    bool isJson = true;
+    std::unique_ptr<OVTimeline> timeline;
+    try {
+        timeline = OVTimeline::FromJsonText(text, "/tmp/doc.orvelzip", "/tmp/work", error, isJson);
+    } catch (const Json::Exception&) {
+        return "threw; details " + std::to_string(error.details.size());
+    }
+    if (!isJson) {
+        EXPECT_FALSE(timeline);
+        EXPECT_EQ(error.code, 0);
+        return "not JSON; details " + std::to_string(error.details.size());
+    }
+    std::string outcome = std::to_string(error.code) + " " + error.message + "; details";
+    for (const std::string& line : error.details) {
+        outcome += " [" + line + "]";
+    }
+    return outcome + "\n" + (timeline ? timeline->ToStyledJsonText("/tmp/doc.orvelzip") : "no timeline");
+}
+
+// Reading each event from its own text gives what reading the whole value gives: the timeline,
+// its save, every code, message and line, and "not JSON" (with the record untouched) wherever
+// any part of the text does not parse, however much was read before it.
+TEST(OVTimelineJsonReader, EventsReadFromTheirOwnTextsAsFromTheWholeValue)
+{
+    const std::string base = ModelTest::ReadFile(TimelineTest::Fixture("unknown_members.json"));
+    JsonArrayElements found;
+    ASSERT_TRUE(FindJsonArrayElements(base, "events", JsonTextReader::kDefaultDepthLimit, found));
+    ASSERT_GE(found.elements.size(), 3u);
+    const size_t first = found.elements.front().first;
+    const size_t last = found.elements.back().first;
+    const size_t end = base.rfind('}');
+    // `text` with `insert` at `at`.
+    auto with = [](std::string text, size_t at, const std::string& insert) { return text.insert(at, insert); };
+    const std::string brokenLast = with(base, last + 1, "x");
+    // The first event without its range values, which its reader refuses.
+    auto withoutRange = [first](std::string text) {
+        return text.replace(text.find("\"rangeValues\"", first), 13, "\"noRangeValues\"");
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* outcome;  // how the whole value reads, so that each case shows what it means to
+    };
+    const Case cases[] = {
+        {"as saved", base, "0 "},
+        {"the first event does not parse", with(base, first + 1, "x"), "not JSON"},
+        {"the last event does not parse", brokenLast, "not JSON"},
+        {"the rest does not parse", with(base, found.close + 1, "x"), "not JSON"},
+        {"a member of the wrong type before the events", with(base, end, ", \"tags\": [{\"a\": 1}]"), "threw"},
+        {"a wrong type before, the last event not parsing", with(brokenLast, end + 1, ", \"tags\": [{\"a\": 1}]"),
+         "not JSON"},
+        {"a member of the wrong type after the events", with(base, end, ", \"syncData\": [{\"uniqueId\": [1]}]"),
+         "threw"},
+        {"a wrong type after, the last event not parsing",
+         with(brokenLast, end + 1, ", \"syncData\": [{\"uniqueId\": [1]}]"), "not JSON"},
+        {"a newer version", with(base, end, ", \"fileVersion\": 99"), "20 "},
+        {"a newer version, the last event not parsing", with(brokenLast, end + 1, ", \"fileVersion\": 99"), "not JSON"},
+        {"the first event failing its reader", withoutRange(base), "3 "},
+        {"a refused event, the last event not parsing", withoutRange(brokenLast), "not JSON"},
+        {"an event not read", with(base, found.close, ", {\"title\": \"no range\"}"), "3 "},
+        {"an event not read, the last event not parsing",
+         with(brokenLast, found.close + 1, ", {\"title\": \"no range\"}"), "not JSON"},
+        {"a comment", with(base, last, "/* c */ "), "0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = WholeTreeOutcome(c.text);
+        EXPECT_EQ(whole.rfind(c.outcome, 0), 0u) << whole.substr(0, 200);
+        EXPECT_EQ(SlicedOutcome(c.text), whole);
+    }
+    // Every structural byte taken out in turn, and the text cut short at many places.
+    for (size_t at = 0; at < base.size(); ++at) {
+        if (std::string_view("{}[],:\"").find(base[at]) != std::string_view::npos) {
+            const std::string text = std::string(base).erase(at, 1);
+            ASSERT_EQ(SlicedOutcome(text), WholeTreeOutcome(text)) << "without byte " << at;
+        }
+        if (at % 7 == 0) {
+            const std::string text = base.substr(0, at);
+            ASSERT_EQ(SlicedOutcome(text), WholeTreeOutcome(text)) << "cut at " << at;
+        }
     }
 }
 
