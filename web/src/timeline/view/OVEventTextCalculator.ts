@@ -173,18 +173,24 @@ export class OVEventTextCalculator {
     // Events measured alike share their size (sizes are read, never changed): a pass over many
     // events makes one size for each distinct one.
     const sizes = new Map<number, Map<number, OVTextSize>>();
-    events.forEach((event, index) => {
+    // Most events share one height: its widths' map is kept at hand between events.
+    let lastHeight = Number.NaN;
+    let byWidth: Map<number, OVTextSize> | undefined;
+    for (let index = 0; index < count; index++) {
+      const end = eventStarts[index + 1];
       let width = 0;
-      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[k]);
-      const height = heights[eventStarts[index]];
+      for (let k = eventStarts[index]; k < end; k++) width = Math.max(width, widths[k]);
       const w = width / factor + buffer / factor;
-      const h = height / factor;
-      let byWidth = sizes.get(h);
-      if (!byWidth) sizes.set(h, (byWidth = new Map()));
+      const h = heights[eventStarts[index]] / factor;
+      if (h !== lastHeight || !byWidth) {
+        lastHeight = h;
+        byWidth = sizes.get(h);
+        if (!byWidth) sizes.set(h, (byWidth = new Map()));
+      }
       let size = byWidth.get(w);
       if (!size) byWidth.set(w, (size = { width: w, height: h }));
-      event.textSize = size;
-    });
+      events[index].textSize = size;
+    }
     this.onMeasured?.(events);
     return events;
   }
