@@ -272,7 +272,13 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
     for (let entry = slotWord[slot]; entry !== 0; entry = slotWord[slot]) {
       if (slotHash[slot] === hash) {
         const word = words[entry - 1];
-        if (word.length === to - from && text.startsWith(word, from)) return widthOf[entry - 1];
+        // Compared a character at a time: the engine's optimized code reads characters inline
+        // where a library call a word cost more than the rest of a line's reading.
+        if (word.length === to - from) {
+          let k = 0;
+          while (k < word.length && word.charCodeAt(k) === text.charCodeAt(from + k)) k++;
+          if (k === word.length) return widthOf[entry - 1];
+        }
       }
       slot = (slot + 1) & mask;
     }
