@@ -32,10 +32,10 @@ const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
 const kSampleLines = 64;
 // The engine lays text out in 64ths of a pixel, a width rounded up.
 const kLayoutUnits = 64;
-// Word widths kept from the canvas at most (a power of two), and the shift that takes a hash's
-// high bits to a slot of a table twice as large.
+// Word widths kept from the canvas at most.
 const kMostWords = 65536;
-const kSlotShift = Math.clz32(2 * kMostWords - 1);
+// The word table's slots at first (a power of two).
+const kFirstSlots = 1024;
 
 export class OVEventTextCalculator {
   private queue: OVMeasurable[] = [];
@@ -253,22 +253,52 @@ export interface OVTextContext {
 export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
   // The context gives its font back in its own words, so the last font given is kept apart.
   let given = "";
-  // The words read, found by their hash in a table of twice as many slots, each slot holding a
-  // word's number + 1 (0 for none) and its hash: a probe of the table costs less than a lookup in
-  // a map of hashes, and a large timeline's pass looks up some ten words a line.
+  // The words read, found by their hash in a table of at least twice as many slots, each slot
+  // holding a word's number + 1 (0 for none) and its hash: a probe of the table costs less than a
+  // lookup in a map of hashes, and a large timeline's pass looks up some ten words a line. The
+  // table starts small and doubles as words come: memory the engine has not used yet costs more
+  // to touch the first time than the probes, and a pass meets a few hundred distinct words where
+  // a table for the most words would be touched all over.
   const words: string[] = [];
-  const widthOf = new Float64Array(kMostWords);
-  const slotWord = new Int32Array(2 * kMostWords);
-  const slotHash = new Int32Array(2 * kMostWords);
-  const mask = 2 * kMostWords - 1;
+  const widthOf: number[] = [];
+  let slotWord = new Int32Array(kFirstSlots);
+  let slotHash = new Int32Array(kFirstSlots);
+  let mask = kFirstSlots - 1;
+  // The shift that takes a hash's high bits to a slot.
+  let shift = Math.clz32(mask);
   let space = Number.NaN;
   const forget = (): void => {
     words.length = 0;
-    slotWord.fill(0);
+    widthOf.length = 0;
+    if (slotWord.length === kFirstSlots) slotWord.fill(0);
+    else {
+      slotWord = new Int32Array(kFirstSlots);
+      slotHash = new Int32Array(kFirstSlots);
+      mask = kFirstSlots - 1;
+      shift = Math.clz32(mask);
+    }
+  };
+  // Twice the slots, each word put back where its hash leads in the larger table.
+  const grow = (): void => {
+    const oldWord = slotWord;
+    const oldHash = slotHash;
+    slotWord = new Int32Array(2 * oldWord.length);
+    slotHash = new Int32Array(2 * oldWord.length);
+    mask = slotWord.length - 1;
+    shift = Math.clz32(mask);
+    for (let old = 0; old < oldWord.length; old++) {
+      const entry = oldWord[old];
+      if (entry === 0) continue;
+      const hash = oldHash[old];
+      let slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      while (slotWord[slot] !== 0) slot = (slot + 1) & mask;
+      slotWord[slot] = entry;
+      slotHash[slot] = hash;
+    }
   };
   const wordWidth = (text: string, from: number, to: number, hash: number): number => {
     // The slot from the hash's high bits, well mixed whichever characters made it.
-    let slot = Math.imul(hash, 0x9e3779b1) >>> kSlotShift;
+    let slot = Math.imul(hash, 0x9e3779b1) >>> shift;
     for (let entry = slotWord[slot]; entry !== 0; entry = slotWord[slot]) {
       if (slotHash[slot] === hash) {
         const word = words[entry - 1];
@@ -284,11 +314,15 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
     }
     if (words.length >= kMostWords) {
       forget();
-      slot = Math.imul(hash, 0x9e3779b1) >>> kSlotShift;
+      slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+    } else if (2 * (words.length + 1) > slotWord.length) {
+      grow();
+      slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      while (slotWord[slot] !== 0) slot = (slot + 1) & mask;
     }
     const word = text.substring(from, to);
     const width = Math.fround(context.measureText(word).width);
-    widthOf[words.length] = width;
+    widthOf.push(width);
     words.push(word);
     slotWord[slot] = words.length;
     slotHash[slot] = hash;
