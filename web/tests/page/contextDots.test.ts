@@ -11,8 +11,9 @@ interface Item {
   filterResult?: number;
 }
 
+// Events as the model library makes them: the values in `attributes`, which `get` reads.
 function events(items: Item[]): OVEvent[] {
-  return items.map((item) => ({ id: item.id, get: (key: string) => (item as unknown as Record<string, unknown>)[key] }) as unknown as OVEvent);
+  return items.map((item) => ({ id: item.id, attributes: item, get: (key: string) => (item as unknown as Record<string, unknown>)[key] }) as unknown as OVEvent);
 }
 
 // Every event looked at in turn, as a bar drawn from scratch does: those the filter keeps and that
@@ -109,13 +110,26 @@ describe("context dots", () => {
       { id: "a", startTS: 120, endTS: 130, color: "red" },
       { id: "b", startTS: Number.NaN, endTS: 150, color: "red" },
       { id: "c", startTS: 160, endTS: Number.NaN, color: "red" },
+      // Infinite starts have no place either; an infinite or missing end stops at the start, and
+      // values given as text count as their numbers.
+      { id: "d", startTS: Number.POSITIVE_INFINITY, endTS: 150, color: "red" },
+      { id: "e", startTS: Number.NEGATIVE_INFINITY, endTS: 150, color: "red" },
+      { id: "f", startTS: 170, endTS: Number.POSITIVE_INFINITY, color: "red" },
+      { id: "g", startTS: "175" as unknown as number, endTS: "180" as unknown as number, color: "red" },
+      { id: "h", startTS: "x" as unknown as number, endTS: 190, color: "red" },
+      { id: "i", startTS: 185, endTS: null as unknown as number, color: "red" },
     ];
-    const dots = contextDotsBetween(contextDotSource(events(items)), 100, 200, 1, 100);
+    const source = contextDotSource(events(items));
+    assert.deepEqual(source.ids, ["a", "c", "f", "g", "i"]);
+    const dots = contextDotsBetween(source, 100, 200, 1, 100);
     assert.deepEqual(
       dots.map((dot) => [dot.id, dot.start, dot.stop]),
       [
         ["a", 20, 30],
         ["c", 60, 60],
+        ["f", 70, 70],
+        ["g", 75, 80],
+        ["i", 85, 85],
       ],
     );
   });

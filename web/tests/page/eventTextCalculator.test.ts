@@ -251,6 +251,18 @@ describe("line widths from a canvas", () => {
     assert.deepEqual([...ctx.measured].sort(), [" ", "1", "2", "Event"]);
   });
 
+  test("thousands of different words are each read once, whenever they come again", () => {
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    // Far more words than the table's first slots, each met again after many others came.
+    const texts = Array.from({ length: 5000 }, (_, k) => `v${k} ${k % 89}y`);
+    for (const pass of [1, 2]) {
+      const wrong = texts.filter((text) => read(text, "13px sans-serif") !== whole(text));
+      assert.deepEqual(wrong, [], `pass ${pass}`);
+    }
+    assert.equal(ctx.measured.length, new Set(texts.flatMap((text) => text.split(" "))).size + 1);
+  });
+
   test("more words than are kept: every line keeps its own width, and a word forgotten is read again", () => {
     const ctx = context();
     const read = canvasLineWidth(ctx);

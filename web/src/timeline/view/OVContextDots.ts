@@ -59,7 +59,10 @@ function dotOf(event: OVEvent): OVDotOfEvent | null {
 
 export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource {
   // The kept events' values in the events' order, without an object for each: a large timeline's
-  // first update reads every top-level event here.
+  // first update reads every top-level event here, and this runs once, in a fresh engine, before
+  // its code is compiled. So each event's attributes are read straight (the model library's get
+  // read them through one shared lookup, several times the cost there) and the dot's rules of
+  // dotStart, dotStop and dotColor are written out in the loop.
   const count = events.length;
   const keptStarts = new Float64Array(count);
   const keptStops = new Float64Array(count);
@@ -68,18 +71,25 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   const keptColors = new Array<string | null>(count);
   const rankOf = new Map<string, number>();
   let n = 0;
-  for (const event of events) {
-    const start = dotStart(event);
-    if (Number.isNaN(start)) continue;
-    const color = dotColor(event);
+  for (let k = 0; k < count; k++) {
+    const event = events[k];
+    const attributes = event.attributes;
+    if (attributes.filterResult === OVFilterResult.NO_MATCH) continue;
+    const startValue = attributes.startTS;
+    const start = typeof startValue === "number" ? startValue : Number(startValue);
+    // Finite: NaN and the infinities give NaN here.
+    if (start - start !== 0) continue;
+    const color = (attributes.color as string) || null;
     const key = color ?? "";
     let rank = rankOf.get(key);
     if (rank === undefined) {
       rank = rankOf.size;
       rankOf.set(key, rank);
     }
+    const endValue = attributes.endTS ?? start;
+    const end = typeof endValue === "number" ? endValue : Number(endValue);
     keptStarts[n] = start;
-    keptStops[n] = dotStop(event, start);
+    keptStops[n] = end - end === 0 ? end : start;
     keptRanks[n] = rank;
     keptIds[n] = String(event.id);
     keptColors[n] = color;
@@ -98,26 +108,24 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   const perUnit = n / ((n ? sorted[n - 1] : 0) - lowest);
   // Starts all equal, or spread past the largest number: one bucket.
   const buckets = perUnit > 0 && Number.isFinite(perUnit) ? n : 1;
-  const bucketOf = (start: number): number => (buckets === 1 ? 0 : Math.min(buckets - 1, Math.floor((start - lowest) * perUnit)));
+  const lastBucket = buckets - 1;
+  // A start's bucket is min(lastBucket, floor((start - lowest) * perUnit)), 0 with one bucket;
+  // written out in both loops below, which run once for each kept event.
   const bucketStarts = new Int32Array(buckets + 1);
   let bucket = 0;
   for (let i = 0; i < n; i++) {
-    const own = bucketOf(sorted[i]);
+    const own = lastBucket === 0 ? 0 : Math.min(lastBucket, Math.floor((sorted[i] - lowest) * perUnit));
     while (bucket <= own) bucketStarts[bucket++] = i;
   }
   while (bucket <= buckets) bucketStarts[bucket++] = n;
-  const source: OVContextDotSource = {
-    starts: new Float64Array(n),
-    stops: new Float64Array(n),
-    reach: new Float64Array(n),
-    ids: new Array<string>(n),
-    colors: new Array<string | null>(n),
-    ranks: new Int32Array(n),
-    colourCount: rankOf.size,
-  };
+  const starts = new Float64Array(n);
+  const stops = new Float64Array(n);
+  const ids = new Array<string>(n);
+  const colors = new Array<string | null>(n);
+  const ranks = new Int32Array(n);
   for (let k = 0; k < n; k++) {
     const start = keptStarts[k];
-    const own = bucketOf(start);
+    const own = lastBucket === 0 ? 0 : Math.min(lastBucket, Math.floor((start - lowest) * perUnit));
     let low = bucketStarts[own];
     let high = bucketStarts[own + 1];
     while (low < high) {
@@ -126,17 +134,19 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
       else high = middle;
     }
     const place = low + taken[low]++;
-    source.starts[place] = start;
-    source.stops[place] = keptStops[k];
-    source.ids[place] = keptIds[k];
-    source.colors[place] = keptColors[k];
-    source.ranks[place] = keptRanks[k];
+    starts[place] = start;
+    stops[place] = keptStops[k];
+    ids[place] = keptIds[k];
+    colors[place] = keptColors[k];
+    ranks[place] = keptRanks[k];
   }
+  const reachOf = new Float64Array(n);
   let reach = -Infinity;
   for (let i = 0; i < n; i++) {
-    reach = Math.max(reach, source.stops[i]);
-    source.reach[i] = reach;
+    reach = Math.max(reach, stops[i]);
+    reachOf[i] = reach;
   }
+  const source: OVContextDotSource = { starts, stops, reach: reachOf, ids, colors, ranks, colourCount: rankOf.size };
   return source;
 }
 

@@ -32,10 +32,10 @@ const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
 const kSampleLines = 64;
 // The engine lays text out in 64ths of a pixel, a width rounded up.
 const kLayoutUnits = 64;
-// Word widths kept from the canvas at most (a power of two), and the shift that takes a hash's
-// high bits to a slot of a table twice as large.
+// Word widths kept from the canvas at most.
 const kMostWords = 65536;
-const kSlotShift = Math.clz32(2 * kMostWords - 1);
+// The word table's slots at first (a power of two).
+const kFirstSlots = 1024;
 
 export class OVEventTextCalculator {
   private queue: OVMeasurable[] = [];
@@ -173,18 +173,24 @@ export class OVEventTextCalculator {
     // Events measured alike share their size (sizes are read, never changed): a pass over many
     // events makes one size for each distinct one.
     const sizes = new Map<number, Map<number, OVTextSize>>();
-    events.forEach((event, index) => {
+    // Most events share one height: its widths' map is kept at hand between events.
+    let lastHeight = Number.NaN;
+    let byWidth: Map<number, OVTextSize> | undefined;
+    for (let index = 0; index < count; index++) {
+      const end = eventStarts[index + 1];
       let width = 0;
-      for (let k = eventStarts[index]; k < eventStarts[index + 1]; k++) width = Math.max(width, widths[k]);
-      const height = heights[eventStarts[index]];
+      for (let k = eventStarts[index]; k < end; k++) width = Math.max(width, widths[k]);
       const w = width / factor + buffer / factor;
-      const h = height / factor;
-      let byWidth = sizes.get(h);
-      if (!byWidth) sizes.set(h, (byWidth = new Map()));
+      const h = heights[eventStarts[index]] / factor;
+      if (h !== lastHeight || !byWidth) {
+        lastHeight = h;
+        byWidth = sizes.get(h);
+        if (!byWidth) sizes.set(h, (byWidth = new Map()));
+      }
       let size = byWidth.get(w);
       if (!size) byWidth.set(w, (size = { width: w, height: h }));
-      event.textSize = size;
-    });
+      events[index].textSize = size;
+    }
     this.onMeasured?.(events);
     return events;
   }
@@ -247,36 +253,76 @@ export interface OVTextContext {
 export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
   // The context gives its font back in its own words, so the last font given is kept apart.
   let given = "";
-  // The words read, found by their hash in a table of twice as many slots, each slot holding a
-  // word's number + 1 (0 for none) and its hash: a probe of the table costs less than a lookup in
-  // a map of hashes, and a large timeline's pass looks up some ten words a line.
+  // The words read, found by their hash in a table of at least twice as many slots, each slot
+  // holding a word's number + 1 (0 for none) and its hash: a probe of the table costs less than a
+  // lookup in a map of hashes, and a large timeline's pass looks up some ten words a line. The
+  // table starts small and doubles as words come: memory the engine has not used yet costs more
+  // to touch the first time than the probes, and a pass meets a few hundred distinct words where
+  // a table for the most words would be touched all over.
   const words: string[] = [];
-  const widthOf = new Float64Array(kMostWords);
-  const slotWord = new Int32Array(2 * kMostWords);
-  const slotHash = new Int32Array(2 * kMostWords);
-  const mask = 2 * kMostWords - 1;
+  const widthOf: number[] = [];
+  let slotWord = new Int32Array(kFirstSlots);
+  let slotHash = new Int32Array(kFirstSlots);
+  let mask = kFirstSlots - 1;
+  // The shift that takes a hash's high bits to a slot.
+  let shift = Math.clz32(mask);
   let space = Number.NaN;
   const forget = (): void => {
     words.length = 0;
-    slotWord.fill(0);
+    widthOf.length = 0;
+    if (slotWord.length === kFirstSlots) slotWord.fill(0);
+    else {
+      slotWord = new Int32Array(kFirstSlots);
+      slotHash = new Int32Array(kFirstSlots);
+      mask = kFirstSlots - 1;
+      shift = Math.clz32(mask);
+    }
+  };
+  // Twice the slots, each word put back where its hash leads in the larger table.
+  const grow = (): void => {
+    const oldWord = slotWord;
+    const oldHash = slotHash;
+    slotWord = new Int32Array(2 * oldWord.length);
+    slotHash = new Int32Array(2 * oldWord.length);
+    mask = slotWord.length - 1;
+    shift = Math.clz32(mask);
+    for (let old = 0; old < oldWord.length; old++) {
+      const entry = oldWord[old];
+      if (entry === 0) continue;
+      const hash = oldHash[old];
+      let slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      while (slotWord[slot] !== 0) slot = (slot + 1) & mask;
+      slotWord[slot] = entry;
+      slotHash[slot] = hash;
+    }
   };
   const wordWidth = (text: string, from: number, to: number, hash: number): number => {
     // The slot from the hash's high bits, well mixed whichever characters made it.
-    let slot = Math.imul(hash, 0x9e3779b1) >>> kSlotShift;
+    let slot = Math.imul(hash, 0x9e3779b1) >>> shift;
     for (let entry = slotWord[slot]; entry !== 0; entry = slotWord[slot]) {
       if (slotHash[slot] === hash) {
         const word = words[entry - 1];
-        if (word.length === to - from && text.startsWith(word, from)) return widthOf[entry - 1];
+        // Compared a character at a time: the engine's optimized code reads characters inline
+        // where a library call a word cost more than the rest of a line's reading.
+        if (word.length === to - from) {
+          let k = 0;
+          while (k < word.length && word.charCodeAt(k) === text.charCodeAt(from + k)) k++;
+          if (k === word.length) return widthOf[entry - 1];
+        }
       }
       slot = (slot + 1) & mask;
     }
     if (words.length >= kMostWords) {
       forget();
-      slot = Math.imul(hash, 0x9e3779b1) >>> kSlotShift;
+      slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+    } else if (2 * (words.length + 1) > slotWord.length) {
+      grow();
+      slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      while (slotWord[slot] !== 0) slot = (slot + 1) & mask;
     }
     const word = text.substring(from, to);
     const width = Math.fround(context.measureText(word).width);
-    widthOf[words.length] = width;
+    widthOf.push(width);
     words.push(word);
     slotWord[slot] = words.length;
     slotHash[slot] = hash;
