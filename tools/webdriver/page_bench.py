@@ -452,21 +452,27 @@ def pan_times(program, first, scale, lane_type):
 # update, so that neither the update's time nor the memory read after it carries the floor's
 # garbage.
 FLOOR = """
-const text = window.benchText.join("");
+const text = window.benchFloorText;
+window.benchFloorText = null;
 const start = performance.now();
 const value = JSON.parse(atob(text));
 const ms = performance.now() - start;
 return { ms, kind: typeof value };
 """
 
-LOAD_FIRST = """
-const done = arguments[arguments.length - 1];
-// One copy of the text, the pieces let go at once.
+# One copy of the text, the pieces let go at once, made before the timed part (and before the
+# page faults counted for it).
+JOIN_TEXT = """
 const pieces = window.benchText;
 window.benchText = [];
-const text = pieces.join("");
+window[arguments[0]] = pieces.join("");
 pieces.length = 0;
-window.buildApp();
+"""
+
+LOAD_FIRST = """
+const done = arguments[arguments.length - 1];
+const text = window.benchFirstText;
+window.benchFirstText = null;
 const result = { textBytes: text.length, parts: { model: 0, render: 0, layout: 0, measure: 0, atob: 0, parse: 0 } };
 // Where the time goes: the page model's update, the view's drawing, its layout and its text
 // measuring, and the decoding (base64, then JSON), the rest being what else the update does.
@@ -820,7 +826,8 @@ def describe(name, loaded):
         f"page model {parts['model']:.0f} ms, view layout {parts['layout']:.0f} ms, text measuring "
         f"{parts['measure']:.0f} ms, drawing {parts['render']:.0f} ms, decoding {parts['atob']:.0f} ms "
         f"base64 and {parts['parse']:.0f} ms JSON, the rest {rest:.0f} ms; "
-        f"until loaded {loaded['loaded']:.0f} ms, floor {loaded['floor']:.0f} ms"
+        f"until loaded {loaded['loaded']:.0f} ms, floor {loaded['floor']:.0f} ms; minor page faults "
+        f"of the web process {loaded['faults']}, in the floor {loaded['floor faults']}"
     )
 
 
@@ -828,16 +835,32 @@ def load_first(session, text, after=None):
     """The first update until "loaded", then `after` (the memory read) if given, then its floor."""
     started = time.monotonic()
     send_text(session, text)
+    session.run(JOIN_TEXT, "benchFirstText")
+    session.run("window.buildApp();")
+    web = web_process_memory(session)[2]
+    faults = minor_faults(web)
     result = session.run_async(LOAD_FIRST)
+    result["faults"] = minor_faults(web) - faults
     if "error" in result:
         sys.exit("the page failed on the first update: " + result["error"])
     result["wall"] = time.monotonic() - started
     if after:
         result["after"] = after(session)
     send_text(session, text)
+    session.run(JOIN_TEXT, "benchFloorText")
+    faults = minor_faults(web)
     result["floor"] = session.run(FLOOR)["ms"]
+    result["floor faults"] = minor_faults(web) - faults
     session.run("window.benchText = [];")
     return result
+
+
+def minor_faults(pid):
+    """The minor page faults of a process so far, all its threads: each is a fresh page of memory
+    the process touched."""
+    with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as stat:
+        # The name may hold spaces and parentheses: the fields after its last ")".
+        return int(stat.read().rsplit(")", 1)[1].split()[7])
 
 
 def children_of(pid):
