@@ -1,7 +1,12 @@
 #include "foundation/JsonText.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <exception>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <json/reader.h>
 
@@ -59,38 +64,107 @@ size_t SkipJsonSpaces(std::string_view text, size_t pos)
     return pos;
 }
 
-// Past the closing quote of the string whose text starts at `pos`, npos when it has none. As the
-// reader does, a backslash takes the byte after it whatever it is: a quote ends the string when
-// the backslashes just before it are even in number.
-size_t SkipJsonString(std::string_view text, size_t pos)
-{
-    const char* const data = text.data();
-    const char* const end = data + text.size();
-    const char* from = data + pos;
-    while (from < end) {
-        const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
-        if (!quote)
-            return std::string_view::npos;
-        const char* before = quote;
-        while (before > from && before[-1] == '\\')
-            --before;
-        if ((quote - before) % 2 == 0)
-            return static_cast<size_t>(quote - data) + 1;
-        from = quote + 1;
-    }
-    return std::string_view::npos;
-}
-
-// The bytes a scan outside strings stops at.
+// The bytes a scan stops at: inside a string only the quote and the backslash count, outside it
+// the rest too.
 struct JsonScanStops {
     bool stop[256] = {};
     constexpr JsonScanStops()
     {
-        for (const unsigned char c : {'"', '{', '}', '[', ']', '/', '\''})
+        for (const unsigned char c : {'"', '\\', '{', '}', '[', ']', '/', '\''})
             stop[c] = true;
     }
 };
 constexpr JsonScanStops kStops;
+
+// Where the stops are in the text, 64 bytes at a time: a scan then steps from stop to stop
+// instead of looking at every byte, and a string costs what its stops cost, not a call.
+class JsonStops {
+public:
+    explicit JsonStops(std::string_view text) : data(text.data()), size(text.size()) {}
+
+    // The first stop at or after `pos`, or the text's size.
+    size_t Next(size_t pos)
+    {
+        for (;;) {
+            if (pos >= base && pos - base < kWindow) {
+                const uint64_t rest = marks >> (pos - base);
+                if (rest != 0)
+                    return pos + static_cast<size_t>(std::countr_zero(rest));
+                pos = base + kWindow;
+            }
+            if (pos >= size)
+                return size;
+            Mark(pos);
+        }
+    }
+
+private:
+    static constexpr size_t kWindow = 64;
+
+    void Mark(size_t from)
+    {
+        base = from;
+        marks = 0;
+        const char* window = data + from;
+        if (size - from < kWindow) {
+            for (size_t i = 0; i < size - from; ++i) {
+                if (kStops.stop[static_cast<unsigned char>(window[i])])
+                    marks |= uint64_t{1} << i;
+            }
+            return;
+        }
+#if defined(__SSE2__)
+        // '{' and '[' differ in one bit, as do '}' and ']': one comparison finds each pair.
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i opening = _mm_set1_epi8('{');
+        const __m128i closing = _mm_set1_epi8('}');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i slash = _mm_set1_epi8('/');
+        const __m128i apostrophe = _mm_set1_epi8('\'');
+        for (size_t i = 0; i < kWindow; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const __m128i found = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, opening), _mm_cmpeq_epi8(folded, closing)),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, apostrophe)));
+            marks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found))) << i;
+        }
+#else
+        for (size_t i = 0; i < kWindow; ++i) {
+            if (kStops.stop[static_cast<unsigned char>(window[i])])
+                marks |= uint64_t{1} << i;
+        }
+#endif
+    }
+
+    const char* const data;
+    const size_t size;
+    // No window yet.
+    size_t base = SIZE_MAX;
+    uint64_t marks = 0;
+};
+
+// Past the closing quote of the string whose text starts at `pos`, npos when it has none. As the
+// reader does, a backslash takes the byte after it whatever it is.
+size_t SkipJsonString(JsonStops& stops, std::string_view text, size_t pos)
+{
+    for (;;) {
+        pos = stops.Next(pos);
+        if (pos >= text.size())
+            return std::string_view::npos;
+        if (text[pos] == '"')
+            return pos + 1;
+        pos += text[pos] == '\\' ? 2 : 1;
+    }
+}
+
+size_t SkipJsonString(std::string_view text, size_t pos)
+{
+    JsonStops stops(text);
+    return SkipJsonString(stops, text, pos);
+}
 
 // Past the bracket that closes the one at `pos`, which is `depth` deep, or npos when the text
 // is not certain to read as brackets: a '/' or '\'' outside strings (the reader takes either for
@@ -105,21 +179,23 @@ size_t SkipJsonBlock(std::string_view text, size_t pos, size_t depth, size_t lim
     if (depth + 1 > limit || limit - depth >= sizeof open)
         return npos;
     open[count++] = text[pos++];
-    const char* const data = text.data();
+    JsonStops stops(text);
     const size_t size = text.size();
     while (pos < size) {
-        while (pos < size && !kStops.stop[static_cast<unsigned char>(data[pos])])
-            ++pos;
+        pos = stops.Next(pos);
         if (pos >= size)
             return npos;
-        const char c = data[pos];
+        const char c = text[pos];
         switch (c) {
             case '"': {
-                pos = SkipJsonString(text, pos + 1);
+                pos = SkipJsonString(stops, text, pos + 1);
                 if (pos == npos)
                     return npos;
                 continue;
             }
+            case '\\':
+                // Outside a string, a byte like any other: the reader refuses it.
+                break;
             case '{':
             case '[':
                 if (depth + count + 1 > limit)
