@@ -1,5 +1,6 @@
 #include "foundation/JsonText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <exception>
@@ -64,56 +65,20 @@ size_t SkipJsonSpaces(std::string_view text, size_t pos)
     return pos;
 }
 
-// The bytes a scan stops at: inside a string only the quote and the backslash count, outside it
-// the rest too.
-struct JsonScanStops {
-    bool stop[256] = {};
-    constexpr JsonScanStops()
-    {
-        for (const unsigned char c : {'"', '\\', '{', '}', '[', ']', '/', '\''})
-            stop[c] = true;
-    }
+// Where a window of up to 64 bytes has quotes, backslashes and the bytes that matter outside
+// strings (brackets, and the '/' and '\'' the reader takes for comments), a bit a byte.
+struct JsonMarks {
+    uint64_t quotes = 0;
+    uint64_t backslashes = 0;
+    uint64_t others = 0;
 };
-constexpr JsonScanStops kStops;
+constexpr size_t kMarkWindow = 64;
 
-// Where the stops are in the text, 64 bytes at a time: a scan then steps from stop to stop
-// instead of looking at every byte, and a string costs what its stops cost, not a call.
-class JsonStops {
-public:
-    explicit JsonStops(std::string_view text) : data(text.data()), size(text.size()) {}
-
-    // The first stop at or after `pos`, or the text's size.
-    size_t Next(size_t pos)
-    {
-        for (;;) {
-            if (pos >= base && pos - base < kWindow) {
-                const uint64_t rest = marks >> (pos - base);
-                if (rest != 0)
-                    return pos + static_cast<size_t>(std::countr_zero(rest));
-                pos = base + kWindow;
-            }
-            if (pos >= size)
-                return size;
-            Mark(pos);
-        }
-    }
-
-private:
-    static constexpr size_t kWindow = 64;
-
-    void Mark(size_t from)
-    {
-        base = from;
-        marks = 0;
-        const char* window = data + from;
-        if (size - from < kWindow) {
-            for (size_t i = 0; i < size - from; ++i) {
-                if (kStops.stop[static_cast<unsigned char>(window[i])])
-                    marks |= uint64_t{1} << i;
-            }
-            return;
-        }
+JsonMarks MarkJsonWindow(const char* window, size_t size)
+{
+    JsonMarks marks;
 #if defined(__SSE2__)
+    if (size == kMarkWindow) {
         // '{' and '[' differ in one bit, as do '}' and ']': one comparison finds each pair.
         const __m128i caseBit = _mm_set1_epi8(0x20);
         const __m128i opening = _mm_set1_epi8('{');
@@ -122,48 +87,65 @@ private:
         const __m128i backslash = _mm_set1_epi8('\\');
         const __m128i slash = _mm_set1_epi8('/');
         const __m128i apostrophe = _mm_set1_epi8('\'');
-        for (size_t i = 0; i < kWindow; i += 16) {
+        const auto bits = [](__m128i found, size_t at) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found))) << at;
+        };
+        for (size_t i = 0; i < kMarkWindow; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
             const __m128i folded = _mm_or_si128(bytes, caseBit);
-            const __m128i found = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, opening), _mm_cmpeq_epi8(folded, closing)),
-                             _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, apostrophe)));
-            marks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found))) << i;
+            marks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote), i);
+            marks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash), i);
+            marks.others |=
+                bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, opening), _mm_cmpeq_epi8(folded, closing)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, apostrophe))),
+                     i);
         }
-#else
-        for (size_t i = 0; i < kWindow; ++i) {
-            if (kStops.stop[static_cast<unsigned char>(window[i])])
-                marks |= uint64_t{1} << i;
-        }
-#endif
+        return marks;
     }
+#endif
+    for (size_t i = 0; i < size; ++i) {
+        const uint64_t bit = uint64_t{1} << i;
+        switch (window[i]) {
+            case '"':
+                marks.quotes |= bit;
+                break;
+            case '\\':
+                marks.backslashes |= bit;
+                break;
+            case '{':
+            case '}':
+            case '[':
+            case ']':
+            case '/':
+            case '\'':
+                marks.others |= bit;
+                break;
+            default:
+                break;
+        }
+    }
+    return marks;
+}
 
-    const char* const data;
-    const size_t size;
-    // No window yet.
-    size_t base = SIZE_MAX;
-    uint64_t marks = 0;
-};
+// Each bit set when an odd number of bits are set at or below it: with the quotes' bits, the
+// bytes inside strings (and the opening quotes).
+uint64_t PrefixXor(uint64_t bits)
+{
+    for (unsigned shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
 
 // Past the closing quote of the string whose text starts at `pos`, npos when it has none. As the
 // reader does, a backslash takes the byte after it whatever it is.
-size_t SkipJsonString(JsonStops& stops, std::string_view text, size_t pos)
+size_t SkipJsonString(std::string_view text, size_t pos)
 {
-    for (;;) {
-        pos = stops.Next(pos);
-        if (pos >= text.size())
-            return std::string_view::npos;
+    while (pos < text.size()) {
         if (text[pos] == '"')
             return pos + 1;
         pos += text[pos] == '\\' ? 2 : 1;
     }
-}
-
-size_t SkipJsonString(std::string_view text, size_t pos)
-{
-    JsonStops stops(text);
-    return SkipJsonString(stops, text, pos);
+    return std::string_view::npos;
 }
 
 // Past the bracket that closes the one at `pos`, which is `depth` deep, or npos when the text
@@ -179,41 +161,70 @@ size_t SkipJsonBlock(std::string_view text, size_t pos, size_t depth, size_t lim
     if (depth + 1 > limit || limit - depth >= sizeof open)
         return npos;
     open[count++] = text[pos++];
-    JsonStops stops(text);
-    const size_t size = text.size();
-    while (pos < size) {
-        pos = stops.Next(pos);
-        if (pos >= size)
-            return npos;
-        const char c = text[pos];
+    // A byte outside strings other than a quote or a backslash: false when the text is not
+    // certain to read as brackets.
+    const auto take = [&](char c, size_t at, size_t& end) {
         switch (c) {
-            case '"': {
-                pos = SkipJsonString(stops, text, pos + 1);
-                if (pos == npos)
-                    return npos;
-                continue;
-            }
-            case '\\':
-                // Outside a string, a byte like any other: the reader refuses it.
-                break;
             case '{':
             case '[':
                 if (depth + count + 1 > limit)
-                    return npos;
+                    return false;
                 open[count++] = c;
-                break;
+                return true;
             case '}':
             case ']':
                 if (open[count - 1] != (c == '}' ? '{' : '['))
-                    return npos;
+                    return false;
                 if (--count == 0)
-                    return pos + 1;
-                break;
+                    end = at + 1;
+                return true;
             default:
                 // A comment, or a quote the reader takes for one.
-                return npos;
+                return false;
         }
-        ++pos;
+    };
+    const char* const data = text.data();
+    const size_t size = text.size();
+    bool inString = false;
+    size_t end = npos;
+    // A window at a time: without a backslash in it, the quotes alone say which of its bytes are
+    // inside strings, and only the brackets outside them are looked at.
+    while (pos < size) {
+        const size_t length = std::min(kMarkWindow, size - pos);
+        const JsonMarks marks = MarkJsonWindow(data + pos, length);
+        if (marks.backslashes == 0) {
+            const uint64_t inside = PrefixXor(marks.quotes) ^ (inString ? ~uint64_t{0} : 0);
+            for (uint64_t outside = marks.others & ~inside; outside != 0; outside &= outside - 1) {
+                const size_t at = pos + static_cast<size_t>(std::countr_zero(outside));
+                if (!take(data[at], at, end))
+                    return npos;
+                if (end != npos)
+                    return end;
+            }
+            inString = (inside >> (length - 1)) & 1;
+            pos += length;
+            continue;
+        }
+        // A byte at a time to the window's end, an escape perhaps taking the byte past it.
+        const size_t windowEnd = pos + length;
+        while (pos < windowEnd) {
+            const char c = data[pos];
+            if (inString) {
+                if (c == '"')
+                    inString = false;
+                pos += c == '\\' ? 2 : 1;
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+            } else if (((marks.others >> (pos + length - windowEnd)) & 1) != 0) {
+                if (!take(c, pos, end))
+                    return npos;
+                if (end != npos)
+                    return end;
+            }
+            ++pos;
+        }
     }
     return npos;
 }
