@@ -1,7 +1,13 @@
 #include "foundation/JsonText.h"
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <exception>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <json/reader.h>
 
@@ -59,38 +65,88 @@ size_t SkipJsonSpaces(std::string_view text, size_t pos)
     return pos;
 }
 
+// Where a window of up to 64 bytes has quotes, backslashes and the bytes that matter outside
+// strings (brackets, and the '/' and '\'' the reader takes for comments), a bit a byte.
+struct JsonMarks {
+    uint64_t quotes = 0;
+    uint64_t backslashes = 0;
+    uint64_t others = 0;
+};
+constexpr size_t kMarkWindow = 64;
+
+JsonMarks MarkJsonWindow(const char* window, size_t size)
+{
+    JsonMarks marks;
+#if defined(__SSE2__)
+    if (size == kMarkWindow) {
+        // '{' and '[' differ in one bit, as do '}' and ']': one comparison finds each pair.
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        const __m128i opening = _mm_set1_epi8('{');
+        const __m128i closing = _mm_set1_epi8('}');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i slash = _mm_set1_epi8('/');
+        const __m128i apostrophe = _mm_set1_epi8('\'');
+        const auto bits = [](__m128i found, size_t at) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found))) << at;
+        };
+        for (size_t i = 0; i < kMarkWindow; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            marks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote), i);
+            marks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash), i);
+            marks.others |=
+                bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, opening), _mm_cmpeq_epi8(folded, closing)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(bytes, slash), _mm_cmpeq_epi8(bytes, apostrophe))),
+                     i);
+        }
+        return marks;
+    }
+#endif
+    for (size_t i = 0; i < size; ++i) {
+        const uint64_t bit = uint64_t{1} << i;
+        switch (window[i]) {
+            case '"':
+                marks.quotes |= bit;
+                break;
+            case '\\':
+                marks.backslashes |= bit;
+                break;
+            case '{':
+            case '}':
+            case '[':
+            case ']':
+            case '/':
+            case '\'':
+                marks.others |= bit;
+                break;
+            default:
+                break;
+        }
+    }
+    return marks;
+}
+
+// Each bit set when an odd number of bits are set at or below it: with the quotes' bits, the
+// bytes inside strings (and the opening quotes).
+uint64_t PrefixXor(uint64_t bits)
+{
+    for (unsigned shift = 1; shift < 64; shift *= 2)
+        bits ^= bits << shift;
+    return bits;
+}
+
 // Past the closing quote of the string whose text starts at `pos`, npos when it has none. As the
-// reader does, a backslash takes the byte after it whatever it is: a quote ends the string when
-// the backslashes just before it are even in number.
+// reader does, a backslash takes the byte after it whatever it is.
 size_t SkipJsonString(std::string_view text, size_t pos)
 {
-    const char* const data = text.data();
-    const char* const end = data + text.size();
-    const char* from = data + pos;
-    while (from < end) {
-        const char* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
-        if (!quote)
-            return std::string_view::npos;
-        const char* before = quote;
-        while (before > from && before[-1] == '\\')
-            --before;
-        if ((quote - before) % 2 == 0)
-            return static_cast<size_t>(quote - data) + 1;
-        from = quote + 1;
+    while (pos < text.size()) {
+        if (text[pos] == '"')
+            return pos + 1;
+        pos += text[pos] == '\\' ? 2 : 1;
     }
     return std::string_view::npos;
 }
-
-// The bytes a scan outside strings stops at.
-struct JsonScanStops {
-    bool stop[256] = {};
-    constexpr JsonScanStops()
-    {
-        for (const unsigned char c : {'"', '{', '}', '[', ']', '/', '\''})
-            stop[c] = true;
-    }
-};
-constexpr JsonScanStops kStops;
 
 // Past the bracket that closes the one at `pos`, which is `depth` deep, or npos when the text
 // is not certain to read as brackets: a '/' or '\'' outside strings (the reader takes either for
@@ -105,39 +161,70 @@ size_t SkipJsonBlock(std::string_view text, size_t pos, size_t depth, size_t lim
     if (depth + 1 > limit || limit - depth >= sizeof open)
         return npos;
     open[count++] = text[pos++];
-    const char* const data = text.data();
-    const size_t size = text.size();
-    while (pos < size) {
-        while (pos < size && !kStops.stop[static_cast<unsigned char>(data[pos])])
-            ++pos;
-        if (pos >= size)
-            return npos;
-        const char c = data[pos];
+    // A byte outside strings other than a quote or a backslash: false when the text is not
+    // certain to read as brackets.
+    const auto take = [&](char c, size_t at, size_t& end) {
         switch (c) {
-            case '"': {
-                pos = SkipJsonString(text, pos + 1);
-                if (pos == npos)
-                    return npos;
-                continue;
-            }
             case '{':
             case '[':
                 if (depth + count + 1 > limit)
-                    return npos;
+                    return false;
                 open[count++] = c;
-                break;
+                return true;
             case '}':
             case ']':
                 if (open[count - 1] != (c == '}' ? '{' : '['))
-                    return npos;
+                    return false;
                 if (--count == 0)
-                    return pos + 1;
-                break;
+                    end = at + 1;
+                return true;
             default:
                 // A comment, or a quote the reader takes for one.
-                return npos;
+                return false;
         }
-        ++pos;
+    };
+    const char* const data = text.data();
+    const size_t size = text.size();
+    bool inString = false;
+    size_t end = npos;
+    // A window at a time: without a backslash in it, the quotes alone say which of its bytes are
+    // inside strings, and only the brackets outside them are looked at.
+    while (pos < size) {
+        const size_t length = std::min(kMarkWindow, size - pos);
+        const JsonMarks marks = MarkJsonWindow(data + pos, length);
+        if (marks.backslashes == 0) {
+            const uint64_t inside = PrefixXor(marks.quotes) ^ (inString ? ~uint64_t{0} : 0);
+            for (uint64_t outside = marks.others & ~inside; outside != 0; outside &= outside - 1) {
+                const size_t at = pos + static_cast<size_t>(std::countr_zero(outside));
+                if (!take(data[at], at, end))
+                    return npos;
+                if (end != npos)
+                    return end;
+            }
+            inString = (inside >> (length - 1)) & 1;
+            pos += length;
+            continue;
+        }
+        // A byte at a time to the window's end, an escape perhaps taking the byte past it.
+        const size_t windowEnd = pos + length;
+        while (pos < windowEnd) {
+            const char c = data[pos];
+            if (inString) {
+                if (c == '"')
+                    inString = false;
+                pos += c == '\\' ? 2 : 1;
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+            } else if (((marks.others >> (pos + length - windowEnd)) & 1) != 0) {
+                if (!take(c, pos, end))
+                    return npos;
+                if (end != npos)
+                    return end;
+            }
+            ++pos;
+        }
     }
     return npos;
 }

@@ -168,4 +168,49 @@ TEST(JsonText, ArrayElementsReadAsTheWholeTextDoes)
     }
 }
 
+// The scanner looks at the text a window of bytes at a time: a string's escapes, brackets and the
+// bytes that refuse the split fall at every place around two windows' edges, and the elements it
+// finds must be where the library's own parse of the whole text puts them.
+TEST(JsonText, ArrayElementsFoundWhereverTheirBytesFall)
+{
+    struct Piece {
+        const char* name;
+        std::string value;
+        bool split;
+    };
+    const Piece pieces[] = {
+        {"an escaped quote", R"("a\"]}")", true},
+        {"two backslashes before the quote", R"("a\\")", true},
+        {"three backslashes before a quote", R"("\\\"}")", true},
+        {"brackets and slashes in a string", R"("{[/']}")", true},
+        {"nested brackets", R"([{"k": [1, {}]}, []])", true},
+        {"a comment", "/* c */ 1", false},
+        {"a quote taken for a comment", "'x'", false},
+        {"a wrong closing bracket", "[1}", false},
+    };
+    JsonTextReader reader;
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        for (size_t pad = 0; pad < 140; ++pad) {
+            SCOPED_TRACE(pad);
+            const std::string text = R"({"events": [{"a": ")" + std::string(pad, 'x') + R"(",)" +
+                                     std::string(pad % 5, ' ') + R"("b": )" + piece.value + R"(}, {"c": [)" +
+                                     std::string(pad % 3, '\n') + "1]}]}";
+            JsonArrayElements found;
+            ASSERT_EQ(FindJsonArrayElements(text, "events", JsonTextReader::kDefaultDepthLimit, found), piece.split);
+            if (!piece.split)
+                continue;
+            Json::Value whole;
+            ASSERT_TRUE(reader.Parse(text, whole));
+            const Json::Value& events = whole["events"];
+            ASSERT_EQ(found.elements.size(), events.size());
+            for (Json::ArrayIndex i = 0; i < events.size(); ++i) {
+                EXPECT_EQ(found.elements[i].first, static_cast<size_t>(events[i].getOffsetStart()));
+                EXPECT_EQ(found.elements[i].second, static_cast<size_t>(events[i].getOffsetLimit()));
+            }
+            EXPECT_EQ(found.close, text.size() - 2);
+        }
+    }
+}
+
 }  // namespace
