@@ -1,6 +1,6 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { contextDotSource, contextDotsBetween } from "../../src/timeline/view/OVContextDots";
+import { contextDotSource, contextDotsBetween, type OVContextDots } from "../../src/timeline/view/OVContextDots";
 import type { OVEvent } from "../../src/timeline/model/OVEvent";
 
 interface Item {
@@ -16,6 +16,11 @@ function events(items: Item[]): OVEvent[] {
   return items.map((item) => ({ id: item.id, attributes: item, get: (key: string) => (item as unknown as Record<string, unknown>)[key] }) as unknown as OVEvent);
 }
 
+// A band's dots one by one, in the band's order.
+function dotList(dots: OVContextDots): { start: number; stop: number; color: string | null }[] {
+  return Array.from({ length: dots.count }, (_, i) => ({ start: dots.starts[i], stop: dots.stops[i], color: dots.colours[dots.ranks[i]] }));
+}
+
 // Every event looked at in turn, as a bar drawn from scratch does: those the filter keeps and that
 // reach into [from, to], cut to 10 pixels outside the band.
 function oneByOne(items: Item[], from: number, to: number, scale: number, width: number): Map<string, string[]> {
@@ -26,16 +31,16 @@ function oneByOne(items: Item[], from: number, to: number, scale: number, width:
     if (stop < from || item.startTS > to) continue;
     const px = (ts: number) => Math.min(width + 10, Math.max(-10, (ts - from) / scale));
     const key = item.color;
-    byColour.set(key, [...(byColour.get(key) ?? []), `${item.id}:${px(item.startTS)}:${px(stop)}`]);
+    byColour.set(key, [...(byColour.get(key) ?? []), `${px(item.startTS)}:${px(stop)}`]);
   }
   return byColour;
 }
 
 function sliced(items: Item[], from: number, to: number, scale: number, width: number): Map<string, string[]> {
   const byColour = new Map<string, string[]>();
-  for (const dot of contextDotsBetween(contextDotSource(events(items)), from, to, scale, width)) {
+  for (const dot of dotList(contextDotsBetween(contextDotSource(events(items)), from, to, scale, width))) {
     const key = dot.color ?? "";
-    byColour.set(key, [...(byColour.get(key) ?? []), `${dot.id}:${dot.start}:${dot.stop}`]);
+    byColour.set(key, [...(byColour.get(key) ?? []), `${dot.start}:${dot.stop}`]);
   }
   return byColour;
 }
@@ -81,7 +86,7 @@ describe("context dots", () => {
       reach = Math.max(reach, stop);
       return [item.id, item.startTS, stop, reach, item.color || null];
     });
-    const got = source.ids.map((id, i) => [id, source.starts[i], source.stops[i], source.reach[i], source.colors[i]]);
+    const got = source.ids.map((id, i) => [id, source.starts[i], source.stops[i], source.reach[i], source.colours[source.ranks[i]]]);
     assert.deepEqual(got, want);
     assert.deepEqual([...source.ranks], kept.map(({ item }) => ["red", "blue", ""].indexOf(item.color)));
   });
@@ -121,15 +126,15 @@ describe("context dots", () => {
     ];
     const source = contextDotSource(events(items));
     assert.deepEqual(source.ids, ["a", "c", "f", "g", "i"]);
-    const dots = contextDotsBetween(source, 100, 200, 1, 100);
+    const dots = dotList(contextDotsBetween(source, 100, 200, 1, 100));
     assert.deepEqual(
-      dots.map((dot) => [dot.id, dot.start, dot.stop]),
+      dots.map((dot) => [dot.start, dot.stop]),
       [
-        ["a", 20, 30],
-        ["c", 60, 60],
-        ["f", 70, 70],
-        ["g", 75, 80],
-        ["i", 85, 85],
+        [20, 30],
+        [60, 60],
+        [70, 70],
+        [75, 80],
+        [85, 85],
       ],
     );
   });
@@ -156,7 +161,7 @@ describe("context dots", () => {
       sameDots(sliced(items, from, to, scale, width), oneByOne(items, from, to, scale, width), name);
       // The dots come grouped by colour, the colours in the order the events first use them.
       const used = [...new Set(items.filter((item) => item.filterResult !== 0).map((item) => item.color))];
-      const sequence = contextDotsBetween(contextDotSource(events(items)), from, to, scale, width).map((dot) => dot.color ?? "");
+      const sequence = dotList(contextDotsBetween(contextDotSource(events(items)), from, to, scale, width)).map((dot) => dot.color ?? "");
       const order = [...new Set(sequence)];
       assert.equal(sequence.filter((colour, i) => i === 0 || colour !== sequence[i - 1]).length, order.length, name + ": each colour in one run");
       assert.deepEqual(

@@ -146,7 +146,16 @@ describe("painter", () => {
       return joined;
     };
     for (const factor of [1, 2, 1.5]) {
-      view.painter.paint({ ...view.paintState(), level: OVRenderLevel.DATA, physicalScaleFactor: factor, contextDots: [...dots] });
+      // Handed over as the view does: numbers in arrays, each colour by its rank among the colours.
+      const colours = [...new Set(dots.map((dot) => dot.color))];
+      const contextDots = {
+        count: dots.length,
+        starts: Float64Array.from(dots, (dot) => dot.start),
+        stops: Float64Array.from(dots, (dot) => dot.stop),
+        ranks: Int32Array.from(dots, (dot) => colours.indexOf(dot.color)),
+        colours,
+      };
+      view.painter.paint({ ...view.paintState(), level: OVRenderLevel.DATA, physicalScaleFactor: factor, contextDots });
       // Each dot from 5 to 13 pixels down the bar, at least 2 pixels wide.
       const expected = new Map<string, number[][]>();
       for (const dot of dots) {

@@ -5,7 +5,6 @@
 // drawn dots while panning.
 import type { OVEvent } from "../model/OVEvent";
 import { OVFilterResult } from "../../utilities/OVIds";
-import type { OVContextDot } from "./OVViewData";
 
 // Dots are cut this far outside the band, so a long event never becomes a huge path.
 export const kContextDotOverhang = 10;
@@ -17,14 +16,27 @@ export interface OVContextDotSource {
   stops: Float64Array;
   reach: Float64Array;
   ids: string[];
-  colors: (string | null)[];
   // Each dot's colour by its place among the colours, in the order the events first use them:
   // the painter stacks the colours in that order wherever the bar is.
   ranks: Int32Array;
-  colourCount: number;
+  colours: (string | null)[];
   // Each id's place in the lists, made the first time an update is checked against them.
   placeOf?: Map<string, number>;
 }
+
+// A band's dots, each colour's together, the colours in the order the events first use them: dot
+// i runs from `starts[i]` to `stops[i]` pixels and has the colour `colours[ranks[i]]`. Numbers in
+// a few arrays, not an object per dot: a large timeline's first bar has a dot for almost every
+// event, made in a fresh engine where every object is fresh memory.
+export interface OVContextDots {
+  count: number;
+  starts: Float64Array;
+  stops: Float64Array;
+  ranks: Int32Array;
+  colours: readonly (string | null)[];
+}
+
+export const kNoContextDots: OVContextDots = { count: 0, starts: new Float64Array(0), stops: new Float64Array(0), ranks: new Int32Array(0), colours: [] };
 
 interface OVDotOfEvent {
   start: number;
@@ -67,9 +79,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   const keptStarts = new Float64Array(count);
   const keptStops = new Float64Array(count);
   const keptRanks = new Int32Array(count);
-  const keptIds = new Array<string>(count);
-  const keptColors = new Array<string | null>(count);
+  const keptPlaces = new Int32Array(count);
   const rankOf = new Map<string, number>();
+  const colours: (string | null)[] = [];
   let n = 0;
   for (let k = 0; k < count; k++) {
     const event = events[k];
@@ -83,16 +95,16 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     const key = color ?? "";
     let rank = rankOf.get(key);
     if (rank === undefined) {
-      rank = rankOf.size;
+      rank = colours.length;
       rankOf.set(key, rank);
+      colours.push(color);
     }
     const endValue = attributes.endTS ?? start;
     const end = typeof endValue === "number" ? endValue : Number(endValue);
     keptStarts[n] = start;
     keptStops[n] = end - end === 0 ? end : start;
     keptRanks[n] = rank;
-    keptIds[n] = String(event.id);
-    keptColors[n] = color;
+    keptPlaces[n] = k;
     n++;
   }
   // By start, events starting together in the events' order: the starts sorted as numbers by the
@@ -121,7 +133,6 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   const starts = new Float64Array(n);
   const stops = new Float64Array(n);
   const ids = new Array<string>(n);
-  const colors = new Array<string | null>(n);
   const ranks = new Int32Array(n);
   for (let k = 0; k < n; k++) {
     const start = keptStarts[k];
@@ -136,8 +147,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     const place = low + taken[low]++;
     starts[place] = start;
     stops[place] = keptStops[k];
-    ids[place] = keptIds[k];
-    colors[place] = keptColors[k];
+    ids[place] = String(events[keptPlaces[k]].id);
     ranks[place] = keptRanks[k];
   }
   const reachOf = new Float64Array(n);
@@ -146,7 +156,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     reach = Math.max(reach, stops[i]);
     reachOf[i] = reach;
   }
-  const source: OVContextDotSource = { starts, stops, reach: reachOf, ids, colors, ranks, colourCount: rankOf.size };
+  const source: OVContextDotSource = { starts, stops, reach: reachOf, ids, ranks, colours };
   return source;
 }
 
@@ -167,15 +177,16 @@ export function contextDotSourceHolds(source: OVContextDotSource, changed: Itera
       if (place !== undefined || dot) return false;
       continue;
     }
-    if (source.starts[place] !== dot.start || source.stops[place] !== dot.stop || source.colors[place] !== dot.color) return false;
+    if (source.starts[place] !== dot.start || source.stops[place] !== dot.stop || source.colours[source.ranks[place]] !== dot.color) return false;
   }
   return true;
 }
 
 // The dots of the events that reach into [from, to], in pixels from `from` at `unitScale` per
 // pixel, cut to the band's `width` and the overhang; grouped by colour in the colours' order.
-export function contextDotsBetween(source: OVContextDotSource, from: number, to: number, unitScale: number, width: number): OVContextDot[] {
+export function contextDotsBetween(source: OVContextDotSource, from: number, to: number, unitScale: number, width: number): OVContextDots {
   const { starts, stops, reach, ranks } = source;
+  const colourCount = source.colours.length;
   let low = 0;
   let high = starts.length;
   while (low < high) {
@@ -191,19 +202,23 @@ export function contextDotsBetween(source: OVContextDotSource, from: number, to:
     if (starts[middle] <= to) end = middle + 1;
     else high = middle;
   }
-  // Each colour's dots counted first, so that each dot goes straight to its place in the list: a
-  // large timeline's first bar has a dot for each of its events.
-  const places = new Int32Array(source.colourCount + 1);
+  // Each colour's dots counted first, so that each dot goes straight to its place.
+  const places = new Int32Array(colourCount + 1);
   for (let i = low; i < end; i++) if (stops[i] >= from) places[ranks[i] + 1]++;
-  for (let rank = 0; rank < source.colourCount; rank++) places[rank + 1] += places[rank];
-  const dots = new Array<OVContextDot>(places[source.colourCount]);
+  for (let rank = 0; rank < colourCount; rank++) places[rank + 1] += places[rank];
+  const count = places[colourCount];
+  const dotStarts = new Float64Array(count);
+  const dotStops = new Float64Array(count);
+  const dotRanks = new Int32Array(count);
   const least = -kContextDotOverhang;
   const most = width + kContextDotOverhang;
   for (let i = low; i < end; i++) {
     if (stops[i] < from) continue;
-    const start = Math.min(most, Math.max(least, (starts[i] - from) / unitScale));
-    const stop = Math.min(most, Math.max(least, (stops[i] - from) / unitScale));
-    dots[places[ranks[i]]++] = { id: source.ids[i], start, stop, color: source.colors[i] };
+    const rank = ranks[i];
+    const place = places[rank]++;
+    dotStarts[place] = Math.min(most, Math.max(least, (starts[i] - from) / unitScale));
+    dotStops[place] = Math.min(most, Math.max(least, (stops[i] - from) / unitScale));
+    dotRanks[place] = rank;
   }
-  return dots;
+  return { count, starts: dotStarts, stops: dotStops, ranks: dotRanks, colours: source.colours };
 }

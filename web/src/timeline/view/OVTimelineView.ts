@@ -18,11 +18,11 @@ import type { OVRelationshipView } from "./OVRelationshipView";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
 import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPaintState } from "./OVTimelineViewPainter";
-import { box, type OVContextDot, type OVLaneRecord, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
+import { box, type OVLaneRecord, type OVNodeRecord, type OVVisibleData, type OVVisibleLane } from "./OVViewData";
 import { OVRect } from "../../utilities/OVGeometry";
 import { collectVisibleData, collectionBand, type OVCollectionCache } from "./OVVisibleData";
 import { OVTouchGestures, type OVTouchTarget } from "./OVTouchGestures";
-import { contextDotSource, contextDotSourceHolds, contextDotsBetween, type OVContextDotSource } from "./OVContextDots";
+import { contextDotSource, contextDotSourceHolds, contextDotsBetween, kNoContextDots, type OVContextDots, type OVContextDotSource } from "./OVContextDots";
 
 export enum OVViewMode {
   TIMELINE = 1,
@@ -168,7 +168,7 @@ export class OVTimelineView implements OVTouchTarget {
   private contextSourceList: unknown = null;
   private contextChanged = new Set<OVEvent>();
   private contextBand = { from: 0, to: -1, unitScale: 0 };
-  private contextDots: OVContextDot[] = [];
+  private contextDots: OVContextDots = kNoContextDots;
   private contextLabelList: { xPosition: number; text: string }[] = [];
   // Where the band's left edge lies in the bar's pixels.
   contextBandOffset = 0;

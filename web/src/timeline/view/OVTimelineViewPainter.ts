@@ -6,6 +6,7 @@
 // does. Model text goes in as text; only the details block is markup, cleaned by DOMPurify.
 import DOMPurify from "dompurify";
 import { OVDisplayConstants as C, skinImagePaths } from "./OVDisplayConstants";
+import type { OVContextDots } from "./OVContextDots";
 import { cssColor } from "./OVSwatchColors";
 import { box, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData } from "./OVViewData";
 
@@ -33,7 +34,7 @@ export interface OVPaintState {
   // over, which lies `contextBandOffset` pixels from the bar's left edge.
   contextLeftLensPixel: number;
   contextRightLensPixel: number;
-  contextDots: { start: number; stop: number; color: string | null }[];
+  contextDots: OVContextDots;
   contextLabels: { xPosition: number; text: string }[];
   contextBandOffset: number;
   // Vertical scroll bar.
@@ -804,10 +805,14 @@ export class OVTimelineViewPainter {
       // large timeline has a dot for each of its events here, many of them on the same few
       // pixels, so a dot overlapping the one before it in its colour joins it into one rectangle
       // covering both (the same region, filled once), and what every dot shares is written once.
-      const byColour = new Map<string, string[]>();
+      const dots = state.contextDots;
+      const { starts, stops, ranks } = dots;
+      // Each colour's rectangles by its rank, and the ranks in the order the dots first use them.
+      const byRank: string[][] = [];
+      const used: number[] = [];
       const across = `,${C.contextDotOffsetY * f}h`;
       const down = `v${C.contextBarEventRectHeight * f - C.contextDotOffsetY * 2 * f}h`;
-      let listKey: string | null = null;
+      let listRank = -1;
       let list: string[] = [];
       // The rectangle being joined: its left, right and width (the dot's own width while it
       // holds one dot, so that a lone dot is written as it always was).
@@ -815,23 +820,21 @@ export class OVTimelineViewPainter {
       let right = 0;
       let width = 0;
       let open = false;
-      const close = () => {
-        if (!open) return;
-        const text = String(width);
-        list.push(`M${left}${across}${text}${down}${width > 0 ? "-" + text : String(-width)}z`);
-        open = false;
-      };
-      for (const dot of state.contextDots) {
-        const key = dot.color ?? "";
-        if (key !== listKey) {
-          close();
-          listKey = key;
-          const known = byColour.get(key);
+      for (let i = 0; i < dots.count; i++) {
+        const rank = ranks[i];
+        if (rank !== listRank) {
+          if (open) list.push(dotRectangle(left, width, across, down));
+          open = false;
+          listRank = rank;
+          const known = byRank[rank];
           if (known) list = known;
-          else byColour.set(key, (list = []));
+          else {
+            byRank[rank] = list = [];
+            used.push(rank);
+          }
         }
-        const x = dot.start * f;
-        const w = Math.max(2, dot.stop - dot.start) * f;
+        const x = starts[i] * f;
+        const w = Math.max(2, stops[i] - starts[i]) * f;
         const end = x + w;
         if (open && w > 0 && x <= right && end >= left) {
           if (x < left) left = x;
@@ -839,18 +842,18 @@ export class OVTimelineViewPainter {
           width = right - left;
           continue;
         }
-        close();
+        if (open) list.push(dotRectangle(left, width, across, down));
         left = x;
         right = end;
         width = w;
         open = true;
       }
-      close();
+      if (open) list.push(dotRectangle(left, width, across, down));
       layer.replaceChildren();
-      for (const [colour, parts] of byColour) {
+      for (const rank of used) {
         const path = svg(doc, "path", "contextBarDot");
-        path.setAttribute("d", parts.join(""));
-        const fill = cssColor(colour);
+        path.setAttribute("d", byRank[rank].join(""));
+        const fill = cssColor(dots.colours[rank]);
         if (fill) path.style.fill = fill;
         layer.appendChild(path);
       }
@@ -982,6 +985,13 @@ export class OVTimelineViewPainter {
 }
 
 // Only the values that change are written: the engine repaints an SVG element for any write.
+// A context dot's rectangle from `left`, `width` wide, in a path; the variables of the dots' loop
+// stay out of a closure, which would keep them in a scope object read on every dot.
+function dotRectangle(left: number, width: number, across: string, down: string): string {
+  const text = String(width);
+  return `M${left}${across}${text}${down}${width > 0 ? "-" + text : String(-width)}z`;
+}
+
 function setRect(element: SVGElement, x: number, y: number, width: number, height: number): void {
   setChanged(element, "x", String(x));
   setChanged(element, "y", String(y));

@@ -47,13 +47,6 @@ export interface OVDependencyRecord {
   color?: string | null;
 }
 
-export interface OVContextDot {
-  id: string;
-  start: number;
-  stop: number;
-  color: string | null;
-}
-
 export interface OVHeaderLabel {
   xPosition: number;
   text: string;
