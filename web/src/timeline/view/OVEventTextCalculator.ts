@@ -266,6 +266,8 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
   let mask = kFirstSlots - 1;
   // The shift that takes a hash's high bits to a slot.
   let shift = Math.clz32(mask);
+  // A hash's first slot, from its high bits, well mixed whichever characters made it.
+  const home = (hash: number): number => Math.imul(hash, 0x9e3779b1) >>> shift;
   let space = Number.NaN;
   const forget = (): void => {
     words.length = 0;
@@ -290,15 +292,14 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
       const entry = oldWord[old];
       if (entry === 0) continue;
       const hash = oldHash[old];
-      let slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      let slot = home(hash);
       while (slotWord[slot] !== 0) slot = (slot + 1) & mask;
       slotWord[slot] = entry;
       slotHash[slot] = hash;
     }
   };
   const wordWidth = (text: string, from: number, to: number, hash: number): number => {
-    // The slot from the hash's high bits, well mixed whichever characters made it.
-    let slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+    let slot = home(hash);
     for (let entry = slotWord[slot]; entry !== 0; entry = slotWord[slot]) {
       if (slotHash[slot] === hash) {
         const word = words[entry - 1];
@@ -314,10 +315,10 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
     }
     if (words.length >= kMostWords) {
       forget();
-      slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      slot = home(hash);
     } else if (2 * (words.length + 1) > slotWord.length) {
       grow();
-      slot = Math.imul(hash, 0x9e3779b1) >>> shift;
+      slot = home(hash);
       while (slotWord[slot] !== 0) slot = (slot + 1) & mask;
     }
     const word = text.substring(from, to);

@@ -403,9 +403,8 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       } else {
         y = below + under;
       }
-      box.origin.y = y;
-      node.smallTotalRect.origin.y = y;
-      if (node.childRect !== kNoChildRect) setChildRect(node, 0, 0, 0);
+      setTop(node, y);
+      setChildRect(node, 0, 0, 0);
       below = y + box.size.height;
       right = Math.max(right, x + box.size.width);
       bottom = Math.max(bottom, below);

@@ -984,7 +984,6 @@ export class OVTimelineViewPainter {
   }
 }
 
-// Only the values that change are written: the engine repaints an SVG element for any write.
 // A context dot's rectangle from `left`, `width` wide, in a path; the variables of the dots' loop
 // stay out of a closure, which would keep them in a scope object read on every dot.
 function dotRectangle(left: number, width: number, across: string, down: string): string {
@@ -992,6 +991,7 @@ function dotRectangle(left: number, width: number, across: string, down: string)
   return `M${left}${across}${text}${down}${width > 0 ? "-" + text : String(-width)}z`;
 }
 
+// Only the values that change are written: the engine repaints an SVG element for any write.
 function setRect(element: SVGElement, x: number, y: number, width: number, height: number): void {
   setChanged(element, "x", String(x));
   setChanged(element, "y", String(y));
