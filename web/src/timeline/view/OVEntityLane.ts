@@ -14,15 +14,15 @@ import type { OVCascadeTrace, OVDisplayNode, OVLayoutMode } from "./OVTimelineLa
 export class OVEventIndex {
   // Every event the walk met, in its order, with its id: the first met of an id met twice (a
   // damaged file's), whose subtree alone is walked.
-  readonly events: OVEvent[] = [];
-  readonly ids: string[] = [];
+  declare readonly events: OVEvent[];
+  declare readonly ids: string[];
   // Each child's parent (for an id under two parents, the last met).
   readonly parentOf = new Map<string, OVEvent>();
   // The ids of the events met that follow others, in the order met.
   readonly dependentIds: string[] = [];
   // The top-level events met and their ids, in the order met.
-  readonly topEvents: OVEvent[] = [];
-  readonly topIds: string[] = [];
+  declare readonly topEvents: OVEvent[];
+  declare readonly topIds: string[];
   private readonly nested = new Map<string, OVEvent>();
   private readonly top: OVEventList;
   // A top-level event was passed over for an event below with its id, which answers for it.
@@ -34,7 +34,17 @@ export class OVEventIndex {
     const top = timeline.events();
     this.top = top;
     const models = top.models;
-    const { events, ids, parentOf, nested, dependentIds, topEvents, topIds } = this;
+    // The lists are made at the length they will have (at least the top level's) and filled by
+    // place, then cut to what was met: the page's engine grows a list filled by push through a
+    // copy at each doubling, which for a large timeline's four lists cost more fresh memory than
+    // the lists themselves.
+    const events: OVEvent[] = new Array(models.length);
+    const ids: string[] = new Array(models.length);
+    const topEvents: OVEvent[] = new Array(models.length);
+    const topIds: string[] = new Array(models.length);
+    let met = 0;
+    let metTop = 0;
+    const { parentOf, nested, dependentIds } = this;
     // The events below the current top-level event yet to be met.
     const below: OVEvent[] = [];
     // The ids met below the top level that a top-level event also has (a damaged file's): such a
@@ -53,10 +63,10 @@ export class OVEventIndex {
         metTwice = true;
         continue;
       }
-      events.push(event);
-      ids.push(id);
-      topEvents.push(event);
-      topIds.push(id);
+      events[met] = event;
+      ids[met++] = id;
+      topEvents[metTop] = event;
+      topIds[metTop++] = id;
       if (hasDependencies(event)) dependentIds.push(id);
       const children = event.children.models;
       if (children.length === 0) continue;
@@ -79,8 +89,8 @@ export class OVEventIndex {
         }
         nested.set(childId, child);
         if (same) passOver.add(childId);
-        events.push(child);
-        ids.push(childId);
+        events[met] = child;
+        ids[met++] = childId;
         if (hasDependencies(child)) dependentIds.push(childId);
         for (const grandchild of child.children.models) {
           parentOf.set(String(grandchild.id), child);
@@ -88,6 +98,14 @@ export class OVEventIndex {
         }
       }
     }
+    events.length = met;
+    ids.length = met;
+    topEvents.length = metTop;
+    topIds.length = metTop;
+    this.events = events;
+    this.ids = ids;
+    this.topEvents = topEvents;
+    this.topIds = topIds;
     this.unique = !metTwice;
   }
 
@@ -157,7 +175,9 @@ export class OVUnallocatedIds {
 interface OVLaneTops {
   tops: readonly string[];
   topEvents: readonly OVEvent[];
-  topRoles: readonly string[];
+  // Each one's role, or null where all take `role` (a list as long as the lane for one word).
+  topRoles: readonly string[] | null;
+  role: string;
   needed: Set<string> | null;
 }
 
@@ -276,19 +296,23 @@ export class OVEntityLane {
     // top-level events as the index met them, in the one role, with everything below them: the
     // walk below would meet each event to find the same.
     const every = roles.every ? this.everyEvent(index, roles.roleAt(0)) : null;
-    const { tops, topEvents, topRoles, needed } = every ?? this.relatedTops(index, roles);
+    const { tops, topEvents, topRoles, role: oneRole, needed } = every ?? this.relatedTops(index, roles);
     // A first build fills an empty list; a later one keeps the nodes of the same events.
     const list = this.nodes;
     const reuse = list.length > 0;
+    // A first build makes a node for each top-level event, into a list made at its length (the
+    // page's engine grows a list filled by push through a copy at each doubling).
+    const made: OVEventNode[] | null = reuse ? null : new Array(tops.length);
     for (let k = 0; k < tops.length; k++) {
       const id = tops[k];
       const event = topEvents[k];
-      const role = topRoles[k];
+      const role = topRoles ? topRoles[k] : oneRole;
       let node = reuse ? list.get(id) : undefined;
       if (!node || node.event !== event) {
         if (node) list.remove(id);
         node = new OVEventNode(event, this, role);
-        list.addNew(node);
+        if (made) made[k] = node;
+        else list.addNew(node);
         if (visit) visit(node);
         // A new node has no child nodes yet and shows none.
         if (event.children.models.length === 0) continue;
@@ -301,11 +325,12 @@ export class OVEntityLane {
       if (event.children.models.length === 0) {
         // An event without children (most of them) keeps no child nodes.
         node.childNodes.clear();
-        node.showChildNodes = false;
+        if (node.showChildNodes) node.showChildNodes = false;
       } else {
         this.updateChildNodes(node, needed, roles, visit);
       }
     }
+    if (made) list.addAllNew(made);
     // Each top-level event has one node in the list: when the list is no longer, it holds no other.
     if (list.length !== tops.length) list.retain(new Set(tops));
     list.setNeedsSort();
@@ -390,13 +415,11 @@ export class OVEntityLane {
         topRoles.push(topRole ?? "Inherited");
       }
     }
-    return { tops, topEvents, topRoles, needed };
+    return { tops, topEvents, topRoles, role: "", needed };
   }
 
   private everyEvent(index: OVEventIndex, role: string): OVLaneTops {
-    const topRoles: string[] = new Array(index.topIds.length);
-    topRoles.fill(role);
-    return { tops: index.topIds, topEvents: index.topEvents, topRoles, needed: null };
+    return { tops: index.topIds, topEvents: index.topEvents, topRoles: null, role, needed: null };
   }
 
   // The related event ids in the order the nodes are made (which orders nodes that tie in their
@@ -467,7 +490,7 @@ export class OVEntityLane {
       const node = pending.pop() as OVEventNode;
       if (node.event.children.models.length === 0) {
         node.childNodes.clear();
-        node.showChildNodes = false;
+        if (node.showChildNodes) node.showChildNodes = false;
         continue;
       }
       const keep = new Set<string>();

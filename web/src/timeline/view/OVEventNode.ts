@@ -141,7 +141,7 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
 // sortRun, the display ids' numbers it read dropped again.
 function sortRunOnce(sorted: OVEventNode[], begin: number, end: number): boolean {
   const consistent = sortRun(sorted, begin, end);
-  for (let k = begin; k < end; k++) sorted[k].sortParts = null;
+  for (let k = begin; k < end; k++) if (sorted[k].sortParts !== null) sorted[k].sortParts = null;
   return consistent;
 }
 
@@ -302,7 +302,10 @@ interface OVDependencySources {
 
 // Fields are set in the constructor rather than declared with initial values: the page's engine
 // makes a node faster with plain stores than with field definitions, and a large first update
-// makes one node an event.
+// makes one node an event. The engine sizes a node by the stores its constructor makes, so the
+// fields few nodes ever change (open, showing details, their sizes, the relationship view's box,
+// a sort's numbers) take their first values from the prototype and a node stores them only when
+// they change: a node of 29 fields took a size class a third larger than one of 24.
 export class OVEventNode {
   declare readonly id: string;
   declare event: OVEvent;
@@ -368,13 +371,10 @@ export class OVEventNode {
     this.startPixel = 0;
     this.stopPixel = 0;
     this.scale = 1;
-    this.showChildNodes = false;
-    this.showMore = false;
     // An event measured before its node was made gives the node its size at once (an empty
     // size leaves the node as it was, as the layout's check would).
     const size = event.nodeTextSize;
     this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
-    this.bigTextSize = kNoSize;
     this.markerRect = kNoMarker;
     this.markerPoints = kNoPoints;
     this.bulletPos = kNoBullet;
@@ -382,11 +382,9 @@ export class OVEventNode {
     this.smallTotalRect = this.totalRect;
     this.childNodes = kNoChildNodes;
     this.childRect = kNoChildRect;
-    this.ownRelationshipRect = null;
     this.displayRecord = null;
     this.sortedStart = undefined;
     this.sortedDisplayId = undefined;
-    this.sortParts = null;
     this.geometryStale = true;
     this.countedInExtent = false;
     this.cascadeTrace = null;
@@ -565,6 +563,12 @@ export class OVEventNode {
   }
 }
 
+OVEventNode.prototype.showChildNodes = false;
+OVEventNode.prototype.showMore = false;
+OVEventNode.prototype.bigTextSize = kNoSize;
+OVEventNode.prototype.sortParts = null;
+(OVEventNode.prototype as unknown as { ownRelationshipRect: OVRect | null }).ownRelationshipRect = null;
+
 // Most nodes have no children: their lists share one empty array and make their id map only
 // when a node joins.
 const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
@@ -600,6 +604,15 @@ export class OVEventNodeList {
     this.byId?.set(node.id, node);
     if (this.nodes === kNoNodes) this.nodes = [];
     this.nodes.push(node);
+    this.sorted = false;
+  }
+
+  // Adds nodes whose ids the list does not hold, each once, taking the array as the list's own
+  // when the list is empty.
+  addAllNew(nodes: OVEventNode[]): void {
+    if (nodes.length === 0) return;
+    if (this.nodes.length === 0 && this.byId === null) this.nodes = nodes;
+    else for (const node of nodes) this.addNew(node);
     this.sorted = false;
   }
 
@@ -650,7 +663,7 @@ export class OVEventNodeList {
     }
     if (this.nodes.length > 1) {
       if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
-      for (const node of this.nodes) node.sortParts = null;
+      for (const node of this.nodes) if (node.sortParts !== null) node.sortParts = null;
     }
     this.sorted = true;
     this.sortCount++;

@@ -19,7 +19,10 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
 // the node and refreshes its record, so a record reads what it would have copied: a layout of
 // many nodes copies none, and a first layout makes one small record a node.
 // Fields are set in the constructor, in this order, rather than declared with initial values:
-// the page's engine makes a record faster with plain stores.
+// the page's engine makes a record faster with plain stores. It sizes a record by the stores its
+// constructor makes, so whether the lane was collapsed and the open parent's top, which most
+// records leave at false and 0, come from the prototype and are stored only when they differ:
+// five stores keep a record in a size class smaller than seven.
 export class OVDisplayNode {
   declare original: OVEventNode;
   declare isLaneCollapsed: boolean;
@@ -38,10 +41,8 @@ export class OVDisplayNode {
   declare placedStart: number;
   declare placedStop: number;
 
-  constructor(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number) {
+  constructor(node: OVEventNode) {
     this.original = node;
-    this.isLaneCollapsed = isLaneCollapsed;
-    this.startYPosition = startYPosition;
     this.markerPoints = node.markerPoints;
     this.placedTop = NaN;
     this.placedStart = NaN;
@@ -49,8 +50,8 @@ export class OVDisplayNode {
   }
 
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
-    this.isLaneCollapsed = isLaneCollapsed;
-    this.startYPosition = startYPosition;
+    if (this.isLaneCollapsed !== isLaneCollapsed) this.isLaneCollapsed = isLaneCollapsed;
+    if (this.startYPosition !== startYPosition) this.startYPosition = startYPosition;
     this.markerPoints = this.original.markerPoints;
   }
 
@@ -142,6 +143,8 @@ export class OVDisplayNode {
   }
 }
 
+OVDisplayNode.prototype.isLaneCollapsed = false;
+OVDisplayNode.prototype.startYPosition = 0;
 OVDisplayNode.prototype.visible = true;
 OVDisplayNode.prototype.widthAdjustToOptimise = 0;
 OVDisplayNode.prototype.positionAdjustToOptimise = 0;
@@ -152,7 +155,9 @@ OVDisplayNode.prototype.translateMarkerX = 0;
 export function displayRecord(node: OVEventNode, isLaneCollapsed: boolean, startYPosition: number): OVDisplayNode {
   const record = node.displayRecord as OVDisplayNode | null;
   if (!record) {
-    const made = new OVDisplayNode(node, isLaneCollapsed, startYPosition);
+    const made = new OVDisplayNode(node);
+    if (isLaneCollapsed) made.isLaneCollapsed = true;
+    if (startYPosition !== 0) made.startYPosition = startYPosition;
     node.displayRecord = made;
     return made;
   }
@@ -364,8 +369,12 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     total: 0,
   };
   const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
-  const out = last ? last.out.slice(0, last.recordStart[from]) : [];
-  const placedFrom = out.length;
+  // A first layout fills a list made at the lane's length by place (the page's engine grows a list
+  // filled by push through a copy at each doubling); a parent's records come through parentRecords.
+  const out: OVDisplayNode[] = last ? last.out.slice(0, last.recordStart[from]) : new Array(n);
+  let count = last ? out.length : 0;
+  const parentRecords: OVDisplayNode[] = [];
+  const placedFrom = count;
   // The state in locals: a node without children (most of them) is placed here as cascadeNode
   // would place it, and only a parent goes through cascadeNode with the state written back. A
   // first layout of a large lane runs this loop in a fresh engine, where each call and property
@@ -380,7 +389,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     trace.below[i] = below;
     trace.bottom[i] = bottom;
     trace.placed[i] = anyPlaced ? 1 : 0;
-    trace.recordStart[i] = out.length;
+    trace.recordStart[i] = count;
     const node = list[i];
     if (!last) {
       node.cascadeTrace = trace;
@@ -408,18 +417,21 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       below = y + box.size.height;
       right = Math.max(right, x + box.size.width);
       bottom = Math.max(bottom, below);
-      out.push(displayRecord(node, false, 0));
+      out[count++] = displayRecord(node, false, 0);
     } else {
       state.right = right;
       state.below = below;
       state.bottom = bottom;
       state.placed = anyPlaced;
-      cascadeNode(node, y0, state, out, ctx, 0);
+      parentRecords.length = 0;
+      cascadeNode(node, y0, state, parentRecords, ctx, 0);
+      for (let k = 0; k < parentRecords.length; k++) out[count++] = parentRecords[k];
       ({ right, below, bottom, placed: anyPlaced } = state);
     }
     trace.belowAfter[i] = below;
   }
-  const placed: [number, number] = [placedFrom, out.length];
+  out.length = count;
+  const placed: [number, number] = [placedFrom, count];
   if (last && i < n) {
     // The rest lies as before: its records follow, and its reach still counts.
     const shift = out.length - last.recordStart[i];
