@@ -1661,6 +1661,38 @@ describe("layout after an update", () => {
       );
     }
   });
+  test("a record kept from layout to layout follows its lane collapsing and its open parent moving", () => {
+    // Cascade places p under a until a is filtered out; p's children lie under p while it is open.
+    const { timeline, viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1", text: [60, 34] },
+        { id: "p", start: 10, end: 60, lane: "P1", children: [{ id: "c1", start: 10, end: 20, lane: "P1" }, { id: "c2", start: 30, end: 40, lane: "P1" }] },
+      ],
+    });
+    viewModel.nodesForEvent("p")[0].setShowChildNodes(true, false);
+    // What a record says, against its lane and node: laid out collapsed as the lane is, and each
+    // child under the top of its open parent, a top-level record under none.
+    const check = (step: string, expectedCollapsed: boolean) => {
+      viewModel.calculateNodes();
+      const lane = viewModel.displayLanes[0];
+      assert.equal(lane.collapsed, expectedCollapsed, step);
+      const seen = lane.nodes.map((record) => [record.id, record.isLaneCollapsed, record.startYPosition]);
+      const meant = lane.nodes.map((record) => [record.id, expectedCollapsed, record.original.parentNode ? record.original.parentNode.totalRect.origin.y : 0]);
+      assert.deepEqual(seen, meant, step);
+      return lane.nodes.map((record) => record.id);
+    };
+    assert.deepEqual(check("open", false).sort(), ["a", "c1", "c2", "p"]);
+    const under = viewModel.nodesForEvent("p")[0].totalRect.origin.y;
+    timeline.update({ lanes: { P1: true } });
+    check("collapsed", true);
+    timeline.update({ lanes: { P1: false } });
+    check("expanded again", false);
+    timeline.update({ eventUpdates: [{ id: "a", filterResult: 0 }] });
+    assert.deepEqual(check("a filtered out", false).sort(), ["c1", "c2", "p"]);
+    assert.ok(viewModel.nodesForEvent("p")[0].totalRect.origin.y < under, "p moved up");
+  });
 
   for (const layout of ["cascade", "compact", "waterfall"]) {
     test(`${layout}: each update laid out on the last layout equals a layout made anew`, () => {
