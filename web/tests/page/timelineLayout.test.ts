@@ -724,6 +724,26 @@ describe("every mode", () => {
 });
 
 describe("boxes of a node", () => {
+  test("a node's scale follows its event's largest scale through updates, 1 where it has none or a larger one", () => {
+    const { timeline, viewModel } = buildViewModel({ layout: "waterfall", lanes: person, unitScale: 10, events: [{ id: "a", start: 0, end: 20, lane: "P1" }] });
+    // The drawn fraction of a marker: the largest scale over the unit scale where that is within
+    // it, none (hidden) for a node filtered out, whole otherwise.
+    const steps: [string, Record<string, unknown>, number][] = [
+      ["none", {}, 1],
+      ["4 of 10", { maxScale: 4 }, 0.4],
+      ["20 of 10", { maxScale: 20 }, 1],
+      ["5 of 10", { maxScale: 5 }, 0.5],
+      ["none again", { maxScale: -1 }, 1],
+      ["filtered out", { filterResult: 0 }, 0],
+      ["shown again", { filterResult: 2 }, 1],
+    ];
+    for (const [name, update, scale] of steps) {
+      timeline.update({ eventUpdates: [{ id: "a", ...update }] });
+      viewModel.calculateNodes();
+      assert.equal(viewModel.allNodes()[0].scale, scale, name);
+    }
+  });
+
   test("text beside a short marker, under a long one", () => {
     const cases: { span: number; box: [number, number, number, number] }[] = [
       // 20 wide: marker 23 + text 60 + 29 beside it, as high as the text.

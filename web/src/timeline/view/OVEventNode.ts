@@ -303,9 +303,10 @@ interface OVDependencySources {
 // Fields are set in the constructor rather than declared with initial values: the page's engine
 // makes a node faster with plain stores than with field definitions, and a large first update
 // makes one node an event. The engine sizes a node by the stores its constructor makes, so the
-// fields few nodes ever change (open, showing details, their sizes, the relationship view's box,
-// a sort's numbers) take their first values from the prototype and a node stores them only when
-// they change: a node of 29 fields took a size class a third larger than one of 24.
+// fields most nodes leave as they start (a parent, children and their area, a bullet, a scale
+// other than 1, being open or showing details, the relationship view's box, a sort's numbers,
+// arrows' sources) take their first values from the prototype and a node stores them only when
+// they change: a node of 29 stores took half as much memory again as one of 18.
 export class OVEventNode {
   declare readonly id: string;
   declare event: OVEvent;
@@ -367,21 +368,17 @@ export class OVEventNode {
     this.event = event;
     this.lane = lane;
     this.role = role;
-    this.parentNode = parentNode;
     this.startPixel = 0;
     this.stopPixel = 0;
-    this.scale = 1;
     // An event measured before its node was made gives the node its size at once (an empty
     // size leaves the node as it was, as the layout's check would).
     const size = event.nodeTextSize;
+    if (parentNode !== null) setParentNode(this, parentNode);
     this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
     this.markerRect = kNoMarker;
     this.markerPoints = kNoPoints;
-    this.bulletPos = kNoBullet;
     this.totalRect = new OVRect(0, 0, 0, 0);
     this.smallTotalRect = this.totalRect;
-    this.childNodes = kNoChildNodes;
-    this.childRect = kNoChildRect;
     this.displayRecord = null;
     this.sortedStart = undefined;
     this.sortedDisplayId = undefined;
@@ -389,7 +386,6 @@ export class OVEventNode {
     this.countedInExtent = false;
     this.cascadeTrace = null;
     this.cascadeIndex = -1;
-    this.dependencySources = null;
   }
 
   // The event's number (an id keeps one for the life of the page), read when asked for.
@@ -509,7 +505,8 @@ export class OVEventNode {
     this.stopPixel = (attributes.endTS ?? start) / unitScale;
     const maxScale = Number(attributes.maxScale ?? -1);
     const m = attributes.filterResult !== OVFilterResult.NO_MATCH ? maxScale : 0;
-    this.scale = m < 0 || m > unitScale ? 1 : m / unitScale;
+    const scale = m < 0 || m > unitScale ? 1 : m / unitScale;
+    if (this.scale !== scale) this.scale = scale;
   }
 
   calculateRectangles(settings: OVNodeGeometrySettings): void {
@@ -530,7 +527,7 @@ export class OVEventNode {
       if (this.bulletPos === kNoBullet) this.bulletPos = new OVPoint(0, 0);
       this.bulletPos.x = Math.max(left + width / 2 - 4.5, left + width - K.eventParentExpandSpanOffsetFromRight);
       this.bulletPos.y = K.eventMarkerOffsetFromBoundsTop + (2 * r) / 2 - 5;
-    } else {
+    } else if (this.bulletPos !== kNoBullet) {
       this.bulletPos = kNoBullet;
     }
 
@@ -562,12 +559,6 @@ export class OVEventNode {
     }
   }
 }
-
-OVEventNode.prototype.showChildNodes = false;
-OVEventNode.prototype.showMore = false;
-OVEventNode.prototype.bigTextSize = kNoSize;
-OVEventNode.prototype.sortParts = null;
-(OVEventNode.prototype as unknown as { ownRelationshipRect: OVRect | null }).ownRelationshipRect = null;
 
 // Most nodes have no children: their lists share one empty array and make their id map only
 // when a node joins.
@@ -705,6 +696,22 @@ export class OVEventNodeList {
 }
 
 const kNoChildNodes: OVEventNodeList = Object.freeze(new OVEventNodeList()) as OVEventNodeList;
+
+// Outside the constructor, so that the store does not count towards every node's size.
+function setParentNode(node: OVEventNode, parent: OVEventNode): void {
+  node.parentNode = parent;
+}
+OVEventNode.prototype.parentNode = null;
+OVEventNode.prototype.scale = 1;
+OVEventNode.prototype.bulletPos = kNoBullet;
+OVEventNode.prototype.childNodes = kNoChildNodes;
+OVEventNode.prototype.childRect = kNoChildRect;
+OVEventNode.prototype.dependencySources = null;
+OVEventNode.prototype.showChildNodes = false;
+OVEventNode.prototype.showMore = false;
+OVEventNode.prototype.bigTextSize = kNoSize;
+OVEventNode.prototype.sortParts = null;
+(OVEventNode.prototype as unknown as { ownRelationshipRect: OVRect | null }).ownRelationshipRect = null;
 
 // The node's children list, its own from now on.
 export function ownChildNodes(node: OVEventNode): OVEventNodeList {
