@@ -303,11 +303,12 @@ export class OVEvent extends Model {
     OVEventDisplay.textMeasurer?.(this);
   }
 
+  // The number, dot and title are joined in one expression: joined step by step, every event of
+  // a first update also kept a joined text of its number and dot.
   private displayTitleText(): string {
     const attributes = this.attributes;
-    let title = "";
-    if (OVEventDisplay.showEventId && attributes.displayId != null) title += attributes.displayId + ". ";
-    title += attributes.title ?? "";
+    const text = attributes.title ?? "";
+    let title = OVEventDisplay.showEventId && attributes.displayId != null ? attributes.displayId + ". " + text : "" + text;
     const duration = attributes.durationString;
     if (OVEventDisplay.showDurationInTitle && duration) title += " [" + duration + "]";
     return title;
