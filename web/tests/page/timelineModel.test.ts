@@ -366,6 +366,34 @@ describe("derived event texts", () => {
     }
   });
 
+  test("the display title is the number, a dot and the title, with the duration when shown", () => {
+    const saved = { ...OVEventDisplay };
+    // showEventId, showDurationInTitle, the record's fields, the title wanted.
+    const cases: [boolean, boolean, Record<string, unknown>, string][] = [
+      [true, false, { displayId: "3", title: "Dig" }, "3. Dig"],
+      [false, false, { displayId: "3", title: "Dig" }, "Dig"],
+      [true, false, { displayId: null, title: "Dig" }, "Dig"],
+      [true, false, { displayId: "", title: "Dig" }, ". Dig"],
+      [true, false, { displayId: 4, title: null }, "4. "],
+      [false, false, { title: 7 }, "7"],
+      [true, true, { displayId: "2.1", title: "Dig", durationString: "2 days" }, "2.1. Dig [2 days]"],
+      [true, true, { displayId: "2.1", title: "Dig", durationString: "" }, "2.1. Dig"],
+      [false, true, { title: "Dig", durationString: "5" }, "Dig [5]"],
+    ];
+    try {
+      for (const template of [null, (e: any) => "more " + e.id]) {
+        for (const [showEventId, showDurationInTitle, fields, wanted] of cases) {
+          Object.assign(OVEventDisplay, { isIos: false, moreTemplate: template, textMeasurer: null, showEventId, showDurationInTitle });
+          const timeline = loaded({ eventUpdates: [{ id: "a", ...fields }] });
+          const label = `${JSON.stringify(fields)} id ${showEventId} duration ${showDurationInTitle} template ${Boolean(template)}`;
+          assert.strictEqual(timeline.findEvent("a")!.get("displayTitle"), wanted, label);
+        }
+      }
+    } finally {
+      Object.assign(OVEventDisplay, saved);
+    }
+  });
+
   test("an event reacts to its own changes before anyone listening hears of them", () => {
     const saved = { ...OVEventDisplay };
     try {

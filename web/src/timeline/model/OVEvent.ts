@@ -303,11 +303,12 @@ export class OVEvent extends Model {
     OVEventDisplay.textMeasurer?.(this);
   }
 
+  // The number, dot and title are joined in one expression: joined step by step, every event of
+  // a first update also kept a joined text of its number and dot.
   private displayTitleText(): string {
     const attributes = this.attributes;
-    let title = "";
-    if (OVEventDisplay.showEventId && attributes.displayId != null) title += attributes.displayId + ". ";
-    title += attributes.title ?? "";
+    const text = attributes.title ?? "";
+    let title = OVEventDisplay.showEventId && attributes.displayId != null ? attributes.displayId + ". " + text : "" + text;
     const duration = attributes.durationString;
     if (OVEventDisplay.showDurationInTitle && duration) title += " [" + duration + "]";
     return title;
@@ -435,10 +436,14 @@ function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
 // the record is given, which no reader of its properties sees (not a key, never copied or written
 // out); a table keyed by the records cost more than the accessor, and weighed on every
 // collection of garbage while the records lived.
-class OVStamped {
+// The record is handed back without the base making an object of its own: a base class makes one
+// per call before its constructor runs, and stamping every event of a first update made and
+// dropped one each; a derived class's constructor makes none until it calls its base.
+class OVStamped extends Object {
   constructor(target: object) {
     // The subclass's fields go onto the record itself, which keeps its own prototype.
-    return target as OVStamped;
+    if (target !== null) return target as OVStamped;
+    super();
   }
 }
 
