@@ -109,7 +109,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   }
   // By start, events starting together in the events' order: the starts sorted as numbers by the
   // engine, then each event put after those before it with the same start (a comparing sort of
-  // the events cost more than reading them).
+  // the events cost more than reading them). The sorted starts are the source's starts: each
+  // event's start goes back in the place found for it, which holds its value (the sign of a zero
+  // aside, and no comparison below tells those apart).
   const sorted = keptStarts.slice(0, n).sort();
   const taken = new Int32Array(n);
   // Where each start's run of equal starts begins in `sorted` is found by halving only the part
@@ -130,7 +132,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     while (bucket <= own) bucketStarts[bucket++] = i;
   }
   while (bucket <= buckets) bucketStarts[bucket++] = n;
-  const starts = new Float64Array(n);
+  const starts = sorted;
   const stops = new Float64Array(n);
   const ids = new Array<string>(n);
   const ranks = new Int32Array(n);
@@ -150,7 +152,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     ids[place] = String(events[keptPlaces[k]].id);
     ranks[place] = keptRanks[k];
   }
-  const reachOf = new Float64Array(n);
+  // Into the kept starts, read no more: a large timeline's first update makes these lists in
+  // fresh memory, a page of it costing more than the loop that fills it.
+  const reachOf = n === count ? keptStarts : keptStarts.subarray(0, n);
   let reach = -Infinity;
   for (let i = 0; i < n; i++) {
     reach = Math.max(reach, stops[i]);
