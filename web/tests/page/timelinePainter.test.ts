@@ -325,6 +325,32 @@ describe("arrows after an update", () => {
   });
 });
 
+describe("event blocks after an update", () => {
+  test("an event whose drawn values change is drawn as a fresh page draws it", () => {
+    const events = (changed: Record<string, unknown>) => ({
+      lanes: { [kEmpty]: false },
+      eventUpdates: [event("e1", "One", 0, 20, "1"), event("e2", "Two", 30, 1, "2", changed)],
+    });
+    const block = () => (doc.querySelector('.eventDivWrapper[data-id="e2"]') as HTMLElement).outerHTML;
+    const cases: { name: string; changed: Record<string, unknown> }[] = [
+      { name: "title", changed: { title: "Second" } },
+      { name: "date text", changed: { dateString: "the next day" } },
+      { name: "colour", changed: { color: "red" } },
+      { name: "length", changed: { endTS: kJan2000 + 90 * kDay } },
+    ];
+    for (const c of cases) {
+      const app = open(events({}));
+      const before = block();
+      app.loadNewData(base64({ eventUpdates: [{ id: "e2", ...c.changed }] }));
+      mock.timers.tick(0);
+      const after = block();
+      assert.notEqual(after, before, c.name + ": the block changed");
+      open(events(c.changed));
+      assert.equal(after, block(), c.name);
+    }
+  });
+});
+
 describe("colours", () => {
   test("swatch names are the palette native code chooses from", () => {
     const source = readFileSync(sourcePath("foundation", "Color.cpp"), "utf8");

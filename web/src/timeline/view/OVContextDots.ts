@@ -79,37 +79,55 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   const keptStarts = new Float64Array(count);
   const keptStops = new Float64Array(count);
   const keptRanks = new Int32Array(count);
-  const keptPlaces = new Int32Array(count);
+  // Each kept event's place among the events, made at the first event left out: until then the
+  // kept are the first events, and most timelines keep all of them.
+  let keptPlaces: Int32Array | null = null;
   const rankOf = new Map<string, number>();
   const colours: (string | null)[] = [];
+  // Events of one colour often come together: the last colour's rank is kept at hand.
+  let lastColour: string | null | undefined = undefined;
+  let lastRank = -1;
   let n = 0;
   for (let k = 0; k < count; k++) {
     const event = events[k];
     const attributes = event.attributes;
-    if (attributes.filterResult === OVFilterResult.NO_MATCH) continue;
-    const startValue = attributes.startTS;
+    // An event the filter leaves out has no start here.
+    const startValue = attributes.filterResult === OVFilterResult.NO_MATCH ? NaN : attributes.startTS;
     const start = typeof startValue === "number" ? startValue : Number(startValue);
     // Finite: NaN and the infinities give NaN here.
-    if (start - start !== 0) continue;
+    if (start - start !== 0) {
+      if (!keptPlaces) {
+        keptPlaces = new Int32Array(count);
+        for (let i = 0; i < n; i++) keptPlaces[i] = i;
+      }
+      continue;
+    }
     const color = (attributes.color as string) || null;
-    const key = color ?? "";
-    let rank = rankOf.get(key);
-    if (rank === undefined) {
-      rank = colours.length;
-      rankOf.set(key, rank);
-      colours.push(color);
+    let rank = lastRank;
+    if (color !== lastColour) {
+      const key = color ?? "";
+      const known = rankOf.get(key);
+      if (known === undefined) {
+        rank = colours.length;
+        rankOf.set(key, rank);
+        colours.push(color);
+      } else rank = known;
+      lastColour = color;
+      lastRank = rank;
     }
     const endValue = attributes.endTS ?? start;
     const end = typeof endValue === "number" ? endValue : Number(endValue);
     keptStarts[n] = start;
     keptStops[n] = end - end === 0 ? end : start;
     keptRanks[n] = rank;
-    keptPlaces[n] = k;
+    if (keptPlaces) keptPlaces[n] = k;
     n++;
   }
   // By start, events starting together in the events' order: the starts sorted as numbers by the
   // engine, then each event put after those before it with the same start (a comparing sort of
-  // the events cost more than reading them).
+  // the events cost more than reading them). The sorted starts are the source's starts: each
+  // event's start goes back in the place found for it, which holds its value (the sign of a zero
+  // aside, and no comparison below tells those apart).
   const sorted = keptStarts.slice(0, n).sort();
   const taken = new Int32Array(n);
   // Where each start's run of equal starts begins in `sorted` is found by halving only the part
@@ -130,7 +148,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     while (bucket <= own) bucketStarts[bucket++] = i;
   }
   while (bucket <= buckets) bucketStarts[bucket++] = n;
-  const starts = new Float64Array(n);
+  const starts = sorted;
   const stops = new Float64Array(n);
   const ids = new Array<string>(n);
   const ranks = new Int32Array(n);
@@ -147,10 +165,12 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     const place = low + taken[low]++;
     starts[place] = start;
     stops[place] = keptStops[k];
-    ids[place] = String(events[keptPlaces[k]].id);
+    ids[place] = String(events[keptPlaces ? keptPlaces[k] : k].id);
     ranks[place] = keptRanks[k];
   }
-  const reachOf = new Float64Array(n);
+  // Into the kept starts, read no more: a large timeline's first update makes these lists in
+  // fresh memory, a page of it costing more than the loop that fills it.
+  const reachOf = n === count ? keptStarts : keptStarts.subarray(0, n);
   let reach = -Infinity;
   for (let i = 0; i < n; i++) {
     reach = Math.max(reach, stops[i]);

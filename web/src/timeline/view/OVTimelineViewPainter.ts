@@ -383,29 +383,50 @@ export class OVTimelineViewPainter {
     }
   }
 
+  // What an event's element shows, as one text compared with the last one drawn. Written out
+  // piece by piece: a list of the pieces and a copy of each rectangle for every event shown made
+  // a large timeline's first paint fill fresh memory with objects read once.
   private signature(record: OVNodeRecord, collapsed: boolean): string {
-    const r = box(record.totalRect);
-    return [
-      r.x,
-      r.y,
-      r.width,
-      r.height,
-      record.translateMarkerX,
-      record.widthAdjustToOptimise,
-      record.displayTitle,
-      record.dateString,
-      record.showMore,
-      record.showChildNodes,
-      record.contentHTML,
-      record.selected,
-      record.isFaded,
-      record.color,
-      collapsed,
-      box(record.childRect).width,
-      box(record.childRect).height,
-      JSON.stringify(record.markerPoints),
-      this.highlightString,
-    ].join("|");
+    const total = record.totalRect;
+    const child = record.childRect.size;
+    let text =
+      total.origin.x +
+      "|" +
+      total.origin.y +
+      "|" +
+      total.size.width +
+      "|" +
+      total.size.height +
+      "|" +
+      record.translateMarkerX +
+      "|" +
+      record.widthAdjustToOptimise +
+      "|" +
+      part(record.displayTitle) +
+      "|" +
+      part(record.dateString) +
+      "|" +
+      record.showMore +
+      "|" +
+      record.showChildNodes +
+      "|" +
+      part(record.contentHTML) +
+      "|" +
+      record.selected +
+      "|" +
+      record.isFaded +
+      "|" +
+      part(record.color) +
+      "|" +
+      collapsed +
+      "|" +
+      child.width +
+      "|" +
+      child.height;
+    // The polygons' points are digits, signs, dots, commas and spaces: a line between them keeps
+    // lists apart.
+    for (const points of record.markerPoints) text += "|" + points;
+    return text + "\n" + this.highlightString;
   }
 
   // The event whose block holds this element (where a finger went down), as its mouse handler
@@ -438,10 +459,7 @@ export class OVTimelineViewPainter {
         if (!known) {
           element.dataset.id = record.id;
           element.dataset.laneId = record.laneId;
-          element.addEventListener("mousedown", (event) => {
-            const current = this.events.get(key);
-            if (current) this.onEventMouseDown?.(current.record, event);
-          });
+          element.addEventListener("mousedown", this.eventMouseDown);
         }
         this.fillEvent(element, record, collapsed, state);
         if (element.parentElement !== wrapper) wrapper.appendChild(element);
@@ -488,6 +506,14 @@ export class OVTimelineViewPainter {
     if (runColour) rect.style.fill = runColour;
   }
 
+  // Every event's block shares this handler, which finds the event by the block's key: a closure
+  // for each block shown was fresh memory in a large timeline's first paint.
+  private readonly eventMouseDown = (event: MouseEvent): void => {
+    const data = (event.currentTarget as HTMLElement).dataset;
+    const current = this.events.get(data.laneId + "/" + data.id);
+    if (current) this.onEventMouseDown?.(current.record, event);
+  };
+
   private refreshSelection(state: OVPaintState): void {
     for (const visible of state.data.lanes) {
       for (const record of visible.nodes) {
@@ -500,25 +526,26 @@ export class OVTimelineViewPainter {
   fillEvent(element: HTMLDivElement, record: OVNodeRecord, collapsed: boolean, state: OVPaintState): void {
     const doc = this.doc;
     const f = state.physicalScaleFactor;
-    const r = box(record.totalRect);
+    const r = record.totalRect;
     element.className = "eventDivWrapper";
     element.classList.toggle("isFaded", record.isFaded);
     element.classList.toggle("expanded", record.showMore);
     element.classList.toggle("parent", record.isParent);
     element.classList.toggle("selected", record.selected);
-    element.style.left = this.px(r.x - state.data.bandLeft, f);
-    element.style.top = this.px(r.y, f);
-    element.style.width = this.px(r.width, f);
-    element.style.height = this.px(r.height, f);
+    element.style.left = this.px(r.origin.x - state.data.bandLeft, f);
+    element.style.top = this.px(r.origin.y, f);
+    element.style.width = this.px(r.size.width, f);
+    element.style.height = this.px(r.size.height, f);
     element.style.opacity = record.visible ? "1" : "0";
     element.replaceChildren();
 
     if (record.isParent) {
       const child = div(doc, "childRectDiv");
-      const width = record.showChildNodes ? box(record.childRect).width + record.widthAdjustToOptimise + 10 : 10;
-      const height = record.showChildNodes ? box(record.childRect).height : 0;
-      child.style.left = this.px(box(record.childRect).x, f);
-      child.style.top = this.px(box(record.childRect).y, f);
+      const c = record.childRect;
+      const width = record.showChildNodes ? c.size.width + record.widthAdjustToOptimise + 10 : 10;
+      const height = record.showChildNodes ? c.size.height : 0;
+      child.style.left = this.px(c.origin.x, f);
+      child.style.top = this.px(c.origin.y, f);
       child.style.width = this.px(width, f);
       child.style.height = this.px(height, f);
       element.appendChild(child);
@@ -526,6 +553,7 @@ export class OVTimelineViewPainter {
 
     const marker = svg(doc, "svg", "markerSvg");
     const m = box(record.markerRect);
+    const scale = `scale(${f})`;
     marker.setAttribute("width", String((m.width + record.widthAdjustToOptimise + 2) * f));
     marker.setAttribute("height", String((m.height + 2) * f));
     marker.style.left = this.px(m.x + record.translateMarkerX, f);
@@ -538,15 +566,15 @@ export class OVTimelineViewPainter {
       for (const points of pieces) {
         const polygon = svg(doc, "polygon", name);
         polygon.setAttribute("points", points);
-        polygon.setAttribute("transform", `scale(${f}) translate(${offset / 2}, ${offset / 2})`);
+        polygon.setAttribute("transform", `${scale} translate(${offset / 2}, ${offset / 2})`);
         marker.appendChild(polygon);
       }
     });
+    const colour = cssColor(record.color);
     for (const points of pieces) {
       const polygon = svg(doc, "polygon", "marker");
       polygon.setAttribute("points", points);
-      polygon.setAttribute("transform", `scale(${f})`);
-      const colour = cssColor(record.color);
+      polygon.setAttribute("transform", scale);
       if (colour) polygon.style.fill = colour;
       marker.appendChild(polygon);
     }
@@ -556,7 +584,7 @@ export class OVTimelineViewPainter {
     if (collapsed) return;
 
     const content = div(doc, "eventContentWrapper");
-    const beside = !(box(record.markerRect).width > C.minEventWidthToDropText || record.showChildNodes);
+    const beside = !(m.width > C.minEventWidthToDropText || record.showChildNodes);
     content.style.left = this.px(beside ? m.x + m.width + C.eventMarkerMarginRight : m.x, f);
     content.style.top = this.px(beside ? 0 : m.y + m.height + C.eventMarkerMarginBottom, f);
     const title = div(doc, "eventTitle");
@@ -574,7 +602,7 @@ export class OVTimelineViewPainter {
     element.appendChild(content);
 
     const showMore = span(doc, "showMoreSpan", record.showMore ? "\u2212" : "+");
-    showMore.addEventListener("mousedown", (event) => event.stopPropagation());
+    showMore.addEventListener("mousedown", stopPropagation);
     showMore.addEventListener("click", (event) => {
       event.stopPropagation();
       this.onShowMoreClick?.(record);
@@ -584,7 +612,7 @@ export class OVTimelineViewPainter {
       const bullet = span(doc, "parentBulletSpan", record.showChildNodes ? "\u25BE" : "\u25B8");
       bullet.style.left = this.px(record.bulletPos.x, f);
       bullet.style.top = this.px(record.bulletPos.y, f);
-      bullet.addEventListener("mousedown", (event) => event.stopPropagation());
+      bullet.addEventListener("mousedown", stopPropagation);
       bullet.addEventListener("click", (event) => {
         event.stopPropagation();
         this.onParentToggleClick?.(record);
@@ -982,6 +1010,16 @@ export class OVTimelineViewPainter {
       if (element) element.style.transform = dx || dy ? `translate(${dx * f}px, ${dy * f}px)` : "";
     }
   }
+}
+
+// A toggle's press stays its own, not the start of a drag of its event: one handler for them all.
+function stopPropagation(event: Event): void {
+  event.stopPropagation();
+}
+
+// A piece of an event's signature as a list's join writes it: nothing for none.
+function part(value: unknown): string {
+  return value === null || value === undefined ? "" : String(value);
 }
 
 // A context dot's rectangle from `left`, `width` wide, in a path; the variables of the dots' loop
