@@ -443,6 +443,7 @@ class OVStamped extends Object {
   constructor(target: object) {
     // The subclass's fields go onto the record itself, which keeps its own prototype.
     if (target !== null) return target as OVStamped;
+    // Never reached with a record; the type checker asks a derived class for a call of its base.
     super();
   }
 }

@@ -598,8 +598,8 @@ export class OVEventNodeList {
     this.sorted = false;
   }
 
-  // Adds nodes whose ids the list does not hold, each once, taking the array as the list's own
-  // when the list is empty.
+  // Adds nodes whose ids the list does not hold and that hold no id twice (the caller has seen to
+  // both), taking the array as the list's own when the list is empty.
   addAllNew(nodes: OVEventNode[]): void {
     if (nodes.length === 0) return;
     if (this.nodes.length === 0 && this.byId === null) this.nodes = nodes;
