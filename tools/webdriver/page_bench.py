@@ -9,9 +9,11 @@ on the 10,000 events alone, "first" the two first updates alone.)
 - a title edit from the bridge call until the page model shows it (on a "Basic" timeline);
 - natural texts of 100,000 dates and of 100,000 ranges in the page calendar;
 - the first update of the generated 10,000-event timeline until the body has the class "loaded",
-  then the 100 single-title deltas the view model made for it, one after the other;
-- the same first update of the 100,000-event timeline, with its text size, and the resident
-  memory of the web process that serves the page once it has loaded;
+  in five fresh pages (the figures are the run whose ratio to its floor is the middle one, and
+  every run is listed); then, in a page that has it, the 100 single-title deltas the view model
+  made for it, one after the other;
+- the same first update of the 100,000-event timeline in a fresh page, with its text size, and
+  the resident memory of the web process that serves the page once it has loaded;
 - beside each first update its floor, JSON.parse(atob(...)) of the same text in the same page
   right after it (sent again once the memory is read), and the ratio of the two;
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
@@ -1211,16 +1213,35 @@ def first_100k_figures(program, first100k, figures, notes):
         session.close()
 
 
+# The 10k first update is timed in this many fresh pages. One run of it swings by half on a shared
+# machine, its floor as much, and not always together; the middle run of several is the figure.
+FIRST_10K_RUNS = 5
+
+
+def first_10k_figures(program, first10k, figures, notes):
+    """The 10k first update in FIRST_10K_RUNS fresh pages, each with its floor; the figures are the
+    run whose ratio is the middle one, and every run is listed."""
+    runs = []
+    for _ in range(FIRST_10K_RUNS):
+        session = basic_session(program)
+        try:
+            runs.append(load_first(session, first10k))
+        finally:
+            session.close()
+    ratios = sorted(((run["loaded"] / run["floor"], k) for k, run in enumerate(runs)))
+    ratio, middle = ratios[len(ratios) // 2]
+    figures["first update 10k until loaded (ms)"] = runs[middle]["loaded"]
+    figures["first update 10k, times its floor"] = ratio
+    notes.append(describe("10k", runs[middle]) + f" (the middle of {len(runs)} runs by ratio)")
+    notes.append(
+        "10k first update in each fresh page, until loaded / floor: "
+        + ", ".join(f"{run['loaded']:.0f} / {run['floor']:.0f} ms ({run['loaded'] / run['floor']:.2f}x)" for run in runs)
+    )
+
+
 def first_update_figures(program, first10k, first100k, figures, notes):
-    """The two first updates alone, each in a fresh page."""
-    session = basic_session(program)
-    try:
-        loaded = load_first(session, first10k)
-        figures["first update 10k until loaded (ms)"] = loaded["loaded"]
-        figures["first update 10k, times its floor"] = loaded["loaded"] / loaded["floor"]
-        notes.append(describe("10k", loaded))
-    finally:
-        session.close()
+    """The two first updates alone, each in fresh pages."""
+    first_10k_figures(program, first10k, figures, notes)
     first_100k_figures(program, first100k, figures, notes)
 
 
@@ -1282,10 +1303,9 @@ def main():
         figures["natural texts of 100,000 ranges (ms)"] = texts["rangesMs"]
         notes.append(f"natural texts, e.g. {texts['sample'][0]!r} and {texts['sample'][1]!r}")
 
-        loaded = load_first(session, first10k)
-        figures["first update 10k until loaded (ms)"] = loaded["loaded"]
-        figures["first update 10k, times its floor"] = loaded["loaded"] / loaded["floor"]
-        notes.append(describe("10k", loaded))
+        # The deltas need the 10k timeline in this page; the first update's figures come from fresh
+        # pages below, each with nothing before it.
+        notes.append(describe("10k after the edits above", load_first(session, first10k)))
         delta_figures(session, deltas10k, figures, notes)
 
         search = session.run_async(SEARCH_DROPDOWN)
@@ -1314,7 +1334,7 @@ def main():
     finally:
         session.close()
 
-    first_100k_figures(program, first100k, figures, notes)
+    first_update_figures(program, first10k, first100k, figures, notes)
 
     pan_figures(program, tool, folder, figures, notes)
 
