@@ -363,7 +363,7 @@ FLData::FLData(double number) : value(FixedText(number)), type(kTypeNumber), set
 FLData::FLData(bool flag) : value(flag ? "1" : "0"), type(kTypeNumber), set(true) {}
 
 FLData::FLData(const Array& elements)
-    : type(kTypeArray), set(true), containers(std::make_unique<Containers>(Containers{elements, {}}))
+    : type(kTypeArray), containers(std::make_unique<Containers>(Containers{elements, {}})), set(true)
 {
 }
 
@@ -373,12 +373,12 @@ FLData::FLData(const Map& items)
 }
 
 FLData::FLData(Array&& elements)
-    : type(kTypeArray), set(true), containers(std::make_unique<Containers>(Containers{std::move(elements), {}}))
+    : type(kTypeArray), containers(std::make_unique<Containers>(Containers{std::move(elements), {}})), set(true)
 {
 }
 
 FLData::FLData(Map&& items)
-    : type(kTypeMap), set(true), containers(std::make_unique<Containers>(Containers{{}, std::move(items)}))
+    : type(kTypeMap), containers(std::make_unique<Containers>(Containers{{}, std::move(items)})), set(true)
 {
 }
 
@@ -387,8 +387,8 @@ FLData::~FLData() = default;
 FLData::FLData(const FLData& other)
     : value(other.value),
       type(other.type),
-      set(other.set),
-      containers(other.containers ? std::make_unique<Containers>(*other.containers) : nullptr)
+      containers(other.containers ? std::make_unique<Containers>(*other.containers) : nullptr),
+      set(other.set)
 {
 }
 

@@ -43,7 +43,7 @@ public:
     FLData(const Map& items);
     FLData(Array&& elements);
     FLData(Map&& items);
-    virtual ~FLData();
+    ~FLData();
 
     FLData(const FLData& other);
     FLData(FLData&&) noexcept = default;
@@ -106,8 +106,9 @@ private:
 
     std::string value;
     std::string type;
-    bool set = false;
     std::unique_ptr<Containers> containers;
+    // Last, so that a holder can put a small member of its own in the padding after it.
+    bool set = false;
 };
 
 }  // namespace FLLibrary

@@ -233,8 +233,15 @@ private:
     void InsertPredecessor(OVEventDependency* dependency, size_t position);
     void InsertSuccessor(OVEventDependency* dependency, size_t position);
 
-    std::map<Guid, std::vector<OVEventDependency*>> predecessors;
-    std::map<Guid, std::vector<OVEventDependency*>> successors;
+    // Each range property's dependency lists. Most events have none: the lists take room only
+    // once the first dependency comes, which keeps an event and its owners' count in a 640-byte
+    // heap block rather than 768.
+    struct DependencyLists {
+        std::map<Guid, std::vector<OVEventDependency*>> predecessors;
+        std::map<Guid, std::vector<OVEventDependency*>> successors;
+    };
+    DependencyLists& Dependencies();
+    std::unique_ptr<DependencyLists> dependencies;
     SelfWatch selfWatch;
     // Where the timeline's event collection holds this event's owner.
     size_t ownerSlot = 0;

@@ -22,11 +22,20 @@ namespace {
 const char* const kDependencyLabel = "Event Dependency";
 const std::vector<OVEventDependency*> kNoDependencies;
 
-const std::vector<OVEventDependency*>& ListOf(const std::map<Guid, std::vector<OVEventDependency*>>& lists,
-                                              const Guid& rangePropertyId)
+using DependencyMap = std::map<Guid, std::vector<OVEventDependency*>>;
+
+const std::vector<OVEventDependency*>& ListOf(const DependencyMap& lists, const Guid& rangePropertyId)
 {
     auto found = lists.find(rangePropertyId);
     return found == lists.end() ? kNoDependencies : found->second;
+}
+
+// An event without lists has no dependency on any range property.
+template <class Lists>
+const std::vector<OVEventDependency*>& ListOf(const std::unique_ptr<Lists>& lists, DependencyMap Lists::*side,
+                                              const Guid& rangePropertyId)
+{
+    return lists ? ListOf((*lists).*side, rangePropertyId) : kNoDependencies;
 }
 
 // Scheduling and the reactions are dropped while a suspension lives.
@@ -396,6 +405,14 @@ thread_local std::vector<OVProperty*> drainedProperties;
 
 }  // namespace
 
+OVEvent::DependencyLists& OVEvent::Dependencies()
+{
+    if (!dependencies) {
+        dependencies = std::make_unique<DependencyLists>();
+    }
+    return *dependencies;
+}
+
 void OVEvent::AddPredecessor(OVEventDependency* dependency)
 {
     if (!dependency || !dependency->GetRangeProperty()) {
@@ -404,7 +421,7 @@ void OVEvent::AddPredecessor(OVEventDependency* dependency)
     if (recordUndo) {
         RecordUndo([this, dependency] { RemovePredecessor(dependency); }, kDependencyLabel);
     }
-    predecessors[dependency->GetRangeProperty()->GetId()].push_back(dependency);
+    Dependencies().predecessors[dependency->GetRangeProperty()->GetId()].push_back(dependency);
     Reschedule(dependency->GetRangeProperty());
     Notify(kRangeValues);
 }
@@ -417,7 +434,7 @@ void OVEvent::AddSuccessor(OVEventDependency* dependency)
     if (recordUndo) {
         RecordUndo([this, dependency] { RemoveSuccessor(dependency); }, kDependencyLabel);
     }
-    successors[dependency->GetRangeProperty()->GetId()].push_back(dependency);
+    Dependencies().successors[dependency->GetRangeProperty()->GetId()].push_back(dependency);
 }
 
 void OVEvent::RemovePredecessor(OVEventDependency* dependency)
@@ -425,8 +442,11 @@ void OVEvent::RemovePredecessor(OVEventDependency* dependency)
     if (!dependency || !dependency->GetRangeProperty()) {
         return;
     }
-    auto found = predecessors.find(dependency->GetRangeProperty()->GetId());
-    if (found == predecessors.end()) {
+    if (!dependencies) {
+        return;
+    }
+    auto found = dependencies->predecessors.find(dependency->GetRangeProperty()->GetId());
+    if (found == dependencies->predecessors.end()) {
         return;
     }
     std::vector<OVEventDependency*>& list = found->second;
@@ -448,8 +468,11 @@ void OVEvent::RemoveSuccessor(OVEventDependency* dependency)
     if (!dependency || !dependency->GetRangeProperty()) {
         return;
     }
-    auto found = successors.find(dependency->GetRangeProperty()->GetId());
-    if (found == successors.end()) {
+    if (!dependencies) {
+        return;
+    }
+    auto found = dependencies->successors.find(dependency->GetRangeProperty()->GetId());
+    if (found == dependencies->successors.end()) {
         return;
     }
     std::vector<OVEventDependency*>& list = found->second;
@@ -468,7 +491,7 @@ void OVEvent::InsertPredecessor(OVEventDependency* dependency, size_t position)
     if (recordUndo) {
         RecordUndo([this, dependency] { RemovePredecessor(dependency); }, kDependencyLabel);
     }
-    std::vector<OVEventDependency*>& list = predecessors[dependency->GetRangeProperty()->GetId()];
+    std::vector<OVEventDependency*>& list = Dependencies().predecessors[dependency->GetRangeProperty()->GetId()];
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), dependency);
     Reschedule(dependency->GetRangeProperty());
     Notify(kRangeValues);
@@ -479,38 +502,39 @@ void OVEvent::InsertSuccessor(OVEventDependency* dependency, size_t position)
     if (recordUndo) {
         RecordUndo([this, dependency] { RemoveSuccessor(dependency); }, kDependencyLabel);
     }
-    std::vector<OVEventDependency*>& list = successors[dependency->GetRangeProperty()->GetId()];
+    std::vector<OVEventDependency*>& list = Dependencies().successors[dependency->GetRangeProperty()->GetId()];
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), dependency);
 }
 
 std::vector<OVEventDependency*> OVEvent::GetPredecessorDependencies(const Guid& rangePropertyId) const
 {
-    return ListOf(predecessors, rangePropertyId);
+    return ListOf(dependencies, &DependencyLists::predecessors, rangePropertyId);
 }
 
 std::vector<OVEventDependency*> OVEvent::GetPredecessorDependenciesFor(const OVRangeProperty* rangeProperty) const
 {
-    return rangeProperty ? ListOf(predecessors, rangeProperty->GetId()) : kNoDependencies;
+    return rangeProperty ? ListOf(dependencies, &DependencyLists::predecessors, rangeProperty->GetId())
+                         : kNoDependencies;
 }
 
 std::vector<OVEventDependency*> OVEvent::GetSuccessorDependencies(const Guid& rangePropertyId) const
 {
-    return ListOf(successors, rangePropertyId);
+    return ListOf(dependencies, &DependencyLists::successors, rangePropertyId);
 }
 
 std::vector<OVEventDependency*> OVEvent::GetSuccessorDependenciesFor(const OVRangeProperty* rangeProperty) const
 {
-    return rangeProperty ? ListOf(successors, rangeProperty->GetId()) : kNoDependencies;
+    return rangeProperty ? ListOf(dependencies, &DependencyLists::successors, rangeProperty->GetId()) : kNoDependencies;
 }
 
 const std::vector<OVEventDependency*>& OVEvent::PredecessorList(const Guid& rangePropertyId) const
 {
-    return ListOf(predecessors, rangePropertyId);
+    return ListOf(dependencies, &DependencyLists::predecessors, rangePropertyId);
 }
 
 const std::vector<OVEventDependency*>& OVEvent::SuccessorList(const Guid& rangePropertyId) const
 {
-    return ListOf(successors, rangePropertyId);
+    return ListOf(dependencies, &DependencyLists::successors, rangePropertyId);
 }
 
 OVEventDependency* OVEvent::FindPredecessorDependency(const OVRangeProperty* rangeProperty, const OVEvent* event) const
@@ -518,7 +542,7 @@ OVEventDependency* OVEvent::FindPredecessorDependency(const OVRangeProperty* ran
     if (!rangeProperty) {
         return nullptr;
     }
-    for (OVEventDependency* dependency : ListOf(predecessors, rangeProperty->GetId())) {
+    for (OVEventDependency* dependency : ListOf(dependencies, &DependencyLists::predecessors, rangeProperty->GetId())) {
         if (dependency->GetPredecessor() == event) {
             return dependency;
         }
@@ -531,7 +555,7 @@ OVEventDependency* OVEvent::FindSuccessorDependency(const OVRangeProperty* range
     if (!rangeProperty) {
         return nullptr;
     }
-    for (OVEventDependency* dependency : ListOf(successors, rangeProperty->GetId())) {
+    for (OVEventDependency* dependency : ListOf(dependencies, &DependencyLists::successors, rangeProperty->GetId())) {
         if (dependency->GetSuccessor() == event) {
             return dependency;
         }
@@ -541,7 +565,7 @@ OVEventDependency* OVEvent::FindSuccessorDependency(const OVRangeProperty* range
 
 bool OVEvent::HasCalculatedPosition(const Guid& rangePropertyId) const
 {
-    return !ListOf(predecessors, rangePropertyId).empty() || !children.empty();
+    return !ListOf(dependencies, &DependencyLists::predecessors, rangePropertyId).empty() || !children.empty();
 }
 
 int64_t OVEvent::GetRescheduleCount()

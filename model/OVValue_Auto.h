@@ -35,7 +35,9 @@ protected:
     // Gives a new value its text and property without recording undo steps.
     static void Fill(OVValue& made, OVProperty* property, const FLLibrary::FLData& value);
 
-    FLLibrary::FLData value;
-    OVProperty* property = nullptr;
+    // The flag sits in the padding after the value's own last member: a value and its owners'
+    // count, as an event's reader makes them, then fit a 224-byte heap block rather than 256.
+    [[no_unique_address]] FLLibrary::FLData value;
     bool recordUndo = false;
+    OVProperty* property = nullptr;
 };

@@ -162,6 +162,40 @@ TEST(OVEventDependencyJson, LoopsAreDroppedWithTheirLine)
     }
 }
 
+// Removing a dependency from an event that holds none, or no longer holds it, leaves the
+// event's lists and place as they were; a removal empties only its own side.
+TEST(OVEventDependencyLists, RemovalsOfUnheldDependencies)
+{
+    Three three;
+    OVEvent* a = three.Event(kA);
+    OVEvent* b = three.Event(kB);
+    auto held = OVEventDependency_Auto::Create(a, b, three.Chapter(), true, three.Chapter()->SpanFromValue(0));
+    auto unheld = OVEventDependency_Auto::Create(a, b, three.Chapter(), true, three.Chapter()->SpanFromValue(0));
+    // Neither event has had a dependency yet.
+    b->RemovePredecessor(unheld.get());
+    a->RemoveSuccessor(unheld.get());
+    EXPECT_TRUE(b->GetPredecessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_TRUE(a->GetSuccessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_EQ(three.Start(kB), 10);
+
+    a->AddSuccessor(held.get());
+    b->AddPredecessor(held.get());
+    EXPECT_EQ(three.Start(kB), 3);
+    b->RemovePredecessor(unheld.get());
+    a->RemoveSuccessor(unheld.get());
+    EXPECT_EQ(b->PredecessorList(ModelTest::kChapter), std::vector<OVEventDependency*>{held.get()});
+    EXPECT_EQ(a->SuccessorList(ModelTest::kChapter), std::vector<OVEventDependency*>{held.get()});
+    EXPECT_TRUE(a->GetPredecessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_TRUE(b->GetSuccessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_TRUE(b->GetPredecessorDependencies(ModelTest::kWhen).empty());
+
+    b->RemovePredecessor(held.get());
+    EXPECT_TRUE(b->GetPredecessorDependencies(ModelTest::kChapter).empty());
+    EXPECT_EQ(a->SuccessorList(ModelTest::kChapter), std::vector<OVEventDependency*>{held.get()});
+    a->RemoveSuccessor(held.get());
+    EXPECT_TRUE(a->GetSuccessorDependencies(ModelTest::kChapter).empty());
+}
+
 TEST(OVEventDependencyJson, WriterKeepsUnknownMembers)
 {
     Three three;
