@@ -41,12 +41,12 @@ export class OVDisplayNode {
   declare placedStart: number;
   declare placedStop: number;
 
-  constructor(node: OVEventNode) {
+  constructor(node: OVEventNode, placedTop = NaN, placedStart = NaN, placedStop = NaN) {
     this.original = node;
     this.markerPoints = node.markerPoints;
-    this.placedTop = NaN;
-    this.placedStart = NaN;
-    this.placedStop = NaN;
+    this.placedTop = placedTop;
+    this.placedStart = placedStart;
+    this.placedStop = placedStop;
   }
 
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
@@ -331,7 +331,9 @@ export interface OVCascadeResult {
   placed: [number, number];
 }
 
-export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null): OVCascadeResult {
+// With notePlaces, each record placed again keeps its node's place as noteMovedNodes would for a
+// lane that moved, as the node is placed: a first layout walks its records once.
+export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null, notePlaces = false): OVCascadeResult {
   let first = Infinity;
   let lastChanged = -1;
   let usable = last !== null && changed !== null && last.list === list && last.sortCount === sortCount && last.y0 === y0 && last.list.length === last.right.length;
@@ -348,12 +350,12 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
       lastChanged = Math.max(lastChanged, at);
     }
   }
-  if (!usable || !last) return cascadeLaneFrom(list, sortCount, y0, ctx, null, 0, -1);
+  if (!usable || !last) return cascadeLaneFrom(list, sortCount, y0, ctx, null, 0, -1, notePlaces);
   if (lastChanged < 0) return { out: last.out, bottom: last.total, trace: last, placed: [0, 0] };
-  return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged);
+  return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged, notePlaces);
 }
 
-function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): OVCascadeResult {
+function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number, notePlaces: boolean): OVCascadeResult {
   const n = list.length;
   const trace: OVCascadeTrace = last ?? {
     list,
@@ -382,24 +384,25 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
   let { right, below, bottom, placed: anyPlaced } = state;
   const apart = K.eventXOffsetFromPreviousEvent;
   const under = K.eventYOffsetFromPreviousEvent;
+  const { right: rightBefore, below: belowBefore, bottom: bottomBefore, placed: placedBefore, belowAfter, recordStart } = trace;
   let i = from;
   for (; i < n; i++) {
     if (last && i > lastChanged && right === last.right[i] && below === last.below[i] && anyPlaced === (last.placed[i] === 1)) break;
-    trace.right[i] = right;
-    trace.below[i] = below;
-    trace.bottom[i] = bottom;
-    trace.placed[i] = anyPlaced ? 1 : 0;
-    trace.recordStart[i] = count;
+    rightBefore[i] = right;
+    belowBefore[i] = below;
+    bottomBefore[i] = bottom;
+    placedBefore[i] = anyPlaced ? 1 : 0;
+    recordStart[i] = count;
     const node = list[i];
     if (!last) {
       node.cascadeTrace = trace;
       node.cascadeIndex = i;
     }
     if (!node.visible) {
-      trace.belowAfter[i] = -Infinity;
+      belowAfter[i] = -Infinity;
       continue;
     }
-    if (node.childNodes.length === 0) {
+    if (node.childNodes.nodes.length === 0) {
       const box = node.totalRect;
       const x = box.origin.x;
       let y: number;
@@ -412,12 +415,25 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       } else {
         y = below + under;
       }
-      setTop(node, y);
-      setChildRect(node, 0, 0, 0);
+      box.origin.y = y;
+      if (node.smallTotalRect !== box) node.smallTotalRect.origin.y = y;
+      if (node.childRect !== kNoChildRect) setChildRect(node, 0, 0, 0);
       below = y + box.size.height;
       right = Math.max(right, x + box.size.width);
       bottom = Math.max(bottom, below);
-      out[count++] = displayRecord(node, false, 0);
+      const record = node.displayRecord as OVDisplayNode | null;
+      if (!notePlaces) {
+        out[count++] = displayRecord(node, false, 0);
+      } else if (record === null) {
+        // A first layout's record, made with its place.
+        out[count++] = node.displayRecord = new OVDisplayNode(node, y, node.startPixel, node.stopPixel);
+      } else {
+        record.refresh(false, 0);
+        record.placedTop = y;
+        record.placedStart = node.startPixel;
+        record.placedStop = node.stopPixel;
+        out[count++] = record;
+      }
     } else {
       state.right = right;
       state.below = below;
@@ -425,10 +441,11 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       state.placed = anyPlaced;
       parentRecords.length = 0;
       cascadeNode(node, y0, state, parentRecords, ctx, 0);
+      if (notePlaces) noteMovedNodes(parentRecords, 0, parentRecords.length, null);
       for (let k = 0; k < parentRecords.length; k++) out[count++] = parentRecords[k];
       ({ right, below, bottom, placed: anyPlaced } = state);
     }
-    trace.belowAfter[i] = below;
+    belowAfter[i] = below;
   }
   out.length = count;
   const placed: [number, number] = [placedFrom, count];
@@ -816,10 +833,11 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
       b = last.bottom;
     } else if (mode === "cascade" && !lane.collapsed) {
       lane.nodes.sort();
-      const laid = cascadeLane(lane.nodes.nodes, lane.nodes.sortCount, K.eventOffsetFromTopOfLane, { mode, collapsed: false }, lane.cascadeTrace, lane.layoutChanges);
+      const laid = cascadeLane(lane.nodes.nodes, lane.nodes.sortCount, K.eventOffsetFromTopOfLane, { mode, collapsed: false }, lane.cascadeTrace, lane.layoutChanges, laneMoved);
       nodes = laid.out;
       b = laid.bottom;
-      placed = laid.placed;
+      // A lane that moved had its records' places kept as they were placed.
+      placed = laneMoved ? [0, 0] : laid.placed;
       lane.cascadeTrace = laid.trace;
       lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
     } else {
