@@ -593,6 +593,46 @@ describe("cascade", () => {
     }
   });
 
+  // A layout after an edit starts at the first changed node with what lay above it: the lowest
+  // bottom of the nodes before, as they now are, even where an earlier layout stopped short of
+  // the nodes after its own edit.
+  test("a lane's height after edits far apart follows the nodes as they now are", () => {
+    // Four events far apart, each at the top; a is tall at first.
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1", text: [60, 200] },
+        { id: "b", start: 1000, end: 1050, lane: "P1" },
+        { id: "c", start: 2000, end: 2050, lane: "P1" },
+        { id: "d", start: 3000, end: 3050, lane: "P1" },
+      ],
+    });
+    const sizes = new Map<string, [number, number]>([["a", [60, 200]]]);
+    const steps: [string, string, [number, number]][] = [
+      ["a shorter", "a", [60, 15]],
+      ["d wider", "d", [90, 15]],
+      ["c taller", "c", [60, 40]],
+    ];
+    viewModel.calculateNodes();
+    for (const [name, id, size] of steps) {
+      sizes.set(id, size);
+      viewModel.setEventTextSize(id, new OVSize(...size));
+      viewModel.calculateNodes();
+      const expected = buildViewModel({
+        layout: "cascade",
+        lanes: person,
+        events: ["a", "b", "c", "d"].map((e, k) => ({ id: e, start: 1000 * k, end: 1000 * k + 50, lane: "P1", text: sizes.get(e) ?? [60, 15] })),
+      }).viewModel;
+      expected.calculateNodes();
+      assert.deepEqual(
+        viewModel.displayLanes.map((lane) => [lane.top, lane.height]),
+        expected.displayLanes.map((lane) => [lane.top, lane.height]),
+        name,
+      );
+    }
+  });
+
   // The records placed again name the nodes now lying elsewhere than at the last layout, so that
   // only their arrows are made again: a first layout keeps every record's place, the open
   // parents' records as well.

@@ -303,7 +303,9 @@ function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OV
 // What a lane's cascade left behind: for each of its nodes in order the state before it, where
 // its records start and the reach below it. A layout after a change starts again at the first
 // changed node and, past the last one, stops as soon as the state is what it was: every node
-// from there on lies where it lay.
+// from there on lies where it lay. The lowest bottom before a node is not kept but read from the
+// reaches of the nodes before it: kept, it went stale past where a layout stopped (a node before
+// there may have shrunk), and the next layout starting there left the lane as tall as before.
 // The numbers are kept in typed arrays the length of the list: a lane of many nodes grows no
 // arrays and leaves the collector nothing to scan.
 export interface OVCascadeTrace {
@@ -312,7 +314,6 @@ export interface OVCascadeTrace {
   y0: number;
   right: Float64Array;
   below: Float64Array;
-  bottom: Float64Array;
   // 1 where a node had been placed before it.
   placed: Uint8Array;
   belowAfter: Float64Array;
@@ -355,6 +356,15 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
   return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged, notePlaces);
 }
 
+// The lowest bottom of the nodes before `end`, as the cascade reached it there (a hidden node's
+// reach is -Infinity).
+function bottomBefore(trace: OVCascadeTrace, end: number): number {
+  const belowAfter = trace.belowAfter;
+  let bottom = 0;
+  for (let k = 0; k < end; k++) bottom = Math.max(bottom, belowAfter[k]);
+  return bottom;
+}
+
 function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number, notePlaces: boolean): OVCascadeResult {
   const n = list.length;
   const trace: OVCascadeTrace = last ?? {
@@ -363,14 +373,13 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     y0,
     right: new Float64Array(n),
     below: new Float64Array(n),
-    bottom: new Float64Array(n),
     placed: new Uint8Array(n),
     belowAfter: new Float64Array(n),
     recordStart: new Float64Array(n),
     out: [],
     total: 0,
   };
-  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
+  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: bottomBefore(last, from), placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   // A first layout fills a list made at the lane's length by place (the page's engine grows a list
   // filled by push through a copy at each doubling); a parent's records come through parentRecords.
   const out: OVDisplayNode[] = last ? last.out.slice(0, last.recordStart[from]) : new Array(n);
@@ -384,13 +393,12 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
   let { right, below, bottom, placed: anyPlaced } = state;
   const apart = K.eventXOffsetFromPreviousEvent;
   const under = K.eventYOffsetFromPreviousEvent;
-  const { right: rightBefore, below: belowBefore, bottom: bottomBefore, placed: placedBefore, belowAfter, recordStart } = trace;
+  const { right: rightBefore, below: belowBefore, placed: placedBefore, belowAfter, recordStart } = trace;
   let i = from;
   for (; i < n; i++) {
     if (last && i > lastChanged && right === last.right[i] && below === last.below[i] && anyPlaced === (last.placed[i] === 1)) break;
     rightBefore[i] = right;
     belowBefore[i] = below;
-    bottomBefore[i] = bottom;
     placedBefore[i] = anyPlaced ? 1 : 0;
     recordStart[i] = count;
     const node = list[i];
