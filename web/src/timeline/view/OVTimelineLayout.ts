@@ -317,7 +317,8 @@ export interface OVCascadeTrace {
   // 1 where a node had been placed before it.
   placed: Uint8Array;
   belowAfter: Float64Array;
-  recordStart: Float64Array;
+  // Indexes in a list, which never holds 2^32 records: half the memory of the other numbers.
+  recordStart: Uint32Array;
   out: OVDisplayNode[];
   total: number;
 }
@@ -375,7 +376,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     below: new Float64Array(n),
     placed: new Uint8Array(n),
     belowAfter: new Float64Array(n),
-    recordStart: new Float64Array(n),
+    recordStart: new Uint32Array(n),
     out: [],
     total: 0,
   };
