@@ -303,9 +303,11 @@ function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OV
 // What a lane's cascade left behind: for each of its nodes in order the state before it, where
 // its records start and the reach below it. A layout after a change starts again at the first
 // changed node and, past the last one, stops as soon as the state is what it was: every node
-// from there on lies where it lay. The lowest bottom before a node is not kept but read from the
-// reaches of the nodes before it: kept, it went stale past where a layout stopped (a node before
-// there may have shrunk), and the next layout starting there left the lane as tall as before.
+// from there on lies where it lay. Of the state only the right edge is kept: the reach before a
+// node is that of the last shown node before it (a hidden node's is -Infinity), which is also
+// whether one was placed, and the lowest bottom is the lowest of those reaches. Kept, the bottom
+// went stale past where a layout stopped (a node before there may have shrunk), and the next
+// layout starting there left the lane as tall as before.
 // The numbers are kept in typed arrays the length of the list: a lane of many nodes grows no
 // arrays and leaves the collector nothing to scan.
 export interface OVCascadeTrace {
@@ -313,9 +315,6 @@ export interface OVCascadeTrace {
   sortCount: number;
   y0: number;
   right: Float64Array;
-  below: Float64Array;
-  // 1 where a node had been placed before it.
-  placed: Uint8Array;
   belowAfter: Float64Array;
   // Indexes in a list, which never holds 2^32 records: half the memory of the other numbers.
   recordStart: Uint32Array;
@@ -373,14 +372,24 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     sortCount,
     y0,
     right: new Float64Array(n),
-    below: new Float64Array(n),
-    placed: new Uint8Array(n),
     belowAfter: new Float64Array(n),
     recordStart: new Uint32Array(n),
     out: [],
     total: 0,
   };
-  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: bottomBefore(last, from), placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
+  // The last layout's reach before the node at hand and whether it had placed one, for the stop;
+  // before the first changed node it is this layout's too.
+  let lastBelow = y0;
+  let lastPlaced = false;
+  if (last) {
+    for (let k = from - 1; k >= 0; k--) {
+      if (last.belowAfter[k] === -Infinity) continue;
+      lastBelow = last.belowAfter[k];
+      lastPlaced = true;
+      break;
+    }
+  }
+  const state: CascadeState = last ? { right: last.right[from], below: lastBelow, bottom: bottomBefore(last, from), placed: lastPlaced } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   // A first layout fills a list made at the lane's length by place (the page's engine grows a list
   // filled by push through a copy at each doubling); a parent's records come through parentRecords.
   const out: OVDisplayNode[] = last ? last.out.slice(0, last.recordStart[from]) : new Array(n);
@@ -394,13 +403,17 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
   let { right, below, bottom, placed: anyPlaced } = state;
   const apart = K.eventXOffsetFromPreviousEvent;
   const under = K.eventYOffsetFromPreviousEvent;
-  const { right: rightBefore, below: belowBefore, placed: placedBefore, belowAfter, recordStart } = trace;
+  const { right: rightBefore, belowAfter, recordStart } = trace;
   let i = from;
   for (; i < n; i++) {
-    if (last && i > lastChanged && right === last.right[i] && below === last.below[i] && anyPlaced === (last.placed[i] === 1)) break;
+    if (last && i > lastChanged && right === last.right[i] && below === lastBelow && anyPlaced === lastPlaced) break;
+    // The last layout's reach after this node, read before this one's replaces it.
+    const lastReach = last ? belowAfter[i] : -Infinity;
+    if (lastReach !== -Infinity) {
+      lastBelow = lastReach;
+      lastPlaced = true;
+    }
     rightBefore[i] = right;
-    belowBefore[i] = below;
-    placedBefore[i] = anyPlaced ? 1 : 0;
     recordStart[i] = count;
     const node = list[i];
     if (!last) {
