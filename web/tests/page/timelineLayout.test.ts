@@ -10,6 +10,7 @@ import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVTimelineViewModel } from "../../src/timeline/view/OVTimelineViewModel";
 import { buildViewModel, tops } from "./timelineLayoutSupport";
 import { collectVisibleData, type OVCollectionCache } from "../../src/timeline/view/OVVisibleData";
+import { layoutLanes } from "../../src/timeline/view/OVTimelineLayout";
 import type { Fixture, FixtureEvent } from "./timelineLayoutSupport";
 import { kSnapshotCases, layoutSnapshot, snapshotViewModel } from "./layoutSnapshot";
 import { readJson } from "./calendarSupport";
@@ -589,6 +590,83 @@ describe("cascade", () => {
       const area = node.childRect;
       assert.deepEqual([area.origin.x, area.origin.y, area.size.width, area.size.height], [-10, 0, 0, 0], `open ${open}`);
       assert.equal(tops(viewModel).q, 28 + node.totalRect.size.height + 12, `open ${open}: q under the parent alone`);
+    }
+  });
+
+  // A layout after an edit starts at the first changed node with what lay above it: the lowest
+  // bottom of the nodes before, as they now are, even where an earlier layout stopped short of
+  // the nodes after its own edit.
+  test("a lane's height after edits far apart follows the nodes as they now are", () => {
+    // Four events far apart, each at the top; a is tall at first.
+    const { viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1", text: [60, 200] },
+        { id: "b", start: 1000, end: 1050, lane: "P1" },
+        { id: "c", start: 2000, end: 2050, lane: "P1" },
+        { id: "d", start: 3000, end: 3050, lane: "P1" },
+      ],
+    });
+    const sizes = new Map<string, [number, number]>([["a", [60, 200]]]);
+    const steps: [string, string, [number, number]][] = [
+      ["a shorter", "a", [60, 15]],
+      ["d wider", "d", [90, 15]],
+      ["c taller", "c", [60, 40]],
+    ];
+    viewModel.calculateNodes();
+    for (const [name, id, size] of steps) {
+      sizes.set(id, size);
+      viewModel.setEventTextSize(id, new OVSize(...size));
+      viewModel.calculateNodes();
+      const expected = buildViewModel({
+        layout: "cascade",
+        lanes: person,
+        events: ["a", "b", "c", "d"].map((e, k) => ({ id: e, start: 1000 * k, end: 1000 * k + 50, lane: "P1", text: sizes.get(e) ?? [60, 15] })),
+      }).viewModel;
+      expected.calculateNodes();
+      assert.deepEqual(
+        viewModel.displayLanes.map((lane) => [lane.top, lane.height]),
+        expected.displayLanes.map((lane) => [lane.top, lane.height]),
+        name,
+      );
+    }
+  });
+
+  // The records placed again name the nodes now lying elsewhere than at the last layout, so that
+  // only their arrows are made again: a first layout keeps every record's place, the open
+  // parents' records as well.
+  test("a layout after one node changed names the nodes it moved, and only those", () => {
+    // a and b apart at the top, p an open parent past them. b grows: wider it leaves p where it
+    // was, though p is placed again; reaching past p's start it sends p and its child below it.
+    const cases: { width: number; moved: string[] }[] = [
+      { width: 80, moved: [] },
+      { width: 400, moved: ["p", "p1"] },
+    ];
+    for (const c of cases) {
+      const { viewModel } = buildViewModel({
+        layout: "cascade",
+        lanes: person,
+        events: [
+          { id: "a", start: 0, end: 50, lane: "P1" },
+          { id: "b", start: 300, end: 350, lane: "P1" },
+          { id: "p", start: 700, end: 800, lane: "P1", children: [{ id: "p1", start: 700, end: 750, lane: "P1" }] },
+        ],
+      });
+      const lane = viewModel.lanes.get("P1")!;
+      lane.nodes.get("p")!.setShowChildNodes(true, false);
+      viewModel.calculateNodes();
+      const before = tops(viewModel);
+      const b = lane.nodes.get("b")!;
+      b.setTextSize(new OVSize(c.width, 15));
+      b.calculateRectangles({ showEventDate: false, isExport: false });
+      lane.layoutChanges = [b];
+      const result = layoutLanes([lane], "cascade", 1, { timelineHasEvents: true, filtered: false });
+      const after = tops(viewModel);
+      const moved = Object.keys(after).filter((id) => after[id] !== before[id]);
+      assert.deepEqual(moved.sort(), c.moved, `b ${c.width} wide: the nodes that moved`);
+      assert.deepEqual(result.movedLanes, [], `b ${c.width} wide`);
+      assert.deepEqual(result.movedNodes.map((node) => node.id).sort(), c.moved, `b ${c.width} wide: the nodes named`);
     }
   });
 });

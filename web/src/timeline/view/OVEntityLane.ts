@@ -20,9 +20,9 @@ export class OVEventIndex {
   readonly parentOf = new Map<string, OVEvent>();
   // The ids of the events met that follow others, in the order met.
   readonly dependentIds: string[] = [];
-  // The top-level events met and their ids, in the order met.
-  declare readonly topEvents: OVEvent[];
-  declare readonly topIds: string[];
+  // Where the top-level events met stand in `events`, in the order met; null where every event
+  // met is top-level. A large timeline's top level is not listed a second time.
+  declare readonly topAt: Int32Array | null;
   private readonly nested = new Map<string, OVEvent>();
   private readonly top: OVEventList;
   // A top-level event was passed over for an event below with its id, which answers for it.
@@ -40,8 +40,7 @@ export class OVEventIndex {
     // the lists themselves.
     const events: OVEvent[] = new Array(models.length);
     const ids: string[] = new Array(models.length);
-    const topEvents: OVEvent[] = new Array(models.length);
-    const topIds: string[] = new Array(models.length);
+    const topAt = new Int32Array(models.length);
     let met = 0;
     let metTop = 0;
     const { parentOf, nested, dependentIds } = this;
@@ -63,10 +62,9 @@ export class OVEventIndex {
         metTwice = true;
         continue;
       }
+      topAt[metTop++] = met;
       events[met] = event;
       ids[met++] = id;
-      topEvents[metTop] = event;
-      topIds[metTop++] = id;
       if (hasDependencies(event)) dependentIds.push(id);
       const children = event.children.models;
       if (children.length === 0) continue;
@@ -100,12 +98,9 @@ export class OVEventIndex {
     }
     events.length = met;
     ids.length = met;
-    topEvents.length = metTop;
-    topIds.length = metTop;
     this.events = events;
     this.ids = ids;
-    this.topEvents = topEvents;
-    this.topIds = topIds;
+    this.topAt = metTop === met ? null : topAt.subarray(0, metTop);
     this.unique = !metTwice;
   }
 
@@ -175,6 +170,9 @@ export class OVUnallocatedIds {
 interface OVLaneTops {
   tops: readonly string[];
   topEvents: readonly OVEvent[];
+  // Where the top-level ids and events stand in the lists above, when those hold others too
+  // (null: the lists are the top level).
+  topAt: Int32Array | null;
   // Each one's role, or null where all take `role` (a list as long as the lane for one word).
   topRoles: readonly string[] | null;
   role: string;
@@ -296,16 +294,18 @@ export class OVEntityLane {
     // top-level events as the index met them, in the one role, with everything below them: the
     // walk below would meet each event to find the same.
     const every = roles.every ? this.everyEvent(index, roles.roleAt(0)) : null;
-    const { tops, topEvents, topRoles, role: oneRole, needed } = every ?? this.relatedTops(index, roles);
+    const { tops, topEvents, topAt, topRoles, role: oneRole, needed } = every ?? this.relatedTops(index, roles);
+    const count = topAt ? topAt.length : tops.length;
     // A first build fills an empty list; a later one keeps the nodes of the same events.
     const list = this.nodes;
     const reuse = list.length > 0;
     // A first build makes a node for each top-level event, into a list made at its length (the
     // page's engine grows a list filled by push through a copy at each doubling).
-    const made: OVEventNode[] | null = reuse ? null : new Array(tops.length);
-    for (let k = 0; k < tops.length; k++) {
-      const id = tops[k];
-      const event = topEvents[k];
+    const made: OVEventNode[] | null = reuse ? null : new Array(count);
+    for (let k = 0; k < count; k++) {
+      const at = topAt ? topAt[k] : k;
+      const id = tops[at];
+      const event = topEvents[at];
       const role = topRoles ? topRoles[k] : oneRole;
       let node = reuse ? list.get(id) : undefined;
       if (!node || node.event !== event) {
@@ -332,7 +332,7 @@ export class OVEntityLane {
     }
     if (made) list.addAllNew(made);
     // Each top-level event has one node in the list: when the list is no longer, it holds no other.
-    if (list.length !== tops.length) list.retain(new Set(tops));
+    if (list.length !== count) list.retain(new Set(topAt ? Array.from(topAt, (at) => tops[at]) : tops));
     list.setNeedsSort();
     this.relationshipUpdatePending = false;
     this.layoutRequired = true;
@@ -415,11 +415,11 @@ export class OVEntityLane {
         topRoles.push(topRole ?? "Inherited");
       }
     }
-    return { tops, topEvents, topRoles, role: "", needed };
+    return { tops, topEvents, topAt: null, topRoles, role: "", needed };
   }
 
   private everyEvent(index: OVEventIndex, role: string): OVLaneTops {
-    return { tops: index.topIds, topEvents: index.topEvents, topRoles: null, role, needed: null };
+    return { tops: index.ids, topEvents: index.events, topAt: index.topAt, topRoles: null, role, needed: null };
   }
 
   // The related event ids in the order the nodes are made (which orders nodes that tie in their

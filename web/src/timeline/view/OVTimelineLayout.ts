@@ -41,12 +41,12 @@ export class OVDisplayNode {
   declare placedStart: number;
   declare placedStop: number;
 
-  constructor(node: OVEventNode) {
+  constructor(node: OVEventNode, placedTop = NaN, placedStart = NaN, placedStop = NaN) {
     this.original = node;
     this.markerPoints = node.markerPoints;
-    this.placedTop = NaN;
-    this.placedStart = NaN;
-    this.placedStop = NaN;
+    this.placedTop = placedTop;
+    this.placedStart = placedStart;
+    this.placedStop = placedStop;
   }
 
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
@@ -303,7 +303,11 @@ function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OV
 // What a lane's cascade left behind: for each of its nodes in order the state before it, where
 // its records start and the reach below it. A layout after a change starts again at the first
 // changed node and, past the last one, stops as soon as the state is what it was: every node
-// from there on lies where it lay.
+// from there on lies where it lay. Of the state only the right edge is kept: the reach before a
+// node is that of the last shown node before it (a hidden node's is -Infinity), which is also
+// whether one was placed, and the lowest bottom is the lowest of those reaches. Kept, the bottom
+// went stale past where a layout stopped (a node before there may have shrunk), and the next
+// layout starting there left the lane as tall as before.
 // The numbers are kept in typed arrays the length of the list: a lane of many nodes grows no
 // arrays and leaves the collector nothing to scan.
 export interface OVCascadeTrace {
@@ -311,12 +315,9 @@ export interface OVCascadeTrace {
   sortCount: number;
   y0: number;
   right: Float64Array;
-  below: Float64Array;
-  bottom: Float64Array;
-  // 1 where a node had been placed before it.
-  placed: Uint8Array;
   belowAfter: Float64Array;
-  recordStart: Float64Array;
+  // Indexes in a list, which never holds 2^32 records: half the memory of the other numbers.
+  recordStart: Uint32Array;
   out: OVDisplayNode[];
   total: number;
 }
@@ -331,7 +332,9 @@ export interface OVCascadeResult {
   placed: [number, number];
 }
 
-export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null): OVCascadeResult {
+// With notePlaces, each record placed again keeps its node's place as noteMovedNodes would for a
+// lane that moved, as the node is placed: a first layout walks its records once.
+export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, changed: OVEventNode[] | null, notePlaces = false): OVCascadeResult {
   let first = Infinity;
   let lastChanged = -1;
   let usable = last !== null && changed !== null && last.list === list && last.sortCount === sortCount && last.y0 === y0 && last.list.length === last.right.length;
@@ -348,27 +351,45 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
       lastChanged = Math.max(lastChanged, at);
     }
   }
-  if (!usable || !last) return cascadeLaneFrom(list, sortCount, y0, ctx, null, 0, -1);
+  if (!usable || !last) return cascadeLaneFrom(list, sortCount, y0, ctx, null, 0, -1, notePlaces);
   if (lastChanged < 0) return { out: last.out, bottom: last.total, trace: last, placed: [0, 0] };
-  return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged);
+  return cascadeLaneFrom(list, sortCount, y0, ctx, last, first, lastChanged, notePlaces);
 }
 
-function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number): OVCascadeResult {
+// The lowest bottom of the nodes before `end`, as the cascade reached it there (a hidden node's
+// reach is -Infinity).
+function bottomBefore(trace: OVCascadeTrace, end: number): number {
+  const belowAfter = trace.belowAfter;
+  let bottom = 0;
+  for (let k = 0; k < end; k++) bottom = Math.max(bottom, belowAfter[k]);
+  return bottom;
+}
+
+function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx: OVLayoutContext, last: OVCascadeTrace | null, from: number, lastChanged: number, notePlaces: boolean): OVCascadeResult {
   const n = list.length;
   const trace: OVCascadeTrace = last ?? {
     list,
     sortCount,
     y0,
     right: new Float64Array(n),
-    below: new Float64Array(n),
-    bottom: new Float64Array(n),
-    placed: new Uint8Array(n),
     belowAfter: new Float64Array(n),
-    recordStart: new Float64Array(n),
+    recordStart: new Uint32Array(n),
     out: [],
     total: 0,
   };
-  const state: CascadeState = last ? { right: last.right[from], below: last.below[from], bottom: last.bottom[from], placed: last.placed[from] === 1 } : { right: -Infinity, below: y0, bottom: 0, placed: false };
+  // The last layout's reach before the node at hand and whether it had placed one, for the stop;
+  // before the first changed node it is this layout's too.
+  let lastBelow = y0;
+  let lastPlaced = false;
+  if (last) {
+    for (let k = from - 1; k >= 0; k--) {
+      if (last.belowAfter[k] === -Infinity) continue;
+      lastBelow = last.belowAfter[k];
+      lastPlaced = true;
+      break;
+    }
+  }
+  const state: CascadeState = last ? { right: last.right[from], below: lastBelow, bottom: bottomBefore(last, from), placed: lastPlaced } : { right: -Infinity, below: y0, bottom: 0, placed: false };
   // A first layout fills a list made at the lane's length by place (the page's engine grows a list
   // filled by push through a copy at each doubling); a parent's records come through parentRecords.
   const out: OVDisplayNode[] = last ? last.out.slice(0, last.recordStart[from]) : new Array(n);
@@ -382,24 +403,28 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
   let { right, below, bottom, placed: anyPlaced } = state;
   const apart = K.eventXOffsetFromPreviousEvent;
   const under = K.eventYOffsetFromPreviousEvent;
+  const { right: rightBefore, belowAfter, recordStart } = trace;
   let i = from;
   for (; i < n; i++) {
-    if (last && i > lastChanged && right === last.right[i] && below === last.below[i] && anyPlaced === (last.placed[i] === 1)) break;
-    trace.right[i] = right;
-    trace.below[i] = below;
-    trace.bottom[i] = bottom;
-    trace.placed[i] = anyPlaced ? 1 : 0;
-    trace.recordStart[i] = count;
+    if (last && i > lastChanged && right === last.right[i] && below === lastBelow && anyPlaced === lastPlaced) break;
+    // The last layout's reach after this node, read before this one's replaces it.
+    const lastReach = last ? belowAfter[i] : -Infinity;
+    if (lastReach !== -Infinity) {
+      lastBelow = lastReach;
+      lastPlaced = true;
+    }
+    rightBefore[i] = right;
+    recordStart[i] = count;
     const node = list[i];
     if (!last) {
       node.cascadeTrace = trace;
       node.cascadeIndex = i;
     }
     if (!node.visible) {
-      trace.belowAfter[i] = -Infinity;
+      belowAfter[i] = -Infinity;
       continue;
     }
-    if (node.childNodes.length === 0) {
+    if (node.childNodes.nodes.length === 0) {
       const box = node.totalRect;
       const x = box.origin.x;
       let y: number;
@@ -412,12 +437,25 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       } else {
         y = below + under;
       }
-      setTop(node, y);
-      setChildRect(node, 0, 0, 0);
+      box.origin.y = y;
+      if (node.smallTotalRect !== box) node.smallTotalRect.origin.y = y;
+      if (node.childRect !== kNoChildRect) setChildRect(node, 0, 0, 0);
       below = y + box.size.height;
       right = Math.max(right, x + box.size.width);
       bottom = Math.max(bottom, below);
-      out[count++] = displayRecord(node, false, 0);
+      const record = node.displayRecord as OVDisplayNode | null;
+      if (!notePlaces) {
+        out[count++] = displayRecord(node, false, 0);
+      } else if (record === null) {
+        // A first layout's record, made with its place.
+        out[count++] = node.displayRecord = new OVDisplayNode(node, y, node.startPixel, node.stopPixel);
+      } else {
+        record.refresh(false, 0);
+        record.placedTop = y;
+        record.placedStart = node.startPixel;
+        record.placedStop = node.stopPixel;
+        out[count++] = record;
+      }
     } else {
       state.right = right;
       state.below = below;
@@ -425,10 +463,11 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       state.placed = anyPlaced;
       parentRecords.length = 0;
       cascadeNode(node, y0, state, parentRecords, ctx, 0);
+      if (notePlaces) noteMovedNodes(parentRecords, 0, parentRecords.length, null);
       for (let k = 0; k < parentRecords.length; k++) out[count++] = parentRecords[k];
       ({ right, below, bottom, placed: anyPlaced } = state);
     }
-    trace.belowAfter[i] = below;
+    belowAfter[i] = below;
   }
   out.length = count;
   const placed: [number, number] = [placedFrom, count];
@@ -816,10 +855,11 @@ export function layoutLanes(lanes: OVEntityLane[], mode: OVLayoutMode, unitScale
       b = last.bottom;
     } else if (mode === "cascade" && !lane.collapsed) {
       lane.nodes.sort();
-      const laid = cascadeLane(lane.nodes.nodes, lane.nodes.sortCount, K.eventOffsetFromTopOfLane, { mode, collapsed: false }, lane.cascadeTrace, lane.layoutChanges);
+      const laid = cascadeLane(lane.nodes.nodes, lane.nodes.sortCount, K.eventOffsetFromTopOfLane, { mode, collapsed: false }, lane.cascadeTrace, lane.layoutChanges, laneMoved);
       nodes = laid.out;
       b = laid.bottom;
-      placed = laid.placed;
+      // A lane that moved had its records' places kept as they were placed.
+      placed = laneMoved ? [0, 0] : laid.placed;
       lane.cascadeTrace = laid.trace;
       lane.laidOut = { nodes, bottom: b, mode, collapsed: lane.collapsed };
     } else {
