@@ -1171,6 +1171,35 @@ describe("dependency arrows", () => {
     assert.deepEqual(viewModel.dependencyPaths, []);
   });
 
+  test("a dependency the timeline starts with, removed and then given again, loses its arrow and gets it back", () => {
+    const { viewModel, timeline } = buildViewModel({
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 200, end: 250, lane: "P1", dependencies: { a: true } },
+      ],
+    });
+    const steps: Array<[string, Record<string, boolean>, string[]]> = [
+      ["removed", {}, []],
+      ["given again", { a: false }, ["P1 a P1 b"]],
+      ["removed once more", {}, []],
+    ];
+    viewModel.calculateNodes();
+    assert.deepEqual(
+      viewModel.dependencyPaths.map((p) => p.name),
+      ["P1 a P1 b"],
+    );
+    for (const [name, dependencies, arrows] of steps) {
+      timeline.update({ eventUpdates: [{ id: "b", dependencies }] });
+      viewModel.calculateNodes();
+      assert.deepEqual(
+        viewModel.dependencyPaths.map((p) => p.name),
+        arrows,
+        name,
+      );
+    }
+  });
+
   test("no arrow to or from a collapsed lane or a hidden child", () => {
     const { viewModel } = buildViewModel({
       lanes: [

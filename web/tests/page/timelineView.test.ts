@@ -5,6 +5,7 @@ import "../../src/main";
 import type { OVMainTimelineApp } from "../../src/frame/OVMainTimelineApp";
 import { dropValueBetweenRows } from "../../src/timeline/view/OVRelationshipView";
 import { kMaximumUnitScale } from "../../src/timeline/view/OVTimelineView";
+import { OVDisplayConstants } from "../../src/timeline/view/OVDisplayConstants";
 import { OVSelectColumnsView, safeGroupName } from "../../src/timeline/view/OVSelectColumnsView";
 import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
@@ -1542,6 +1543,40 @@ describe("context bar", () => {
     // 30 steps of 20 pixels at 120 / 800 of the view's scale.
     assert.ok(near(layerShift(), shift - (30 * 20 * 120) / 800), "the layer moved with the bar");
     checkBar(app, dots, "after the pans");
+  });
+});
+
+describe("text measuring", () => {
+  // jsdom lays nothing out: a measured line is 7 pixels a character wide and 17 high, so each
+  // event's size follows from its title alone (the events have no date line).
+  const elementProto = page.HTMLElement.prototype;
+  const original = elementProto.getBoundingClientRect;
+  beforeEach(() => {
+    elementProto.getBoundingClientRect = function (this: HTMLElement) {
+      const width = 7 * (this.textContent ?? "").length;
+      return { x: 0, y: 0, left: 0, top: 0, width, height: 17, right: width, bottom: 17 };
+    };
+  });
+  afterEach(() => (elementProto.getBoundingClientRect = original));
+
+  const sizeFor = (title: string) => ({ width: 7 * title.length + OVDisplayConstants.eventTextWrapSafetyBuffer, height: 17 });
+  const nodeSize = (app: OVMainTimelineApp, id: string) => {
+    const nodes = app.timelineViewModel.nodesForEvent(id);
+    assert.equal(nodes.length, 1, id);
+    return { width: nodes[0].textSize.width, height: nodes[0].textSize.height };
+  };
+  const undated = { dateString: "" };
+
+  test("every node takes the size measured for its event's title, at the first update and after a new title", () => {
+    const titles: Record<string, string> = { e1: "Meeting (draft)", e2: "Launch", e3: "Review of the year" };
+    const app = openTimeline({
+      eventUpdates: [event("e1", titles.e1, 0, 2, "1", undated), event("e2", titles.e2, 30, 1, "2", undated), event("e3", titles.e3, 200, 3, "3", undated)],
+    });
+    for (const id of Object.keys(titles)) assert.deepEqual(nodeSize(app, id), sizeFor(titles[id]), id);
+    app.loadNewData(base64({ eventUpdates: [{ id: "e2", title: "Launch of the second ship" }] }));
+    mock.timers.tick(16);
+    assert.deepEqual(nodeSize(app, "e2"), sizeFor("Launch of the second ship"));
+    assert.deepEqual(nodeSize(app, "e1"), sizeFor(titles.e1), "an event left alone keeps its size");
   });
 });
 

@@ -13,7 +13,7 @@ import type { OVTimeline } from "../model/OVTimeline";
 import { OVTimeSpan } from "../model/OVTimeSpan";
 import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, applySkinClass } from "./OVDisplayConstants";
-import { OVEventTextCalculator, type OVTextSize } from "./OVEventTextCalculator";
+import { OVEventTextCalculator } from "./OVEventTextCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
@@ -349,16 +349,9 @@ export class OVTimelineView implements OVTouchTarget {
     const model = this.layout();
     for (const event of model.eventsNeedingTextSize()) this.eventTextCalculator.addEvent(event);
     this.eventTextCalculator.physicalScaleFactor = this.physicalScaleFactor;
-    const events: OVEvent[] = [];
-    const sizes: OVTextSize[] = [];
-    // Only the timeline's events are queued (here and by OVEventDisplay.textMeasurer).
-    for (const event of this.eventTextCalculator.measure()) {
-      const size = event.textSize;
-      if (!size) continue;
-      events.push(event as OVEvent);
-      sizes.push(size);
-    }
-    model.setEventTextSizes(events, sizes);
+    // Only the timeline's events are queued (here and by OVEventDisplay.textMeasurer); each takes
+    // the size the pass left on it.
+    model.setEventTextSizes(this.eventTextCalculator.measure() as OVEvent[]);
   }
 
   private level(): OVRenderLevel {

@@ -74,7 +74,9 @@ export class OVTimelineViewModel extends Model {
   declare private unallocatedPending: boolean;
   declare private unallocatedIds: OVUnallocatedIds;
   declare private dependentEventIds: string[];
-  declare private dependentIds: Set<string>;
+  // The same ids as a set, made when an update's changed events are first checked against them:
+  // a first update changes no known event and never asks.
+  declare private dependentIds: Set<string> | null;
   // Known events the updates since the last layout changed: their nodes are placed again.
   declare private updatedEvents: Set<OVEvent>;
   // Lanes rebuilt their nodes, some of which may have no text size yet.
@@ -123,7 +125,7 @@ export class OVTimelineViewModel extends Model {
     this.unallocatedPending = true;
     this.unallocatedIds = new OVUnallocatedIds([], [], null);
     this.dependentEventIds = [];
-    this.dependentIds = new Set();
+    this.dependentIds = null;
     this.updatedEvents = new Set();
     this.textCheckPending = true;
     this.geometryKey = "";
@@ -324,7 +326,7 @@ export class OVTimelineViewModel extends Model {
     const old = this.index;
     this.index = fresh;
     this.dependentEventIds = fresh.dependentIds;
-    this.dependentIds = new Set(fresh.dependentIds);
+    this.dependentIds = null;
     let same = old !== null && old.size === fresh.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       // The old index finds its top-level events in the list as it is now: its own lists of
@@ -345,7 +347,7 @@ export class OVTimelineViewModel extends Model {
     this.dependentEventIds = [];
     const { events, ids } = index;
     for (let k = 0; k < events.length; k++) if (hasDependencies(events[k])) this.dependentEventIds.push(ids[k]);
-    this.dependentIds = new Set(this.dependentEventIds);
+    this.dependentIds = null;
   }
 
   // Rebuilds the nodes of lanes whose relationships or events changed.
@@ -383,13 +385,14 @@ export class OVTimelineViewModel extends Model {
   private placeUpdatedEvents(): void {
     if (!this.updatedEvents.size) return;
     let dependentsChanged = false;
+    const dependentIds = (this.dependentIds ??= new Set(this.dependentEventIds));
     for (const event of this.updatedEvents) {
       const id = String(event.id);
       for (const node of this.nodesForEvent(id)) {
         node.markGeometryStale();
         if (node.sortKeyChanged) (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
       }
-      if (hasDependencies(event) !== this.dependentIds.has(id)) dependentsChanged = true;
+      if (hasDependencies(event) !== dependentIds.has(id)) dependentsChanged = true;
     }
     this.updatedEvents.clear();
     if (dependentsChanged && this.index) this.findDependentEvents(this.index);
@@ -424,20 +427,28 @@ export class OVTimelineViewModel extends Model {
     if (event) this.setEventTextSizes([event], [measured]);
   }
 
-  // The sizes of many events at once (sizes[k] for events[k]). Their nodes are found in one walk
+  // The sizes of many events at once: sizes[k] for events[k], or without sizes each event's own
+  // measured size (those without one are left as they are), so that the measuring pass's list
+  // serves as it is rather than copied into two lists as long. Their nodes are found in one walk
   // over every node unless the nodes are already listed by event and the events are few: a first
   // update measures every event, and a table of every node by event cost more than the walk.
-  setEventTextSizes(events: OVEvent[], sizes: Array<{ width: number; height: number }>): void {
+  setEventTextSizes(events: OVEvent[], sizes?: ReadonlyArray<{ width: number; height: number }>): void {
     if (events.length === 0) return;
     const pass = nextEventPass();
+    let sized = 0;
     for (let k = 0; k < events.length; k++) {
       const event = events[k];
-      event.nodeTextSize = sharedTextSize(sizes[k].width, sizes[k].height);
+      const size = sizes ? sizes[k] : event.textSize;
+      if (!size) continue;
+      event.nodeTextSize = sharedTextSize(size.width, size.height);
       event.viewPass = pass;
+      sized++;
     }
+    if (sized === 0) return;
     const byEvent = this.nodesByEvent;
     if (byEvent && events.length <= kFewEvents) {
       for (const event of events) {
+        if (event.viewPass !== pass) continue;
         const found = byEvent.get(String(event.id));
         if (found === undefined) continue;
         for (const node of Array.isArray(found) ? found : [found]) if (node.event === event) node.setTextSize(event.nodeTextSize as OVSize);
