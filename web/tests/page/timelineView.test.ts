@@ -1062,15 +1062,46 @@ describe("wheel", () => {
     watch.stop();
   });
 
+  test("an arrow is drawn while the band holds any of it, and left out while it lies wholly above or below", () => {
+    // Twenty lanes, taller together than the canvas, and below them the lane of events with no
+    // one. The view starts at the top, then goes down to the bottom, where it collects a new band.
+    const crew1 = { relationships: [{ entityId: "p1", role: "Person" }] };
+    const cases: [string, Record<string, unknown>, Record<string, unknown>, number, number][] = [
+      ["both ends in the last lane", {}, {}, 0, 1],
+      ["from Crew 1 down to the last lane", crew1, {}, 1, 1],
+      ["both ends in Crew 1's lane", crew1, crew1, 1, 0],
+    ];
+    for (const [name, first, second, atTop, atBottom] of cases) {
+      const held = Object.fromEntries([["e1", first], ["e2", second]].filter(([, extra]) => extra === crew1).map(([id]) => [id, "Person"]));
+      const { entities, lanes } = twentyCrew({ relUpdates: held });
+      const app = openTimeline({
+        laneTypeName: "Person",
+        lanes,
+        entityUpdates: entities,
+        eventUpdates: [event("e1", "Meeting", 0, 2, "1", first), event("e2", "Launch", 30, 1, "2", { ...second, dependencies: { e1: true } })],
+      });
+      const view = app.timelineView;
+      const arrows = () => canvas().querySelectorAll(".dependencyG path.dependencyPath").length;
+      assert.ok(view.rangeY.max > 2 * view.viewport.height, name + ": the lanes are taller than two canvases");
+      assert.equal(arrows(), atTop, name + ": drawn at the top");
+      const collections = view.collectionCount;
+      wheel(canvas(), { deltaY: view.rangeY.max });
+      mock.timers.tick(700);
+      assert.ok(view.collectionCount > collections, name + ": a new band was collected");
+      assert.equal(arrows(), atBottom, name + ": drawn at the bottom");
+    }
+  });
+
   test("lifetime marks and dependency arrows move with the events while panning, written nowhere", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 is born 40 days before day 0, so its
-    // marks lie along the band; e1 leads to e2 by a dependency.
-    const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 - 40 * kDay });
+    // marks lie along the band; e1 leads to e2 by a dependency, both in Crew 1's lane.
+    const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 - 40 * kDay, relUpdates: { e1: "Person", e2: "Person" } });
+    const inCrew1 = { relationships: [{ entityId: "p1", role: "Person" }] };
     const app = openTimeline({
       laneTypeName: "Person",
       lanes,
       entityUpdates: entities,
-      eventUpdates: [event("e1", "Meeting", 0, 2, "1"), event("e2", "Launch", 30, 1, "2", { dependencies: { e1: true } })],
+      eventUpdates: [event("e1", "Meeting", 0, 2, "1", inCrew1), event("e2", "Launch", 30, 1, "2", { ...inCrew1, dependencies: { e1: true } })],
     });
     const view = app.timelineView;
     assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");

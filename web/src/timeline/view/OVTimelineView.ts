@@ -519,10 +519,19 @@ export class OVTimelineView implements OVTouchTarget {
 
     const dependencies: OVVisibleData["dependencies"] = [];
     if (this.displaySettings.showDependencies !== false) {
+      // An arrow keeps between its ends' heights but for its hook, which may swing up to three
+      // radii past the upper end. Arrows wholly above or below the band are left out: a large
+      // timeline has hundreds of them, and each drawn one costs the page an element to lay out.
+      const reach = 3 * C.dependencyHookRadius;
+      const arrowsTop = this.bandTop - reach;
+      const arrowsBottom = this.bandBottom + reach;
       for (const path of this.layout().dependencyPaths ?? []) {
         const left = Math.min(path.start.x, path.end.x);
         const right = Math.max(path.start.x, path.end.x);
         if (right < bandLeft || left > bandRight) continue;
+        const top = Math.min(path.start.y, path.end.y);
+        const bottom = Math.max(path.start.y, path.end.y);
+        if (bottom < arrowsTop || top > arrowsBottom) continue;
         if (collapsedLanes.has(path.predecessor.laneId)) continue;
         dependencies.push({ name: path.name, start: path.start, end: path.end, path: path.path, color: (path.predecessor?.color as string | null) ?? null });
       }
