@@ -607,14 +607,21 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
 
 // An empty list as the library's constructor leaves one given nothing: every event gets one
 // for its children, and the constructor's options record and argument copies per event showed
-// in a large first update.
+// in a large first update. A constructor of the list's own prototype makes it in one step (made
+// by Object.create and given its fields one by one, the lists took a tenth of the page model's
+// part of a first update), and its events' array starts with no room: most events never have
+// children, and an empty [] is given room for a few, a quarter of the list's memory.
+interface OVEmptyEventList {
+  new (): OVEventList;
+}
+const OVEmptyEventList = function (this: OVRecord): void {
+  this.length = 0;
+  this.models = new Array(0);
+  this._byId = null;
+} as unknown as OVEmptyEventList;
+
 function emptyEventList(): OVEventList {
-  const list = Object.create(OVEventList.prototype) as OVEventList;
-  const internals = list as unknown as { length: number; models: OVEvent[]; _byId: OVIdTable | null };
-  internals.length = 0;
-  internals.models = [];
-  internals._byId = null;
-  return list;
+  return new OVEmptyEventList();
 }
 
 // A list's events by id, and by client id those without an id. The model library keeps both of
@@ -757,3 +764,4 @@ export class OVEventList extends Collection<OVEvent> {
   }
 }
 OVEventList.prototype.model = OVEvent;
+OVEmptyEventList.prototype = OVEventList.prototype;
