@@ -482,8 +482,13 @@ private:
                 out += ',';
             }
             if (array.nextText) {
+                const std::string_view element = array.nextText();
+                if (element.empty()) {
+                    exact = false;
+                    break;
+                }
                 WriteIndent();
-                out.append(array.nextText());
+                out.append(element);
                 continue;
             }
             const Json::Value element = array.next();

@@ -21,7 +21,8 @@ std::string WriteStyledJson(const Json::Value& value);
 // One array member of a top-level object whose elements are made one at a time, so a document's
 // largest array is never held whole: `next` gives the elements in order, `count` of them. Every
 // element must be an object with at least one member.
-// Instead of `next`, `nextText` may give each element as WriteStyledJsonArrayElement wrote it.
+// Instead of `next`, `nextText` may give each element as WriteStyledJsonArrayElement wrote it,
+// or an empty text for an element that only the library writes (as that function's false).
 struct StyledJsonArrayMember {
     std::string_view key;
     size_t count = 0;

@@ -1,5 +1,6 @@
 // The timeline's JSON document: its writer, its reader and the fix-ups every loader runs.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -159,6 +160,36 @@ private:
     bool failed = false;
 };
 
+// The events' texts for the array of a save, each written straight from its event without making
+// its value; an event the writer cannot write exactly (a zero byte) is made into its value and
+// left to WriteStyledJsonArrayElement, whose false becomes the empty text that stops the save.
+class EventElementTexts {
+public:
+    EventElementTexts(const std::map<Guid, OVEvent*>& events, const std::string& documentPath)
+        : next(events.begin()), documentPath(documentPath)
+    {
+    }
+
+    std::string_view Next()
+    {
+        const OVEvent& event = *(next++)->second;
+        writer.StartElement();
+        event.WriteStyledJson(writer, documentPath);
+        std::string_view text;
+        if (writer.FinishElement(text))
+            return text;
+        if (WriteStyledJsonArrayElement(event.ToJson(documentPath), scratch))
+            return scratch;
+        return {};
+    }
+
+private:
+    std::map<Guid, OVEvent*>::const_iterator next;
+    const std::string& documentPath;
+    StyledJsonWriter writer;
+    std::string scratch;
+};
+
 }  // namespace
 
 Json::Value OVTimeline::ToJsonWithoutEvents(const std::string& documentPath) const
@@ -232,9 +263,8 @@ std::string OVTimeline::ToStyledJsonText(const std::string& documentPath) const
 {
     PathExistenceScope existence;
     const Json::Value out = ToJsonWithoutEvents(documentPath);
-    auto next = events.items.begin();
-    const StyledJsonArrayMember eventArray{"events", events.items.size(),
-                                           [&next, &documentPath] { return (next++)->second->ToJson(documentPath); }};
+    EventElementTexts texts(events.items, documentPath);
+    const StyledJsonArrayMember eventArray{"events", events.items.size(), nullptr, [&texts] { return texts.Next(); }};
     std::string text;
     if (WriteStyledJsonWithArray(out, eventArray, text)) {
         return text;
@@ -249,9 +279,8 @@ StyledJsonStream OVTimeline::WriteStyledJsonText(const std::string& documentPath
 {
     PathExistenceScope existence;
     const Json::Value out = ToJsonWithoutEvents(documentPath);
-    auto next = events.items.begin();
-    const StyledJsonArrayMember eventArray{"events", events.items.size(),
-                                           [&next, &documentPath] { return (next++)->second->ToJson(documentPath); }};
+    EventElementTexts texts(events.items, documentPath);
+    const StyledJsonArrayMember eventArray{"events", events.items.size(), nullptr, [&texts] { return texts.Next(); }};
     return StreamStyledJsonWithArray(out, eventArray, write);
 }
 

@@ -431,6 +431,7 @@ TEST(StyledJson, TextInPiecesIsTheWholeTextNeverHeldWhole)
         {"second piece refused", false, -1, false, 2, StyledJsonStream::Stopped},
         {"last piece refused", true, -1, false, -1, StyledJsonStream::Stopped},
         {"zero byte in a late element", false, count - 10, false, 0, StyledJsonStream::NotExact},
+        {"zero byte in a late text", true, count - 10, false, 0, StyledJsonStream::NotExact},
         {"zero byte after the array", true, -1, true, 0, StyledJsonStream::NotExact},
     };
     for (const Case& c : cases) {
@@ -443,9 +444,13 @@ TEST(StyledJson, TextInPiecesIsTheWholeTextNeverHeldWhole)
             head["tags"][0] = std::string("t\0", 2);
         std::vector<std::string> texts;
         if (c.texts) {
+            // The element only the library writes is given as an empty text.
             for (const Json::Value& element : elements) {
                 texts.emplace_back();
-                ASSERT_TRUE(WriteStyledJsonArrayElement(element, texts.back()));
+                const bool zero = static_cast<int>(texts.size()) - 1 == c.zeroElement;
+                ASSERT_EQ(WriteStyledJsonArrayElement(element, texts.back()), !zero);
+                if (zero)
+                    texts.back().clear();
             }
         }
         Json::ArrayIndex next = 0;
