@@ -216,27 +216,35 @@ Json::Value OVTimeSpan::ToJson() const
 
 void OVTimeSpan::WriteStyledJson(StyledJsonWriter& writer) const
 {
-    // In key order, as the object ToJson makes holds them.
-    std::array<const Unit*, std::size(kUnits)> set{};
-    size_t count = 0;
-    for (const Unit& unit : kUnits) {
-        if (this->*unit.value != 0) {
-            set[count++] = &unit;
+    // In key order, as the object ToJson makes holds them. The order of the units' keys is fixed,
+    // so it is found once.
+    static const std::array<const Unit*, std::size(kUnits)> byKey = [] {
+        std::array<const Unit*, std::size(kUnits)> order{};
+        for (size_t index = 0; index < order.size(); ++index) {
+            order[index] = &kUnits[index];
         }
+        std::sort(order.begin(), order.end(), [](const Unit* left, const Unit* right) {
+            return std::string_view(left->jsonKey) < std::string_view(right->jsonKey);
+        });
+        return order;
+    }();
+    bool open = false;
+    for (const Unit* unit : byKey) {
+        if (this->*unit->value == 0) {
+            continue;
+        }
+        if (!open) {
+            writer.BeginObject();
+            open = true;
+        }
+        writer.Key(unit->jsonKey);
+        writer.Integer(this->*unit->value);
     }
-    if (count == 0) {
+    if (open) {
+        writer.EndObject();
+    } else {
         writer.EmptyObject();
-        return;
     }
-    std::sort(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(count), [](const Unit* left, const Unit* right) {
-        return std::string_view(left->jsonKey) < std::string_view(right->jsonKey);
-    });
-    writer.BeginObject();
-    for (size_t index = 0; index < count; ++index) {
-        writer.Key(set[index]->jsonKey);
-        writer.Integer(this->*set[index]->value);
-    }
-    writer.EndObject();
 }
 
 OVTimeSpan OVTimeSpan::FromJson(const Json::Value& object)
