@@ -85,6 +85,14 @@ OVEvent* OVTimeline::FindLoadingEvent(const Guid& id) const
     return found != loadingEventIndex.end() && found->first == id ? found->second : nullptr;
 }
 
+OVEntity* OVTimeline::FindLoadingEntity(const Guid& id) const
+{
+    auto found =
+        std::lower_bound(loadingEntityIndex.begin(), loadingEntityIndex.end(), id,
+                         [](const std::pair<Guid, OVEntity*>& entry, const Guid& key) { return entry.first < key; });
+    return found != loadingEntityIndex.end() && found->first == id ? found->second : nullptr;
+}
+
 void OVTimeline::MapLegacyObjectId(int32_t id, const Guid& guid)
 {
     legacyObjectIds[id] = guid;

@@ -49,7 +49,10 @@ public:
     Guid TemplateGuidOf(const Json::Value* member) override;
     void MapLegacyObjectId(int32_t id, const Guid& guid) override;
     Guid GetLegacyObjectGuid(int32_t id) const override;
-    OVEntity* GetEntity(const Guid& id) const override { return OVTimeline_Auto::GetEntity(id); }
+    OVEntity* GetEntity(const Guid& id) const override
+    {
+        return loadingEntityIndex.empty() ? OVTimeline_Auto::GetEntity(id) : FindLoadingEntity(id);
+    }
     const std::map<Guid, OVEntity*>& GetEntities() const override { return OVTimeline_Auto::GetEntities(); }
     OVEntity* FindEntityByName(const std::string& name) const override;
     bool CanAddDependency(const Guid& predecessorId, const Guid& successorId,
@@ -422,6 +425,10 @@ private:
     // event map visits a node scattered over the heap at every level.
     std::vector<std::pair<Guid, OVEvent*>> loadingEventIndex;
     OVEvent* FindLoadingEvent(const Guid& id) const;
+    // The same for the entities while a reader fills the events: every relationship read names
+    // one, and the entity map's nodes lie scattered among the entities' own blocks.
+    std::vector<std::pair<Guid, OVEntity*>> loadingEntityIndex;
+    OVEntity* FindLoadingEntity(const Guid& id) const;
     // Every event in Id order: the loader's index while there is one, the map otherwise. The
     // loaders' passes over all events then walk one block rather than the map's nodes.
     template <class Visit>

@@ -415,8 +415,18 @@ std::unique_ptr<OVTimeline> OVTimeline::ReadJson(const Json::Value& object, Json
         ~TemplateGuidMemo() { std::vector<TemplateGuidSlot>().swap(timeline.loadingTemplateGuids); }
         OVTimeline& timeline;
     };
+    // The entities do not change while the events are read.
+    struct EntityIndex {
+        explicit EntityIndex(OVTimeline& timeline) : timeline(timeline)
+        {
+            timeline.loadingEntityIndex.assign(timeline.GetEntities().begin(), timeline.GetEntities().end());
+        }
+        ~EntityIndex() { std::vector<std::pair<Guid, OVEntity*>>().swap(timeline.loadingEntityIndex); }
+        OVTimeline& timeline;
+    };
     {
         TemplateGuidMemo memo(*timeline);
+        EntityIndex entityIndex(*timeline);
         while (const Json::Value* element = events.Next()) {
             if (std::shared_ptr<OVEvent> event =
                     OVEvent::SharedFromJson(*element, *timeline, documentPath, workingFolder, fileVersion, error)) {

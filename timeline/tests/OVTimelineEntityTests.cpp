@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -441,6 +443,83 @@ TEST(OVTimelineEntityLoading, TiesRelationshipsAndOrdersAfterLoad)
             EXPECT_FALSE(entity.isMember("createRangePosition"));
         }
     }
+}
+
+// Many entities listed out of Guid order, each event relating a few by Guid texts in either
+// case, some naming an entity the file does not have (between two that it has, or past the
+// last): each relationship finds the entity its text names, or none. Entities made after the
+// load are found as well.
+TEST(OVTimelineEntityLoading, RelationshipsFindTheEntitiesTheyName)
+{
+    constexpr int kEntities = 37;
+    const auto entityId = [](int number) {
+        char text[Guid::kTextLength + 1];
+        std::snprintf(text, sizeof text, "EE%06X-0000-4000-8000-00000000000A", number * 2);
+        return std::string(text);
+    };
+    const auto lowered = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    Json::Value file = ModelTest::ParseJson(ModelTest::ReadFile(std::string(ORVEL_FIXTURES) + "/entities.json"));
+    const Json::Value entityShape = file["entities"][0];
+    const Json::Value eventShape = file["events"][1];
+    file["entities"] = Json::Value(Json::arrayValue);
+    file["events"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i < kEntities; ++i) {
+        // 17 and 37 are coprime: every number once, far from Guid order.
+        const int number = i * 17 % kEntities;
+        Json::Value entity(Json::objectValue);
+        entity["guid"] = entityId(number);
+        entity["name"] = "Entity " + std::to_string(number);
+        entity["entityType"] = entityShape["entityType"];
+        entity["sortOrder"] = i;
+        file["entities"].append(entity);
+    }
+    const std::string role = eventShape["relationships"][0]["role"].asString();
+    const std::string pastLast = "EEFFFFFF-0000-4000-8000-00000000000A";
+    std::map<std::string, std::vector<std::string>> expected;
+    for (int k = 0; k < 12; ++k) {
+        const int first = k * 5 % kEntities;
+        const int second = (k * 11 + 3) % kEntities;
+        std::vector<std::string> named = {k % 2 ? lowered(entityId(first)) : entityId(first), entityId(second)};
+        if (k % 3 == 0) {
+            // Odd numbers lie between the entities' even ones.
+            named.push_back(k % 2 ? entityId(first).replace(7, 1, "1") : pastLast);
+        }
+        Json::Value event = eventShape;
+        const std::string title = "Event " + std::to_string(k);
+        event["guid"] = "E1000000-0000-4000-8000-0000000000" + std::string(k < 10 ? "0" : "") + std::to_string(k);
+        event["title"] = title;
+        event["relationships"] = Json::Value(Json::arrayValue);
+        for (const std::string& id : named) {
+            Json::Value relationship(Json::objectValue);
+            relationship["entity"] = id;
+            relationship["role"] = role;
+            event["relationships"].append(relationship);
+        }
+        file["events"].append(event);
+        std::vector<std::string> names = {"Entity " + std::to_string(first), "Entity " + std::to_string(second)};
+        std::sort(names.begin(), names.end());
+        expected[title] = names;
+    }
+    OVDocumentError error;
+    std::unique_ptr<OVTimeline> timeline = OVTimeline::FromJson(file, "/tmp/doc.orvelzip", "/tmp/work", error);
+    ASSERT_TRUE(timeline) << error.message;
+    ASSERT_EQ(timeline->GetEvents().size(), expected.size());
+    for (const auto& [id, event] : timeline->GetEvents()) {
+        SCOPED_TRACE(event->GetTitle());
+        std::vector<std::string> names;
+        for (const auto& [key, relationship] : event->GetRelationships()) {
+            names.push_back(relationship->GetEntity()->GetName());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected.at(event->GetTitle()));
+    }
+    EXPECT_EQ(timeline->GetEntity(Guid(entityId(5)))->GetName(), "Entity 5");
+    OVEntity* later = timeline->CreateEntity("Later", Guid(entityShape["entityType"].asString()));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(timeline->GetEntity(later->GetId()), later);
 }
 
 TEST(OVTimelineEntityLoading, TiedEventsMoveAndRemovalUndoes)
