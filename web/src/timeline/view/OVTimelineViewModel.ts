@@ -87,9 +87,11 @@ export class OVTimelineViewModel extends Model {
   declare private nodesByEvent: Map<string, OVEventNode | OVEventNode[]> | null;
   // The nodes the arrows read (of the events that follow others and of their predecessors), by
   // event, gathered while lanes rebuild their nodes: the arrows of a first layout need a few of
-  // them, not a table of every node. An id outside `wanted` is looked up in the whole table.
-  declare private arrowNodes: { wanted: Set<string>; byEvent: Map<string, OVEventNode | OVEventNode[]> } | null;
-  declare private dependentNodeCache: { ids: string[]; byEvent: Map<string, OVEventNode | OVEventNode[]>; nodes: OVEventNode[] } | null;
+  // them, not a table of every node. Each such event is listed before the nodes are met, so that
+  // one look-up tells a node the arrows want and finds its list; an id not listed is looked up in
+  // the whole table. The lists serve the arrows as they are, never copied.
+  declare private arrowNodes: Map<string, OVEventNode[]> | null;
+  declare private dependentNodeCache: { ids: string[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
   declare private arrowIndex: ArrowIndex | null;
@@ -359,13 +361,15 @@ export class OVTimelineViewModel extends Model {
       const index = (this.index ??= buildEventIndex(this.timeline));
       this.nodesByEvent = null;
       this.textCheckPending = true;
-      const wanted = arrowEventIds(index, this.dependentEventIds);
-      const byEvent = new Map<string, OVEventNode | OVEventNode[]>();
+      const arrowNodes = arrowNodeLists(index, this.dependentEventIds);
       // New nodes took their events' sizes when made; nodes kept from before may lack them.
       const visit = (node: OVEventNode): void => {
         const size = node.event.nodeTextSize;
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
-        if (wanted.has(node.id)) addNode(byEvent, node);
+        const listed = arrowNodes.get(node.id);
+        if (listed === undefined) return;
+        if (listed === kNoNodes) arrowNodes.set(node.id, [node]);
+        else listed.push(node);
       };
       // Lanes in order, so that an event's nodes are listed in the order of their lanes; a lane
       // rebuilt shows its nodes as it makes them.
@@ -374,7 +378,7 @@ export class OVTimelineViewModel extends Model {
         if (rebuild.has(lane)) lane.updateNodes(index, visit);
         else lane.nodes.forEachNode(visit);
       }
-      this.arrowNodes = { wanted, byEvent };
+      this.arrowNodes = arrowNodes;
     }
     this.placeUpdatedEvents();
   }
@@ -711,16 +715,13 @@ export class OVTimelineViewModel extends Model {
   }
 
   // The table arrows find nodes in (the caches of their nodes hold while it stays).
-  private arrowNodeMap(): Map<string, OVEventNode | OVEventNode[]> {
-    return this.arrowNodes?.byEvent ?? this.nodesByEventMap();
+  private arrowNodeMap(): ArrowNodeTable {
+    return this.arrowNodes ?? this.nodesByEventMap();
   }
 
   private arrowNodesFor(id: string): OVEventNode[] {
-    const own = this.arrowNodes;
-    if (!own || !own.wanted.has(id)) return this.nodesForEvent(id);
-    const found = own.byEvent.get(id);
-    if (found === undefined) return [];
-    return Array.isArray(found) ? found : [found];
+    const listed = this.arrowNodes?.get(id);
+    return listed !== undefined ? listed : this.nodesForEvent(id);
   }
 
   // The nodes of the events that follow others, found again only when those events or the
@@ -949,6 +950,13 @@ export class OVTimelineViewModel extends Model {
   }
 }
 
+// The table arrows find nodes in: the arrows' own lists, or every node by event.
+type ArrowNodeTable = Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
+
+// Shared by every event without nodes in the arrows' lists (frozen: a list is made for the first
+// node).
+const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
+
 // The arrows into one node, and the predecessors' nodes they were chosen from.
 interface ArrowGroup {
   node: OVEventNode;
@@ -1003,13 +1011,15 @@ function addNode(map: Map<string, OVEventNode | OVEventNode[]>, node: OVEventNod
   else map.set(node.id, [found, node]);
 }
 
-// The events arrows join: those that follow others and their predecessors.
-function arrowEventIds(index: OVEventIndex, dependentIds: string[]): Set<string> {
-  const ids = new Set<string>(dependentIds);
+// The events arrows join (those that follow others and their predecessors), each with the one
+// empty list until its first node is met.
+function arrowNodeLists(index: OVEventIndex, dependentIds: string[]): Map<string, OVEventNode[]> {
+  const lists = new Map<string, OVEventNode[]>();
   for (const id of dependentIds) {
+    lists.set(id, kNoNodes);
     const dependencies = index.get(id)?.attributes.dependencies;
-    if (dependencies) for (const otherId in dependencies) ids.add(otherId);
+    if (dependencies) for (const otherId in dependencies) lists.set(otherId, kNoNodes);
   }
-  return ids;
+  return lists;
 }
 
