@@ -32,16 +32,17 @@ afterEach(() => {
   elementProto.getBoundingClientRect = original;
 });
 
-function event(id: string, title: string, date = ""): OVMeasurable & { textSize?: { width: number; height: number } } {
-  return { id, get: (name: string) => (name === "title" ? title : name === "dateString" ? date : undefined) };
+function event(id: string, title: string, date = "", displayTitle?: string): OVMeasurable & { textSize?: { width: number; height: number } } {
+  return { id, attributes: displayTitle === undefined ? { title, dateString: date } : { title, displayTitle, dateString: date } };
 }
 
 const kBuffer = OVDisplayConstants.eventTextWrapSafetyBuffer;
 const widthOf = (text: string) => 7 * text.length + 3 * (text.match(/W/g)?.length ?? 0);
 
 describe("event text sizes", () => {
-  const cases: Array<{ name: string; title: string; date: string; width: number; height: number }> = [
+  const cases: Array<{ name: string; title: string; date: string; shown?: string; width: number; height: number }> = [
     { name: "a title alone", title: "Coronation", date: "", width: widthOf("Coronation"), height: 17 },
+    { name: "the title as shown, its number and all, not the bare title", title: "Dig", shown: "3. WWW Dig", date: "", width: widthOf("3. WWW Dig"), height: 17 },
     { name: "title and date of about one length: the wider line", title: "WWWW WWW", date: "1 Jan 1900", width: Math.max(widthOf("WWWW WWW"), widthOf("1 Jan 1900")), height: 17 },
     { name: "title and date of about one length: the first line's height", title: "tall title", date: "2 Feb 1901", width: widthOf("tall title"), height: 22 },
     { name: "a much longer title alone decides", title: "The long siege of the northern city", date: "1 Jan 1900", width: widthOf("The long siege of the northern city"), height: 17 },
@@ -51,7 +52,7 @@ describe("event text sizes", () => {
     test(c.name, () => {
       installLayout();
       const calculator = new OVEventTextCalculator(doc);
-      const e = event("e", c.title, c.date);
+      const e = event("e", c.title, c.date, c.shown);
       calculator.addEvent(e);
       assert.deepEqual(calculator.measure(), [e]);
       assert.deepEqual(e.textSize, { width: c.width + kBuffer, height: c.height });
@@ -99,7 +100,7 @@ describe("event text sizes", () => {
     assert.equal(first.pendingCount, 1);
     assert.deepEqual(first.measure(), [e]);
     // The title changed after it was measured: the next pass measures the new one.
-    (e as { get: (name: string) => unknown }).get = (name: string) => (name === "title" ? "Battle of WWW" : undefined);
+    e.attributes = { title: "Battle of WWW" };
     first.addEvent(e);
     assert.deepEqual(first.measure(), [e]);
     assert.deepEqual(e.textSize, { width: widthOf("Battle of WWW") + kBuffer, height: 17 });

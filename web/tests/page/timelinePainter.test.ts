@@ -327,25 +327,31 @@ describe("arrows after an update", () => {
 
 describe("event blocks after an update", () => {
   test("an event whose drawn values change is drawn as a fresh page draws it", () => {
-    const events = (changed: Record<string, unknown>) => ({
+    const events = (changed: Record<string, unknown>, shown: Record<string, unknown> = {}) => ({
       lanes: { [kEmpty]: false },
-      eventUpdates: [event("e1", "One", 0, 20, "1"), event("e2", "Two", 30, 1, "2", changed)],
+      eventUpdates: [event("e1", "One", 0, 20, "1"), event("e2", "Two", 30, 1, "2", { ...shown, ...changed })],
     });
     const block = () => (doc.querySelector('.eventDivWrapper[data-id="e2"]') as HTMLElement).outerHTML;
-    const cases: { name: string; changed: Record<string, unknown> }[] = [
+    // The second event showing its details, a column of one value.
+    const details = {
+      displayTemplate: { ...kSettings, moreInfoLeftColumn: [{ id: "n", name: "Notes", show: true, type: "text" }] },
+      showMoreNodes: [{ nodeId: "e2", laneId: kEmpty }],
+    };
+    const cases: { name: string; changed: Record<string, unknown>; shown?: Record<string, unknown>; update?: Record<string, unknown> }[] = [
       { name: "title", changed: { title: "Second" } },
       { name: "date text", changed: { dateString: "the next day" } },
       { name: "colour", changed: { color: "red" } },
       { name: "length", changed: { endTS: kJan2000 + 90 * kDay } },
+      { name: "details shown", changed: { valueUpdates: { Notes: "after" } }, shown: { valueUpdates: { Notes: "before" } }, update: details },
     ];
     for (const c of cases) {
-      const app = open(events({}));
+      const app = open({ ...events({}, c.shown), ...c.update });
       const before = block();
       app.loadNewData(base64({ eventUpdates: [{ id: "e2", ...c.changed }] }));
       mock.timers.tick(0);
       const after = block();
       assert.notEqual(after, before, c.name + ": the block changed");
-      open(events(c.changed));
+      open({ ...events(c.changed, c.shown), ...c.update });
       assert.equal(after, block(), c.name);
     }
   });

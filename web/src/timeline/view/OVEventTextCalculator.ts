@@ -8,10 +8,13 @@ export interface OVTextSize {
   height: number;
 }
 
-// What the calculator needs of an event: its id, title and date text, and where its size goes.
+// What the calculator needs of an event: its id, its attributes (the title and date text are
+// read from them straight: the model library's get reads any attribute through one shared lookup,
+// several times the cost of a read, and a large timeline's pass reads three of every event), and
+// where its size goes.
 export interface OVMeasurable {
   id: unknown;
-  get(name: string): unknown;
+  attributes: Record<string, unknown>;
   textSize?: OVTextSize;
   // The calculator whose queue the event waits in: a large timeline queues every event, and a
   // table of them by id cost more than measuring some of them.
@@ -102,9 +105,9 @@ export class OVEventTextCalculator {
     const lines: string[] = [];
     const eventStarts = new Int32Array(count + 1);
     for (let index = 0; index < count; index++) {
-      const event = events[index];
-      const title = String(event.get("displayTitle") ?? event.get("title") ?? "");
-      const date = String(event.get("dateString") ?? "");
+      const attributes = events[index].attributes;
+      const title = String(attributes.displayTitle ?? attributes.title ?? "");
+      const date = String(attributes.dateString ?? "");
       eventStarts[index] = lines.length;
       if (!date) lines.push(title);
       else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.push(title, date);

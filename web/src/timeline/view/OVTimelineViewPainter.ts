@@ -385,7 +385,9 @@ export class OVTimelineViewPainter {
 
   // What an event's element shows, as one text compared with the last one drawn. Written out
   // piece by piece: a list of the pieces and a copy of each rectangle for every event shown made
-  // a large timeline's first paint fill fresh memory with objects read once.
+  // a large timeline's first paint fill fresh memory with objects read once. The details count
+  // only while they show: reading them makes them, and a first paint made them for every event
+  // in sight though none showed.
   private signature(record: OVNodeRecord, collapsed: boolean): string {
     const total = record.totalRect;
     const child = record.childRect.size;
@@ -410,7 +412,7 @@ export class OVTimelineViewPainter {
       "|" +
       record.showChildNodes +
       "|" +
-      part(record.contentHTML) +
+      (record.showMore ? part(record.contentHTML) : "") +
       "|" +
       record.selected +
       "|" +
