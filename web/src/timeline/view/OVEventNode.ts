@@ -364,7 +364,8 @@ export class OVEventNode {
   declare dependencySources: OVDependencySources | null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
-    this.id = String(event.id);
+    const id = event.id;
+    this.id = typeof id === "string" ? id : String(id);
     this.event = event;
     this.lane = lane;
     this.role = role;
