@@ -241,6 +241,26 @@ describe("nodes", () => {
     ]);
   });
 
+  // The lane takes the events as a record keyed by their ids lists them, index-like ids ("2",
+  // "10") first by value: between ties that decides the order, at the top level and below it
+  // (an index-like child brings its top-level event forward).
+  test("a timeline without lane entities orders tied events by their ids as record keys", () => {
+    const tie = (id: string, children?: FixtureEvent[]): FixtureEvent => ({ id, start: 5, end: 6, displayId: "7", children });
+    // Each case's top-level events, and the lane's order (children in brackets): the tree is met
+    // from the last event, each followed by those below it.
+    const cases: { name: string; events: FixtureEvent[]; order: string[] }[] = [
+      { name: "none index-like", events: [tie("b", [tie("b1")]), tie("a"), tie("c", [tie("c1")])], order: ["c(c1)", "a", "b(b1)"] },
+      { name: "index-like at the top level", events: [tie("b"), tie("10"), tie("a"), tie("2")], order: ["2", "10", "a", "b"] },
+      { name: "index-like below the top level", events: [tie("x", [tie("3")]), tie("y")], order: ["x(3)", "y"] },
+    ];
+    const shown = (node: OVEventNode): string => node.id + (node.childNodes.length ? "(" + node.childNodes.nodes.map(shown).join(" ") + ")" : "");
+    for (const c of cases) {
+      const { viewModel } = buildViewModel({ unallocated: true, lanes: [], laneTypeName: "None", events: c.events });
+      viewModel.calculateNodes();
+      assert.deepEqual(viewModel.lanes.get(OVEmptyGuidString)!.nodes.nodes.map(shown), c.order, c.name);
+    }
+  });
+
   // The walk that hands nodes their sizes and finds the arrows' nodes meets them in this order,
   // which decides between an event's nodes in several lanes.
   test("a walk of a lane meets every node once, each parent before its children in list order", () => {

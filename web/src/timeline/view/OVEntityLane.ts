@@ -29,6 +29,9 @@ export class OVEventIndex {
   private twinned = false;
   // No id was met twice: each id stands for one event and each event for one id.
   readonly unique: boolean;
+  // Some id met is index-like ("0", "17"), which a record keyed by the ids lists first: where
+  // none is, the ids are their own record order, and a lane of them need not look again.
+  readonly indexKeys: boolean;
 
   constructor(timeline: OVTimeline) {
     const top = timeline.events();
@@ -50,18 +53,24 @@ export class OVEventIndex {
     // top-level event, met later, is passed over. Usually none, so a top-level event is not looked
     // up among every event met below.
     const passOver = new Set<string>();
+    // Whether the set holds any: asked of every top-level event, which the engine answers faster
+    // from a local than from the set.
+    let anyPassOver = false;
     let metTwice = false;
+    let indexKeys = false;
     // The walk takes the top-level events from the last, each followed by the events below it;
     // those at or past `nextTop` are met.
     for (let nextTop = models.length - 1; nextTop >= 0; nextTop--) {
       const event = models[nextTop];
-      const id = String(event.id);
+      const rawId = event.id;
+      const id = typeof rawId === "string" ? rawId : String(rawId);
       // A top-level event, unless one below the top level took its id first (and answers for it).
-      if (passOver.size !== 0 && passOver.has(id)) {
+      if (anyPassOver && passOver.has(id)) {
         this.twinned = true;
         metTwice = true;
         continue;
       }
+      if (id.length <= 10 && isIndexKey(id)) indexKeys = true;
       topAt[metTop++] = met;
       events[met] = event;
       ids[met++] = id;
@@ -69,12 +78,12 @@ export class OVEventIndex {
       const children = event.children.models;
       if (children.length === 0) continue;
       for (const child of children) {
-        parentOf.set(String(child.id), event);
+        parentOf.set(idText(child.id), event);
         below.push(child);
       }
       while (below.length) {
         const child = below.pop() as OVEvent;
-        const childId = String(child.id);
+        const childId = idText(child.id);
         if (nested.has(childId)) {
           metTwice = true;
           continue;
@@ -85,13 +94,17 @@ export class OVEventIndex {
           metTwice = true;
           continue;
         }
+        if (childId.length <= 10 && isIndexKey(childId)) indexKeys = true;
         nested.set(childId, child);
-        if (same) passOver.add(childId);
+        if (same) {
+          passOver.add(childId);
+          anyPassOver = true;
+        }
         events[met] = child;
         ids[met++] = childId;
         if (hasDependencies(child)) dependentIds.push(childId);
         for (const grandchild of child.children.models) {
-          parentOf.set(String(grandchild.id), child);
+          parentOf.set(idText(grandchild.id), child);
           below.push(grandchild);
         }
       }
@@ -102,6 +115,7 @@ export class OVEventIndex {
     this.ids = ids;
     this.topAt = metTop === met ? null : topAt.subarray(0, metTop);
     this.unique = !metTwice;
+    this.indexKeys = indexKeys;
   }
 
   get size(): number {
@@ -117,6 +131,11 @@ export class OVEventIndex {
     const nested = this.nested.get(id);
     return nested !== undefined ? nested : this.top.ownEventWithId(id);
   }
+}
+
+// An id as text: most are text already, which needs no call.
+export function idText(id: unknown): string {
+  return typeof id === "string" ? id : String(id);
 }
 
 // Whether the event follows any other.
@@ -203,8 +222,12 @@ function isIndexKey(id: string): boolean {
 
 export function recordKeyOrder(ids: Iterable<string>): readonly string[] {
   if (Array.isArray(ids)) {
+    // An id past ten characters (most are) is no index, which its length alone tells.
     let any = false;
-    for (let k = 0; k < ids.length && !any; k++) any = isIndexKey(ids[k]);
+    for (let k = 0; k < ids.length && !any; k++) {
+      const id = ids[k];
+      any = id.length <= 10 && isIndexKey(id);
+    }
     if (!any) return ids;
   }
   let indexes: string[] | null = null;
@@ -314,8 +337,11 @@ export class OVEntityLane {
         if (made) made[k] = node;
         else list.addNew(node);
         if (visit) visit(node);
-        // A new node has no child nodes yet and shows none.
-        if (event.children.models.length === 0) continue;
+        // A new node has no child nodes yet and shows none. In a lane of every event of an index
+        // where each id is one event, an event has children when the index met events between it
+        // and the next top-level one (none when it met none below the top level), which spares a
+        // look at each event's own list.
+        if (every ? topAt === null || (k + 1 < count ? topAt[k + 1] : tops.length) - at === 1 : event.children.models.length === 0) continue;
         if (every) this.newChildNodes(node, role, visit);
         else this.updateChildNodes(node, needed, roles, visit);
         continue;
@@ -430,7 +456,8 @@ export class OVEntityLane {
     if (fixed) {
       const unallocated = fixed.ids;
       const role = fixed.role;
-      const ids = recordKeyOrder(unallocated.ids);
+      // The index's own ids, found none index-like as it met them, keep their order.
+      const ids = unallocated.ids === index.ids && !index.indexKeys ? unallocated.ids : recordKeyOrder(unallocated.ids);
       if (!index.unique) return { every: false, ids, events: null, roleAt: () => role, roleOf: (id) => (unallocated.has(id) ? role : undefined) };
       // Each id is one event: the lane's events are marked. Only events below the top level keep
       // the mark through the build (a top-level event taken is marked again), and only they and
