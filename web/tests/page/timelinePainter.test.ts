@@ -214,6 +214,21 @@ describe("painter", () => {
     assert.equal(doc.querySelector('.laneHeaderDiv[data-lane-id="p1"] .laneDivArrow')?.textContent, "\u25BE", "chevron down when collapsed");
   });
 
+  test("a faded event is drawn faded by the style sheet, a plain one fully", () => {
+    const sheet = doc.createElement("style");
+    sheet.textContent = readFileSync(sourcePath("web", "css", "orveltimeline.css"), "utf8");
+    doc.head.appendChild(sheet);
+    try {
+      open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", "Kept", 0, 5, "1"), event("e2", "Filtered out", 10, 5, "2", { isFaded: true })] });
+      const opacity = (id: string) => page.getComputedStyle(doc.querySelector(`.eventDivWrapper[data-id="${id}"]`)).opacity;
+      assert.equal(opacity("e2"), "0.45");
+      // jsdom leaves a property no rule sets empty; the engine reads it as fully opaque.
+      assert.ok(["", "1"].includes(opacity("e1")), opacity("e1"));
+    } finally {
+      sheet.remove();
+    }
+  });
+
   test("a title, a lane name and an entity name that look like markup create no element anywhere", () => {
     const app = open({
       lanes: { [kEmpty]: false, p1: false, p2: false },

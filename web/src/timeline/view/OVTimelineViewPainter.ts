@@ -538,7 +538,8 @@ export class OVTimelineViewPainter {
     element.style.top = this.px(r.origin.y, f);
     element.style.width = this.px(r.size.width, f);
     element.style.height = this.px(r.size.height, f);
-    element.style.opacity = record.visible ? "1" : "0";
+    // Only hiding is set inline: an inline "1" would outrank the style sheet's fading of a faded event.
+    element.style.opacity = record.visible ? "" : "0";
     element.replaceChildren();
 
     if (record.isParent) {
