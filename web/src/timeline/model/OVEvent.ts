@@ -88,7 +88,10 @@ export class OVEvent extends Model {
   declare private ownFastId: number | undefined;
   // Set once the event is built; until then a change is part of building it.
   declare private built: boolean;
-  // The list this event relays its notices to while nothing else listens to it (see relayOnly).
+  // The list this event relays its notices to while nothing else listens to it: an event new in
+  // an update relays them without the listener table the library makes for it (addNewEvents);
+  // the table is made, with the relay first, once anything else listens to the event or lets go
+  // of it.
   declare private relayTo: OVEventList | null;
   // What the timeline view keeps of the event, held here so that a large timeline needs no table
   // by id for it: the text size last measured, the measuring queue it waits in, the size its nodes
@@ -205,17 +208,6 @@ export class OVEvent extends Model {
     }
     this.listenersWhole();
     return super.off(name, callback, context);
-  }
-
-  // An event new in an update relays its notices to its list without the listener table the
-  // library makes for it; the table is made, with the relay first, once anything else listens
-  // to the event or lets go of it.
-  relayOnly(list: OVEventList): void {
-    this.relayTo = list;
-  }
-
-  relaysOnly(): boolean {
-    return this.relayTo !== null && this.relayTo !== undefined;
   }
 
   private listenersWhole(): void {
@@ -338,7 +330,7 @@ const OVEventShell = function (this: OVRecord, attributes: OVRecord, list: OVEve
   this._pending = false;
   this.relayTo = null;
   if ("id" in attributes) this.id = attributes.id;
-  this.children = emptyEventList();
+  this.children = new OVEmptyEventList();
   this.ownFastId = undefined;
   this.textSize = undefined;
   this.textQueued = null;
@@ -375,6 +367,11 @@ Object.defineProperty(OVEvent.prototype, "cid", {
 const hasOwn = Object.prototype.hasOwnProperty;
 const kDefaultFields = new Set(Object.keys(OVEvent.prototype.defaults()));
 const kOtherRecordFields = kEventRecordFields.filter((field) => !kDefaultFields.has(field));
+// Those are the id and the largest scale: each is then read by its name, which the engine's first
+// tiers look up at once, where reading a field by a name held in a list and asking the record
+// whether it has that field costs a lookup each (the field the record lacks, or leaves
+// undefined, is the one asked about).
+const kOtherFieldsAreIdAndMaxScale = kOtherRecordFields.length === 2 && kOtherRecordFields[0] === "id" && kOtherRecordFields[1] === "maxScale";
 
 function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
   const { title, displayId, startTS, endTS, precision, dateString, durationString, filterResult, isFaded, valueUpdates } = r;
@@ -406,6 +403,12 @@ function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
     selected: false,
   };
   // A known field the defaults lack goes in even when undefined, as the library sets it.
+  if (kOtherFieldsAreIdAndMaxScale) {
+    const { id, maxScale } = r;
+    if (id !== undefined || hasOwn.call(r, "id")) attributes.id = id;
+    if (maxScale !== undefined || hasOwn.call(r, "maxScale")) attributes.maxScale = maxScale;
+    return attributes;
+  }
   for (let k = 0; k < kOtherRecordFields.length; k++) {
     const field = kOtherRecordFields[k];
     if (hasOwn.call(r, field)) attributes[field] = r[field];
@@ -553,6 +556,11 @@ interface OVListenerTable {
   _events?: Record<string, { callback: unknown; context: unknown; ctx: unknown; listening: unknown }[]>;
 }
 
+// An event's relay (relayOnly), read and written here without a call per event.
+interface OVRelaying {
+  relayTo: OVEventList | null | undefined;
+}
+
 // What the library's add does with events none of which is in the list yet (mergeRecords has
 // looked each up): the same references, order and notices, without its search of the list for
 // each event and its table of the events seen, which took a third of a large first update.
@@ -568,14 +576,16 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   for (let k = 0; k < fresh.length; k++) {
     const event = fresh[k];
     if (!event.collection) event.collection = list;
-    const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
+    // The id the library's modelId finds in the attributes: fromRecord's events carry it as their
+    // id, which the library's set keeps equal to it.
+    const id = event.id;
     if (id == null) byId.set(event.cid, event);
     else if (!idsEntered) byId.set(idKey(id), event);
     // The list's relay of the event's notices, as the library's on would enter it for a record
     // nobody listens to yet, without the name parsing and options record it makes per call.
-    const table = event as unknown as OVListenerTable;
+    const table = event as unknown as OVListenerTable & OVRelaying;
     if (table._events) event.on("all", internals._onModelEvent, list);
-    else event.relayOnly(list);
+    else table.relayTo = list;
     // One by one: spreading a hundred thousand arguments overflows the stack.
     models.push(event);
   }
@@ -584,7 +594,7 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   const heard = (list as unknown as OVListenerTable)._events !== undefined;
   for (let k = 0; k < fresh.length; k++) {
     const event = fresh[k];
-    if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
+    if (heard || !(event as unknown as OVRelaying).relayTo) event.trigger("add", event, list, options);
   }
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
