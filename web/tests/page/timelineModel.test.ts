@@ -734,6 +734,7 @@ describe("finding events in their lists", () => {
       ["a child added to a known event", () => timeline.update({ eventUpdates: [{ id: "b", childUpdates: [event("n")] }] })],
       ["events removed", () => timeline.update({ eventDeletes: ["a", 5] })],
       ["a child removed", () => timeline.update({ eventUpdates: [{ id: "b", childDeletes: ["n"] }] })],
+      ["records without an id, beside known events and into an emptied list", () => timeline.update({ eventUpdates: [{ title: "r1" }, { id: "b", childUpdates: [{ title: "r2" }] }] })],
       ["an id changed", () => timeline.events().get("d")!.set("id", "e1")],
       ["events added through the list", () => timeline.events().add([{ id: "x" }, { title: "no id" }])],
       ["an event without an id given one", () => timeline.events().models.find((e) => e.get("title") === "no id")!.set("id", "g")],
