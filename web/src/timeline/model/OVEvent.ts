@@ -367,10 +367,9 @@ Object.defineProperty(OVEvent.prototype, "cid", {
 const hasOwn = Object.prototype.hasOwnProperty;
 const kDefaultFields = new Set(Object.keys(OVEvent.prototype.defaults()));
 const kOtherRecordFields = kEventRecordFields.filter((field) => !kDefaultFields.has(field));
-// Those are the id and the largest scale: each is then read by its name, which the engine's first
-// tiers look up at once, where reading a field by a name held in a list and asking the record
-// whether it has that field costs a lookup each (the field the record lacks, or leaves
-// undefined, is the one asked about).
+// Those are the id and the largest scale, then read by name: in the engine's first tiers a field
+// read by a name held in a list, and asking the record whether it has it, cost a lookup each. The
+// record is asked only about a field it leaves undefined.
 const kOtherFieldsAreIdAndMaxScale = kOtherRecordFields.length === 2 && kOtherRecordFields[0] === "id" && kOtherRecordFields[1] === "maxScale";
 
 function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
@@ -556,7 +555,7 @@ interface OVListenerTable {
   _events?: Record<string, { callback: unknown; context: unknown; ctx: unknown; listening: unknown }[]>;
 }
 
-// An event's relay (relayOnly), read and written here without a call per event.
+// An event's relay to its list, read and written here without a call per event.
 interface OVRelaying {
   relayTo: OVEventList | null | undefined;
 }
