@@ -53,14 +53,12 @@ export const OVEventDisplay = {
 const kTitleInputs = ["title", "displayId", "startTS", "endTS", "durationString"];
 const kContentInputs = ["values", "relationships", "dateString", "tags", "links", "imagePath", "fullImagePath", "attachments"];
 // What an event redoes when one of its attributes changes, by change notice: the display title,
-// the small entity ids (relationships), the details.
+// the details.
 const kTitle = 1;
-const kEntityIds = 2;
-const kContent = 4;
+const kContent = 2;
 const kReactions = new Map<string, number>();
 for (const name of kTitleInputs) kReactions.set("change:" + name, kTitle);
 for (const name of kContentInputs) kReactions.set("change:" + name, kContent);
-kReactions.set("change:relationships", kEntityIds | kContent);
 const kSpace = /\s/;
 const kSpaces = /\s+/;
 const kMostNames = 1000;
@@ -90,7 +88,10 @@ export class OVEvent extends Model {
   declare private ownFastId: number | undefined;
   // Set once the event is built; until then a change is part of building it.
   declare private built: boolean;
-  // The list this event relays its notices to while nothing else listens to it (see relayOnly).
+  // The list this event relays its notices to while nothing else listens to it: an event new in
+  // an update relays them without the listener table the library makes for it (addNewEvents);
+  // the table is made, with the relay first, once anything else listens to the event or lets go
+  // of it.
   declare private relayTo: OVEventList | null;
   // What the timeline view keeps of the event, held here so that a large timeline needs no table
   // by id for it: the text size last measured, the measuring queue it waits in, the size its nodes
@@ -144,7 +145,6 @@ export class OVEvent extends Model {
   }
 
   private prepareAttributes(): void {
-    this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set
       // of their own (a set would also keep a copy of every attribute as the previous ones).
@@ -178,7 +178,6 @@ export class OVEvent extends Model {
       }
       if (reactions) {
         if (reactions & kTitle) this.displayTitleSettingsChanged();
-        if (reactions & kEntityIds) this.fastEntityIds();
         if (reactions & kContent) this.contentChanged();
       }
     }
@@ -209,17 +208,6 @@ export class OVEvent extends Model {
     }
     this.listenersWhole();
     return super.off(name, callback, context);
-  }
-
-  // An event new in an update relays its notices to its list without the listener table the
-  // library makes for it; the table is made, with the relay first, once anything else listens
-  // to the event or lets go of it.
-  relayOnly(list: OVEventList): void {
-    this.relayTo = list;
-  }
-
-  relaysOnly(): boolean {
-    return this.relayTo !== null && this.relayTo !== undefined;
   }
 
   private listenersWhole(): void {
@@ -321,17 +309,6 @@ export class OVEvent extends Model {
     if (OVEventDisplay.moreTemplate) this.set("contentHTML", OVEventDisplay.moreTemplate(this));
     for (const child of this.children?.models ?? []) child.contentChanged();
   }
-
-  // Counted loops and plain reads: a first update runs this once an event, mostly before the
-  // engine has compiled it, where an iterator or a call per step costs several times the step.
-  private fastEntityIds(): void {
-    const relationships = this.attributes.relationships;
-    if (!relationships) return;
-    for (let k = 0; k < relationships.length; k++) {
-      const relationship = relationships[k];
-      if (relationship && relationship.entityId != null) relationship.fastEntityId = OVUuidIntMap.intForUuid(String(relationship.entityId));
-    }
-  }
 }
 
 // An event as fromRecord builds it, without the model library's constructor: that copies the
@@ -353,7 +330,7 @@ const OVEventShell = function (this: OVRecord, attributes: OVRecord, list: OVEve
   this._pending = false;
   this.relayTo = null;
   if ("id" in attributes) this.id = attributes.id;
-  this.children = emptyEventList();
+  this.children = new OVEmptyEventList();
   this.ownFastId = undefined;
   this.textSize = undefined;
   this.textQueued = null;
@@ -390,6 +367,10 @@ Object.defineProperty(OVEvent.prototype, "cid", {
 const hasOwn = Object.prototype.hasOwnProperty;
 const kDefaultFields = new Set(Object.keys(OVEvent.prototype.defaults()));
 const kOtherRecordFields = kEventRecordFields.filter((field) => !kDefaultFields.has(field));
+// Those are the id and the largest scale, then read by name: in the engine's first tiers a field
+// read by a name held in a list, and asking the record whether it has it, cost a lookup each. The
+// record is asked only about a field it leaves undefined.
+const kOtherFieldsAreIdAndMaxScale = kOtherRecordFields.length === 2 && kOtherRecordFields[0] === "id" && kOtherRecordFields[1] === "maxScale";
 
 function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
   const { title, displayId, startTS, endTS, precision, dateString, durationString, filterResult, isFaded, valueUpdates } = r;
@@ -421,6 +402,12 @@ function attributesFromRecord(r: OVRecord, parentId: unknown): OVRecord {
     selected: false,
   };
   // A known field the defaults lack goes in even when undefined, as the library sets it.
+  if (kOtherFieldsAreIdAndMaxScale) {
+    const { id, maxScale } = r;
+    if (id !== undefined || hasOwn.call(r, "id")) attributes.id = id;
+    if (maxScale !== undefined || hasOwn.call(r, "maxScale")) attributes.maxScale = maxScale;
+    return attributes;
+  }
   for (let k = 0; k < kOtherRecordFields.length; k++) {
     const field = kOtherRecordFields[k];
     if (hasOwn.call(r, field)) attributes[field] = r[field];
@@ -568,6 +555,11 @@ interface OVListenerTable {
   _events?: Record<string, { callback: unknown; context: unknown; ctx: unknown; listening: unknown }[]>;
 }
 
+// An event's relay to its list, read and written here without a call per event.
+interface OVRelaying {
+  relayTo: OVEventList | null | undefined;
+}
+
 // What the library's add does with events none of which is in the list yet (mergeRecords has
 // looked each up): the same references, order and notices, without its search of the list for
 // each event and its table of the events seen, which took a third of a large first update.
@@ -583,14 +575,16 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   for (let k = 0; k < fresh.length; k++) {
     const event = fresh[k];
     if (!event.collection) event.collection = list;
-    const id = internals.modelId(event.attributes, (event as unknown as { idAttribute?: string }).idAttribute);
+    // The id the library's modelId finds in the attributes: fromRecord's events carry it as their
+    // id, which the library's set keeps equal to it.
+    const id = event.id;
     if (id == null) byId.set(event.cid, event);
     else if (!idsEntered) byId.set(idKey(id), event);
     // The list's relay of the event's notices, as the library's on would enter it for a record
     // nobody listens to yet, without the name parsing and options record it makes per call.
-    const table = event as unknown as OVListenerTable;
+    const table = event as unknown as OVListenerTable & OVRelaying;
     if (table._events) event.on("all", internals._onModelEvent, list);
-    else event.relayOnly(list);
+    else table.relayTo = list;
     // One by one: spreading a hundred thousand arguments overflows the stack.
     models.push(event);
   }
@@ -599,7 +593,7 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   const heard = (list as unknown as OVListenerTable)._events !== undefined;
   for (let k = 0; k < fresh.length; k++) {
     const event = fresh[k];
-    if (heard || !event.relaysOnly()) event.trigger("add", event, list, options);
+    if (heard || !(event as unknown as OVRelaying).relayTo) event.trigger("add", event, list, options);
   }
   options.changes = { added: fresh, removed: [], merged: [] };
   list.trigger("update", list, options);
