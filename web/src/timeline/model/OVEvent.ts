@@ -53,12 +53,14 @@ export const OVEventDisplay = {
 const kTitleInputs = ["title", "displayId", "startTS", "endTS", "durationString"];
 const kContentInputs = ["values", "relationships", "dateString", "tags", "links", "imagePath", "fullImagePath", "attachments"];
 // What an event redoes when one of its attributes changes, by change notice: the display title,
-// the details.
+// the small entity ids (relationships), the details.
 const kTitle = 1;
-const kContent = 2;
+const kEntityIds = 2;
+const kContent = 4;
 const kReactions = new Map<string, number>();
 for (const name of kTitleInputs) kReactions.set("change:" + name, kTitle);
 for (const name of kContentInputs) kReactions.set("change:" + name, kContent);
+kReactions.set("change:relationships", kEntityIds | kContent);
 const kSpace = /\s/;
 const kSpaces = /\s+/;
 const kMostNames = 1000;
@@ -145,6 +147,7 @@ export class OVEvent extends Model {
   }
 
   private prepareAttributes(): void {
+    this.fastEntityIds();
     if (!OVEventDisplay.isIos && OVEventDisplay.moreTemplate) {
       // Nothing listens to an event while it is built, so title and details go in without a set
       // of their own (a set would also keep a copy of every attribute as the previous ones).
@@ -178,6 +181,7 @@ export class OVEvent extends Model {
       }
       if (reactions) {
         if (reactions & kTitle) this.displayTitleSettingsChanged();
+        if (reactions & kEntityIds) this.fastEntityIds();
         if (reactions & kContent) this.contentChanged();
       }
     }
@@ -308,6 +312,17 @@ export class OVEvent extends Model {
     if (OVPendingDetails.of(this.attributes)) keepDetails(this.attributes, undefined);
     if (OVEventDisplay.moreTemplate) this.set("contentHTML", OVEventDisplay.moreTemplate(this));
     for (const child of this.children?.models ?? []) child.contentChanged();
+  }
+
+  // Counted loops and plain reads: a first update runs this once an event, mostly before the
+  // engine has compiled it, where an iterator or a call per step costs several times the step.
+  private fastEntityIds(): void {
+    const relationships = this.attributes.relationships;
+    if (!relationships) return;
+    for (let k = 0; k < relationships.length; k++) {
+      const relationship = relationships[k];
+      if (relationship && relationship.entityId != null) relationship.fastEntityId = OVUuidIntMap.intForUuid(String(relationship.entityId));
+    }
   }
 }
 
