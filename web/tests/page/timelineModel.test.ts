@@ -278,10 +278,11 @@ describe("an entity's first relationships", () => {
 
 describe("entities built from their records", () => {
   // The library's own way to the same entities: each record's known fields added to the list with
-  // a merge, then its relationships applied.
+  // a merge, then its relationships applied, and the list sorted once at the end (nothing reads
+  // the list's order or hears its "sort" while an update adds entities).
   function byTheLibrary(timeline: OVTimeline, records: Record<string, any>[]): void {
     for (const record of records) {
-      const entity = timeline.entities().add(pickFields(record, kEntityRecordFields), { merge: true });
+      const entity = timeline.entities().add(pickFields(record, kEntityRecordFields), { merge: true, sort: false });
       entity.update(record);
     }
     if (records.length) timeline.entities().sort();

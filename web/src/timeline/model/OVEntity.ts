@@ -133,11 +133,13 @@ export class OVEntityList extends Collection<OVEntity> {
     return x < y ? -1 : x > y ? 1 : 0;
   };
 
-  // Adds an entity record's fields as add(fields, { merge: true }) does, with the same notices: a
-  // known entity takes them; a new one is built here and joins as the library's would.
+  // Adds an entity record's fields as add(fields, { merge: true }) does, with the same add and
+  // change notices: a known entity takes them; a new one is built here and joins as the library's
+  // would. The list is left unsorted: the caller sorts it once after a batch, since sorting at each
+  // add made a first update of a few thousand entities take seconds.
   addRecord(fields: OVRecord): OVEntity {
-    if (this.get(fields)) return this.add(fields, { merge: true });
-    return this.add(new OVEntityShell(entityAttributes(fields), this), { merge: true });
+    if (this.get(fields)) return this.add(fields, { merge: true, sort: false });
+    return this.add(new OVEntityShell(entityAttributes(fields), this), { merge: true, sort: false });
   }
 }
 OVEntityList.prototype.model = OVEntity;

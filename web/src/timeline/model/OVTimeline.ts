@@ -115,7 +115,7 @@ export class OVTimeline extends Model {
       const entity = this.entities().addRecord(pickFields(record, kEntityRecordFields));
       entity.update(record);
     }
-    // A merged name moves the entity; the list sorts itself only on adds.
+    // Added and renamed entities take their places by name once all are in.
     if (u.entityUpdates?.length) this.entities().sort();
     if (u.entityDeletes) this.entities().remove(u.entityDeletes);
 
