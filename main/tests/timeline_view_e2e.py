@@ -5,7 +5,8 @@ On a timeline from "Basic" with events added by bridge calls, dragging an event 
 mouse sends exactly one move by a span, the page's copy of the event starts later and its dot in the
 context bar moves as far, and one Undo puts both back; a finger held on the event and moved as far
 moves it the same way; Ctrl with the wheel zooms in by 1.2 keeping the date under the pointer; a new
-title then leaves the context bar's dots as they were. Searching
+title then leaves the context bar's dots as they were, and ticking "Complete" on the other event
+draws it faded. Searching
 for an event inside a closed parent opens the parent, zooms in and brings the event into view; a
 selection rectangle held near the canvas's right edge scrolls the view; a finger pans it.
 """
@@ -87,6 +88,15 @@ const [kind, x, y] = arguments;
 const target = kind === "pointerdown" ? document.elementFromPoint(x, y) : document;
 target.dispatchEvent(new PointerEvent(kind, { pointerId: 7, pointerType: "touch", isPrimary: true, clientX: x, clientY: y, bubbles: true, cancelable: true }));
 """
+
+# The opacity the engine draws an event's block with.
+OPACITY = """
+const element = document.querySelector('.eventDivWrapper[data-id="' + arguments[0] + '"]');
+return element ? getComputedStyle(element).opacity : null;
+"""
+
+# "Basic"'s Yes/No property "Complete", which fades the events it is ticked on.
+COMPLETE = "B496E829-6C14-4E85-A506-76A442F19708"
 
 
 class TimelineViewDrag(unittest.TestCase):
@@ -241,6 +251,16 @@ class TimelineViewDrag(unittest.TestCase):
         self.assertIsInstance(shown["reads"], int)
         self.assertEqual(renamed["reads"], shown["reads"], "the events behind the dots were not read again")
         self.assertEqual(renamed["lefts"], shown["lefts"])
+
+        # Ticking "Complete" (the template's property that fades events) draws the event faded.
+        other = self.event(session, "Other")
+        session.run(
+            "ApplicationInterface.selectedEventsValueChanged(window.timelineDocumentId, arguments[0], '1', arguments[1]);",
+            other["id"],
+            COMPLETE,
+        )
+        wait_until(lambda: session.run(OPACITY, other["id"]) == "0.45", 60, "the complete event drawn faded")
+        self.assertEqual(session.run(OPACITY, before["id"]), "1")
 
 
 class TimelineViewReveal(unittest.TestCase):
