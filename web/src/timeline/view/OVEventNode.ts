@@ -188,21 +188,14 @@ const kNoBullet: OVPoint = Object.freeze(new OVPoint(0, 0)) as OVPoint;
 // once. The cache is bounded, since a zoom through many scales meets many widths.
 const kHexagonCacheSize = 4096;
 const hexagons = new Map<number, string[]>();
-// The width last asked for and its polygons, which the next node (often of the same width) takes
-// without a look in the table; always the table's entry, since the table changes only here.
-let lastHexagonWidth = NaN;
-let lastHexagon: string[] = [];
 
 function cachedHexagon(n: number, r: number): string[] {
-  if (n === lastHexagonWidth) return lastHexagon;
   let points = hexagons.get(n);
   if (!points) {
     if (hexagons.size >= kHexagonCacheSize) hexagons.clear();
     points = [hexagon(n, r)];
     hexagons.set(n, points);
   }
-  lastHexagonWidth = n;
-  lastHexagon = points;
   return points;
 }
 
@@ -220,21 +213,8 @@ function frozenRect(x: number, y: number, width: number, height: number): OVRect
 const kNoMarker: OVRect = frozenRect(0, 0, 0, 0);
 const markers = new Map<number, OVRect>();
 const parentMarkers = new Map<number, OVRect>();
-// The width last asked for of a node without children and its rectangle, as for the polygons.
-let lastMarkerWidth = NaN;
-let lastMarker: OVRect = kNoMarker;
 
 function markerRectFor(width: number, parent: boolean): OVRect {
-  if (!parent) {
-    if (width === lastMarkerWidth) return lastMarker;
-    lastMarker = markerRect(width, false);
-    lastMarkerWidth = width;
-    return lastMarker;
-  }
-  return markerRect(width, true);
-}
-
-function markerRect(width: number, parent: boolean): OVRect {
   const cache = parent ? parentMarkers : markers;
   let rect = cache.get(width);
   if (!rect) {
@@ -297,20 +277,8 @@ export function sharedTextSize(width: number, height: number): OVSize {
   return size;
 }
 
-// The size last asked for with the date line and the dated size, as for the polygons.
-let lastUndated: OVSize | null = null;
-let lastDated: OVSize = kNoSize;
-
 // The size with the date line under it.
 function datedTextSize(size: OVSize): OVSize {
-  if (size === lastUndated) return lastDated;
-  const dated = datedSize(size);
-  lastUndated = size;
-  lastDated = dated;
-  return dated;
-}
-
-function datedSize(size: OVSize): OVSize {
   let dated = datedSizes.get(size);
   if (!dated) {
     if (datedSizes.size >= kMostSizes) datedSizes = new Map();
@@ -536,9 +504,7 @@ export class OVEventNode {
     const start = attributes.startTS ?? 0;
     this.startPixel = start / unitScale;
     this.stopPixel = (attributes.endTS ?? start) / unitScale;
-    // Most are numbers, which need no call.
-    const ownMaxScale = attributes.maxScale;
-    const maxScale = typeof ownMaxScale === "number" ? ownMaxScale : Number(ownMaxScale ?? -1);
+    const maxScale = Number(attributes.maxScale ?? -1);
     const m = attributes.filterResult !== OVFilterResult.NO_MATCH ? maxScale : 0;
     const scale = m < 0 || m > unitScale ? 1 : m / unitScale;
     if (this.scale !== scale) this.scale = scale;
@@ -554,7 +520,7 @@ export class OVEventNode {
     else this.markerPoints = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r);
 
     // The boxes are changed in place: a layout of many nodes makes no garbage of them.
-    const parent = this.childNodes.nodes.length > 0;
+    const parent = this.childNodes.length > 0;
     this.markerRect = markerRectFor(width, parent);
     if (parent) {
       // The bullet sits by the marker's polygon, before the drawing's extra width.

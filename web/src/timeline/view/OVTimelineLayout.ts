@@ -1,7 +1,6 @@
 // The vertical placement of nodes in a lane by the three layout modes, and the display records
 // the painters draw. Pure geometry over the nodes' rectangles: no page, no measuring.
 import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
-import { OVFilterResult } from "../../utilities/OVIds";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
 import { kNoChildRect } from "./OVEventNode";
@@ -421,8 +420,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       node.cascadeTrace = trace;
       node.cascadeIndex = i;
     }
-    // Read as the node's visible flag reads it, without the call.
-    if (node.event.attributes.filterResult === OVFilterResult.NO_MATCH) {
+    if (!node.visible) {
       belowAfter[i] = -Infinity;
       continue;
     }
@@ -443,10 +441,8 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       if (node.smallTotalRect !== box) node.smallTotalRect.origin.y = y;
       if (node.childRect !== kNoChildRect) setChildRect(node, 0, 0, 0);
       below = y + box.size.height;
-      // As Math.max would take them (NaN taken over any number), without the calls.
-      const reach = x + box.size.width;
-      if (reach > right || reach !== reach) right = reach;
-      if (below > bottom || below !== below) bottom = below;
+      right = Math.max(right, x + box.size.width);
+      bottom = Math.max(bottom, below);
       const record = node.displayRecord as OVDisplayNode | null;
       if (!notePlaces) {
         out[count++] = displayRecord(node, false, 0);
