@@ -1,6 +1,6 @@
 // One lane of the timeline view: an entity of the lane type (or the page's own entity for events
 // without one) with the nodes of the events related to it.
-import { OVEmptyGuidString } from "../../utilities/OVIds";
+import { OVEmptyGuidString, idText } from "../../utilities/OVIds";
 import type { OVEntity } from "../model/OVEntity";
 import type { OVEvent, OVEventList } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
@@ -62,15 +62,14 @@ export class OVEventIndex {
     // those at or past `nextTop` are met.
     for (let nextTop = models.length - 1; nextTop >= 0; nextTop--) {
       const event = models[nextTop];
-      const rawId = event.id;
-      const id = typeof rawId === "string" ? rawId : String(rawId);
+      const id = idText(event.id);
       // A top-level event, unless one below the top level took its id first (and answers for it).
       if (anyPassOver && passOver.has(id)) {
         this.twinned = true;
         metTwice = true;
         continue;
       }
-      if (id.length <= 10 && isIndexKey(id)) indexKeys = true;
+      if (isIndexKey(id)) indexKeys = true;
       topAt[metTop++] = met;
       events[met] = event;
       ids[met++] = id;
@@ -94,7 +93,7 @@ export class OVEventIndex {
           metTwice = true;
           continue;
         }
-        if (childId.length <= 10 && isIndexKey(childId)) indexKeys = true;
+        if (isIndexKey(childId)) indexKeys = true;
         nested.set(childId, child);
         if (same) {
           passOver.add(childId);
@@ -131,11 +130,6 @@ export class OVEventIndex {
     const nested = this.nested.get(id);
     return nested !== undefined ? nested : this.top.ownEventWithId(id);
   }
-}
-
-// An id as text: most are text already, which needs no call.
-export function idText(id: unknown): string {
-  return typeof id === "string" ? id : String(id);
 }
 
 // Whether the event follows any other.
@@ -214,20 +208,17 @@ interface OVLaneRoles {
 const kIndexKey = /^(?:0|[1-9][0-9]*)$/;
 const kIndexLimit = 4294967295;
 function isIndexKey(id: string): boolean {
-  // Most ids are not index-like: those that start with a letter or run past ten characters (the
-  // longest index) need no closer look.
+  // Most ids are not index-like: those that run past ten characters (the longest index) or start
+  // with a letter need no closer look.
+  if (id.length > 10) return false;
   const first = id.charCodeAt(0);
-  return first >= 48 && first <= 57 && id.length <= 10 && kIndexKey.test(id) && Number(id) < kIndexLimit;
+  return first >= 48 && first <= 57 && kIndexKey.test(id) && Number(id) < kIndexLimit;
 }
 
 export function recordKeyOrder(ids: Iterable<string>): readonly string[] {
   if (Array.isArray(ids)) {
-    // An id past ten characters (most are) is no index, which its length alone tells.
     let any = false;
-    for (let k = 0; k < ids.length && !any; k++) {
-      const id = ids[k];
-      any = id.length <= 10 && isIndexKey(id);
-    }
+    for (let k = 0; k < ids.length && !any; k++) any = isIndexKey(ids[k]);
     if (!any) return ids;
   }
   let indexes: string[] | null = null;
