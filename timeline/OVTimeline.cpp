@@ -30,6 +30,16 @@ Guid Lookup(const std::map<int32_t, Guid>& ids, int32_t id)
     return found == ids.end() ? Guid() : found->second;
 }
 
+// The item of `id` in a loader's index sorted by Guid, or null.
+template <class Item>
+Item* FindInLoadingIndex(const std::vector<std::pair<Guid, Item*>>& index, const Guid& id)
+{
+    auto found =
+        std::lower_bound(index.begin(), index.end(), id,
+                         [](const std::pair<Guid, Item*>& entry, const Guid& key) { return entry.first < key; });
+    return found != index.end() && found->first == id ? found->second : nullptr;
+}
+
 }  // namespace
 
 std::string OVTimeline::GetCanonicalTag(const std::string& text) const
@@ -79,18 +89,12 @@ Guid OVTimeline::TemplateGuidOf(const Json::Value* member)
 
 OVEvent* OVTimeline::FindLoadingEvent(const Guid& id) const
 {
-    auto found =
-        std::lower_bound(loadingEventIndex.begin(), loadingEventIndex.end(), id,
-                         [](const std::pair<Guid, OVEvent*>& entry, const Guid& key) { return entry.first < key; });
-    return found != loadingEventIndex.end() && found->first == id ? found->second : nullptr;
+    return FindInLoadingIndex(loadingEventIndex, id);
 }
 
 OVEntity* OVTimeline::FindLoadingEntity(const Guid& id) const
 {
-    auto found =
-        std::lower_bound(loadingEntityIndex.begin(), loadingEntityIndex.end(), id,
-                         [](const std::pair<Guid, OVEntity*>& entry, const Guid& key) { return entry.first < key; });
-    return found != loadingEntityIndex.end() && found->first == id ? found->second : nullptr;
+    return FindInLoadingIndex(loadingEntityIndex, id);
 }
 
 void OVTimeline::MapLegacyObjectId(int32_t id, const Guid& guid)
