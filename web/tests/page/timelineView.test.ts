@@ -98,6 +98,18 @@ function twentyCrew(crew1: Record<string, unknown> = {}) {
   return { entities, lanes };
 }
 
+// The twenty lanes with e1 ("Meeting", day 0) followed by e2 ("Launch", day 30) by a dependency;
+// `first` and `second` add to each event's record.
+function openCrewWithArrow(crew1: Record<string, unknown>, first: Record<string, unknown>, second: Record<string, unknown>): OVMainTimelineApp {
+  const { entities, lanes } = twentyCrew(crew1);
+  return openTimeline({
+    laneTypeName: "Person",
+    lanes,
+    entityUpdates: entities,
+    eventUpdates: [event("e1", "Meeting", 0, 2, "1", first), event("e2", "Launch", 30, 1, "2", { ...second, dependencies: { e1: true } })],
+  });
+}
+
 function wrapper(id: string): HTMLElement {
   const element = doc.querySelector(`.eventDivWrapper[data-id="${id}"]`) as HTMLElement | null;
   assert.ok(element, "the event " + id + " is drawn");
@@ -1073,13 +1085,7 @@ describe("wheel", () => {
     ];
     for (const [name, first, second, atTop, atBottom] of cases) {
       const held = Object.fromEntries([["e1", first], ["e2", second]].filter(([, extra]) => extra === crew1).map(([id]) => [id, "Person"]));
-      const { entities, lanes } = twentyCrew({ relUpdates: held });
-      const app = openTimeline({
-        laneTypeName: "Person",
-        lanes,
-        entityUpdates: entities,
-        eventUpdates: [event("e1", "Meeting", 0, 2, "1", first), event("e2", "Launch", 30, 1, "2", { ...second, dependencies: { e1: true } })],
-      });
+      const app = openCrewWithArrow({ relUpdates: held }, first, second);
       const view = app.timelineView;
       const arrows = () => canvas().querySelectorAll(".dependencyG path.dependencyPath").length;
       assert.ok(view.rangeY.max > 2 * view.viewport.height, name + ": the lanes are taller than two canvases");
@@ -1095,14 +1101,8 @@ describe("wheel", () => {
   test("lifetime marks and dependency arrows move with the events while panning, written nowhere", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 is born 40 days before day 0, so its
     // marks lie along the band; e1 leads to e2 by a dependency, both in Crew 1's lane.
-    const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 - 40 * kDay, relUpdates: { e1: "Person", e2: "Person" } });
     const inCrew1 = { relationships: [{ entityId: "p1", role: "Person" }] };
-    const app = openTimeline({
-      laneTypeName: "Person",
-      lanes,
-      entityUpdates: entities,
-      eventUpdates: [event("e1", "Meeting", 0, 2, "1", inCrew1), event("e2", "Launch", 30, 1, "2", { ...inCrew1, dependencies: { e1: true } })],
-    });
+    const app = openCrewWithArrow({ hasStart: true, startTS: kJan2000 - 40 * kDay, relUpdates: { e1: "Person", e2: "Person" } }, inCrew1, inCrew1);
     const view = app.timelineView;
     assert.ok(view.rangeY.max > 2 * view.viewport.height, "the lanes are taller than the canvas");
     const under = canvas();
