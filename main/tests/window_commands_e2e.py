@@ -16,6 +16,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
+from selenium.common.exceptions import NoSuchWindowException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -117,7 +118,12 @@ class WindowCommands(unittest.TestCase):
         session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", f"the {menu_title} menu open")
         entry = session.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{identifier}"]')
         self.assertFalse(is_disabled(entry), identifier)
-        entry.click()
+        try:
+            entry.click()
+        except NoSuchWindowException:
+            # Closing may take the window away before the click's reply; the caller checks it went.
+            if identifier != "closeDoc":
+                raise
         if submenu_entry is not None:
             session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 2", f"the {identifier} submenu")
             item = session.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{submenu_entry}"]')
