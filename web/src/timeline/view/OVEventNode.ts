@@ -106,7 +106,8 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
     const attributes = node.event.attributes;
     const start = attributes.startTS;
     node.sortedStart = start;
-    node.sortedDisplayId = attributes.displayId;
+    const displayId = attributes.displayId;
+    if (node.sortedDisplayId !== displayId) node.sortedDisplayId = displayId;
     const key = start ?? 0;
     if (typeof key !== "number" || key !== Math.floor(key) || !(Math.abs(key) < limit)) return null;
     // -0 comes out 0: one start, as to the buckets.
@@ -207,24 +208,35 @@ function frozenRect(x: number, y: number, width: number, height: number): OVRect
   return Object.freeze(rect);
 }
 
-// A marker's rectangle depends only on its width and whether the node has children, and most
-// markers share a handful of widths: nodes share the rectangles, made once a width (bounded like
-// the polygons).
-const kNoMarker: OVRect = frozenRect(0, 0, 0, 0);
-const markers = new Map<number, OVRect>();
-const parentMarkers = new Map<number, OVRect>();
+// A node's marker: its rectangle and its polygons, held as one so that a node keeps one field for
+// both.
+interface OVNodeMarker {
+  readonly rect: OVRect;
+  readonly points: string[];
+}
+
+// A marker depends only on its width and whether the node has children, and most markers share a
+// handful of widths: nodes share the markers, made once a width (bounded like the polygons).
+const kNoMarker: OVNodeMarker = Object.freeze({ rect: frozenRect(0, 0, 0, 0), points: kNoPoints });
+const markers = new Map<number, OVNodeMarker>();
+const parentMarkers = new Map<number, OVNodeMarker>();
 
 function markerRectFor(width: number, parent: boolean): OVRect {
+  const extraWidth = parent ? K.eventMarkerSvgParentExtraWidth : K.eventMarkerSvgNormalExtraWidth;
+  const extraHeight = parent ? K.eventMarkerSvgParentExtraHeight : K.eventMarkerSvgNormalExtraHeight;
+  return frozenRect(K.eventMarkerOffsetFromBoundsLeft, K.eventMarkerOffsetFromBoundsTop, width + extraWidth, 2 * K.eventMarkerCornerRadius + extraHeight);
+}
+
+function markerFor(width: number, parent: boolean): OVNodeMarker {
   const cache = parent ? parentMarkers : markers;
-  let rect = cache.get(width);
-  if (!rect) {
+  let marker = cache.get(width);
+  if (!marker) {
     if (cache.size >= kHexagonCacheSize) cache.clear();
-    const extraWidth = parent ? K.eventMarkerSvgParentExtraWidth : K.eventMarkerSvgNormalExtraWidth;
-    const extraHeight = parent ? K.eventMarkerSvgParentExtraHeight : K.eventMarkerSvgNormalExtraHeight;
-    rect = frozenRect(K.eventMarkerOffsetFromBoundsLeft, K.eventMarkerOffsetFromBoundsTop, width + extraWidth, 2 * K.eventMarkerCornerRadius + extraHeight);
-    cache.set(width, rect);
+    const points = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), K.eventMarkerCornerRadius);
+    marker = Object.freeze({ rect: markerRectFor(width, parent), points });
+    cache.set(width, marker);
   }
-  return rect;
+  return marker;
 }
 
 // A marker too wide for one polygon (the engine drops polygons past about 10,000 pixels), cut
@@ -306,7 +318,11 @@ interface OVDependencySources {
 // fields most nodes leave as they start (a parent, children and their area, a bullet, a scale
 // other than 1, being open or showing details, the relationship view's box, a sort's numbers,
 // arrows' sources) take their first values from the prototype and a node stores them only when
-// they change: a node of 29 stores took half as much memory again as one of 18.
+// they change: a node of 29 stores took half as much memory again as one of 18. The engine's
+// sizes step from 12 stores to 18 by half as much again, so a node keeps to 12: the marker's
+// rectangle and polygons are one field, the box without details is the total box unless the
+// node has its own, and the geometry flags share one number with the node's place in its lane's
+// cascade.
 export class OVEventNode {
   declare readonly id: string;
   declare event: OVEvent;
@@ -325,16 +341,15 @@ export class OVEventNode {
   // size).
   declare textSize: OVSize;
   declare bigTextSize: OVSize;
-  // Shared with the nodes whose markers look alike (frozen).
-  declare markerRect: OVRect;
-  declare markerPoints: string[];
+  // Shared with the nodes whose markers look alike (frozen); markerRect and markerPoints read it.
+  declare marker: OVNodeMarker;
   // Shared and frozen until the node has children.
   declare bulletPos: OVPoint;
   declare totalRect: OVRect;
-  // The box without details. It lies where the total box lies and differs from it only in the
-  // size of a node showing details, so it is the total box itself until a node first shows them:
-  // a layout of many nodes makes a third of the boxes it would.
-  declare smallTotalRect: OVRect;
+  // The box without details (smallTotalRect). It lies where the total box lies and differs from
+  // it only in the size of a node showing details, so it is the total box itself until a node
+  // first shows them: a layout of many nodes makes a third of the boxes it would.
+  declare private ownSmallTotalRect: OVRect | null;
   // Most nodes never hold children: they share one empty list (frozen), and the lane gives a node
   // its own list when a child joins it.
   declare childNodes: OVEventNodeList;
@@ -345,21 +360,16 @@ export class OVEventNode {
   // The layout's record of this node, kept from one layout to the next.
   declare displayRecord: unknown;
   // The start and display id the node was last sorted by: an update that changes neither
-  // leaves its list in order.
+  // leaves its list in order. Most events have no display id: a node stores one only when it
+  // differs from the empty one it starts with.
   declare sortedStart: unknown;
   declare sortedDisplayId: unknown;
   // The display id's numbers while its list sorts (many events share a start, and reading them at
   // every comparison made arrays by the million); null otherwise.
   declare sortParts: number[] | null;
-  // Its pixels and rectangles must be made again (the lane lists it as stale).
-  declare geometryStale: boolean;
-  // Whether its lane's horizontal range last counted it: an update that hides it changes the
-  // range as much as one that moves it.
-  declare countedInExtent: boolean;
-  // Its place in its lane's last cascade (the trace and the index there), kept on the node rather
-  // than in a table of every node.
-  declare cascadeTrace: unknown;
-  declare cascadeIndex: number;
+  // geometryStale (bit 0), countedInExtent (bit 1) and one more than cascadeIndex (the bits
+  // above), in one number.
+  declare private layoutState: number;
   // Its predecessors' nodes, as found for these dependencies among these nodes by event.
   declare dependencySources: OVDependencySources | null;
 
@@ -376,17 +386,53 @@ export class OVEventNode {
     const size = event.nodeTextSize;
     if (parentNode !== null) setParentNode(this, parentNode);
     this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
-    this.markerRect = kNoMarker;
-    this.markerPoints = kNoPoints;
+    this.marker = kNoMarker;
     this.totalRect = new OVRect(0, 0, 0, 0);
-    this.smallTotalRect = this.totalRect;
     this.displayRecord = null;
     this.sortedStart = undefined;
-    this.sortedDisplayId = undefined;
-    this.geometryStale = true;
-    this.countedInExtent = false;
-    this.cascadeTrace = null;
-    this.cascadeIndex = -1;
+    // Stale, not counted, in no cascade.
+    this.layoutState = 1;
+  }
+
+  get markerRect(): OVRect {
+    return this.marker.rect;
+  }
+
+  get markerPoints(): string[] {
+    return this.marker.points;
+  }
+
+  get smallTotalRect(): OVRect {
+    return this.ownSmallTotalRect ?? this.totalRect;
+  }
+
+  // Its pixels and rectangles must be made again (the lane lists it as stale).
+  get geometryStale(): boolean {
+    return (this.layoutState & 1) !== 0;
+  }
+
+  set geometryStale(flag: boolean) {
+    this.layoutState = flag ? this.layoutState | 1 : this.layoutState & ~1;
+  }
+
+  // Whether its lane's horizontal range last counted it: an update that hides it changes the
+  // range as much as one that moves it.
+  get countedInExtent(): boolean {
+    return (this.layoutState & 2) !== 0;
+  }
+
+  set countedInExtent(flag: boolean) {
+    this.layoutState = flag ? this.layoutState | 2 : this.layoutState & ~2;
+  }
+
+  // Its place in its lane's last cascade, or -1: kept on the node rather than in a table of every
+  // node, and good while the lane's list holds the node there. A list never holds 2^29 nodes.
+  get cascadeIndex(): number {
+    return (this.layoutState >> 2) - 1;
+  }
+
+  set cascadeIndex(index: number) {
+    this.layoutState = ((index + 1) << 2) | (this.layoutState & 3);
   }
 
   // The event's number (an id keeps one for the life of the page), read when asked for.
@@ -516,12 +562,11 @@ export class OVEventNode {
 
     const span = this.stopPixel - this.startPixel;
     const width = Math.max(Math.round(span), 2 * r);
-    if (settings.isExport) this.markerPoints = exportMarkerPieces(width, r);
-    else this.markerPoints = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), r);
-
     // The boxes are changed in place: a layout of many nodes makes no garbage of them.
     const parent = this.childNodes.length > 0;
-    this.markerRect = markerRectFor(width, parent);
+    const marker = markerFor(width, parent);
+    // An exported marker is cut into pieces of its own.
+    this.marker = settings.isExport ? { rect: marker.rect, points: exportMarkerPieces(width, r) } : marker;
     if (parent) {
       // The bullet sits by the marker's polygon, before the drawing's extra width.
       const left = K.eventMarkerOffsetFromBoundsLeft;
@@ -539,11 +584,12 @@ export class OVEventNode {
     const small = settings.showEventDate && !this.showChildNodes ? this.smallTextSize : this.textSize;
     const total = !this.showChildNodes && this.showMore ? this.bigTextSize : small;
     this.boxAround(this.totalRect, x, total);
-    if (this.smallTotalRect === this.totalRect) {
+    let smallBox = this.ownSmallTotalRect;
+    if (smallBox === null) {
       if (small === total) return;
-      this.smallTotalRect = this.totalRect.deepCopy();
+      smallBox = this.ownSmallTotalRect = this.totalRect.deepCopy();
     }
-    this.boxAround(this.smallTotalRect, x, small);
+    this.boxAround(smallBox, x, small);
   }
 
   // The box of marker and text: text under a long marker (or an open parent's), else beside it.
@@ -650,8 +696,9 @@ export class OVEventNodeList {
       return;
     }
     for (const node of this.nodes) {
-      node.sortedStart = node.event.attributes.startTS;
-      node.sortedDisplayId = node.event.attributes.displayId;
+      const attributes = node.event.attributes;
+      node.sortedStart = attributes.startTS;
+      if (node.sortedDisplayId !== attributes.displayId) node.sortedDisplayId = attributes.displayId;
     }
     if (this.nodes.length > 1) {
       if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
@@ -712,7 +759,9 @@ OVEventNode.prototype.showChildNodes = false;
 OVEventNode.prototype.showMore = false;
 OVEventNode.prototype.bigTextSize = kNoSize;
 OVEventNode.prototype.sortParts = null;
+OVEventNode.prototype.sortedDisplayId = "";
 (OVEventNode.prototype as unknown as { ownRelationshipRect: OVRect | null }).ownRelationshipRect = null;
+(OVEventNode.prototype as unknown as { ownSmallTotalRect: OVRect | null }).ownSmallTotalRect = null;
 
 // The node's children list, its own from now on.
 export function ownChildNodes(node: OVEventNode): OVEventNodeList {

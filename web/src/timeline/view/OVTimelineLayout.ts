@@ -342,8 +342,9 @@ export function cascadeLane(list: OVEventNode[], sortCount: number, y0: number, 
     for (const node of changed) {
       let top = node;
       while (top.parentNode) top = top.parentNode;
-      const at = top.cascadeTrace === last ? top.cascadeIndex : -1;
-      if (at < 0) {
+      // The node's place in the last cascade, where the list still holds it there.
+      const at = top.cascadeIndex;
+      if (at < 0 || last.list[at] !== top) {
         usable = false;
         break;
       }
@@ -416,10 +417,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     rightBefore[i] = right;
     recordStart[i] = count;
     const node = list[i];
-    if (!last) {
-      node.cascadeTrace = trace;
-      node.cascadeIndex = i;
-    }
+    if (!last) node.cascadeIndex = i;
     if (!node.visible) {
       belowAfter[i] = -Infinity;
       continue;
