@@ -626,6 +626,20 @@ describe("events built from their first records", () => {
     assert.equal(timeline.findEvent("n1c")!.get("parentId"), "n1");
   });
 
+  test("heard, leave the events an update added apart from the list that took them", () => {
+    for (const first of [[], [event("a")]]) {
+      const timeline = loaded({ eventUpdates: first });
+      const added: string[][] = [];
+      const lists: OVEvent[][] = [];
+      timeline.events().on("update", (_list: unknown, options: Record<string, any>) => lists.push(options.changes.added));
+      timeline.update({ eventUpdates: [event("b"), event("c")] });
+      timeline.update({ eventUpdates: [event("d")] });
+      for (const list of lists) added.push(list.map((e) => String(e.id)));
+      assert.deepEqual(added, [["b", "c"], ["d"]], `after ${first.length} events`);
+      assert.deepEqual(timeline.events().map((e) => e.id), [...first.map((e) => e.id), "b", "c", "d"]);
+    }
+  });
+
   // New events join their list as the library's add would have put them there: found by id, by
   // client id and as themselves, relaying their notices, removable, heard with the same options.
   test("join their list as the library's add joins it", () => {

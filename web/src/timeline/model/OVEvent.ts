@@ -586,6 +586,10 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
   const internals = list as unknown as OVListInternals;
   const options: OVRecord = { merge: false, add: true, remove: false };
   const byId = idTable(list);
+  // A list without events takes the array of the new ones as its own: copied over one by one, a
+  // large first update's second array grew through a copy at each doubling.
+  const adopted = list.models.length === 0;
+  if (adopted) list.models = fresh;
   const models = list.models;
   for (let k = 0; k < fresh.length; k++) {
     const event = fresh[k];
@@ -601,7 +605,7 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
     if (table._events) event.on("all", internals._onModelEvent, list);
     else table.relayTo = list;
     // One by one: spreading a hundred thousand arguments overflows the stack.
-    models.push(event);
+    if (!adopted) models.push(event);
   }
   list.length = models.length;
   // An event whose one listener is the relay to a list nobody listens to has nobody to tell.
@@ -610,7 +614,10 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
     const event = fresh[k];
     if (heard || !(event as unknown as OVRelaying).relayTo) event.trigger("add", event, list, options);
   }
-  options.changes = { added: fresh, removed: [], merged: [] };
+  // What was added stays apart from the list, which later updates change; nobody hears a list
+  // without listeners, so its own array is handed to nobody.
+  const added = adopted && (list as unknown as OVListenerTable)._events !== undefined ? fresh.slice() : fresh;
+  options.changes = { added, removed: [], merged: [] };
   list.trigger("update", list, options);
 }
 
