@@ -267,7 +267,11 @@ describe("painter", () => {
       displayTemplate: { ...kSettings, moreInfoLeftColumn: [{ id: "n", name: "Notes", show: true, type: "text" }] },
       eventUpdates: [event("e1", "One", 0, 2, "1", { valueUpdates: { Notes: kHostile } })],
     });
+    const block = () => doc.querySelector('.eventDivWrapper[data-id="e1"]') as HTMLElement;
+    assert.equal(block().className, "eventDivWrapper");
     app.timelineView.toggleMoreEventInfo("e1", kEmpty);
+    // The block is marked open: the style sheet shows its toggle while it is.
+    assert.equal(block().className, "eventDivWrapper expanded");
     const details = doc.querySelector(".expandedWrapper") as HTMLElement;
     assert.ok(details, "the details show");
     assert.ok(details.textContent!.includes(kHostile), "the value shows as text");

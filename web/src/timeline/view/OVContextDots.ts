@@ -165,7 +165,9 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     const place = low + taken[low]++;
     starts[place] = start;
     stops[place] = keptStops[k];
-    ids[place] = String(events[keptPlaces ? keptPlaces[k] : k].id);
+    // Ids as they are: a call of String for each made the loop slower in a fresh engine.
+    const id = events[keptPlaces ? keptPlaces[k] : k].id;
+    ids[place] = typeof id === "string" ? id : String(id);
     ranks[place] = keptRanks[k];
   }
   // Into the kept starts, read no more: a large timeline's first update makes these lists in

@@ -106,8 +106,11 @@ export class OVEventTextCalculator {
     const eventStarts = new Int32Array(count + 1);
     for (let index = 0; index < count; index++) {
       const attributes = events[index].attributes;
-      const title = String(attributes.displayTitle ?? attributes.title ?? "");
-      const date = String(attributes.dateString ?? "");
+      // Strings as they are: a call of String for each made a large pass's reading slower.
+      const shown = attributes.displayTitle ?? attributes.title ?? "";
+      const title = typeof shown === "string" ? shown : String(shown);
+      const dated = attributes.dateString ?? "";
+      const date = typeof dated === "string" ? dated : String(dated);
       eventStarts[index] = lines.length;
       if (!date) lines.push(title);
       else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.push(title, date);

@@ -529,11 +529,8 @@ export class OVTimelineViewPainter {
     const doc = this.doc;
     const f = state.physicalScaleFactor;
     const r = record.totalRect;
-    element.className = "eventDivWrapper";
-    element.classList.toggle("isFaded", record.isFaded);
-    element.classList.toggle("expanded", record.showMore);
-    element.classList.toggle("parent", record.isParent);
-    element.classList.toggle("selected", record.selected);
+    // The classes in one write, in the order toggling each after the first would leave them.
+    element.className = "eventDivWrapper" + (record.isFaded ? " isFaded" : "") + (record.showMore ? " expanded" : "") + (record.isParent ? " parent" : "") + (record.selected ? " selected" : "");
     element.style.left = this.px(r.origin.x - state.data.bandLeft, f);
     element.style.top = this.px(r.origin.y, f);
     element.style.width = this.px(r.size.width, f);
