@@ -2,11 +2,6 @@
 
 export const OVEmptyGuidString = "00000000-0000-0000-0000-000000000000";
 
-// An id as text: most are text already, which needs no call.
-export function idText(id: unknown): string {
-  return typeof id === "string" ? id : String(id);
-}
-
 export enum OVFilterResult {
   NO_MATCH = 0,
   MATCH_CHILDREN = 1,

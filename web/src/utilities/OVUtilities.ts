@@ -3,6 +3,12 @@
 const kRegexSpecials = /[-[\]{}()*+?.,\\^$|#]/g;
 const kNonAscii = /[^\x00-\x7f]/;
 
+// A value as text: ids, titles and dates are mostly text already, which then needs no call (a
+// large update reads them by the hundred thousand, much of it before the engine compiles the loop).
+export function asText(value: unknown): string {
+  return typeof value === "string" ? value : String(value);
+}
+
 export function floatToInt(x: number): number {
   return Math.trunc(x);
 }

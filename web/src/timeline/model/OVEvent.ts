@@ -4,6 +4,7 @@
 import { Collection, Model } from "backbone";
 import type { OVSize } from "../../utilities/OVGeometry";
 import { OVEmptyGuidString, OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
+import { asText } from "../../utilities/OVUtilities";
 
 // The fields an event record carries that the page keeps as attributes; valueUpdates,
 // childUpdates and childDeletes are applied by the event's own update.
@@ -522,7 +523,7 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
     for (let k = 0; k < records.length; k++) {
       const record = records[k];
       const id = record.id;
-      const key = id == null ? null : typeof id === "string" ? id : String(id);
+      const key = id == null ? null : asText(id);
       const pending = key === null ? undefined : entered ? entered.get(key) : freshById?.get(key);
       if (pending) {
         // A second record for an event new in this update.
@@ -598,7 +599,7 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
     // id, which the library's set keeps equal to it.
     const id = event.id;
     if (id == null) byId.set(event.cid, event);
-    else if (!idsEntered) byId.set(idKey(id), event);
+    else if (!idsEntered) byId.set(asText(id), event);
     // The list's relay of the event's notices, as the library's on would enter it for a record
     // nobody listens to yet, without the name parsing and options record it makes per call.
     const table = event as unknown as OVListenerTable & OVRelaying;
@@ -661,11 +662,6 @@ function forgetKey(byId: OVIdTable, key: string, model: OVEvent): void {
   if (byId.get(key) === model) byId.delete(key);
 }
 
-// The text a value names when used as a key of the library's record.
-function idKey(value: unknown): string {
-  return typeof value === "string" ? value : String(value);
-}
-
 // The parts of the model library's list that use its table of ids, here on a map.
 interface OVListMethods {
   modelId(attributes: unknown, idAttribute?: string): unknown;
@@ -686,8 +682,8 @@ export class OVEventList extends Collection<OVEvent> {
     const byId = this._byId;
     if (!byId) return undefined;
     const attributes = wanted instanceof Model ? wanted.attributes : wanted;
-    const key = idKey(wanted);
-    const found = byId.get(key) || byId.get(idKey((this as unknown as OVListMethods).modelId(attributes, wanted.idAttribute)));
+    const key = asText(wanted);
+    const found = byId.get(key) || byId.get(asText((this as unknown as OVListMethods).modelId(attributes, wanted.idAttribute)));
     if (found) return found;
     // An event with an id is in the table by its id alone: its client id is found in the list.
     const clientId = typeof wanted === "object" ? wanted.cid : key;
@@ -726,7 +722,7 @@ export class OVEventList extends Collection<OVEvent> {
   _addReference(model: OVEvent): void {
     const byId = idTable(this);
     const id = modelId(this, model);
-    byId.set(id != null ? idKey(id) : model.cid, model);
+    byId.set(id != null ? asText(id) : model.cid, model);
     model.on("all", (this as unknown as OVListMethods)._onModelEvent, this);
   }
 
@@ -742,9 +738,9 @@ export class OVEventList extends Collection<OVEvent> {
       const previous = (this as unknown as OVListMethods).modelId((model as unknown as { previousAttributes(): OVRecord }).previousAttributes(), (model as unknown as { idAttribute?: string }).idAttribute);
       const id = modelId(this, model);
       const byId = idTable(this);
-      if (previous != null) byId.delete(idKey(previous));
+      if (previous != null) byId.delete(asText(previous));
       else forgetKey(byId, model.cid, model);
-      byId.set(id != null ? idKey(id) : model.cid, model);
+      byId.set(id != null ? asText(id) : model.cid, model);
       this.trigger.apply(this, arguments as unknown as Parameters<OVEventList["trigger"]>);
       return;
     }
@@ -755,7 +751,7 @@ export class OVEventList extends Collection<OVEvent> {
     const byId = this._byId;
     if (!byId) return;
     const id = modelId(this, model);
-    forgetKey(byId, id != null ? idKey(id) : model.cid, model);
+    forgetKey(byId, id != null ? asText(id) : model.cid, model);
   }
 
   // The list's own event of this id, from its table alone: one lookup where the library's get

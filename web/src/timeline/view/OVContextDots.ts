@@ -5,6 +5,7 @@
 // drawn dots while panning.
 import type { OVEvent } from "../model/OVEvent";
 import { OVFilterResult } from "../../utilities/OVIds";
+import { asText } from "../../utilities/OVUtilities";
 
 // Dots are cut this far outside the band, so a long event never becomes a huge path.
 export const kContextDotOverhang = 10;
@@ -165,9 +166,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     const place = low + taken[low]++;
     starts[place] = start;
     stops[place] = keptStops[k];
-    // Ids as they are: a call of String for each made the loop slower in a fresh engine.
-    const id = events[keptPlaces ? keptPlaces[k] : k].id;
-    ids[place] = typeof id === "string" ? id : String(id);
+    ids[place] = asText(events[keptPlaces ? keptPlaces[k] : k].id);
     ranks[place] = keptRanks[k];
   }
   // Into the kept starts, read no more: a large timeline's first update makes these lists in

@@ -1,6 +1,7 @@
 // One lane of the timeline view: an entity of the lane type (or the page's own entity for events
 // without one) with the nodes of the events related to it.
-import { OVEmptyGuidString, idText } from "../../utilities/OVIds";
+import { OVEmptyGuidString } from "../../utilities/OVIds";
+import { asText } from "../../utilities/OVUtilities";
 import type { OVEntity } from "../model/OVEntity";
 import type { OVEvent, OVEventList } from "../model/OVEvent";
 import type { OVTimeline } from "../model/OVTimeline";
@@ -62,7 +63,7 @@ export class OVEventIndex {
     // those at or past `nextTop` are met.
     for (let nextTop = models.length - 1; nextTop >= 0; nextTop--) {
       const event = models[nextTop];
-      const id = idText(event.id);
+      const id = asText(event.id);
       // A top-level event, unless one below the top level took its id first (and answers for it).
       if (anyPassOver && passOver.has(id)) {
         this.twinned = true;
@@ -77,12 +78,12 @@ export class OVEventIndex {
       const children = event.children.models;
       if (children.length === 0) continue;
       for (const child of children) {
-        parentOf.set(idText(child.id), event);
+        parentOf.set(asText(child.id), event);
         below.push(child);
       }
       while (below.length) {
         const child = below.pop() as OVEvent;
-        const childId = idText(child.id);
+        const childId = asText(child.id);
         if (nested.has(childId)) {
           metTwice = true;
           continue;
@@ -103,7 +104,7 @@ export class OVEventIndex {
         ids[met++] = childId;
         if (hasDependencies(child)) dependentIds.push(childId);
         for (const grandchild of child.children.models) {
-          parentOf.set(idText(grandchild.id), child);
+          parentOf.set(asText(grandchild.id), child);
           below.push(grandchild);
         }
       }

@@ -3,7 +3,7 @@
 // text sizes measured for it, so it runs the same in the page and under Node.
 import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
-import { versionNumberCompare, versionNumberParts, versionPartsCompare } from "../../utilities/OVUtilities";
+import { asText, versionNumberCompare, versionNumberParts, versionPartsCompare } from "../../utilities/OVUtilities";
 import type { OVEvent } from "../model/OVEvent";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
@@ -374,8 +374,7 @@ export class OVEventNode {
   declare dependencySources: OVDependencySources | null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
-    const id = event.id;
-    this.id = typeof id === "string" ? id : String(id);
+    this.id = asText(event.id);
     this.event = event;
     this.lane = lane;
     this.role = role;

@@ -1,6 +1,7 @@
 // Measures the title block of queued events in one pass: every text goes into the hidden measuring
 // block first and only then are the sizes read, so the engine lays the block out once however many
 // events changed.
+import { asText } from "../../utilities/OVUtilities";
 import { OVDisplayConstants } from "./OVDisplayConstants";
 
 export interface OVTextSize {
@@ -106,11 +107,8 @@ export class OVEventTextCalculator {
     const eventStarts = new Int32Array(count + 1);
     for (let index = 0; index < count; index++) {
       const attributes = events[index].attributes;
-      // Strings as they are: a call of String for each made a large pass's reading slower.
-      const shown = attributes.displayTitle ?? attributes.title ?? "";
-      const title = typeof shown === "string" ? shown : String(shown);
-      const dated = attributes.dateString ?? "";
-      const date = typeof dated === "string" ? dated : String(dated);
+      const title = asText(attributes.displayTitle ?? attributes.title ?? "");
+      const date = asText(attributes.dateString ?? "");
       eventStarts[index] = lines.length;
       if (!date) lines.push(title);
       else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.push(title, date);
