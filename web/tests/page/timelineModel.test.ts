@@ -119,14 +119,27 @@ describe("applying updates", () => {
     assert.equal(loaded({ eventUpdates: [event("b", { relationships: [{ entityId: "e1" }] })] }).findEvent("b")!.get("relationships")[0].fastEntityId, fast);
   });
 
-  test("only relationships that name an entity gain its small id; the others stay as they came", () => {
-    const relationships = [null, { entityId: null, role: "r" }, { role: "r" }, { entityId: "e2" }, { entityId: "e1" }, { entityId: "e2" }];
-    const timeline = loaded({ eventUpdates: [event("a", { relationships })] });
-    const kept = timeline.findEvent("a")!.get("relationships");
-    assert.deepEqual(kept.slice(0, 3), [null, { entityId: null, role: "r" }, { role: "r" }]);
-    const fast = kept.slice(3).map((r: any) => r.fastEntityId);
-    assert.ok(fast.every((n: unknown) => typeof n === "number"));
-    assert.deepEqual([fast[0] === fast[2], fast[0] === fast[1]], [true, false]);
+  test("only relationships that name an entity gain its small id, whether built, merged or set; the others stay as they came", () => {
+    const relationships = () => [null, { entityId: null, role: "r" }, { role: "r" }, { entityId: "e2", age: "4" }, { entityId: "e1" }, { entityId: "e2" }];
+    const check = (kept: any[], sent: any[], how: string) => {
+      assert.equal(kept.length, sent.length, how);
+      const numbers = new Map<string, number>();
+      kept.forEach((relationship, k) => {
+        if (sent[k]?.entityId == null) return assert.deepEqual(relationship, sent[k], how);
+        assert.deepEqual({ ...relationship, fastEntityId: undefined }, { ...sent[k], fastEntityId: undefined }, how);
+        assert.equal(typeof relationship.fastEntityId, "number", how);
+        assert.equal(numbers.get(sent[k].entityId) ?? relationship.fastEntityId, relationship.fastEntityId, how);
+        numbers.set(sent[k].entityId, relationship.fastEntityId);
+      });
+      assert.notEqual(numbers.get("e1"), numbers.get("e2"), how);
+    };
+    const timeline = loaded({ eventUpdates: [event("a", { relationships: relationships() }), event("b")] });
+    check(timeline.findEvent("a")!.get("relationships"), relationships(), "built");
+    timeline.update({ eventUpdates: [{ id: "b", relationships: relationships() }] });
+    check(timeline.findEvent("b")!.get("relationships"), relationships(), "merged");
+    const a = timeline.findEvent("a")!;
+    a.set("relationships", relationships().reverse());
+    check(a.get("relationships"), relationships().reverse(), "set");
   });
 
   test("an event's small number follows its id: one per id text, kept when the event is built anew", () => {
@@ -398,21 +411,24 @@ describe("derived event texts", () => {
   test("an event reacts to its own changes before anyone listening hears of them", () => {
     const saved = { ...OVEventDisplay };
     try {
-      Object.assign(OVEventDisplay, { isIos: false, showEventId: true, textMeasurer: null, moreTemplate: (e: any) => `${e.get("title")}: ${JSON.stringify(e.get("values"))}` });
+      Object.assign(OVEventDisplay, { isIos: false, showEventId: true, textMeasurer: null, moreTemplate: (e: any) => `${e.get("title")}: ${JSON.stringify(e.get("values"))}${e.get("relationships").map((r: any) => " " + r.entityId).join("")}` });
       const timeline = loaded({ eventUpdates: [event("a", { title: "Dig", displayId: "3", relationships: [{ entityId: "e1" }] })] });
       const a = timeline.findEvent("a")!;
       const seen: unknown[][] = [];
       a.on("change:title", () => seen.push(["title", a.get("displayTitle")]));
       a.on("change:values", () => seen.push(["values", a.get("contentHTML")]));
-      a.on("change:relationships", () => seen.push(["relationships", a.get("relationships").map((r: any) => typeof r.fastEntityId)]));
+      a.on("change:relationships", () => seen.push(["relationships", a.get("contentHTML"), a.get("relationships").map((r: any) => typeof r.fastEntityId)]));
       a.set({ title: "Fill", values: { k: 1 }, relationships: [{ entityId: "e2" }] });
       a.trigger("change:title change:values");
+      // Details already read are redone when the relationships alone change.
+      a.set({ relationships: [{ entityId: "e3" }] });
       assert.deepEqual(seen, [
         ["title", "3. Fill"],
-        ["values", 'Fill: {"k":1}'],
-        ["relationships", ["number"]],
+        ["values", 'Fill: {"k":1} e2'],
+        ["relationships", 'Fill: {"k":1} e2', ["number"]],
         ["title", "3. Fill"],
-        ["values", 'Fill: {"k":1}'],
+        ["values", 'Fill: {"k":1} e2'],
+        ["relationships", 'Fill: {"k":1} e3', ["number"]],
       ]);
     } finally {
       Object.assign(OVEventDisplay, saved);
