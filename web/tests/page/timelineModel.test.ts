@@ -580,16 +580,31 @@ describe("events built from their first records", () => {
 
   // fromRecord builds events without the library's constructor and sets their fields itself: a
   // field every event gets when built must be on these too, or a new field set only in the
-  // library's path would be missing from every event of an update.
+  // library's path would be missing from every event of an update. A field the event's
+  // prototype holds until a set writes it must read as the library's event has it.
   test("built from records, have every field an event the library builds has", () => {
-    const timeline = loaded({ eventUpdates: [event("a", { childUpdates: [event("c1")] })] });
-    timeline.events().add([{ id: "lib1" }]);
-    const library = timeline.findEvent("lib1")!;
-    for (const built of [timeline.findEvent("a")!, timeline.findEvent("c1")!]) {
-      void built.cid;
-      // Listeners are kept when first added (the list relays its own events' notices instead).
-      const missing = Object.keys(library).filter((field) => field !== "_events" && !Object.prototype.hasOwnProperty.call(built, field));
-      assert.deepEqual(missing, [], `${built.id}: fields the library's event has`);
+    const own = (object: object, field: string) => Object.prototype.hasOwnProperty.call(object, field);
+    const saved = { ...OVEventDisplay };
+    // With a details template (the page's) a new event is built without a set of its own.
+    for (const moreTemplate of [null, (e: OVEvent) => `<p>${e.get("title")}</p>`]) {
+      try {
+        Object.assign(OVEventDisplay, { isIos: false, moreTemplate });
+        const timeline = loaded({ eventUpdates: [event("a", { childUpdates: [event("c1")] })] });
+        timeline.events().add([{ id: "lib1" }]);
+        const library = timeline.findEvent("lib1")!;
+        for (const built of [timeline.findEvent("a")!, timeline.findEvent("c1")!]) {
+          const label = `${built.id}, ${moreTemplate ? "with" : "without"} details`;
+          void built.cid;
+          // Listeners are kept when first added (the list relays its own events' notices instead).
+          const missing = Object.keys(library).filter((field) => field !== "_events" && !own(built, field) && !own(OVEvent.prototype, field));
+          assert.deepEqual(missing, [], `${label}: fields the library's event has`);
+          for (const field of Object.keys(library).filter((field) => !own(built, field) && own(OVEvent.prototype, field))) {
+            assert.deepEqual((built as any)[field], (library as any)[field], `${label}: ${field}`);
+          }
+        }
+      } finally {
+        Object.assign(OVEventDisplay, saved);
+      }
     }
   });
 
