@@ -563,19 +563,29 @@ describe("events built from their first records", () => {
     }
   });
 
+  // Every way a list takes events fills that event's list alone.
   test("each own an empty children list like the one the library makes, that later updates fill", () => {
-    const timeline = loaded({ eventUpdates: [event("a"), event("b", { title: "b" })] });
-    const [a, b] = ["a", "b"].map((id) => timeline.findEvent(id)!);
-    const library = new OVEventList();
-    for (const list of [a.children, b.children]) {
-      assert.equal(Object.getPrototypeOf(list), OVEventList.prototype);
-      assert.deepEqual(Object.entries(list), Object.entries(library));
+    const ways: [string, (timeline: OVTimeline, a: OVEvent) => void][] = [
+      ["an update's child records", (timeline) => timeline.update({ eventUpdates: [{ ...event("a"), childUpdates: [event("c")] }] })],
+      ["add", (_, a) => a.children.add(event("c"))],
+      ["set", (_, a) => a.children.set([event("c")])],
+      ["push", (_, a) => (a.children as any).push(event("c"))],
+      ["unshift", (_, a) => (a.children as any).unshift(event("c"))],
+      ["reset", (_, a) => a.children.reset([event("c")])],
+    ];
+    for (const [way, fill] of ways) {
+      const timeline = loaded({ eventUpdates: [event("a"), event("b", { title: "b" })] });
+      const [a, b] = ["a", "b"].map((id) => timeline.findEvent(id)!);
+      const library = new OVEventList();
+      for (const list of [a.children, b.children]) {
+        assert.equal(Object.getPrototypeOf(list), OVEventList.prototype, way);
+        assert.deepEqual(Object.entries(list), Object.entries(library), way);
+      }
+      fill(timeline, a);
+      assert.deepEqual(a.children.models.map((child) => child.id), ["c"], way);
+      assert.equal(a.children.get("c"), timeline.findEvent("c"), way);
+      assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0], way);
     }
-    assert.notEqual(a.children.models, b.children.models);
-    timeline.update({ eventUpdates: [{ ...event("a"), childUpdates: [event("c")] }] });
-    assert.deepEqual(a.children.models.map((child) => child.id), ["c"]);
-    assert.equal(a.children.get("c"), timeline.findEvent("c"));
-    assert.deepEqual([b.children.length, b.children.models.length, idCount(b.children)], [0, 0, 0]);
   });
 
   // fromRecord builds events without the library's constructor and sets their fields itself: a

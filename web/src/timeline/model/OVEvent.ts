@@ -633,14 +633,18 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
 // for its children, and the constructor's options record and argument copies per event showed
 // in a large first update. A constructor of the list's own prototype makes it in one step (made
 // by Object.create and given its fields one by one, the lists took a tenth of the page model's
-// part of a first update), and its events' array starts with no room: most events never have
-// children, and an empty [] is given room for a few, a quarter of the list's memory.
+// part of a first update). Its events' array is the one all lists share until they take events:
+// most events never have children, and an array of their own, even an empty one, was a twelfth
+// of the page model's memory in a large first update.
 interface OVEmptyEventList {
   new (): OVEventList;
 }
+// Frozen, so that nothing fills it in place for every list at once: a list takes an array of its
+// own when it first takes events (set, addNewEvents, _reset).
+const kNoEvents = Object.freeze([]) as unknown as OVEvent[];
 const OVEmptyEventList = function (this: OVRecord): void {
   this.length = 0;
-  this.models = new Array(0);
+  this.models = kNoEvents;
   this._byId = null;
 } as unknown as OVEmptyEventList;
 
@@ -682,6 +686,12 @@ function modelId(list: OVEventList, model: OVEvent): unknown {
 
 export class OVEventList extends Collection<OVEvent> {
   declare private _byId: OVIdTable | null;
+
+  // The library adds and merges through set, which writes into the list's array in place.
+  override set(models: (OVEvent | OVRecord)[], options?: OVRecord): OVEvent[] {
+    if (this.models === kNoEvents) this.models = [];
+    return super.set(models, options);
+  }
 
   // By id, by client id, or as the event itself (or its attributes), as the library finds one.
   override get(wanted: any): OVEvent | undefined {
