@@ -4,7 +4,7 @@ import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
 import { kNoChildRect } from "./OVEventNode";
-import type { OVEventNode } from "./OVEventNode";
+import type { OVEventNode, OVNodeBox } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
 
@@ -86,7 +86,7 @@ export class OVDisplayNode {
     return this.original.textSize;
   }
   // The node's own rectangles: moving the node moves its record.
-  get totalRect(): OVRect {
+  get totalRect(): OVNodeBox {
     return this.original.totalRect;
   }
   get childRect(): OVRect {
