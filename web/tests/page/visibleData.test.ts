@@ -130,6 +130,7 @@ describe("collecting", () => {
     assert.equal(inside.markerPoints[0].split(" ")[3], "3000.5,5.5");
     // The layout's own records are left as they were.
     assert.equal(viewModel.displayLanes[0].nodes.find((n) => n.id === "ends-beyond")!.translateMarkerX, 0);
+    for (const record of viewModel.displayLanes[0].nodes) assert.equal(record.markerPoints, record.original.markerPoints, record.id);
     // Export draws every marker whole.
     const exported = collectVisibleData(viewModel.displayLanes, band, true).lanes[0].nodes.find((n) => n.id === "ends-beyond")!;
     assert.equal(exported.translateMarkerX, 0);

@@ -3,7 +3,7 @@
 import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
-import { kNoChildRect } from "./OVEventNode";
+import { kNoChildRect, liftAccessors } from "./OVEventNode";
 import type { OVEventNode, OVNodeBox } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
@@ -21,16 +21,15 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
 // Fields are set in the constructor, in this order, rather than declared with initial values:
 // the page's engine makes a record faster with plain stores. It sizes a record by the stores its
 // constructor makes, so whether the lane was collapsed and the open parent's top, which most
-// records leave at false and 0, come from the prototype and are stored only when they differ:
-// five stores keep a record in a size class smaller than seven.
+// records leave at false and 0, come from the prototype and are stored only when they differ.
+// Its marker is read from the node, as the rest of its geometry is: four stores (and no getters
+// on its own prototype, see liftAccessors) keep a record at 48 bytes, where five took 64.
 export class OVDisplayNode {
   declare original: OVEventNode;
   declare isLaneCollapsed: boolean;
   declare startYPosition: number;
-  // The node's polygons, or on a copy drawn with another marker (withMarker) that marker's, with
-  // the copy's adjustments; a record's own adjustments are 0 and it is always visible (hidden
-  // nodes get none), which the prototype answers.
-  declare markerPoints: string[];
+  // A record's adjustments are 0 and it is always visible (hidden nodes get none), which the
+  // prototype answers; a copy drawn with another marker (withMarker) has its own.
   declare visible: boolean;
   declare widthAdjustToOptimise: number;
   declare positionAdjustToOptimise: number;
@@ -43,7 +42,6 @@ export class OVDisplayNode {
 
   constructor(node: OVEventNode, placedTop = NaN, placedStart = NaN, placedStop = NaN) {
     this.original = node;
-    this.markerPoints = node.markerPoints;
     this.placedTop = placedTop;
     this.placedStart = placedStart;
     this.placedStop = placedStop;
@@ -52,7 +50,16 @@ export class OVDisplayNode {
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
     if (this.isLaneCollapsed !== isLaneCollapsed) this.isLaneCollapsed = isLaneCollapsed;
     if (this.startYPosition !== startYPosition) this.startYPosition = startYPosition;
-    this.markerPoints = this.original.markerPoints;
+  }
+
+  // The node's polygons, or on a copy drawn with another marker that marker's: given one, a record
+  // keeps it as its own.
+  get markerPoints(): string[] {
+    return this.original.markerPoints;
+  }
+
+  set markerPoints(points: string[]) {
+    Object.defineProperty(this, "markerPoints", { value: points, writable: true, enumerable: true, configurable: true });
   }
 
   get id(): string {
@@ -149,6 +156,8 @@ OVDisplayNode.prototype.visible = true;
 OVDisplayNode.prototype.widthAdjustToOptimise = 0;
 OVDisplayNode.prototype.positionAdjustToOptimise = 0;
 OVDisplayNode.prototype.translateMarkerX = 0;
+// The getters and defaults sit above the prototype, so that a record is its four stores.
+liftAccessors(OVDisplayNode.prototype);
 
 // A node keeps one record across layouts; each layout refreshes it (a layout of many nodes makes
 // no new ones).
