@@ -438,7 +438,6 @@ export class OVEventNode {
     // An event measured before its node was made gives the node its size at once (an empty
     // size leaves the node as it was, as the layout's check would).
     const size = event.nodeTextSize;
-    if (parentNode !== null) setParentNode(this, parentNode);
     this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
     this.marker = kNoMarker;
     this.totalRect = new OVNodeBox(0, 0, 0, 0);
@@ -446,6 +445,10 @@ export class OVEventNode {
     this.sortedStart = undefined;
     // Stale, not counted, in no cascade.
     this.layoutState = 1;
+    // A child's parent is stored last, past the fields every node has: stored among them, it put
+    // the later ones at other places in a child than in a top-level node, and each read of them
+    // met two layouts of a node.
+    if (parentNode !== null) setParentNode(this, parentNode);
   }
 
   get markerRect(): OVRect {
