@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { OVDependencyPath, dependencyPathCommands } from "../../src/timeline/view/OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "../../src/timeline/view/OVDisplayConstants";
 import { OVEventIndex, recordKeyOrder } from "../../src/timeline/view/OVEntityLane";
-import { OVEventNode as OVEventNodeClass, OVEventNodeList, eventNodeOrder, exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
+import { OVEventNode as OVEventNodeClass, OVEventNodeList, OVNodeBox, eventNodeOrder, exportMarkerPieces, type OVEventNode } from "../../src/timeline/view/OVEventNode";
 import { OVPoint, OVRect, OVSize } from "../../src/utilities/OVGeometry";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
@@ -839,6 +839,33 @@ describe("boxes of a node", () => {
       timeline.update({ eventUpdates: [{ id: "a", ...update }] });
       viewModel.calculateNodes();
       assert.equal(viewModel.allNodes()[0].scale, scale, name);
+    }
+  });
+
+  test("a node's box answers every rectangle question as a rectangle of its numbers does, its origin and size written through", () => {
+    const numbers = (r: OVRect) => [r.origin.x, r.origin.y, r.size.width, r.size.height];
+    const other = new OVRect(40, 20, 30, 40);
+    const cases: [string, (r: OVRect) => unknown][] = [
+      ["edges", (r) => [r.left(), r.right(), r.top(), r.bottom(), r.centerX(), r.centerY()]],
+      ["overlaps", (r) => [r.overlaps(other), r.overlaps(new OVRect(70, 0, 5, 5))]],
+      ["contains", (r) => [r.contains(new OVPoint(12, 25)), r.contains(new OVPoint(60, 25)), r.containsRect(new OVRect(11, 21, 5, 5))]],
+      ["union", (r) => numbers(r.union(other, 2))],
+      ["copy", (r) => [r.deepCopy() instanceof OVRect, r.deepCopy() !== r, ...numbers(r.deepCopy())]],
+      ["scale", (r) => numbers(r.scale(2))],
+      ["text", (r) => r.toString()],
+      [
+        "written through origin and size",
+        (r) => {
+          r.origin.y += 5;
+          r.size.width = 7;
+          return [...numbers(r), r.bottom(), r.right()];
+        },
+      ],
+    ];
+    for (const [name, ask] of cases) {
+      const box = new OVNodeBox(10, 20, 50, 30);
+      assert.ok(box instanceof OVRect, name);
+      assert.deepEqual(ask(box), ask(new OVRect(10, 20, 50, 30)), name);
     }
   });
 

@@ -2,6 +2,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { bandCovers, collectionBand, collectVisibleData, type OVCollectionCache } from "../../src/timeline/view/OVVisibleData";
 import { OVRect } from "../../src/utilities/OVGeometry";
+import { OVNodeBox } from "../../src/timeline/view/OVEventNode";
 import { buildViewModel } from "./timelineLayoutSupport";
 import type { FixtureEvent, FixtureLane } from "./timelineLayoutSupport";
 import type { OVDisplayLane } from "../../src/timeline/view/OVTimelineLayout";
@@ -63,7 +64,7 @@ describe("collecting", () => {
       visible,
       startPixel: 100,
       stopPixel: 150,
-      totalRect: new OVRect(100, 10, 50, 20),
+      totalRect: new OVNodeBox(100, 10, 50, 20),
       childRect: new OVRect(0, 0, 200, 30),
       markerRect: new OVRect(0, 0, 50, 10),
       selected: false,
@@ -129,6 +130,7 @@ describe("collecting", () => {
     assert.equal(inside.markerPoints[0].split(" ")[3], "3000.5,5.5");
     // The layout's own records are left as they were.
     assert.equal(viewModel.displayLanes[0].nodes.find((n) => n.id === "ends-beyond")!.translateMarkerX, 0);
+    for (const record of viewModel.displayLanes[0].nodes) assert.equal(record.markerPoints, record.original.markerPoints, record.id);
     // Export draws every marker whole.
     const exported = collectVisibleData(viewModel.displayLanes, band, true).lanes[0].nodes.find((n) => n.id === "ends-beyond")!;
     assert.equal(exported.translateMarkerX, 0);

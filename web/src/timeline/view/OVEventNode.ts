@@ -200,6 +200,61 @@ function cachedHexagon(n: number, r: number): string[] {
   return points;
 }
 
+// The page's engine gives an object of fewer than six stores in its constructor room for as many
+// more as its prototype holds properties other than methods (accessors and default values count),
+// up to six: a small object whose class has getters takes a size class or two more than its own
+// fields. Moved one prototype up, where the engine does not count them, they leave it the size
+// of its stores; reads find them there as before.
+export function liftAccessors(prototype: object): void {
+  const up = Object.create(Object.getPrototypeOf(prototype)) as object;
+  for (const key of Object.getOwnPropertyNames(prototype)) {
+    const descriptor = Object.getOwnPropertyDescriptor(prototype, key) as PropertyDescriptor;
+    if (key === "constructor" || typeof descriptor.value === "function") continue;
+    Object.defineProperty(up, key, descriptor);
+    delete (prototype as Record<string, unknown>)[key];
+  }
+  Object.setPrototypeOf(prototype, up);
+}
+
+// A node's box: a rectangle that holds its four numbers itself and is its own origin and size,
+// one object of 48 bytes where a rectangle is three of 32 (a first layout makes a box for every
+// node). It answers every rectangle method; its origin and size are read and written by their
+// numbers only, and a copy of it (deepCopy) is a plain rectangle.
+export class OVNodeBox {
+  declare x: number;
+  declare y: number;
+  declare width: number;
+  declare height: number;
+
+  constructor(x: number, y: number, width: number, height: number) {
+    this.x = x;
+    this.y = y;
+    this.width = width;
+    this.height = height;
+  }
+
+  get origin(): OVPoint {
+    return this as unknown as OVPoint;
+  }
+
+  get size(): OVSize {
+    return this as unknown as OVSize;
+  }
+
+  // A rectangle scales its origin and its size, which here are both the box.
+  scale(factor: number): this {
+    this.x *= factor;
+    this.y *= factor;
+    this.width *= factor;
+    this.height *= factor;
+    return this;
+  }
+}
+// Typed and inherited as a rectangle: its methods read origin and size.
+export interface OVNodeBox extends OVRect {}
+Object.setPrototypeOf(OVNodeBox.prototype, OVRect.prototype);
+liftAccessors(OVNodeBox.prototype);
+
 // A frozen rectangle: one shared by many nodes must not be changed in place.
 function frozenRect(x: number, y: number, width: number, height: number): OVRect {
   const rect = new OVRect(x, y, width, height);
@@ -345,11 +400,11 @@ export class OVEventNode {
   declare marker: OVNodeMarker;
   // Shared and frozen until the node has children.
   declare bulletPos: OVPoint;
-  declare totalRect: OVRect;
+  declare totalRect: OVNodeBox;
   // The box without details (smallTotalRect). It lies where the total box lies and differs from
   // it only in the size of a node showing details, so it is the total box itself until a node
   // first shows them: a layout of many nodes makes a third of the boxes it would.
-  declare private ownSmallTotalRect: OVRect | null;
+  declare private ownSmallTotalRect: OVNodeBox | null;
   // Most nodes never hold children: they share one empty list (frozen), and the lane gives a node
   // its own list when a child joins it.
   declare childNodes: OVEventNodeList;
@@ -383,14 +438,17 @@ export class OVEventNode {
     // An event measured before its node was made gives the node its size at once (an empty
     // size leaves the node as it was, as the layout's check would).
     const size = event.nodeTextSize;
-    if (parentNode !== null) setParentNode(this, parentNode);
     this.textSize = size !== undefined && (size.width !== 0 || size.height !== 0) ? size : kNoSize;
     this.marker = kNoMarker;
-    this.totalRect = new OVRect(0, 0, 0, 0);
+    this.totalRect = new OVNodeBox(0, 0, 0, 0);
     this.displayRecord = null;
     this.sortedStart = undefined;
     // Stale, not counted, in no cascade.
     this.layoutState = 1;
+    // A child's parent is stored last, past the fields every node has: stored among them, it put
+    // the later ones at other places in a child than in a top-level node, and each read of them
+    // met two layouts of a node.
+    if (parentNode !== null) setParentNode(this, parentNode);
   }
 
   get markerRect(): OVRect {
@@ -401,7 +459,7 @@ export class OVEventNode {
     return this.marker.points;
   }
 
-  get smallTotalRect(): OVRect {
+  get smallTotalRect(): OVNodeBox {
     return this.ownSmallTotalRect ?? this.totalRect;
   }
 
@@ -586,22 +644,23 @@ export class OVEventNode {
     let smallBox = this.ownSmallTotalRect;
     if (smallBox === null) {
       if (small === total) return;
-      smallBox = this.ownSmallTotalRect = this.totalRect.deepCopy();
+      const box = this.totalRect;
+      smallBox = this.ownSmallTotalRect = new OVNodeBox(box.x, box.y, box.width, box.height);
     }
     this.boxAround(smallBox, x, small);
   }
 
   // The box of marker and text: text under a long marker (or an open parent's), else beside it.
   // Its top stays where the last layout put it.
-  private boxAround(box: OVRect, x: number, text: OVSize): void {
+  private boxAround(box: OVNodeBox, x: number, text: OVSize): void {
     const marker = this.markerRect;
-    box.origin.x = x;
+    box.x = x;
     if (marker.size.width > K.minEventWidthToDropText || this.showChildNodes) {
-      box.size.width = Math.max(marker.size.width + 10 + 15, text.width) + K.eventBoxUnderneathWidthAdjust;
-      box.size.height = marker.size.height + text.height + K.eventBoxUnderneathHeightAdjust;
+      box.width = Math.max(marker.size.width + 10 + 15, text.width) + K.eventBoxUnderneathWidthAdjust;
+      box.height = marker.size.height + text.height + K.eventBoxUnderneathHeightAdjust;
     } else {
-      box.size.width = marker.size.width + text.width + K.eventBoxSideBySideWidthAdjust;
-      box.size.height = text.height + K.eventBoxSideBySideHeightAdjust;
+      box.width = marker.size.width + text.width + K.eventBoxSideBySideWidthAdjust;
+      box.height = text.height + K.eventBoxSideBySideHeightAdjust;
     }
   }
 }
@@ -760,7 +819,7 @@ OVEventNode.prototype.bigTextSize = kNoSize;
 OVEventNode.prototype.sortParts = null;
 OVEventNode.prototype.sortedDisplayId = "";
 (OVEventNode.prototype as unknown as { ownRelationshipRect: OVRect | null }).ownRelationshipRect = null;
-(OVEventNode.prototype as unknown as { ownSmallTotalRect: OVRect | null }).ownSmallTotalRect = null;
+(OVEventNode.prototype as unknown as { ownSmallTotalRect: OVNodeBox | null }).ownSmallTotalRect = null;
 
 // The node's children list, its own from now on.
 export function ownChildNodes(node: OVEventNode): OVEventNodeList {

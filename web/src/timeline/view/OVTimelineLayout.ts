@@ -3,8 +3,8 @@
 import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
-import { kNoChildRect } from "./OVEventNode";
-import type { OVEventNode } from "./OVEventNode";
+import { kNoChildRect, liftAccessors } from "./OVEventNode";
+import type { OVEventNode, OVNodeBox } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
 
@@ -21,16 +21,15 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
 // Fields are set in the constructor, in this order, rather than declared with initial values:
 // the page's engine makes a record faster with plain stores. It sizes a record by the stores its
 // constructor makes, so whether the lane was collapsed and the open parent's top, which most
-// records leave at false and 0, come from the prototype and are stored only when they differ:
-// five stores keep a record in a size class smaller than seven.
+// records leave at false and 0, come from the prototype and are stored only when they differ.
+// Its marker is read from the node, as the rest of its geometry is: four stores (and no getters
+// on its own prototype, see liftAccessors) keep a record at 48 bytes, where five took 64.
 export class OVDisplayNode {
   declare original: OVEventNode;
   declare isLaneCollapsed: boolean;
   declare startYPosition: number;
-  // The node's polygons, or on a copy drawn with another marker (withMarker) that marker's, with
-  // the copy's adjustments; a record's own adjustments are 0 and it is always visible (hidden
-  // nodes get none), which the prototype answers.
-  declare markerPoints: string[];
+  // A record's adjustments are 0 and it is always visible (hidden nodes get none), which the
+  // prototype answers; a copy drawn with another marker (withMarker) has its own.
   declare visible: boolean;
   declare widthAdjustToOptimise: number;
   declare positionAdjustToOptimise: number;
@@ -43,7 +42,6 @@ export class OVDisplayNode {
 
   constructor(node: OVEventNode, placedTop = NaN, placedStart = NaN, placedStop = NaN) {
     this.original = node;
-    this.markerPoints = node.markerPoints;
     this.placedTop = placedTop;
     this.placedStart = placedStart;
     this.placedStop = placedStop;
@@ -52,7 +50,16 @@ export class OVDisplayNode {
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
     if (this.isLaneCollapsed !== isLaneCollapsed) this.isLaneCollapsed = isLaneCollapsed;
     if (this.startYPosition !== startYPosition) this.startYPosition = startYPosition;
-    this.markerPoints = this.original.markerPoints;
+  }
+
+  // The node's polygons, or on a copy drawn with another marker that marker's: given one, a record
+  // keeps it as its own.
+  get markerPoints(): string[] {
+    return this.original.markerPoints;
+  }
+
+  set markerPoints(points: string[]) {
+    Object.defineProperty(this, "markerPoints", { value: points, writable: true, enumerable: true, configurable: true });
   }
 
   get id(): string {
@@ -86,7 +93,7 @@ export class OVDisplayNode {
     return this.original.textSize;
   }
   // The node's own rectangles: moving the node moves its record.
-  get totalRect(): OVRect {
+  get totalRect(): OVNodeBox {
     return this.original.totalRect;
   }
   get childRect(): OVRect {
@@ -149,6 +156,8 @@ OVDisplayNode.prototype.visible = true;
 OVDisplayNode.prototype.widthAdjustToOptimise = 0;
 OVDisplayNode.prototype.positionAdjustToOptimise = 0;
 OVDisplayNode.prototype.translateMarkerX = 0;
+// The getters and defaults sit above the prototype, so that a record is its four stores.
+liftAccessors(OVDisplayNode.prototype);
 
 // A node keeps one record across layouts; each layout refreshes it (a layout of many nodes makes
 // no new ones).
@@ -187,8 +196,8 @@ function setChildRect(node: OVEventNode, y: number, width: number, height: numbe
 }
 
 function setTop(node: OVEventNode, y: number): void {
-  node.totalRect.origin.y = y;
-  node.smallTotalRect.origin.y = y;
+  node.totalRect.y = y;
+  node.smallTotalRect.y = y;
 }
 
 // Hidden children sit at their parent's top, out of the way of hit tests and arrows.
@@ -206,8 +215,8 @@ function shiftShownTree(node: OVEventNode, dy: number): void {
   const pending = [node];
   while (pending.length) {
     const current = pending.pop() as OVEventNode;
-    current.totalRect.origin.y += dy;
-    if (current.smallTotalRect !== current.totalRect) current.smallTotalRect.origin.y += dy;
+    current.totalRect.y += dy;
+    if (current.smallTotalRect !== current.totalRect) current.smallTotalRect.y += dy;
     if (current.showChildNodes) pending.push(...current.childNodes.nodes);
   }
 }
@@ -259,7 +268,7 @@ function cascade(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
 
 // Places one visible node (and its open children) after those the state has seen.
 function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OVDisplayNode[], ctx: OVLayoutContext, startYPosition: number): void {
-  const x = node.totalRect.origin.x;
+  const x = node.totalRect.x;
   let y: number;
   if (!state.placed) {
     y = y0;
@@ -424,7 +433,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     }
     if (node.childNodes.nodes.length === 0) {
       const box = node.totalRect;
-      const x = box.origin.x;
+      const x = box.x;
       let y: number;
       if (!anyPlaced) {
         y = y0;
@@ -435,11 +444,11 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
       } else {
         y = below + under;
       }
-      box.origin.y = y;
-      if (node.smallTotalRect !== box) node.smallTotalRect.origin.y = y;
+      box.y = y;
+      if (node.smallTotalRect !== box) node.smallTotalRect.y = y;
       if (node.childRect !== kNoChildRect) setChildRect(node, 0, 0, 0);
-      below = y + box.size.height;
-      right = Math.max(right, x + box.size.width);
+      below = y + box.height;
+      right = Math.max(right, x + box.width);
       bottom = Math.max(bottom, below);
       const record = node.displayRecord as OVDisplayNode | null;
       if (!notePlaces) {
@@ -515,9 +524,9 @@ function compactFirstPass(nodes: OVEventNode[], y0: number): void {
   const bands: Band[] = [];
   for (const node of nodes) {
     const rect = node.smallTotalRect;
-    const x = rect.origin.x;
-    const height = rect.size.height;
-    const next = rect.right() + K.eventXOffsetFromPreviousEvent;
+    const x = rect.x;
+    const height = rect.height;
+    const next = rect.x + rect.width + K.eventXOffsetFromPreviousEvent;
     let p = 0;
     for (;;) {
       if (p >= bands.length) {
@@ -558,7 +567,7 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
   for (let h = 0; h < n; h++) {
     const node = nodes[h];
     const rect = node.smallTotalRect;
-    const height = rect.size.height;
+    const height = rect.height;
 
     // Would the nodes from here stack from the top again without meeting an earlier short node?
     let restart = false;
@@ -568,8 +577,8 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
       let g = h;
       let simulated = 0;
       simulate: while (g < n && simulated < bands.length) {
-        const gx = nodes[g].smallTotalRect.origin.x;
-        const gHeight = nodes[g].smallTotalRect.size.height;
+        const gx = nodes[g].smallTotalRect.x;
+        const gHeight = nodes[g].smallTotalRect.height;
         if (band(p) >= bands.length) break;
         const last = Math.min(band(p + gHeight), bands.length - 1);
         for (let k = band(p); k <= last; k++) {
@@ -580,11 +589,11 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
             }
             restart = false;
             let d = g + 1;
-            while (d < n && !(nodes[d].smallTotalRect.origin.x > bands[k].x)) d++;
+            while (d < n && !(nodes[d].smallTotalRect.x > bands[k].x)) d++;
             let t = 0;
             while (d > 0 && t <= 10 * k) {
               d -= 1;
-              t += nodes[d].smallTotalRect.size.height + K.eventYOffsetFromPreviousEvent;
+              t += nodes[d].smallTotalRect.height + K.eventYOffsetFromPreviousEvent;
             }
             firstRestart = d + 1;
             break simulate;
@@ -606,7 +615,7 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
       let target = y;
       for (let k = band(y); k <= last; k++) {
         const b = bands[k];
-        if (rect.origin.x >= b.x) continue;
+        if (rect.x >= b.x) continue;
         if (b.isLong) target = Math.max(target, b.y + K.eventYOffsetFromPreviousEvent);
         // A short occupant counts only where the box itself meets its band; the band ends at
         // its y, which already holds the spacing below it.
@@ -619,7 +628,7 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
     below = y + height + K.eventYOffsetFromPreviousEvent;
     // A node back at the top owns every band above it; one moved down keeps the bands above it
     // for the nodes recorded there, long barriers among them.
-    fillBands(bands, y === y0 ? 0 : band(y), below, rect.right() + K.eventXOffsetFromPreviousEvent, isLong(node));
+    fillBands(bands, y === y0 ? 0 : band(y), below, rect.x + rect.width + K.eventXOffsetFromPreviousEvent, isLong(node));
   }
 }
 
@@ -636,13 +645,13 @@ function plainSecondPass(ordered: OVEventNode[], out: OVDisplayNode[], startYPos
   let right = -Infinity;
   for (const node of ordered) {
     const box = node.totalRect;
-    box.origin.y = node.smallTotalRect.origin.y;
-    let left = box.origin.x;
-    let width = box.size.width;
-    let height = box.size.height;
+    box.y = node.smallTotalRect.y;
+    let left = box.x;
+    let width = box.width;
+    let height = box.height;
     if (node.childNodes.length > 0) {
       node.childNodes.sort();
-      placeHidden(node.childNodes.nodes, box.origin.y);
+      placeHidden(node.childNodes.nodes, box.y);
       left -= K.eventChildRectPaddingLeft;
       height += K.eventChildRectPaddingBottom;
       width += K.eventChildRectPaddingLeft + K.eventChildRectPaddingRight;
@@ -650,7 +659,7 @@ function plainSecondPass(ordered: OVEventNode[], out: OVDisplayNode[], startYPos
     } else {
       setChildRect(node, 0, 0, 0);
     }
-    bottom = Math.max(bottom, box.origin.y + height + K.eventYOffsetFromPreviousEvent);
+    bottom = Math.max(bottom, box.y + height + K.eventYOffsetFromPreviousEvent);
     right = Math.max(right, left + width + K.eventXOffsetFromPreviousEvent);
     out.push(displayRecord(node, false, startYPosition));
   }
@@ -686,14 +695,14 @@ function twoPass(nodes: OVEventNode[], y0: number, out: OVDisplayNode[], ctx: OV
   if (ctx.mode === "compact") compactFirstPass(visible, y0);
   else waterfallFirstPass(visible, y0);
 
-  const ordered = [...visible].sort((a, b) => a.smallTotalRect.origin.y - b.smallTotalRect.origin.y || a.smallTotalRect.origin.x - b.smallTotalRect.origin.x);
+  const ordered = [...visible].sort((a, b) => a.smallTotalRect.y - b.smallTotalRect.y || a.smallTotalRect.x - b.smallTotalRect.x);
   if (!ordered.some((node) => node.showMore || (node.showChildNodes && node.childNodes.length > 0))) return plainSecondPass(ordered, out, startYPosition);
   const groups: Group[] = [];
   const plains: OVRect[] = [];
   let bottom = 0;
   let right = -Infinity;
   for (const node of ordered) {
-    node.totalRect.origin.y = node.smallTotalRect.origin.y;
+    node.totalRect.y = node.smallTotalRect.y;
     let c = node.totalRect.deepCopy();
     const childRecords: OVDisplayNode[] = [];
     const opened = node.showChildNodes && node.childNodes.length > 0;
@@ -811,7 +820,7 @@ function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, move
     for (let i = from; i < to; i++) {
       const record = records[i];
       const node = record.original;
-      record.placedTop = node.totalRect.origin.y;
+      record.placedTop = node.totalRect.y;
       record.placedStart = node.startPixel;
       record.placedStop = node.stopPixel;
     }
@@ -820,7 +829,7 @@ function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, move
   for (let i = from; i < to; i++) {
     const record = records[i];
     const node = record.original;
-    const top = node.totalRect.origin.y;
+    const top = node.totalRect.y;
     if (record.placedTop === top && record.placedStart === node.startPixel && record.placedStop === node.stopPixel) continue;
     record.placedTop = top;
     record.placedStart = node.startPixel;

@@ -56,12 +56,12 @@ export function bandCovers(band: OVRect, viewport: OVRect): boolean {
 // band is asked on each collection, so nothing is made for the question.
 function extentOverlaps(node: OVDisplayNode, left: number, top: number, right: number, bottom: number): boolean {
   const box = node.totalRect;
-  const x = box.origin.x;
+  const x = box.x;
   if (x > right) return false;
-  const y = box.origin.y;
+  const y = box.y;
   if (y > bottom) return false;
   const child = node.childRect.size;
-  return left <= x + Math.max(box.size.width, child.width) && top <= y + (box.size.height + child.height);
+  return left <= x + Math.max(box.width, child.width) && top <= y + (box.height + child.height);
 }
 
 function hexagon(n: number, r: number): string {
