@@ -98,11 +98,13 @@ export class OVEvent extends Model {
   declare private relayTo: OVEventList | null;
   // What the timeline view keeps of the event, held here so that a large timeline needs no table
   // by id for it: the text size last measured, the measuring queue it waits in, the size its nodes
-  // take, and the last of the view's walks (text, lanes, the unallocated lane) that marked it.
+  // take, and the last of the view's walks (text, lanes, the unallocated lane) that marked it;
+  // and, where arrows join the event, the list its nodes are gathered in while lanes rebuild them.
   declare textSize: { width: number; height: number } | undefined;
   declare textQueued: unknown;
   declare nodeTextSize: OVSize | undefined;
   declare viewPass: number;
+  declare arrowNodes: unknown[] | undefined;
 
   override defaults(): OVRecord {
     return {
@@ -144,6 +146,7 @@ export class OVEvent extends Model {
     this.textQueued = null;
     this.nodeTextSize = undefined;
     this.viewPass = 0;
+    this.arrowNodes = undefined;
     this.prepareAttributes();
   }
 
@@ -352,6 +355,7 @@ const OVEventShell = function (this: OVRecord, attributes: OVRecord, list: OVEve
   this.textQueued = null;
   this.nodeTextSize = undefined;
   this.viewPass = 0;
+  this.arrowNodes = undefined;
   this.built = false;
 } as unknown as OVEventShell;
 OVEventShell.prototype = OVEvent.prototype;

@@ -73,10 +73,10 @@ export class OVTimelineViewModel extends Model {
   declare private treeCheckPending: boolean;
   declare private unallocatedPending: boolean;
   declare private unallocatedIds: OVUnallocatedIds;
-  declare private dependentEventIds: string[];
-  // The same ids as a set, made when an update's changed events are first checked against them:
-  // a first update changes no known event and never asks.
-  declare private dependentIds: Set<string> | null;
+  declare private dependentEvents: OVEvent[];
+  // The same events as a set, made when an update's changed events are first checked against
+  // them: a first update changes no known event and never asks.
+  declare private dependentSet: Set<OVEvent> | null;
   // Known events the updates since the last layout changed: their nodes are placed again.
   declare private updatedEvents: Set<OVEvent>;
   // Lanes rebuilt their nodes, some of which may have no text size yet.
@@ -87,11 +87,17 @@ export class OVTimelineViewModel extends Model {
   declare private nodesByEvent: Map<string, OVEventNode | OVEventNode[]> | null;
   // The nodes the arrows read (of the events that follow others and of their predecessors), by
   // event, gathered while lanes rebuild their nodes: the arrows of a first layout need a few of
-  // them, not a table of every node. Each such event is listed before the nodes are met, so that
-  // one look-up tells a node the arrows want and finds its list; an id not listed is looked up in
+  // them, not a table of every node. Each such event is marked before the nodes are met, so that
+  // a node tells from its event whether the arrows want it; an event not marked is looked up in
   // the whole table. The lists serve the arrows as they are, never copied.
-  declare private arrowNodes: Map<string, OVEventNode[]> | null;
-  declare private dependentNodeCache: { ids: string[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
+  // Where each id is one event, the lists are kept on the events themselves (a table by id of a
+  // large timeline's arrow events cost more than the rest of the arrows' lists) and this is the
+  // empty list the events start from, made for each rebuild; another view model of the same
+  // timeline marks the same events with its own. Otherwise it is a table of the lists by id.
+  declare private arrowNodes: OVEventNode[] | Map<string, OVEventNode[]> | null;
+  // The events whose lists the last rebuild set, cleared at the next.
+  declare private arrowEvents: OVEvent[];
+  declare private dependentNodeCache: { events: OVEvent[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
   declare private arrowIndex: ArrowIndex | null;
@@ -126,13 +132,14 @@ export class OVTimelineViewModel extends Model {
     this.treeCheckPending = true;
     this.unallocatedPending = true;
     this.unallocatedIds = new OVUnallocatedIds([], [], null);
-    this.dependentEventIds = [];
-    this.dependentIds = null;
+    this.dependentEvents = [];
+    this.dependentSet = null;
     this.updatedEvents = new Set();
     this.textCheckPending = true;
     this.geometryKey = "";
     this.nodesByEvent = null;
     this.arrowNodes = null;
+    this.arrowEvents = [];
     this.dependentNodeCache = null;
     this.arrowIndex = null;
     this.arrowChanges = null;
@@ -327,8 +334,8 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
-    this.dependentEventIds = fresh.dependentIds;
-    this.dependentIds = null;
+    this.dependentEvents = fresh.dependents;
+    this.dependentSet = null;
     let same = old !== null && old.size === fresh.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       // The old index finds its top-level events in the list as it is now: its own lists of
@@ -346,10 +353,10 @@ export class OVTimelineViewModel extends Model {
 
   // Events that follow others, found once a tree rather than at every layout.
   private findDependentEvents(index: OVEventIndex): void {
-    this.dependentEventIds = [];
-    const { events, ids } = index;
-    for (let k = 0; k < events.length; k++) if (hasDependencies(events[k])) this.dependentEventIds.push(ids[k]);
-    this.dependentIds = null;
+    const dependents: OVEvent[] = [];
+    for (const event of index.events) if (hasDependencies(event)) dependents.push(event);
+    this.dependentEvents = dependents;
+    this.dependentSet = null;
   }
 
   // Rebuilds the nodes of lanes whose relationships or events changed.
@@ -361,15 +368,24 @@ export class OVTimelineViewModel extends Model {
       const index = (this.index ??= buildEventIndex(this.timeline));
       this.nodesByEvent = null;
       this.textCheckPending = true;
-      const arrowNodes = arrowNodeLists(index, this.dependentEventIds);
+      const unmet = index.unique ? this.markArrowEvents(index) : null;
+      const byId = unmet ? null : arrowNodeLists(index, this.dependentEvents);
       // New nodes took their events' sizes when made; nodes kept from before may lack them.
       const visit = (node: OVEventNode): void => {
-        const size = node.event.nodeTextSize;
+        const event = node.event;
+        const size = event.nodeTextSize;
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
-        const listed = arrowNodes.get(node.id);
+        if (byId) {
+          const listed = byId.get(node.id);
+          if (listed === undefined) return;
+          if (listed === kNoNodes) byId.set(node.id, [node]);
+          else listed.push(node);
+          return;
+        }
+        const listed = event.arrowNodes;
         if (listed === undefined) return;
-        if (listed === kNoNodes) arrowNodes.set(node.id, [node]);
-        else listed.push(node);
+        if (listed === unmet) event.arrowNodes = [node];
+        else if (this.ownsList(listed)) listed.push(node);
       };
       // Lanes in order, so that an event's nodes are listed in the order of their lanes; a lane
       // rebuilt shows its nodes as it makes them.
@@ -378,7 +394,7 @@ export class OVTimelineViewModel extends Model {
         if (rebuild.has(lane)) lane.updateNodes(index, visit);
         else lane.nodes.forEachNode(visit);
       }
-      this.arrowNodes = arrowNodes;
+      this.arrowNodes = unmet ?? byId;
     }
     this.placeUpdatedEvents();
   }
@@ -389,14 +405,13 @@ export class OVTimelineViewModel extends Model {
   private placeUpdatedEvents(): void {
     if (!this.updatedEvents.size) return;
     let dependentsChanged = false;
-    const dependentIds = (this.dependentIds ??= new Set(this.dependentEventIds));
+    const dependents = (this.dependentSet ??= new Set(this.dependentEvents));
     for (const event of this.updatedEvents) {
-      const id = String(event.id);
-      for (const node of this.nodesForEvent(id)) {
+      for (const node of this.nodesForEvent(String(event.id))) {
         node.markGeometryStale();
         if (node.sortKeyChanged) (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
       }
-      if (hasDependencies(event) !== dependentIds.has(id)) dependentsChanged = true;
+      if (hasDependencies(event) !== dependents.has(event)) dependentsChanged = true;
     }
     this.updatedEvents.clear();
     if (dependentsChanged && this.index) this.findDependentEvents(this.index);
@@ -719,9 +734,43 @@ export class OVTimelineViewModel extends Model {
     return this.arrowNodes ?? this.nodesByEventMap();
   }
 
-  private arrowNodesFor(id: string): OVEventNode[] {
-    const listed = this.arrowNodes?.get(id);
-    return listed !== undefined ? listed : this.nodesForEvent(id);
+  private arrowNodesFor(id: string, event: OVEvent | undefined): OVEventNode[] {
+    const lists = this.arrowNodes;
+    if (lists instanceof Map) {
+      const listed = lists.get(id);
+      if (listed !== undefined) return listed;
+    } else if (lists !== null) {
+      const listed = (event ?? this.index?.get(id))?.arrowNodes;
+      if (listed !== undefined && (listed === lists || this.ownsList(listed))) return listed as OVEventNode[];
+    }
+    return this.nodesForEvent(id);
+  }
+
+  // Marks the events arrows join, each with the one empty list this rebuild starts them from,
+  // after clearing the marks of the last.
+  private markArrowEvents(index: OVEventIndex): OVEventNode[] {
+    const unmet: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
+    const marked = this.arrowEvents;
+    for (let k = 0; k < marked.length; k++) marked[k].arrowNodes = undefined;
+    marked.length = 0;
+    for (const event of this.dependentEvents) {
+      event.arrowNodes = unmet;
+      marked.push(event);
+      const dependencies = event.attributes.dependencies;
+      for (const otherId in dependencies) {
+        const other = index.get(otherId);
+        if (other === undefined || other.arrowNodes === unmet) continue;
+        other.arrowNodes = unmet;
+        marked.push(other);
+      }
+    }
+    return unmet;
+  }
+
+  // Whether a list of nodes on an event is one of this view model's (its first node is in one
+  // of the lanes), rather than another's of the same timeline.
+  private ownsList(listed: unknown[]): boolean {
+    return listed.length > 0 && this.lanes.lanes.includes((listed[0] as OVEventNode).lane);
   }
 
   // The nodes of the events that follow others, found again only when those events or the
@@ -729,10 +778,10 @@ export class OVTimelineViewModel extends Model {
   private dependentNodes(): OVEventNode[] {
     const byEvent = this.arrowNodeMap();
     const cache = this.dependentNodeCache;
-    if (cache && cache.ids === this.dependentEventIds && cache.byEvent === byEvent) return cache.nodes;
+    if (cache && cache.events === this.dependentEvents && cache.byEvent === byEvent) return cache.nodes;
     const nodes: OVEventNode[] = [];
-    for (const id of this.dependentEventIds) for (const node of this.arrowNodesFor(id)) nodes.push(node);
-    this.dependentNodeCache = { ids: this.dependentEventIds, byEvent, nodes };
+    for (const event of this.dependentEvents) for (const node of this.arrowNodesFor(String(event.id), event)) nodes.push(node);
+    this.dependentNodeCache = { events: this.dependentEvents, byEvent, nodes };
     return nodes;
   }
 
@@ -742,7 +791,7 @@ export class OVTimelineViewModel extends Model {
     const cache = node.dependencySources;
     if (cache && cache.dependencies === dependencies && cache.byEvent === byEvent) return cache.sources;
     const sources: OVDependencySource[] = [];
-    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId) });
+    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId, undefined) });
     node.dependencySources = { dependencies, byEvent, sources };
     return sources;
   }
@@ -950,8 +999,9 @@ export class OVTimelineViewModel extends Model {
   }
 }
 
-// The table arrows find nodes in: the arrows' own lists, or every node by event.
-type ArrowNodeTable = Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
+// What arrows find nodes in: the arrows' own lists (on the events, named by the empty list of
+// their rebuild, or by id), or every node by event.
+type ArrowNodeTable = OVEventNode[] | Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
 
 // Shared by every event without nodes in the arrows' lists (frozen: a list is made for the first
 // node).
@@ -1011,11 +1061,13 @@ function addNode(map: Map<string, OVEventNode | OVEventNode[]>, node: OVEventNod
   else map.set(node.id, [found, node]);
 }
 
-// The events arrows join (those that follow others and their predecessors), each with the one
-// empty list until its first node is met.
-function arrowNodeLists(index: OVEventIndex, dependentIds: string[]): Map<string, OVEventNode[]> {
+// The events arrows join (those that follow others and their predecessors) by id, where an id
+// may stand for several events (a damaged file's), each with the one empty list until its first
+// node is met.
+function arrowNodeLists(index: OVEventIndex, dependents: OVEvent[]): Map<string, OVEventNode[]> {
   const lists = new Map<string, OVEventNode[]>();
-  for (const id of dependentIds) {
+  for (const event of dependents) {
+    const id = String(event.id);
     lists.set(id, kNoNodes);
     const dependencies = index.get(id)?.attributes.dependencies;
     if (dependencies) for (const otherId in dependencies) lists.set(otherId, kNoNodes);
