@@ -1281,6 +1281,45 @@ describe("dependency arrows", () => {
     }
   });
 
+  test("arrows kept from layout to layout as others come and go equal those of a layout made anew", () => {
+    // Three unrelated pairs: hiding a predecessor takes one arrow out from among the others.
+    const { timeline, viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 100, end: 150, lane: "P1", dependencies: { a: true } },
+        { id: "c", start: 200, end: 250, lane: "P1" },
+        { id: "d", start: 300, end: 350, lane: "P1", dependencies: { c: true } },
+        { id: "e", start: 400, end: 450, lane: "P1" },
+        { id: "f", start: 500, end: 550, lane: "P1", dependencies: { e: false } },
+      ],
+    });
+    const moved = (id: string, start: number) => ({ eventUpdates: [{ id, startTS: start, endTS: start + 40 }] });
+    const steps: [string, Record<string, unknown>][] = [
+      ["c hidden", { eventUpdates: [{ id: "c", filterResult: 0 }] }],
+      ["b moves", moved("b", 120)],
+      ["f moves", moved("f", 520)],
+      ["d moves", moved("d", 330)],
+      ["c shown again", { eventUpdates: [{ id: "c", filterResult: 2 }] }],
+      ["a hidden", { eventUpdates: [{ id: "a", filterResult: 0 }] }],
+      ["f moves back", moved("f", 500)],
+      ["b moves back", moved("b", 100)],
+    ];
+    const arrows = (model: OVTimelineViewModel) => model.dependencyPaths.map((path) => [path.name, path.start.x, path.start.y, path.end.x, path.end.y, path.path]);
+    viewModel.calculateNodes();
+    for (const [name, update] of steps) {
+      timeline.update(update);
+      viewModel.calculateNodes();
+      const anew = new OVTimelineViewModel(timeline, null);
+      anew.setDisplaySettings({ layout: "cascade" });
+      anew.unitScale = 1;
+      for (const node of viewModel.allNodes()) anew.setEventTextSize(node.id, node.textSize);
+      anew.calculateNodes();
+      assert.deepEqual(arrows(viewModel), arrows(anew), name);
+    }
+  });
+
   test("no arrow to or from a collapsed lane or a hidden child", () => {
     const { viewModel } = buildViewModel({
       lanes: [

@@ -674,13 +674,15 @@ export class OVTimelineViewModel extends Model {
 
   private makeArrows(dependents: OVEventNode[]): void {
     const previous = this.dependencyPaths;
-    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], groups: [], byNode: null, byLane: null };
+    const count = dependents.length;
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], sources: new Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
     const paths: OVDependencyPath[] = [];
-    for (const node of dependents) {
+    for (let k = 0; k < count; k++) {
+      const node = dependents[k];
       const sources = this.dependencySources(node);
-      const group: ArrowGroup = { node, sources, paths: this.groupArrows(node, sources, previous, paths.length) };
-      for (const path of group.paths) paths.push(path);
-      index.groups.push(group);
+      index.sources[k] = sources;
+      this.groupArrows(node, sources, previous, paths.length, previous.length, paths);
+      index.ends[k] = paths.length;
     }
     this.arrowIndex = index;
     this.dependencyPaths = paths;
@@ -690,31 +692,44 @@ export class OVTimelineViewModel extends Model {
   // changed, so that the index no longer holds.
   private updateArrows(index: ArrowIndex, changes: { nodes: OVEventNode[]; lanes: OVEntityLane[] }): boolean {
     const { byNode, byLane } = arrowLookups(index);
-    const dirty = new Set<ArrowGroup>();
+    const dirty = new Set<number>();
     for (const lane of changes.lanes) for (const group of byLane.get(lane) ?? []) dirty.add(group);
     for (const node of changes.nodes) for (const group of byNode.get(node) ?? []) dirty.add(group);
-    let changed = false;
+    const previous = this.dependencyPaths;
+    const { dependents, ends } = index;
+    // The groups whose arrows are no longer those they had.
+    const changed = new Map<number, OVDependencyPath[]>();
     for (const group of dirty) {
-      const sources = this.dependencySources(group.node);
-      if (sources !== group.sources) return false;
-      const paths = this.groupArrows(group.node, sources, group.paths, 0);
-      if (paths.length !== group.paths.length || paths.some((path, i) => path !== group.paths[i])) {
-        group.paths = paths;
-        changed = true;
-      }
+      const node = dependents[group];
+      const sources = this.dependencySources(node);
+      if (sources !== index.sources[group]) return false;
+      const from = group > 0 ? ends[group - 1] : 0;
+      const to = ends[group];
+      const paths: OVDependencyPath[] = [];
+      this.groupArrows(node, sources, previous, from, to, paths);
+      if (paths.length !== to - from || paths.some((path, i) => path !== previous[from + i])) changed.set(group, paths);
     }
-    if (changed) {
+    if (changed.size) {
       const all: OVDependencyPath[] = [];
-      for (const group of index.groups) for (const path of group.paths) all.push(path);
+      let from = 0;
+      for (let group = 0; group < dependents.length; group++) {
+        const to = ends[group];
+        const paths = changed.get(group);
+        if (paths) for (const path of paths) all.push(path);
+        else for (let k = from; k < to; k++) all.push(previous[k]);
+        ends[group] = all.length;
+        from = to;
+      }
       this.dependencyPaths = all;
     }
     return true;
   }
 
-  // The arrows into one node, keeping those of `previous` from `offset` on that lie as before.
-  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], offset: number): OVDependencyPath[] {
-    const paths: OVDependencyPath[] = [];
-    if (!this.isShown(node)) return paths;
+  // Adds the arrows into one node to `out`, keeping those of previous[from, to) that lie as
+  // before, in order.
+  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], from: number, to: number, out: OVDependencyPath[]): void {
+    if (!this.isShown(node)) return;
+    const start = out.length;
     for (const source of sources) {
       let best: OVEventNode | null = null;
       for (const candidate of source.candidates) {
@@ -722,11 +737,11 @@ export class OVTimelineViewModel extends Model {
         if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
       }
       if (!best) continue;
-      const last = previous[offset + paths.length];
-      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) paths.push(last);
-      else paths.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
+      const at = from + out.length - start;
+      const last = at < to ? previous[at] : undefined;
+      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) out.push(last);
+      else out.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
     }
-    return paths;
   }
 
   // The table arrows find nodes in (the caches of their nodes hold while it stays).
@@ -1007,30 +1022,27 @@ type ArrowNodeTable = OVEventNode[] | Map<string, OVEventNode[]> | Map<string, O
 // node).
 const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
 
-// The arrows into one node, and the predecessors' nodes they were chosen from.
-interface ArrowGroup {
-  node: OVEventNode;
-  sources: OVDependencySource[];
-  paths: OVDependencyPath[];
-}
-
-// The groups by the nodes and lanes they read, made at the first layout that asks which groups
-// moved: a first layout makes every group and asks nothing.
+// The arrows in groups, one for each node that follows others: group k holds the arrows into
+// dependents[k], which stand in the view model's list of arrows from ends[k - 1] (0 for the
+// first) to ends[k], chosen from the nodes sources[k] lists; a first layout makes no object for a
+// group. The groups by the nodes and lanes they read are made at the first layout that asks
+// which groups moved: a first layout asks nothing.
 interface ArrowIndex {
   dependents: OVEventNode[];
   lanes: OVEntityLane[];
-  groups: ArrowGroup[];
-  byNode: Map<OVEventNode, ArrowGroup[]> | null;
-  byLane: Map<OVEntityLane, ArrowGroup[]> | null;
+  sources: OVDependencySource[][];
+  ends: Int32Array;
+  byNode: Map<OVEventNode, number[]> | null;
+  byLane: Map<OVEntityLane, number[]> | null;
 }
 
-function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, ArrowGroup[]>; byLane: Map<OVEntityLane, ArrowGroup[]> } {
+function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, number[]>; byLane: Map<OVEntityLane, number[]> } {
   if (!index.byNode || !index.byLane) {
-    const byNode = new Map<OVEventNode, ArrowGroup[]>();
-    const byLane = new Map<OVEntityLane, ArrowGroup[]>();
-    for (const group of index.groups) {
-      indexGroup(byNode, byLane, group, group.node);
-      for (const source of group.sources) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
+    const byNode = new Map<OVEventNode, number[]>();
+    const byLane = new Map<OVEntityLane, number[]>();
+    for (let group = 0; group < index.dependents.length; group++) {
+      indexGroup(byNode, byLane, group, index.dependents[group]);
+      for (const source of index.sources[group]) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
     }
     index.byNode = byNode;
     index.byLane = byLane;
@@ -1039,7 +1051,7 @@ function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, ArrowGroup[
 }
 
 // A group reads a node's place and whether it shows, and its lane's top and collapsed state.
-function indexGroup(byNode: Map<OVEventNode, ArrowGroup[]>, byLane: Map<OVEntityLane, ArrowGroup[]>, group: ArrowGroup, node: OVEventNode): void {
+function indexGroup(byNode: Map<OVEventNode, number[]>, byLane: Map<OVEntityLane, number[]>, group: number, node: OVEventNode): void {
   const ofNode = byNode.get(node);
   if (!ofNode) byNode.set(node, [group]);
   else if (ofNode[ofNode.length - 1] !== group) ofNode.push(group);
