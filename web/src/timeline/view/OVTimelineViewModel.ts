@@ -758,7 +758,11 @@ export class OVTimelineViewModel extends Model {
       const listed = lists.get(id);
       if (listed !== undefined) return listed;
     } else if (lists !== null) {
-      const listed = (event ?? this.index?.get(id))?.arrowNodes;
+      const found = event ?? this.index?.get(id);
+      // Where each id is one event, every node is of an event the index holds: an id it lacks
+      // (a dependency on an event no longer there) has none.
+      if (found === undefined) return kNoNodes;
+      const listed = found.arrowNodes;
       if (listed !== undefined && (listed === lists || this.ownsList(listed))) return listed as OVEventNode[];
     }
     return this.nodesForEvent(id);
