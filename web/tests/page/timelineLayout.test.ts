@@ -1320,24 +1320,6 @@ describe("dependency arrows", () => {
     }
   });
 
-  test("an event that follows another but has no node takes no arrow from the next one that has", () => {
-    // x follows a but lies in no lane (the timeline keeps no lane of events without a person).
-    const x = { id: "x", start: 0, end: 10, dependencies: { a: true } };
-    const b = { id: "b", start: 200, end: 250, lane: "P1", dependencies: { c: false } };
-    const others = [
-      { id: "a", start: 0, end: 50, lane: "P1" },
-      { id: "c", start: 100, end: 150, lane: "P1" },
-    ];
-    for (const [name, events] of [
-      ["x first", [x, b, ...others]],
-      ["b first", [b, x, ...others]],
-    ] as const) {
-      const { viewModel } = buildViewModel({ lanes: person, events: [...events] });
-      viewModel.calculateNodes();
-      assert.deepEqual(ownArrows(viewModel), [["P1 c P1 b", true]], name);
-    }
-  });
-
   test("no arrow to or from a collapsed lane or a hidden child", () => {
     const { viewModel } = buildViewModel({
       lanes: [

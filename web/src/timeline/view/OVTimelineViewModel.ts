@@ -97,7 +97,6 @@ export class OVTimelineViewModel extends Model {
   declare private arrowNodes: OVEventNode[] | Map<string, OVEventNode[]> | null;
   // The events whose lists the last rebuild set, cleared at the next.
   declare private arrowEvents: OVEvent[];
-  declare private arrowPredecessors: Array<OVEvent | undefined>;
   declare private dependentNodeCache: { events: OVEvent[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
@@ -141,7 +140,6 @@ export class OVTimelineViewModel extends Model {
     this.nodesByEvent = null;
     this.arrowNodes = null;
     this.arrowEvents = [];
-    this.arrowPredecessors = [];
     this.dependentNodeCache = null;
     this.arrowIndex = null;
     this.arrowChanges = null;
@@ -397,7 +395,6 @@ export class OVTimelineViewModel extends Model {
         else lane.nodes.forEachNode(visit);
       }
       this.arrowNodes = unmet ?? byId;
-      if (unmet) this.presetDependencySources(unmet);
     }
     this.placeUpdatedEvents();
   }
@@ -769,49 +766,24 @@ export class OVTimelineViewModel extends Model {
   }
 
   // Marks the events arrows join, each with the one empty list this rebuild starts them from,
-  // after clearing the marks of the last. Each dependency's predecessor found is kept, in order,
-  // for the sources of the nodes that follow it.
+  // after clearing the marks of the last.
   private markArrowEvents(index: OVEventIndex): OVEventNode[] {
     const unmet: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
     const marked = this.arrowEvents;
     for (let k = 0; k < marked.length; k++) marked[k].arrowNodes = undefined;
     marked.length = 0;
-    const found = this.arrowPredecessors;
-    found.length = 0;
     for (const event of this.dependentEvents) {
       event.arrowNodes = unmet;
       marked.push(event);
       const dependencies = event.attributes.dependencies;
       for (const otherId in dependencies) {
         const other = index.get(otherId);
-        found.push(other);
         if (other === undefined || other.arrowNodes === unmet) continue;
         other.arrowNodes = unmet;
         marked.push(other);
       }
     }
     return unmet;
-  }
-
-  // Gives the nodes that follow others the sources the arrows would find for them, from the
-  // predecessors the marking found: looked up again by id, a large timeline's predecessors cost
-  // as much as the marking. An event's nodes share its sources.
-  private presetDependencySources(unmet: OVEventNode[]): void {
-    const found = this.arrowPredecessors;
-    let at = 0;
-    for (const event of this.dependentEvents) {
-      const dependencies: Record<string, unknown> = event.attributes.dependencies;
-      const nodes = event.arrowNodes;
-      if (nodes === undefined || nodes === unmet || !this.ownsList(nodes)) {
-        for (const _ in dependencies) at++;
-        continue;
-      }
-      const sources: OVDependencySource[] = [];
-      for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId, found[at++]) });
-      const preset = { dependencies, byEvent: unmet, sources };
-      for (const node of nodes as OVEventNode[]) node.dependencySources = preset;
-    }
-    found.length = 0;
   }
 
   // Whether a list of nodes on an event is one of this view model's (its first node is in one
