@@ -675,11 +675,27 @@ export class OVTimelineViewModel extends Model {
   private makeArrows(dependents: OVEventNode[]): void {
     const previous = this.dependencyPaths;
     const count = dependents.length;
-    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], sources: new Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
+    const byEvent = this.arrowNodeMap();
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], byEvent, dependencies: new Array(count), sources: new Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
+    // A node keeps the sources the last arrows found for it while its dependencies and the lists
+    // stay. The nodes that follow others keep their order from list to list, so the last list is
+    // walked beside this one, past a node no longer in it.
+    const last = this.arrowIndex !== null && this.arrowIndex.byEvent === byEvent ? this.arrowIndex : null;
+    let next = 0;
     const paths: OVDependencyPath[] = [];
     for (let k = 0; k < count; k++) {
       const node = dependents[k];
-      const sources = this.dependencySources(node);
+      const dependencies = node.event.attributes.dependencies;
+      let sources: OVDependencySource[] | null = null;
+      if (last) {
+        const at = last.dependents[next] === node ? next : last.dependents[next + 1] === node ? next + 1 : -1;
+        if (at >= 0) {
+          next = at + 1;
+          if (last.dependencies[at] === dependencies) sources = last.sources[at];
+        }
+      }
+      sources ??= this.dependencySources(dependencies);
+      index.dependencies[k] = dependencies;
       index.sources[k] = sources;
       this.groupArrows(node, sources, previous, paths.length, previous.length, paths);
       index.ends[k] = paths.length;
@@ -699,10 +715,12 @@ export class OVTimelineViewModel extends Model {
     const { dependents, ends } = index;
     // The groups whose arrows are no longer those they had.
     const changed = new Map<number, OVDependencyPath[]>();
+    let byEvent: ArrowNodeTable | null = null;
     for (const group of dirty) {
       const node = dependents[group];
-      const sources = this.dependencySources(node);
-      if (sources !== index.sources[group]) return false;
+      byEvent ??= this.arrowNodeMap();
+      if (node.event.attributes.dependencies !== index.dependencies[group] || byEvent !== index.byEvent) return false;
+      const sources = index.sources[group];
       const from = group > 0 ? ends[group - 1] : 0;
       const to = ends[group];
       const paths: OVDependencyPath[] = [];
@@ -804,14 +822,9 @@ export class OVTimelineViewModel extends Model {
     return nodes;
   }
 
-  private dependencySources(node: OVEventNode): OVDependencySource[] {
-    const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
-    const byEvent = this.arrowNodeMap();
-    const cache = node.dependencySources;
-    if (cache && cache.dependencies === dependencies && cache.byEvent === byEvent) return cache.sources;
+  private dependencySources(dependencies: Record<string, unknown> | undefined): OVDependencySource[] {
     const sources: OVDependencySource[] = [];
     for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId, undefined) });
-    node.dependencySources = { dependencies, byEvent, sources };
     return sources;
   }
 
@@ -1028,12 +1041,15 @@ const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
 
 // The arrows in groups, one for each node that follows others: group k holds the arrows into
 // dependents[k], which stand in the view model's list of arrows from ends[k - 1] (0 for the
-// first) to ends[k], chosen from the nodes sources[k] lists; a first layout makes no object for a
-// group. The groups by the nodes and lanes they read are made at the first layout that asks
-// which groups moved: a first layout asks nothing.
+// first) to ends[k], chosen from the nodes sources[k] lists, found in `byEvent` for the event's
+// dependencies[k]; a first layout makes no object for a group, nor keeps anything on its node.
+// The groups by the nodes and lanes they read are made at the first layout that asks which
+// groups moved: a first layout asks nothing.
 interface ArrowIndex {
   dependents: OVEventNode[];
   lanes: OVEntityLane[];
+  byEvent: ArrowNodeTable;
+  dependencies: unknown[];
   sources: OVDependencySource[][];
   ends: Int32Array;
   byNode: Map<OVEventNode, number[]> | null;
