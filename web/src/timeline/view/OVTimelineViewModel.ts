@@ -762,7 +762,8 @@ export class OVTimelineViewModel extends Model {
     }
   }
 
-  // The table arrows find nodes in (the caches of their nodes hold while it stays).
+  // What arrows find nodes in (the sources and the nodes that follow others they found hold
+  // while it stays).
   private arrowNodeMap(): ArrowNodeTable {
     return this.arrowNodes ?? this.nodesByEventMap();
   }
