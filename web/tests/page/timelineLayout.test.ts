@@ -326,11 +326,10 @@ describe("node toggles", () => {
 
 describe("the event index", () => {
   // A walk over the whole tree entering every event it meets, the first of an id only, every
-  // child's parent and the ids of the events entered that follow others; and whether it met an id
-  // twice.
+  // child's parent and the events entered that follow others; and whether it met an id twice.
   function walkedIndex(timeline: OVTimeline) {
     const byId = new Map<string, any>();
-    const dependents: string[] = [];
+    const dependents: any[] = [];
     const parentOf = new Map<string, any>();
     let metTwice = false;
     const pending = [...timeline.events().models];
@@ -342,7 +341,7 @@ describe("the event index", () => {
         continue;
       }
       byId.set(id, event);
-      if (Object.keys(event.attributes.dependencies ?? {}).length) dependents.push(id);
+      if (Object.keys(event.attributes.dependencies ?? {}).length) dependents.push(event);
       for (const child of event.children.models) {
         parentOf.set(String(child.id), event);
         pending.push(child);
@@ -383,7 +382,8 @@ describe("the event index", () => {
       assert.equal(index.size, walked.byId.size, c.name);
       index.events.forEach((event, k) => assert.equal(event, walked.byId.get(index.ids[k]), c.name));
       assert.deepEqual([...index.parentOf], [...walked.parentOf], c.name);
-      assert.deepEqual(index.dependentIds, walked.dependents, c.name);
+      assert.equal(index.dependents.length, walked.dependents.length, c.name);
+      index.dependents.forEach((event, k) => assert.equal(event, walked.dependents[k], c.name));
       // Lanes mark events in place of a set of ids only where each id is one event.
       assert.equal(index.unique, !walked.metTwice, c.name);
       const asked = [...walked.byId.keys(), "absent", ...timeline.events().models.map((event) => event.cid)];
@@ -1244,6 +1244,106 @@ describe("dependency arrows", () => {
         arrows,
         name,
       );
+    }
+  });
+
+  // Each arrow as its name and whether both its ends are nodes the view model holds now.
+  const ownArrows = (viewModel: OVTimelineViewModel) =>
+    viewModel.dependencyPaths.map((path) => [path.name, viewModel.nodesForEvent(path.predecessor.id).includes(path.predecessor) && viewModel.nodesForEvent(path.successor.id).includes(path.successor)]);
+  const threeLanes = [
+    { id: "P1", name: "Ann" },
+    { id: "P2", name: "Bo" },
+    { id: "P3", name: "Cy" },
+  ];
+
+  test("a predecessor that stops being one and moves lane starts its arrow from its new node when it is one again", () => {
+    // Once a moves, its old node in P2 lies nearer b's lane than its new one in P3.
+    const { timeline, viewModel } = buildViewModel({
+      lanes: threeLanes,
+      events: [
+        { id: "b", start: 200, end: 250, lane: "P1", dependencies: { a: true } },
+        { id: "a", start: 0, end: 50, lane: "P2" },
+      ],
+    });
+    const steps: [string, Record<string, unknown>, unknown[]][] = [
+      ["b follows nothing", { eventUpdates: [{ id: "b", dependencies: {} }] }, []],
+      ["a moves to P3", { eventUpdates: [{ id: "a", relationships: [{ entityId: "P3" }] }], entityUpdates: [{ id: "P2", relDeletes: ["a"] }, { id: "P3", relUpdates: { a: "Person" } }] }, []],
+      ["b follows a again", { eventUpdates: [{ id: "b", dependencies: { a: true } }] }, [["P3 a P1 b", true]]],
+    ];
+    viewModel.calculateNodes();
+    assert.deepEqual(ownArrows(viewModel), [["P2 a P1 b", true]]);
+    for (const [name, update, arrows] of steps) {
+      timeline.update(update);
+      viewModel.calculateNodes();
+      assert.deepEqual(ownArrows(viewModel), arrows, name);
+    }
+  });
+
+  test("two view models of one timeline each draw arrows between their own nodes", () => {
+    const { timeline, viewModel } = buildViewModel({
+      lanes: threeLanes,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 200, end: 250, lane: "P2", dependencies: { a: true } },
+        { id: "c", start: 300, end: 350, lane: "P3", dependencies: { b: true } },
+      ],
+    });
+    viewModel.calculateNodes();
+    const other = new OVTimelineViewModel(timeline, null);
+    other.setDisplaySettings({ layout: "waterfall" });
+    other.unitScale = 2;
+    other.calculateNodes();
+    // Each asks for its predecessors' nodes again once the dependencies change, after the other
+    // gathered its own.
+    const steps: [string, Record<string, boolean>][] = [
+      ["b follows a's start", { a: false }],
+      ["b follows a's end", { a: true }],
+    ];
+    for (const [name, dependencies] of steps) {
+      timeline.update({ eventUpdates: [{ id: "b", dependencies }] });
+      for (const [which, model] of [["first", viewModel], ["second", other]] as const) {
+        model.calculateNodes();
+        assert.deepEqual(ownArrows(model).sort(), [["P1 a P2 b", true], ["P2 b P3 c", true]], `${name}, ${which}`);
+      }
+    }
+  });
+
+  test("arrows kept from layout to layout as others come and go equal those of a layout made anew", () => {
+    // Three unrelated pairs: hiding a predecessor takes one arrow out from among the others.
+    const { timeline, viewModel } = buildViewModel({
+      layout: "cascade",
+      lanes: person,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 100, end: 150, lane: "P1", dependencies: { a: true } },
+        { id: "c", start: 200, end: 250, lane: "P1" },
+        { id: "d", start: 300, end: 350, lane: "P1", dependencies: { c: true } },
+        { id: "e", start: 400, end: 450, lane: "P1" },
+        { id: "f", start: 500, end: 550, lane: "P1", dependencies: { e: false } },
+      ],
+    });
+    const moved = (id: string, start: number) => ({ eventUpdates: [{ id, startTS: start, endTS: start + 40 }] });
+    const steps: [string, Record<string, unknown>][] = [
+      ["c hidden", { eventUpdates: [{ id: "c", filterResult: 0 }] }],
+      ["b moves", moved("b", 120)],
+      ["f moves", moved("f", 520)],
+      ["d moves", moved("d", 330)],
+      ["c shown again", { eventUpdates: [{ id: "c", filterResult: 2 }] }],
+      ["a hidden", { eventUpdates: [{ id: "a", filterResult: 0 }] }],
+      ["f moves back", moved("f", 500)],
+      ["b moves back", moved("b", 100)],
+    ];
+    const arrows = (model: OVTimelineViewModel) => model.dependencyPaths.map((path) => [path.name, path.start.x, path.start.y, path.end.x, path.end.y, path.path]);
+    viewModel.calculateNodes();
+    for (const [name, update] of steps) {
+      timeline.update(update);
+      viewModel.calculateNodes();
+      const anew = new OVTimelineViewModel(timeline, null);
+      anew.setDisplaySettings({ layout: "cascade" });
+      anew.unitScale = 1;
+      for (const node of viewModel.allNodes()) anew.setEventTextSize(node.id, node.textSize);
+      anew.calculateNodes();
+      assert.deepEqual(arrows(viewModel), arrows(anew), name);
     }
   });
 

@@ -100,11 +100,13 @@ export class OVEvent extends Model {
   declare private relayTo: OVEventList | null;
   // What the timeline view keeps of the event, held here so that a large timeline needs no table
   // by id for it: the text size last measured, the measuring queue it waits in, the size its nodes
-  // take, and the last of the view's walks (text, lanes, the unallocated lane) that marked it.
+  // take, and the last of the view's walks (text, lanes, the unallocated lane) that marked it;
+  // and, where arrows join the event, the list its nodes are gathered in while lanes rebuild them.
   declare textSize: { width: number; height: number } | undefined;
   declare textQueued: unknown;
   declare nodeTextSize: OVSize | undefined;
   declare viewPass: number;
+  declare arrowNodes: unknown[] | undefined;
 
   override defaults(): OVRecord {
     return {
@@ -152,6 +154,7 @@ export class OVEvent extends Model {
     this.textQueued = null;
     this.nodeTextSize = undefined;
     this.viewPass = 0;
+    this.arrowNodes = undefined;
     this.prepareAttributes();
   }
 
@@ -342,7 +345,7 @@ export class OVEvent extends Model {
 // they were regrown as they came). The library's state of a set (changes, previous attributes,
 // whether one runs) is the prototype's until a set writes its own: few events are ever set, and
 // without those four fields and the built flag an event takes the engine's next smaller size of
-// object (eleven fields, 112 bytes where sixteen took 160; a twelfth of the page model's memory).
+// object (twelve fields, 112 bytes where seventeen took 160; a twelfth of the page model's memory).
 interface OVEventShell {
   new (attributes: OVRecord, list: OVEventList): OVEvent;
 }
@@ -358,6 +361,7 @@ const OVEventShell = function (this: OVRecord, attributes: OVRecord, list: OVEve
   this.textQueued = null;
   this.nodeTextSize = undefined;
   this.viewPass = 0;
+  this.arrowNodes = undefined;
 } as unknown as OVEventShell;
 OVEventShell.prototype = OVEvent.prototype;
 // What the library's constructor leaves of a set, and built, for the events above.

@@ -19,8 +19,8 @@ export class OVEventIndex {
   declare readonly ids: string[];
   // Each child's parent (for an id under two parents, the last met).
   readonly parentOf = new Map<string, OVEvent>();
-  // The ids of the events met that follow others, in the order met.
-  readonly dependentIds: string[] = [];
+  // The events met that follow others, in the order met.
+  readonly dependents: OVEvent[] = [];
   // Where the top-level events met stand in `events`, in the order met; null where every event
   // met is top-level. A large timeline's top level is not listed a second time.
   declare readonly topAt: Int32Array | null;
@@ -47,7 +47,7 @@ export class OVEventIndex {
     const topAt = new Int32Array(models.length);
     let met = 0;
     let metTop = 0;
-    const { parentOf, nested, dependentIds } = this;
+    const { parentOf, nested, dependents } = this;
     // The events below the current top-level event yet to be met.
     const below: OVEvent[] = [];
     // The ids met below the top level that a top-level event also has (a damaged file's): such a
@@ -74,7 +74,7 @@ export class OVEventIndex {
       topAt[metTop++] = met;
       events[met] = event;
       ids[met++] = id;
-      if (hasDependencies(event)) dependentIds.push(id);
+      if (hasDependencies(event)) dependents.push(event);
       const children = event.children.models;
       if (children.length === 0) continue;
       for (const child of children) {
@@ -102,7 +102,7 @@ export class OVEventIndex {
         }
         events[met] = child;
         ids[met++] = childId;
-        if (hasDependencies(child)) dependentIds.push(childId);
+        if (hasDependencies(child)) dependents.push(child);
         for (const grandchild of child.children.models) {
           parentOf.set(asText(grandchild.id), child);
           below.push(grandchild);

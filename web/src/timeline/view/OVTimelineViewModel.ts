@@ -73,10 +73,10 @@ export class OVTimelineViewModel extends Model {
   declare private treeCheckPending: boolean;
   declare private unallocatedPending: boolean;
   declare private unallocatedIds: OVUnallocatedIds;
-  declare private dependentEventIds: string[];
-  // The same ids as a set, made when an update's changed events are first checked against them:
-  // a first update changes no known event and never asks.
-  declare private dependentIds: Set<string> | null;
+  declare private dependentEvents: OVEvent[];
+  // The same events as a set, made when an update's changed events are first checked against
+  // them: a first update changes no known event and never asks.
+  declare private dependentSet: Set<OVEvent> | null;
   // Known events the updates since the last layout changed: their nodes are placed again.
   declare private updatedEvents: Set<OVEvent>;
   // Lanes rebuilt their nodes, some of which may have no text size yet.
@@ -87,11 +87,17 @@ export class OVTimelineViewModel extends Model {
   declare private nodesByEvent: Map<string, OVEventNode | OVEventNode[]> | null;
   // The nodes the arrows read (of the events that follow others and of their predecessors), by
   // event, gathered while lanes rebuild their nodes: the arrows of a first layout need a few of
-  // them, not a table of every node. Each such event is listed before the nodes are met, so that
-  // one look-up tells a node the arrows want and finds its list; an id not listed is looked up in
+  // them, not a table of every node. Each such event is marked before the nodes are met, so that
+  // a node tells from its event whether the arrows want it; an event not marked is looked up in
   // the whole table. The lists serve the arrows as they are, never copied.
-  declare private arrowNodes: Map<string, OVEventNode[]> | null;
-  declare private dependentNodeCache: { ids: string[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
+  // Where each id is one event, the lists are kept on the events themselves (a table by id of a
+  // large timeline's arrow events cost more than the rest of the arrows' lists) and this is the
+  // empty list the events start from, made for each rebuild; another view model of the same
+  // timeline marks the same events with its own. Otherwise it is a table of the lists by id.
+  declare private arrowNodes: OVEventNode[] | Map<string, OVEventNode[]> | null;
+  // The events whose lists the last rebuild set, cleared at the next.
+  declare private arrowEvents: OVEvent[];
+  declare private dependentNodeCache: { events: OVEvent[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
   declare private arrowIndex: ArrowIndex | null;
@@ -126,13 +132,14 @@ export class OVTimelineViewModel extends Model {
     this.treeCheckPending = true;
     this.unallocatedPending = true;
     this.unallocatedIds = new OVUnallocatedIds([], [], null);
-    this.dependentEventIds = [];
-    this.dependentIds = null;
+    this.dependentEvents = [];
+    this.dependentSet = null;
     this.updatedEvents = new Set();
     this.textCheckPending = true;
     this.geometryKey = "";
     this.nodesByEvent = null;
     this.arrowNodes = null;
+    this.arrowEvents = [];
     this.dependentNodeCache = null;
     this.arrowIndex = null;
     this.arrowChanges = null;
@@ -327,8 +334,8 @@ export class OVTimelineViewModel extends Model {
     const fresh = buildEventIndex(this.timeline);
     const old = this.index;
     this.index = fresh;
-    this.dependentEventIds = fresh.dependentIds;
-    this.dependentIds = null;
+    this.dependentEvents = fresh.dependents;
+    this.dependentSet = null;
     let same = old !== null && old.size === fresh.size && old.parentOf.size === fresh.parentOf.size;
     if (same && old) {
       // The old index finds its top-level events in the list as it is now: its own lists of
@@ -346,10 +353,10 @@ export class OVTimelineViewModel extends Model {
 
   // Events that follow others, found once a tree rather than at every layout.
   private findDependentEvents(index: OVEventIndex): void {
-    this.dependentEventIds = [];
-    const { events, ids } = index;
-    for (let k = 0; k < events.length; k++) if (hasDependencies(events[k])) this.dependentEventIds.push(ids[k]);
-    this.dependentIds = null;
+    const dependents: OVEvent[] = [];
+    for (const event of index.events) if (hasDependencies(event)) dependents.push(event);
+    this.dependentEvents = dependents;
+    this.dependentSet = null;
   }
 
   // Rebuilds the nodes of lanes whose relationships or events changed.
@@ -361,15 +368,24 @@ export class OVTimelineViewModel extends Model {
       const index = (this.index ??= buildEventIndex(this.timeline));
       this.nodesByEvent = null;
       this.textCheckPending = true;
-      const arrowNodes = arrowNodeLists(index, this.dependentEventIds);
+      const unmet = index.unique ? this.markArrowEvents(index) : null;
+      const byId = unmet ? null : arrowNodeLists(index, this.dependentEvents);
       // New nodes took their events' sizes when made; nodes kept from before may lack them.
       const visit = (node: OVEventNode): void => {
-        const size = node.event.nodeTextSize;
+        const event = node.event;
+        const size = event.nodeTextSize;
         if (size && (node.textSize.width !== size.width || node.textSize.height !== size.height)) node.setTextSize(size);
-        const listed = arrowNodes.get(node.id);
+        if (byId) {
+          const listed = byId.get(node.id);
+          if (listed === undefined) return;
+          if (listed === kNoNodes) byId.set(node.id, [node]);
+          else listed.push(node);
+          return;
+        }
+        const listed = event.arrowNodes;
         if (listed === undefined) return;
-        if (listed === kNoNodes) arrowNodes.set(node.id, [node]);
-        else listed.push(node);
+        if (listed === unmet) event.arrowNodes = [node];
+        else if (this.ownsList(listed)) listed.push(node);
       };
       // Lanes in order, so that an event's nodes are listed in the order of their lanes; a lane
       // rebuilt shows its nodes as it makes them.
@@ -378,7 +394,7 @@ export class OVTimelineViewModel extends Model {
         if (rebuild.has(lane)) lane.updateNodes(index, visit);
         else lane.nodes.forEachNode(visit);
       }
-      this.arrowNodes = arrowNodes;
+      this.arrowNodes = unmet ?? byId;
     }
     this.placeUpdatedEvents();
   }
@@ -389,14 +405,13 @@ export class OVTimelineViewModel extends Model {
   private placeUpdatedEvents(): void {
     if (!this.updatedEvents.size) return;
     let dependentsChanged = false;
-    const dependentIds = (this.dependentIds ??= new Set(this.dependentEventIds));
+    const dependents = (this.dependentSet ??= new Set(this.dependentEvents));
     for (const event of this.updatedEvents) {
-      const id = String(event.id);
-      for (const node of this.nodesForEvent(id)) {
+      for (const node of this.nodesForEvent(String(event.id))) {
         node.markGeometryStale();
         if (node.sortKeyChanged) (node.parentNode ? node.parentNode.childNodes : node.lane.nodes).setNeedsSort();
       }
-      if (hasDependencies(event) !== dependentIds.has(id)) dependentsChanged = true;
+      if (hasDependencies(event) !== dependents.has(event)) dependentsChanged = true;
     }
     this.updatedEvents.clear();
     if (dependentsChanged && this.index) this.findDependentEvents(this.index);
@@ -659,13 +674,31 @@ export class OVTimelineViewModel extends Model {
 
   private makeArrows(dependents: OVEventNode[]): void {
     const previous = this.dependencyPaths;
-    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], groups: [], byNode: null, byLane: null };
+    const count = dependents.length;
+    const byEvent = this.arrowNodeMap();
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], byEvent, dependencies: new Array(count), sources: new Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
+    // A node keeps the sources the last arrows found for it while its dependencies and the lists
+    // stay. The nodes that follow others keep their order from list to list, so the last list is
+    // walked beside this one, past a node no longer in it.
+    const last = this.arrowIndex !== null && this.arrowIndex.byEvent === byEvent ? this.arrowIndex : null;
+    let next = 0;
     const paths: OVDependencyPath[] = [];
-    for (const node of dependents) {
-      const sources = this.dependencySources(node);
-      const group: ArrowGroup = { node, sources, paths: this.groupArrows(node, sources, previous, paths.length) };
-      for (const path of group.paths) paths.push(path);
-      index.groups.push(group);
+    for (let k = 0; k < count; k++) {
+      const node = dependents[k];
+      const dependencies = node.event.attributes.dependencies;
+      let sources: OVDependencySource[] | null = null;
+      if (last) {
+        const at = last.dependents[next] === node ? next : last.dependents[next + 1] === node ? next + 1 : -1;
+        if (at >= 0) {
+          next = at + 1;
+          if (last.dependencies[at] === dependencies) sources = last.sources[at];
+        }
+      }
+      sources ??= this.dependencySources(dependencies);
+      index.dependencies[k] = dependencies;
+      index.sources[k] = sources;
+      this.groupArrows(node, sources, previous, paths.length, previous.length, paths);
+      index.ends[k] = paths.length;
     }
     this.arrowIndex = index;
     this.dependencyPaths = paths;
@@ -675,31 +708,46 @@ export class OVTimelineViewModel extends Model {
   // changed, so that the index no longer holds.
   private updateArrows(index: ArrowIndex, changes: { nodes: OVEventNode[]; lanes: OVEntityLane[] }): boolean {
     const { byNode, byLane } = arrowLookups(index);
-    const dirty = new Set<ArrowGroup>();
+    const dirty = new Set<number>();
     for (const lane of changes.lanes) for (const group of byLane.get(lane) ?? []) dirty.add(group);
     for (const node of changes.nodes) for (const group of byNode.get(node) ?? []) dirty.add(group);
-    let changed = false;
+    const previous = this.dependencyPaths;
+    const { dependents, ends } = index;
+    // The groups whose arrows are no longer those they had.
+    const changed = new Map<number, OVDependencyPath[]>();
+    let byEvent: ArrowNodeTable | null = null;
     for (const group of dirty) {
-      const sources = this.dependencySources(group.node);
-      if (sources !== group.sources) return false;
-      const paths = this.groupArrows(group.node, sources, group.paths, 0);
-      if (paths.length !== group.paths.length || paths.some((path, i) => path !== group.paths[i])) {
-        group.paths = paths;
-        changed = true;
-      }
+      const node = dependents[group];
+      byEvent ??= this.arrowNodeMap();
+      if (node.event.attributes.dependencies !== index.dependencies[group] || byEvent !== index.byEvent) return false;
+      const sources = index.sources[group];
+      const from = group > 0 ? ends[group - 1] : 0;
+      const to = ends[group];
+      const paths: OVDependencyPath[] = [];
+      this.groupArrows(node, sources, previous, from, to, paths);
+      if (paths.length !== to - from || paths.some((path, i) => path !== previous[from + i])) changed.set(group, paths);
     }
-    if (changed) {
+    if (changed.size) {
       const all: OVDependencyPath[] = [];
-      for (const group of index.groups) for (const path of group.paths) all.push(path);
+      let from = 0;
+      for (let group = 0; group < dependents.length; group++) {
+        const to = ends[group];
+        const paths = changed.get(group);
+        if (paths) for (const path of paths) all.push(path);
+        else for (let k = from; k < to; k++) all.push(previous[k]);
+        ends[group] = all.length;
+        from = to;
+      }
       this.dependencyPaths = all;
     }
     return true;
   }
 
-  // The arrows into one node, keeping those of `previous` from `offset` on that lie as before.
-  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], offset: number): OVDependencyPath[] {
-    const paths: OVDependencyPath[] = [];
-    if (!this.isShown(node)) return paths;
+  // Adds the arrows into one node to `out`, keeping those of previous[from, to) that lie as
+  // before, in order.
+  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], from: number, to: number, out: OVDependencyPath[]): void {
+    if (!this.isShown(node)) return;
+    const start = out.length;
     for (const source of sources) {
       let best: OVEventNode | null = null;
       for (const candidate of source.candidates) {
@@ -707,21 +755,60 @@ export class OVTimelineViewModel extends Model {
         if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
       }
       if (!best) continue;
-      const last = previous[offset + paths.length];
-      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) paths.push(last);
-      else paths.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
+      const at = from + out.length - start;
+      const last = at < to ? previous[at] : undefined;
+      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) out.push(last);
+      else out.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
     }
-    return paths;
   }
 
-  // The table arrows find nodes in (the caches of their nodes hold while it stays).
+  // What arrows find nodes in (the sources and the nodes that follow others they found hold
+  // while it stays).
   private arrowNodeMap(): ArrowNodeTable {
     return this.arrowNodes ?? this.nodesByEventMap();
   }
 
-  private arrowNodesFor(id: string): OVEventNode[] {
-    const listed = this.arrowNodes?.get(id);
-    return listed !== undefined ? listed : this.nodesForEvent(id);
+  private arrowNodesFor(id: string, event: OVEvent | undefined): OVEventNode[] {
+    const lists = this.arrowNodes;
+    if (lists instanceof Map) {
+      const listed = lists.get(id);
+      if (listed !== undefined) return listed;
+    } else if (lists !== null) {
+      const found = event ?? this.index?.get(id);
+      // Where each id is one event, every node is of an event the index holds: an id it lacks
+      // (a dependency on an event no longer there) has none.
+      if (found === undefined) return kNoNodes;
+      const listed = found.arrowNodes;
+      if (listed !== undefined && (listed === lists || this.ownsList(listed))) return listed as OVEventNode[];
+    }
+    return this.nodesForEvent(id);
+  }
+
+  // Marks the events arrows join, each with the one empty list this rebuild starts them from,
+  // after clearing the marks of the last.
+  private markArrowEvents(index: OVEventIndex): OVEventNode[] {
+    const unmet: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
+    const marked = this.arrowEvents;
+    for (let k = 0; k < marked.length; k++) marked[k].arrowNodes = undefined;
+    marked.length = 0;
+    for (const event of this.dependentEvents) {
+      event.arrowNodes = unmet;
+      marked.push(event);
+      const dependencies = event.attributes.dependencies;
+      for (const otherId in dependencies) {
+        const other = index.get(otherId);
+        if (other === undefined || other.arrowNodes === unmet) continue;
+        other.arrowNodes = unmet;
+        marked.push(other);
+      }
+    }
+    return unmet;
+  }
+
+  // Whether a list of nodes on an event is one of this view model's (its first node is in one
+  // of the lanes), rather than another's of the same timeline.
+  private ownsList(listed: unknown[]): boolean {
+    return listed.length > 0 && this.lanes.lanes.includes((listed[0] as OVEventNode).lane);
   }
 
   // The nodes of the events that follow others, found again only when those events or the
@@ -729,21 +816,16 @@ export class OVTimelineViewModel extends Model {
   private dependentNodes(): OVEventNode[] {
     const byEvent = this.arrowNodeMap();
     const cache = this.dependentNodeCache;
-    if (cache && cache.ids === this.dependentEventIds && cache.byEvent === byEvent) return cache.nodes;
+    if (cache && cache.events === this.dependentEvents && cache.byEvent === byEvent) return cache.nodes;
     const nodes: OVEventNode[] = [];
-    for (const id of this.dependentEventIds) for (const node of this.arrowNodesFor(id)) nodes.push(node);
-    this.dependentNodeCache = { ids: this.dependentEventIds, byEvent, nodes };
+    for (const event of this.dependentEvents) for (const node of this.arrowNodesFor(String(event.id), event)) nodes.push(node);
+    this.dependentNodeCache = { events: this.dependentEvents, byEvent, nodes };
     return nodes;
   }
 
-  private dependencySources(node: OVEventNode): OVDependencySource[] {
-    const dependencies: Record<string, unknown> = node.event.attributes.dependencies ?? {};
-    const byEvent = this.arrowNodeMap();
-    const cache = node.dependencySources;
-    if (cache && cache.dependencies === dependencies && cache.byEvent === byEvent) return cache.sources;
+  private dependencySources(dependencies: Record<string, unknown> | undefined): OVDependencySource[] {
     const sources: OVDependencySource[] = [];
-    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId) });
-    node.dependencySources = { dependencies, byEvent, sources };
+    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId, undefined) });
     return sources;
   }
 
@@ -950,37 +1032,38 @@ export class OVTimelineViewModel extends Model {
   }
 }
 
-// The table arrows find nodes in: the arrows' own lists, or every node by event.
-type ArrowNodeTable = Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
+// What arrows find nodes in: the arrows' own lists (on the events, named by the empty list of
+// their rebuild, or by id), or every node by event.
+type ArrowNodeTable = OVEventNode[] | Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
 
 // Shared by every event without nodes in the arrows' lists (frozen: a list is made for the first
 // node).
 const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
 
-// The arrows into one node, and the predecessors' nodes they were chosen from.
-interface ArrowGroup {
-  node: OVEventNode;
-  sources: OVDependencySource[];
-  paths: OVDependencyPath[];
-}
-
-// The groups by the nodes and lanes they read, made at the first layout that asks which groups
-// moved: a first layout makes every group and asks nothing.
+// The arrows in groups, one for each node that follows others: group k holds the arrows into
+// dependents[k], which stand in the view model's list of arrows from ends[k - 1] (0 for the
+// first) to ends[k], chosen from the nodes sources[k] lists, found in `byEvent` for the event's
+// dependencies[k]; a first layout makes no object for a group, nor keeps anything on its node.
+// The groups by the nodes and lanes they read are made at the first layout that asks which
+// groups moved: a first layout asks nothing.
 interface ArrowIndex {
   dependents: OVEventNode[];
   lanes: OVEntityLane[];
-  groups: ArrowGroup[];
-  byNode: Map<OVEventNode, ArrowGroup[]> | null;
-  byLane: Map<OVEntityLane, ArrowGroup[]> | null;
+  byEvent: ArrowNodeTable;
+  dependencies: unknown[];
+  sources: OVDependencySource[][];
+  ends: Int32Array;
+  byNode: Map<OVEventNode, number[]> | null;
+  byLane: Map<OVEntityLane, number[]> | null;
 }
 
-function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, ArrowGroup[]>; byLane: Map<OVEntityLane, ArrowGroup[]> } {
+function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, number[]>; byLane: Map<OVEntityLane, number[]> } {
   if (!index.byNode || !index.byLane) {
-    const byNode = new Map<OVEventNode, ArrowGroup[]>();
-    const byLane = new Map<OVEntityLane, ArrowGroup[]>();
-    for (const group of index.groups) {
-      indexGroup(byNode, byLane, group, group.node);
-      for (const source of group.sources) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
+    const byNode = new Map<OVEventNode, number[]>();
+    const byLane = new Map<OVEntityLane, number[]>();
+    for (let group = 0; group < index.dependents.length; group++) {
+      indexGroup(byNode, byLane, group, index.dependents[group]);
+      for (const source of index.sources[group]) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
     }
     index.byNode = byNode;
     index.byLane = byLane;
@@ -989,7 +1072,7 @@ function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, ArrowGroup[
 }
 
 // A group reads a node's place and whether it shows, and its lane's top and collapsed state.
-function indexGroup(byNode: Map<OVEventNode, ArrowGroup[]>, byLane: Map<OVEntityLane, ArrowGroup[]>, group: ArrowGroup, node: OVEventNode): void {
+function indexGroup(byNode: Map<OVEventNode, number[]>, byLane: Map<OVEntityLane, number[]>, group: number, node: OVEventNode): void {
   const ofNode = byNode.get(node);
   if (!ofNode) byNode.set(node, [group]);
   else if (ofNode[ofNode.length - 1] !== group) ofNode.push(group);
@@ -1011,11 +1094,13 @@ function addNode(map: Map<string, OVEventNode | OVEventNode[]>, node: OVEventNod
   else map.set(node.id, [found, node]);
 }
 
-// The events arrows join (those that follow others and their predecessors), each with the one
-// empty list until its first node is met.
-function arrowNodeLists(index: OVEventIndex, dependentIds: string[]): Map<string, OVEventNode[]> {
+// The events arrows join (those that follow others and their predecessors) by id, where an id
+// may stand for several events (a damaged file's), each with the one empty list until its first
+// node is met.
+function arrowNodeLists(index: OVEventIndex, dependents: OVEvent[]): Map<string, OVEventNode[]> {
   const lists = new Map<string, OVEventNode[]>();
-  for (const id of dependentIds) {
+  for (const event of dependents) {
+    const id = String(event.id);
     lists.set(id, kNoNodes);
     const dependencies = index.get(id)?.attributes.dependencies;
     if (dependencies) for (const otherId in dependencies) lists.set(otherId, kNoNodes);
