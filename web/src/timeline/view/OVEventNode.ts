@@ -361,12 +361,6 @@ export interface OVDependencySource {
   candidates: OVEventNode[];
 }
 
-interface OVDependencySources {
-  dependencies: unknown;
-  byEvent: unknown;
-  sources: OVDependencySource[];
-}
-
 // Fields are set in the constructor rather than declared with initial values: the page's engine
 // makes a node faster with plain stores than with field definitions, and a large first update
 // makes one node an event. The engine sizes a node by the stores its constructor makes, so the
@@ -425,8 +419,6 @@ export class OVEventNode {
   // geometryStale (bit 0), countedInExtent (bit 1) and one more than cascadeIndex (the bits
   // above), in one number.
   declare private layoutState: number;
-  // Its predecessors' nodes, as found for these dependencies among these nodes by event.
-  declare dependencySources: OVDependencySources | null;
 
   constructor(event: OVEvent, lane: OVEntityLane, role: string, parentNode: OVEventNode | null = null) {
     this.id = asText(event.id);
@@ -812,7 +804,6 @@ OVEventNode.prototype.scale = 1;
 OVEventNode.prototype.bulletPos = kNoBullet;
 OVEventNode.prototype.childNodes = kNoChildNodes;
 OVEventNode.prototype.childRect = kNoChildRect;
-OVEventNode.prototype.dependencySources = null;
 OVEventNode.prototype.showChildNodes = false;
 OVEventNode.prototype.showMore = false;
 OVEventNode.prototype.bigTextSize = kNoSize;
