@@ -205,6 +205,29 @@ describe("lines read without a layout", () => {
     });
   }
 
+  // An event whose title and date share a line pair, one read and one laid out: the wider line
+  // decides its width and the first line its height, whichever way each was found.
+  const pairs: Array<{ name: string; title: string; date: string; height: number }> = [
+    { name: "a title laid out above a date read", title: "tall Café", date: "1 Jan 1900", height: 22 },
+    { name: "a title read above a wider, taller date laid out", title: "Siege 1900", date: "tall Café W", height: 17 },
+    { name: "a wider date laid out below a title read", title: "Siege", date: "Café WWW", height: 17 },
+  ];
+  for (const c of pairs) {
+    test(c.name, () => {
+      installLayout();
+      const calculator = new OVEventTextCalculator(doc);
+      const r = reader();
+      calculator.readLineWidth = r.read;
+      const events = [...many.map((title, k) => event("e" + k, title)), event("pair", c.title, c.date)];
+      for (const e of events) calculator.addEvent(e);
+      calculator.measure();
+      assert.deepEqual(events[events.length - 1].textSize, { width: Math.max(widthOf(c.title), widthOf(c.date)) + kBuffer, height: c.height });
+      const plain = [c.title, c.date].find((text) => !text.includes("Café"));
+      assert.ok(r.texts.includes(plain!), "the plain line is read");
+      assert.ok(reads.includes([c.title, c.date].find((text) => text.includes("Café"))!), "the other is laid out");
+    });
+  }
+
   test("without a reader every line is laid out", () => {
     installLayout();
     const calculator = new OVEventTextCalculator(doc);

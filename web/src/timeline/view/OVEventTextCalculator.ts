@@ -68,9 +68,9 @@ export class OVEventTextCalculator {
 
   // The lines measured for one event, first line first.
   static linesFor(title: string, date: string): string[] {
-    if (!date) return [title];
-    if (Math.abs(title.length - date.length) < kSimilarLengthLimit) return [title, date];
-    return [title.length >= date.length ? title : date];
+    const lines = { first: "", second: "" };
+    splitLines(lines, title, date);
+    return lines.second ? [lines.first, lines.second] : [lines.first];
   }
 
   private measuringBlock(): HTMLElement | null {
@@ -100,23 +100,8 @@ export class OVEventTextCalculator {
       this.onMeasured?.(events);
       return events;
     }
-    // Each event's lines, first line first, in one list: the lines of linesFor without a list
-    // made for each event.
     const count = events.length;
-    const lines: string[] = [];
-    const eventStarts = new Int32Array(count + 1);
-    for (let index = 0; index < count; index++) {
-      const attributes = events[index].attributes;
-      const title = asText(attributes.displayTitle ?? attributes.title ?? "");
-      const date = asText(attributes.dateString ?? "");
-      eventStarts[index] = lines.length;
-      if (!date) lines.push(title);
-      else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.push(title, date);
-      else lines.push(title.length >= date.length ? title : date);
-    }
-    eventStarts[count] = lines.length;
-    const widths = new Float64Array(lines.length);
-    const heights = new Float64Array(lines.length);
+    const lines = { first: "", second: "" };
     // Lines of printable ASCII words with single spaces are read from the canvas, whose width
     // of a text, rounded up to the engine's 1/64 pixel, is the width the engine lays it out at.
     // A sample of different ones spread over the pass is laid out first, and only if every
@@ -124,92 +109,91 @@ export class OVEventTextCalculator {
     // the others skip the block. A line read from the canvas costs less than finding it among
     // the pass's other texts, so those are read however often they repeat.
     const canvasWidth = this.lineWidthReader();
-    const sample: number[] = [];
+    // The texts laid out, each once (a text measures the same wherever it appears: every line
+    // has the same style and lies in a block of its own), the sample's first; their sizes by
+    // place.
+    const texts: string[] = [];
+    const widths: number[] = [];
+    const heights: number[] = [];
     if (canvasWidth) {
       const sampled = new Set<string>();
-      const step = Math.max(1, Math.floor(lines.length / kSampleLines));
-      // The first plain line from each step on that is not in the sample yet; no line is looked
-      // at twice, so a pass of few plain lines is looked through once.
+      const step = Math.max(1, Math.floor(count / kSampleLines));
+      // The first plain line of an event from each step on that is not in the sample yet; no
+      // event is looked at twice, so a pass of few plain lines is looked through once.
       let next = 0;
-      for (let from = 0; from < lines.length && sample.length < kSampleLines; from += step) {
-        for (let k = Math.max(from, next); k < lines.length; k++) {
-          next = k + 1;
-          const text = lines[k];
-          if (!sampled.has(text) && kPlainLine.test(text)) {
+      for (let from = 0; from < count && texts.length < kSampleLines; from += step) {
+        for (let index = Math.max(from, next); index < count; index++) {
+          next = index + 1;
+          eventLines(lines, events[index].attributes);
+          const text = sampleLine(lines.first, sampled) ?? (lines.second ? sampleLine(lines.second, sampled) : null);
+          if (text !== null) {
             sampled.add(text);
-            sample.push(k);
+            texts.push(text);
             break;
           }
         }
       }
     }
-    const font = sample.length ? this.layOut(block, lines, sample, widths, heights) : "";
-    const height = sample.length ? heights[sample[0]] : 0;
-    const readable = canvasWidth !== null && font !== "" && sample.every((k) => heights[k] === height && canvasWidth(lines[k], font) === widths[k]);
-    // The lines left to lay out, each distinct text once (a text measures the same wherever it
-    // appears: every line has the same style and lies in a block of its own); the others with
-    // that text take its size after.
-    const firstOf = new Map<string, number>();
-    for (const k of sample) firstOf.set(lines[k], k);
-    const laidOut: number[] = [];
-    const copies: number[] = [];
-    for (let k = 0; k < lines.length; k++) {
-      const text = lines[k];
-      if (readable && kPlainLine.test(text)) {
-        widths[k] = canvasWidth(text, font);
-        heights[k] = height;
+    const sampleCount = texts.length;
+    const font = sampleCount ? this.layOut(block, texts, 0, widths, heights) : "";
+    const height = sampleCount ? heights[0] : 0;
+    const readable = canvasWidth !== null && font !== "" && texts.every((text, k) => heights[k] === height && canvasWidth(text, font) === widths[k]);
+    const placeOf = new Map<string, number>();
+    for (let k = 0; k < sampleCount; k++) placeOf.set(texts[k], k);
+    const factor = this.physicalScaleFactor;
+    const sizes = new OVSharedSizes();
+    // One pass over the events: the lines the canvas reads give the event its size at once (a
+    // large timeline's pass reads nothing else); an event with another line waits for the
+    // block, its texts noted in the order they come.
+    const waiting: number[] = [];
+    for (let index = 0; index < count; index++) {
+      const event = events[index];
+      eventLines(lines, event.attributes);
+      const first = lines.first;
+      const second = lines.second;
+      if (readable && kPlainLine.test(first) && (!second || kPlainLine.test(second))) {
+        let width = Math.max(0, canvasWidth!(first, font));
+        if (second) width = Math.max(width, canvasWidth!(second, font));
+        event.textSize = sizes.size(width / factor + buffer / factor, height / factor);
         continue;
       }
-      const first = firstOf.get(text);
-      if (first === undefined) {
-        firstOf.set(text, k);
-        laidOut.push(k);
-      } else if (first !== k) {
-        copies.push(k, first);
+      waiting.push(index);
+      for (const text of second ? [first, second] : [first]) {
+        if ((readable && kPlainLine.test(text)) || placeOf.has(text)) continue;
+        placeOf.set(text, texts.length);
+        texts.push(text);
       }
     }
-    if (laidOut.length) this.layOut(block, lines, laidOut, widths, heights);
-    for (let c = 0; c < copies.length; c += 2) {
-      widths[copies[c]] = widths[copies[c + 1]];
-      heights[copies[c]] = heights[copies[c + 1]];
-    }
-    const factor = this.physicalScaleFactor;
-    // Events measured alike share their size (sizes are read, never changed): a pass over many
-    // events makes one size for each distinct one.
-    const sizes = new Map<number, Map<number, OVTextSize>>();
-    // Most events share one height: its widths' map is kept at hand between events.
-    let lastHeight = Number.NaN;
-    let byWidth: Map<number, OVTextSize> | undefined;
-    for (let index = 0; index < count; index++) {
-      const end = eventStarts[index + 1];
-      let width = 0;
-      for (let k = eventStarts[index]; k < end; k++) width = Math.max(width, widths[k]);
-      const w = width / factor + buffer / factor;
-      const h = heights[eventStarts[index]] / factor;
-      if (h !== lastHeight || !byWidth) {
-        lastHeight = h;
-        byWidth = sizes.get(h);
-        if (!byWidth) sizes.set(h, (byWidth = new Map()));
+    if (texts.length > sampleCount) this.layOut(block, texts, sampleCount, widths, heights);
+    // A line's place among the texts laid out, or -1 for one the canvas reads.
+    const placeOfLine = (text: string): number => (readable && kPlainLine.test(text) ? -1 : (placeOf.get(text) as number));
+    for (const index of waiting) {
+      const event = events[index];
+      eventLines(lines, event.attributes);
+      const first = placeOfLine(lines.first);
+      let width = Math.max(0, first < 0 ? canvasWidth!(lines.first, font) : widths[first]);
+      if (lines.second) {
+        const second = placeOfLine(lines.second);
+        width = Math.max(width, second < 0 ? canvasWidth!(lines.second, font) : widths[second]);
       }
-      let size = byWidth.get(w);
-      if (!size) byWidth.set(w, (size = { width: w, height: h }));
-      events[index].textSize = size;
+      event.textSize = sizes.size(width / factor + buffer / factor, (first < 0 ? height : heights[first]) / factor);
     }
     this.onMeasured?.(events);
     return events;
   }
 
-  // Lays the listed lines out in the measuring block, a block of lines at a time, and reads their
-  // sizes. Returns the lines' font as the engine resolved it ("" when none was laid out).
-  private layOut(block: HTMLElement, lineTexts: string[], lines: number[], widths: Float64Array, heights: Float64Array): string {
+  // Lays out texts[from...] in the measuring block, a block of lines at a time, and reads their
+  // sizes into the same places of widths and heights. Returns the lines' font as the engine
+  // resolved it.
+  private layOut(block: HTMLElement, texts: string[], from: number, widths: number[], heights: number[]): string {
     const owner = block.ownerDocument;
     const perPass = Math.max(1, this.linesPerLayout);
     // The block's lines are kept from one pass to the next and only their texts change, so an
     // element is made, styled and removed once per line of the block, not once per text.
     const elements: HTMLElement[] = [];
     let font = "";
-    for (let from = 0; from < lines.length; from += perPass) {
-      const count = Math.min(lines.length - from, perPass);
+    for (let at = from; at < texts.length; at += perPass) {
+      const count = Math.min(texts.length - at, perPass);
       if (elements.length > count) for (const surplus of elements.splice(count)) surplus.remove();
       if (elements.length < count) {
         const fragment = owner.createDocumentFragment();
@@ -221,11 +205,11 @@ export class OVEventTextCalculator {
         }
         block.appendChild(fragment);
       }
-      for (let k = 0; k < count; k++) elements[k].textContent = lineTexts[lines[from + k]];
+      for (let k = 0; k < count; k++) elements[k].textContent = texts[at + k];
       for (let k = 0; k < count; k++) {
         const rect = elements[k].getBoundingClientRect();
-        widths[lines[from + k]] = rect.width;
-        heights[lines[from + k]] = rect.height;
+        widths[at + k] = rect.width;
+        heights[at + k] = rect.height;
       }
       if (!font) font = owner.defaultView?.getComputedStyle(elements[0]).font ?? "";
     }
@@ -240,6 +224,48 @@ export class OVEventTextCalculator {
     const view = this.owner?.defaultView as (Window & { CanvasRenderingContext2D?: unknown }) | null | undefined;
     const context = view && typeof view.CanvasRenderingContext2D === "function" ? (this.owner as Document).createElement("canvas").getContext("2d") : null;
     return (this.readLineWidth = context ? canvasLineWidth(context) : null);
+  }
+}
+
+// The lines measured for an event: the first, and the second or "" for none (a second line is
+// the date, which is never empty). Title and date share a line pair only when they are about as
+// long; otherwise the longer one alone decides the width (the shorter wraps under it when drawn).
+function splitLines(lines: { first: string; second: string }, title: string, date: string): void {
+  lines.first = title;
+  lines.second = "";
+  if (!date) return;
+  if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.second = date;
+  else if (title.length < date.length) lines.first = date;
+}
+
+function eventLines(lines: { first: string; second: string }, attributes: Record<string, unknown>): void {
+  splitLines(lines, asText(attributes.displayTitle ?? attributes.title ?? ""), asText(attributes.dateString ?? ""));
+}
+
+// A plain line not in the sample yet, or null.
+function sampleLine(text: string, sampled: Set<string>): string | null {
+  return !sampled.has(text) && kPlainLine.test(text) ? text : null;
+}
+
+// Events measured alike share their size (sizes are read, never changed): a pass over many events
+// makes one size for each distinct one. Most events share one height: its widths' map is kept at
+// hand between events.
+class OVSharedSizes {
+  private byHeight = new Map<number, Map<number, OVTextSize>>();
+  private lastHeight = Number.NaN;
+  private byWidth: Map<number, OVTextSize> | undefined = undefined;
+
+  size(width: number, height: number): OVTextSize {
+    let byWidth = this.byWidth;
+    if (height !== this.lastHeight || !byWidth) {
+      this.lastHeight = height;
+      byWidth = this.byHeight.get(height);
+      if (!byWidth) this.byHeight.set(height, (byWidth = new Map()));
+      this.byWidth = byWidth;
+    }
+    let size = byWidth.get(width);
+    if (!size) byWidth.set(width, (size = { width, height }));
+    return size;
   }
 }
 
