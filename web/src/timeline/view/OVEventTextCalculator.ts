@@ -30,7 +30,8 @@ const kLinesPerLayout = 4096;
 
 // Printable ASCII words with single spaces between them: text the engine lays out as it is,
 // without collapsing spaces or reaching for another font. A hyphen joined to a word lays out
-// a little wider than the canvas reads it, so it stands alone.
+// a little wider than the canvas reads it, so it stands alone. The canvas's reader refuses any
+// other line as it scans it (canvasLineWidth); the sample is drawn from these.
 const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
 // Lines of a pass measured both ways before the canvas is trusted with the rest.
 const kSampleLines = 64;
@@ -50,8 +51,8 @@ export class OVEventTextCalculator {
   linesPerLayout = kLinesPerLayout;
   // Called once the queued events have their sizes (the view then lays them out again).
   onMeasured: ((events: OVMeasurable[]) => void) | null = null;
-  // The width of a line in a font without laying it out: undefined until first asked for, null
-  // without canvas text.
+  // The width of a line in a font without laying it out, NaN for a line it cannot read that way:
+  // undefined until first asked for, null without canvas text.
   readLineWidth: ((text: string, font: string) => number) | null | undefined = undefined;
 
   constructor(private readonly owner: Document | null = typeof document === "undefined" ? null : document) {}
@@ -146,35 +147,37 @@ export class OVEventTextCalculator {
     // large timeline's pass reads nothing else); an event with another line waits for the
     // block, its texts noted in the order they come.
     const waiting: number[] = [];
+    const note = (text: string): void => {
+      if (placeOf.has(text)) return;
+      placeOf.set(text, texts.length);
+      texts.push(text);
+    };
     for (let index = 0; index < count; index++) {
       const event = events[index];
       eventLines(lines, event.attributes);
       const first = lines.first;
       const second = lines.second;
-      if (readable && kPlainLine.test(first) && (!second || kPlainLine.test(second))) {
-        let width = Math.max(0, canvasWidth!(first, font));
-        if (second) width = Math.max(width, canvasWidth!(second, font));
-        event.textSize = sizes.size(width / factor + buffer / factor, height / factor);
+      // NaN for a line the canvas does not read.
+      const firstWidth = readable ? canvasWidth!(first, font) : Number.NaN;
+      const secondWidth = !second ? 0 : readable ? canvasWidth!(second, font) : Number.NaN;
+      if (firstWidth === firstWidth && secondWidth === secondWidth) {
+        event.textSize = sizes.size(Math.max(Math.max(0, firstWidth), secondWidth) / factor + buffer / factor, height / factor);
         continue;
       }
       waiting.push(index);
-      for (const text of second ? [first, second] : [first]) {
-        if ((readable && kPlainLine.test(text)) || placeOf.has(text)) continue;
-        placeOf.set(text, texts.length);
-        texts.push(text);
-      }
+      if (firstWidth !== firstWidth) note(first);
+      if (secondWidth !== secondWidth) note(second);
     }
     if (texts.length > sampleCount) this.layOut(block, texts, sampleCount, widths, heights);
-    // A line's place among the texts laid out, or -1 for one the canvas reads.
-    const placeOfLine = (text: string): number => (readable && kPlainLine.test(text) ? -1 : (placeOf.get(text) as number));
     for (const index of waiting) {
       const event = events[index];
       eventLines(lines, event.attributes);
-      const first = placeOfLine(lines.first);
-      let width = Math.max(0, first < 0 ? canvasWidth!(lines.first, font) : widths[first]);
+      const firstRead = readable ? canvasWidth!(lines.first, font) : Number.NaN;
+      const first = firstRead === firstRead ? -1 : (placeOf.get(lines.first) as number);
+      let width = Math.max(0, first < 0 ? firstRead : widths[first]);
       if (lines.second) {
-        const second = placeOfLine(lines.second);
-        width = Math.max(width, second < 0 ? canvasWidth!(lines.second, font) : widths[second]);
+        const secondRead = readable ? canvasWidth!(lines.second, font) : Number.NaN;
+        width = Math.max(width, secondRead === secondRead ? secondRead : widths[placeOf.get(lines.second) as number]);
       }
       event.textSize = sizes.size(width / factor + buffer / factor, (first < 0 ? height : heights[first]) / factor);
     }
@@ -279,7 +282,8 @@ export interface OVTextContext {
 // adds up a line's words and spaces in single precision, each measured on its own, and so does
 // this, reading a word from the canvas once however many lines hold it. Words are found by a hash
 // of their characters taken while scanning for spaces: cutting every word out of a large
-// timeline's lines to look it up cost more than the rest of the measuring.
+// timeline's lines to look it up cost more than the rest of the measuring. NaN for a line that is
+// not plain: the engine may lay it out wider than its words.
 export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
   // The context gives its font back in its own words, so the last font given is kept apart.
   let given = "";
@@ -359,6 +363,9 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
     slotHash[slot] = hash;
     return width;
   };
+  // The words of the line being read, three numbers each: where it starts, where it ends and its
+  // hash.
+  let bounds = new Int32Array(48);
   return (text, font) => {
     if (font !== given) {
       context.font = font;
@@ -366,20 +373,41 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
       forget();
       space = Math.fround(context.measureText(" ").width);
     }
-    let sum = 0;
+    // The words first, the line checked as they are found (the canvas reads plain lines only,
+    // kPlainLine's): a line refused has read nothing from the canvas. Checked here, in the scan
+    // the words need anyway, rather than by the pattern: a large timeline's pass read every line
+    // twice for it.
+    const length = text.length;
+    let count = 0;
     let from = 0;
     let hash = 0;
-    for (let k = 0; k < text.length; k++) {
-      const code = text.charCodeAt(k);
+    for (let k = 0; k <= length; k++) {
+      const code = k < length ? text.charCodeAt(k) : 32;
       if (code === 32) {
-        sum = Math.fround(Math.fround(sum + wordWidth(text, from, k, hash)) + space);
+        // No word is empty: no space starts or ends a line or follows another.
+        if (k === from) return Number.NaN;
+        if (3 * count + 3 > bounds.length) {
+          const larger = new Int32Array(2 * bounds.length);
+          larger.set(bounds);
+          bounds = larger;
+        }
+        bounds[3 * count] = from;
+        bounds[3 * count + 1] = k;
+        bounds[3 * count + 2] = hash;
+        count++;
         from = k + 1;
         hash = 0;
+      } else if (code < 33 || code > 126 || (code === 45 && (k !== from || (k + 1 < length && text.charCodeAt(k + 1) !== 32)))) {
+        // Not printable ASCII, or a hyphen joined to a word.
+        return Number.NaN;
       } else {
         hash = (Math.imul(hash, 31) + code) | 0;
       }
     }
-    sum = Math.fround(sum + wordWidth(text, from, text.length, hash));
+    let sum = 0;
+    const last = 3 * (count - 1);
+    for (let w = 0; w < last; w += 3) sum = Math.fround(Math.fround(sum + wordWidth(text, bounds[w], bounds[w + 1], bounds[w + 2])) + space);
+    sum = Math.fround(sum + wordWidth(text, bounds[last], bounds[last + 1], bounds[last + 2]));
     return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
   };
 }
