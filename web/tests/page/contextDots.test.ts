@@ -86,7 +86,7 @@ describe("context dots", () => {
       reach = Math.max(reach, stop);
       return [item.id, item.startTS, stop, reach, item.color || null];
     });
-    const got = source.ids.map((id, i) => [id, source.starts[i], source.stops[i], source.reach[i], source.colours[source.ranks[i]]]);
+    const got = source.events.map((event, i) => [event.id, source.starts[i], source.stops[i], source.reach[i], source.colours[source.ranks[i]]]);
     assert.deepEqual(got, want);
     assert.deepEqual([...source.ranks], kept.map(({ item }) => ["red", "blue", ""].indexOf(item.color)));
   });
@@ -105,7 +105,7 @@ describe("context dots", () => {
       const kept = c.items.map((item, index) => ({ item, index }));
       kept.sort((x, y) => x.item.startTS - y.item.startTS || x.index - y.index);
       const source = contextDotSource(events(c.items));
-      assert.deepEqual(source.ids, kept.map(({ item }) => item.id), c.name);
+      assert.deepEqual(source.events.map((event) => event.id), kept.map(({ item }) => item.id), c.name);
       assert.deepEqual([...source.stops], kept.map(({ item }) => item.endTS), c.name);
     }
   });
@@ -125,7 +125,7 @@ describe("context dots", () => {
       { id: "i", startTS: 185, endTS: null as unknown as number, color: "red" },
     ];
     const source = contextDotSource(events(items));
-    assert.deepEqual(source.ids, ["a", "c", "f", "g", "i"]);
+    assert.deepEqual(source.events.map((event) => event.id), ["a", "c", "f", "g", "i"]);
     const dots = dotList(contextDotsBetween(source, 100, 200, 1, 100));
     assert.deepEqual(
       dots.map((dot) => [dot.start, dot.stop]),

@@ -151,8 +151,10 @@ describe("lines read without a layout", () => {
   style.textContent = ".timelineMeasure .measureLine { font: 13px/17px sans-serif; }";
   doc.head.appendChild(style);
 
-  // A reader like the canvas: the laid-out width of a text, except for the texts given, which it
-  // reads a 64th wider (a font feature the canvas misses).
+  // A reader like the canvas: the laid-out width of a plain text (printable ASCII words, single
+  // spaces between them, a hyphen only as a word of its own) and NaN for any other, except for the
+  // texts given, which it reads a 64th wider (a font feature the canvas misses).
+  const plain = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
   function reader(off: string[] = []): { read: (text: string, font: string) => number; texts: string[]; fonts: Set<string> } {
     const texts: string[] = [];
     const fonts = new Set<string>();
@@ -162,7 +164,7 @@ describe("lines read without a layout", () => {
       read: (text: string, font: string) => {
         texts.push(text);
         fonts.add(font);
-        return widthOf(text) + (off.includes(text) ? 1 / 64 : 0);
+        return plain.test(text) ? widthOf(text) + (off.includes(text) ? 1 / 64 : 0) : Number.NaN;
       },
     };
   }
@@ -198,10 +200,34 @@ describe("lines read without a layout", () => {
       assert.equal(new Set(reads).size, reads.length, "each line laid out once");
       assert.equal(reads.length, c.laidOut(c.titles));
       if (c.readerUsed) {
-        for (const text of r.texts) assert.match(text, /^[!-~]+( [!-~]+)*$/);
+        // A line the reader refused is laid out.
+        for (const text of r.texts) if (!plain.test(text)) assert.ok(reads.includes(text), JSON.stringify(text));
         assert.deepEqual([...r.fonts].map((font) => font.includes("13px")), [true]);
       }
       assert.equal(doc.querySelector(".timelineMeasure")?.childElementCount, 0);
+    });
+  }
+
+  // An event whose title and date share a line pair, one read and one laid out: the wider line
+  // decides its width and the first line its height, whichever way each was found.
+  const pairs: Array<{ name: string; title: string; date: string; height: number }> = [
+    { name: "a title laid out above a date read", title: "tall Café", date: "1 Jan 1900", height: 22 },
+    { name: "a title read above a wider, taller date laid out", title: "Siege 1900", date: "tall Café W", height: 17 },
+    { name: "a wider date laid out below a title read", title: "Siege", date: "Café WWW", height: 17 },
+  ];
+  for (const c of pairs) {
+    test(c.name, () => {
+      installLayout();
+      const calculator = new OVEventTextCalculator(doc);
+      const r = reader();
+      calculator.readLineWidth = r.read;
+      const events = [...many.map((title, k) => event("e" + k, title)), event("pair", c.title, c.date)];
+      for (const e of events) calculator.addEvent(e);
+      calculator.measure();
+      assert.deepEqual(events[events.length - 1].textSize, { width: Math.max(widthOf(c.title), widthOf(c.date)) + kBuffer, height: c.height });
+      const plain = [c.title, c.date].find((text) => !text.includes("Café"));
+      assert.ok(r.texts.includes(plain!), "the plain line is read");
+      assert.ok(reads.includes([c.title, c.date].find((text) => text.includes("Café"))!), "the other is laid out");
     });
   }
 
@@ -243,6 +269,31 @@ describe("line widths from a canvas", () => {
       lines.map((line) => read(line, "13px / 17px sans-serif")),
       lines.map((line) => whole(line)),
     );
+  });
+
+  test("only plain lines are read: any other is refused before a word of it is read", () => {
+    // Every line of up to five characters from a small alphabet, against the pattern of a plain
+    // line: printable ASCII words, single spaces between them, a hyphen only as a word of its own.
+    const plain = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
+    const alphabet = ["a", "B", "-", " ", "\t", "\u00e9", "~", "\u007f"];
+    let texts = [""];
+    const all: string[] = [""];
+    for (let size = 1; size <= 5; size++) {
+      texts = texts.flatMap((text) => alphabet.map((ch) => text + ch));
+      all.push(...texts);
+    }
+    const ctx = context();
+    const read = canvasLineWidth(ctx);
+    // The font set first: setting it reads the space.
+    read("a", "13px sans-serif");
+    const wrong = all.filter((text) => {
+      const before = ctx.measured.length;
+      const width = read(text, "13px sans-serif");
+      if (plain.test(text)) return width !== whole(text);
+      return !Number.isNaN(width) || ctx.measured.length !== before;
+    });
+    assert.deepEqual(wrong, []);
+    assert.equal(all.filter((text) => plain.test(text)).length, 813);
   });
 
   test("each word is read from the canvas once however many lines hold it", () => {

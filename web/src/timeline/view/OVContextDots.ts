@@ -16,7 +16,10 @@ export interface OVContextDotSource {
   starts: Float64Array;
   stops: Float64Array;
   reach: Float64Array;
-  ids: string[];
+  // The kept events in the same order. Their ids are read only when an update is checked against
+  // the source: a large timeline's first bar reads every event, and reading each id there touched
+  // one more place in memory per event, cold after the model's update.
+  events: OVEvent[];
   // Each dot's colour by its place among the colours, in the order the events first use them:
   // the painter stacks the colours in that order wherever the bar is.
   ranks: Int32Array;
@@ -151,7 +154,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
   while (bucket <= buckets) bucketStarts[bucket++] = n;
   const starts = sorted;
   const stops = new Float64Array(n);
-  const ids = new Array<string>(n);
+  const placed = new Array<OVEvent>(n);
   const ranks = new Int32Array(n);
   for (let k = 0; k < n; k++) {
     const start = keptStarts[k];
@@ -166,7 +169,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     const place = low + taken[low]++;
     starts[place] = start;
     stops[place] = keptStops[k];
-    ids[place] = asText(events[keptPlaces ? keptPlaces[k] : k].id);
+    placed[place] = events[keptPlaces ? keptPlaces[k] : k];
     ranks[place] = keptRanks[k];
   }
   // Into the kept starts, read no more: a large timeline's first update makes these lists in
@@ -177,7 +180,7 @@ export function contextDotSource(events: readonly OVEvent[]): OVContextDotSource
     reach = Math.max(reach, stops[i]);
     reachOf[i] = reach;
   }
-  const source: OVContextDotSource = { starts, stops, reach: reachOf, ids, ranks, colours };
+  const source: OVContextDotSource = { starts, stops, reach: reachOf, events: placed, ranks, colours };
   return source;
 }
 
@@ -188,7 +191,7 @@ export function contextDotSourceHolds(source: OVContextDotSource, changed: Itera
   let placeOf = source.placeOf;
   if (!placeOf) {
     placeOf = new Map();
-    source.ids.forEach((id, i) => placeOf!.set(id, i));
+    source.events.forEach((event, i) => placeOf!.set(asText(event.id), i));
     source.placeOf = placeOf;
   }
   for (const event of changed) {

@@ -30,7 +30,8 @@ const kLinesPerLayout = 4096;
 
 // Printable ASCII words with single spaces between them: text the engine lays out as it is,
 // without collapsing spaces or reaching for another font. A hyphen joined to a word lays out
-// a little wider than the canvas reads it, so it stands alone.
+// a little wider than the canvas reads it, so it stands alone. The canvas's reader refuses any
+// other line as it scans it (canvasLineWidth); the sample is drawn from these.
 const kPlainLine = /^(?:[!-,.-~]+|-)(?: (?:[!-,.-~]+|-))*$/;
 // Lines of a pass measured both ways before the canvas is trusted with the rest.
 const kSampleLines = 64;
@@ -50,8 +51,8 @@ export class OVEventTextCalculator {
   linesPerLayout = kLinesPerLayout;
   // Called once the queued events have their sizes (the view then lays them out again).
   onMeasured: ((events: OVMeasurable[]) => void) | null = null;
-  // The width of a line in a font without laying it out: undefined until first asked for, null
-  // without canvas text.
+  // The width of a line in a font without laying it out, NaN for a line it cannot read that way:
+  // undefined until first asked for, null without canvas text.
   readLineWidth: ((text: string, font: string) => number) | null | undefined = undefined;
 
   constructor(private readonly owner: Document | null = typeof document === "undefined" ? null : document) {}
@@ -68,9 +69,9 @@ export class OVEventTextCalculator {
 
   // The lines measured for one event, first line first.
   static linesFor(title: string, date: string): string[] {
-    if (!date) return [title];
-    if (Math.abs(title.length - date.length) < kSimilarLengthLimit) return [title, date];
-    return [title.length >= date.length ? title : date];
+    const lines = { first: "", second: "" };
+    splitLines(lines, title, date);
+    return lines.second ? [lines.first, lines.second] : [lines.first];
   }
 
   private measuringBlock(): HTMLElement | null {
@@ -100,23 +101,8 @@ export class OVEventTextCalculator {
       this.onMeasured?.(events);
       return events;
     }
-    // Each event's lines, first line first, in one list: the lines of linesFor without a list
-    // made for each event.
     const count = events.length;
-    const lines: string[] = [];
-    const eventStarts = new Int32Array(count + 1);
-    for (let index = 0; index < count; index++) {
-      const attributes = events[index].attributes;
-      const title = asText(attributes.displayTitle ?? attributes.title ?? "");
-      const date = asText(attributes.dateString ?? "");
-      eventStarts[index] = lines.length;
-      if (!date) lines.push(title);
-      else if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.push(title, date);
-      else lines.push(title.length >= date.length ? title : date);
-    }
-    eventStarts[count] = lines.length;
-    const widths = new Float64Array(lines.length);
-    const heights = new Float64Array(lines.length);
+    const lines = { first: "", second: "" };
     // Lines of printable ASCII words with single spaces are read from the canvas, whose width
     // of a text, rounded up to the engine's 1/64 pixel, is the width the engine lays it out at.
     // A sample of different ones spread over the pass is laid out first, and only if every
@@ -124,92 +110,93 @@ export class OVEventTextCalculator {
     // the others skip the block. A line read from the canvas costs less than finding it among
     // the pass's other texts, so those are read however often they repeat.
     const canvasWidth = this.lineWidthReader();
-    const sample: number[] = [];
+    // The texts laid out, each once (a text measures the same wherever it appears: every line
+    // has the same style and lies in a block of its own), the sample's first; their sizes by
+    // place.
+    const texts: string[] = [];
+    const widths: number[] = [];
+    const heights: number[] = [];
     if (canvasWidth) {
       const sampled = new Set<string>();
-      const step = Math.max(1, Math.floor(lines.length / kSampleLines));
-      // The first plain line from each step on that is not in the sample yet; no line is looked
-      // at twice, so a pass of few plain lines is looked through once.
+      const step = Math.max(1, Math.floor(count / kSampleLines));
+      // The first plain line of an event from each step on that is not in the sample yet; no
+      // event is looked at twice, so a pass of few plain lines is looked through once.
       let next = 0;
-      for (let from = 0; from < lines.length && sample.length < kSampleLines; from += step) {
-        for (let k = Math.max(from, next); k < lines.length; k++) {
-          next = k + 1;
-          const text = lines[k];
-          if (!sampled.has(text) && kPlainLine.test(text)) {
+      for (let from = 0; from < count && texts.length < kSampleLines; from += step) {
+        for (let index = Math.max(from, next); index < count; index++) {
+          next = index + 1;
+          eventLines(lines, events[index].attributes);
+          const text = sampleLine(lines.first, sampled) ?? (lines.second ? sampleLine(lines.second, sampled) : null);
+          if (text !== null) {
             sampled.add(text);
-            sample.push(k);
+            texts.push(text);
             break;
           }
         }
       }
     }
-    const font = sample.length ? this.layOut(block, lines, sample, widths, heights) : "";
-    const height = sample.length ? heights[sample[0]] : 0;
-    const readable = canvasWidth !== null && font !== "" && sample.every((k) => heights[k] === height && canvasWidth(lines[k], font) === widths[k]);
-    // The lines left to lay out, each distinct text once (a text measures the same wherever it
-    // appears: every line has the same style and lies in a block of its own); the others with
-    // that text take its size after.
-    const firstOf = new Map<string, number>();
-    for (const k of sample) firstOf.set(lines[k], k);
-    const laidOut: number[] = [];
-    const copies: number[] = [];
-    for (let k = 0; k < lines.length; k++) {
-      const text = lines[k];
-      if (readable && kPlainLine.test(text)) {
-        widths[k] = canvasWidth(text, font);
-        heights[k] = height;
+    const sampleCount = texts.length;
+    const font = sampleCount ? this.layOut(block, texts, 0, widths, heights) : "";
+    const height = sampleCount ? heights[0] : 0;
+    const readable = canvasWidth !== null && font !== "" && texts.every((text, k) => heights[k] === height && canvasWidth(text, font) === widths[k]);
+    const placeOf = new Map<string, number>();
+    for (let k = 0; k < sampleCount; k++) placeOf.set(texts[k], k);
+    const factor = this.physicalScaleFactor;
+    const sizes = new OVSharedSizes();
+    // One pass over the events: the lines the canvas reads give the event its size at once (a
+    // large timeline's pass reads nothing else); an event with another line waits for the
+    // block, its texts noted in the order they come.
+    const waiting: number[] = [];
+    const note = (text: string): void => {
+      if (placeOf.has(text)) return;
+      placeOf.set(text, texts.length);
+      texts.push(text);
+    };
+    for (let index = 0; index < count; index++) {
+      const event = events[index];
+      eventLines(lines, event.attributes);
+      const first = lines.first;
+      const second = lines.second;
+      // NaN for a line the canvas does not read.
+      const firstWidth = readable ? canvasWidth!(first, font) : Number.NaN;
+      const secondWidth = !second ? 0 : readable ? canvasWidth!(second, font) : Number.NaN;
+      if (firstWidth === firstWidth && secondWidth === secondWidth) {
+        event.textSize = sizes.size(Math.max(Math.max(0, firstWidth), secondWidth) / factor + buffer / factor, height / factor);
         continue;
       }
-      const first = firstOf.get(text);
-      if (first === undefined) {
-        firstOf.set(text, k);
-        laidOut.push(k);
-      } else if (first !== k) {
-        copies.push(k, first);
-      }
+      waiting.push(index);
+      if (firstWidth !== firstWidth) note(first);
+      if (secondWidth !== secondWidth) note(second);
     }
-    if (laidOut.length) this.layOut(block, lines, laidOut, widths, heights);
-    for (let c = 0; c < copies.length; c += 2) {
-      widths[copies[c]] = widths[copies[c + 1]];
-      heights[copies[c]] = heights[copies[c + 1]];
-    }
-    const factor = this.physicalScaleFactor;
-    // Events measured alike share their size (sizes are read, never changed): a pass over many
-    // events makes one size for each distinct one.
-    const sizes = new Map<number, Map<number, OVTextSize>>();
-    // Most events share one height: its widths' map is kept at hand between events.
-    let lastHeight = Number.NaN;
-    let byWidth: Map<number, OVTextSize> | undefined;
-    for (let index = 0; index < count; index++) {
-      const end = eventStarts[index + 1];
-      let width = 0;
-      for (let k = eventStarts[index]; k < end; k++) width = Math.max(width, widths[k]);
-      const w = width / factor + buffer / factor;
-      const h = heights[eventStarts[index]] / factor;
-      if (h !== lastHeight || !byWidth) {
-        lastHeight = h;
-        byWidth = sizes.get(h);
-        if (!byWidth) sizes.set(h, (byWidth = new Map()));
+    if (texts.length > sampleCount) this.layOut(block, texts, sampleCount, widths, heights);
+    for (const index of waiting) {
+      const event = events[index];
+      eventLines(lines, event.attributes);
+      const firstRead = readable ? canvasWidth!(lines.first, font) : Number.NaN;
+      const first = firstRead === firstRead ? -1 : (placeOf.get(lines.first) as number);
+      let width = Math.max(0, first < 0 ? firstRead : widths[first]);
+      if (lines.second) {
+        const secondRead = readable ? canvasWidth!(lines.second, font) : Number.NaN;
+        width = Math.max(width, secondRead === secondRead ? secondRead : widths[placeOf.get(lines.second) as number]);
       }
-      let size = byWidth.get(w);
-      if (!size) byWidth.set(w, (size = { width: w, height: h }));
-      events[index].textSize = size;
+      event.textSize = sizes.size(width / factor + buffer / factor, (first < 0 ? height : heights[first]) / factor);
     }
     this.onMeasured?.(events);
     return events;
   }
 
-  // Lays the listed lines out in the measuring block, a block of lines at a time, and reads their
-  // sizes. Returns the lines' font as the engine resolved it ("" when none was laid out).
-  private layOut(block: HTMLElement, lineTexts: string[], lines: number[], widths: Float64Array, heights: Float64Array): string {
+  // Lays out texts[from...] in the measuring block, a block of lines at a time, and reads their
+  // sizes into the same places of widths and heights. Returns the lines' font as the engine
+  // resolved it.
+  private layOut(block: HTMLElement, texts: string[], from: number, widths: number[], heights: number[]): string {
     const owner = block.ownerDocument;
     const perPass = Math.max(1, this.linesPerLayout);
     // The block's lines are kept from one pass to the next and only their texts change, so an
     // element is made, styled and removed once per line of the block, not once per text.
     const elements: HTMLElement[] = [];
     let font = "";
-    for (let from = 0; from < lines.length; from += perPass) {
-      const count = Math.min(lines.length - from, perPass);
+    for (let at = from; at < texts.length; at += perPass) {
+      const count = Math.min(texts.length - at, perPass);
       if (elements.length > count) for (const surplus of elements.splice(count)) surplus.remove();
       if (elements.length < count) {
         const fragment = owner.createDocumentFragment();
@@ -221,11 +208,11 @@ export class OVEventTextCalculator {
         }
         block.appendChild(fragment);
       }
-      for (let k = 0; k < count; k++) elements[k].textContent = lineTexts[lines[from + k]];
+      for (let k = 0; k < count; k++) elements[k].textContent = texts[at + k];
       for (let k = 0; k < count; k++) {
         const rect = elements[k].getBoundingClientRect();
-        widths[lines[from + k]] = rect.width;
-        heights[lines[from + k]] = rect.height;
+        widths[at + k] = rect.width;
+        heights[at + k] = rect.height;
       }
       if (!font) font = owner.defaultView?.getComputedStyle(elements[0]).font ?? "";
     }
@@ -243,6 +230,48 @@ export class OVEventTextCalculator {
   }
 }
 
+// The lines measured for an event: the first, and the second or "" for none (a second line is
+// the date, which is never empty). Title and date share a line pair only when they are about as
+// long; otherwise the longer one alone decides the width (the shorter wraps under it when drawn).
+function splitLines(lines: { first: string; second: string }, title: string, date: string): void {
+  lines.first = title;
+  lines.second = "";
+  if (!date) return;
+  if (Math.abs(title.length - date.length) < kSimilarLengthLimit) lines.second = date;
+  else if (title.length < date.length) lines.first = date;
+}
+
+function eventLines(lines: { first: string; second: string }, attributes: Record<string, unknown>): void {
+  splitLines(lines, asText(attributes.displayTitle ?? attributes.title ?? ""), asText(attributes.dateString ?? ""));
+}
+
+// A plain line not in the sample yet, or null.
+function sampleLine(text: string, sampled: Set<string>): string | null {
+  return !sampled.has(text) && kPlainLine.test(text) ? text : null;
+}
+
+// Events measured alike share their size (sizes are read, never changed): a pass over many events
+// makes one size for each distinct one. Most events share one height: its widths' map is kept at
+// hand between events.
+class OVSharedSizes {
+  private byHeight = new Map<number, Map<number, OVTextSize>>();
+  private lastHeight = Number.NaN;
+  private byWidth: Map<number, OVTextSize> | undefined = undefined;
+
+  size(width: number, height: number): OVTextSize {
+    let byWidth = this.byWidth;
+    if (height !== this.lastHeight || !byWidth) {
+      this.lastHeight = height;
+      byWidth = this.byHeight.get(height);
+      if (!byWidth) this.byHeight.set(height, (byWidth = new Map()));
+      this.byWidth = byWidth;
+    }
+    let size = byWidth.get(width);
+    if (!size) byWidth.set(width, (size = { width, height }));
+    return size;
+  }
+}
+
 // What the line widths need of a canvas's context.
 export interface OVTextContext {
   font: string;
@@ -253,7 +282,8 @@ export interface OVTextContext {
 // adds up a line's words and spaces in single precision, each measured on its own, and so does
 // this, reading a word from the canvas once however many lines hold it. Words are found by a hash
 // of their characters taken while scanning for spaces: cutting every word out of a large
-// timeline's lines to look it up cost more than the rest of the measuring.
+// timeline's lines to look it up cost more than the rest of the measuring. NaN for a line that is
+// not plain: the engine may lay it out wider than its words.
 export function canvasLineWidth(context: OVTextContext): (text: string, font: string) => number {
   // The context gives its font back in its own words, so the last font given is kept apart.
   let given = "";
@@ -333,6 +363,9 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
     slotHash[slot] = hash;
     return width;
   };
+  // The words of the line being read, three numbers each: where it starts, where it ends and its
+  // hash.
+  let bounds = new Int32Array(48);
   return (text, font) => {
     if (font !== given) {
       context.font = font;
@@ -340,20 +373,41 @@ export function canvasLineWidth(context: OVTextContext): (text: string, font: st
       forget();
       space = Math.fround(context.measureText(" ").width);
     }
-    let sum = 0;
+    // The words first, the line checked as they are found (the canvas reads plain lines only,
+    // kPlainLine's): a line refused has read nothing from the canvas. Checked here, in the scan
+    // the words need anyway, rather than by the pattern: a large timeline's pass read every line
+    // twice for it.
+    const length = text.length;
+    let count = 0;
     let from = 0;
     let hash = 0;
-    for (let k = 0; k < text.length; k++) {
-      const code = text.charCodeAt(k);
+    for (let k = 0; k <= length; k++) {
+      const code = k < length ? text.charCodeAt(k) : 32;
       if (code === 32) {
-        sum = Math.fround(Math.fround(sum + wordWidth(text, from, k, hash)) + space);
+        // No word is empty: no space starts or ends a line or follows another.
+        if (k === from) return Number.NaN;
+        if (3 * count + 3 > bounds.length) {
+          const larger = new Int32Array(2 * bounds.length);
+          larger.set(bounds);
+          bounds = larger;
+        }
+        bounds[3 * count] = from;
+        bounds[3 * count + 1] = k;
+        bounds[3 * count + 2] = hash;
+        count++;
         from = k + 1;
         hash = 0;
+      } else if (code < 33 || code > 126 || (code === 45 && (k !== from || (k + 1 < length && text.charCodeAt(k + 1) !== 32)))) {
+        // Not printable ASCII, or a hyphen joined to a word.
+        return Number.NaN;
       } else {
         hash = (Math.imul(hash, 31) + code) | 0;
       }
     }
-    sum = Math.fround(sum + wordWidth(text, from, text.length, hash));
+    let sum = 0;
+    const last = 3 * (count - 1);
+    for (let w = 0; w < last; w += 3) sum = Math.fround(Math.fround(sum + wordWidth(text, bounds[w], bounds[w + 1], bounds[w + 2])) + space);
+    sum = Math.fround(sum + wordWidth(text, bounds[last], bounds[last + 1], bounds[last + 2]));
     return Math.ceil(sum * kLayoutUnits) / kLayoutUnits;
   };
 }
