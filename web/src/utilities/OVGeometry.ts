@@ -202,3 +202,58 @@ export class OVStringSelection {
     return "[OVStringSelection text: " + this.text + ", selectionRange: " + this.selectionRange.toString() + "]";
   }
 }
+
+// The page's engine gives an object of fewer than six stores in its constructor room for as many
+// more as its prototype holds properties other than methods (accessors and default values count),
+// up to six: a small object whose class has getters takes a size class or two more than its own
+// fields. Moved one prototype up, where the engine does not count them, they leave it the size
+// of its stores; reads find them there as before.
+export function liftAccessors(prototype: object): void {
+  const up = Object.create(Object.getPrototypeOf(prototype)) as object;
+  for (const key of Object.getOwnPropertyNames(prototype)) {
+    const descriptor = Object.getOwnPropertyDescriptor(prototype, key) as PropertyDescriptor;
+    if (key === "constructor" || typeof descriptor.value === "function") continue;
+    Object.defineProperty(up, key, descriptor);
+    delete (prototype as Record<string, unknown>)[key];
+  }
+  Object.setPrototypeOf(prototype, up);
+}
+
+// A node's box: a rectangle that holds its four numbers itself and is its own origin and size,
+// one object of 48 bytes where a rectangle is three of 32 (a first layout makes a box for every
+// node). It answers every rectangle method; its origin and size are read and written by their
+// numbers only, and a copy of it (deepCopy) is a plain rectangle.
+export class OVNodeBox {
+  declare x: number;
+  declare y: number;
+  declare width: number;
+  declare height: number;
+
+  constructor(x: number, y: number, width: number, height: number) {
+    this.x = x;
+    this.y = y;
+    this.width = width;
+    this.height = height;
+  }
+
+  get origin(): OVPoint {
+    return this as unknown as OVPoint;
+  }
+
+  get size(): OVSize {
+    return this as unknown as OVSize;
+  }
+
+  // A rectangle scales its origin and its size, which here are both the box.
+  scale(factor: number): this {
+    this.x *= factor;
+    this.y *= factor;
+    this.width *= factor;
+    this.height *= factor;
+    return this;
+  }
+}
+// Typed and inherited as a rectangle: its methods read origin and size.
+export interface OVNodeBox extends OVRect {}
+Object.setPrototypeOf(OVNodeBox.prototype, OVRect.prototype);
+liftAccessors(OVNodeBox.prototype);

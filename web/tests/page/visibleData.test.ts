@@ -1,8 +1,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { bandCovers, collectionBand, collectVisibleData, type OVCollectionCache } from "../../src/timeline/view/OVVisibleData";
-import { OVRect } from "../../src/utilities/OVGeometry";
-import { OVNodeBox } from "../../src/timeline/view/OVEventNode";
+import { OVNodeBox, OVRect } from "../../src/utilities/OVGeometry";
 import { buildViewModel } from "./timelineLayoutSupport";
 import type { FixtureEvent, FixtureLane } from "./timelineLayoutSupport";
 import type { OVDisplayLane } from "../../src/timeline/view/OVTimelineLayout";

@@ -1,7 +1,7 @@
 // One event as a lane shows it: its pixels at the current unit scale, its marker and the boxes
 // the layout places. The geometry here is pure arithmetic over the event's timestamps and the
 // text sizes measured for it, so it runs the same in the page and under Node.
-import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
+import { OVNodeBox, OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
 import { OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
 import { asText, versionNumberCompare, versionNumberParts, versionPartsCompare } from "../../utilities/OVUtilities";
 import type { OVEvent } from "../model/OVEvent";
@@ -200,61 +200,6 @@ function cachedHexagon(n: number, r: number): string[] {
   return points;
 }
 
-// The page's engine gives an object of fewer than six stores in its constructor room for as many
-// more as its prototype holds properties other than methods (accessors and default values count),
-// up to six: a small object whose class has getters takes a size class or two more than its own
-// fields. Moved one prototype up, where the engine does not count them, they leave it the size
-// of its stores; reads find them there as before.
-export function liftAccessors(prototype: object): void {
-  const up = Object.create(Object.getPrototypeOf(prototype)) as object;
-  for (const key of Object.getOwnPropertyNames(prototype)) {
-    const descriptor = Object.getOwnPropertyDescriptor(prototype, key) as PropertyDescriptor;
-    if (key === "constructor" || typeof descriptor.value === "function") continue;
-    Object.defineProperty(up, key, descriptor);
-    delete (prototype as Record<string, unknown>)[key];
-  }
-  Object.setPrototypeOf(prototype, up);
-}
-
-// A node's box: a rectangle that holds its four numbers itself and is its own origin and size,
-// one object of 48 bytes where a rectangle is three of 32 (a first layout makes a box for every
-// node). It answers every rectangle method; its origin and size are read and written by their
-// numbers only, and a copy of it (deepCopy) is a plain rectangle.
-export class OVNodeBox {
-  declare x: number;
-  declare y: number;
-  declare width: number;
-  declare height: number;
-
-  constructor(x: number, y: number, width: number, height: number) {
-    this.x = x;
-    this.y = y;
-    this.width = width;
-    this.height = height;
-  }
-
-  get origin(): OVPoint {
-    return this as unknown as OVPoint;
-  }
-
-  get size(): OVSize {
-    return this as unknown as OVSize;
-  }
-
-  // A rectangle scales its origin and its size, which here are both the box.
-  scale(factor: number): this {
-    this.x *= factor;
-    this.y *= factor;
-    this.width *= factor;
-    this.height *= factor;
-    return this;
-  }
-}
-// Typed and inherited as a rectangle: its methods read origin and size.
-export interface OVNodeBox extends OVRect {}
-Object.setPrototypeOf(OVNodeBox.prototype, OVRect.prototype);
-liftAccessors(OVNodeBox.prototype);
-
 // A frozen rectangle: one shared by many nodes must not be changed in place.
 function frozenRect(x: number, y: number, width: number, height: number): OVRect {
   const rect = new OVRect(x, y, width, height);
@@ -365,13 +310,12 @@ export interface OVDependencySource {
 // makes a node faster with plain stores than with field definitions, and a large first update
 // makes one node an event. The engine sizes a node by the stores its constructor makes, so the
 // fields most nodes leave as they start (a parent, children and their area, a bullet, a scale
-// other than 1, being open or showing details, the relationship view's box, a sort's numbers,
-// arrows' sources) take their first values from the prototype and a node stores them only when
-// they change: a node of 29 stores took half as much memory again as one of 18. The engine's
-// sizes step from 12 stores to 18 by half as much again, so a node keeps to 12: the marker's
-// rectangle and polygons are one field, the box without details is the total box unless the
-// node has its own, and the geometry flags share one number with the node's place in its lane's
-// cascade.
+// other than 1, being open or showing details, the relationship view's box, a sort's numbers)
+// take their first values from the prototype and a node stores them only when they change: a
+// node of 29 stores took half as much memory again as one of 18. The engine's sizes step from 12
+// stores to 18 by half as much again, so a node keeps to 12: the marker's rectangle and polygons
+// are one field, the box without details is the total box unless the node has its own, and the
+// geometry flags share one number with the node's place in its lane's cascade.
 export class OVEventNode {
   declare readonly id: string;
   declare event: OVEvent;

@@ -1,10 +1,10 @@
 // The vertical placement of nodes in a lane by the three layout modes, and the display records
 // the painters draw. Pure geometry over the nodes' rectangles: no page, no measuring.
-import { OVPoint, OVRect, OVSize } from "../../utilities/OVGeometry";
+import { OVPoint, OVRect, OVSize, liftAccessors, type OVNodeBox } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
-import { kNoChildRect, liftAccessors } from "./OVEventNode";
-import type { OVEventNode, OVNodeBox } from "./OVEventNode";
+import { kNoChildRect } from "./OVEventNode";
+import type { OVEventNode } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
 
@@ -526,7 +526,7 @@ function compactFirstPass(nodes: OVEventNode[], y0: number): void {
     const rect = node.smallTotalRect;
     const x = rect.x;
     const height = rect.height;
-    const next = rect.x + rect.width + K.eventXOffsetFromPreviousEvent;
+    const next = rect.right() + K.eventXOffsetFromPreviousEvent;
     let p = 0;
     for (;;) {
       if (p >= bands.length) {
@@ -628,7 +628,7 @@ function waterfallFirstPass(nodes: OVEventNode[], y0: number): void {
     below = y + height + K.eventYOffsetFromPreviousEvent;
     // A node back at the top owns every band above it; one moved down keeps the bands above it
     // for the nodes recorded there, long barriers among them.
-    fillBands(bands, y === y0 ? 0 : band(y), below, rect.x + rect.width + K.eventXOffsetFromPreviousEvent, isLong(node));
+    fillBands(bands, y === y0 ? 0 : band(y), below, rect.right() + K.eventXOffsetFromPreviousEvent, isLong(node));
   }
 }
 
