@@ -12,8 +12,9 @@ on the 10,000 events alone, "first" the two first updates alone.)
   in five fresh pages (the figures are the run whose ratio to its floor is the middle one, and
   every run is listed); then, in a page that has it, the 100 single-title deltas the view model
   made for it, one after the other;
-- the same first update of the 100,000-event timeline in a fresh page, with its text size, and
-  the resident memory of the web process that serves the page once it has loaded;
+- the same first update of the 100,000-event timeline in three fresh pages (the figures are the
+  middle run's, as above), with its text size, and the resident memory of the web process that
+  serves the page once it has loaded (the most of the three);
 - beside each first update its floor, JSON.parse(atob(...)) of the same text in the same page
   right after it (sent again once the memory is read), and the ratio of the two;
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
@@ -1195,48 +1196,61 @@ def pan_figures(program, tool, folder, figures, notes):
             )
 
 
-def first_100k_figures(program, first100k, figures, notes):
-    """The 100k first update in a fresh page, with the web process's memory once it settled."""
-    session = basic_session(program)
-    try:
-        loaded = load_first(session, first100k, settled_memory)
-        rss, hwm, pid, at_once, waited = loaded["after"]
-        figures["first update 100k until loaded (ms)"] = loaded["loaded"]
-        figures["first update 100k, times its floor"] = loaded["loaded"] / loaded["floor"]
-        figures["web process resident after the 100k update (MB)"] = rss
-        notes.append(describe("100k", loaded) + f"; {loaded['wall']:.0f} s with the transfer")
-        notes.append(
-            f"web process {pid} after the 100k update: resident {rss:.0f} MB after {waited:.0f} s "
-            f"({at_once:.0f} MB at once), high-water {hwm:.0f} MB, {rss * 1024 / loaded['events']:.1f} KB an event"
-        )
-    finally:
-        session.close()
-
-
-# The 10k first update is timed in this many fresh pages. One run of it swings by half on a shared
-# machine, its floor as much, and not always together; the middle run of several is the figure.
+# The 10k first update is timed in this many fresh pages, the 100k one in the second number. One
+# run swings by half on a shared machine, its floor as much, and not always together; the middle
+# run of several is the figure.
 FIRST_10K_RUNS = 5
+FIRST_100K_RUNS = 3
+
+
+def first_runs(program, text, count, after=None):
+    """The first update in `count` fresh pages, each with its floor, and the place of the run
+    whose ratio is the middle one."""
+    runs = []
+    for _ in range(count):
+        session = basic_session(program)
+        try:
+            runs.append(load_first(session, text, after))
+        finally:
+            session.close()
+    ratios = sorted((run["loaded"] / run["floor"], k) for k, run in enumerate(runs))
+    return runs, ratios[len(ratios) // 2][1]
+
+
+def each_run(name, runs):
+    return f"{name} first update in each fresh page, until loaded / floor: " + ", ".join(
+        f"{run['loaded']:.0f} / {run['floor']:.0f} ms ({run['loaded'] / run['floor']:.2f}x)" for run in runs
+    )
+
+
+def first_100k_figures(program, first100k, figures, notes):
+    """The 100k first update in FIRST_100K_RUNS fresh pages, with the web process's memory once it
+    settled: the times are the middle run's by ratio, the memory the most any page held."""
+    runs, middle = first_runs(program, first100k, FIRST_100K_RUNS, settled_memory)
+    loaded = runs[middle]
+    figures["first update 100k until loaded (ms)"] = loaded["loaded"]
+    figures["first update 100k, times its floor"] = loaded["loaded"] / loaded["floor"]
+    notes.append(describe("100k", loaded) + f"; {loaded['wall']:.0f} s with the transfer (the middle of {len(runs)} runs by ratio)")
+    notes.append(each_run("100k", runs))
+    most = max(runs, key=lambda run: run["after"][0])
+    rss, hwm, pid, at_once, waited = most["after"]
+    figures["web process resident after the 100k update (MB)"] = rss
+    notes.append(
+        f"web process {pid} after the 100k update, the most of {len(runs)} pages: resident {rss:.0f} MB after "
+        f"{waited:.0f} s ({at_once:.0f} MB at once), high-water {hwm:.0f} MB, {rss * 1024 / most['events']:.1f} KB "
+        "an event; the others "
+        + ", ".join(f"{run['after'][0]:.0f} MB" for run in runs if run is not most)
+    )
 
 
 def first_10k_figures(program, first10k, figures, notes):
     """The 10k first update in FIRST_10K_RUNS fresh pages, each with its floor; the figures are the
     run whose ratio is the middle one, and every run is listed."""
-    runs = []
-    for _ in range(FIRST_10K_RUNS):
-        session = basic_session(program)
-        try:
-            runs.append(load_first(session, first10k))
-        finally:
-            session.close()
-    ratios = sorted(((run["loaded"] / run["floor"], k) for k, run in enumerate(runs)))
-    ratio, middle = ratios[len(ratios) // 2]
+    runs, middle = first_runs(program, first10k, FIRST_10K_RUNS)
     figures["first update 10k until loaded (ms)"] = runs[middle]["loaded"]
-    figures["first update 10k, times its floor"] = ratio
+    figures["first update 10k, times its floor"] = runs[middle]["loaded"] / runs[middle]["floor"]
     notes.append(describe("10k", runs[middle]) + f" (the middle of {len(runs)} runs by ratio)")
-    notes.append(
-        "10k first update in each fresh page, until loaded / floor: "
-        + ", ".join(f"{run['loaded']:.0f} / {run['floor']:.0f} ms ({run['loaded'] / run['floor']:.2f}x)" for run in runs)
-    )
+    notes.append(each_run("10k", runs))
 
 
 def first_update_figures(program, first10k, first100k, figures, notes):
