@@ -97,6 +97,9 @@ export class OVTimelineViewModel extends Model {
   declare private arrowNodes: OVEventNode[] | Map<string, OVEventNode[]> | null;
   // The events whose lists the last rebuild set, cleared at the next.
   declare private arrowEvents: OVEvent[];
+  // The events the dependents' ids named when the last rebuild marked them, so that the arrows
+  // made next do not look every id up a second time.
+  declare private arrowPredecessors: ArrowPredecessors | null;
   declare private dependentNodeCache: { events: OVEvent[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
@@ -140,6 +143,7 @@ export class OVTimelineViewModel extends Model {
     this.nodesByEvent = null;
     this.arrowNodes = null;
     this.arrowEvents = [];
+    this.arrowPredecessors = null;
     this.dependentNodeCache = null;
     this.arrowIndex = null;
     this.arrowChanges = null;
@@ -224,6 +228,7 @@ export class OVTimelineViewModel extends Model {
   private updateLanes(): void {
     this.nodesByEvent = null;
     this.arrowNodes = null;
+    this.arrowPredecessors = null;
     const laneIds: Record<string, boolean> = this.timeline.get("laneIds") ?? {};
     for (const lane of [...this.lanes.lanes]) if (!(lane.id in laneIds)) this.lanes.remove(lane.id);
     for (const [id, collapsed] of Object.entries(laneIds)) {
@@ -369,6 +374,7 @@ export class OVTimelineViewModel extends Model {
       this.nodesByEvent = null;
       this.textCheckPending = true;
       const unmet = index.unique ? this.markArrowEvents(index) : null;
+      if (unmet === null) this.arrowPredecessors = null;
       const byId = unmet ? null : arrowNodeLists(index, this.dependentEvents);
       // New nodes took their events' sizes when made; nodes kept from before may lack them.
       const visit = (node: OVEventNode): void => {
@@ -682,6 +688,11 @@ export class OVTimelineViewModel extends Model {
     // walked beside this one, past a node no longer in it.
     const last = this.arrowIndex !== null && this.arrowIndex.byEvent === byEvent ? this.arrowIndex : null;
     let next = 0;
+    // The predecessors found by the rebuild these lists are of, for nodes listed from the same
+    // events (in their order, an event's nodes together) while their dependencies stay.
+    const marked = this.arrowPredecessors;
+    const named = marked !== null && marked.unmet === byEvent && this.dependentNodeCache?.nodes === dependents && this.dependentNodeCache.events === marked.events ? marked : null;
+    let place = 0;
     const paths: OVDependencyPath[] = [];
     for (let k = 0; k < count; k++) {
       const node = dependents[k];
@@ -694,7 +705,11 @@ export class OVTimelineViewModel extends Model {
           if (last.dependencies[at] === dependencies) sources = last.sources[at];
         }
       }
-      sources ??= this.dependencySources(dependencies);
+      if (sources === null && named !== null) {
+        while (place < named.events.length && named.events[place] !== node.event) place++;
+        if (place < named.events.length && named.dependencies[place] === dependencies) sources = this.dependencySources(dependencies, named.predecessors, named.starts[place]);
+      }
+      sources ??= this.dependencySources(dependencies, null, 0);
       index.dependencies[k] = dependencies;
       index.sources[k] = sources;
       this.groupArrows(node, sources, previous, paths.length, previous.length, paths);
@@ -773,35 +788,47 @@ export class OVTimelineViewModel extends Model {
     if (lists instanceof Map) {
       const listed = lists.get(id);
       if (listed !== undefined) return listed;
-    } else if (lists !== null) {
-      const found = event ?? this.index?.get(id);
-      // Where each id is one event, every node is of an event the index holds: an id it lacks
-      // (a dependency on an event no longer there) has none.
-      if (found === undefined) return kNoNodes;
-      const listed = found.arrowNodes;
-      if (listed !== undefined && (listed === lists || this.ownsList(listed))) return listed as OVEventNode[];
-    }
+    } else if (lists !== null) return this.eventArrowNodes(id, event ?? this.index?.get(id));
+    return this.nodesForEvent(id);
+  }
+
+  // Where each id is one event: the nodes of the event of this id, if any.
+  private eventArrowNodes(id: string, event: OVEvent | undefined): OVEventNode[] {
+    // Every node is of an event the index holds: an id it lacks (a dependency on an event no
+    // longer there) has none.
+    if (event === undefined) return kNoNodes;
+    const listed = event.arrowNodes;
+    if (listed !== undefined && (listed === this.arrowNodes || this.ownsList(listed))) return listed as OVEventNode[];
     return this.nodesForEvent(id);
   }
 
   // Marks the events arrows join, each with the one empty list this rebuild starts them from,
-  // after clearing the marks of the last.
+  // after clearing the marks of the last; the predecessors found are kept for the arrows.
   private markArrowEvents(index: OVEventIndex): OVEventNode[] {
     const unmet: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
     const marked = this.arrowEvents;
     for (let k = 0; k < marked.length; k++) marked[k].arrowNodes = undefined;
     marked.length = 0;
-    for (const event of this.dependentEvents) {
+    const events = this.dependentEvents;
+    const count = events.length;
+    const found: ArrowPredecessors = { unmet, events, dependencies: new Array(count), starts: new Int32Array(count), predecessors: [] };
+    const predecessors = found.predecessors;
+    for (let k = 0; k < count; k++) {
+      const event = events[k];
       event.arrowNodes = unmet;
       marked.push(event);
       const dependencies = event.attributes.dependencies;
+      found.dependencies[k] = dependencies;
+      found.starts[k] = predecessors.length;
       for (const otherId in dependencies) {
         const other = index.get(otherId);
+        predecessors.push(other);
         if (other === undefined || other.arrowNodes === unmet) continue;
         other.arrowNodes = unmet;
         marked.push(other);
       }
     }
+    this.arrowPredecessors = found;
     return unmet;
   }
 
@@ -823,9 +850,15 @@ export class OVTimelineViewModel extends Model {
     return nodes;
   }
 
-  private dependencySources(dependencies: Record<string, unknown> | undefined): OVDependencySource[] {
+  // One source per dependency; with `predecessors`, the events its ids named in the same order
+  // from `from` on, each found while marking.
+  private dependencySources(dependencies: Record<string, unknown> | undefined, predecessors: ReadonlyArray<OVEvent | undefined> | null, from: number): OVDependencySource[] {
     const sources: OVDependencySource[] = [];
-    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId, undefined) });
+    let k = from;
+    for (const otherId in dependencies) {
+      const candidates = predecessors !== null ? this.eventArrowNodes(otherId, predecessors[k++]) : this.arrowNodesFor(otherId, undefined);
+      sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates });
+    }
     return sources;
   }
 
@@ -1035,6 +1068,17 @@ export class OVTimelineViewModel extends Model {
 // What arrows find nodes in: the arrows' own lists (on the events, named by the empty list of
 // their rebuild, or by id), or every node by event.
 type ArrowNodeTable = OVEventNode[] | Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
+
+// The events each event that follows others named when marked: those of events[k], whose
+// dependencies were dependencies[k], stand in predecessors from starts[k] on, in the order the
+// dependencies list them (undefined for an id of no event); unmet is the rebuild's empty list.
+interface ArrowPredecessors {
+  unmet: OVEventNode[];
+  events: OVEvent[];
+  dependencies: unknown[];
+  starts: Int32Array;
+  predecessors: Array<OVEvent | undefined>;
+}
 
 // Shared by every event without nodes in the arrows' lists (frozen: a list is made for the first
 // node).
