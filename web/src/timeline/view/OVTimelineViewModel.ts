@@ -12,7 +12,7 @@ import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, hasDependencies, nextEventPass } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
-import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
+import type { OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
 import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
 import { layoutRelationshipView } from "./OVRelationshipLayout";
@@ -682,7 +682,7 @@ export class OVTimelineViewModel extends Model {
     const previous = this.dependencyPaths;
     const count = dependents.length;
     const byEvent = this.arrowNodeMap();
-    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], byEvent, dependencies: new Array(count), sources: new Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], byEvent, dependencies: new Array(count), candidates: [], fromEnd: [], sourceEnds: new Int32Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
     // A node keeps the sources the last arrows found for it while its dependencies and the lists
     // stay. The nodes that follow others keep their order from list to list, so the last list is
     // walked beside this one, past a node no longer in it.
@@ -697,22 +697,31 @@ export class OVTimelineViewModel extends Model {
     for (let k = 0; k < count; k++) {
       const node = dependents[k];
       const dependencies = node.event.attributes.dependencies;
-      let sources: OVDependencySource[] | null = null;
+      let found = false;
       if (last) {
         const at = last.dependents[next] === node ? next : last.dependents[next + 1] === node ? next + 1 : -1;
         if (at >= 0) {
           next = at + 1;
-          if (last.dependencies[at] === dependencies) sources = last.sources[at];
+          if (last.dependencies[at] === dependencies) {
+            for (let i = at > 0 ? last.sourceEnds[at - 1] : 0; i < last.sourceEnds[at]; i++) {
+              index.candidates.push(last.candidates[i]);
+              index.fromEnd.push(last.fromEnd[i]);
+            }
+            found = true;
+          }
         }
       }
-      if (sources === null && named !== null) {
+      if (!found && named !== null) {
         while (place < named.events.length && named.events[place] !== node.event) place++;
-        if (place < named.events.length && named.dependencies[place] === dependencies) sources = this.dependencySources(dependencies, named.predecessors, named.starts[place]);
+        if (place < named.events.length && named.dependencies[place] === dependencies) {
+          this.addSources(index, dependencies, named.predecessors, named.starts[place]);
+          found = true;
+        }
       }
-      sources ??= this.dependencySources(dependencies, null, 0);
+      if (!found) this.addSources(index, dependencies, null, 0);
       index.dependencies[k] = dependencies;
-      index.sources[k] = sources;
-      this.groupArrows(node, sources, previous, paths.length, previous.length, paths);
+      index.sourceEnds[k] = index.candidates.length;
+      this.groupArrows(node, index, k, previous, paths.length, previous.length, paths);
       index.ends[k] = paths.length;
     }
     this.arrowIndex = index;
@@ -735,11 +744,10 @@ export class OVTimelineViewModel extends Model {
       const node = dependents[group];
       byEvent ??= this.arrowNodeMap();
       if (node.event.attributes.dependencies !== index.dependencies[group] || byEvent !== index.byEvent) return false;
-      const sources = index.sources[group];
       const from = group > 0 ? ends[group - 1] : 0;
       const to = ends[group];
       const paths: OVDependencyPath[] = [];
-      this.groupArrows(node, sources, previous, from, to, paths);
+      this.groupArrows(node, index, group, previous, from, to, paths);
       if (paths.length !== to - from || paths.some((path, i) => path !== previous[from + i])) changed.set(group, paths);
     }
     if (changed.size) {
@@ -758,22 +766,23 @@ export class OVTimelineViewModel extends Model {
     return true;
   }
 
-  // Adds the arrows into one node to `out`, keeping those of previous[from, to) that lie as
-  // before, in order.
-  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], from: number, to: number, out: OVDependencyPath[]): void {
+  // Adds the arrows of a group, into one node, to `out`, keeping those of previous[from, to)
+  // that lie as before, in order.
+  private groupArrows(node: OVEventNode, index: ArrowIndex, group: number, previous: OVDependencyPath[], from: number, to: number, out: OVDependencyPath[]): void {
     if (!this.isShown(node)) return;
     const start = out.length;
-    for (const source of sources) {
+    const { candidates, fromEnd, sourceEnds } = index;
+    for (let source = group > 0 ? sourceEnds[group - 1] : 0; source < sourceEnds[group]; source++) {
       let best: OVEventNode | null = null;
-      for (const candidate of source.candidates) {
+      for (const candidate of candidates[source]) {
         if (!this.isShown(candidate)) continue;
         if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
       }
       if (!best) continue;
       const at = from + out.length - start;
       const last = at < to ? previous[at] : undefined;
-      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) out.push(last);
-      else out.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
+      if (last && last.isSame(best, node, fromEnd[source], best.lane.top, node.lane.top)) out.push(last);
+      else out.push(new OVDependencyPath(best, node, fromEnd[source], best.lane.top, node.lane.top));
     }
   }
 
@@ -850,16 +859,14 @@ export class OVTimelineViewModel extends Model {
     return nodes;
   }
 
-  // One source per dependency; with `predecessors`, the events its ids named in the same order
-  // from `from` on, each found while marking.
-  private dependencySources(dependencies: Record<string, unknown> | undefined, predecessors: ReadonlyArray<OVEvent | undefined> | null, from: number): OVDependencySource[] {
-    const sources: OVDependencySource[] = [];
+  // Adds one source to the index per dependency; with `predecessors`, the events its ids named
+  // in the same order from `from` on, each found while marking.
+  private addSources(index: ArrowIndex, dependencies: Record<string, unknown> | undefined, predecessors: ReadonlyArray<OVEvent | undefined> | null, from: number): void {
     let k = from;
     for (const otherId in dependencies) {
-      const candidates = predecessors !== null ? this.eventArrowNodes(otherId, predecessors[k++]) : this.arrowNodesFor(otherId, undefined);
-      sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates });
+      index.candidates.push(predecessors !== null ? this.eventArrowNodes(otherId, predecessors[k++]) : this.arrowNodesFor(otherId, undefined));
+      index.fromEnd.push(Boolean(dependencies[otherId]));
     }
-    return sources;
   }
 
   // Hit tests.
@@ -1086,8 +1093,10 @@ const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
 
 // The arrows in groups, one for each node that follows others: group k holds the arrows into
 // dependents[k], which stand in the view model's list of arrows from ends[k - 1] (0 for the
-// first) to ends[k], chosen from the nodes sources[k] lists, found in `byEvent` for the event's
-// dependencies[k]; a first layout makes no object for a group, nor keeps anything on its node.
+// first) to ends[k]. Its sources, one for each of the event's dependencies[k], stand from
+// sourceEnds[k - 1] (0 for the first) to sourceEnds[k] in `candidates`, the nodes an arrow may
+// leave from (found in `byEvent`), and `fromEnd`, whether it leaves from their end. A first
+// layout makes no object for a group or a source, nor keeps anything on its node.
 // The groups by the nodes and lanes they read are made at the first layout that asks which
 // groups moved: a first layout asks nothing.
 interface ArrowIndex {
@@ -1095,7 +1104,9 @@ interface ArrowIndex {
   lanes: OVEntityLane[];
   byEvent: ArrowNodeTable;
   dependencies: unknown[];
-  sources: OVDependencySource[][];
+  candidates: OVEventNode[][];
+  fromEnd: boolean[];
+  sourceEnds: Int32Array;
   ends: Int32Array;
   byNode: Map<OVEventNode, number[]> | null;
   byLane: Map<OVEntityLane, number[]> | null;
@@ -1107,7 +1118,7 @@ function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, number[]>; 
     const byLane = new Map<OVEntityLane, number[]>();
     for (let group = 0; group < index.dependents.length; group++) {
       indexGroup(byNode, byLane, group, index.dependents[group]);
-      for (const source of index.sources[group]) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
+      for (let source = group > 0 ? index.sourceEnds[group - 1] : 0; source < index.sourceEnds[group]; source++) for (const candidate of index.candidates[source]) indexGroup(byNode, byLane, group, candidate);
     }
     index.byNode = byNode;
     index.byLane = byLane;
