@@ -1347,6 +1347,36 @@ describe("dependency arrows", () => {
     }
   });
 
+  test("each dependency of an event with several, of one in two lanes or of one without a node, starts from its own predecessor", () => {
+    // d's middle id names no event and f has no node; e shows in two lanes. A layout then follows
+    // d's new dependencies with no lane rebuilt.
+    const { timeline, viewModel } = buildViewModel({
+      lanes: threeLanes,
+      events: [
+        { id: "a", start: 0, end: 50, lane: "P1" },
+        { id: "b", start: 100, end: 150, lane: "P2" },
+        { id: "c", start: 200, end: 250, lane: "P3" },
+        { id: "d", start: 300, end: 350, lane: "P1", dependencies: { a: true, gone: true, b: false } },
+        { id: "f", start: 350, end: 360, dependencies: { b: true } },
+        { id: "e", start: 400, end: 450, lane: "P2", dependencies: { c: true } },
+      ],
+    });
+    timeline.update({ entityUpdates: [{ id: "P3", relUpdates: { e: "Person" } }] });
+    // Each arrow's name and the x it starts from: a predecessor's end, or its start where the
+    // dependency says false.
+    const arrows = () => viewModel.dependencyPaths.map((path) => `${path.name} ${path.start.x}`).sort();
+    const steps: [string, Record<string, unknown> | null, string[]][] = [
+      ["first layout", null, ["P1 a P1 d 50.5", "P2 b P1 d 100.5", "P3 c P2 e 250.5", "P3 c P3 e 250.5"]],
+      ["d follows others", { eventUpdates: [{ id: "d", dependencies: { c: false, a: true } }] }, ["P1 a P1 d 50.5", "P3 c P1 d 200.5", "P3 c P2 e 250.5", "P3 c P3 e 250.5"]],
+      ["e follows b's start", { eventUpdates: [{ id: "e", dependencies: { b: false } }] }, ["P1 a P1 d 50.5", "P2 b P2 e 100.5", "P2 b P3 e 100.5", "P3 c P1 d 200.5"]],
+    ];
+    for (const [name, update, expected] of steps) {
+      if (update) timeline.update(update);
+      viewModel.calculateNodes();
+      assert.deepEqual(arrows(), expected, name);
+    }
+  });
+
   test("no arrow to or from a collapsed lane or a hidden child", () => {
     const { viewModel } = buildViewModel({
       lanes: [

@@ -12,7 +12,7 @@ import { OVDependencyPath } from "./OVDependencyPath";
 import { OVDisplayConstants as K, setRelationshipViewDateOffsetsShown } from "./OVDisplayConstants";
 import { OVEntityLane, OVEntityLaneList, OVEventIndex, OVUnallocatedIds, buildEventIndex, hasDependencies, nextEventPass } from "./OVEntityLane";
 import { sharedTextSize } from "./OVEventNode";
-import type { OVDependencySource, OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
+import type { OVEventNode, OVNodeGeometrySettings } from "./OVEventNode";
 import { layoutLanes, layoutModeFromSetting } from "./OVTimelineLayout";
 import type { OVDisplayLane, OVNavigationLane } from "./OVTimelineLayout";
 import { layoutRelationshipView } from "./OVRelationshipLayout";
@@ -97,6 +97,9 @@ export class OVTimelineViewModel extends Model {
   declare private arrowNodes: OVEventNode[] | Map<string, OVEventNode[]> | null;
   // The events whose lists the last rebuild set, cleared at the next.
   declare private arrowEvents: OVEvent[];
+  // The events the dependents' ids named when the last rebuild marked them, so that the arrows
+  // made next do not look every id up a second time.
+  declare private arrowPredecessors: ArrowPredecessors | null;
   declare private dependentNodeCache: { events: OVEvent[]; byEvent: ArrowNodeTable; nodes: OVEventNode[] } | null;
   // The arrows by the node they follow from, with the nodes and lanes each group reads, so that a
   // layout makes again only the groups whose nodes or lanes moved.
@@ -140,6 +143,7 @@ export class OVTimelineViewModel extends Model {
     this.nodesByEvent = null;
     this.arrowNodes = null;
     this.arrowEvents = [];
+    this.arrowPredecessors = null;
     this.dependentNodeCache = null;
     this.arrowIndex = null;
     this.arrowChanges = null;
@@ -224,6 +228,7 @@ export class OVTimelineViewModel extends Model {
   private updateLanes(): void {
     this.nodesByEvent = null;
     this.arrowNodes = null;
+    this.arrowPredecessors = null;
     const laneIds: Record<string, boolean> = this.timeline.get("laneIds") ?? {};
     for (const lane of [...this.lanes.lanes]) if (!(lane.id in laneIds)) this.lanes.remove(lane.id);
     for (const [id, collapsed] of Object.entries(laneIds)) {
@@ -369,6 +374,7 @@ export class OVTimelineViewModel extends Model {
       this.nodesByEvent = null;
       this.textCheckPending = true;
       const unmet = index.unique ? this.markArrowEvents(index) : null;
+      if (unmet === null) this.arrowPredecessors = null;
       const byId = unmet ? null : arrowNodeLists(index, this.dependentEvents);
       // New nodes took their events' sizes when made; nodes kept from before may lack them.
       const visit = (node: OVEventNode): void => {
@@ -676,28 +682,46 @@ export class OVTimelineViewModel extends Model {
     const previous = this.dependencyPaths;
     const count = dependents.length;
     const byEvent = this.arrowNodeMap();
-    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], byEvent, dependencies: new Array(count), sources: new Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
+    const index: ArrowIndex = { dependents, lanes: [...this.lanes.lanes], byEvent, dependencies: new Array(count), candidates: [], fromEnd: [], sourceEnds: new Int32Array(count), ends: new Int32Array(count), byNode: null, byLane: null };
     // A node keeps the sources the last arrows found for it while its dependencies and the lists
     // stay. The nodes that follow others keep their order from list to list, so the last list is
     // walked beside this one, past a node no longer in it.
     const last = this.arrowIndex !== null && this.arrowIndex.byEvent === byEvent ? this.arrowIndex : null;
     let next = 0;
+    // The predecessors found by the rebuild these lists are of, for nodes listed from the same
+    // events (in their order, an event's nodes together) while their dependencies stay.
+    const marked = this.arrowPredecessors;
+    const named = marked !== null && marked.unmet === byEvent && this.dependentNodeCache?.nodes === dependents && this.dependentNodeCache.events === marked.events ? marked : null;
+    let place = 0;
     const paths: OVDependencyPath[] = [];
     for (let k = 0; k < count; k++) {
       const node = dependents[k];
       const dependencies = node.event.attributes.dependencies;
-      let sources: OVDependencySource[] | null = null;
+      let found = false;
       if (last) {
         const at = last.dependents[next] === node ? next : last.dependents[next + 1] === node ? next + 1 : -1;
         if (at >= 0) {
           next = at + 1;
-          if (last.dependencies[at] === dependencies) sources = last.sources[at];
+          if (last.dependencies[at] === dependencies) {
+            for (let i = at > 0 ? last.sourceEnds[at - 1] : 0; i < last.sourceEnds[at]; i++) {
+              index.candidates.push(last.candidates[i]);
+              index.fromEnd.push(last.fromEnd[i]);
+            }
+            found = true;
+          }
         }
       }
-      sources ??= this.dependencySources(dependencies);
+      if (!found && named !== null) {
+        while (place < named.events.length && named.events[place] !== node.event) place++;
+        if (place < named.events.length && named.dependencies[place] === dependencies) {
+          this.addSources(index, dependencies, named.predecessors, named.starts[place]);
+          found = true;
+        }
+      }
+      if (!found) this.addSources(index, dependencies, null, 0);
       index.dependencies[k] = dependencies;
-      index.sources[k] = sources;
-      this.groupArrows(node, sources, previous, paths.length, previous.length, paths);
+      index.sourceEnds[k] = index.candidates.length;
+      this.groupArrows(node, index, k, previous, paths.length, previous.length, paths);
       index.ends[k] = paths.length;
     }
     this.arrowIndex = index;
@@ -720,11 +744,10 @@ export class OVTimelineViewModel extends Model {
       const node = dependents[group];
       byEvent ??= this.arrowNodeMap();
       if (node.event.attributes.dependencies !== index.dependencies[group] || byEvent !== index.byEvent) return false;
-      const sources = index.sources[group];
       const from = group > 0 ? ends[group - 1] : 0;
       const to = ends[group];
       const paths: OVDependencyPath[] = [];
-      this.groupArrows(node, sources, previous, from, to, paths);
+      this.groupArrows(node, index, group, previous, from, to, paths);
       if (paths.length !== to - from || paths.some((path, i) => path !== previous[from + i])) changed.set(group, paths);
     }
     if (changed.size) {
@@ -743,22 +766,23 @@ export class OVTimelineViewModel extends Model {
     return true;
   }
 
-  // Adds the arrows into one node to `out`, keeping those of previous[from, to) that lie as
-  // before, in order.
-  private groupArrows(node: OVEventNode, sources: OVDependencySource[], previous: OVDependencyPath[], from: number, to: number, out: OVDependencyPath[]): void {
+  // Adds the arrows of a group, into one node, to `out`, keeping those of previous[from, to)
+  // that lie as before, in order.
+  private groupArrows(node: OVEventNode, index: ArrowIndex, group: number, previous: OVDependencyPath[], from: number, to: number, out: OVDependencyPath[]): void {
     if (!this.isShown(node)) return;
     const start = out.length;
-    for (const source of sources) {
+    const { candidates, fromEnd, sourceEnds } = index;
+    for (let source = group > 0 ? sourceEnds[group - 1] : 0; source < sourceEnds[group]; source++) {
       let best: OVEventNode | null = null;
-      for (const candidate of source.candidates) {
+      for (const candidate of candidates[source]) {
         if (!this.isShown(candidate)) continue;
         if (!best || Math.abs(candidate.lane.top - node.lane.top) < Math.abs(best.lane.top - node.lane.top)) best = candidate;
       }
       if (!best) continue;
       const at = from + out.length - start;
       const last = at < to ? previous[at] : undefined;
-      if (last && last.isSame(best, node, source.fromEnd, best.lane.top, node.lane.top)) out.push(last);
-      else out.push(new OVDependencyPath(best, node, source.fromEnd, best.lane.top, node.lane.top));
+      if (last && last.isSame(best, node, fromEnd[source], best.lane.top, node.lane.top)) out.push(last);
+      else out.push(new OVDependencyPath(best, node, fromEnd[source], best.lane.top, node.lane.top));
     }
   }
 
@@ -773,35 +797,47 @@ export class OVTimelineViewModel extends Model {
     if (lists instanceof Map) {
       const listed = lists.get(id);
       if (listed !== undefined) return listed;
-    } else if (lists !== null) {
-      const found = event ?? this.index?.get(id);
-      // Where each id is one event, every node is of an event the index holds: an id it lacks
-      // (a dependency on an event no longer there) has none.
-      if (found === undefined) return kNoNodes;
-      const listed = found.arrowNodes;
-      if (listed !== undefined && (listed === lists || this.ownsList(listed))) return listed as OVEventNode[];
-    }
+    } else if (lists !== null) return this.eventArrowNodes(id, event ?? this.index?.get(id));
+    return this.nodesForEvent(id);
+  }
+
+  // Where each id is one event: the nodes of the event of this id, if any.
+  private eventArrowNodes(id: string, event: OVEvent | undefined): OVEventNode[] {
+    // Every node is of an event the index holds: an id it lacks (a dependency on an event no
+    // longer there) has none.
+    if (event === undefined) return kNoNodes;
+    const listed = event.arrowNodes;
+    if (listed !== undefined && (listed === this.arrowNodes || this.ownsList(listed))) return listed as OVEventNode[];
     return this.nodesForEvent(id);
   }
 
   // Marks the events arrows join, each with the one empty list this rebuild starts them from,
-  // after clearing the marks of the last.
+  // after clearing the marks of the last; the predecessors found are kept for the arrows.
   private markArrowEvents(index: OVEventIndex): OVEventNode[] {
     const unmet: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
     const marked = this.arrowEvents;
     for (let k = 0; k < marked.length; k++) marked[k].arrowNodes = undefined;
     marked.length = 0;
-    for (const event of this.dependentEvents) {
+    const events = this.dependentEvents;
+    const count = events.length;
+    const found: ArrowPredecessors = { unmet, events, dependencies: new Array(count), starts: new Int32Array(count), predecessors: [] };
+    const predecessors = found.predecessors;
+    for (let k = 0; k < count; k++) {
+      const event = events[k];
       event.arrowNodes = unmet;
       marked.push(event);
       const dependencies = event.attributes.dependencies;
+      found.dependencies[k] = dependencies;
+      found.starts[k] = predecessors.length;
       for (const otherId in dependencies) {
         const other = index.get(otherId);
+        predecessors.push(other);
         if (other === undefined || other.arrowNodes === unmet) continue;
         other.arrowNodes = unmet;
         marked.push(other);
       }
     }
+    this.arrowPredecessors = found;
     return unmet;
   }
 
@@ -823,10 +859,14 @@ export class OVTimelineViewModel extends Model {
     return nodes;
   }
 
-  private dependencySources(dependencies: Record<string, unknown> | undefined): OVDependencySource[] {
-    const sources: OVDependencySource[] = [];
-    for (const otherId in dependencies) sources.push({ fromEnd: Boolean(dependencies[otherId]), candidates: this.arrowNodesFor(otherId, undefined) });
-    return sources;
+  // Adds one source to the index per dependency; with `predecessors`, the events its ids named
+  // in the same order from `from` on, each found while marking.
+  private addSources(index: ArrowIndex, dependencies: Record<string, unknown> | undefined, predecessors: ReadonlyArray<OVEvent | undefined> | null, from: number): void {
+    let k = from;
+    for (const otherId in dependencies) {
+      index.candidates.push(predecessors !== null ? this.eventArrowNodes(otherId, predecessors[k++]) : this.arrowNodesFor(otherId, undefined));
+      index.fromEnd.push(Boolean(dependencies[otherId]));
+    }
   }
 
   // Hit tests.
@@ -1036,14 +1076,27 @@ export class OVTimelineViewModel extends Model {
 // their rebuild, or by id), or every node by event.
 type ArrowNodeTable = OVEventNode[] | Map<string, OVEventNode[]> | Map<string, OVEventNode | OVEventNode[]>;
 
+// The events each event that follows others named when marked: those of events[k], whose
+// dependencies were dependencies[k], stand in predecessors from starts[k] on, in the order the
+// dependencies list them (undefined for an id of no event); unmet is the rebuild's empty list.
+interface ArrowPredecessors {
+  unmet: OVEventNode[];
+  events: OVEvent[];
+  dependencies: unknown[];
+  starts: Int32Array;
+  predecessors: Array<OVEvent | undefined>;
+}
+
 // Shared by every event without nodes in the arrows' lists (frozen: a list is made for the first
 // node).
 const kNoNodes: OVEventNode[] = Object.freeze([]) as unknown as OVEventNode[];
 
 // The arrows in groups, one for each node that follows others: group k holds the arrows into
 // dependents[k], which stand in the view model's list of arrows from ends[k - 1] (0 for the
-// first) to ends[k], chosen from the nodes sources[k] lists, found in `byEvent` for the event's
-// dependencies[k]; a first layout makes no object for a group, nor keeps anything on its node.
+// first) to ends[k]. Its sources, one for each of the event's dependencies[k], stand from
+// sourceEnds[k - 1] (0 for the first) to sourceEnds[k] in `candidates`, the nodes an arrow may
+// leave from (found in `byEvent`), and `fromEnd`, whether it leaves from their end. A first
+// layout makes no object for a group or a source, nor keeps anything on its node.
 // The groups by the nodes and lanes they read are made at the first layout that asks which
 // groups moved: a first layout asks nothing.
 interface ArrowIndex {
@@ -1051,7 +1104,9 @@ interface ArrowIndex {
   lanes: OVEntityLane[];
   byEvent: ArrowNodeTable;
   dependencies: unknown[];
-  sources: OVDependencySource[][];
+  candidates: OVEventNode[][];
+  fromEnd: boolean[];
+  sourceEnds: Int32Array;
   ends: Int32Array;
   byNode: Map<OVEventNode, number[]> | null;
   byLane: Map<OVEntityLane, number[]> | null;
@@ -1063,7 +1118,7 @@ function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, number[]>; 
     const byLane = new Map<OVEntityLane, number[]>();
     for (let group = 0; group < index.dependents.length; group++) {
       indexGroup(byNode, byLane, group, index.dependents[group]);
-      for (const source of index.sources[group]) for (const candidate of source.candidates) indexGroup(byNode, byLane, group, candidate);
+      for (let source = group > 0 ? index.sourceEnds[group - 1] : 0; source < index.sourceEnds[group]; source++) for (const candidate of index.candidates[source]) indexGroup(byNode, byLane, group, candidate);
     }
     index.byNode = byNode;
     index.byLane = byLane;
