@@ -524,8 +524,10 @@ function countDots(text: unknown): number {
 export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined, parentId: unknown, changes?: OVEventChanges): void {
   if (!records?.length) return;
   // Sized for every record at once and cut to the events built: grown by push, a large first
-  // update's array was copied at each step and left the copies behind as fresh memory.
-  const fresh: OVEvent[] = new Array(records.length);
+  // update's array was copied at each step and left the copies behind as fresh memory. A list
+  // without events takes it as its own (addNewEvents), so an eighth more is kept for the events
+  // later updates add there: sized exactly, the first of them copied it whole.
+  const fresh: OVEvent[] = new Array(records.length + (records.length >> 3));
   let freshCount = 0;
   // New events join at the end, so a list empty at the start holds none of the records' events
   // (a first update would look each one up in vain). Its id table takes them as they are built,
