@@ -307,7 +307,8 @@ describe("entities built from their records", () => {
     const heard: unknown[] = [];
     timeline.entities().on("all", (name: string, model: any, ...rest: any[]) => {
       const options = rest.find((arg) => arg && typeof arg === "object" && !(arg instanceof OVEntityList) && !Array.isArray(arg));
-      heard.push([name, model?.id ?? (model === timeline.entities() ? "list" : model), timeline.entities().map((e) => e.id), Object.keys(options ?? {})]);
+      const list = timeline.entities();
+      heard.push([name, model?.id ?? (model === list ? "list" : model), list.map((e) => e.id), list.length, Object.keys(options ?? {})]);
     });
     apply(timeline);
     const entities = timeline.entities().models.map((entity: any) => [

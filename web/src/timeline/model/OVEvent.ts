@@ -523,7 +523,12 @@ function countDots(text: unknown): number {
 // it did goes into changes when given.
 export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined, parentId: unknown, changes?: OVEventChanges): void {
   if (!records?.length) return;
-  const fresh: OVEvent[] = [];
+  // Sized for every record at once and cut to the events built: grown by push, a large first
+  // update's array was copied at each step and left the copies behind as fresh memory. A list
+  // without events takes it as its own (addNewEvents), so an eighth more is kept for the events
+  // later updates add there: sized exactly, the first of them copied it whole.
+  const fresh: OVEvent[] = new Array(records.length + (records.length >> 3));
+  let freshCount = 0;
   // New events join at the end, so a list empty at the start holds none of the records' events
   // (a first update would look each one up in vain). Its id table takes them as they are built,
   // and finds a second record for one of them; a list with events keeps them apart until added.
@@ -553,7 +558,7 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
         event.update(record, changes);
       } else {
         const event = OVEvent.fromRecord(record, parentId, list);
-        fresh.push(event);
+        fresh[freshCount++] = event;
         if (key !== null) {
           if (entered) entered.set(key, event);
           else (freshById ??= new Map()).set(key, event);
@@ -565,7 +570,8 @@ export function mergeRecords(list: OVEventList, records: OVRecord[] | undefined,
     if (entered) entered.clear();
     throw error;
   }
-  if (fresh.length) {
+  fresh.length = freshCount;
+  if (freshCount) {
     if (changes) changes.treeChanged = true;
     addNewEvents(list, fresh, entered !== null);
   }
@@ -639,7 +645,8 @@ function addNewEvents(list: OVEventList, fresh: OVEvent[], idsEntered: boolean):
 // by Object.create and given its fields one by one, the lists took a tenth of the page model's
 // part of a first update). Its events' array is the one all lists share until they take events:
 // most events never have children, and an array of their own, even an empty one, was a twelfth
-// of the page model's memory in a large first update.
+// of the page model's memory in a large first update. It has no id table until it takes events
+// (idTable): with two fields rather than three the engine makes it a third smaller.
 interface OVEmptyEventList {
   new (): OVEventList;
 }
@@ -649,7 +656,6 @@ const kNoEvents = Object.freeze([]) as unknown as OVEvent[];
 const OVEmptyEventList = function (this: OVRecord): void {
   this.length = 0;
   this.models = kNoEvents;
-  this._byId = null;
 } as unknown as OVEmptyEventList;
 
 function emptyEventList(): OVEventList {
@@ -660,7 +666,7 @@ function emptyEventList(): OVEventList {
 // every event as the keys of a plain record; entering a hundred thousand ids there turned each
 // into a property name of a record grown key by key (a sixth of a large first update), where a
 // map only hashes it, and the client ids doubled the entries for the rare lookup by one (a
-// twelfth of the update). A list that never held an event has none.
+// twelfth of the update). A list that never held an event has none, nor a field for one.
 type OVIdTable = Map<string, OVEvent>;
 
 // Client ids are a letter and a count: "c" from the library's constructor, "e" from fromRecord.
@@ -668,7 +674,7 @@ type OVIdTable = Map<string, OVEvent>;
 const kClientIdForm = /^[ce][0-9]+$/;
 
 function idTable(list: OVEventList): OVIdTable {
-  const internals = list as unknown as { _byId: OVIdTable | null };
+  const internals = list as unknown as { _byId?: OVIdTable | null };
   return (internals._byId ??= new Map());
 }
 
@@ -689,7 +695,7 @@ function modelId(list: OVEventList, model: OVEvent): unknown {
 }
 
 export class OVEventList extends Collection<OVEvent> {
-  declare private _byId: OVIdTable | null;
+  declare private _byId?: OVIdTable | null;
 
   // The library adds and merges through set, which writes into the list's array in place.
   override set(models: (OVEvent | OVRecord)[], options?: OVRecord): OVEvent[] {
@@ -716,7 +722,7 @@ export class OVEventList extends Collection<OVEvent> {
   _reset(): void {
     this.length = 0;
     this.models = [];
-    this._byId = null;
+    if (this._byId) this._byId = null;
   }
 
   _removeModels(models: unknown[], options: OVRecord): OVEvent[] {

@@ -58,6 +58,10 @@ function textOrder(a: unknown, b: unknown): number {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
+function isEmptyList(value: unknown): boolean {
+  return Array.isArray(value) && value.length === 0;
+}
+
 // Up to this many ids are looked up one by one; more are found in one walk.
 const kFewIds = 8;
 
@@ -117,12 +121,13 @@ export class OVTimeline extends Model {
     }
     // Added and renamed entities take their places by name once all are in.
     if (u.entityUpdates?.length) this.entities().sort();
-    if (u.entityDeletes) this.entities().remove(u.entityDeletes);
+    // Updates carry empty lists of deletes, and removing nothing tells nobody anything.
+    if (u.entityDeletes && !isEmptyList(u.entityDeletes)) this.entities().remove(u.entityDeletes);
 
     const eventChanges = new OVEventChanges();
     mergeRecords(this.events(), u.eventUpdates, OVEmptyGuidString, eventChanges);
-    if (u.eventDeletes) {
-      if (!(Array.isArray(u.eventDeletes) && u.eventDeletes.length === 0)) eventChanges.treeChanged = true;
+    if (u.eventDeletes && !isEmptyList(u.eventDeletes)) {
+      eventChanges.treeChanged = true;
       this.events().remove(u.eventDeletes);
     }
     // Which events lack a lane entity depends on the entities and the lane type too.
