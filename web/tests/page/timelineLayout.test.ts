@@ -819,6 +819,37 @@ describe("every mode", () => {
       }
     });
   }
+
+  // A closed parent below another node: its hidden children and their own children, at every
+  // depth, sit at its top with both their boxes.
+  test("hidden descendants of a closed parent sit at its top, at every depth", () => {
+    for (const layout of ["cascade", "compact", "waterfall"]) {
+      const { viewModel } = buildViewModel({
+        layout,
+        lanes: person,
+        events: [
+          { id: "a", start: 0, end: 50, lane: "P1" },
+          {
+            id: "p",
+            start: 10,
+            end: 60,
+            lane: "P1",
+            children: [
+              { id: "c1", start: 10, end: 20, lane: "P1", children: [{ id: "g1", start: 12, end: 14, lane: "P1", children: [{ id: "h1", start: 12, end: 13, lane: "P1" }] }] },
+              { id: "c2", start: 30, end: 40, lane: "P1", children: [{ id: "g2", start: 31, end: 32, lane: "P1" }] },
+            ],
+          },
+        ],
+      });
+      viewModel.calculateNodes();
+      const nodes = viewModel.allNodes();
+      const top = nodes.find((node) => node.id === "p")!.totalRect.origin.y;
+      assert.ok(top > 28, `${layout}: the parent lies below the first node`);
+      const hidden = nodes.filter((node) => node.parentNode !== null);
+      assert.deepEqual(hidden.map((node) => node.id).sort(), ["c1", "c2", "g1", "g2", "h1"], layout);
+      for (const node of hidden) assert.deepEqual([node.totalRect.origin.y, node.smallTotalRect.origin.y], [top, top], `${layout}: ${node.id}`);
+    }
+  });
 });
 
 describe("boxes of a node", () => {

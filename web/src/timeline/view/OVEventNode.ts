@@ -101,6 +101,10 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
   while (scale < count) scale *= 2;
   const limit = Number.MAX_SAFE_INTEGER / scale - 1;
   const packed = new Float64Array(count);
+  // Whether every node has one display id (most timelines show none): ties then keep list order,
+  // and the nodes need no second look in the order's walk.
+  const firstId = count > 0 ? nodes[0].event.attributes.displayId : undefined;
+  let allOneId = true;
   for (let i = 0; i < count; i++) {
     const node = nodes[i];
     const attributes = node.event.attributes;
@@ -108,6 +112,7 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
     node.sortedStart = start;
     const displayId = attributes.displayId;
     if (node.sortedDisplayId !== displayId) node.sortedDisplayId = displayId;
+    if (displayId !== firstId) allOneId = false;
     const key = start ?? 0;
     if (typeof key !== "number" || key !== Math.floor(key) || !(Math.abs(key) < limit)) return null;
     // -0 comes out 0: one start, as to the buckets.
@@ -115,6 +120,13 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
   }
   packed.sort();
   const sorted: OVEventNode[] = new Array(count);
+  if (allOneId) {
+    for (let i = 0; i < count; i++) {
+      const value = packed[i];
+      sorted[i] = nodes[value - Math.floor(value / scale) * scale];
+    }
+    return sorted;
+  }
   // The run of one start being read, and whether its display ids are all one.
   let begin = 0;
   let runStart = NaN;
@@ -209,15 +221,27 @@ function frozenRect(x: number, y: number, width: number, height: number): OVRect
 }
 
 // A node's marker: its rectangle and its polygons, held as one so that a node keeps one field for
-// both.
-interface OVNodeMarker {
-  readonly rect: OVRect;
-  readonly points: string[];
+// both. The polygons are made when first drawn: a first layout meets every width of a large
+// timeline, and the page draws the few markers in view.
+class OVNodeMarker {
+  declare readonly rect: OVRect;
+  declare private readonly width: number;
+  declare private made: string[] | null;
+
+  constructor(rect: OVRect, width: number, points: string[] | null) {
+    this.rect = rect;
+    this.width = width;
+    this.made = points;
+  }
+
+  get points(): string[] {
+    return (this.made ??= cachedHexagon(Math.min(this.width, K.eventOptimiseMaxPolygonWidth), K.eventMarkerCornerRadius));
+  }
 }
 
 // A marker depends only on its width and whether the node has children, and most markers share a
 // handful of widths: nodes share the markers, made once a width (bounded like the polygons).
-const kNoMarker: OVNodeMarker = Object.freeze({ rect: frozenRect(0, 0, 0, 0), points: kNoPoints });
+const kNoMarker = new OVNodeMarker(frozenRect(0, 0, 0, 0), 0, kNoPoints);
 const markers = new Map<number, OVNodeMarker>();
 const parentMarkers = new Map<number, OVNodeMarker>();
 
@@ -232,8 +256,7 @@ function markerFor(width: number, parent: boolean): OVNodeMarker {
   let marker = cache.get(width);
   if (!marker) {
     if (cache.size >= kHexagonCacheSize) cache.clear();
-    const points = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), K.eventMarkerCornerRadius);
-    marker = Object.freeze({ rect: markerRectFor(width, parent), points });
+    marker = new OVNodeMarker(markerRectFor(width, parent), width, null);
     cache.set(width, marker);
   }
   return marker;
@@ -559,7 +582,7 @@ export class OVEventNode {
     const parent = this.childNodes.length > 0;
     const marker = markerFor(width, parent);
     // An exported marker is cut into pieces of its own.
-    this.marker = settings.isExport ? { rect: marker.rect, points: exportMarkerPieces(width, r) } : marker;
+    this.marker = settings.isExport ? new OVNodeMarker(marker.rect, width, exportMarkerPieces(width, r)) : marker;
     if (parent) {
       // The bullet sits by the marker's polygon, before the drawing's extra width.
       const left = K.eventMarkerOffsetFromBoundsLeft;
