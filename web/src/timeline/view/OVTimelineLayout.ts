@@ -433,7 +433,11 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     recordStart[i] = count;
     const node = list[i];
     if (!last) node.cascadeIndex = i;
-    if (!node.visible) {
+    // Whether the node is shown, as its geometry made just before the layout counted it (an update
+    // that shows or hides a node makes its geometry again): read from the node, which the loop
+    // reads anyway, where its event's filter result lies elsewhere in memory for each node of a
+    // large lane.
+    if (!node.countedInExtent) {
       belowAfter[i] = -Infinity;
       continue;
     }
