@@ -468,6 +468,7 @@ describe("sorting a lane's nodes", () => {
       { name: "starts a bit apart", items: items(300, 13, (random) => kNearStarts[Math.floor(random() * kNearStarts.length)], dotted) },
       { name: "starts of every size and sign", items: items(300, 14, (random) => (random() - 0.5) * 2 ** Math.floor(random() * 400 - 200), () => "") },
       { name: "a short list", items: items(20, 7, few, dotted) },
+      { name: "a short list of distinct starts, one of them none", items: items(20, 17, (random, k) => (k === 9 ? undefined : ((k * 37) % 101) - 49), dotted) },
       // Whole starts up to the largest that a list of 300 holds exactly beside each place (2^44 - 2),
       // and one past it, which the list sorts another way.
       { name: "whole starts at the largest packed", items: items(300, 15, (random) => [2 ** 44 - 2, -(2 ** 44 - 2), 2 ** 44 - 3, -(2 ** 44 - 3), 0, -1][Math.floor(random() * 6)], dotted) },
@@ -485,6 +486,7 @@ describe("sorting a lane's nodes", () => {
       { name: "a start that is no number", items: items(200, 10, (random, k) => (k === 50 ? NaN : few(random)), dotted) },
       { name: "an endless start", items: items(200, 11, (random, k) => (k === 7 ? Infinity : few(random)), dotted) },
       { name: "a start as text", items: items(200, 12, (random, k) => (k % 5 ? few(random) : String(few(random))), dotted) },
+      { name: "a short list with a start that is no number", items: items(20, 18, (random, k) => (k === 5 ? NaN : (k * 37) % 101), dotted) },
     ];
     for (const c of cases) {
       const lane = { id: "L" } as any;

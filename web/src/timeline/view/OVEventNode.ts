@@ -151,6 +151,29 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
   return sorted;
 }
 
+// A short list sorted by start when every start is a finite number and no two are equal: the
+// comparison then orders by start alone, as any sort would, and the display ids are not read. Null
+// otherwise, the list left as it was. A first layout sorts the children of every parent, each
+// list a call of the engine's sort with a comparison called for each pair it compares.
+function sortDistinctStarts(nodes: OVEventNode[]): OVEventNode[] | null {
+  const count = nodes.length;
+  const sorted: OVEventNode[] = new Array(count);
+  for (let i = 0; i < count; i++) {
+    const node = nodes[i];
+    if (!Number.isFinite(node.sortedStart)) return null;
+    const start = node.sortedStart as number;
+    let k = i;
+    for (; k > 0; k--) {
+      const before = sorted[k - 1].sortedStart as number;
+      if (before === start) return null;
+      if (before < start) break;
+      sorted[k] = sorted[k - 1];
+    }
+    sorted[k] = node;
+  }
+  return sorted;
+}
+
 // sortRun, the display ids' numbers it read dropped again.
 function sortRunOnce(sorted: OVEventNode[], begin: number, end: number): boolean {
   const consistent = sortRun(sorted, begin, end);
@@ -718,8 +741,13 @@ export class OVEventNodeList {
       if (node.sortedDisplayId !== attributes.displayId) node.sortedDisplayId = attributes.displayId;
     }
     if (this.nodes.length > 1) {
-      if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
-      for (const node of this.nodes) if (node.sortParts !== null) node.sortParts = null;
+      const distinct = this.nodes.length < kFewNodes ? sortDistinctStarts(this.nodes) : null;
+      if (distinct) {
+        this.nodes = distinct;
+      } else {
+        if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
+        for (const node of this.nodes) if (node.sortParts !== null) node.sortParts = null;
+      }
     }
     this.sorted = true;
     this.sortCount++;
