@@ -2024,6 +2024,24 @@ describe("layout after an update", () => {
   }
 });
 
+// Long lanes keep what a cascade left for the next layout in arrays of their own, some taken
+// over from the sort before: a lane laid out again without a sort must not share another's.
+test("long cascade lanes laid out again after a zoom keep their own traces", () => {
+  const count = 70;
+  const events: FixtureEvent[] = [];
+  // P1's events stand far apart, each at the top; P2's, far to the right, overlap one another.
+  for (let k = 0; k < count; k++) events.push({ id: "a" + k, start: k * 1000, end: k * 1000 + 50, lane: "P1" });
+  for (let k = 0; k < count; k++) events.push({ id: "b" + k, start: 200000 + k * 2, end: 200000 + k * 2 + 50, lane: "P2" });
+  const { viewModel } = buildViewModel({ layout: "cascade", lanes: [{ id: "P1", name: "Ann" }, { id: "P2", name: "Bob" }], events });
+  viewModel.calculateNodes();
+  viewModel.unitScale = 2;
+  viewModel.calculateNodes();
+  viewModel.setEventTextSize("a10", new OVSize(70, 15));
+  viewModel.calculateNodes();
+  const t = tops(viewModel);
+  assert.deepEqual(Array.from({ length: count }, (_, k) => t["a" + k]), Array(count).fill(28));
+});
+
 describe("text sizes", () => {
   const fixture: Fixture = { lanes: [{ id: "P1", name: "Ann" }, { id: "P2", name: "Bob" }], unallocated: true, events: [] };
 

@@ -88,6 +88,18 @@ function sortByBuckets(nodes: OVEventNode[]): boolean {
   return true;
 }
 
+// The keys of the last long sort, of no more use once it has returned. A lane's cascade follows
+// the sort of its list and fills arrays of the list's length: it takes this one rather than make
+// one more in fresh memory.
+let spareKeys: Float64Array | null = null;
+
+// An array of numbers of this length, whose every number the caller writes before reading it.
+export function takeSpareNumbers(length: number): Float64Array {
+  const spare = spareKeys;
+  spareKeys = null;
+  return spare !== null && spare.length === length ? spare : new Float64Array(length);
+}
+
 // The long list sorted as sortByBuckets sorts it, in one walk that also takes each node's start
 // and display id, when every start is a whole number small enough; null otherwise (or when the
 // display ids do not order consistently). Each start becomes start x 2^b + the node's place (b
@@ -125,6 +137,7 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
       const value = packed[i];
       sorted[i] = nodes[value - Math.floor(value / scale) * scale];
     }
+    spareKeys = packed;
     return sorted;
   }
   // The run of one start being read, and whether its display ids are all one.
@@ -148,6 +161,7 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
     }
   }
   if (!oneId && !sortRunOnce(sorted, begin, count)) return null;
+  spareKeys = packed;
   return sorted;
 }
 

@@ -3,7 +3,7 @@
 import { OVPoint, OVRect, OVSize, liftAccessors, type OVNodeBox } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
-import { kNoChildRect } from "./OVEventNode";
+import { kNoChildRect, takeSpareNumbers } from "./OVEventNode";
 import type { OVEventNode } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
@@ -387,7 +387,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     list,
     sortCount,
     y0,
-    right: new Float64Array(n),
+    right: takeSpareNumbers(n),
     belowAfter: new Float64Array(n),
     recordStart: new Uint32Array(n),
     out: [],
