@@ -468,6 +468,7 @@ describe("sorting a lane's nodes", () => {
       { name: "starts a bit apart", items: items(300, 13, (random) => kNearStarts[Math.floor(random() * kNearStarts.length)], dotted) },
       { name: "starts of every size and sign", items: items(300, 14, (random) => (random() - 0.5) * 2 ** Math.floor(random() * 400 - 200), () => "") },
       { name: "a short list", items: items(20, 7, few, dotted) },
+      { name: "a short list of distinct starts, one of them none", items: items(20, 17, (random, k) => (k === 9 ? undefined : ((k * 37) % 101) - 49), dotted) },
       // Whole starts up to the largest that a list of 300 holds exactly beside each place (2^44 - 2),
       // and one past it, which the list sorts another way.
       { name: "whole starts at the largest packed", items: items(300, 15, (random) => [2 ** 44 - 2, -(2 ** 44 - 2), 2 ** 44 - 3, -(2 ** 44 - 3), 0, -1][Math.floor(random() * 6)], dotted) },
@@ -485,6 +486,7 @@ describe("sorting a lane's nodes", () => {
       { name: "a start that is no number", items: items(200, 10, (random, k) => (k === 50 ? NaN : few(random)), dotted) },
       { name: "an endless start", items: items(200, 11, (random, k) => (k === 7 ? Infinity : few(random)), dotted) },
       { name: "a start as text", items: items(200, 12, (random, k) => (k % 5 ? few(random) : String(few(random))), dotted) },
+      { name: "a short list with a start that is no number", items: items(20, 18, (random, k) => (k === 5 ? NaN : (k * 37) % 101), dotted) },
     ];
     for (const c of cases) {
       const lane = { id: "L" } as any;
@@ -819,6 +821,37 @@ describe("every mode", () => {
       }
     });
   }
+
+  // A closed parent below another node: its hidden children and their own children, at every
+  // depth, sit at its top with both their boxes.
+  test("hidden descendants of a closed parent sit at its top, at every depth", () => {
+    for (const layout of ["cascade", "compact", "waterfall"]) {
+      const { viewModel } = buildViewModel({
+        layout,
+        lanes: person,
+        events: [
+          { id: "a", start: 0, end: 50, lane: "P1" },
+          {
+            id: "p",
+            start: 10,
+            end: 60,
+            lane: "P1",
+            children: [
+              { id: "c1", start: 10, end: 20, lane: "P1", children: [{ id: "g1", start: 12, end: 14, lane: "P1", children: [{ id: "h1", start: 12, end: 13, lane: "P1" }] }] },
+              { id: "c2", start: 30, end: 40, lane: "P1", children: [{ id: "g2", start: 31, end: 32, lane: "P1" }] },
+            ],
+          },
+        ],
+      });
+      viewModel.calculateNodes();
+      const nodes = viewModel.allNodes();
+      const top = nodes.find((node) => node.id === "p")!.totalRect.origin.y;
+      assert.ok(top > 28, `${layout}: the parent lies below the first node`);
+      const hidden = nodes.filter((node) => node.parentNode !== null);
+      assert.deepEqual(hidden.map((node) => node.id).sort(), ["c1", "c2", "g1", "g2", "h1"], layout);
+      for (const node of hidden) assert.deepEqual([node.totalRect.origin.y, node.smallTotalRect.origin.y], [top, top], `${layout}: ${node.id}`);
+    }
+  });
 });
 
 describe("boxes of a node", () => {
@@ -2019,6 +2052,24 @@ describe("layout after an update", () => {
       }
     });
   }
+});
+
+// Long lanes keep what a cascade left for the next layout in arrays of their own, some taken
+// over from the sort before: a lane laid out again without a sort must not share another's.
+test("long cascade lanes laid out again after a zoom keep their own traces", () => {
+  const count = 70;
+  const events: FixtureEvent[] = [];
+  // P1's events stand far apart, each at the top; P2's, far to the right, overlap one another.
+  for (let k = 0; k < count; k++) events.push({ id: "a" + k, start: k * 1000, end: k * 1000 + 50, lane: "P1" });
+  for (let k = 0; k < count; k++) events.push({ id: "b" + k, start: 200000 + k * 2, end: 200000 + k * 2 + 50, lane: "P2" });
+  const { viewModel } = buildViewModel({ layout: "cascade", lanes: [{ id: "P1", name: "Ann" }, { id: "P2", name: "Bob" }], events });
+  viewModel.calculateNodes();
+  viewModel.unitScale = 2;
+  viewModel.calculateNodes();
+  viewModel.setEventTextSize("a10", new OVSize(70, 15));
+  viewModel.calculateNodes();
+  const t = tops(viewModel);
+  assert.deepEqual(Array.from({ length: count }, (_, k) => t["a" + k]), Array(count).fill(28));
 });
 
 describe("text sizes", () => {

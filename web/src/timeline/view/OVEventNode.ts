@@ -88,6 +88,18 @@ function sortByBuckets(nodes: OVEventNode[]): boolean {
   return true;
 }
 
+// The keys of the last long sort, of no more use once it has returned. A lane's cascade follows
+// the sort of its list and fills arrays of the list's length: it takes this one rather than make
+// one more in fresh memory.
+let spareKeys: Float64Array | null = null;
+
+// An array of numbers of this length, whose every number the caller writes before reading it.
+export function takeSpareNumbers(length: number): Float64Array {
+  const spare = spareKeys;
+  spareKeys = null;
+  return spare !== null && spare.length === length ? spare : new Float64Array(length);
+}
+
 // The long list sorted as sortByBuckets sorts it, in one walk that also takes each node's start
 // and display id, when every start is a whole number small enough; null otherwise (or when the
 // display ids do not order consistently). Each start becomes start x 2^b + the node's place (b
@@ -101,6 +113,10 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
   while (scale < count) scale *= 2;
   const limit = Number.MAX_SAFE_INTEGER / scale - 1;
   const packed = new Float64Array(count);
+  // Whether every node has one display id (most timelines show none): ties then keep list order,
+  // and the nodes need no second look in the order's walk.
+  const firstId = count > 0 ? nodes[0].event.attributes.displayId : undefined;
+  let allOneId = true;
   for (let i = 0; i < count; i++) {
     const node = nodes[i];
     const attributes = node.event.attributes;
@@ -108,6 +124,7 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
     node.sortedStart = start;
     const displayId = attributes.displayId;
     if (node.sortedDisplayId !== displayId) node.sortedDisplayId = displayId;
+    if (displayId !== firstId) allOneId = false;
     const key = start ?? 0;
     if (typeof key !== "number" || key !== Math.floor(key) || !(Math.abs(key) < limit)) return null;
     // -0 comes out 0: one start, as to the buckets.
@@ -115,6 +132,14 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
   }
   packed.sort();
   const sorted: OVEventNode[] = new Array(count);
+  if (allOneId) {
+    for (let i = 0; i < count; i++) {
+      const value = packed[i];
+      sorted[i] = nodes[value - Math.floor(value / scale) * scale];
+    }
+    spareKeys = packed;
+    return sorted;
+  }
   // The run of one start being read, and whether its display ids are all one.
   let begin = 0;
   let runStart = NaN;
@@ -136,6 +161,30 @@ function sortWholeStarts(nodes: OVEventNode[]): OVEventNode[] | null {
     }
   }
   if (!oneId && !sortRunOnce(sorted, begin, count)) return null;
+  spareKeys = packed;
+  return sorted;
+}
+
+// A short list sorted by start when every start is a finite number and no two are equal: the
+// comparison then orders by start alone, as any sort would, and the display ids are not read. Null
+// otherwise, the list left as it was. A first layout sorts the children of every parent, each
+// list a call of the engine's sort with a comparison called for each pair it compares.
+function sortDistinctStarts(nodes: OVEventNode[]): OVEventNode[] | null {
+  const count = nodes.length;
+  const sorted: OVEventNode[] = new Array(count);
+  for (let i = 0; i < count; i++) {
+    const node = nodes[i];
+    if (!Number.isFinite(node.sortedStart)) return null;
+    const start = node.sortedStart as number;
+    let k = i;
+    for (; k > 0; k--) {
+      const before = sorted[k - 1].sortedStart as number;
+      if (before === start) return null;
+      if (before < start) break;
+      sorted[k] = sorted[k - 1];
+    }
+    sorted[k] = node;
+  }
   return sorted;
 }
 
@@ -209,15 +258,27 @@ function frozenRect(x: number, y: number, width: number, height: number): OVRect
 }
 
 // A node's marker: its rectangle and its polygons, held as one so that a node keeps one field for
-// both.
-interface OVNodeMarker {
-  readonly rect: OVRect;
-  readonly points: string[];
+// both. The polygons are made when first drawn: a first layout meets every width of a large
+// timeline, and the page draws the few markers in view.
+class OVNodeMarker {
+  declare readonly rect: OVRect;
+  declare private readonly width: number;
+  declare private made: string[] | null;
+
+  constructor(rect: OVRect, width: number, points: string[] | null) {
+    this.rect = rect;
+    this.width = width;
+    this.made = points;
+  }
+
+  get points(): string[] {
+    return (this.made ??= cachedHexagon(Math.min(this.width, K.eventOptimiseMaxPolygonWidth), K.eventMarkerCornerRadius));
+  }
 }
 
 // A marker depends only on its width and whether the node has children, and most markers share a
 // handful of widths: nodes share the markers, made once a width (bounded like the polygons).
-const kNoMarker: OVNodeMarker = Object.freeze({ rect: frozenRect(0, 0, 0, 0), points: kNoPoints });
+const kNoMarker = new OVNodeMarker(frozenRect(0, 0, 0, 0), 0, kNoPoints);
 const markers = new Map<number, OVNodeMarker>();
 const parentMarkers = new Map<number, OVNodeMarker>();
 
@@ -232,8 +293,7 @@ function markerFor(width: number, parent: boolean): OVNodeMarker {
   let marker = cache.get(width);
   if (!marker) {
     if (cache.size >= kHexagonCacheSize) cache.clear();
-    const points = cachedHexagon(Math.min(width, K.eventOptimiseMaxPolygonWidth), K.eventMarkerCornerRadius);
-    marker = Object.freeze({ rect: markerRectFor(width, parent), points });
+    marker = new OVNodeMarker(markerRectFor(width, parent), width, null);
     cache.set(width, marker);
   }
   return marker;
@@ -559,7 +619,7 @@ export class OVEventNode {
     const parent = this.childNodes.length > 0;
     const marker = markerFor(width, parent);
     // An exported marker is cut into pieces of its own.
-    this.marker = settings.isExport ? { rect: marker.rect, points: exportMarkerPieces(width, r) } : marker;
+    this.marker = settings.isExport ? new OVNodeMarker(marker.rect, width, exportMarkerPieces(width, r)) : marker;
     if (parent) {
       // The bullet sits by the marker's polygon, before the drawing's extra width.
       const left = K.eventMarkerOffsetFromBoundsLeft;
@@ -695,8 +755,13 @@ export class OVEventNodeList {
       if (node.sortedDisplayId !== attributes.displayId) node.sortedDisplayId = attributes.displayId;
     }
     if (this.nodes.length > 1) {
-      if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
-      for (const node of this.nodes) if (node.sortParts !== null) node.sortParts = null;
+      const distinct = this.nodes.length < kFewNodes ? sortDistinctStarts(this.nodes) : null;
+      if (distinct) {
+        this.nodes = distinct;
+      } else {
+        if (this.nodes.length < kFewNodes || !sortByBuckets(this.nodes)) this.nodes.sort(sortedNodeOrder);
+        for (const node of this.nodes) if (node.sortParts !== null) node.sortParts = null;
+      }
     }
     this.sorted = true;
     this.sortCount++;

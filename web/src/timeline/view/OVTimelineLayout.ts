@@ -3,7 +3,7 @@
 import { OVPoint, OVRect, OVSize, liftAccessors, type OVNodeBox } from "../../utilities/OVGeometry";
 import { OVDisplayConstants as K } from "./OVDisplayConstants";
 import type { OVEntityLane } from "./OVEntityLane";
-import { kNoChildRect } from "./OVEventNode";
+import { kNoChildRect, takeSpareNumbers } from "./OVEventNode";
 import type { OVEventNode } from "./OVEventNode";
 
 export type OVLayoutMode = "cascade" | "compact" | "waterfall";
@@ -200,13 +200,19 @@ function setTop(node: OVEventNode, y: number): void {
   node.smallTotalRect.y = y;
 }
 
-// Hidden children sit at their parent's top, out of the way of hit tests and arrows.
+// Hidden children sit at their parent's top, out of the way of hit tests and arrows. Most of them
+// have no children of their own: only those that do wait for a second look.
 function placeHidden(nodes: OVEventNode[], y: number): void {
-  const pending = [...nodes];
-  while (pending.length) {
-    const node = pending.pop() as OVEventNode;
-    setTop(node, y);
-    pending.push(...node.childNodes.nodes);
+  let parents: OVEventNode[] | null = null;
+  let list = nodes;
+  for (;;) {
+    for (let k = 0; k < list.length; k++) {
+      const node = list[k];
+      setTop(node, y);
+      if (node.childNodes.nodes.length > 0) (parents ??= []).push(node);
+    }
+    if (parents === null || parents.length === 0) return;
+    list = (parents.pop() as OVEventNode).childNodes.nodes;
   }
 }
 
@@ -283,8 +289,8 @@ function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OV
   let extentRight = node.totalRect.right();
   if (node.childNodes.length > 0) {
     node.childNodes.sort();
-    const u = node.totalRect.deepCopy();
     if (node.showChildNodes) {
+      const u = node.totalRect.deepCopy();
       cascade(node.childNodes.nodes, u.bottom() + K.eventYOffsetFromOwnParentEvent, out, ctx, u, u.origin.y);
       setChildRect(
         node,
@@ -296,7 +302,7 @@ function cascadeNode(node: OVEventNode, y0: number, state: CascadeState, out: OV
       extentRight = u.right();
     } else {
       placeHidden(node.childNodes.nodes, y);
-      setChildRect(node, 0, u.size.width, 0);
+      setChildRect(node, 0, node.totalRect.width, 0);
       state.below = node.totalRect.bottom();
     }
   } else {
@@ -381,7 +387,7 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     list,
     sortCount,
     y0,
-    right: new Float64Array(n),
+    right: takeSpareNumbers(n),
     belowAfter: new Float64Array(n),
     recordStart: new Uint32Array(n),
     out: [],
@@ -427,7 +433,11 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
     recordStart[i] = count;
     const node = list[i];
     if (!last) node.cascadeIndex = i;
-    if (!node.visible) {
+    // Whether the node is shown, as its geometry made just before the layout counted it (an update
+    // that shows or hides a node makes its geometry again): read from the node, which the loop
+    // reads anyway, where its event's filter result lies elsewhere in memory for each node of a
+    // large lane.
+    if (!node.countedInExtent) {
       belowAfter[i] = -Infinity;
       continue;
     }
