@@ -293,22 +293,24 @@ void OVWKTimelineExportBrowser::OnExportSetupComplete(double height)
         Run("window.mainApp.reportExportSetupCompletion();");
         return;
     }
-    if (exportMode == kExportModePdf) {
-        const PdfPageSize page = ComputePdfPageSize(documentRect.width, documentRect.height, screenDpi, screenDpi);
-        RemoveEngineFile();
-        enginePdfPath = MakeEngineFile();
-        if (enginePdfPath.empty()) {
-            OnExportFinished(false);
-            return;
-        }
-        view->PrintToPdf(enginePdfPath, page.widthMicrometres, page.heightMicrometres,
-                         [this](bool succeeded) { OnPdfPrinted(succeeded); });
+    readyToCapture = true;
+    // The page may still be laying out, drawing or animating: a picture, or a PDF (which printed
+    // at once could come out blank), is taken once the page has been quiet this long and has
+    // painted the last change.
+    timer.Start(kCaptureTimerId, captureDelay, [this] { OnCaptureTimer(); });
+}
+
+void OVWKTimelineExportBrowser::PrintPdf()
+{
+    const PdfPageSize page = ComputePdfPageSize(documentRect.width, documentRect.height, screenDpi, screenDpi);
+    RemoveEngineFile();
+    enginePdfPath = MakeEngineFile();
+    if (enginePdfPath.empty()) {
+        OnExportFinished(false);
         return;
     }
-    readyToCapture = true;
-    // The page may still be laying out or animating: capture once it has been quiet this long
-    // and has painted the last change.
-    timer.Start(kCaptureTimerId, captureDelay, [this] { OnCaptureTimer(); });
+    view->PrintToPdf(enginePdfPath, page.widthMicrometres, page.heightMicrometres,
+                     [this](bool succeeded) { OnPdfPrinted(succeeded); });
 }
 
 void OVWKTimelineExportBrowser::OnCaptureTimer()
@@ -433,8 +435,10 @@ void OVWKTimelineExportBrowser::OnSettled(OffscreenView&, double scrollX, double
     }
     Progress();
     captureRequested = false;
+    if (exportMode == kExportModePdf)
+        PrintPdf();
     // The image is the document painted from its top-left corner: the view itself stays small.
-    if (exportMode == kExportModeImage)
+    else if (exportMode == kExportModeImage)
         view->SnapshotDocument(
             static_cast<int>(documentRect.width), static_cast<int>(documentRect.height),
             [this](bool succeeded, OffscreenView::Frame frame) { OnSnapshot(succeeded, std::move(frame)); });

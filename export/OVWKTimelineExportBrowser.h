@@ -92,6 +92,7 @@ private:
     void OnCaptureTimer();
     void OnSnapshot(bool succeeded, OffscreenView::Frame frame);
     void OnExportFinished(bool succeeded);
+    void PrintPdf();
     void OnPdfPrinted(bool succeeded);
     void RemoveEngineFile();
     void BeginPrint();

@@ -76,6 +76,12 @@ struct Harness {
         arguments.SetDouble(1, height);
         browser->OnMessage(*view, "exportSetupComplete", arguments);
     }
+    // The page has been quiet for the capture delay and has painted its last change.
+    void Settled()
+    {
+        timer.Fire(OVWKTimelineExportBrowser::kCaptureTimerId);
+        browser->OnSettled(*view, 0, 0);
+    }
     size_t Count(const std::string& script) const
     {
         return static_cast<size_t>(std::count(view->scripts.begin(), view->scripts.end(), script));
@@ -376,11 +382,16 @@ TEST(ExportBrowserTests, PdfPageSizeAndCappedView)
     h.browser->SetOutputPath("/out/x.PDF");
     h.StartPage();
     h.SetupComplete(600);
+    // Printed at once, the page could still be drawing and the PDF come out blank: it waits for
+    // the page to settle, as a picture does.
+    EXPECT_TRUE(h.view->pdfPath.empty());
+    EXPECT_FALSE(h.view->pendingPdf);
+    EXPECT_TRUE(h.timer.IsRunning(OVWKTimelineExportBrowser::kCaptureTimerId));
+    h.Settled();
     // The engine prints into a file of its own (see PdfReachesTheChosenFileOnlyWhole).
     EXPECT_NE(h.view->pdfPath, "/out/x.PDF");
     EXPECT_EQ(h.view->pdfWidthUm, 250000);
     EXPECT_EQ(h.view->pdfHeightUm, 156650);
-    EXPECT_FALSE(h.timer.IsRunning(OVWKTimelineExportBrowser::kCaptureTimerId));
     ASSERT_TRUE(h.view->pendingPdf);
     EXPECT_TRUE(h.finishes.empty());
     h.view->pendingPdf(false);
@@ -454,6 +465,7 @@ TEST(ExportBrowserTests, PdfReachesTheChosenFileOnlyWhole)
         h.browser->SetOutputPath(target);
         h.StartPage();
         h.SetupComplete(600);
+        h.Settled();
         const std::string engineFile = h.view->pdfPath;
         ASSERT_FALSE(engineFile.empty());
         ASSERT_TRUE(h.view->pendingPdf);
@@ -484,6 +496,7 @@ TEST(ExportBrowserTests, CancelledPdfLeavesTheChosenFileAlone)
     h.browser->SetOutputPath(target);
     h.StartPage();
     h.SetupComplete(600);
+    h.Settled();
     const std::string engineFile = h.view->pdfPath;
     OffscreenView::PdfDone done = h.view->pendingPdf;
     h.browser->Cancel();
@@ -503,6 +516,7 @@ TEST(ExportBrowserTests, ScreenScaleEntersThePdfPageSize)
     h.browser->SetScreenDpi(192);
     h.StartPage();
     h.SetupComplete(600);
+    h.Settled();
     EXPECT_EQ(h.view->pdfWidthUm, 125000);
     EXPECT_EQ(h.view->pdfHeightUm, 78525);
 }

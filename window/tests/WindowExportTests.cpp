@@ -155,8 +155,10 @@ TEST_F(ExportTest, SecondRequestWaitsAndAFailureIsShownThenCleanedUp)
     OVWKTimelineExportBrowser* browser = parts.window->GetExportBrowser();
     ASSERT_NE(browser, nullptr);
 
-    // The page's set-up got the document's data.
+    // The page's set-up got the document's data; the PDF is printed once the page has settled.
     PageAnswers(*browser, 600);
+    EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+    browser->OnSettled(*views.back(), 0, 0);
     const FakeOffscreenView& view = *views.back();
     EXPECT_NE(FindScriptIn(view.scripts, "window.mainApp.loadNewData('"), -1);
     EXPECT_NE(FindScriptIn(view.scripts, "window.mainApp.setUnitScale(1);"), -1);
@@ -319,6 +321,8 @@ TEST_F(ExportTest, EveryEndingLetsTheViewGoWithTheCleanUp)
         } else {
             PageAnswers(*browser, 30);
             if (c.ending == Ending::PdfWritten || c.ending == Ending::PdfFailed) {
+                EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
+                browser->OnSettled(*views.back(), 0, 0);
                 views.back()->pendingPdf(c.ending == Ending::PdfWritten);
             } else {
                 EXPECT_TRUE(parts.timer->Fire(OVWKTimelineExportBrowser::kCaptureTimerId));
