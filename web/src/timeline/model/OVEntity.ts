@@ -139,7 +139,27 @@ export class OVEntityList extends Collection<OVEntity> {
   // add made a first update of a few thousand entities take seconds.
   addRecord(fields: OVRecord): OVEntity {
     if (this.get(fields)) return this.add(fields, { merge: true, sort: false });
-    return this.add(new OVEntityShell(entityAttributes(fields), this), { merge: true, sort: false });
+    return this.addNew(new OVEntityShell(entityAttributes(fields), this));
   }
+
+  // What the library's add does with one entity the list lacks, unsorted: the same reference,
+  // place and notices, with the options it makes, in their order. Its general path (option
+  // copies, a second search of the list, lists of what to add, merge and remove) ran for every
+  // entity of a first update, mostly before the engine had compiled it.
+  private addNew(entity: OVEntity): OVEntity {
+    const options: OVRecord = { add: true, remove: false, merge: true, sort: false };
+    (this as unknown as OVListReferences)._addReference(entity, options);
+    this.models.push(entity);
+    this.length = this.models.length;
+    entity.trigger("add", entity, this, options);
+    options.changes = { added: [entity], removed: [], merged: [] };
+    this.trigger("update", this, options);
+    return entity;
+  }
+}
+
+// The library's step that enters a model in its list's table and relays its notices.
+interface OVListReferences {
+  _addReference(model: OVEntity, options: OVRecord): void;
 }
 OVEntityList.prototype.model = OVEntity;
