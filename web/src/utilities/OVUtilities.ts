@@ -82,6 +82,11 @@ export function regexEscapedString(text: string): string {
   return text.replace(kRegexSpecials, "\\$&");
 }
 
+// Updates carry empty lists of deletes: removing nothing is skipped, and changes nothing.
+export function isEmptyList(value: unknown): boolean {
+  return Array.isArray(value) && value.length === 0;
+}
+
 export function countOccurrencesOfSubstring(text: string, part: string): number {
   if (part.length === 0) return text.length + 1;
   let count = 0;

@@ -4,7 +4,7 @@
 import { Collection, Model } from "backbone";
 import type { OVSize } from "../../utilities/OVGeometry";
 import { OVEmptyGuidString, OVFilterResult, OVUuidIntMap } from "../../utilities/OVIds";
-import { asText } from "../../utilities/OVUtilities";
+import { asText, isEmptyList } from "../../utilities/OVUtilities";
 
 // The fields an event record carries that the page keeps as attributes; valueUpdates,
 // childUpdates and childDeletes are applied by the event's own update.
@@ -247,7 +247,7 @@ export class OVEvent extends Model {
     if (record.childUpdates?.length) mergeRecords(event.children, record.childUpdates, event.id);
     // Records carry an empty list of deletes; removing nothing from a new event is skipped.
     const deletes = record.childDeletes;
-    if (deletes && !(Array.isArray(deletes) && deletes.length === 0)) event.children.remove(deletes);
+    if (deletes && !isEmptyList(deletes)) event.children.remove(deletes);
     return event;
   }
 
@@ -260,7 +260,7 @@ export class OVEvent extends Model {
     }
     mergeRecords(this.children, record.childUpdates, this.id, changes);
     if (record.childDeletes) {
-      if (changes && !(Array.isArray(record.childDeletes) && record.childDeletes.length === 0)) changes.treeChanged = true;
+      if (changes && !isEmptyList(record.childDeletes)) changes.treeChanged = true;
       this.children.remove(record.childDeletes);
     }
   }

@@ -3,7 +3,7 @@
 // also keeps the selection and answers what the views ask while the user drags, nests or links.
 import { Model } from "backbone";
 import { OVEmptyGuidString } from "../../utilities/OVIds";
-import { versionNumberCompare } from "../../utilities/OVUtilities";
+import { isEmptyList, versionNumberCompare } from "../../utilities/OVUtilities";
 import { OVRangeConversion } from "../OVRangeConversion";
 import { OVCalendar } from "./OVCalendar";
 import { OVEra, OVMonth, OVWeekday } from "./OVCalendarParts";
@@ -56,10 +56,6 @@ function textOrder(a: unknown, b: unknown): number {
   const x = String(a ?? "");
   const y = String(b ?? "");
   return x < y ? -1 : x > y ? 1 : 0;
-}
-
-function isEmptyList(value: unknown): boolean {
-  return Array.isArray(value) && value.length === 0;
 }
 
 // Up to this many ids are looked up one by one; more are found in one walk.
