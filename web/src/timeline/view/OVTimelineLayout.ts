@@ -22,8 +22,8 @@ export function layoutModeFromSetting(layout: unknown): OVLayoutMode {
 // the page's engine makes a record faster with plain stores. It sizes a record by the stores its
 // constructor makes, so whether the lane was collapsed and the open parent's top, which most
 // records leave at false and 0, come from the prototype and are stored only when they differ.
-// Its marker is read from the node, as the rest of its geometry is: four stores (and no getters
-// on its own prototype, see liftAccessors) keep a record at 48 bytes, where five took 64.
+// Its marker is read from the node, as the rest of its geometry is: two stores (and no getters
+// on its own prototype, see liftAccessors) keep a record at 32 bytes, where four took 48.
 export class OVDisplayNode {
   declare original: OVEventNode;
   declare isLaneCollapsed: boolean;
@@ -34,17 +34,14 @@ export class OVDisplayNode {
   declare widthAdjustToOptimise: number;
   declare positionAdjustToOptimise: number;
   declare translateMarkerX: number;
-  // Where the last layout left the node's arrow ends: its top in the lane and its pixels (NaN
-  // until a layout has placed it).
+  // Where the last layout left the node's arrow ends: its top in the lane (NaN until a layout has
+  // placed it). Its pixels are not kept: they change only when its geometry is made again, which
+  // tells the arrows of the node itself.
   declare placedTop: number;
-  declare placedStart: number;
-  declare placedStop: number;
 
-  constructor(node: OVEventNode, placedTop = NaN, placedStart = NaN, placedStop = NaN) {
+  constructor(node: OVEventNode, placedTop = NaN) {
     this.original = node;
     this.placedTop = placedTop;
-    this.placedStart = placedStart;
-    this.placedStop = placedStop;
   }
 
   refresh(isLaneCollapsed: boolean, startYPosition: number): void {
@@ -465,12 +462,10 @@ function cascadeLaneFrom(list: OVEventNode[], sortCount: number, y0: number, ctx
         out[count++] = displayRecord(node, false, 0);
       } else if (record === null) {
         // A first layout's record, made with its place.
-        out[count++] = node.displayRecord = new OVDisplayNode(node, y, node.startPixel, node.stopPixel);
+        out[count++] = node.displayRecord = new OVDisplayNode(node, y);
       } else {
         record.refresh(false, 0);
         record.placedTop = y;
-        record.placedStart = node.startPixel;
-        record.placedStop = node.stopPixel;
         out[count++] = record;
       }
     } else {
@@ -822,17 +817,14 @@ export interface OVLaneLayoutResult {
   movedNodes: OVEventNode[];
 }
 
-// Notes the nodes of records placed again whose top or pixels differ from the last layout's. In
-// a lane that moved (or had no layout before) every node counts as moved already: their places
-// are only kept for the next layout.
+// Notes the nodes of records placed again whose top differs from the last layout's (a node whose
+// pixels changed was noted when its geometry was made). In a lane that moved (or had no layout
+// before) every node counts as moved already: their places are only kept for the next layout.
 function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, moved: OVEventNode[] | null): void {
   if (moved === null) {
     for (let i = from; i < to; i++) {
       const record = records[i];
-      const node = record.original;
-      record.placedTop = node.totalRect.y;
-      record.placedStart = node.startPixel;
-      record.placedStop = node.stopPixel;
+      record.placedTop = record.original.totalRect.y;
     }
     return;
   }
@@ -840,10 +832,8 @@ function noteMovedNodes(records: OVDisplayNode[], from: number, to: number, move
     const record = records[i];
     const node = record.original;
     const top = node.totalRect.y;
-    if (record.placedTop === top && record.placedStart === node.startPixel && record.placedStop === node.stopPixel) continue;
+    if (record.placedTop === top) continue;
     record.placedTop = top;
-    record.placedStart = node.startPixel;
-    record.placedStop = node.stopPixel;
     moved.push(node);
   }
 }
