@@ -703,7 +703,7 @@ export class OVTimelineViewModel extends Model {
         if (at >= 0) {
           next = at + 1;
           if (last.dependencies[at] === dependencies) {
-            for (let i = at > 0 ? last.sourceEnds[at - 1] : 0; i < last.sourceEnds[at]; i++) {
+            for (let i = firstSource(last, at); i < last.sourceEnds[at]; i++) {
               index.candidates.push(last.candidates[i]);
               index.fromEnd.push(last.fromEnd[i]);
             }
@@ -772,7 +772,7 @@ export class OVTimelineViewModel extends Model {
     if (!this.isShown(node)) return;
     const start = out.length;
     const { candidates, fromEnd, sourceEnds } = index;
-    for (let source = group > 0 ? sourceEnds[group - 1] : 0; source < sourceEnds[group]; source++) {
+    for (let source = firstSource(index, group); source < sourceEnds[group]; source++) {
       let best: OVEventNode | null = null;
       for (const candidate of candidates[source]) {
         if (!this.isShown(candidate)) continue;
@@ -1112,13 +1112,18 @@ interface ArrowIndex {
   byLane: Map<OVEntityLane, number[]> | null;
 }
 
+// Where a group's sources start in the index's flat lists: where the group before ended.
+function firstSource(index: ArrowIndex, group: number): number {
+  return group > 0 ? index.sourceEnds[group - 1] : 0;
+}
+
 function arrowLookups(index: ArrowIndex): { byNode: Map<OVEventNode, number[]>; byLane: Map<OVEntityLane, number[]> } {
   if (!index.byNode || !index.byLane) {
     const byNode = new Map<OVEventNode, number[]>();
     const byLane = new Map<OVEntityLane, number[]>();
     for (let group = 0; group < index.dependents.length; group++) {
       indexGroup(byNode, byLane, group, index.dependents[group]);
-      for (let source = group > 0 ? index.sourceEnds[group - 1] : 0; source < index.sourceEnds[group]; source++) for (const candidate of index.candidates[source]) indexGroup(byNode, byLane, group, candidate);
+      for (let source = firstSource(index, group); source < index.sourceEnds[group]; source++) for (const candidate of index.candidates[source]) indexGroup(byNode, byLane, group, candidate);
     }
     index.byNode = byNode;
     index.byLane = byLane;
