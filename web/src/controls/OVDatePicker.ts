@@ -9,6 +9,7 @@ import { OVTimeSpan } from "../timeline/model/OVTimeSpan";
 import { OVCalendarPicker, OVCalendarComponents } from "./OVCalendarPicker";
 import { keyName, submitSurroundingForm } from "./OVDropdown";
 import { OVOpenPanels } from "./OVOpenPanels";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 export type OVDateChangeCallback = (value: number, precision: OVTimeUnit | 0) => void;
 
@@ -357,11 +358,17 @@ export class OVDatePicker {
     $field.popover({ container: "body", placement: this.calendarPlacement(), html: true, trigger: "manual", content: picker.element });
     $field.popover("show");
     OVOpenPanels.opened();
+    // Escape leaves the text as the calendar made it, to be typed on or left.
+    OVEscapeKey.opened(this.element, () => {
+      this.hideCalendar();
+      this.field.focus();
+    });
   }
 
   hideCalendar(): void {
     if (!this.calendarPicker) return;
     this.calendarPicker = null;
+    OVEscapeKey.closed(this.element);
     this.popoverBackdrop?.remove();
     this.popoverBackdrop = null;
     ($(this.field) as any).popover("destroy");
