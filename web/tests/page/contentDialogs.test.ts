@@ -5,6 +5,8 @@ import { OVModalDialog } from "../../src/frame/OVModalDialog";
 import { OVAddEventView, OVDocumentSource } from "../../src/dialogs/OVAddEventView";
 import { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
 import { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
+import { OVEnterDateView } from "../../src/dialogs/OVEnterDateView";
+import type { OVDate } from "../../src/timeline/model/OVCalendarParts";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { OVRangeConversion } from "../../src/timeline/OVRangeConversion";
@@ -265,8 +267,9 @@ describe("Add Entity", () => {
 
 // A date typed into Add Event's Start or Add Entity's Date reaches the document as a text that
 // reads back as the date the typed-date rows give for what was typed, at the same precision (the
-// page's reader stands in for the document's: the rows hold both to the same answers).
-describe("dates typed into Add Event and Add Entity", () => {
+// page's reader stands in for the document's: the rows hold both to the same answers); Enter Date
+// hands over that date itself.
+describe("dates typed into Add Event, Add Entity and Enter Date", () => {
   const kTyped = [
     "12 Jun 2027 08:00",
     "12 Jun 2027 5:30",
@@ -321,6 +324,17 @@ describe("dates typed into Add Event and Add Entity", () => {
         typeName(entity, "Cid");
         typeDate(entity.datePicker.field, text);
         submit(entity.element);
+
+        const prompt = open(OVEnterDateView).view;
+        const picked: OVDate[] = [];
+        prompt.setRangeConversion(conversion);
+        prompt.setCallback((date: OVDate) => picked.push(date));
+        prompt.setTimestamp(start.timestamp, start.precision);
+        prompt.resetForm();
+        mock.timers.tick(500);
+        typeDate(prompt.picker.field, text);
+        submit(prompt.element);
+        assert.deepEqual(picked.map((date) => [date.timestamp, date.precision]), [[want.timestamp, want.precision]], `${text} in Enter Date`);
 
         const texts = [sentTo("addEvent")[0]?.[5], sentTo("addEntity")[0]?.[6]];
         for (const sentText of texts) {
