@@ -10,7 +10,6 @@ sending either.
 
 import os
 import sys
-import time
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -19,25 +18,33 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
-from program_session import ProgramSession  # noqa: E402
+from program_session import run_in_program  # noqa: E402
 
 PROGRAM = None
 
-# Counts the calls of the named bridge functions on their way to native code.
-COUNT_CALLS = """
-window.e2eCalls = {};
-for (const name of arguments[0]) {
-  const call = ApplicationInterface[name];
-  window.e2eCalls[name] = [];
-  ApplicationInterface[name] = function (...args) {
-    window.e2eCalls[name].push(args.slice(1));
-    return call.apply(this, args);
-  };
-}
-"""
-
 SHOWN = "(document.getElementById(arguments[0]) || {style: {}}).style.display === 'block'"
 ADD_EVENT_OPEN = "document.getElementById('addEventModal').style.display === 'block'"
+
+
+# What opens over Add Event: its name, what is clicked, and the page expression that says it is open.
+OVER_ADD_EVENT = [
+    (
+        "the Parent list",
+        "#addEventModal .parentHolder .bselect",
+        "document.querySelector('#addEventModal .parentHolder .bselect').classList.contains('open')",
+    ),
+    (
+        "the Color list",
+        "#addEventModal .colorHolder .bselect",
+        "document.querySelector('#addEventModal .colorHolder .bselect').classList.contains('open')",
+    ),
+    ("the Start field's calendar", "#addEventModal .ovCalendarIcon", "!!document.querySelector('.popover .ovCalendarPicker')"),
+    (
+        "a role's entity menu",
+        "#addEventModal .addRoleEntityButton",
+        "[...document.querySelectorAll('.ovSearchableContextMenu')].some((m) => m.style.display === 'block')",
+    ),
+]
 
 
 def shown(modal):
@@ -57,21 +64,15 @@ class DialogKeys(unittest.TestCase):
         self.run_steps(steps)
 
     def run_steps(self, steps):
-        started = time.monotonic()
-        with ProgramSession(PROGRAM, own_display=True) as session:
-            try:
-                session.driver.set_window_size(1366, 768)
-                session.wait_for_welcome()
-                session.choose_template("Fiction")
-                session.wait_until_still()
-                session.run(COUNT_CALLS, ["addEvent", "addEntity", "findAndReplace"])
-                steps(session)
-                session.quit_session()
-                self.assertEqual(session.wait_for_exit(), 0)
-            except Exception:
-                sys.stderr.write(session.log_tail())
-                raise
-        print(f"{self.id()}: {time.monotonic() - started:.1f} s")
+        def on_fiction(session):
+            session.driver.set_window_size(1366, 768)
+            session.wait_for_welcome()
+            session.choose_template("Fiction")
+            session.wait_until_still()
+            session.count_calls(["addEvent", "addEntity", "findAndReplace"])
+            steps(session)
+
+        run_in_program(self, PROGRAM, on_fiction)
 
     def css(self, session, selector):
         return session.driver.find_element(By.CSS_SELECTOR, selector)
@@ -94,37 +95,13 @@ class DialogKeys(unittest.TestCase):
     def escape_in_add_event(self, session):
         self.css(session, '#toolbarDiv [data-id="addEvent"]').click()
         session.wait_for(ADD_EVENT_OPEN, "Add Event open")
-        # The Parent list (searchable), then Escape: the list closes, the dialog stays.
-        self.css(session, "#addEventModal .parentHolder .bselect").click()
-        parent_open = "document.querySelector('#addEventModal .parentHolder .bselect').classList.contains('open')"
-        session.wait_for(parent_open, "the Parent list open")
-        self.escape(session)
-        session.wait_for("!" + parent_open, "the Parent list closed by Escape")
-        self.assertTrue(session.run("return " + ADD_EVENT_OPEN + ";"), "Escape closed only the list")
-
-        # The Color list, opened from the keyboard.
-        self.css(session, "#addEventModal .colorHolder .bselect").click()
-        color_open = "document.querySelector('#addEventModal .colorHolder .bselect').classList.contains('open')"
-        session.wait_for(color_open, "the Color list open")
-        self.escape(session)
-        session.wait_for("!" + color_open, "the Color list closed by Escape")
-        self.assertTrue(session.run("return " + ADD_EVENT_OPEN + ";"), "Escape closed only the Color list")
-
-        # The Start field's calendar.
-        self.css(session, "#addEventModal .ovCalendarIcon").click()
-        calendar_open = "!!document.querySelector('.popover .ovCalendarPicker')"
-        session.wait_for(calendar_open, "the calendar open")
-        self.escape(session)
-        session.wait_for("!" + calendar_open, "the calendar closed by Escape")
-        self.assertTrue(session.run("return " + ADD_EVENT_OPEN + ";"), "Escape closed only the calendar")
-
-        # A role's entity menu.
-        self.css(session, "#addEventModal .addRoleEntityButton").click()
-        menu_open = "[...document.querySelectorAll('.ovSearchableContextMenu')].some((m) => m.style.display === 'block')"
-        session.wait_for(menu_open, "the entity menu open")
-        self.escape(session)
-        session.wait_for("!" + menu_open, "the entity menu closed by Escape")
-        self.assertTrue(session.run("return " + ADD_EVENT_OPEN + ";"), "Escape closed only the menu")
+        # Each opened over the dialog, then Escape: it closes, the dialog stays.
+        for what, opener, is_open in OVER_ADD_EVENT:
+            self.css(session, opener).click()
+            session.wait_for(is_open, f"{what} open")
+            self.escape(session)
+            session.wait_for(f"!({is_open})", f"{what} closed by Escape")
+            self.assertTrue(session.run("return " + ADD_EVENT_OPEN + ";"), f"Escape closed only {what}")
 
         # Nothing else is open: Escape closes the dialog without adding the event.
         self.escape(session)

@@ -16,7 +16,6 @@ import datetime
 import json
 import os
 import sys
-import time
 import unittest
 
 from selenium.webdriver.common.by import By
@@ -25,7 +24,7 @@ from selenium.webdriver.common.keys import Keys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "webdriver"))
 
-from program_session import ProgramSession  # noqa: E402
+from program_session import run_in_program  # noqa: E402
 
 PROGRAM = None
 ROWS = os.path.join(HERE, "..", "..", "calendar", "tests", "fixtures", "typed_dates")
@@ -76,20 +75,6 @@ def expected(rows, text, date_order, op=None):
     return timestamp(found[0]["date"]), found[0]["date"]["precision"]
 
 
-# Counts the calls of the named bridge functions on their way to native code.
-COUNT_CALLS = """
-window.e2eCalls = {};
-for (const name of arguments[0]) {
-  const call = ApplicationInterface[name];
-  window.e2eCalls[name] = [];
-  ApplicationInterface[name] = function (...args) {
-    window.e2eCalls[name].push(args.slice(1));
-    return call.apply(this, args);
-  };
-}
-"""
-
-
 EVENT = """
 const event = window.mainApp.timeline.flattenedEventList().find((e) => e.get('title') === arguments[0]);
 return event ? [event.get('startTS'), event.get('endTS'), event.get('precision')] : null;
@@ -98,16 +83,7 @@ return event ? [event.get('startTS'), event.get('endTS'), event.get('precision')
 
 class TypedDates(unittest.TestCase):
     def test_typed_starts_and_ends_reach_the_event(self):
-        started = time.monotonic()
-        with ProgramSession(PROGRAM, own_display=True) as session:
-            try:
-                self.steps(session)
-                session.quit_session()
-                self.assertEqual(session.wait_for_exit(), 0)
-            except Exception:
-                sys.stderr.write(session.log_tail())
-                raise
-        print(f"typed dates: {time.monotonic() - started:.1f} s")
+        run_in_program(self, PROGRAM, self.steps)
 
     def css(self, session, selector):
         return session.driver.find_element(By.CSS_SELECTOR, selector)
@@ -155,7 +131,7 @@ class TypedDates(unittest.TestCase):
             "the inspector showing the last event",
         )
         event = f"(() => {{ {EVENT} }})()".replace("arguments[0]", json.dumps(title))
-        session.run(COUNT_CALLS, ["selectedEventsRangePositionChanged", "selectedEventsRangeEndPositionChanged"])
+        session.count_calls(["selectedEventsRangePositionChanged", "selectedEventsRangeEndPositionChanged"])
         # Ends follow the start "March 2019"; each must be sent and reach the event.
         edits = [("Start", "selectedEventsRangePositionChanged", text, expected(parse_rows, text, order)) for text in STARTS + ["March 2019"]]
         edits += [("End", "selectedEventsRangeEndPositionChanged", text, expected(entry_rows, text, order, op="end")) for text in ENDS]
