@@ -233,6 +233,36 @@ requestAnimationFrame(repaint);
 """
 REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
 
+# Keeps the arguments of each call of the named bridge functions in window.e2eCalls, by name, on
+# the call's way to native code.
+COUNT_CALLS = """
+window.e2eCalls = {};
+for (const name of arguments[0]) {
+  const call = ApplicationInterface[name];
+  window.e2eCalls[name] = [];
+  ApplicationInterface[name] = function (...args) {
+    window.e2eCalls[name].push(args.slice(1));
+    return call.apply(this, args);
+  };
+}
+"""
+
+
+def run_in_program(test, program, steps):
+    """Runs steps(session) in a program of its own, drawing on a display of its own, then ends the
+    session and checks that the program exits with 0; a failure is preceded by the driver's last
+    lines. Prints how long it took."""
+    started = time.monotonic()
+    with ProgramSession(program, own_display=True) as session:
+        try:
+            steps(session)
+            session.quit_session()
+            test.assertEqual(session.wait_for_exit(), 0)
+        except Exception:
+            sys.stderr.write(session.log_tail())
+            raise
+    print(f"{test.id()}: {time.monotonic() - started:.1f} s")
+
 
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
@@ -392,6 +422,11 @@ class ProgramSession:
         for about a second after a new timeline or an added event, and a figure or a picture is
         of the page at rest. The milliseconds it waited."""
         return self.run_async(STILL)
+
+    def count_calls(self, names):
+        """From now on window.e2eCalls[name] lists the arguments (after the document id) of each
+        call of the named bridge functions; the calls still reach native code."""
+        self.run(COUNT_CALLS, names)
 
     def wait_for(self, expression, what, limit=STEP_LIMIT):
         """Waits until the page expression is true; its value."""
