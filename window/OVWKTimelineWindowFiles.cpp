@@ -80,13 +80,19 @@ std::string NameOfPath(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Up to the first line feed; "" when the file cannot be read.
+// The case export's first line names its few dozen columns; a line longer than this is no such
+// export, and reading on would hold a file of one endless line whole.
+constexpr size_t kFirstLineLimit = 1 << 16;
+
+// Up to the first line feed, and no more than kFirstLineLimit bytes; "" when the file cannot be
+// read.
 std::string FirstLine(const std::string& path)
 {
     std::ifstream file = gPlatformServices->OpenInputFile(path);
     std::string line;
-    if (file)
-        std::getline(file, line);
+    char c = 0;
+    while (line.size() < kFirstLineLimit && file.get(c) && c != '\n')
+        line.push_back(c);
     return line;
 }
 

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "foundation/OVHttpManager.h"
+#include "foundation/tests/PeakAllocation.h"
 
 namespace {
 
@@ -809,6 +810,57 @@ std::string WithoutAccessTimes(std::string archive)
         if (at + 13 <= archive.size())
             archive.replace(at + 9, 4, 4, '\0');
     return archive;
+}
+
+// A file the user picks may be far larger than memory: the check reads it a block at a time and
+// still gives the verdict of the whole text, with sequences cut by a block's end (1 MiB).
+TEST_F(PlatformServicesTest, IsUtf8FileReadsInBlocksWithTheWholeFilesVerdict)
+{
+    constexpr size_t kBlock = size_t{1} << 20;
+    struct Case {
+        const char* name;
+        std::string tail;  // written from `before` bytes ahead of the first block's end
+        size_t before;
+        bool valid;
+    };
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string face = "\xF0\x9F\x98\x80";
+    const Case kCases[] = {
+        {"two-byte letter cut after its lead", "\xC3\xA9 after", 1, true},
+        {"three-byte sign cut after one byte", euro + "x", 1, true},
+        {"three-byte sign cut after two bytes", euro + "x", 2, true},
+        {"four-byte sign cut after one byte", face, 1, true},
+        {"four-byte sign cut after two bytes", face, 2, true},
+        {"four-byte sign cut after three bytes", face, 3, true},
+        {"four-byte sign ending the block", face, 4, true},
+        {"lead byte at the block's end, then plain text",
+         "\xE2"
+         "abc",
+         1, false},
+        {"two bytes of three, then plain text",
+         "\xE2\x82"
+         "abc",
+         2, false},
+        {"file ending inside a sequence", "\xE2\x82", 2, false},
+        {"surrogate cut by the block's end", "\xED\xA0\x80", 1, false},
+        {"continuation byte opening the next block", "\x80", 0, false},
+        {"invalid byte only after a zero byte", std::string("\0\xFF", 2), 0, true},
+        {"invalid byte before a zero byte", std::string("\xFF\0", 2), 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteText(Path("blocks.txt"), std::string(kBlock - c.before, 'a') + c.tail);
+        EXPECT_EQ(services.IsUtf8File(Path("blocks.txt")), c.valid);
+    }
+
+    // Checking a large file holds a block of it, not the whole.
+    constexpr size_t kLarge = size_t{16} << 20;
+    WriteText(Path("large.txt"), std::string(kLarge, 'a') + "\xC3\xA9");
+    PeakAllocation peak;
+    EXPECT_TRUE(services.IsUtf8File(Path("large.txt")));
+    if (peak.Counted()) {
+        EXPECT_LT(peak.Bytes(), 4 * kBlock);
+    }
 }
 
 TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder)

@@ -17,6 +17,7 @@
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/tests/PeakAllocation.h"
 #include "host/ResourceStore.h"
 #include "model/OVAttachment.h"
 #include "model/OVEvent.h"
@@ -472,6 +473,30 @@ TEST_F(ImportTest, FileNotInUtf8IsRefused)
               "The selected file is not encoded as UTF-8. Please convert your file to UTF-8 encoding before "
               "importing.");
     EXPECT_EQ(FindScript(*parts.view, "showImportCsvFirstModal"), -1);
+}
+
+// A file past the import's limits gets the first page as any other file, and its "Next" the
+// empty second page that leaves the dialog on its first, as an unreadable file does. Neither the
+// check of its encoding, the look at its first line nor the first step holds more than the
+// file's own bytes: this one is a single line of 8 MB.
+TEST_F(ImportTest, FilePastTheLimitsStaysOnTheFirstPage)
+{
+    const std::string path = folder.Path() + "/one line.csv";
+    const std::string field(size_t{8} << 20, 'x');
+    WriteAll(path, "Title,Start," + field);
+    WindowParts& parts = DocumentWindow();
+    parts.view->scripts.clear();
+    parts.dialogs->replies.push_back({path, 0});
+    PeakAllocation peak;
+    parts.window->ImportCsvDialog();
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_GE(FindScript(*parts.view, "window.mainApp.showImportCsvFirstModal();"), 0);
+    parts.view->scripts.clear();
+    parts.view->InjectMessageText("importCsvFirstModal", "[1,true,true]");
+    EXPECT_GE(FindScript(*parts.view, "window.mainApp.showImportCsvSecondModal(''); "), 0);
+    if (peak.Counted()) {
+        EXPECT_LT(peak.Bytes(), field.size() + (size_t{2} << 20));
+    }
 }
 
 TEST_F(ImportTest, LegalExportImportsDirectlyOnlyUnderTheLegalTemplate)
