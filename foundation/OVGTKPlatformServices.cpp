@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -342,6 +344,18 @@ void WalkFolder(const std::string& folder, bool recursive, Visit visit)
             stack.push_back({std::move(path), std::move(children), 0});
         }
     }
+}
+
+// Every entry below a folder with its inode number: a file replaced since then has another.
+std::map<std::string, ino_t> EntriesBelow(const std::string& folder)
+{
+    std::map<std::string, ino_t> entries;
+    WalkFolder(folder, true, [&entries](const std::string& path, const Entry&) {
+        struct stat info;
+        if (LStat(path, info))
+            entries.emplace(path, info.st_ino);
+    });
+    return entries;
 }
 
 // Removal counter of RemoveAll; nftw's callback takes no user data (single UI thread).
@@ -972,6 +986,19 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
     return result;
 }
 
+uint64_t OVGTKPlatformServices::ExpansionLimit(const std::string& folder) const
+{
+    uint64_t limit = expansionLimit;
+    struct statvfs space;
+    if (::statvfs(folder.c_str(), &space) == 0) {
+        uint64_t available = 0;
+        if (__builtin_mul_overflow(uint64_t{space.f_bavail}, uint64_t{space.f_frsize}, &available))
+            available = UINT64_MAX;
+        limit = std::min(limit, available > kFreeSpaceMargin ? available - kFreeSpaceMargin : 0);
+    }
+    return limit;
+}
+
 bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const std::string& folder)
 {
     ZipHandle* handle = nullptr;
@@ -982,21 +1009,38 @@ bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const s
     }
     if (handle == nullptr)
         return false;
+    // A small archive can expand without bound: the bytes written are counted against a limit
+    // that no real document reaches and that leaves the file system room to spare.
+    SetZipExtractionLimit(handle, ExpansionLimit(folder));
+    const std::map<std::string, ino_t> before = EntriesBelow(folder);
     ZipArchiveItem counter;
     GetZipArchiveItem(handle, -1, counter);
     int32_t count = counter.index;
     int32_t extracted = 0;
-    for (int32_t index = 0; index < count; ++index) {
+    bool limitReached = false;
+    for (int32_t index = 0; index < count && !limitReached; ++index) {
         ZipArchiveItem item;
         if (GetZipArchiveItem(handle, index, item) != kZipOk)
             continue;
         if (ExtractZipArchiveItem(handle, index, item.name) == kZipOk)
             ++extracted;
+        limitReached = IsZipExtractionLimitReached(handle);
     }
     if (IsZipReadHandle(handle)) {
         CloseZipReader(handle);
     } else {
         CloseZipWriter(handle);
+    }
+    if (limitReached) {
+        // Everything the extraction made or replaced goes; what was there before and untouched
+        // stays. Entries are listed before their contents, so the deepest go first.
+        const std::map<std::string, ino_t> after = EntriesBelow(folder);
+        for (auto entry = after.rbegin(); entry != after.rend(); ++entry) {
+            const auto found = before.find(entry->first);
+            if (found == before.end() || found->second != entry->second)
+                RemoveAll(entry->first);
+        }
+        return false;
     }
     return extracted == count;
 }

@@ -77,6 +77,11 @@ struct ZipReader {
     bool currentValid = false;
 
     int32_t extractingIndex = -1;
+    // Bytes the extractions wrote, all items together (a failed item's too), and the most they
+    // may write.
+    uint64_t written = 0;
+    uint64_t limit = UINT64_MAX;
+    bool limitReached = false;
     ZipArchiveItem cachedItem;
     int32_t cachedIndex = -1;
     std::string baseFolder;  // UTF-8, ends with "/"
@@ -105,6 +110,26 @@ uint64_t CentralEnd(const ZipReader& r)
 void EndItem(ZipReader& r)
 {
     r.extractingIndex = -1;
+}
+
+// True when `size` more bytes stay within the extraction limit; otherwise marks it reached.
+bool WithinLimit(ZipReader& r, uint64_t size)
+{
+    if (size > r.limit - r.written) {
+        r.limitReached = true;
+        return false;
+    }
+    return true;
+}
+
+// Writes extracted bytes, counting them against the limit as they are written; nothing beyond
+// it reaches the file.
+bool WriteExtracted(ZipReader& r, int fd, const unsigned char* data, size_t size)
+{
+    if (!WithinLimit(r, size))
+        return false;
+    r.written += size;
+    return WriteAll(fd, data, size);
 }
 
 // Reads the central header at position into `entry`; `next` receives the following header's
@@ -315,7 +340,7 @@ bool InflateWhole(ZipReader& r, int fd, uint32_t& crc)
     if (result != LIBDEFLATE_SUCCESS || produced != e.uncompressedSize)
         return false;
     crc = libdeflate_crc32(0, output.get(), produced);
-    return WriteAll(fd, output.get(), produced);
+    return WriteExtracted(r, fd, output.get(), produced);
 }
 
 // Streams the item's data into fd; false on a read, decompression or write failure, or when
@@ -329,6 +354,10 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
     if (position > r.fileSize || inputLeft > r.fileSize - position)
         return false;
     crc = 0;
+    // An item whose recorded size already passes the limit is not inflated at all; the bytes
+    // written are counted as well, whatever the headers say.
+    if (!WithinLimit(r, outputLeft))
+        return false;
     if (e.method == kMethodDeflated && outputLeft <= kMaxWholeItem && inputLeft <= kMaxWholeItem)
         return InflateWhole(r, fd, crc);
     if (r.input.empty())
@@ -344,7 +373,7 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
             if (!PReadAll(r.fd, r.output.data(), n, position))
                 return false;
             crc = static_cast<uint32_t>(crc32_z(crc, r.output.data(), n));
-            if (!WriteAll(fd, r.output.data(), n))
+            if (!WriteExtracted(r, fd, r.output.data(), n))
                 return false;
             position += n;
             outputLeft -= n;
@@ -387,7 +416,7 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
             return false;  // not deflate data (or damaged)
         if (produced > 0) {
             crc = static_cast<uint32_t>(crc32_z(crc, r.output.data(), produced));
-            if (!WriteAll(fd, r.output.data(), produced))
+            if (!WriteExtracted(r, fd, r.output.data(), produced))
                 return false;
             outputLeft -= produced;
         }
@@ -764,6 +793,21 @@ uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16s
     }
     SetZipReaderLastResult(result);
     return result;
+}
+
+uint32_t SetZipExtractionLimit(ZipHandle* handle, uint64_t bytes)
+{
+    const uint32_t result = CheckHandle(handle);
+    if (result == kZipOk)
+        handle->reader->limit = bytes;
+    SetZipReaderLastResult(result);
+    return result;
+}
+
+bool IsZipExtractionLimitReached(const ZipHandle* handle)
+{
+    return handle != nullptr && handle->kind == kZipHandleRead && handle->reader != nullptr &&
+           handle->reader->limitReached;
 }
 
 uint32_t CloseZipReader(ZipHandle* handle)

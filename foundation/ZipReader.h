@@ -54,6 +54,14 @@ uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& ite
 // any file that was already there.
 uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16string& targetName);
 
+// Bounds the bytes that the extractions through this handle write, all items together, failed
+// ones included: a small archive can inflate to more than any disk holds. An item that would
+// pass the bound fails with 0x400 before it passes it (at once when its recorded size already
+// would), leaving no file under its name, and IsZipExtractionLimitReached is then true. Without
+// a call nothing is bounded. 0, 0x10000 for null, 0x80000 for a writing handle.
+uint32_t SetZipExtractionLimit(ZipHandle* handle, uint64_t bytes);
+bool IsZipExtractionLimitReached(const ZipHandle* handle);
+
 // Closes the archive and frees the handle: 0; 0x10000 for null; 0x80000 for a writing handle.
 uint32_t CloseZipReader(ZipHandle* handle);
 

@@ -1,6 +1,8 @@
 #include "foundation/OVGTKPlatformServices.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1016,6 +1018,103 @@ TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder)
     EXPECT_EQ(ReadText(Path("out/fine.txt")), "fine");
     EXPECT_FALSE(fs::exists(Path("escaped.txt")));
     EXPECT_FALSE(fs::exists("/abs.txt"));
+}
+
+// Listing of a folder below it, folders marked with a trailing "/".
+std::vector<std::string> Tree(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : ""));
+    return Sorted(names);
+}
+
+// An archive that would expand past the limit is refused partway, and what it made or replaced
+// goes; what was there before and untouched stays.
+TEST_F(PlatformServicesTest, UnzipStopsAtTheExpansionLimitAndRemovesWhatItWrote)
+{
+    // Python writes the bomb: zeros deflate about a thousand to one.
+    std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('replaced.txt', b'from the archive')\n"
+        "    z.writestr('doc/timeline.json', b'{}')\n"
+        "    z.writestr('doc/sub/', b'')\n"
+        "    z.writestr('doc/sub/a.bin', bytes(2 << 20))\n"
+        "    z.writestr('z.bin', bytes(3 << 20))\n";
+    WriteText(Path("make.py"), script);
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(Path("bomb.zip"))), 0);
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        bool unzipped;
+        std::vector<std::string> tree;
+    };
+    const std::vector<Case> cases = {
+        {"within the limit",
+         (5 << 20) + 100,
+         true,
+         {"doc/", "doc/mine.txt", "doc/sub/", "doc/sub/a.bin", "doc/timeline.json", "old.txt", "replaced.txt",
+          "z.bin"}},
+        {"past the limit", 4 << 20, false, {"doc/", "doc/mine.txt", "old.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path("out"));
+        WriteText(Path("out/old.txt"), "mine");
+        WriteText(Path("out/doc/mine.txt"), "mine");
+        WriteText(Path("out/replaced.txt"), "mine");
+        services.SetExpansionLimit(c.limit);
+        EXPECT_EQ(services.UnzipToDirectory(Path("bomb.zip"), Path("out")), c.unzipped);
+        EXPECT_EQ(Tree(Path("out")), c.tree);
+        EXPECT_EQ(ReadText(Path("out/old.txt")), "mine");
+        EXPECT_EQ(ReadText(Path("out/doc/mine.txt")), "mine");
+    }
+}
+
+// The free space of the folder's file system bounds an expansion too. In a file system of 96 MiB,
+// of which 64 MiB stay free, a small archive unpacks and one of 48 MiB is refused and removed.
+TEST_F(PlatformServicesTest, UnzipLeavesTheFileSystemRoomToSpare)
+{
+    std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('timeline.json', b'{}' * 500)\n"
+        "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(6):\n"
+        "        z.writestr('part%d.bin' % i, bytes(8 << 20))\n";
+    WriteText(Path("make.py"), script);
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(Path("small.zip")) + " " +
+                    Quote(Path("big.zip"))),
+              0);
+    fs::create_directory(Path("disk"));
+    constexpr int kNoMount = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small file system of its own, seen by this process alone and gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", Path("disk").c_str(), "tmpfs", 0, "size=96m") != 0)
+            ::_exit(kNoMount);
+        ::mkdir(Path("disk/small").c_str(), 0700);
+        ::mkdir(Path("disk/big").c_str(), 0700);
+        OVGTKPlatformServices own;
+        int failures = 0;
+        if (!own.UnzipToDirectory(Path("small.zip"), Path("disk/small")))
+            failures |= 1;
+        if (own.UnzipToDirectory(Path("big.zip"), Path("disk/big")))
+            failures |= 2;
+        if (!fs::is_empty(Path("disk/big")))
+            failures |= 4;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoMount)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    // 1: the small archive failed; 2: the large one unpacked; 4: it left files.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ---- Downloads ----
