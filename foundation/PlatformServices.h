@@ -64,7 +64,9 @@ public:
     // Full path of the running program.
     virtual std::string GetExecutablePath() = 0;
     virtual std::string GetExecutableDirectory();
-    // The program's application-data folder, created with its parents on every call.
+    // The program's application-data folder, created with its parents on every call. It and the
+    // cache folder are private (PrivateFolders.h): what the services make in them is the user's
+    // alone.
     virtual std::string GetAppDataDirectory() = 0;
     // GetAppDataDirectory() + "/" + name, created on every call. The name's steps stay below
     // the folder: a leading "/" and "." steps are dropped and a ".." step is an ordinary name.

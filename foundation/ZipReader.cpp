@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/PrivateFolders.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ZipPlatform.h"
 
@@ -86,6 +87,9 @@ struct ZipReader {
     int32_t cachedIndex = -1;
     std::string baseFolder;  // UTF-8, ends with "/"
     std::u16string callerBaseFolder;
+    // What extracted files and folders are made with: the owner's alone in a private folder.
+    mode_t fileMode = 0666;
+    mode_t folderMode = 0777;
 
     // The open item's data: where it starts and whether all of it was consumed.
     uint64_t dataPosition = 0;
@@ -480,7 +484,7 @@ bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, Pendin
     if (base < 0)
         return false;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
-    t.folder = OpenFolderBelow(base, folders, true);
+    t.folder = OpenFolderBelow(base, folders, true, r.folderMode);
     close(base);
     if (t.folder < 0)
         return false;
@@ -494,7 +498,7 @@ bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, Pendin
     for (int attempt = 0; attempt < 100 && t.fd < 0; ++attempt) {
         char name[48];
         std::snprintf(name, sizeof name, ".orvel-unzip-%ld-%u.tmp", static_cast<long>(getpid()), ++serial);
-        t.fd = openat(t.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        t.fd = openat(t.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, r.fileMode);
         if (t.fd >= 0)
             t.temp = name;
         else if (errno != EEXIST)
@@ -562,7 +566,7 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
         const int base = OpenBaseFolder(r);
         if (base < 0)
             return kZipCannotOpen;
-        const int folder = OpenFolderBelow(base, components, true);
+        const int folder = OpenFolderBelow(base, components, true, r.folderMode);
         close(base);
         if (folder < 0)
             return kZipCannotOpen;
@@ -731,6 +735,8 @@ ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16strin
             c = '/';
     r->baseFolder = base + "/";
     r->callerBaseFolder = baseFolder;
+    r->fileMode = NewFileMode(base);
+    r->folderMode = NewFolderMode(base);
     uint32_t result = ReadEndRecord(*r);
     if (result == kZipOk)
         result = CheckItemsApart(*r);
@@ -842,7 +848,7 @@ void EnsureZipFolder(const std::u16string& baseFolder, const std::u16string& fol
     const int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0)
         return;
-    const int folder = OpenFolderBelow(baseFd, components, true);
+    const int folder = OpenFolderBelow(baseFd, components, true, NewFolderMode(base));
     if (folder >= 0)
         close(folder);
     close(baseFd);

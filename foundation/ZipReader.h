@@ -5,7 +5,8 @@
 // extracts one item at a time into a file below a base folder chosen at opening.
 // Nothing is ever written outside the base folder: names that are absolute, carry a drive
 // letter or contain a ".." step are refused with 0x700, and symbolic links found below the base
-// folder are not followed.
+// folder are not followed. Below a private folder (PrivateFolders.h) what it makes is the
+// owner's alone.
 
 #include <cstdint>
 #include <string>
