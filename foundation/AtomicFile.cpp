@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/PrivateFolders.h"
+
 namespace {
 
 using Stage = AtomicWriteResult::Stage;
@@ -141,7 +143,7 @@ AtomicWriteResult Replace(const std::string& path, const std::function<bool(Atom
         return Failure(Stage::Open, EISDIR);
 
     // An existing file keeps its permission bits; a new one gets 0666 less the umask, which
-    // open() applies by itself.
+    // open() applies by itself. In the program's private folders both are the owner's alone.
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
@@ -155,7 +157,7 @@ AtomicWriteResult Replace(const std::string& path, const std::function<bool(Atom
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = (folder == "/" ? std::string("/") : folder + "/") + TemporaryName(name, NameLimit(folder));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode(path));
         if (fd < 0 && errno != EEXIST)
             return Failure(Stage::Open, errno);
     }
@@ -169,7 +171,7 @@ AtomicWriteResult Replace(const std::string& path, const std::function<bool(Atom
         return Failure(stage, errorNumber);
     };
 
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    if (exists && ::fchmod(fd, KeptMode(path, existing.st_mode & 07777)) != 0)
         return abandon(Stage::Write, errno);
 
     FdSink sink(fd);

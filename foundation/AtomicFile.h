@@ -27,7 +27,8 @@ struct AtomicWriteResult {
 
 // Replaces the file at `path` with `bytes`. A target that is a symbolic link keeps the link:
 // the file it points to is replaced. New files get the usual permissions (0666 less the umask),
-// an existing file keeps its own. A target its owner made read-only is not replaced (Open).
+// an existing file keeps its own; in the program's private folders (PrivateFolders.h) only the
+// owner's. A target its owner made read-only is not replaced (Open).
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same for writers that produce their output piece by piece: `produce` is called once with

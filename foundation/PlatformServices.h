@@ -64,7 +64,9 @@ public:
     // Full path of the running program.
     virtual std::string GetExecutablePath() = 0;
     virtual std::string GetExecutableDirectory();
-    // The program's application-data folder, created with its parents on every call.
+    // The program's application-data folder, created with its parents on every call. It and the
+    // cache folder are private (PrivateFolders.h): what the services make in them is the user's
+    // alone.
     virtual std::string GetAppDataDirectory() = 0;
     // GetAppDataDirectory() + "/" + name, created on every call. The name's steps stay below
     // the folder: a leading "/" and "." steps are dropped and a ".." step is an ordinary name.
@@ -144,7 +146,9 @@ public:
                                      const std::string& lastPath,
                                      const std::function<bool(const LastFileWriter&)>& writeLast) = 0;
     // Extracts every item of the archive below the (existing) folder. True when every item was
-    // extracted; false for a missing archive or one without items.
+    // extracted; false for a missing archive or one without items. An archive that would expand
+    // past what any real document holds, or past the room its folder's disk can spare, is given
+    // up partway: false, with everything the call made or replaced removed again.
     virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder) = 0;
     // No image scaler on this platform: does nothing and returns false.
     virtual bool ScaleImage(const std::string& source, const std::string& target, int width, int height) = 0;

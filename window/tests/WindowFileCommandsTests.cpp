@@ -16,6 +16,7 @@
 
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/tests/PeakAllocation.h"
 #include "host/ResourceStore.h"
@@ -350,6 +351,39 @@ TEST_F(FileCommandsTest, FailedOpenSaysWhyInEitherWindow)
             EXPECT_EQ(std::count(paths.begin(), paths.end(), c.path), 0);
         }
     }
+}
+
+// A package that would expand past the limit is refused as one that cannot be unpacked, with
+// the box of any failed open; under the usual limit the same file opens.
+TEST_F(FileCommandsTest, APackageThatExpandsPastTheLimitIsNotOpened)
+{
+    auto* platform = dynamic_cast<OVGTKPlatformServices*>(gPlatformServices);
+    ASSERT_NE(platform, nullptr);
+    // A real document with 4 MiB of zeros beside its "timeline.json": they deflate to a few KiB.
+    const std::string unpacked = folder.Path() + "/unpacked";
+    ASSERT_TRUE(fs::create_directory(unpacked));
+    ASSERT_TRUE(platform->UnzipToDirectory(ExampleFile("Plan.orvelzip"), unpacked));
+    WriteAll(unpacked + "/zeros.bin", std::string(4 << 20, '\0'));
+    const std::string bomb = folder.Path() + "/Bomb.orvelzip";
+    ASSERT_TRUE(platform->ZipFiles({unpacked + "/"}, bomb));
+    ASSERT_LT(fs::file_size(bomb), 1u << 20);
+
+    WindowParts& parts = DocumentWindow(folder.Path() + "/Mine.orvelzip");
+    const int32_t documents = controller.GetDocumentCount();
+    platform->SetExpansionLimit(2 << 20);
+    parts.dialogs->replies.push_back({bomb, 0});
+    parts.window->OpenDocumentDialog();
+    platform->SetExpansionLimit(OVGTKPlatformServices::kExpansionLimit);
+    EXPECT_EQ(controller.GetDocumentCount(), documents);
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].kind, "warning");
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Error Opening File: ");
+    EXPECT_EQ(parts.prompts->shown[0].text, "Could not decompress file to temporary directory");
+
+    parts.dialogs->replies.push_back({bomb, 0});
+    parts.window->OpenDocumentDialog();
+    EXPECT_EQ(controller.GetDocumentCount(), documents + 1);
+    EXPECT_EQ(parts.prompts->shown.size(), 1u);
 }
 
 // ---- Links, attachments and images ----
