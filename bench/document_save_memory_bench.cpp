@@ -35,12 +35,11 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchPlatform.h"
 #include "bench/JsonWorkloads.h"
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "foundation/OVDocumentError.h"
-#include "foundation/OVGTKPlatformServices.h"
-#include "foundation/PlatformServices.h"
 
 namespace fs = std::filesystem;
 
@@ -57,19 +56,7 @@ std::string gRoot;
 
 void InstallPlatform()
 {
-    static std::unique_ptr<OVGTKPlatformServices> platform;
-    if (platform)
-        return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-save-memory-bench-XXXXXX").string();
-    gRoot = ::mkdtemp(pattern.data());
-    ::setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
-    platform = std::make_unique<OVGTKPlatformServices>();
-    gPlatformServices = platform.get();
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(gRoot, ignored);
-    });
+    gRoot = bench::InstallPlatform("orvel-save-memory-bench");
 }
 
 // Runs `work` in a child process; its exit status 0 means it succeeded.
