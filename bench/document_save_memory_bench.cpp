@@ -13,8 +13,14 @@
 // the save), peak_MB, after_MB (resident once it returned), anon_MB and file_MB (what of after_MB
 // is anonymous memory and mapped files), save_ms (wall) and cpu_ms (the thread's CPU time,
 // kernel included), instructions_M (user-space instructions of the save, where the kernel lets
-// the process count them), package_MB; the same with "again_" for the second save, which reuses
-// what the first one kept. Run with --benchmark_repetitions for more than one of each.
+// the process count them), package_MB; the same with "again_" for the second save of the same
+// document. Run with --benchmark_repetitions for more than one of each.
+//
+// Measured (Release, a shared machine with a load of 20 to 24 on 8 cores, old and new alternated,
+// medians of 5 pairs at 10k and 3 at 100k), before -> after the save kept no texts of its own:
+// 10k peak 1.57x -> 1.20x, after 1.37x -> 1.00x (93 MB before); 100k peak 1.73x -> 1.28x, after
+// 1.48x -> 1.04x (773 MB before). The peak that is left is the text's compression: the archive
+// deflates "timeline.json" whole from its mapped file (185 MB at 100k) in one call.
 
 #include <benchmark/benchmark.h>
 
