@@ -23,6 +23,7 @@
 #include "foundation/PlatformServices.h"
 #include "timeline/EventTextCache.h"
 
+class EventElementWriter;
 class OVCalendar;
 class OVDocumentViewModel;
 class OVEntity;
@@ -661,13 +662,15 @@ private:
     // Writes "timeline.json" as the package holds it (three-space indentation, a final line
     // feed) to `path` through `writeFile`, in pieces, so its text is never held whole:
     // `withoutEvents` with the captured events' texts, made from their values where none was
-    // kept; the texts made go into `made` (one per piece), the values are released. Reads
-    // nothing of the document, so the autosave job may call it.
+    // kept; the texts made go into `made` (one per piece), the values are released. A piece
+    // with neither is written from its event through `fromEvents`, its text not kept. Without
+    // `fromEvents` it reads nothing of the document, so the autosave job may call it.
     static bool WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
                                   EventTextCache::Capture& capture, std::vector<EventText>& made,
-                                  const FileWriter& writeFile);
-    // The same for a write on the UI thread through `writeFile` (the platform services'), keeping
-    // the texts it made.
+                                  const FileWriter& writeFile, EventElementWriter* fromEvents = nullptr);
+    // The same for a write on the UI thread through `writeFile` (the platform services'): the
+    // texts kept from an autosave are used, the others made from the events as the file is
+    // written and not kept.
     bool WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile);
     // The attachment and image files the package carries beside "timeline.json".
     std::vector<std::string> PackageFiles() const;
