@@ -30,15 +30,29 @@ status=0
 fuzz_failed=()
 stage_names=()
 stage_seconds=()
+stage_cpu=()
 stage_start=0
+stage_cpu_start=0
+
+# Processor seconds (user and system) of this script and every process it has waited for: on a
+# shared machine a stage's wall time says little, its processor time what it costs.
+clock_ticks=$(getconf CLK_TCK)
+cpu_seconds() {
+    local stat
+    stat=$(</proc/$$/stat)
+    set -- ${stat##*) }
+    echo $(((${12} + ${13} + ${14} + ${15}) / clock_ticks))
+}
 
 begin_stage() {
     echo "== $1"
     stage_names+=("$1")
     stage_start=$SECONDS
+    stage_cpu_start=$(cpu_seconds)
 }
 end_stage() {
     stage_seconds+=($((SECONDS - stage_start)))
+    stage_cpu+=($(($(cpu_seconds) - stage_cpu_start)))
 }
 
 begin_stage setup
@@ -186,9 +200,9 @@ LC_ALL=de_DE.UTF-8 run_ctest -LE '^locale-free$' || status=1
 end_stage
 
 echo
-echo "time per stage:"
+echo "time per stage (wall, and processor time used):"
 for i in "${!stage_names[@]}"; do
-    printf '  %-8s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+    printf '  %-8s %5d s  %6d s cpu\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
 done
 [ ${#unformatted[@]} -eq 0 ] || echo "format: ${#unformatted[@]} files not formatted"
 # The end of the output is what a CI summary shows: name every fuzz finding here again, with the
