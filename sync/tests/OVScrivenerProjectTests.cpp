@@ -14,6 +14,7 @@
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/SystemInfo.h"
+#include "foundation/TextUtils.h"
 #include "sync/OVScrivenerProject.h"
 #include "sync/tests/ScrivenerTestSupport.h"
 
@@ -25,6 +26,9 @@ const std::string kCorrupt =
 const std::string kNotProject =
     "The selected project does not appear to be a valid Scrivener 2.0 project.<br />If "
     "the problem persists, please open and close the project in Scrivener.";
+const std::string kNoScrivx =
+    "The selected project does not have an internal scrivx file.<br />Please try opening the project with "
+    "Scrivener to resolve the issue.";
 const std::string kLocked =
     "The selected project is currently open in another application.<br />If the problem "
     "persists, please open and close the project in Scrivener.";
@@ -294,6 +298,148 @@ TEST(OVScrivenerProjectFiles, IdThatIsNoUuidReadsAndWritesNoSynopsis)
     std::erase(after, package + "/Files/binder.autosave");
     EXPECT_EQ(after, before);
     EXPECT_EQ(ReadBytes(folder.Path() + "/deep/escaped/synopsis.txt"), "outside");
+}
+
+// The UUID and binder ID of the item so titled, as Python's parser reads the file.
+std::pair<std::string, std::string> DumpedItem(const std::string& scrivx, const std::string& title)
+{
+    for (const std::string& line : DumpLines(scrivx, "item ")) {
+        const std::vector<std::string> words = SplitString(line, " ");
+        if (words.size() > 4 && line.find(" [" + title + "] ") != std::string::npos)
+            return {words[1], words[2]};
+    }
+    return {};
+}
+
+// Every file and folder below the folder by its path below it, with its bytes ("(folder)" for
+// a folder).
+std::map<std::string, std::string> FilesBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& path : ListTree(folder))
+        files[path.substr(folder.size() + 1)] = std::filesystem::is_directory(path) ? "(folder)" : ReadBytes(path);
+    return files;
+}
+
+// A package someone else made may hold symbolic links to files and folders elsewhere. Each case
+// puts one in place of a file or folder of the package, pointing at a copy outside that holds
+// "outside text": no outside text reaches an item, and open, an edit of every synopsis, save
+// and close leave the outside files byte for byte; a synopsis, backup or item folder that was a
+// link is the package's own after the save. A ".scrivx" or "Files" folder that is a link is not
+// the package's own: the project does not open.
+TEST(OVScrivenerProjectFiles, LinksInThePackageAreNeitherReadNorWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        // The linked path below the package in the old and the new layout; "<ID>" and "<UUID>"
+        // stand for those of "Scene 2".
+        const char* oldPath;
+        const char* newPath;
+        int32_t code;  // of Open; 0 when it opens
+        // What of "Scene 2" the link takes away: it reads as without synopsis, without content.
+        bool noSynopsis;
+        bool noContent;
+        bool replaced;  // a save leaves a file or folder of the package in the link's place
+    };
+    const Case cases[] = {
+        {"backup", "Files/binder.autosave", "Files/binder.autosave", 0, false, false, true},
+        {"project file", "Novel.scrivx", "Novel.scrivx", 16, false, false, false},
+        {"synopsis", "Files/Docs/<ID>_synopsis.txt", "Files/Data/<UUID>/synopsis.txt", 0, true, false, true},
+        {"content", "Files/Docs/<ID>.rtf", "Files/Data/<UUID>/content.rtf", 0, false, true, false},
+        {"item folder", "Files/Docs", "Files/Data/<UUID>", 0, true, true, true},
+        {"files folder", "Files", "Files", 15, false, false, false},
+    };
+    ScrivenerTestFolder folder;
+    int n = 0;
+    for (const char* layout : {"old", "new"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout) + " " + c.name);
+            const std::string root = folder.Path() + "/" + std::to_string(n++);
+            const std::string package = folder.Generate(root.substr(folder.Path().size() + 1) + "/Novel.scriv",
+                                                        std::string("--docs 3 --layout ") + layout);
+            const auto [uuid, binderId] = DumpedItem(package + "/Novel.scrivx", "Scene 2");
+            ASSERT_FALSE(uuid.empty());
+            std::string linked = std::string(layout) == "old" ? c.oldPath : c.newPath;
+            ReplaceAll(linked, "<ID>", binderId);
+            ReplaceAll(linked, "<UUID>", uuid);
+            const std::string inside = package + "/" + linked;
+            const std::string outside = root + "/outside/" + std::filesystem::path(linked).filename().string();
+            std::filesystem::create_directories(root + "/outside");
+            if (std::string(c.name) == "backup") {
+                WriteBytes(outside, "outside text");
+            } else {
+                ASSERT_TRUE(std::filesystem::exists(inside)) << inside;
+                std::filesystem::copy(inside, outside, std::filesystem::copy_options::recursive);
+                std::filesystem::remove_all(inside);
+                // The copy of the project file must still open, were it followed.
+                const std::vector<std::string> copied =
+                    std::filesystem::is_directory(outside) ? ListTree(outside) : std::vector<std::string>{outside};
+                for (const std::string& path : copied) {
+                    if (std::filesystem::is_regular_file(path) && !path.ends_with(".scrivx"))
+                        WriteBytes(path, "outside text");
+                }
+            }
+            ASSERT_EQ(::symlink(outside.c_str(), inside.c_str()), 0);
+            const std::map<std::string, std::string> before = FilesBelow(root + "/outside");
+
+            OVScrivenerProject project(nullptr);
+            OVDocumentError error;
+            EXPECT_EQ(project.Open(package, error), c.code == 0);
+            EXPECT_EQ(error.code, c.code);
+            if (c.code == 16) {
+                EXPECT_EQ(error.message, kNoScrivx);
+                // Chosen as the file itself, too.
+                OVScrivenerProject chosen(nullptr);
+                OVDocumentError chosenError;
+                EXPECT_FALSE(chosen.Open(inside, chosenError));
+                EXPECT_EQ(chosenError.code, 16);
+                EXPECT_EQ(chosenError.message, kNoScrivx);
+            }
+            if (project.IsOpen()) {
+                OVSyncItem* scene = project.FindItem(uuid);
+                ASSERT_NE(scene, nullptr);
+                EXPECT_EQ(scene->GetProperty("Synopsis"), c.noSynopsis ? "" : "Synopsis of Scene 2");
+                EXPECT_EQ(project.GetItemFileUrl(scene).empty(), c.noContent) << project.GetItemFileUrl(scene);
+                for (const auto& [id, item] : project.GetItemsById()) {
+                    for (const auto& [property, value] : item->GetProperties())
+                        EXPECT_EQ(value.find("outside"), std::string::npos) << id << " " << property;
+                    project.SetItemProperty(item, "Synopsis", "edited " + item->GetTitle());
+                }
+                EXPECT_TRUE(project.Save());
+                project.Close();
+            }
+            EXPECT_EQ(FilesBelow(root + "/outside"), before);
+            EXPECT_FALSE(std::filesystem::exists(package + "/Files/user.lock"));
+            if (c.replaced) {
+                EXPECT_FALSE(std::filesystem::is_symlink(inside));
+                const std::string synopsis = std::string(layout) == "old" ? "/Files/Docs/" + binderId + "_synopsis.txt"
+                                                                          : "/Files/Data/" + uuid + "/synopsis.txt";
+                EXPECT_EQ(ReadBytes(package + synopsis), "edited Scene 2");
+            }
+        }
+    }
+}
+
+// A synopsis is a few lines: a file far larger than any is not read, and a save leaves it alone.
+TEST(OVScrivenerProjectFiles, OversizedSynopsisReadsAsAbsent)
+{
+    ScrivenerTestFolder folder;
+    for (const uint64_t size : {OVScrivenerProject::kMaxSynopsisBytes, OVScrivenerProject::kMaxSynopsisBytes + 1}) {
+        SCOPED_TRACE(size);
+        const std::string package = folder.Generate(std::to_string(size) + "/Novel.scriv", "--docs 3");
+        const std::string uuid = DumpedItem(package + "/Novel.scrivx", "Scene 2").first;
+        const std::string path = package + "/Files/Data/" + uuid + "/synopsis.txt";
+        const std::string big(size, 'x');
+        WriteBytes(path, big);
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        OVSyncItem* scene = project.FindItem(uuid);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetProperty("Synopsis").size(), size <= OVScrivenerProject::kMaxSynopsisBytes ? size : 0u);
+        project.Close();
+        EXPECT_TRUE(ReadBytes(path) == big);
+    }
 }
 
 TEST(OVScrivenerProjectFiles, ItemFileAddressIsAnEscapedFileUri)
