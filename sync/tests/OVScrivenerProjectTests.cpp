@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -708,9 +709,13 @@ TEST(OVScrivenerProjectVocabulary, NewCustomFieldsAndTheChoicesOffered)
 
 namespace {
 
-// Open, read and save without changes: the file changes only as every save changes it, and a
-// second open reads the same. Runs over the packages in the folder ORVEL_SCRIV_PROJECTS (real
-// projects, checked apart from CI; each is copied first) or, without it, over generated ones.
+// Open, read and save without changes: the ".scrivx" gains exactly what opening and saving add
+// (Python's parser compares it with a model of both applied to the file as it was), the previous
+// file is kept in "Files/binder.autosave", every other file stays byte for byte, and a second
+// open reads the same. Runs over the packages in the folder ORVEL_SCRIV_PROJECTS (real projects,
+// checked apart from CI; each is copied first) or, without it, over generated ones, among them
+// one in format 1.0 without "UUID" attributes. A package left locked by another application is
+// refused as it must be, and reported rather than failed.
 TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
 {
     ScrivenerTestFolder folder;
@@ -728,26 +733,42 @@ TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
     } else {
         packages = {folder.Generate("old/Old.scriv", "--docs 10 --layout old --seed 3"),
                     folder.Generate("none/None.scriv", "--docs 10 --layout old --version none --seed 4"),
+                    folder.Generate("win/Win.scriv", "--docs 10 --layout old --version 1.0 --no-uuid --seed 8"),
                     folder.Generate("new/New.scriv", "--docs 10 --layout new --seed 5"),
                     folder.Generate("two/Two.scriv", "--docs 10 --layout new --version 2.0 --seed 6"),
                     folder.Generate("bare/Bare.scriv", "--docs 10 --edge bare --seed 7")};
     }
     ASSERT_FALSE(packages.empty());
+    size_t refused = 0;
     for (const std::string& package : packages) {
         SCOPED_TRACE(package);
+        const std::map<std::string, std::string> before = FilesBelow(package);
         OVScrivenerProject project(nullptr);
         OVDocumentError error;
-        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        if (!project.Open(package, error) && error.code == 15 && before.count("Files/user.lock") != 0) {
+            std::cout << "refused, locked by another application: " << package << std::endl;
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(project.IsOpen()) << error.message;
         const std::string scrivx = project.GetScrivxPath();
-        WriteBytes(folder.Path() + "/before.scrivx", ReadBytes(scrivx));
+        const std::string scrivxName = scrivx.substr(package.size() + 1);
+        WriteBytes(folder.Path() + "/before.scrivx", before.at(scrivxName));
         std::map<std::string, std::map<std::string, std::string>> read;
         for (const auto& [id, item] : project.GetItemsById())
             read[id] = item->GetProperties();
         project.Close();
-        // Vocabularies and the sync block may be created on open; they are checked elsewhere.
-        EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/before.scrivx' --compare '" + scrivx +
-                             "' --ignore UserProjectData LabelSettings StatusSettings Keywords CustomMetaDataSettings"),
+        EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/before.scrivx' --compare '" + scrivx + "'"),
                   std::vector<std::string>{});
+        std::map<std::string, std::string> expected = before;
+        expected[scrivxName] = ReadBytes(scrivx);
+        // The backup goes to "Files" beside the ".scrivx".
+        const size_t slash = scrivxName.rfind('/');
+        const std::string files = (slash == std::string::npos ? "" : scrivxName.substr(0, slash + 1)) + "Files";
+        if (before.count(files) != 0)
+            expected[files + "/binder.autosave"] = before.at(scrivxName);
+        EXPECT_EQ(FilesBelow(package), expected);
+
         OVScrivenerProject again(nullptr);
         ASSERT_TRUE(again.Open(package, error)) << error.message;
         for (auto& [id, values] : read) {
@@ -764,6 +785,8 @@ TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
         }
         again.Close();
     }
+    if (refused == packages.size())
+        GTEST_SKIP() << "every package was locked by another application";
 }
 
 }  // namespace
