@@ -41,6 +41,11 @@ public:
 };
 AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);
 
+// The same for the entry `name` of the folder open as `folderFd` (O_PATH will do), for a folder
+// someone else made, such as a project package: a symbolic link in the entry's place is replaced
+// by the new file, never followed. A name with a "/" is refused (Open).
+AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& name, std::string_view bytes);
+
 // The same for a file that no crash needs to keep, such as the program's own copies in a
 // document's working folder, which start-up removes: the old file stays whole until the new one
 // is complete, but nothing waits for the disk. The new file is neither synced nor renamed over
