@@ -349,7 +349,7 @@ TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTh
     update_test::FolderPlatform platform(data.Path());
     update_test::Signer signer;
     update_test::UpdateServer server(signer, kReleaseNotes);
-    OVGTKHttpManager http;
+    OVGTKHttpManager http(TestAuthorityFile());
     OVHttpManager* previous = gHttpManager;
     gHttpManager = &http;
     {
