@@ -55,6 +55,8 @@ void OVWKTimelineWindow::CreateExportBrowser()
         exportImageWriter = [](const std::string& path, const ImageRows& rows) { return SaveImageFile(path, rows); };
     exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
                                                                 GetTimer(), exportViewFactory, exportImageWriter);
+    // It renders this document, whose images only this document's views may read.
+    exportBrowser->SetLocalFiles(document ? document->GetLocalFiles() : nullptr);
 }
 
 double OVWKTimelineWindow::GetScreenDpi() const

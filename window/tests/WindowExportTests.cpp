@@ -126,6 +126,24 @@ TEST_F(ExportTest, SaveDialogOffersImagesOnlyBelowTheLimit)
     EXPECT_TRUE(views.empty());
 }
 
+// Two documents open: each window's page, and the export made from it, read the local files of
+// that window's document and of no other.
+TEST_F(ExportTest, EachWindowAndItsExportReadOnlyTheirOwnDocumentsFiles)
+{
+    WindowParts& first = DocumentWindow();
+    WindowParts& second = DocumentWindow();
+    const std::shared_ptr<const LocalFileAllowList> firstFiles = first.window->GetDocument()->GetLocalFiles();
+    const std::shared_ptr<const LocalFileAllowList> secondFiles = second.window->GetDocument()->GetLocalFiles();
+    ASSERT_NE(firstFiles, secondFiles);
+    EXPECT_EQ(first.view->localFiles, firstFiles);
+    EXPECT_EQ(second.view->localFiles, secondFiles);
+    for (WindowParts* parts : {&second, &first}) {
+        parts->dialogs->replies.push_back({folder.Path() + "/x.png", -1});
+        ASSERT_TRUE(parts->window->StartImageExport(0, 0, 300, 200, "1"));
+        EXPECT_EQ(views.back()->localFiles, parts->window->GetDocument()->GetLocalFiles());
+    }
+}
+
 TEST_F(ExportTest, ExtensionChoosesTheMode)
 {
     struct Case {
