@@ -55,6 +55,23 @@ protected:
         http.Complete(http.Last().id, 200, kReleaseNotes);
     }
 
+    // Downloads the offered package, which the server answers with these bytes: the manager ends
+    // in `expected`, keeping only the ready package, or no file at all.
+    void DownloadEndsIn(OVGTKUpdateManager& manager, const std::string& package, OVUpdateState expected)
+    {
+        manager.StartDownload();
+        http.Complete(http.Last().id, 200, package);
+        EXPECT_EQ(manager.GetState(), expected);
+        EXPECT_EQ(seen.back(), expected);
+        if (expected == OVUpdateState::ReadyToInstall) {
+            EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
+            manager.CancelDownload();
+        } else {
+            EXPECT_TRUE(update_test::Names(Updates()).empty()) << "no file is left";
+            EXPECT_EQ(manager.GetInstallerPath(), "");
+        }
+    }
+
     std::string Updates() const { return data.Path() + "/Updates"; }
 
     shell_test::TempFolder data;
@@ -295,17 +312,7 @@ TEST_F(UpdateManagerTest, OnlyTheMakersSignatureKeepsThePackage)
         auto manager = Make(c.key);
         seen.clear();
         Offer(*manager, c.signature);
-        manager->StartDownload();
-        http.Complete(http.Last().id, 200, package);
-        EXPECT_EQ(manager->GetState(), c.expected);
-        EXPECT_EQ(seen.back(), c.expected);
-        if (c.expected == OVUpdateState::ReadyToInstall) {
-            EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
-            manager->CancelDownload();
-        } else {
-            EXPECT_TRUE(update_test::Names(Updates()).empty()) << "no file is left";
-            EXPECT_EQ(manager->GetInstallerPath(), "");
-        }
+        DownloadEndsIn(*manager, package, c.expected);
     }
 }
 
@@ -343,17 +350,7 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
         auto manager = Make(signer.PublicKey());
         seen.clear();
         Offer(*manager, signer.Sign(c.package), false, c.offered);
-        manager->StartDownload();
-        http.Complete(http.Last().id, 200, c.package);
-        EXPECT_EQ(manager->GetState(), c.expected);
-        EXPECT_EQ(seen.back(), c.expected);
-        if (c.expected == OVUpdateState::ReadyToInstall) {
-            EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
-            manager->CancelDownload();
-        } else {
-            EXPECT_TRUE(update_test::Names(Updates()).empty()) << "no file is left";
-            EXPECT_EQ(manager->GetInstallerPath(), "");
-        }
+        DownloadEndsIn(*manager, c.package, c.expected);
     }
 }
 
@@ -454,9 +451,7 @@ TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTh
         server.packagePath = "/gone.deb";
         OVGTKUpdateManager manager(server.Url("/release/OrvelTimeline2_linux_appcast.xml"), signer.PublicKey());
         manager.CheckForUpdate(true, [] {});
-        ASSERT_TRUE(update_test::RunUntil([&] {
-            return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
-        }));
+        ASSERT_TRUE(update_test::RunUntilSettled(manager));
         EXPECT_EQ(manager.GetState(), OVUpdateState::DownloadFailed);
         EXPECT_TRUE(update_test::Names(data.Path() + "/Updates").empty());
     }
@@ -505,9 +500,7 @@ TEST(UpdateManagerLoopback, AlteredFeedsAndAddressesFailTheCheckOrTheDownload)
         server.feedVersion = c.feedVersion;
         OVGTKUpdateManager manager(c.feedUrl, signer.PublicKey());
         manager.CheckForUpdate(true, [] {});
-        ASSERT_TRUE(update_test::RunUntil([&] {
-            return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
-        }));
+        ASSERT_TRUE(update_test::RunUntilSettled(manager));
         EXPECT_EQ(manager.GetState(), c.expected);
         if (c.expected == OVUpdateState::ReadyToInstall) {
             EXPECT_EQ(shell_test::ReadBytes(manager.GetInstallerPath()), server.package);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include "app/OVGTKUpdateManager.h"
 #include "app/tests/LoopbackServer.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVHttpManager.h"
@@ -172,6 +173,14 @@ template <typename Condition>
 bool RunUntil(Condition condition)
 {
     return LoopbackTest::RunUntil(condition, std::chrono::seconds(30));
+}
+
+// Runs the main loop until the manager neither checks nor downloads; false after the limit.
+inline bool RunUntilSettled(const OVGTKUpdateManager& manager)
+{
+    return RunUntil([&] {
+        return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
+    });
 }
 
 }  // namespace update_test

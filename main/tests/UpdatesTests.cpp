@@ -144,9 +144,7 @@ TEST(UpdatesTest, StartUpCheckKeepsOnlyTheOfferedPackageFromTheMakersHttpsSite)
         controller.SetPrompts(std::move(made));
         ASSERT_TRUE(StartAutomaticUpdateCheck(controller));
         OVGTKUpdateManager& manager = controller.GetUpdateManager();
-        ASSERT_TRUE(update_test::RunUntil([&] {
-            return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
-        }));
+        ASSERT_TRUE(update_test::RunUntilSettled(manager));
         EXPECT_EQ(manager.GetState(), c.expected);
         if (c.expected == OVUpdateState::ReadyToInstall) {
             EXPECT_EQ(ReadBytes(manager.GetInstallerPath()), server.package);
