@@ -19,6 +19,7 @@
 #include "foundation/ChangeNotifier.h"
 #include "foundation/FLDocument.h"
 #include "foundation/Guid.h"
+#include "foundation/LocalFileAllowList.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
 #include "timeline/EventTextCache.h"
@@ -225,6 +226,9 @@ public:
     OVTimeline* GetTimeline() const { return timeline.get(); }
     OVDocumentViewModel* GetViewModel() const { return viewModel.get(); }
     OVSyncManager* GetSyncManager() const { return syncManager.get(); }
+    // The local files this document's pages may read (its working folder, its published images),
+    // for the views that show it; emptied when the document goes.
+    std::shared_ptr<const LocalFileAllowList> GetLocalFiles() const { return localFiles; }
 
     // ---- Opening document files (OVDocumentFiles.cpp) ----
 
@@ -729,9 +733,9 @@ private:
     std::function<int32_t()> importRandomSource;
     std::vector<std::string> pendingDownloadIds;
     int64_t maximumAttachmentSize = 52428800;
-    // The working folder as registered on the local-file allow-list, so the same text is taken
-    // off it again.
+    // The working folder as put on the document's local-file list, removed with the document.
     std::string allowedFolder;
+    std::shared_ptr<LocalFileAllowList> localFiles = std::make_shared<LocalFileAllowList>();
     // The events' texts of the last writes, so a write after an edit makes only the edited
     // events' again.
     EventTextCache eventTexts;

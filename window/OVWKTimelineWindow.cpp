@@ -98,6 +98,8 @@ void OVWKTimelineWindow::LoadAppPage()
         loadPagePending = true;
         return;
     }
+    // The page reads the local files of this window's document, and of no other.
+    browser->SetLocalFiles(document ? document->GetLocalFiles() : nullptr);
     browser->LoadUrl(std::string(SchemeRouter::kAppOrigin) + "template.html");
     StartAutosaveTimer();
     loadPagePending = false;

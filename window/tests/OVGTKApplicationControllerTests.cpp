@@ -585,9 +585,15 @@ TEST_F(RecoveryTest, ReopenListOpensWhatItCanAndGoes)
 
 namespace {
 
-const std::string kPackage = "Package: orvel-timeline-2\nVersion: 2.3.17\n";
-constexpr const char* kNotesUrl = "http://127.0.0.1:9/notes.html";
-constexpr const char* kPackageUrl = "http://127.0.0.1:9/package.deb";
+// A package of version 2.3.17 as dpkg-deb builds it.
+const std::string& Package()
+{
+    static const std::string bytes = deb_test::Bytes({});
+    return bytes;
+}
+
+constexpr const char* kNotesUrl = "https://127.0.0.1:9/notes.html";
+constexpr const char* kPackageUrl = "https://127.0.0.1:9/package.deb";
 constexpr const char* kUpToDate = "Orvel Timeline 2 is up to date!";
 constexpr const char* kUnableToCheck =
     "Orvel Timeline 2 is unable to check for updates at this time. Please try again later.";
@@ -636,10 +642,10 @@ protected:
                 http.Complete(id, 200, "<html>maintenance</html>");
                 break;
             case Answer::FeedSame:
-                http.Complete(id, 200, update_test::Feed("2.3.16", kNotesUrl, kPackageUrl, signer.Sign(kPackage)));
+                http.Complete(id, 200, update_test::Feed("2.3.16", kNotesUrl, kPackageUrl, signer.Sign(Package())));
                 break;
             case Answer::FeedNewer:
-                http.Complete(id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signer.Sign(kPackage)));
+                http.Complete(id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signer.Sign(Package())));
                 break;
             case Answer::Notes:
                 http.Complete(id, 200, "<p>Notes</p>");
@@ -648,7 +654,7 @@ protected:
                 http.Complete(id, 404, "missing");
                 break;
             case Answer::Package:
-                http.Complete(id, 200, kPackage);
+                http.Complete(id, 200, Package());
                 break;
         }
     }
@@ -811,7 +817,7 @@ TEST_F(UpdateReactionTest, InstallNowWhenReadyArmsWithRelaunchAndClosesEveryDocu
     EXPECT_TRUE(gPendingInstall.relaunch);
     const std::string ready = gPlatformServices->GetAppDataPath("Updates") + "/updateReady.deb";
     EXPECT_EQ(gPendingInstall.installerPath, ready);
-    EXPECT_EQ(shell_test::ReadBytes(ready), kPackage);
+    EXPECT_EQ(shell_test::ReadBytes(ready), Package());
     EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
     EXPECT_EQ(controller.closeRequests, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(controller.GetDocumentCount(), 1) << "the refusing document stays open";
@@ -910,7 +916,7 @@ TEST(UpdateLoopbackTest, SilentCheckDownloadsThePackageOrWarnsWhenItFails)
 {
     update_test::Signer signer;
     update_test::UpdateServer server(signer, "<p>Notes</p>");
-    OVGTKHttpManager http;
+    OVGTKHttpManager http(TestAuthorityFile());
     OVHttpManager* previous = gHttpManager;
     gHttpManager = &http;
     TestPreferences preferences;
