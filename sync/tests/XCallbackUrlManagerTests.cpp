@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -299,6 +300,20 @@ TEST(XCallbackUrlManagerReplies, RepliesThatNameNoRequestInFlightAreLoggedAndDro
     EXPECT_EQ(replies.tags, std::vector<std::string>{"first"});
     EXPECT_TRUE(log.Mentions(first));
     EXPECT_TRUE(manager.IsInFlight(second));
+}
+
+// A reply id decoded from the address may hold a line end; the log it is named in still gets one
+// line, so nobody can write a line that seems to be the program's own.
+TEST(XCallbackUrlManagerReplies, AReplyIdWithALineEndIsLoggedOnOneLine)
+{
+    FakeXCallbackUrlManager manager;
+    testing::internal::CaptureStdout();
+    manager.DeliverReplyUrl(SuccessUrl("0A1B%0A12345: Program started%0D%1B[2J"));
+    const std::string written = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+    EXPECT_EQ(written.find('\x1B'), std::string::npos) << written;
+    EXPECT_NE(written.find("(0A1B\\n12345: Program started\\r\\x1B[2J)"), std::string::npos) << written;
 }
 
 TEST(XCallbackUrlManagerQueue, OneRequestAtATimeInSendingOrder)
