@@ -380,6 +380,23 @@ TEST_F(SecondInstanceTest, SecondStartsEndWithOneAndHandTheirFilesToTheFirst)
     ExpectWindowsOf(first.GetPid(), {kFileTitle, kUriFileTitle, kWelcomeTitle});
 }
 
+// An address of the program's scheme that is no reply (a link on a web page can start the program
+// with one) is neither a file to open nor a failure to show: the first start shows only its
+// welcome window, and a second start is not held by a message box in the first.
+TEST_F(SecondInstanceTest, AddressesOfOurSchemeThatAreNoRepliesAreLeftOut)
+{
+    Process first({ORVEL_PROGRAM, "ORVEL:stray"}, Environment({}));
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) >= 1; }))
+        << "the first instance shows no window";
+    {
+        Process second({ORVEL_PROGRAM, "orvel://open?file=/etc/passwd"}, Environment({}));
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); }))
+            << "the second start waits for the first one";
+        EXPECT_EQ(second.GetExitCode(), 1);
+    }
+    EXPECT_EQ(WindowTitlesOf(display, first.GetPid()), std::vector<std::string>{kWelcomeTitle});
+}
+
 // Without a session bus each start is a first instance. The second must not clear the cache
 // folder the first one's open document works in, and works in a folder of its own, which goes
 // when it ends.

@@ -181,28 +181,37 @@ TEST(XCallbackUrlManagerUrls, EveryRequestGetsItsOwnUpperCaseId)
     EXPECT_NE(manager.opened[0], manager.opened[1]);
 }
 
+// Replies are our addresses under "x-callback-url/"; every other address of our scheme is neither a
+// reply nor a file.
 TEST(XCallbackUrlManagerReplies, OnlyOurReplyAddressesAreReplies)
 {
     struct Case {
         const char* text;
         bool reply;
+        bool ourScheme;
     };
     const Case cases[] = {
-        {"orvel://x-callback-url/0A1B/success", true},
-        {"ORVEL://x-callback-url/0A1B/error?a=b", true},
-        {"OrVeL://x-callback-url/", true},
-        {"orvel://X-CALLBACK-URL/0A1B/success", false},
-        {"orvel://x-callback-url", false},
-        {"orvel:/x-callback-url/0A1B/success", false},
-        {"orvelx://x-callback-url/0A1B/success", false},
-        {"ulysses://x-callback-url/get-version", false},
-        {"file:///home/orvel://x-callback-url/", false},
-        {"/tmp/orvel://x-callback-url/a", false},
-        {"", false},
+        {"orvel://x-callback-url/0A1B/success", true, true},
+        {"ORVEL://x-callback-url/0A1B/error?a=b", true, true},
+        {"OrVeL://x-callback-url/", true, true},
+        {"orvel://X-CALLBACK-URL/0A1B/success", false, true},
+        {"orvel://x-callback-url", false, true},
+        {"orvel:/x-callback-url/0A1B/success", false, true},
+        {"orvel://open?file=/etc/passwd", false, true},
+        {"Orvel:Plan.orvelzip", false, true},
+        {"orvel:", false, true},
+        {"orvel", false, false},
+        {"orvelx://x-callback-url/0A1B/success", false, false},
+        {"ulysses://x-callback-url/get-version", false, false},
+        {"file:///home/orvel://x-callback-url/", false, false},
+        {"/tmp/orvel://x-callback-url/a", false, false},
+        {"./orvel:notes", false, false},
+        {"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(XCallbackUrlManager::IsReplyUrl(c.text), c.reply);
+        EXPECT_EQ(XCallbackUrlManager::IsProgramSchemeUrl(c.text), c.ourScheme);
     }
 }
 
