@@ -66,6 +66,17 @@ void OVWKTimelineWindow::RestoreWindowPlacement()
     }
     placementRestored = true;
     shell->Show();
+    if (!messagesWhenShown.empty()) {
+        // From the main loop: this runs while the page's content is sent, and a box holds the
+        // loop until it is answered.
+        GetTimer().Post([this, alive = weak_from_this()] {
+            const std::shared_ptr<OVTimelineWindow> keep = alive.lock();
+            if (!keep)
+                return;
+            for (const auto& [caption, text] : std::exchange(messagesWhenShown, {}))
+                ShowWarningMessage(caption, text);
+        });
+    }
     if (!gPreferences)
         return;
     const FLLibrary::FLData state = gPreferences->Get(kRestoreState);
@@ -170,6 +181,14 @@ bool OVWKTimelineWindow::Close()
 void OVWKTimelineWindow::ShowWarningMessage(const std::string& caption, const std::string& text)
 {
     prompts->ShowWarning(caption, text);
+}
+
+void OVWKTimelineWindow::ShowWarningMessageWhenShown(const std::string& caption, const std::string& text)
+{
+    if (placementRestored)
+        ShowWarningMessage(caption, text);
+    else
+        messagesWhenShown.emplace_back(caption, text);
 }
 
 bool OVWKTimelineWindow::ShowOkCancelMessage(const std::string& caption, const std::string& text)

@@ -87,6 +87,7 @@ public:
     void ShowDocument() override;
     bool Close() override;
     void ShowWarningMessage(const std::string& caption, const std::string& text) override;
+    void ShowWarningMessageWhenShown(const std::string& caption, const std::string& text) override;
     bool ShowOkCancelMessage(const std::string& caption, const std::string& text) override;
     std::string ShowYesNoCancelMessage(const std::string& caption, const std::string& text) override;
     void BringToFront() override;
@@ -395,6 +396,8 @@ private:
     std::string pendingMasterFilePath;
     uint32_t exportTimerId = kExportTimerId;
     std::deque<DeferredMessage> deferredMessages;
+    // Message boxes (caption, text) that wait for the window to come on the screen.
+    std::vector<std::pair<std::string, std::string>> messagesWhenShown;
 
     // ---- Page-call dispatcher (OVWKTimelineWindowDispatch.cpp, PageCallDispatcher.h) ----
 public:
