@@ -268,6 +268,9 @@ public:
     bool Save();
     // False when cancelled or when the save failed (the document keeps the new path).
     bool SaveAs();
+    // "Error Saving File: " with the writer's message and, below it, its details (the file and
+    // the system's reason), one to a line.
+    void ShowSaveFailure(const OVDocumentError& error);
     void ImportCsvDialog();
     // True when a file was chosen. `use24HourTime` is the page's time flag.
     bool ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime);

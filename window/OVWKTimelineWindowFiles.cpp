@@ -147,7 +147,7 @@ bool OVWKTimelineWindow::Save()
     const int32_t result = document->Save(error);
     const bool saved = result == 0 && error.code == OVDocumentErrorCode::kSuccess;
     if (!saved)
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
     UpdateWindowTitle();
     return saved;
 }
@@ -163,13 +163,24 @@ bool OVWKTimelineWindow::SaveAs()
     OVDocumentError error;
     const int32_t result = document->Save(error);
     if (result != 0 || error.code != OVDocumentErrorCode::kSuccess) {
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
         UpdateWindowTitle();
         return false;
     }
     AddRecentFile(document->GetPath());
     UpdateWindowTitle();
     return true;
+}
+
+void OVWKTimelineWindow::ShowSaveFailure(const OVDocumentError& error)
+{
+    // The message stays as every version shows it; what the user can act on follows it.
+    std::string text = error.message;
+    if (!error.details.empty())
+        text += "\n";
+    for (const std::string& detail : error.details)
+        text += "\n" + detail;
+    ShowWarningMessage(kSaveFailedCaption, text);
 }
 
 void OVWKTimelineWindow::ImportCsvDialog()

@@ -254,16 +254,21 @@ TEST_F(FileCommandsTest, UntitledSaveRunsSaveAs)
     EXPECT_NE(ReadAll(folder.Path() + "/RecentFiles.xml").find("Plan.orvelzip"), std::string::npos);
 }
 
+// The box keeps the writer's message as it stands and names, below it, the file and the system's
+// reason from the record's details.
 TEST_F(FileCommandsTest, FailedSaveAsKeepsTheNewPathAndSaysWhy)
 {
     WindowParts& parts = DocumentWindow();
     TestDocument* document = DocumentOf(parts);
+    const std::string path = folder.Path() + "/Locked/Plan.orvelzip";
     document->failSave = true;
-    parts.dialogs->replies.push_back({folder.Path() + "/Plan.orvelzip", 0});
+    document->saveFailureDetails = {path, "Operation not permitted"};
+    parts.dialogs->replies.push_back({path, 0});
     EXPECT_FALSE(parts.window->SaveAs());
-    EXPECT_EQ(document->GetPath(), folder.Path() + "/Plan.orvelzip");
+    EXPECT_EQ(document->GetPath(), path);
     ASSERT_EQ(parts.prompts->shown.size(), 1u);
     EXPECT_EQ(parts.prompts->shown[0].caption, "Error Saving File: ");
+    EXPECT_EQ(parts.prompts->shown[0].text, "Could not write " + path + "\n\n" + path + "\nOperation not permitted");
     EXPECT_TRUE(recent->GetPaths().empty());
 }
 
