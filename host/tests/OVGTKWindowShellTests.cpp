@@ -1,5 +1,6 @@
-// The document window's GtkWindow under Xvfb: its minimum size, and the close button and the
-// keyboard focus reaching the window's handlers.
+// The document window's GtkWindow under Xvfb: its first size and place, its minimum size, a
+// saved place kept on the screen, and the close button and the keyboard focus reaching the
+// window's handlers.
 
 #include "host/OVGTKWindowShell.h"
 
@@ -12,12 +13,33 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/tests/HostTestSupport.h"
 
 namespace {
 
 constexpr int kTimeout = 5000;
+
+// Where the window settles once shown: x, y, width, height.
+std::vector<int> SettledPlace(GtkWidget* window)
+{
+    std::vector<int> place(4, -1);
+    gint64 since = g_get_monotonic_time();
+    RunMainLoopUntil(
+        [&] {
+            std::vector<int> now(4);
+            gtk_window_get_position(GTK_WINDOW(window), &now[0], &now[1]);
+            gtk_window_get_size(GTK_WINDOW(window), &now[2], &now[3]);
+            if (now != place) {
+                place = now;
+                since = g_get_monotonic_time();
+            }
+            return gtk_widget_get_mapped(window) && g_get_monotonic_time() - since > 500 * 1000;
+        },
+        kTimeout);
+    return place;
+}
 
 // Sends the window an event as the display server would.
 void Deliver(GtkWidget* window, GdkEventType type)
@@ -179,4 +201,52 @@ TEST(GTKWindowShellTest, CloseButtonAndFocusReachTheHandlersAndTheWindowStays)
 
     shell.Destroy();
     EXPECT_FALSE(gtk_widget_get_visible(shell.GetHandle()));
+}
+
+// Without a saved place the window opens at 1280 x 800, or 80 % of the screen each way where that
+// is smaller (but never below the minimum), in the middle of the screen. Placements saved on a
+// larger screen, or on a monitor that has gone, are brought within the screen.
+TEST(GTKWindowShellTest, FirstPlaceAndSavedPlacesStayOnTheScreen)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    struct Case {
+        const char* screen;
+        std::vector<int> first;  // x, y, width, height
+        WindowShell::Placement saved;
+        std::vector<int> restored;
+    };
+    const Case cases[] = {
+        // 80 % of 1366 x 768 is 1092 x 614, less than the minimum height of 732.
+        {"1366x768x24",
+         {137, 18, 1092, 732},
+         {.state = WindowShell::kNormal, .top = 900, .left = -200, .bottom = 2900, .right = 700},
+         {0, 0, 900, 768}},
+        {"1920x1080x24",
+         {320, 140, 1280, 800},
+         {.state = WindowShell::kNormal, .top = 1800, .left = 1600, .bottom = 2600, .right = 2500},
+         {1020, 280, 900, 800}},
+        // Lower than the minimum: the minimum is the screen's height.
+        {"1024x600x24",
+         {102, 0, 819, 600},
+         {.state = WindowShell::kNormal, .top = 30, .left = 40, .bottom = 1030, .right = 740},
+         {40, 0, 700, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        SmallScreen screen(c.screen);
+        ASSERT_TRUE(screen.IsOpen()) << "no second X server";
+        {
+            OVGTKWindowShell shell("Window shell test");
+            shell.Show();
+            EXPECT_EQ(SettledPlace(shell.GetHandle()), c.first);
+            shell.Destroy();
+        }
+        OVGTKWindowShell shell("Window shell test");
+        shell.Show();
+        SettledPlace(shell.GetHandle());
+        shell.SetPlacement(c.saved);
+        EXPECT_EQ(SettledPlace(shell.GetHandle()), c.restored);
+        shell.Destroy();
+    }
 }
