@@ -31,6 +31,7 @@ OVGTKWindowShell::OVGTKWindowShell(const std::string& title)
     g_signal_connect(window, "delete-event", G_CALLBACK(&OVGTKWindowShell::Deleted), this);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(&OVGTKWindowShell::FocusedIn), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(&OVGTKWindowShell::Configured), this);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(&OVGTKWindowShell::KeyPressed), this);
     UpdateMinimumSize();
     // Without a saved placement the window opens here; the minimum alone would leave a window too
     // narrow for the toolbar on any screen.
@@ -84,6 +85,18 @@ int OVGTKWindowShell::Deleted(GtkWidget*, void*, void* self)
     auto* shell = static_cast<OVGTKWindowShell*>(self);
     if (shell->closeHandler)
         shell->closeHandler();
+    return TRUE;
+}
+
+int OVGTKWindowShell::KeyPressed(GtkWidget*, GdkEventKey* event, void* self)
+{
+    // Ctrl+W as every other window of the desktop takes it; the page never sees it. Taken before
+    // the page, so it works in a text field too, as the page's own close shortcut does.
+    const auto modifiers = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    auto* shell = static_cast<OVGTKWindowShell*>(self);
+    if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_w || !shell->closeKeyHandler)
+        return FALSE;
+    shell->closeKeyHandler();
     return TRUE;
 }
 

@@ -46,6 +46,8 @@ OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, s
 {
     this->shell->SetCloseHandler([this] { OnWindowClose(); });
     this->shell->SetFocusHandler([this] { OnWindowFocus(); });
+    // Ctrl+W closes as the File menu's Close (Ctrl+F4) does.
+    this->shell->SetCloseKeyHandler([this] { DispatchCommand("closeDoc", false); });
     browserView = makeBrowser(*this, *this->shell);
 }
 

@@ -1,6 +1,6 @@
 // The document window's GtkWindow under Xvfb: its first size and place, its minimum size, a
-// saved place kept on the screen, and the close button and the keyboard focus reaching the
-// window's handlers.
+// saved place kept on the screen, and the close button, Ctrl+W and the keyboard focus reaching
+// the window's handlers.
 
 #include "host/OVGTKWindowShell.h"
 
@@ -20,6 +20,20 @@
 namespace {
 
 constexpr int kTimeout = 5000;
+
+// Sends the window a key press as the display server would.
+void PressKey(GtkWidget* window, guint keyval, guint state)
+{
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    GdkWindow* surface = gtk_widget_get_window(window);
+    event->key.window = GDK_WINDOW(g_object_ref(surface));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(surface))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
 
 // Where the window settles once shown: x, y, width, height.
 std::vector<int> SettledPlace(GtkWidget* window)
@@ -249,4 +263,39 @@ TEST(GTKWindowShellTest, FirstPlaceAndSavedPlacesStayOnTheScreen)
         EXPECT_EQ(SettledPlace(shell.GetHandle()), c.restored);
         shell.Destroy();
     }
+}
+
+// Ctrl+W, in any letter case, reaches the close key's handler and nothing else does; the window
+// stays for the handler to decide.
+TEST(GTKWindowShellTest, CtrlWReachesTheCloseKeyHandler)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    OVGTKWindowShell shell("Window shell test");
+    int presses = 0;
+    shell.SetCloseKeyHandler([&] { ++presses; });
+    shell.Show();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(shell.GetHandle()); }, kTimeout));
+    struct Case {
+        const char* keys;
+        guint keyval;
+        guint state;
+        int presses;
+    };
+    const Case cases[] = {
+        {"Ctrl+W", GDK_KEY_w, GDK_CONTROL_MASK, 1},
+        {"Ctrl+W with Caps Lock", GDK_KEY_W, GDK_CONTROL_MASK | GDK_LOCK_MASK, 1},
+        {"W", GDK_KEY_w, 0, 0},
+        {"Ctrl+Shift+W", GDK_KEY_W, GDK_CONTROL_MASK | GDK_SHIFT_MASK, 0},
+        {"Ctrl+Alt+W", GDK_KEY_w, GDK_CONTROL_MASK | GDK_MOD1_MASK, 0},
+        {"Ctrl+Q", GDK_KEY_q, GDK_CONTROL_MASK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        presses = 0;
+        PressKey(shell.GetHandle(), c.keyval, c.state);
+        EXPECT_EQ(presses, c.presses);
+    }
+    EXPECT_TRUE(gtk_widget_get_visible(shell.GetHandle()));
+    shell.Destroy();
 }
