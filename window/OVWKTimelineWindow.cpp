@@ -46,8 +46,14 @@ OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, s
 {
     this->shell->SetCloseHandler([this] { OnWindowClose(); });
     this->shell->SetFocusHandler([this] { OnWindowFocus(); });
-    // Ctrl+W closes as the File menu's Close (Ctrl+F4) does.
-    this->shell->SetCloseKeyHandler([this] { DispatchCommand("closeDoc", false); });
+    // Ctrl+W closes as the File menu's Close (Ctrl+F4) does, from the main loop as the page's
+    // shortcut does: the question about unsaved changes must not hold the key's delivery.
+    this->shell->SetCloseKeyHandler([this] {
+        GetTimer().Post([this, alive = weak_from_this()] {
+            if (const std::shared_ptr<OVTimelineWindow> keep = alive.lock(); keep && !closing)
+                DispatchCommand("closeDoc", false);
+        });
+    });
     browserView = makeBrowser(*this, *this->shell);
 }
 

@@ -495,6 +495,7 @@ TEST_F(WindowCommandTest, CtrlWClosesAsTheCloseCommandDoes)
     controller.Document(0)->SetModified();
     parts.prompts->answers.push_back("CANCEL");
     parts.shell->PressCloseKey();
+    FakeTimer::RunPosted();
     ASSERT_EQ(parts.prompts->shown.size(), 1u);
     EXPECT_EQ(parts.prompts->shown[0].caption, "Unsaved Changes");
     EXPECT_FALSE(parts.view->closed);
@@ -502,6 +503,7 @@ TEST_F(WindowCommandTest, CtrlWClosesAsTheCloseCommandDoes)
 
     parts.prompts->answers.push_back("NO");
     parts.shell->PressCloseKey();
+    FakeTimer::RunPosted();
     EXPECT_TRUE(parts.view->closed);
     ASSERT_EQ(controller.windows.size(), 2u);
     ASSERT_NE(controller.Document(1), nullptr);
