@@ -261,6 +261,8 @@ public:
     // The chosen path ("/" separators), or "" when cancelled.
     std::string ShowOpenFileDialog(const FileTypeList& types, const std::string& label);
     std::string ShowSaveFileDialog(const FileTypeList& types, const std::string& label);
+    // The save dialog titled for an export.
+    std::string ShowExportFileDialog(const FileTypeList& types, const std::string& label);
     void OpenDocumentDialog();
     // The document written in place through its writer (a temporary file beside the target,
     // renamed over it only when complete); an untitled one goes through SaveAs. False, with the

@@ -110,6 +110,11 @@ std::string OVWKTimelineWindow::ShowSaveFileDialog(const FileTypeList& types, co
     return fileDialogs ? fileDialogs->ShowSave(types, label) : std::string();
 }
 
+std::string OVWKTimelineWindow::ShowExportFileDialog(const FileTypeList& types, const std::string& label)
+{
+    return fileDialogs ? fileDialogs->ShowExport(types, label) : std::string();
+}
+
 void OVWKTimelineWindow::OpenDocumentDialog()
 {
     const std::string path = ShowOpenFileDialog(DocumentTypes(), DocumentTypes().front().label);
@@ -207,7 +212,7 @@ void OVWKTimelineWindow::ImportCsvDialog()
 bool OVWKTimelineWindow::ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime)
 {
     const FileTypeList& types = commaDelimited ? CommaExportTypes() : TabExportTypes();
-    const std::string path = ShowSaveFileDialog(types, types.front().label);
+    const std::string path = ShowExportFileDialog(types, types.front().label);
     if (path.empty())
         return false;
     if (document)

@@ -100,6 +100,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         std::function<void(OVWKTimelineWindow&)> run;
         const char* kind;
         FileTypeList types;
+        const char* title = "";  // of a save dialog: saving the document, or an export
     };
     const FileTypeList images = {{"PNG (*.png)", "*.png"}, {"JPEG (*.jpg)", "*.jpg"}, {"BMP (*.bmp)", "*.bmp"}};
     const FileTypeList imports = {
@@ -109,7 +110,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
          [](OVWKTimelineWindow& w) { w.OpenDocumentDialog(); },
          "open",
          {{"Orvel Timeline", "*.orvelzip;*.orvel2;*.orvelxml"}}},
-        {"save as", [](OVWKTimelineWindow& w) { w.SaveAs(); }, "save", {{"Orvel Timeline 2", "*.orvelzip"}}},
+        {"save as", [](OVWKTimelineWindow& w) { w.SaveAs(); }, "save", {{"Orvel Timeline 2", "*.orvelzip"}}, "Save As"},
         {"link", [](OVWKTimelineWindow& w) { w.BrowseForExternalLink(""); }, "open", {{"All Files", "*.*"}}},
         {"attachment", [](OVWKTimelineWindow& w) { w.BrowseForAttachment(""); }, "open", {{"All Files", "*.*"}}},
         {"image", [](OVWKTimelineWindow& w) { w.BrowseForImage(""); }, "open", images},
@@ -117,11 +118,13 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         {"comma export",
          [](OVWKTimelineWindow& w) { w.ExportCsvDialog(true, 0, false); },
          "save",
-         {{"CSV (Comma delimited)", "*.csv"}}},
+         {{"CSV (Comma delimited)", "*.csv"}},
+         "Export"},
         {"tab export",
          [](OVWKTimelineWindow& w) { w.ExportCsvDialog(false, 0, false); },
          "save",
-         {{"Text (Tab delimited)", "*.tsv"}, {"Text (Tab delimited)", "*.txt"}}},
+         {{"Text (Tab delimited)", "*.tsv"}, {"Text (Tab delimited)", "*.txt"}},
+         "Export"},
     };
     WindowParts& parts = DocumentWindow(folder.Path() + "/Plan.orvelzip");
     for (const Case& c : cases) {
@@ -131,6 +134,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         ASSERT_EQ(parts.dialogs->shown.size(), 1u);
         const FakeFileDialogs::Shown& shown = parts.dialogs->shown[0];
         EXPECT_EQ(shown.kind, c.kind);
+        EXPECT_EQ(shown.title, c.title);
         ASSERT_EQ(shown.types.size(), c.types.size());
         for (size_t i = 0; i < c.types.size(); ++i) {
             EXPECT_EQ(shown.types[i].label, c.types[i].label);
