@@ -501,10 +501,12 @@ TEST_F(WindowCommandTest, CtrlWClosesAsTheCloseCommandDoes)
     EXPECT_FALSE(parts.view->closed);
     EXPECT_EQ(controller.windows.size(), 1u);
 
+    // Answered, the window goes, its parts with it.
+    const std::weak_ptr<OVTimelineWindow> closed = parts.window->shared_from_this();
     parts.prompts->answers.push_back("NO");
     parts.shell->PressCloseKey();
     FakeTimer::RunPosted();
-    EXPECT_TRUE(parts.view->closed);
+    EXPECT_TRUE(closed.expired());
     ASSERT_EQ(controller.windows.size(), 2u);
     ASSERT_NE(controller.Document(1), nullptr);
     EXPECT_FALSE(controller.Document(1)->IsLoaded());
