@@ -59,6 +59,15 @@ void SetError(OVDocumentError& error, int32_t code, const char* message)
     error.message = message;
 }
 
+// A write that failed: the message every version shows, and in the details the file and the
+// system's reason for `number` (an errno; 0 when none was given).
+void SetWriteError(OVDocumentError& error, const std::string& path, int number)
+{
+    SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+    error.details.push_back(path);
+    error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
+}
+
 // Text nested deeper than any timeline, or refused, is not JSON; comments are not kept, as the
 // writer would put them back into the save.
 bool ParseTimelineText(std::string_view text, Json::Value& out)
@@ -343,13 +352,13 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
         if (!jsonWritten) {
             // The archive would otherwise carry the previous "timeline.json" and the save would
             // report success for content it never wrote.
-            SetError(error, kCouldNotCompressCode, kCouldNotCompress);
-            error.details.push_back(jsonPath);
-            error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
+            SetWriteError(error, jsonPath, number);
             return kWriteFailed;
         }
         if (!zipped) {
-            SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+            // The message is the one every version shows; the file and the system's reason tell
+            // the user what to change (another folder, a full disk).
+            SetWriteError(error, path, errno);
             return kWriteFailed;
         }
     }

@@ -934,25 +934,37 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
                                     const std::string* lastPath,
                                     const std::function<bool(const LastFileWriter&)>* writeLast)
 {
+    // errno of the first call that failed, which the caller names to the user; each call is
+    // started with errno cleared, so a number left over from an earlier call is never reported.
+    int failure = 0;
+    auto noteFailure = [&failure] {
+        if (failure == 0)
+            failure = errno;
+    };
     // The last file is written whatever becomes of the archive, as a write before the archive
     // was begun would be.
     auto writeLastAlone = [&] {
+        noteFailure();
         if (writeLast != nullptr)
             (*writeLast)([this, lastPath](const std::function<bool(AtomicFileSink&)>& produce) {
                 return WriteScratchFileWith(*lastPath, produce);
             });
+        errno = failure;
         return false;
     };
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
     const std::string target = LinkedTarget(archive);
+    errno = 0;
     if (!MayReplace(target))
         return writeLastAlone();
     std::string temp = TempPathBeside(target);
     ZipHandle* handle = nullptr;
     try {
+        errno = 0;
         handle = CreateZipArchive(Utf8ToWide(temp));
     } catch (const std::range_error&) {
+        errno = EILSEQ;
         return writeLastAlone();
     }
     if (handle == nullptr)
@@ -989,32 +1001,47 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
     bool result = true;
     for (const auto& [source, name] : items) {
         uint32_t code = kZipBadArguments;
+        errno = 0;
         try {
             code = AddToZipArchive(handle, Utf8ToWide(name), Utf8ToWide(source));
         } catch (const std::range_error&) {
             // A name that is not UTF-8 cannot be stored.
+            errno = EILSEQ;
         }
         if (code != kZipOk) {
+            noteFailure();
             LogZipError(code);
             result = false;
         }
     }
-    if (writeLast != nullptr && !WriteLastItem(handle, *lastPath, *writeLast))
+    errno = 0;
+    if (writeLast != nullptr && !WriteLastItem(handle, *lastPath, *writeLast)) {
+        noteFailure();
         result = false;
+    }
+    errno = 0;
     uint32_t closed = IsZipReadHandle(handle) ? CloseZipReader(handle) : CloseZipWriter(handle);
-    if (closed != kZipOk)
+    if (closed != kZipOk) {
+        noteFailure();
         result = false;
+    }
+    errno = 0;
     // A document saved over another file keeps that file's permissions, as every save does.
     struct stat replaced;
     if (result && ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
-        ::chmod(temp.c_str(), KeptMode(target, replaced.st_mode & 07777)) != 0)
+        ::chmod(temp.c_str(), KeptMode(target, replaced.st_mode & 07777)) != 0) {
+        noteFailure();
         result = false;
+    }
     result = result && SyncPath(temp) && PutInPlace(temp, target);
-    if (!result)
+    if (!result) {
+        noteFailure();
         ::unlink(temp.c_str());
-    if (result)
-        SyncPath(FolderOf(target));
-    return result;
+        errno = failure;
+        return false;
+    }
+    SyncPath(FolderOf(target));
+    return true;
 }
 
 uint64_t OVGTKPlatformServices::ExpansionLimit(const std::string& folder) const

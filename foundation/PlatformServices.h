@@ -129,7 +129,8 @@ public:
     virtual bool ReservedQuery(const std::string& first, const std::string& second) = 0;
     // Writes a zip archive: a folder contributes its files under names beginning with the
     // folder's own name (without it when the folder is given with a trailing "/"), any other
-    // path itself under its file name. True when every item was added and the archive closed.
+    // path itself under its file name. True when every item was added and the archive closed; on
+    // false errno holds the number of the first call that failed (0 when none said why).
     virtual bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) = 0;
     // Writes the file of a ZipFilesWritingLast call, with WriteScratchFileWith's `produce`,
     // result and errno.
@@ -141,7 +142,7 @@ public:
     // WriteScratchFileWith and then ZipFiles would have given it (a file that then differs from
     // what was written is not archived); the archive is synced before it replaces its target.
     // The file is written even when the archive cannot be. True when the file and the archive
-    // were both written.
+    // were both written; on false errno is as ZipFiles leaves it.
     virtual bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
                                      const std::string& lastPath,
                                      const std::function<bool(const LastFileWriter&)>& writeLast) = 0;

@@ -16,6 +16,7 @@
 #include "foundation/TextUtils.h"
 #include "host/OVWKOffscreenView.h"
 #include "host/ResourceStore.h"
+#include "host/WorkArea.h"
 #include "window/OVWKTimelineWindow.h"
 
 namespace {
@@ -174,7 +175,7 @@ bool OVWKTimelineWindow::StartImageExport(double left, double top, double width,
         types.push_back({"JPEG (*.jpg)", "*.jpg"});
         types.push_back({"BMP (*.bmp)", "*.bmp"});
     }
-    const std::string path = ShowSaveFileDialog(types, types.front().label);
+    const std::string path = ShowExportFileDialog(types, types.front().label);
     if (path.empty())
         return false;
 
@@ -206,6 +207,7 @@ void OVWKTimelineWindow::ShowExportProgress(const std::string& text)
             gtk_dialog_new_with_buttons("Orvel Timeline 2", GTK_WINDOW(handle), GTK_DIALOG_DESTROY_WITH_PARENT,
                                         "Cancel", GTK_RESPONSE_CANCEL, nullptr);
         gtk_window_set_resizable(GTK_WINDOW(exportProgressDialog), FALSE);
+        KeepInWorkArea(GTK_WINDOW(exportProgressDialog));
         GtkWidget* label = gtk_label_new(nullptr);
         gtk_widget_set_margin_start(label, 24);
         gtk_widget_set_margin_end(label, 24);

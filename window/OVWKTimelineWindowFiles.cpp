@@ -116,6 +116,11 @@ std::string OVWKTimelineWindow::ShowSaveFileDialog(const FileTypeList& types, co
     return fileDialogs ? fileDialogs->ShowSave(types, label) : std::string();
 }
 
+std::string OVWKTimelineWindow::ShowExportFileDialog(const FileTypeList& types, const std::string& label)
+{
+    return fileDialogs ? fileDialogs->ShowExport(types, label) : std::string();
+}
+
 void OVWKTimelineWindow::OpenDocumentDialog()
 {
     const std::string path = ShowOpenFileDialog(DocumentTypes(), DocumentTypes().front().label);
@@ -153,7 +158,7 @@ bool OVWKTimelineWindow::Save()
     const int32_t result = document->Save(error);
     const bool saved = result == 0 && error.code == OVDocumentErrorCode::kSuccess;
     if (!saved)
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
     UpdateWindowTitle();
     return saved;
 }
@@ -169,13 +174,24 @@ bool OVWKTimelineWindow::SaveAs()
     OVDocumentError error;
     const int32_t result = document->Save(error);
     if (result != 0 || error.code != OVDocumentErrorCode::kSuccess) {
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
         UpdateWindowTitle();
         return false;
     }
     AddRecentFile(document->GetPath());
     UpdateWindowTitle();
     return true;
+}
+
+void OVWKTimelineWindow::ShowSaveFailure(const OVDocumentError& error)
+{
+    // The message stays as every version shows it; what the user can act on follows it.
+    std::string text = error.message;
+    if (!error.details.empty())
+        text += "\n";
+    for (const std::string& detail : error.details)
+        text += "\n" + detail;
+    ShowWarningMessage(kSaveFailedCaption, text);
 }
 
 void OVWKTimelineWindow::ImportCsvDialog()
@@ -202,7 +218,7 @@ void OVWKTimelineWindow::ImportCsvDialog()
 bool OVWKTimelineWindow::ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime)
 {
     const FileTypeList& types = commaDelimited ? CommaExportTypes() : TabExportTypes();
-    const std::string path = ShowSaveFileDialog(types, types.front().label);
+    const std::string path = ShowExportFileDialog(types, types.front().label);
     if (path.empty())
         return false;
     if (document)

@@ -511,6 +511,42 @@ TEST_F(DocumentFilesTest, SaveFailsWhenTimelineJsonCannotBeWritten)
     EXPECT_TRUE(document.NeedsAutosave());
 }
 
+// A package that cannot be written where the user chose keeps the message every version shows and
+// names the file and the system's reason in the details; nothing is left behind, and the document
+// stays modified.
+TEST_F(DocumentFilesTest, AnUnwritableFolderIsNamedWithTheSystemsReason)
+{
+    struct Case {
+        const char* what;
+        std::string folder;  // under the scratch folder
+        int number;          // what the system says of it
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", "notes.txt", ENOTDIR},
+        {"a folder that has gone", "gone", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        std::ofstream(folder.File("notes.txt")) << "not a folder";
+        RecordingDocument document;
+        OVDocumentError made;
+        ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), made)) << made.message;
+        ASSERT_NE(document.AddEvent("Alpha", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+        const std::string path = folder.File(c.folder) + "/Plan.orvelzip";
+        document.SetFilePath(path);
+
+        OVDocumentError error;
+        EXPECT_EQ(document.Save(error), 2);
+        EXPECT_EQ(error.code, 8);
+        EXPECT_EQ(error.message, "Could not compress temporary directory");
+        EXPECT_EQ(error.details, (std::vector<std::string>{path, std::strerror(c.number)}));
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
+    }
+}
+
 // Where the next numbered backup goes and which old one makes room, by the files already in
 // the backup folder.
 TEST_F(DocumentFilesTest, BackupPathNumbersEachNameAndExtensionApart)

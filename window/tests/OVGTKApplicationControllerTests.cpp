@@ -271,7 +271,7 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         EXPECT_EQ(local.GetDocumentCount(), static_cast<int32_t>(before));
         EXPECT_EQ(local.windowCloses, std::vector<size_t>{before});
         if (!c.emptyWindow)
-            continue;  // no window to show the failure over: nothing is shown
+            continue;  // no window to show the failure over yet: the next window shows it
         // The same failure, as the document reports it.
         OVDocumentError expected;
         const std::string path = c.text.front() == '"' ? plan + " " : c.text;
@@ -283,6 +283,42 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         EXPECT_EQ(shown[0].caption, "Error Opening File: ");
         EXPECT_EQ(shown[0].text, expected.message);
     }
+}
+
+// A file on the start-up command line fails before any window exists: the failure is shown over
+// the first window once that is on the screen (a box over a window not yet shown would stand
+// alone), and only there.
+TEST_F(OpeningTest, AStartupFailureIsShownOverTheFirstWindowOnceItIsOnTheScreen)
+{
+    const std::string missing = folder.Path() + "/Missing.orvelzip";
+    controller.SetStartupCommandLine(missing);
+    controller.ProcessStartupCommandLine();
+    ASSERT_EQ(controller.GetDocumentCount(), 0);
+    // The start-up goes on as the application object does when nothing opened.
+    controller.NewDocument();
+    WindowParts& first = controller.windows.back();
+    first.view->InjectCreated();
+    FakeTimer::RunPosted();
+    EXPECT_FALSE(first.shell->visible);
+    EXPECT_TRUE(first.prompts->shown.empty()) << "shown over a window that is not on the screen";
+
+    SendAll(first);
+    ASSERT_TRUE(first.shell->visible) << "the welcome screen did not show the window";
+    FakeTimer::RunPosted();
+    // The same failure, as the document reports it.
+    OVDocumentError expected;
+    EXPECT_FALSE(controller.OpenDocument(missing, expected));
+    ASSERT_FALSE(expected.message.empty());
+    ASSERT_EQ(first.prompts->shown.size(), 1u);
+    EXPECT_EQ(first.prompts->shown[0].kind, "warning");
+    EXPECT_EQ(first.prompts->shown[0].caption, "Error Opening File: ");
+    EXPECT_EQ(first.prompts->shown[0].text, expected.message);
+
+    WindowParts& second = controller.NewWindowWithBrowser();
+    SendAll(second);
+    FakeTimer::RunPosted();
+    EXPECT_TRUE(second.prompts->shown.empty());
+    EXPECT_EQ(first.prompts->shown.size(), 1u);
 }
 
 TEST_F(OpeningTest, TheStartupCommandLineIsHandledWhenThereIsOne)

@@ -120,6 +120,7 @@ TEST_F(ExportTest, SaveDialogOffersImagesOnlyBelowTheLimit)
             labels.push_back(type.label);
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(parts.dialogs->shown[0].label, "PDF (*.pdf)");
+        EXPECT_EQ(parts.dialogs->shown[0].title, "Export");
         // Cancelled: nothing was made.
         EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
     }

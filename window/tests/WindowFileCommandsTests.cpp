@@ -102,6 +102,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         std::function<void(OVWKTimelineWindow&)> run;
         const char* kind;
         FileTypeList types;
+        const char* title = "";  // of a save dialog: saving the document, or an export
     };
     const FileTypeList images = {{"PNG (*.png)", "*.png"}, {"JPEG (*.jpg)", "*.jpg"}, {"BMP (*.bmp)", "*.bmp"}};
     const FileTypeList imports = {
@@ -111,7 +112,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
          [](OVWKTimelineWindow& w) { w.OpenDocumentDialog(); },
          "open",
          {{"Orvel Timeline", "*.orvelzip;*.orvel2;*.orvelxml"}}},
-        {"save as", [](OVWKTimelineWindow& w) { w.SaveAs(); }, "save", {{"Orvel Timeline 2", "*.orvelzip"}}},
+        {"save as", [](OVWKTimelineWindow& w) { w.SaveAs(); }, "save", {{"Orvel Timeline 2", "*.orvelzip"}}, "Save As"},
         {"link", [](OVWKTimelineWindow& w) { w.BrowseForExternalLink(""); }, "open", {{"All Files", "*.*"}}},
         {"attachment", [](OVWKTimelineWindow& w) { w.BrowseForAttachment(""); }, "open", {{"All Files", "*.*"}}},
         {"image", [](OVWKTimelineWindow& w) { w.BrowseForImage(""); }, "open", images},
@@ -119,11 +120,13 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         {"comma export",
          [](OVWKTimelineWindow& w) { w.ExportCsvDialog(true, 0, false); },
          "save",
-         {{"CSV (Comma delimited)", "*.csv"}}},
+         {{"CSV (Comma delimited)", "*.csv"}},
+         "Export"},
         {"tab export",
          [](OVWKTimelineWindow& w) { w.ExportCsvDialog(false, 0, false); },
          "save",
-         {{"Text (Tab delimited)", "*.tsv"}, {"Text (Tab delimited)", "*.txt"}}},
+         {{"Text (Tab delimited)", "*.tsv"}, {"Text (Tab delimited)", "*.txt"}},
+         "Export"},
     };
     WindowParts& parts = DocumentWindow(folder.Path() + "/Plan.orvelzip");
     for (const Case& c : cases) {
@@ -133,6 +136,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         ASSERT_EQ(parts.dialogs->shown.size(), 1u);
         const FakeFileDialogs::Shown& shown = parts.dialogs->shown[0];
         EXPECT_EQ(shown.kind, c.kind);
+        EXPECT_EQ(shown.title, c.title);
         ASSERT_EQ(shown.types.size(), c.types.size());
         for (size_t i = 0; i < c.types.size(); ++i) {
             EXPECT_EQ(shown.types[i].label, c.types[i].label);
@@ -256,16 +260,21 @@ TEST_F(FileCommandsTest, UntitledSaveRunsSaveAs)
     EXPECT_NE(ReadAll(folder.Path() + "/RecentFiles.xml").find("Plan.orvelzip"), std::string::npos);
 }
 
+// The box keeps the writer's message as it stands and names, below it, the file and the system's
+// reason from the record's details.
 TEST_F(FileCommandsTest, FailedSaveAsKeepsTheNewPathAndSaysWhy)
 {
     WindowParts& parts = DocumentWindow();
     TestDocument* document = DocumentOf(parts);
+    const std::string path = folder.Path() + "/Locked/Plan.orvelzip";
     document->failSave = true;
-    parts.dialogs->replies.push_back({folder.Path() + "/Plan.orvelzip", 0});
+    document->saveFailureDetails = {path, "Operation not permitted"};
+    parts.dialogs->replies.push_back({path, 0});
     EXPECT_FALSE(parts.window->SaveAs());
-    EXPECT_EQ(document->GetPath(), folder.Path() + "/Plan.orvelzip");
+    EXPECT_EQ(document->GetPath(), path);
     ASSERT_EQ(parts.prompts->shown.size(), 1u);
     EXPECT_EQ(parts.prompts->shown[0].caption, "Error Saving File: ");
+    EXPECT_EQ(parts.prompts->shown[0].text, "Could not write " + path + "\n\n" + path + "\nOperation not permitted");
     EXPECT_TRUE(recent->GetPaths().empty());
 }
 
