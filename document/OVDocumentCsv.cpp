@@ -325,7 +325,8 @@ void OVDocument::RelateImportedEntities(const std::string& eventId, const OVRole
         if (entity != nullptr && type != nullptr && entity->GetEntityType() == type) {
             related.push_back(entity->GetId());
         } else {
-            std::cout << "Could not add entity/relationship " << name << " for type " << typeName << std::endl;
+            std::cout << EscapeLogText("Could not add entity/relationship " + name + " for type " + typeName)
+                      << std::endl;
         }
     }
     const std::string roleId = role.GetId().ToString();

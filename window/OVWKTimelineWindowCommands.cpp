@@ -15,6 +15,7 @@
 #include "foundation/MakerSite.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
 #include "window/CustomTemplateFiles.h"
@@ -252,7 +253,7 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
     }
     if (DispatchSyncCommand(identifier))
         return;
-    std::cout << "Unhandled Toolbar Item: " << identifier << std::endl;
+    std::cout << EscapeLogText("Unhandled Toolbar Item: " + identifier) << std::endl;
 }
 
 void OVWKTimelineWindow::HandleToolbarStateChange(const std::string& identifier, bool state)
@@ -266,13 +267,13 @@ void OVWKTimelineWindow::HandleToolbarStateChange(const std::string& identifier,
     else if (identifier == "relationshipView")
         CallSwitchToRelationshipView();
     else
-        std::cout << "Unhandled Toolbar State Change: " << identifier << std::endl;
+        std::cout << EscapeLogText("Unhandled Toolbar State Change: " + identifier) << std::endl;
 }
 
 void OVWKTimelineWindow::HandleToolbarTextInput(const std::string& identifier, const std::string& text)
 {
     if (identifier != "search") {
-        std::cout << "Unhandled Toolbar Text Input: " << identifier << std::endl;
+        std::cout << EscapeLogText("Unhandled Toolbar Text Input: " + identifier) << std::endl;
         return;
     }
     searchText = text;

@@ -14,6 +14,7 @@
 #include "foundation/JsonText.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
 #include "window/CustomTemplateFiles.h"
@@ -126,7 +127,7 @@ void OVWKTimelineWindow::OpenExample(const std::string& url)
         }
     }
     if (!listed) {
-        std::cout << "Refused example: " << url << std::endl;
+        std::cout << EscapeLogText("Refused example: " + url) << std::endl;
         return;
     }
     // An example replaces nothing: once the window holds a timeline, the welcome screen is gone.
@@ -210,7 +211,7 @@ void OVWKTimelineWindow::DeleteCustomTemplate(const std::string& name)
 {
     const std::string path = CustomTemplateFilePath(name);
     if (path.empty()) {
-        std::cout << "Refused template name: " << name << std::endl;
+        std::cout << EscapeLogText("Refused template name: " + name) << std::endl;
         return;
     }
     if (!ShowOkCancelMessage("Delete Template?", "Are you sure you want to delete the template '" + name + "'?"))

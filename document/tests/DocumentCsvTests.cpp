@@ -660,6 +660,21 @@ TEST(DocumentCsvImport, RowsBecomeEventsThroughTheMapping)
     }
 }
 
+// A name the file gives is logged on one line whatever it holds: a line end in a quoted field
+// would otherwise start a line that seems to be the program's own.
+TEST(DocumentCsvImport, ARefusedNameIsLoggedOnOneLine)
+{
+    CsvDocument d;
+    const std::string file = "Title,Start,Who,What\r\nE,1 Jan 2000,\"Ann\nMAJOR ERROR\",\"Ann\nMAJOR ERROR\"\r\n";
+    ASSERT_FALSE(d.document.ImportCsvFirstModal(d.folder.Write("in.csv", file), true, true).empty());
+    testing::internal::CaptureStdout();
+    d.document.ImportCsvSecondModal(
+        ColumnMap({{"Title", "Title"}, {"Start", "Start"}, {"Who", "Person"}, {"What", "Category"}}), false, false);
+    d.document.FlushEventGroup();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "Could not add entity/relationship Ann\\nMAJOR ERROR for type Category\n");
+}
+
 // A file past the reader's limits gets no second page, as an unreadable one, and a file that
 // passed them between the steps imports nothing and empties the selection. Neither step holds
 // much more than the file's own bytes: the rows are not kept, and nothing past a limit is read

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -274,6 +275,36 @@ TEST_F(WelcomeTest, NamesThatLeaveTheirFolderAreRefused)
     EXPECT_FALSE(parts.window->GetDocument()->IsLoaded());
     EXPECT_TRUE(parts.prompts->shown.empty());
     fs::remove(outside);
+}
+
+// What the page names is logged on one line whatever it holds: a line end in it would start a
+// line that seems to be the program's own.
+TEST_F(WelcomeTest, WhatThePageNamesIsLoggedOnOneLine)
+{
+    WindowParts& parts = WelcomeWindow();
+    struct Case {
+        const char* name;
+        std::function<void(OVWKTimelineWindow&)> call;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"template name", [](OVWKTimelineWindow& w) { w.DeleteCustomTemplate("../a\nMAJOR ERROR"); },
+         "Refused template name: ../a\\nMAJOR ERROR\n"},
+        {"example", [](OVWKTimelineWindow& w) { w.OpenExample("a\r\nb"); }, "Refused example: a\\r\\nb\n"},
+        {"toolbar item", [](OVWKTimelineWindow& w) { w.DispatchCommand("x\ny", false); },
+         "Unhandled Toolbar Item: x\\ny\n"},
+        {"toolbar state", [](OVWKTimelineWindow& w) { w.HandleToolbarStateChange("x\ty", true); },
+         "Unhandled Toolbar State Change: x\\ty\n"},
+        {"toolbar text", [](OVWKTimelineWindow& w) { w.HandleToolbarTextInput("x\x1by", ""); },
+         "Unhandled Toolbar Text Input: x\\x1By\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        c.call(*parts.window);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    }
+    EXPECT_TRUE(parts.prompts->shown.empty());
 }
 
 TEST_F(WelcomeTest, DeletingATemplateAsksAndSendsTheListAgain)
