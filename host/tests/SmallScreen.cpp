@@ -41,6 +41,10 @@ SmallScreen::SmallScreen(const std::string& size)
 SmallScreen::~SmallScreen()
 {
     if (display) {
+        // What the toolkit queued for this display (a tooltip query after a dialog went) runs
+        // while it is open: run after the close, it would reach a connection that is gone.
+        for (int turn = 0; turn < 1000 && g_main_context_pending(nullptr); ++turn)
+            g_main_context_iteration(nullptr, FALSE);
         gdk_display_manager_set_default_display(gdk_display_manager_get(), previous);
         gdk_display_close(display);
     }
