@@ -18,10 +18,12 @@ BUILD = None
 DESKTOP = None
 APP_ID = "com.fernwicklabs.orveltimeline2"
 
+# Below the install prefix: the program is the only command; its manual and install launcher are
+# where the program looks for them once installed (foundation/ProgramFiles.h).
 INSTALLED = [
     "bin/OrvelTimeline2",
-    "bin/OrvelTimelineInstallLauncher",
-    "bin/Orvel Timeline 2 User Manual.pdf",
+    "libexec/orvel-timeline2/OrvelTimelineInstallLauncher",
+    "share/doc/orvel-timeline2/Orvel Timeline 2 User Manual.pdf",
     f"share/applications/{APP_ID}.desktop",
     f"share/mime/packages/{APP_ID}.xml",
     f"share/metainfo/{APP_ID}.metainfo.xml",
