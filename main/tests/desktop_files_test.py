@@ -24,6 +24,7 @@ INSTALLED = [
     "bin/OrvelTimeline2",
     "libexec/orvel-timeline2/OrvelTimelineInstallLauncher",
     "share/doc/orvel-timeline2/Orvel Timeline 2 User Manual.pdf",
+    "share/man/man1/OrvelTimeline2.1.gz",
     f"share/applications/{APP_ID}.desktop",
     f"share/mime/packages/{APP_ID}.xml",
     f"share/metainfo/{APP_ID}.metainfo.xml",
