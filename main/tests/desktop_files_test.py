@@ -25,6 +25,7 @@ INSTALLED = [
     "share/doc/orvel-timeline2/Orvel Timeline 2 User Manual.pdf",
     "share/doc/orvel-timeline2/copyright",
     "share/doc/orvel-timeline2/changelog.gz",
+    "share/doc-base/orvel-timeline2",
     "share/man/man1/OrvelTimeline2.1.gz",
     f"share/applications/{APP_ID}.desktop",
     f"share/mime/packages/{APP_ID}.xml",
