@@ -16,6 +16,12 @@
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 
+namespace {
+
+constexpr const char* kOpenErrorCaption = "Error Opening File: ";
+
+}  // namespace
+
 OVGTKApplicationController::OVGTKApplicationController()
     : OVGTKApplicationController(OVGTKUpdateManager::kAppcastUrl, OVGTKUpdateManager::kPublicKey)
 {
@@ -47,7 +53,17 @@ void OVGTKApplicationController::NewDocument()
 {
     std::shared_ptr<OVTimelineWindow> window = windowFactory->CreateTimelineWindow();
     const int32_t id = nextDocumentId++;
-    std::unique_ptr<OVGTKDocument> document = CreateDocument(id, std::move(window));
+    AddDocument(CreateDocument(id, std::move(window)));
+}
+
+void OVGTKApplicationController::AddDocument(std::unique_ptr<OVGTKDocument> document)
+{
+    // A file named on the start-up command line fails before any window exists; the user is
+    // told over the first window, which opens whether or not anything else does.
+    if (OVTimelineWindow* window = document->GetWindow()) {
+        for (const std::string& message : std::exchange(unshownOpenFailures, {}))
+            window->ShowWarningMessageWhenShown(kOpenErrorCaption, message);
+    }
     documents[document->GetDocumentId()] = std::move(document);
     Notify(kDocumentsChanged);
 }
@@ -80,8 +96,7 @@ bool OVGTKApplicationController::OpenDocument(const std::string& path, OVDocumen
         gRecentFileList->AddPath(path);
         gRecentFileList->Save();
     }
-    documents[document->GetDocumentId()] = std::move(document);
-    Notify(kDocumentsChanged);
+    AddDocument(std::move(document));
     return true;
 }
 
@@ -223,7 +238,6 @@ void OVGTKApplicationController::SaveReopenList()
 namespace {
 
 constexpr const char* kAutosaveFolder = "Autosave";
-constexpr const char* kOpenErrorCaption = "Error Opening File: ";
 constexpr const char* kMasterFileSwitch = "-mf";
 constexpr const char* kImportCaption = "Import into Timeline";
 constexpr const char* kImportText =
@@ -294,8 +308,7 @@ bool OVGTKApplicationController::OpenAutosavedDocument(const std::string& autosa
     document->SetPath(realPath);
     document->SetModified();
     document->DidBecomeModified();
-    documents[document->GetDocumentId()] = std::move(document);
-    Notify(kDocumentsChanged);
+    AddDocument(std::move(document));
     return true;
 }
 
@@ -330,8 +343,12 @@ void OVGTKApplicationController::HandleCommandLine(const std::string& text)
     const std::string path = gPlatformServices->Exists(text) ? text : RemoveQuotes(text);
     OVTimelineWindow* owner = MessageWindow();
     OVDocumentError error;
-    if (!OpenDocument(path, error) && owner)
+    if (OpenDocument(path, error))
+        return;
+    if (owner)
         owner->ShowWarningMessage(kOpenErrorCaption, error.message);
+    else
+        unshownOpenFailures.push_back(error.message);
 }
 
 OVGTKDocument* OVGTKApplicationController::EnsureEmptyDocument()

@@ -82,7 +82,8 @@ public:
     void ProcessStartupCommandLine() override;
     // A command line: "-mf" (any case) and a file imports a case-management export; any other
     // text is a document path (double quotes removed, unless the text names an existing file as
-    // it stands). A failed open is shown over the empty or the first window, if there is one.
+    // it stands). A failed open is shown over the empty or the first window; with no window yet
+    // (the start-up command line), over the next window that opens, once it is on the screen.
     void HandleCommandLine(const std::string& text);
     int32_t ReopenDocuments() override;
     OVUpdateWindow* GetUpdateWindow() override;
@@ -146,6 +147,8 @@ private:
     int32_t nextDocumentId = 1;
     std::unique_ptr<OVWindowFactory> windowFactory;
     std::string startupCommandLine;
+    // Messages of command-line opens that failed while there was no window to show them over.
+    std::vector<std::string> unshownOpenFailures;
     // Shared with the windows themselves, which keep themselves until they have gone.
     std::shared_ptr<OVAboutWindow> aboutWindow;
     std::shared_ptr<OVPreferencesWindow> preferencesWindow;
@@ -156,6 +159,9 @@ private:
     bool silentUpdateCheck = false;
     bool installOnExitChosen = false;
 
+    // Stores the document under its id, gives its window the failures no window could show yet,
+    // and tells the listeners.
+    void AddDocument(std::unique_ptr<OVGTKDocument> document);
     void ImportMasterFileCommandLine(const std::string& text);
     // The empty document, made first when there is none.
     OVGTKDocument* EnsureEmptyDocument();

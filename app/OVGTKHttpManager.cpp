@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-OVGTKHttpManager::OVGTKHttpManager()
+OVGTKHttpManager::OVGTKHttpManager() : OVGTKHttpManager(std::string()) {}
+
+OVGTKHttpManager::OVGTKHttpManager(std::string trustedAuthoritiesFile)
+    : trustedAuthoritiesFile(std::move(trustedAuthoritiesFile))
 {
     completionHandler = [this](OVGTKHttpRequestClient* client, int status, const std::string& mimeType,
                                const Headers& headers,
@@ -32,8 +35,21 @@ OVGTKHttpManager::~OVGTKHttpManager()
 
 SoupSession* OVGTKHttpManager::Session()
 {
-    if (session == nullptr)
+    if (session == nullptr) {
         session = soup_session_new();
+        if (!trustedAuthoritiesFile.empty()) {
+            GError* error = nullptr;
+            GTlsDatabase* database = g_tls_file_database_new(trustedAuthoritiesFile.c_str(), &error);
+            if (database != nullptr) {
+                soup_session_set_tls_database(session, database);
+                g_object_unref(database);
+            } else {
+                // The system's authorities stay, which do not know a test's server.
+                g_warning("cannot read %s: %s", trustedAuthoritiesFile.c_str(), error->message);
+                g_error_free(error);
+            }
+        }
+    }
     return session;
 }
 
@@ -51,7 +67,8 @@ void OVGTKHttpManager::StartClient(const std::string& id, const OVHttpRequest& r
                                    const std::string& filePath)
 {
     SoupMessage* message = BuildRequest(request);
-    auto client = std::make_shared<OVGTKHttpRequestClient>(completionHandler, progressHandler, writeToFile, filePath);
+    auto client = std::make_shared<OVGTKHttpRequestClient>(completionHandler, progressHandler, writeToFile, filePath,
+                                                           request.httpsOnly);
     clients[id] = client;
     client->Start(Session(), message);
 }
@@ -66,13 +83,17 @@ SoupMessage* OVGTKHttpManager::BuildRequest(const OVHttpRequest& request)
         return nullptr;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
+    const bool secure = scheme != nullptr && g_ascii_strcasecmp(scheme, "https") == 0;
     const bool sendable = scheme != nullptr &&
-                          (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+                          (secure || (!request.httpsOnly && g_ascii_strcasecmp(scheme, "http") == 0)) &&
                           host != nullptr && *host != '\0';
     SoupMessage* message = sendable ? soup_message_new_from_uri(request.method.c_str(), uri) : nullptr;
     g_uri_unref(uri);
     if (message == nullptr)
         return nullptr;
+    // The client follows such a request's redirects itself, each only after checking where it leads.
+    if (request.httpsOnly)
+        soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     if (!request.headers.empty()) {
         SoupMessageHeaders* headers = soup_message_get_request_headers(message);
         for (const auto& [name, value] : request.headers)

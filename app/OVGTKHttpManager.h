@@ -18,7 +18,10 @@
 // OVGTKHttpRequestClient per request.
 class OVGTKHttpManager : public OVHttpManager {
 public:
+    // https servers are trusted as the system trusts them.
     OVGTKHttpManager();
+    // https servers are trusted only when certified by an authority in this PEM file (tests).
+    explicit OVGTKHttpManager(std::string trustedAuthoritiesFile);
     // Cancels every running request; no caller's callback runs once this has begun.
     ~OVGTKHttpManager() override;
 
@@ -31,8 +34,9 @@ public:
     bool IsRunning(const std::string& id) const;
 
     // The libsoup message for the request: its URL, method, headers and body,
-    // nothing else. Null for an address libsoup cannot send to. The caller
-    // owns the message.
+    // nothing else. Null for an address libsoup cannot send to, and for one
+    // that is not https when the request asks for https only. The caller owns
+    // the message.
     static SoupMessage* BuildRequest(const OVHttpRequest& request);
 
 protected:
@@ -54,5 +58,6 @@ private:
     OVGTKHttpRequestClient::ProgressHandler progressHandler;
     // Made at the first request, so that the manager can be created before the toolkit starts.
     SoupSession* session = nullptr;
+    const std::string trustedAuthoritiesFile;
     bool shuttingDown = false;
 };

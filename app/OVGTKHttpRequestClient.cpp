@@ -11,6 +11,30 @@ namespace {
 
 // Large enough that a fast local transfer is read in few turns of the loop.
 constexpr gsize kReadSize = 64 * 1024;
+// For the https-only requests, which go to the maker's site: a move or two there at most.
+constexpr int kMaxRedirects = 5;
+
+// The redirects libsoup would follow for a GET.
+bool IsFollowedRedirect(guint status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int EffectivePort(GUri* uri)
+{
+    const int port = g_uri_get_port(uri);
+    return port > 0 ? port : 443;
+}
+
+// Both https, with the same host and port.
+bool IsSameHttpsOrigin(GUri* from, GUri* to)
+{
+    const char* fromHost = g_uri_get_host(from);
+    const char* toHost = g_uri_get_host(to);
+    return g_strcmp0(g_uri_get_scheme(from), "https") == 0 && g_strcmp0(g_uri_get_scheme(to), "https") == 0 &&
+           fromHost != nullptr && toHost != nullptr && g_ascii_strcasecmp(fromHost, toHost) == 0 &&
+           EffectivePort(from) == EffectivePort(to);
+}
 
 std::ofstream OpenTarget(const std::string& path)
 {
@@ -39,10 +63,11 @@ void CollectHeader(const char* name, const char* value, gpointer data)
 }  // namespace
 
 OVGTKHttpRequestClient::OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler,
-                                               bool writeToFile, const std::string& filePath)
+                                               bool writeToFile, const std::string& filePath, bool httpsOnly)
     : progressHandler(std::move(progressHandler)),
       completionHandler(std::move(completionHandler)),
       writeToFile(writeToFile),
+      httpsOnly(httpsOnly),
       filePath(filePath)
 {
     if (writeToFile) {
@@ -119,10 +144,49 @@ void OVGTKHttpRequestClient::OnSent(GObject*, GAsyncResult* result, gpointer dat
         self->OnRequestComplete(true);
         return;
     }
+    if (self->httpsOnly && IsFollowedRedirect(soup_message_get_status(self->message))) {
+        if (!self->FollowRedirect())
+            self->OnRequestComplete(true);
+        return;
+    }
     SoupMessageHeaders* headers = soup_message_get_response_headers(self->message);
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
         self->total = soup_message_headers_get_content_length(headers);
     self->ReadNext();
+}
+
+bool OVGTKHttpRequestClient::FollowRedirect()
+{
+    g_input_stream_close(stream, nullptr, nullptr);
+    g_clear_object(&stream);
+    if (++redirects > kMaxRedirects)
+        return false;
+    const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
+    if (location == nullptr)
+        return false;
+    GUri* from = soup_message_get_uri(message);
+    GUri* to = g_uri_parse_relative(from, location, static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    if (to == nullptr)
+        return false;
+    // A redirect to plain http, or to another server, could hand the caller what nobody it
+    // trusts has sent.
+    if (!IsSameHttpsOrigin(from, to)) {
+        g_uri_unref(to);
+        return false;
+    }
+    SoupMessage* next = soup_message_new_from_uri(soup_message_get_method(message), to);
+    g_uri_unref(to);
+    soup_message_headers_foreach(
+        soup_message_get_request_headers(message),
+        [](const char* name, const char* value, gpointer headers) {
+            soup_message_headers_replace(static_cast<SoupMessageHeaders*>(headers), name, value);
+        },
+        soup_message_get_request_headers(next));
+    soup_message_set_flags(next, soup_message_get_flags(message));
+    g_object_unref(message);
+    message = next;
+    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, OnSent, this);
+    return true;
 }
 
 void OVGTKHttpRequestClient::ReadNext()

@@ -25,9 +25,11 @@ public:
     // With writeToFile the body goes to a new file beside filePath, opened at
     // once, which replaces filePath only when the whole body has arrived with
     // status 200; otherwise it is removed, and a file already at filePath
-    // stays as it was.
+    // stays as it was. With httpsOnly the message comes without libsoup's own
+    // redirects, and the client follows only those to https addresses of the
+    // same origin; any other ends the request with status 0.
     OVGTKHttpRequestClient(CompletionHandler completionHandler, ProgressHandler progressHandler, bool writeToFile,
-                           const std::string& filePath);
+                           const std::string& filePath, bool httpsOnly = false);
     ~OVGTKHttpRequestClient();
 
     OVGTKHttpRequestClient(const OVGTKHttpRequestClient&) = delete;
@@ -54,6 +56,9 @@ private:
     static gboolean OnStartFailed(gpointer data);
 
     void ReadNext();
+    // For an https-only request answered with a redirect: true when the next
+    // message has been sent, false when the request is to end without a response.
+    bool FollowRedirect();
     void OnDownloadData(const char* data, size_t size);
     void OnDownloadProgress(int64_t current, int64_t total);
     // Reports the response (status 0 when there was none or it broke off) and
@@ -64,6 +69,8 @@ private:
     ProgressHandler progressHandler;
     CompletionHandler completionHandler;
     bool writeToFile;
+    bool httpsOnly;
+    int redirects = 0;
     std::ofstream file;
     std::string filePath;
     std::string partPath;  // where the body is written until it is complete

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "foundation/DebPackageReader.h"
+#include "foundation/DebianVersion.h"
 #include "foundation/Guid.h"
 #include "foundation/MakerSite.h"
 #include "foundation/OVDocumentError.h"
@@ -28,6 +30,9 @@ namespace {
 
 constexpr size_t kEd25519KeySize = 32;
 constexpr size_t kEd25519SignatureSize = 64;
+// The feed and the package: the signature covers the package's bytes, not what the feed says of
+// it, and neither may come from anyone but the maker's site.
+constexpr bool kHttpsOnly = true;
 
 bool IsSpace(char c)
 {
@@ -120,7 +125,7 @@ void OVGTKUpdateManager::CheckForUpdate(bool downloadWhenFound, StateCallback ca
     this->downloadWhenFound = downloadWhenFound;
     state = OVUpdateState::Checking;
     requestId = gHttpManager->SendRequest(
-        appcastUrl, [this](bool success, const std::string& body) { OnAppcastReceived(success, body); });
+        appcastUrl, [this](bool success, const std::string& body) { OnAppcastReceived(success, body); }, kHttpsOnly);
 }
 
 void OVGTKUpdateManager::StartDownload()
@@ -133,7 +138,7 @@ void OVGTKUpdateManager::StartDownload()
     state = OVUpdateState::Downloading;
     requestId = gHttpManager->DownloadFile(
         downloadUrl, installerPath, [this](bool success) { OnDownloadFinished(success); },
-        [this](int percent) { SetDownloadProgress(percent); });
+        [this](int percent) { SetDownloadProgress(percent); }, kHttpsOnly);
     Changed();
 }
 
@@ -213,6 +218,31 @@ bool OVGTKUpdateManager::VerifySignature(const std::string& path, const std::str
     return valid;
 }
 
+bool OVGTKUpdateManager::PackageCarriesVersion(const std::string& path, const std::string& offered,
+                                               const std::string& running)
+{
+    const auto refuse = [](const std::string& why) {
+        if (gSystemInfo)
+            gSystemInfo->Log("The downloaded update is refused: " + why);
+        return false;
+    };
+    std::string control;
+    const DebPackageReader::Result read = DebPackageReader::ReadControlFile(path, control);
+    if (read != DebPackageReader::Result::Ok)
+        return refuse(DebPackageReader::Describe(read));
+    std::string text;
+    DebianVersion package;
+    DebianVersion announced;
+    DebianVersion own;
+    if (!DebPackageReader::GetField(control, "Version", text) || !DebianVersion::Parse(text, package) ||
+        !DebianVersion::Parse(offered, announced) || !DebianVersion::Parse(running, own))
+        return refuse("its version cannot be read");
+    // An older package the maker once signed, offered under a newer number, ends here.
+    if (DebianVersion::Compare(package, announced) != 0 || DebianVersion::Compare(package, own) <= 0)
+        return refuse("it is version " + text + ", offered as " + offered);
+    return true;
+}
+
 void OVGTKUpdateManager::OnAppcastReceived(bool success, const std::string& body)
 {
     if (!success) {
@@ -289,9 +319,11 @@ void OVGTKUpdateManager::SetDownloadProgress(int percent)
 
 void OVGTKUpdateManager::OnDownloadFinished(bool success)
 {
-    // The package is run with administrator rights: one whose signature does not hold is
-    // never kept.
-    if (!success || !VerifySignature(installerPath, downloadSignature, publicKey)) {
+    // The package is run with administrator rights: one whose signature does not hold, or that
+    // is not the version offered, is never kept.
+    const std::string running = gSystemInfo ? gSystemInfo->GetAppVersion() : std::string();
+    if (!success || !VerifySignature(installerPath, downloadSignature, publicKey) ||
+        !PackageCarriesVersion(installerPath, upgradeVersion, running)) {
         gPlatformServices->Remove(installerPath);
         Enter(OVUpdateState::DownloadFailed);
         return;

@@ -23,8 +23,10 @@ enum class OVUpdateState : int32_t {
 // Finds out whether a newer version of the program exists and fetches it: reads the update
 // feed, compares its version with the program's, fetches the release notes, downloads the
 // package into the application data's "Updates" folder and keeps it, as "updateReady.deb",
-// only when the maker's signature over its SHA-256 digest holds. Requests go through
-// gHttpManager, files through gPlatformServices; every callback arrives on the UI thread.
+// only when the maker's signature over its SHA-256 digest holds and the package's own control
+// data names the version the feed offered. The feed and the package are fetched over https
+// only. Requests go through gHttpManager, files through gPlatformServices; every callback
+// arrives on the UI thread.
 class OVGTKUpdateManager {
 public:
     using StateCallback = std::function<void()>;
@@ -60,6 +62,10 @@ public:
     // Whether the file's SHA-256 digest carries a valid Ed25519 signature (base64 text) of the
     // key (base64 of its 32 bytes).
     static bool VerifySignature(const std::string& path, const std::string& signature, const std::string& publicKey);
+    // Whether the version in the control data of the package at path equals `offered` and is
+    // newer than `running`, by Debian's ordering of versions. False for a file that is no
+    // readable package, and for a version any of the three texts cannot be read as.
+    static bool PackageCarriesVersion(const std::string& path, const std::string& offered, const std::string& running);
 
 private:
     void OnAppcastReceived(bool success, const std::string& body);

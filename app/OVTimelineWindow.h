@@ -57,6 +57,8 @@ public:
 
     // The message boxes the controller shows over a window.
     virtual void ShowWarningMessage(const std::string& caption, const std::string& text) = 0;
+    // The same once the window is on the screen (at once when it is already).
+    virtual void ShowWarningMessageWhenShown(const std::string& caption, const std::string& text) = 0;
     virtual bool ShowOkCancelMessage(const std::string& caption, const std::string& text) = 0;
     virtual std::string ShowYesNoCancelMessage(const std::string& caption, const std::string& text) = 0;
     virtual void BringToFront() = 0;

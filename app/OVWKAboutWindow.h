@@ -7,7 +7,7 @@
 // up by itself, in front, as soon as its page is ready.
 class OVWKAboutWindow : public OVWKSmallWindow, public OVAboutWindow {
 public:
-    static constexpr SmallWindowStyle kStyle{"About Orvel Timeline 2", 285, 350, false, false, false};
+    static constexpr SmallWindowStyle kStyle{"About Orvel Timeline 2", 285, 350, false, false, false, true};
 
     OVWKAboutWindow(OVGTKApplicationController& controller, std::unique_ptr<Timer> timer,
                     const SmallBrowserViewMaker& makeView);

@@ -9,6 +9,7 @@
 #include "foundation/PlatformServices.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
+#include "host/OVGTKFileDialogs.h"
 #include "host/SchemeRouter.h"
 
 namespace {
@@ -116,18 +117,8 @@ void OVWKPreferencesWindow::TellControllerClosed()
 
 std::string OVWKPreferencesWindow::PickFolderWithDialog()
 {
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-    std::string path;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        // The name as the file system has it: a "\" in it is part of the name.
-        if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            path = chosen;
-            g_free(chosen);
-        }
-    }
-    g_object_unref(dialog);
-    return path;
+    // Without an owner window; the name as the file system has it: a "\" in it is part of the name.
+    return OVGTKFileDialogs::ChooseFolder(nullptr);
 }
 
 void OVWKPreferencesWindow::OpenFolderInFileManager(const std::string& path)

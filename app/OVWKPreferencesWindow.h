@@ -9,7 +9,7 @@
 // page shows the stored values once it is ready; each change the user makes is stored at once.
 class OVWKPreferencesWindow : public OVWKSmallWindow, public OVPreferencesWindow {
 public:
-    static constexpr SmallWindowStyle kStyle{"Orvel Timeline Options", 470, 526, false, false, true};
+    static constexpr SmallWindowStyle kStyle{"Orvel Timeline Options", 470, 526, false, false, true, true};
 
     // Asks the user for a folder; empty when cancelled.
     using FolderPicker = std::function<std::string()>;

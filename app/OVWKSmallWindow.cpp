@@ -40,11 +40,27 @@ OVWKSmallWindow::OVWKSmallWindow(OVGTKApplicationController& controller, std::un
         gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
     else
         gtk_widget_set_size_request(window, size.width, size.height);
+    if (style.escapeCloses)
+        g_signal_connect(window, "key-press-event", G_CALLBACK(&OVWKSmallWindow::KeyPressed), this);
     if (style.visible)
         view->Show();
 }
 
-OVWKSmallWindow::~OVWKSmallWindow() = default;
+OVWKSmallWindow::~OVWKSmallWindow()
+{
+    if (GtkWidget* window = view ? view->GetNativeWindow() : nullptr)
+        g_signal_handlers_disconnect_by_data(window, this);
+}
+
+int OVWKSmallWindow::KeyPressed(GtkWidget*, GdkEventKey* event, void* self)
+{
+    // Taken before the page, which has no use for Escape; a list the page opened is a menu of its
+    // own and takes its Escape first.
+    if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
+        return FALSE;
+    static_cast<OVWKSmallWindow*>(self)->CloseWindow();
+    return TRUE;
+}
 
 void OVWKSmallWindow::OnCreated(BrowserView& created)
 {

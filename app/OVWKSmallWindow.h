@@ -14,6 +14,7 @@
 #include "host/Timer.h"
 
 class OVGTKApplicationController;
+typedef struct _GdkEventKey GdkEventKey;
 
 // Makes the window's view; the program's factory makes a WebKit view in its own window.
 using SmallBrowserViewMaker = std::function<std::unique_ptr<BrowserView>(BrowserViewClient& client)>;
@@ -24,8 +25,9 @@ struct SmallWindowStyle {
     int width;
     int height;
     bool resizable;
-    bool visible;      // shown at once, else only when asked
-    bool minimizable;  // false: a dialog's frame, with no minimise or maximise button
+    bool visible;               // shown at once, else only when asked
+    bool minimizable;           // false: a dialog's frame, with no minimise or maximise button
+    bool escapeCloses = false;  // Escape closes the window, as it closes a dialog
 };
 
 struct SmallWindowSize {
@@ -79,6 +81,8 @@ protected:
     BrowserView* browser = nullptr;
 
 private:
+    static int KeyPressed(GtkWidget* window, GdkEventKey* event, void* self);
+
     std::unique_ptr<Timer> timer;
     std::unique_ptr<BrowserView> view;
     std::vector<std::string> pendingScripts;

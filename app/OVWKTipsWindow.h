@@ -8,7 +8,7 @@
 // through; a tutorial asked for before the browser exists loads once it does.
 class OVWKTipsWindow : public OVWKSmallWindow, public OVTipsWindow {
 public:
-    static constexpr SmallWindowStyle kStyle{"Orvel Timeline Tips", 800, 650, true, true, true};
+    static constexpr SmallWindowStyle kStyle{"Orvel Timeline Tips", 800, 650, true, true, true, true};
 
     OVWKTipsWindow(OVGTKApplicationController& controller, std::unique_ptr<Timer> timer,
                    const SmallBrowserViewMaker& makeView);

@@ -7,19 +7,39 @@
 // ReimportLegalCase: a 10,000-row legal case export imported again into the 10,000 events of
 // its first import, and the flush. Goal: under 2 s.
 // ExportCsv: the view model's 100,000-event workload written out. Goal: under 2 s.
+// ImportMemory: the import's memory, each file imported in a child process of its own (the
+// first step, then the mapping and the flush, as the page drives them), so that its peak is the
+// import's alone; a child whose resident memory passes ORVEL_BENCH_CSV_CAP_MB (default 6000) is
+// killed. Files: the 100,000 rows of ImportCsv; one row whose title is a single 100 MB field,
+// and the same field as a column name of the header row (which the first step would send the
+// page); the 1,000,000 rows of ImportCsv; the most rows an import takes (the header and 199,999
+// rows of ImportCsv). Counters (MB, resident memory grown over the step):
+// first_MB, the first step; preview_MB, the text it gives the page; peak_MB, both steps and the
+// flush; update_MB, what the flush gives the page; capped, 1 when the child was killed (peak_MB
+// is then the cap). For a file imported also document_MB, what the imported document holds once
+// saved and opened again in a fresh process, and peak_ratio, peak_MB over document_MB. Goal:
+// peak_ratio under 3; the refused files under 200 MB.
 // The heap has the program's settings (bench/ProgramHeap.h).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/HeapCounter.h"
@@ -27,6 +47,7 @@
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
+#include "foundation/HeapSettings.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "timeline/OVTimeline.h"
@@ -49,6 +70,11 @@ void InstallPlatform()
     ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
     platform = std::make_unique<OVGTKPlatformServices>();
     gPlatformServices = platform.get();
+    // The memory benchmark's files come to hundreds of megabytes.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(gRoot, ignored);
+    });
 }
 
 // The pages the process holds in memory, in MB.
@@ -221,5 +247,173 @@ void BM_ExportCsv(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A line of /proc/<pid>/status ("VmRSS", "VmHWM") in MB; 0 when the process is gone.
+double StatusMB(pid_t pid, const char* key)
+{
+    std::ifstream status(pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtod(line.c_str() + prefix.size(), nullptr) * 1024.0 / 1e6;
+    }
+    return 0;
+}
+
+// Starts the process's high-water mark again from its present resident memory.
+void ResetHighWater()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double CapMB()
+{
+    const char* value = std::getenv("ORVEL_BENCH_CSV_CAP_MB");
+    return value != nullptr ? std::strtod(value, nullptr) : 6000.0;
+}
+
+// Runs `work` in a child process and returns the figures it gave `put` up to its end, or up to
+// the moment it was killed for passing the cap. The parent watches the child's resident memory.
+// `ok` is false when the child was killed or failed.
+using Put = std::function<void(double)>;
+std::vector<double> InChild(const std::function<bool(const Put&)>& work, bool& capped, bool& ok)
+{
+    capped = false;
+    ok = false;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        bool written = true;
+        const bool done = work([&](double value) {
+            written = written && ::write(pipeEnds[1], &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+        });
+        ::_exit(done && written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    const double cap = CapMB();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (!capped && StatusMB(child, "VmRSS") > cap) {
+            capped = true;
+            ::kill(child, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<double> figures;
+    double value = 0;
+    while (::read(pipeEnds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+        figures.push_back(value);
+    ::close(pipeEnds[0]);
+    ok = !capped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return figures;
+}
+
+struct MemoryCase {
+    const char* name;
+    std::function<void(std::ofstream&)> write;
+    const char* mapping;
+};
+
+const char* const kTitleStartMapping = R"([{"header":"Title","option":"Title"},{"header":"Start","option":"Start"}])";
+
+std::string HundredMegabytes()
+{
+    return std::string(size_t{100} << 20, 'x');
+}
+
+const MemoryCase kMemoryCases[] = {
+    {"100,000 rows", [](std::ofstream& out) { out << ImportRows(100000); }, kImportMapping},
+    {"100 MB title",
+     [](std::ofstream& out) { out << "Title,Start\r\n\"" << HundredMegabytes() << "\",2000-01-01\r\n"; },
+     kTitleStartMapping},
+    {"100 MB column name",
+     [](std::ofstream& out) { out << "Title,Start," << HundredMegabytes() << "\r\nE,2000-01-01,x\r\n"; },
+     kTitleStartMapping},
+    {"1,000,000 rows", [](std::ofstream& out) { out << ImportRows(1000000); }, kImportMapping},
+    {"the header and 199,999 rows", [](std::ofstream& out) { out << ImportRows(199999); }, kImportMapping},
+};
+
+void BM_ImportMemory(benchmark::State& state)
+{
+    InstallPlatform();
+    const MemoryCase& c = kMemoryCases[state.range(0)];
+    const std::string templateText = ReadSource("web/Fiction.xml");
+    const std::string path = gRoot + "/memory.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        c.write(out);
+    }
+    ReturnFreedMemory();
+    const std::string saved = gRoot + "/memory.orvelzip";
+    std::filesystem::remove(saved);
+    bool capped = false;
+    bool ok = false;
+    std::vector<double> figures;
+    for (auto _ : state) {
+        figures = InChild(
+            [&](const Put& put) {
+                std::unique_ptr<SinkDocument> document = NewDocument(templateText);
+                if (!document)
+                    return false;
+                ReturnFreedMemory();
+                ResetHighWater();
+                const double base = StatusMB(0, "VmRSS");
+                const std::string preview = document->ImportCsvFirstModal(path, true, true);
+                put(StatusMB(0, "VmHWM") - base);
+                put(static_cast<double>(preview.size()) / 1e6);
+                const size_t before = document->bytes;
+                if (!preview.empty()) {
+                    document->ImportCsvSecondModal(c.mapping, false, true);
+                    document->FlushEventGroup();
+                }
+                put(StatusMB(0, "VmHWM") - base);
+                put(static_cast<double>(document->bytes - before) / 1e6);
+                const size_t events = document->GetTimeline()->GetEvents().size();
+                put(static_cast<double>(events));
+                OVDocumentError error;
+                document->SetFilePath(saved);
+                return events == 0 || document->Save(error) == 0;
+            },
+            capped, ok);
+    }
+    state.SetLabel(c.name);
+    static const char* const kNames[] = {"first_MB", "preview_MB", "peak_MB", "update_MB", "events"};
+    for (size_t i = 0; i < figures.size() && i < std::size(kNames); ++i)
+        state.counters[kNames[i]] = figures[i];
+    if (capped) {
+        state.counters["capped"] = 1;
+        state.counters["peak_MB"] = CapMB();
+        return;
+    }
+    if (!ok || figures.size() != std::size(kNames)) {
+        state.SkipWithError("the import's child failed");
+        return;
+    }
+    if (figures[4] == 0 || !std::filesystem::exists(saved))
+        return;
+    // The document alone: the saved import opened in a fresh process, up to its first update.
+    const std::vector<double> held = InChild(
+        [&](const Put& put) {
+            ReturnFreedMemory();
+            const double base = StatusMB(0, "VmRSS");
+            OVDocumentError error;
+            auto document = std::make_unique<SinkDocument>(saved, error);
+            document->FlushEventGroup();
+            ReturnFreedMemory();
+            put(StatusMB(0, "VmRSS") - base);
+            return error.code == 0;
+        },
+        capped, ok);
+    if (ok && held.size() == 1) {
+        state.counters["document_MB"] = held[0];
+        state.counters["peak_ratio"] = figures[2] / held[0];
+    }
+}
+BENCHMARK(BM_ImportMemory)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "bench/BenchPlatform.h"
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "document/OVDocument.h"
@@ -62,19 +63,7 @@ std::string gRoot;
 
 void InstallPlatform()
 {
-    static std::unique_ptr<OVGTKPlatformServices> platform;
-    if (platform)
-        return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-files-bench-XXXXXX").string();
-    gRoot = ::mkdtemp(pattern.data());
-    ::setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
-    platform = std::make_unique<OVGTKPlatformServices>();
-    gPlatformServices = platform.get();
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(gRoot, ignored);
-    });
+    gRoot = bench::InstallPlatform("orvel-files-bench");
 }
 
 struct Workload {

@@ -22,6 +22,7 @@
 #include "app/OVGTKApplicationController.h"
 #include "app/OVGTKDocument.h"
 #include "app/OVWindowFactory.h"
+#include "bench/BenchPlatform.h"
 #include "bench/SinkDocument.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/XmlDocument.h"
@@ -41,19 +42,7 @@ std::string gRoot;
 
 void InstallPlatform()
 {
-    static std::unique_ptr<OVGTKPlatformServices> platform;
-    if (platform)
-        return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-window-save-bench-XXXXXX").string();
-    gRoot = ::mkdtemp(pattern.data());
-    ::setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
-    platform = std::make_unique<OVGTKPlatformServices>();
-    gPlatformServices = platform.get();
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(gRoot, ignored);
-    });
+    gRoot = bench::InstallPlatform("orvel-window-save-bench");
 }
 
 // The 100,000-event package, generated once.

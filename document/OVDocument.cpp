@@ -203,7 +203,7 @@ void OVDocument::BeginConstruction()
     if (gPlatformServices != nullptr) {
         // The page may load the document's attachments and images from here while it lives.
         allowedFolder = GetWorkingDirectory();
-        LocalFileAllowList::Shared().AddFolder(allowedFolder);
+        localFiles->AddFolder(allowedFolder);
     }
 }
 
@@ -225,15 +225,15 @@ OVDocument::~OVDocument()
     viewModel.reset();
     timeline.reset();
     syncManager.reset();
+    // A window closing after its document still holds the list: it serves nothing more.
+    localFiles->Clear();
     if (gPreferences != nullptr)
         gPreferences->RemoveListener(&preferenceListener);
     if (gPlatformServices != nullptr) {
         if (!pendingDownloadIds.empty())
             gPlatformServices->CancelDownloads(pendingDownloadIds);
-        if (!allowedFolder.empty()) {
-            LocalFileAllowList::Shared().RemoveFolder(allowedFolder);
+        if (!allowedFolder.empty())
             gPlatformServices->RemoveAll(allowedFolder);
-        }
     }
     RemoveAutosaveFiles();
 }
@@ -294,7 +294,7 @@ void OVDocument::InitAfterLoad()
     timeline->SetUndoManager(GetUndoManager());
 
     viewModel.reset();
-    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get(), localFiles);
     if (syncManager)
         syncManager->CloseProject();
     syncManager.reset();

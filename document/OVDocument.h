@@ -19,10 +19,12 @@
 #include "foundation/ChangeNotifier.h"
 #include "foundation/FLDocument.h"
 #include "foundation/Guid.h"
+#include "foundation/LocalFileAllowList.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
 #include "timeline/EventTextCache.h"
 
+class EventElementWriter;
 class OVCalendar;
 class OVDocumentViewModel;
 class OVEntity;
@@ -224,6 +226,9 @@ public:
     OVTimeline* GetTimeline() const { return timeline.get(); }
     OVDocumentViewModel* GetViewModel() const { return viewModel.get(); }
     OVSyncManager* GetSyncManager() const { return syncManager.get(); }
+    // The local files this document's pages may read (its working folder, its published images),
+    // for the views that show it; emptied when the document goes.
+    std::shared_ptr<const LocalFileAllowList> GetLocalFiles() const { return localFiles; }
 
     // ---- Opening document files (OVDocumentFiles.cpp) ----
 
@@ -661,13 +666,15 @@ private:
     // Writes "timeline.json" as the package holds it (three-space indentation, a final line
     // feed) to `path` through `writeFile`, in pieces, so its text is never held whole:
     // `withoutEvents` with the captured events' texts, made from their values where none was
-    // kept; the texts made go into `made` (one per piece), the values are released. Reads
-    // nothing of the document, so the autosave job may call it.
+    // kept; the texts made go into `made` (one per piece), the values are released. A piece
+    // with neither is written from its event through `fromEvents`, its text not kept. Without
+    // `fromEvents` it reads nothing of the document, so the autosave job may call it.
     static bool WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
                                   EventTextCache::Capture& capture, std::vector<EventText>& made,
-                                  const FileWriter& writeFile);
-    // The same for a write on the UI thread through `writeFile` (the platform services'), keeping
-    // the texts it made.
+                                  const FileWriter& writeFile, EventElementWriter* fromEvents = nullptr);
+    // The same for a write on the UI thread through `writeFile` (the platform services'): the
+    // texts kept from an autosave are used, the others made from the events as the file is
+    // written and not kept.
     bool WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile);
     // The attachment and image files the package carries beside "timeline.json".
     std::vector<std::string> PackageFiles() const;
@@ -726,9 +733,9 @@ private:
     std::function<int32_t()> importRandomSource;
     std::vector<std::string> pendingDownloadIds;
     int64_t maximumAttachmentSize = 52428800;
-    // The working folder as registered on the local-file allow-list, so the same text is taken
-    // off it again.
+    // The working folder as put on the document's local-file list, removed with the document.
     std::string allowedFolder;
+    std::shared_ptr<LocalFileAllowList> localFiles = std::make_shared<LocalFileAllowList>();
     // The events' texts of the last writes, so a write after an edit makes only the edited
     // events' again.
     EventTextCache eventTexts;

@@ -102,7 +102,7 @@ void OVDocument::RebuildViewModel()
     OVEntityType* laneType = viewModel->GetLaneEntityType();
     const std::vector<Guid> selection = viewModel->GetSelectedEventIds();
     viewModel.reset();
-    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get(), localFiles);
     if (rangeProperty != nullptr)
         viewModel->RefreshScrollPosition(rangeProperty);
     viewModel->SetLaneEntityType(laneType, true);

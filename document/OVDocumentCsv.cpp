@@ -52,6 +52,11 @@ namespace {
 constexpr size_t kRoomFromRows = 10000;
 constexpr size_t kHeapBytesPerRow = 14000;
 
+// The column names the second page lists come to no more than this: a header row of 16,384
+// columns with names of 256 characters. The page holds each name several times over, so a header
+// row of a few long fields would otherwise cost it gigabytes for one dialog.
+constexpr size_t kColumnNamesLimit = size_t{4} << 20;
+
 // Quote-doubling only: for header names, display ids and link paths, whose tabs stay.
 std::string DoubleQuotes(const std::string& text)
 {
@@ -252,22 +257,30 @@ void OVDocument::SetImportRandomSource(std::function<int32_t()> source)
 
 std::string OVDocument::ImportCsvFirstModal(const std::string& path, bool commaDelimited, bool hasHeaderRow)
 {
-    DelimitedRows rows;
+    // The whole file is checked here, so that a file the second step would refuse never gets the
+    // second page, but only its first row is kept.
+    DelimitedTextReader reader;
     OVDocumentError error;
-    if (!ReadDelimitedFile(path, commaDelimited ? "," : "\t", rows, error)) {
+    if (!reader.Read(path, commaDelimited ? "," : "\t", error)) {
         return std::string();
+    }
+    const std::vector<std::string>& first = reader.GetFirstRow();
+    const auto name = [&](size_t i) { return hasHeaderRow && !first[i].empty() ? first[i] : CsvColumnName(i + 1); };
+    size_t namesBytes = 0;
+    for (size_t i = 0; i < first.size() && namesBytes <= kColumnNamesLimit; ++i) {
+        namesBytes += name(i).size();
+    }
+    if (namesBytes > kColumnNamesLimit) {
+        return std::string();
+    }
+    Json::Value names(Json::arrayValue);
+    for (size_t i = 0; i < first.size(); ++i) {
+        names.append(name(i));
     }
     separatedValuePath = path;
     separatedValueComma = commaDelimited;
     separatedValueHeader = hasHeaderRow;
 
-    Json::Value names(Json::arrayValue);
-    if (!rows.empty()) {
-        const std::vector<std::string>& first = rows.front();
-        for (size_t i = 0; i < first.size(); ++i) {
-            names.append(hasHeaderRow && !first[i].empty() ? first[i] : CsvColumnName(i + 1));
-        }
-    }
     Json::Value result(Json::arrayValue);
     result.append(std::move(names));
     result.append(GetTemplateViewModel());
@@ -369,17 +382,19 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
 
     viewModel->Hold();
     std::vector<Guid> created;
-    DelimitedRows rows;
+    // The rows are handed out one at a time: the document is built from the file's text and a
+    // row, not from every row of it at once.
+    DelimitedTextReader reader;
     OVDocumentError error;
     OVTemplate* metaTemplate = timeline->GetMetaTemplate();
-    if (!separatedValuePath.empty() &&
-        ReadDelimitedFile(separatedValuePath, separatedValueComma ? "," : "\t", rows, error) && !rows.empty()) {
-        if (rows.size() >= kRoomFromRows) {
-            OfferHeapRoom(rows.size() * kHeapBytesPerRow);
+    if (!separatedValuePath.empty() && reader.Read(separatedValuePath, separatedValueComma ? "," : "\t", error) &&
+        reader.GetRowCount() > 0) {
+        if (reader.GetRowCount() >= kRoomFromRows) {
+            OfferHeapRoom(reader.GetRowCount() * kHeapBytesPerRow);
         }
         // Which meaning each column position has.
         std::map<size_t, std::string> columnMeanings;
-        const std::vector<std::string>& first = rows.front();
+        const std::vector<std::string>& first = reader.GetFirstRow();
         for (size_t p = 0; p < first.size(); ++p) {
             for (const auto& [option, header] : meanings) {
                 const bool matches = separatedValueHeader && !first[p].empty()
@@ -433,8 +448,7 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
             std::map<Guid, std::string> pendingParents;
             EntityNameIndex entityIndex = BuildEntityNameIndex();
 
-            for (size_t r = separatedValueHeader ? 1 : 0; r < rows.size(); ++r) {
-                const std::vector<std::string>& row = rows[r];
+            reader.ForEachRow(separatedValueHeader ? 1 : 0, [&](const std::vector<std::string>& row) {
                 auto field = [&row](int64_t position) {
                     return position >= 0 && static_cast<size_t>(position) < row.size()
                                ? Trimmed(row[static_cast<size_t>(position)])
@@ -443,11 +457,11 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
                 const std::string title = field(fixed[kTitle]);
                 const std::string startText = field(fixed[kStart]);
                 if (title.empty() || startText.empty()) {
-                    continue;
+                    return;
                 }
                 std::unique_ptr<OVRangePosition> start = rangeProperty->ParsePosition(startText);
                 if (!start) {
-                    continue;
+                    return;
                 }
                 // The colour is made only for a row that becomes an event.
                 std::string colorName = field(fixed[kColor]);
@@ -477,7 +491,7 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
                     timeline->CreateEvent(title, colorName, Guid(), false, std::move(start), std::move(span),
                                           Json::Value(Json::objectValue), rangeProperty, false);
                 if (event == nullptr) {
-                    continue;
+                    return;
                 }
                 const Guid id = event->GetId();
                 const std::string idText = id.ToString();
@@ -520,7 +534,7 @@ void OVDocument::ImportCsv(const std::string& mappingJson, bool splitAtComma, bo
                         AddExternalLink(idText, linkPath, linkPath);
                     }
                 }
-            }
+            });
 
             // The timeline refuses a parent that is the event or lies below it, so rows that
             // name each other make no loop.

@@ -18,12 +18,14 @@
 #include "foundation/JsonText.h"
 #include "foundation/MappedFile.h"
 #include "foundation/OVPreferences.h"
+#include "foundation/PathExistenceScope.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/StyledJson.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlElement.h"
 #include "sync/OVSyncManager.h"
+#include "timeline/EventElementWriter.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -55,6 +57,15 @@ void SetError(OVDocumentError& error, int32_t code, const char* message)
 {
     error.code = code;
     error.message = message;
+}
+
+// A write that failed: the message every version shows, and in the details the file and the
+// system's reason for `number` (an errno; 0 when none was given).
+void SetWriteError(OVDocumentError& error, const std::string& path, int number)
+{
+    SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+    error.details.push_back(path);
+    error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
 }
 
 // Text nested deeper than any timeline, or refused, is not JSON; comments are not kept, as the
@@ -107,18 +118,16 @@ int32_t GetDocumentTypeFromPath(const std::string& path)
 // one "timeline.json" has always had.
 bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& withoutEvents,
                                    EventTextCache::Capture& capture, std::vector<EventText>& made,
-                                   const FileWriter& writeFile)
+                                   const FileWriter& writeFile, EventElementWriter* fromEvents)
 {
     std::vector<EventTextCache::Piece>& pieces = capture.pieces;
     made.assign(pieces.size(), EventText());
-    for (size_t index = 0; index < pieces.size(); ++index)
-        made[index] = std::move(pieces[index].written);
     bool exact = true;
     EventTextBlocks blocks;
     std::string text;
     for (size_t index = 0; index < pieces.size() && exact; ++index) {
         EventTextCache::Piece& piece = pieces[index];
-        if (piece.text || made[index])
+        if (piece.text || piece.value.isNull())
             continue;
         exact = WriteStyledJsonArrayElement(piece.value, text);
         if (exact) {
@@ -126,15 +135,22 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
             piece.value = Json::Value();
         }
     }
+    // A piece with neither a text nor a value is written from its event.
+    auto fromEvent = [fromEvents, &pieces](size_t index) {
+        return fromEvents != nullptr && pieces[index].event != nullptr && !pieces[index].text &&
+               pieces[index].value.isNull();
+    };
     if (exact) {
         bool notExact = false;
         const bool written = writeFile(path, [&](AtomicFileSink& sink) {
             size_t next = 0;
-            const StyledJsonArrayMember array{"events", pieces.size(), nullptr, [&pieces, &made, &next] {
-                                                  const size_t index = next++;
-                                                  return pieces[index].text ? pieces[index].text.View()
-                                                                            : made[index].View();
-                                              }};
+            const StyledJsonArrayMember array{
+                "events", pieces.size(), nullptr, [&pieces, &made, &next, &fromEvent, fromEvents] {
+                    const size_t index = next++;
+                    if (pieces[index].text)
+                        return pieces[index].text.View();
+                    return fromEvent(index) ? fromEvents->Write(*pieces[index].event) : made[index].View();
+                }};
             const StyledJsonStream result = StreamStyledJsonWithArray(
                 withoutEvents, array, [&sink](std::string_view text) { return sink.Write(text); });
             notExact = result == StyledJsonStream::NotExact;
@@ -150,7 +166,9 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
     for (size_t index = 0; index < pieces.size(); ++index) {
         const EventText& kept = pieces[index].text ? pieces[index].text : made[index];
         Json::Value value;
-        if (!kept || !ParseTimelineText(kept.View(), value))
+        if (fromEvent(index))
+            value = fromEvents->Value(*pieces[index].event);
+        else if (!kept || !ParseTimelineText(kept.View(), value))
             value = pieces[index].value;
         events.append(std::move(value));
     }
@@ -160,17 +178,21 @@ bool OVDocument::WriteTimelineText(const std::string& path, const Json::Value& w
 
 bool OVDocument::WriteTimelineJson(const std::string& path, const PlatformServices::LastFileWriter& writeFile)
 {
-    EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath(), true);
+    // The texts kept from an autosave are used; the others are made as the file is written.
+    EventTextCache::Capture capture = eventTexts.Take(*timeline, GetPath(), EventTextCache::Missing::Nothing);
+    // Links look their files up as they are written: once per distinct file for the whole write.
+    PathExistenceScope existence;
     const Json::Value withoutEvents = timeline->ToJsonWithoutEvents(GetPath());
+    EventElementWriter fromEvents(GetPath());
     std::vector<EventText> made;
-    const bool written =
-        WriteTimelineText(path, withoutEvents, capture, made,
-                          [&writeFile](const std::string&, const std::function<bool(AtomicFileSink&)>& produce) {
-                              return writeFile(produce);
-                          });
+    const bool written = WriteTimelineText(
+        path, withoutEvents, capture, made,
+        [&writeFile](const std::string&, const std::function<bool(AtomicFileSink&)>& produce) {
+            return writeFile(produce);
+        },
+        &fromEvents);
     const int number = errno;
-    // The texts hold whether or not the file could be written.
-    eventTexts.Keep(*timeline, capture, made);
+    eventTexts.Release(capture.number);
     errno = number;
     return written;
 }
@@ -330,13 +352,13 @@ int32_t OVDocument::WriteToPath(const std::string& path, OVDocumentError& error)
         if (!jsonWritten) {
             // The archive would otherwise carry the previous "timeline.json" and the save would
             // report success for content it never wrote.
-            SetError(error, kCouldNotCompressCode, kCouldNotCompress);
-            error.details.push_back(jsonPath);
-            error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
+            SetWriteError(error, jsonPath, number);
             return kWriteFailed;
         }
         if (!zipped) {
-            SetError(error, kCouldNotCompressCode, kCouldNotCompress);
+            // The message is the one every version shows; the file and the system's reason tell
+            // the user what to change (another folder, a full disk).
+            SetWriteError(error, path, errno);
             return kWriteFailed;
         }
     }

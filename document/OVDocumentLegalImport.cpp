@@ -99,17 +99,19 @@ void OVDocument::ImportMasterFile(const std::string& path)
     }
     viewModel->Hold();
     std::vector<Guid> created;
-    DelimitedRows rows;
+    // One row at a time, as the delimited import reads.
+    DelimitedTextReader reader;
     OVDocumentError error;
     OVTemplate* metaTemplate = timeline->GetMetaTemplate();
     OVRangeProperty* rangeProperty = viewModel->GetRangeProperty();
     if (rangeProperty == nullptr) {
         rangeProperty = metaTemplate->GetDefaultRangeProperty();
     }
-    if (rangeProperty != nullptr && ReadDelimitedFile(path, ",", rows, error) && !rows.empty()) {
+    if (rangeProperty != nullptr && reader.Read(path, ",", error) && reader.GetRowCount() > 0) {
         std::unordered_map<std::string, size_t> columns;
-        for (size_t i = 0; i < rows.front().size(); ++i) {
-            columns.emplace(rows.front()[i], i);
+        const std::vector<std::string>& first = reader.GetFirstRow();
+        for (size_t i = 0; i < first.size(); ++i) {
+            columns.emplace(first[i], i);
         }
         const std::string firstColor = metaTemplate->GetFirstColor() ? metaTemplate->GetFirstColor()->GetName() : "";
         const std::string rangeId = rangeProperty->GetId().ToString();
@@ -132,8 +134,7 @@ void OVDocument::ImportMasterFile(const std::string& path)
         }
         EntityNameIndex entityIndex = BuildEntityNameIndex();
 
-        for (size_t r = 1; r < rows.size(); ++r) {
-            const std::vector<std::string>& row = rows[r];
+        reader.ForEachRow(1, [&](const std::vector<std::string>& row) {
             auto field = [&](const char* name) {
                 const auto column = columns.find(name);
                 return column != columns.end() && column->second < row.size() ? TrimCopy(row[column->second], " ")
@@ -143,7 +144,7 @@ void OVDocument::ImportMasterFile(const std::string& path)
             const std::string startText = field("AF_FROM_DATE_D") + " " + field("AF_FROM_TIME_D");
             std::unique_ptr<OVRangePosition> start = rangeProperty->ParsePosition(startText);
             if (title.empty() || !start) {
-                continue;
+                return;
             }
             const std::string link = field("MF_LINK");
             const auto match = link.empty() ? eventsByLink.end() : eventsByLink.find(link);
@@ -173,7 +174,7 @@ void OVDocument::ImportMasterFile(const std::string& path)
                     timeline->CreateEvent(title, colorName, Guid(), false, std::move(start), std::move(span),
                                           Json::Value(Json::objectValue), rangeProperty, false);
                 if (event == nullptr) {
-                    continue;
+                    return;
                 }
                 eventId = event->GetId();
                 created.push_back(eventId);
@@ -223,7 +224,7 @@ void OVDocument::ImportMasterFile(const std::string& path)
                     }
                 }
             }
-        }
+        });
     }
     viewModel->Release();
     viewModel->SetSelectedEvents(created);

@@ -6,6 +6,8 @@
 #include <cairo-pdf.h>
 #include <utility>
 
+#include "host/WorkArea.h"
+
 namespace {
 
 // The block of the tile as a cairo image surface: cairo wants premultiplied alpha, the capture
@@ -143,6 +145,7 @@ bool OVGTKPrintBackend::RunDialog(GtkWindow* parent)
         printDialog,
         static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_GENERATE_PDF));
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    KeepInWorkArea(GTK_WINDOW(dialog));
     int response = gtk_dialog_run(GTK_DIALOG(dialog));
     bool accepted = response == GTK_RESPONSE_OK;
     if (accepted) {

@@ -506,6 +506,12 @@ void OVWKTimelineExportBrowser::OnExportFinished(bool succeeded)
         finishedCallback(succeeded);
 }
 
+void OVWKTimelineExportBrowser::SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files)
+{
+    if (view)
+        view->SetLocalFiles(std::move(files));
+}
+
 void OVWKTimelineExportBrowser::CloseBrowser()
 {
     timer.Stop(kCaptureTimerId);

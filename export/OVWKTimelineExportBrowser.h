@@ -58,6 +58,8 @@ public:
     }
     // Screen dots per inch for the PDF paper size (96 x the monitor's scale).
     void SetScreenDpi(double value) { screenDpi = value; }
+    // The local files of the document it renders (its events' images), which its page may read.
+    void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files);
     void LoadExportData(const std::string& data, const std::string& unitScale, const std::string& templateData,
                         const std::string& entities, bool relationshipView, bool flattenTree, bool showOffsets,
                         bool resizePass);

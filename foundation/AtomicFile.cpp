@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/PrivateFolders.h"
+
 namespace {
 
 using Stage = AtomicWriteResult::Stage;
@@ -68,9 +70,9 @@ std::string RandomSuffix()
 }
 
 // The longest file name the folder takes (255 on the usual file systems).
-size_t NameLimit(const std::string& folder)
+size_t NameLimit(int folderFd)
 {
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
     return limit > 0 ? static_cast<size_t>(limit) : 255;
 }
 
@@ -130,32 +132,34 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view 
 
 namespace {
 
-AtomicWriteResult Replace(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce, bool durable)
+// Replaces the entry `name` of the open folder; a symbolic link there is replaced, not followed.
+// `path` names the entry as the program knows it, which decides whether it is kept private (empty
+// for an entry reached only through its folder).
+AtomicWriteResult ReplaceAt(int folderFd, const std::string& name, const std::string& path,
+                            const std::function<bool(AtomicFileSink&)>& produce, bool durable)
 {
-    if (path.empty())
-        return Failure(Stage::Open, ENOENT);
-    const std::string target = ResolveTarget(path);
-    std::string folder, name;
-    SplitPath(target, folder, name);
-    if (name.empty())
+    if (name.empty() || name.find('/') != std::string::npos)
+        return Failure(Stage::Open, EINVAL);
+    if (name == "." || name == "..")
         return Failure(Stage::Open, EISDIR);
 
     // An existing file keeps its permission bits; a new one gets 0666 less the umask, which
-    // open() applies by itself.
+    // open() applies by itself. In the program's private folders both are the owner's alone.
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(folderFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool keepsMode = exists && !S_ISLNK(existing.st_mode);
     if (exists && S_ISDIR(existing.st_mode))
         return Failure(Stage::Open, EISDIR);
     // The rename needs only the folder's permission; a file its owner made read-only must still
     // refuse the save, as writing it in place would.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    if (keepsMode && ::faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS) != 0)
         return Failure(Stage::Open, errno);
 
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = (folder == "/" ? std::string("/") : folder + "/") + TemporaryName(name, NameLimit(folder));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = TemporaryName(name, NameLimit(folderFd));
+        fd = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode(path));
         if (fd < 0 && errno != EEXIST)
             return Failure(Stage::Open, errno);
     }
@@ -165,11 +169,11 @@ AtomicWriteResult Replace(const std::string& path, const std::function<bool(Atom
     auto abandon = [&](Stage stage, int errorNumber) {
         if (fd >= 0)
             ::close(fd);
-        ::unlink(temporary.c_str());
+        ::unlinkat(folderFd, temporary.c_str(), 0);
         return Failure(stage, errorNumber);
     };
 
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    if (keepsMode && ::fchmod(fd, KeptMode(path, existing.st_mode & 07777)) != 0)
         return abandon(Stage::Write, errno);
 
     FdSink sink(fd);
@@ -189,21 +193,39 @@ AtomicWriteResult Replace(const std::string& path, const std::function<bool(Atom
 
     // A file renamed over another is written out at once by the usual file systems, as a sync
     // would; one renamed to a free name waits for the system's own writing.
-    if (!durable && exists && ::unlink(target.c_str()) != 0 && errno != ENOENT)
+    if (!durable && exists && ::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT)
         return abandon(Stage::Rename, errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
+    if (::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
         return abandon(Stage::Rename, errno);
     if (!durable)
         return AtomicWriteResult();
 
     // Make the rename itself durable. Some file systems cannot sync a folder; the new file is
     // in place either way, so that is not a failure.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    const int folderSync = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderSync >= 0) {
+        ::fsync(folderSync);
+        ::close(folderSync);
     }
     return AtomicWriteResult();
+}
+
+AtomicWriteResult Replace(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce, bool durable)
+{
+    if (path.empty())
+        return Failure(Stage::Open, ENOENT);
+    const std::string target = ResolveTarget(path);
+    std::string folder, name;
+    SplitPath(target, folder, name);
+    if (name.empty())
+        return Failure(Stage::Open, EISDIR);
+    // A descriptor for the folder alone needs no permission to read it, as the path did not.
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return Failure(Stage::Open, errno);
+    const AtomicWriteResult result = ReplaceAt(folderFd, name, path, produce, durable);
+    ::close(folderFd);
+    return result;
 }
 
 }  // namespace
@@ -216,4 +238,10 @@ AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::fu
 AtomicWriteResult WriteScratchFileWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce)
 {
     return Replace(path, produce, false);
+}
+
+AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& name, std::string_view bytes)
+{
+    return ReplaceAt(
+        folderFd, name, std::string(), [bytes](AtomicFileSink& sink) { return sink.Write(bytes); }, true);
 }

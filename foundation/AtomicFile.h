@@ -27,7 +27,8 @@ struct AtomicWriteResult {
 
 // Replaces the file at `path` with `bytes`. A target that is a symbolic link keeps the link:
 // the file it points to is replaced. New files get the usual permissions (0666 less the umask),
-// an existing file keeps its own. A target its owner made read-only is not replaced (Open).
+// an existing file keeps its own; in the program's private folders (PrivateFolders.h) only the
+// owner's. A target its owner made read-only is not replaced (Open).
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same for writers that produce their output piece by piece: `produce` is called once with
@@ -39,6 +40,11 @@ public:
     virtual bool Write(std::string_view bytes) = 0;
 };
 AtomicWriteResult WriteFileAtomicallyWith(const std::string& path, const std::function<bool(AtomicFileSink&)>& produce);
+
+// The same for the entry `name` of the folder open as `folderFd` (O_PATH will do), for a folder
+// someone else made, such as a project package: a symbolic link in the entry's place is replaced
+// by the new file, never followed. A name with a "/" is refused (Open).
+AtomicWriteResult WriteFileAtomicallyAt(int folderFd, const std::string& name, std::string_view bytes);
 
 // The same for a file that no crash needs to keep, such as the program's own copies in a
 // document's working folder, which start-up removes: the old file stays whole until the new one

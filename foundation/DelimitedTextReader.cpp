@@ -7,7 +7,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/HeapSettings.h"
 #include "foundation/TextUtils.h"
@@ -21,6 +25,9 @@ constexpr const char* kMessageOpen = "Could not open file for reading: ";
 constexpr const char* kMessageTooLarge = "File is too large to read: ";
 constexpr const char* kMessageNotUtf8 = "File is not valid UTF-8";
 constexpr const char* kMessageMissingDelimiter = "Missing delimiter after field: ";
+constexpr const char* kMessageFieldTooLong = "Field is too long to read in row ";
+constexpr const char* kMessageTooManyFields = "Too many fields to read in row ";
+constexpr const char* kMessageTooManyRows = "Too many rows to read";
 
 void Fail(OVDocumentError& error, int32_t code, std::string message)
 {
@@ -55,10 +62,6 @@ void ReserveLargeBuffer(std::string& text, size_t size)
     text.resize(size);
 }
 
-// Larger than any table a person imports; refusing it up front keeps a mistaken pick (a disk
-// image, a video) from exhausting memory.
-constexpr size_t kMaximumFileSize = size_t{1} << 30;
-
 enum class ReadResult { Read, NotReadable, TooLarge };
 
 // Reads the whole file into one buffer of its own size, so a large file is held exactly once.
@@ -73,7 +76,8 @@ ReadResult ReadWholeFile(const std::string& path, std::string& text)
         ::close(fd);
         return ReadResult::NotReadable;
     }
-    if (static_cast<uint64_t>(info.st_size) > kMaximumFileSize) {
+    // Refused before reading: a mistaken pick (a disk image, a video) never fills memory.
+    if (static_cast<uint64_t>(info.st_size) > kDelimitedFileLimit) {
         ::close(fd);
         return ReadResult::TooLarge;
     }
@@ -94,7 +98,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& text)
         if (n <= 0)
             break;
         if (full) {
-            if (used + static_cast<size_t>(n) > kMaximumFileSize) {
+            if (used + static_cast<size_t>(n) > kDelimitedFileLimit) {
                 result = ReadResult::TooLarge;
                 break;
             }
@@ -109,15 +113,18 @@ ReadResult ReadWholeFile(const std::string& path, std::string& text)
 
 enum class State { RowStart, AfterDelimiter, Quoted, AfterClosingQuote, Unquoted };
 
+using RowSink = std::function<void(std::vector<std::string>&)>;
+
 class Parser {
 public:
-    Parser(std::string_view text, char delimiter, DelimitedRows& rows) : text(text), delimiter(delimiter), rows(rows)
+    Parser(std::string_view text, char delimiter, const RowSink& onRow, OVDocumentError& error)
+        : text(text), delimiter(delimiter), onRow(onRow), error(error)
     {
         for (char c : {'\0', '\r', '\n', delimiter})
             endsUnquoted[static_cast<unsigned char>(c)] = true;
     }
 
-    bool Run(OVDocumentError& error)
+    bool Run()
     {
         const size_t n = text.size();
         size_t i = 0;
@@ -132,14 +139,13 @@ public:
                     if (c == '\0') {
                         ++i;
                     } else if (c == '\r' || c == '\n') {
-                        if (state == State::AfterDelimiter) {
-                            PushField();
-                            EndRow();
-                        }
+                        if (state == State::AfterDelimiter && !(PushField() && EndRow()))
+                            return false;
                         state = State::RowStart;
                         ++i;
                     } else if (c == delimiter) {
-                        row.emplace_back();
+                        if (!AddField(std::string_view()))
+                            return false;
                         state = State::AfterDelimiter;
                         ++i;
                     } else if (c == ' ' || c == '\t') {
@@ -158,20 +164,18 @@ public:
                         ++i;
                     const std::string_view run = text.substr(start, i - start);
                     if (i == n || text[i] == '\0') {
-                        field.append(run);
+                        if (!Append(run))
+                            return false;
                         i += i < n ? 1 : 0;
                         break;
                     }
                     // Most fields are one run: build them straight from the text.
-                    if (field.empty()) {
-                        row.emplace_back(run);
-                    } else {
-                        field.append(run);
-                        PushField();
-                    }
+                    if (field.empty() ? !AddField(run) : !(Append(run) && PushField()))
+                        return false;
                     const char end = text[i++];
                     if (end == '\r' || end == '\n') {
-                        EndRow();
+                        if (!EndRow())
+                            return false;
                         state = State::RowStart;
                     } else {
                         state = State::AfterDelimiter;
@@ -182,13 +186,15 @@ public:
                     const size_t start = i;
                     while (i < n && text[i] != '"' && text[i] != '\0')
                         ++i;
-                    field.append(text.substr(start, i - start));
+                    if (!Append(text.substr(start, i - start)))
+                        return false;
                     if (i == n)
                         break;
                     if (text[i] == '\0') {
                         ++i;
                     } else if (i + 1 < n && text[i + 1] == '"') {
-                        field.push_back('"');
+                        if (!Append("\""))
+                            return false;
                         i += 2;
                     } else {
                         state = State::AfterClosingQuote;
@@ -200,12 +206,13 @@ public:
                     if (c == '\0') {
                         ++i;
                     } else if (c == '\r' || c == '\n') {
-                        PushField();
-                        EndRow();
+                        if (!(PushField() && EndRow()))
+                            return false;
                         state = State::RowStart;
                         ++i;
                     } else if (c == delimiter) {
-                        PushField();
+                        if (!PushField())
+                            return false;
                         state = State::AfterDelimiter;
                         ++i;
                     } else {
@@ -217,44 +224,74 @@ public:
         }
         // A field still open at the end (a quoted one included) keeps what was read; an empty
         // one, after a delimiter or in quotes, is not added.
-        if (!field.empty())
-            PushField();
-        EndRow();
-        return true;
+        return (field.empty() || PushField()) && EndRow();
     }
 
 private:
-    // The field is copied at its own length; the buffer keeps its capacity for the next one.
-    void PushField()
+    // Each limit is checked before the bytes past it are taken, so a refused file costs no more
+    // than the limit.
+    bool Refuse(const char* message)
     {
-        row.emplace_back(field);
-        field.clear();
+        Fail(error, kCodeOpen, message + std::to_string(rowsDone + 1));
+        return false;
     }
 
-    // The stored row is allocated at its exact field count rather than with the working row's
-    // spare capacity, which would cost a third more on a large file.
-    void EndRow()
+    bool Append(std::string_view part)
     {
-        if (!row.empty())
-            rows.emplace_back(std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+        if (part.size() > kDelimitedFieldLimit - field.size())
+            return Refuse(kMessageFieldTooLong);
+        field.append(part);
+        return true;
+    }
+
+    bool AddField(std::string_view value)
+    {
+        if (value.size() > kDelimitedFieldLimit)
+            return Refuse(kMessageFieldTooLong);
+        if (row.size() == kDelimitedColumnLimit)
+            return Refuse(kMessageTooManyFields);
+        row.emplace_back(value);
+        return true;
+    }
+
+    // The field is copied at its own length; the buffer keeps its capacity for the next one.
+    bool PushField()
+    {
+        if (!AddField(field))
+            return false;
+        field.clear();
+        return true;
+    }
+
+    bool EndRow()
+    {
+        if (!row.empty()) {
+            if (rowsDone == kDelimitedRowLimit) {
+                Fail(error, kCodeOpen, kMessageTooManyRows);
+                return false;
+            }
+            ++rowsDone;
+            onRow(row);
+        }
         row.clear();
         field.clear();
+        return true;
     }
 
     std::string_view text;
     char delimiter;
-    DelimitedRows& rows;
+    const RowSink& onRow;
+    OVDocumentError& error;
     std::array<bool, 256> endsUnquoted{};
     std::string field;
     std::vector<std::string> row;
+    size_t rowsDone = 0;
 };
 
-}  // namespace
-
-bool ReadDelimitedFile(const std::string& path, const std::string& delimiter, DelimitedRows& rows,
-                       OVDocumentError& error)
+// The file's bytes, once they are known to be a regular file within the size limit and valid
+// UTF-8.
+bool ReadCheckedText(const std::string& path, std::string& text, OVDocumentError& error)
 {
-    std::string text;
     switch (ReadWholeFile(path, text)) {
         case ReadResult::Read:
             break;
@@ -269,15 +306,68 @@ bool ReadDelimitedFile(const std::string& path, const std::string& delimiter, De
         Fail(error, kCodeNotUtf8, kMessageNotUtf8);
         return false;
     }
-    return ParseDelimitedText(text, delimiter, rows, error);
+    return true;
+}
+
+}  // namespace
+
+bool ReadDelimitedFile(const std::string& path, const std::string& delimiter, DelimitedRows& rows,
+                       OVDocumentError& error)
+{
+    std::string text;
+    return ReadCheckedText(path, text, error) && ParseDelimitedText(text, delimiter, rows, error);
 }
 
 bool ParseDelimitedText(std::string_view text, const std::string& delimiter, DelimitedRows& rows,
                         OVDocumentError& error)
 {
     rows.clear();
+    // The stored row is allocated at its exact field count rather than with the working row's
+    // spare capacity, which would cost a third more on a large file.
+    return ParseDelimitedText(
+        text, delimiter,
+        [&rows](std::vector<std::string>& row) {
+            rows.emplace_back(std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+        },
+        error);
+}
+
+bool ParseDelimitedText(std::string_view text, const std::string& delimiter, const RowSink& onRow,
+                        OVDocumentError& error)
+{
     // Zero bytes are skipped before any other test, so a zero delimiter never separates.
     const char d = delimiter.empty() ? '\0' : delimiter[0];
-    Parser parser(text, d, rows);
-    return parser.Run(error);
+    return Parser(text, d, onRow, error).Run();
+}
+
+bool DelimitedTextReader::Read(const std::string& path, const std::string& delimiter, OVDocumentError& error)
+{
+    this->delimiter = delimiter;
+    rowCount = 0;
+    firstRow.clear();
+    const auto count = [this](std::vector<std::string>& row) {
+        if (rowCount++ == 0)
+            firstRow = std::move(row);
+    };
+    if (ReadCheckedText(path, text, error) && ParseDelimitedText(text, delimiter, count, error))
+        return true;
+    // A refused file keeps nothing of its text.
+    std::string().swap(text);
+    rowCount = 0;
+    firstRow.clear();
+    return false;
+}
+
+void DelimitedTextReader::ForEachRow(size_t from, const std::function<void(std::vector<std::string>&)>& onRow) const
+{
+    size_t index = 0;
+    // The text passed every check when it was read.
+    OVDocumentError unused;
+    ParseDelimitedText(
+        text, delimiter,
+        [&](std::vector<std::string>& row) {
+            if (index++ >= from)
+                onRow(row);
+        },
+        unused);
 }

@@ -31,12 +31,6 @@ bool IsInsideFolder(const std::string& realPath, const std::string& realFolder)
 
 }  // namespace
 
-LocalFileAllowList& LocalFileAllowList::Shared()
-{
-    static LocalFileAllowList list;
-    return list;
-}
-
 void LocalFileAllowList::AddFolder(const std::string& folder)
 {
     ++folders[folder];

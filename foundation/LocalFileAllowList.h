@@ -1,10 +1,12 @@
 #pragma once
 
-// The files the local-file host of the embedded browser may serve. Any page script can ask that
-// host for a path, so it serves only what open documents refer to: regular files inside a
-// document's working folder (attachments and images are unpacked there) and files whose exact
-// path the view model published as an image. Documents and the view model fill the list; the
-// scheme handler (host/) asks it for every request.
+// The files the local-file host of the embedded browser may serve to the pages of one document.
+// Any page script can ask that host for a path, so it serves only what the document refers to:
+// regular files inside its working folder (attachments and images are unpacked there) and files
+// whose exact path its view model published as an image. Each document owns its list; the
+// views that show the document (its window, its export) get it, and the scheme handler (host/)
+// asks the list of the view that made a request, so one document's page reads nothing of
+// another's.
 //
 // Every check runs on real paths (symbolic links and ".." steps resolved), so neither a link
 // inside a working folder nor a path climbing out of one reaches any other file.
@@ -15,9 +17,6 @@
 class LocalFileAllowList {
 public:
     virtual ~LocalFileAllowList() = default;
-
-    // The one list the program's documents fill and its scheme handler reads.
-    static LocalFileAllowList& Shared();
 
     // A document's working folder; every regular file below it may be served. Adding the same
     // folder twice needs two removals, so two owners never take each other's entry away.

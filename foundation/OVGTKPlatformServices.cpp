@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -21,6 +23,7 @@
 
 #include "foundation/Guid.h"
 #include "foundation/OVHttpManager.h"
+#include "foundation/PrivateFolders.h"
 #include "foundation/Regex.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ZipPlatform.h"
@@ -40,6 +43,15 @@ bool IsRealDirectory(const std::string& path)
 {
     struct stat info;
     return LStat(path, info) && S_ISDIR(info.st_mode);
+}
+
+// A folder of the program's own that an earlier version made readable by others becomes the
+// owner's alone, and with it everything below.
+void KeepToOwner(const std::string& folder)
+{
+    struct stat info;
+    if (LStat(folder, info) && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0 && info.st_uid == ::geteuid())
+        ::chmod(folder.c_str(), info.st_mode & 0700);
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name)
@@ -138,7 +150,7 @@ bool CopyIntoNewFile(const std::string& source, const std::string& temp)
     ::close(in);
     if (ok) {
         struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::fchmod(out, info.st_mode & 07777);
+        ::fchmod(out, KeptMode(temp, info.st_mode & 07777));
         ::futimens(out, times);
         ok = ::fsync(out) == 0;
     }
@@ -344,6 +356,18 @@ void WalkFolder(const std::string& folder, bool recursive, Visit visit)
     }
 }
 
+// Every entry below a folder with its inode number: a file replaced since then has another.
+std::map<std::string, ino_t> EntriesBelow(const std::string& folder)
+{
+    std::map<std::string, ino_t> entries;
+    WalkFolder(folder, true, [&entries](const std::string& path, const Entry&) {
+        struct stat info;
+        if (LStat(path, info))
+            entries.emplace(path, info.st_ino);
+    });
+    return entries;
+}
+
 // Removal counter of RemoveAll; nftw's callback takes no user data (single UI thread).
 int gRemovedCount = 0;
 
@@ -403,7 +427,7 @@ bool CopyForMove(OVGTKPlatformServices& services, const std::string& source, con
         return link && ::symlink(link.get(), temp.c_str()) == 0;
     }
     if (S_ISDIR(info.st_mode)) {
-        if (::mkdir(temp.c_str(), info.st_mode & 07777) != 0)
+        if (::mkdir(temp.c_str(), KeptMode(temp, info.st_mode & 07777)) != 0)
             return false;
         struct stat made;
         if (!LStat(temp, made) || !CopyTree(services, source, temp, made.st_dev, made.st_ino, true)) {
@@ -446,6 +470,7 @@ const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
         std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-cache-XXXXXX", nullptr), &g_free);
         if (made) {
             privateCacheRoot = made.get();
+            AddPrivateFolder(privateCacheRoot);
             privateCache = privateCacheRoot + "/Cache";
         }
     }
@@ -601,7 +626,9 @@ std::string OVGTKPlatformServices::GetExecutablePath()
 std::string OVGTKPlatformServices::GetAppDataDirectory()
 {
     std::string folder = std::string(g_get_user_data_dir()) + "/" + kProgramFolder;
+    AddPrivateFolder(folder);
     CreateDirectories(folder);
+    KeepToOwner(folder);
     return folder;
 }
 
@@ -620,16 +647,20 @@ std::string OVGTKPlatformServices::GetCacheDirectory()
     // is made here and must be a real folder: were one a link (to the home folder, say), that
     // removal would reach whatever it points to. Then a private folder is used instead.
     std::string folder = g_get_user_cache_dir();
-    CreateDirectories(folder);
+    // Made as the base directory specification asks of a folder it names that is missing.
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    const std::string own = folder + "/" + kProgramFolder;
+    AddPrivateFolder(own);
     for (const std::string& step : SplitString(std::string(kProgramFolder) + "/Cache", "/")) {
         folder += "/" + step;
-        ::mkdir(folder.c_str(), 0777);
+        ::mkdir(folder.c_str(), 0700);
         if (!IsRealDirectory(folder)) {
             const std::string& fallback = PrivateCacheDirectory();
             std::cout << "Cache folder " << folder << " is not a folder of its own; using " << fallback << std::endl;
             return fallback;
         }
     }
+    KeepToOwner(own);
     return folder;
 }
 
@@ -668,7 +699,7 @@ bool OVGTKPlatformServices::CreateDirectories(const std::string& path)
 {
     if (path.empty())
         return false;
-    g_mkdir_with_parents(path.c_str(), 0777);
+    g_mkdir_with_parents(path.c_str(), NewFolderMode(path));
     return IsDirectory(path);
 }
 
@@ -788,6 +819,15 @@ std::ofstream OVGTKPlatformServices::OpenOutputFile(const std::string& path)
         file.setstate(std::ios::failbit);
         return file;
     }
+    if (IsInPrivateFolder(path)) {
+        // The stream would make a new file with the umask's permissions.
+        const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        struct stat info;
+        if (made >= 0 && ::fstat(made, &info) == 0)
+            ::fchmod(made, KeptMode(path, info.st_mode & 07777));
+        if (made >= 0)
+            ::close(made);
+    }
     file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
     return file;
 }
@@ -894,25 +934,37 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
                                     const std::string* lastPath,
                                     const std::function<bool(const LastFileWriter&)>* writeLast)
 {
+    // errno of the first call that failed, which the caller names to the user; each call is
+    // started with errno cleared, so a number left over from an earlier call is never reported.
+    int failure = 0;
+    auto noteFailure = [&failure] {
+        if (failure == 0)
+            failure = errno;
+    };
     // The last file is written whatever becomes of the archive, as a write before the archive
     // was begun would be.
     auto writeLastAlone = [&] {
+        noteFailure();
         if (writeLast != nullptr)
             (*writeLast)([this, lastPath](const std::function<bool(AtomicFileSink&)>& produce) {
                 return WriteScratchFileWith(*lastPath, produce);
             });
+        errno = failure;
         return false;
     };
     // The archive is built beside its target and replaces it only when complete, so a failed
     // save leaves the previous archive as it was.
     const std::string target = LinkedTarget(archive);
+    errno = 0;
     if (!MayReplace(target))
         return writeLastAlone();
     std::string temp = TempPathBeside(target);
     ZipHandle* handle = nullptr;
     try {
+        errno = 0;
         handle = CreateZipArchive(Utf8ToWide(temp));
     } catch (const std::range_error&) {
+        errno = EILSEQ;
         return writeLastAlone();
     }
     if (handle == nullptr)
@@ -949,27 +1001,60 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
     bool result = true;
     for (const auto& [source, name] : items) {
         uint32_t code = kZipBadArguments;
+        errno = 0;
         try {
             code = AddToZipArchive(handle, Utf8ToWide(name), Utf8ToWide(source));
         } catch (const std::range_error&) {
             // A name that is not UTF-8 cannot be stored.
+            errno = EILSEQ;
         }
         if (code != kZipOk) {
+            noteFailure();
             LogZipError(code);
             result = false;
         }
     }
-    if (writeLast != nullptr && !WriteLastItem(handle, *lastPath, *writeLast))
+    errno = 0;
+    if (writeLast != nullptr && !WriteLastItem(handle, *lastPath, *writeLast)) {
+        noteFailure();
         result = false;
+    }
+    errno = 0;
     uint32_t closed = IsZipReadHandle(handle) ? CloseZipReader(handle) : CloseZipWriter(handle);
-    if (closed != kZipOk)
+    if (closed != kZipOk) {
+        noteFailure();
         result = false;
+    }
+    errno = 0;
+    // A document saved over another file keeps that file's permissions, as every save does.
+    struct stat replaced;
+    if (result && ::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+        ::chmod(temp.c_str(), KeptMode(target, replaced.st_mode & 07777)) != 0) {
+        noteFailure();
+        result = false;
+    }
     result = result && SyncPath(temp) && PutInPlace(temp, target);
-    if (!result)
+    if (!result) {
+        noteFailure();
         ::unlink(temp.c_str());
-    if (result)
-        SyncPath(FolderOf(target));
-    return result;
+        errno = failure;
+        return false;
+    }
+    SyncPath(FolderOf(target));
+    return true;
+}
+
+uint64_t OVGTKPlatformServices::ExpansionLimit(const std::string& folder) const
+{
+    uint64_t limit = expansionLimit;
+    struct statvfs space;
+    if (::statvfs(folder.c_str(), &space) == 0) {
+        uint64_t available = 0;
+        if (__builtin_mul_overflow(uint64_t{space.f_bavail}, uint64_t{space.f_frsize}, &available))
+            available = UINT64_MAX;
+        limit = std::min(limit, available > kFreeSpaceMargin ? available - kFreeSpaceMargin : 0);
+    }
+    return limit;
 }
 
 bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const std::string& folder)
@@ -982,21 +1067,38 @@ bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const s
     }
     if (handle == nullptr)
         return false;
+    // A small archive can expand without bound: the bytes written are counted against a limit
+    // that no real document reaches and that leaves the file system room to spare.
+    SetZipExtractionLimit(handle, ExpansionLimit(folder));
+    const std::map<std::string, ino_t> before = EntriesBelow(folder);
     ZipArchiveItem counter;
     GetZipArchiveItem(handle, -1, counter);
     int32_t count = counter.index;
     int32_t extracted = 0;
-    for (int32_t index = 0; index < count; ++index) {
+    bool limitReached = false;
+    for (int32_t index = 0; index < count && !limitReached; ++index) {
         ZipArchiveItem item;
         if (GetZipArchiveItem(handle, index, item) != kZipOk)
             continue;
         if (ExtractZipArchiveItem(handle, index, item.name) == kZipOk)
             ++extracted;
+        limitReached = IsZipExtractionLimitReached(handle);
     }
     if (IsZipReadHandle(handle)) {
         CloseZipReader(handle);
     } else {
         CloseZipWriter(handle);
+    }
+    if (limitReached) {
+        // Everything the extraction made or replaced goes; what was there before and untouched
+        // stays. Entries are listed before their contents, so the deepest go first.
+        const std::map<std::string, ino_t> after = EntriesBelow(folder);
+        for (auto entry = after.rbegin(); entry != after.rend(); ++entry) {
+            const auto found = before.find(entry->first);
+            if (found == before.end() || found->second != entry->second)
+                RemoveAll(entry->first);
+        }
+        return false;
     }
     return extracted == count;
 }

@@ -6,6 +6,7 @@
 // Application data lives in $XDG_DATA_HOME/Fernwick Labs/Orvel Timeline 2 and the cache in
 // $XDG_CACHE_HOME/Fernwick Labs/Orvel Timeline 2/Cache.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ public:
     // the page loads a local file from kLocalFileScheme + "://" + kLocalFileHost + "/" + path.
     static constexpr const char* kLocalFileScheme = "orvel-app";
     static constexpr const char* kLocalFileHost = "localfiles";
+    // The most bytes one archive may expand to in UnzipToDirectory: no real document comes near
+    // it (the writer's archives stay below 4 GiB, and their items too).
+    static constexpr uint64_t kExpansionLimit = uint64_t{4} << 30;
+    // What an expansion leaves free on the destination's file system, whatever the limit.
+    static constexpr uint64_t kFreeSpaceMargin = uint64_t{64} << 20;
 
     OVGTKPlatformServices() = default;
     OVGTKPlatformServices(const OVGTKPlatformServices&) = delete;
@@ -61,7 +67,11 @@ public:
     bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
                              const std::string& lastPath,
                              const std::function<bool(const LastFileWriter&)>& writeLast) override;
+    // Stops, removes what it made or replaced and fails once the items written pass the
+    // expansion limit or the free space of the folder's file system less kFreeSpaceMargin.
     bool UnzipToDirectory(const std::string& archive, const std::string& folder) override;
+    // Sets the expansion limit (kExpansionLimit until then).
+    void SetExpansionLimit(uint64_t bytes) { expansionLimit = bytes; }
     bool ScaleImage(const std::string& source, const std::string& target, int width, int height) override;
     std::vector<std::string> DownloadFiles(std::vector<OVDownloadableLinkData> links,
                                            std::function<void()> completion) override;
@@ -77,6 +87,9 @@ private:
     bool WriteLastItem(ZipHandle* handle, const std::string& lastPath,
                        const std::function<bool(const LastFileWriter&)>& writeLast);
 
+    // The most bytes an archive may expand to in `folder` now.
+    uint64_t ExpansionLimit(const std::string& folder) const;
+
     // A temporary cache folder of this object's own, made on first use.
     const std::string& PrivateCacheDirectory();
 
@@ -87,4 +100,5 @@ private:
     bool cacheOfItsOwn = false;
     // The open lock file while this object holds the lock.
     int cacheLock = -1;
+    uint64_t expansionLimit = kExpansionLimit;
 };

@@ -33,7 +33,8 @@ std::string OVGTKSystemInfo::GetAppVersion()
 
 void OVGTKSystemInfo::Log(const std::string& text)
 {
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string line = EscapeLogText(text);
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
     std::cout << '\n';
     std::cout.flush();
 }

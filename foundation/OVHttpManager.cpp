@@ -7,10 +7,11 @@
 
 OVHttpManager::~OVHttpManager() = default;
 
-std::string OVHttpManager::SendRequest(const std::string& url, TextCallback callback)
+std::string OVHttpManager::SendRequest(const std::string& url, TextCallback callback, bool httpsOnly)
 {
     OVHttpRequest request;
     request.url = url;
+    request.httpsOnly = httpsOnly;
     const std::string id = Guid::NewGuidString();
     // Stored before the start, so that an implementation that ends a request
     // at once still finds the callback.
@@ -21,10 +22,11 @@ std::string OVHttpManager::SendRequest(const std::string& url, TextCallback call
 }
 
 std::string OVHttpManager::DownloadFile(const std::string& url, const std::string& filePath,
-                                        DownloadCallback completion, ProgressCallback progress)
+                                        DownloadCallback completion, ProgressCallback progress, bool httpsOnly)
 {
     OVHttpRequest request;
     request.url = url;
+    request.httpsOnly = httpsOnly;
     const std::string id = Guid::NewGuidString();
     if (completion)
         downloadCallbacks[id] = std::move(completion);

@@ -36,13 +36,13 @@ public:
     virtual void Cancel(const std::string& id) = 0;
 
     // Starts a GET of url and returns its id; callback (may be empty)
-    // receives the outcome and the response body.
-    std::string SendRequest(const std::string& url, TextCallback callback);
+    // receives the outcome and the response body. httpsOnly: see OVHttpRequest.
+    std::string SendRequest(const std::string& url, TextCallback callback, bool httpsOnly = false);
 
     // Starts a GET of url whose body is written to filePath (UTF-8, "/"
     // separators) and returns its id. completion and progress may be empty.
     std::string DownloadFile(const std::string& url, const std::string& filePath, DownloadCallback completion,
-                             ProgressCallback progress);
+                             ProgressCallback progress, bool httpsOnly = false);
 
 protected:
     // Carry the request out; the implementation reports its end through

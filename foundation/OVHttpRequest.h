@@ -11,4 +11,8 @@ struct OVHttpRequest {
     std::string method = "GET";
     std::map<std::string, std::string> headers;
     std::string body;
+    // Only an https address, and no redirect to another origin or away from
+    // https: anything else fails as a request without a response. For what the
+    // program installs and the feed that offers it.
+    bool httpsOnly = false;
 };

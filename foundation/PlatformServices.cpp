@@ -1,8 +1,11 @@
 #include "foundation/PlatformServices.h"
 
 #include <cerrno>
+#include <fstream>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/TextUtils.h"
@@ -106,11 +109,50 @@ bool PlatformServices::IsWebUrl(const std::string& text)
     return StartsWithIgnoreCase(text, "http://") || StartsWithIgnoreCase(text, "https://");
 }
 
+namespace {
+
+// Where the last, possibly unfinished, sequence of `text` begins when its lead byte announces more
+// bytes than follow it; else the text's end. Validating up to there and carrying the rest into
+// the next block gives the verdict of validating the whole text at once.
+size_t UnfinishedSequenceStart(const std::string& text)
+{
+    const size_t n = text.size();
+    for (size_t back = 1; back <= 4 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(text[n - back]);
+        if (c >= 0x80 && c <= 0xBF)
+            continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+}  // namespace
+
 bool PlatformServices::IsUtf8File(const std::string& path)
 {
-    bool ok = false;
-    std::string content = ReadFile(path, ok);
-    return ok && IsValidUtf8(content);
+    std::ifstream file = OpenInputFile(path);
+    if (!file)
+        return false;
+    // Read a block at a time: the file is whatever the user picked, and may be far larger than
+    // memory.
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::string text;
+    for (;;) {
+        const size_t carried = text.size();
+        text.resize(carried + kBlock);
+        file.read(text.data() + carried, static_cast<std::streamsize>(kBlock));
+        text.resize(carried + static_cast<size_t>(file.gcount()));
+        // The check stops at a zero byte, which the text up to here now holds, or at the end.
+        if (file.gcount() == 0 || text.find('\0', carried) != std::string::npos)
+            return IsValidUtf8(text);
+        const size_t start = UnfinishedSequenceStart(text);
+        std::string rest = text.substr(start);
+        text.resize(start);
+        if (!IsValidUtf8(text))
+            return false;
+        text = std::move(rest);
+    }
 }
 
 bool WideToMultiByte(std::string& out, const char16_t* text, unsigned int codePage)

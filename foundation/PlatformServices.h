@@ -64,7 +64,9 @@ public:
     // Full path of the running program.
     virtual std::string GetExecutablePath() = 0;
     virtual std::string GetExecutableDirectory();
-    // The program's application-data folder, created with its parents on every call.
+    // The program's application-data folder, created with its parents on every call. It and the
+    // cache folder are private (PrivateFolders.h): what the services make in them is the user's
+    // alone.
     virtual std::string GetAppDataDirectory() = 0;
     // GetAppDataDirectory() + "/" + name, created on every call. The name's steps stay below
     // the folder: a leading "/" and "." steps are dropped and a ".." step is an ordinary name.
@@ -127,7 +129,8 @@ public:
     virtual bool ReservedQuery(const std::string& first, const std::string& second) = 0;
     // Writes a zip archive: a folder contributes its files under names beginning with the
     // folder's own name (without it when the folder is given with a trailing "/"), any other
-    // path itself under its file name. True when every item was added and the archive closed.
+    // path itself under its file name. True when every item was added and the archive closed; on
+    // false errno holds the number of the first call that failed (0 when none said why).
     virtual bool ZipFiles(const std::vector<std::string>& paths, const std::string& archive) = 0;
     // Writes the file of a ZipFilesWritingLast call, with WriteScratchFileWith's `produce`,
     // result and errno.
@@ -139,12 +142,14 @@ public:
     // WriteScratchFileWith and then ZipFiles would have given it (a file that then differs from
     // what was written is not archived); the archive is synced before it replaces its target.
     // The file is written even when the archive cannot be. True when the file and the archive
-    // were both written.
+    // were both written; on false errno is as ZipFiles leaves it.
     virtual bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
                                      const std::string& lastPath,
                                      const std::function<bool(const LastFileWriter&)>& writeLast) = 0;
     // Extracts every item of the archive below the (existing) folder. True when every item was
-    // extracted; false for a missing archive or one without items.
+    // extracted; false for a missing archive or one without items. An archive that would expand
+    // past what any real document holds, or past the room its folder's disk can spare, is given
+    // up partway: false, with everything the call made or replaced removed again.
     virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder) = 0;
     // No image scaler on this platform: does nothing and returns false.
     virtual bool ScaleImage(const std::string& source, const std::string& target, int width, int height) = 0;

@@ -9,6 +9,30 @@ std::string SystemInfo::GetPlatformVersionString()
     return GetPlatformName() + "-" + GetAppVersion();
 }
 
+std::string EscapeLogText(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            escaped += c;
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            escaped += "\\x";
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xF];
+        }
+    }
+    return escaped;
+}
+
 std::string TimestampedLogLine(std::chrono::nanoseconds elapsed, const std::string& text)
 {
     const int64_t milliseconds = static_cast<int64_t>(elapsed.count()) / 1000000;
@@ -23,5 +47,5 @@ void LogTimestamped(const std::string& text)
         return;
     }
     // Before the program has made its log object (a tool, a static initialiser).
-    std::cout << line << std::endl;
+    std::cout << EscapeLogText(line) << std::endl;
 }

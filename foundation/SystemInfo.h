@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 // Names the machine, the platform build and the program's version, and writes
 // log lines to the standard output stream. One instance exists per process,
@@ -18,7 +19,7 @@ public:
     virtual std::string GetAppVersion() = 0;
     // Platform name and version joined by "-"; stored in synced projects.
     virtual std::string GetPlatformVersionString();
-    // Writes the text, a line end, and flushes.
+    // Writes the text as one line (EscapeLogText), a line end, and flushes.
     virtual void Log(const std::string& text) = 0;
 };
 
@@ -31,6 +32,11 @@ extern SystemInfo* gSystemInfo;
 
 // Logs "<milliseconds since start-up>: <text>" through gSystemInfo.
 void LogTimestamped(const std::string& text);
+
+// The text with every control character written as an escape ("\n", "\r", "\t", else "\x1B"):
+// a log line holds text from outside (reply addresses, file names, the page's messages), and a
+// line end in it would start a line that seems to be the program's own.
+std::string EscapeLogText(std::string_view text);
 
 // The line LogTimestamped writes after the given time since start-up:
 // whole milliseconds, truncated, then ": " and the text.

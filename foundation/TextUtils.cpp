@@ -1052,6 +1052,18 @@ std::string GetFileName(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+bool IsPlainName(const std::string& name)
+{
+    if (name.empty() || name[0] == '.')
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 std::string GetFileStem(const std::string& path)
 {
     const size_t separator = path.find_last_of("/\\");

@@ -148,6 +148,10 @@ std::string GetFileName(const std::string& path);
 std::string GetFileStem(const std::string& path);
 // Text before the last separator; the path itself when it has none.
 std::string GetDirectory(const std::string& path);
+// Whether a name from a document or a page stays one step of a path wherever it is put: not
+// empty, not beginning with "." (no "." or ".." step, no hidden file), and without "/", "\",
+// ":" or control characters (below 0x20, and 0x7F).
+bool IsPlainName(const std::string& name);
 
 // ---- URL schemes and regular expressions ----
 

@@ -250,7 +250,7 @@ bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& compone
     return !components.empty();
 }
 
-int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create)
+int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create, mode_t mode)
 {
     int fd = fcntl(baseFd, F_DUPFD_CLOEXEC, 0);
     for (const std::string& part : components) {
@@ -259,7 +259,7 @@ int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool
         constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         int next = openat(fd, part.c_str(), kFlags);
         if (next < 0 && errno == ENOENT && create) {
-            if (mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST)
+            if (mkdirat(fd, part.c_str(), mode) == 0 || errno == EEXIST)
                 next = openat(fd, part.c_str(), kFlags);
         }
         close(fd);

@@ -4,6 +4,8 @@
 // fields, whole reads and writes, DOS date and time, file times, name code pages, and creating
 // files strictly below a folder.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,7 +57,7 @@ bool ToUtf8(const std::u16string& text, std::string& out);
 // component left; empty and "." components are dropped.
 bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& components);
 
-// Opens (creating the missing ones when `create`) the folders `components` below the folder
-// `baseFd`, one step at a time, never following a symbolic link. Returns a folder descriptor
-// (the caller closes it; baseFd itself is duplicated for no components) or -1.
-int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create);
+// Opens (creating the missing ones with `mode` when `create`) the folders `components` below the
+// folder `baseFd`, one step at a time, never following a symbolic link. Returns a folder
+// descriptor (the caller closes it; baseFd itself is duplicated for no components) or -1.
+int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create, mode_t mode = 0777);

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/PrivateFolders.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ZipPlatform.h"
 
@@ -77,10 +78,18 @@ struct ZipReader {
     bool currentValid = false;
 
     int32_t extractingIndex = -1;
+    // Bytes the extractions wrote, all items together (a failed item's too), and the most they
+    // may write.
+    uint64_t written = 0;
+    uint64_t limit = UINT64_MAX;
+    bool limitReached = false;
     ZipArchiveItem cachedItem;
     int32_t cachedIndex = -1;
     std::string baseFolder;  // UTF-8, ends with "/"
     std::u16string callerBaseFolder;
+    // What extracted files and folders are made with: the owner's alone in a private folder.
+    mode_t fileMode = 0666;
+    mode_t folderMode = 0777;
 
     // The open item's data: where it starts and whether all of it was consumed.
     uint64_t dataPosition = 0;
@@ -105,6 +114,26 @@ uint64_t CentralEnd(const ZipReader& r)
 void EndItem(ZipReader& r)
 {
     r.extractingIndex = -1;
+}
+
+// True when `size` more bytes stay within the extraction limit; otherwise marks it reached.
+bool WithinLimit(ZipReader& r, uint64_t size)
+{
+    if (size > r.limit - r.written) {
+        r.limitReached = true;
+        return false;
+    }
+    return true;
+}
+
+// Writes extracted bytes, counting them against the limit as they are written; nothing beyond
+// it reaches the file.
+bool WriteExtracted(ZipReader& r, int fd, const unsigned char* data, size_t size)
+{
+    if (!WithinLimit(r, size))
+        return false;
+    r.written += size;
+    return WriteAll(fd, data, size);
 }
 
 // Reads the central header at position into `entry`; `next` receives the following header's
@@ -315,7 +344,7 @@ bool InflateWhole(ZipReader& r, int fd, uint32_t& crc)
     if (result != LIBDEFLATE_SUCCESS || produced != e.uncompressedSize)
         return false;
     crc = libdeflate_crc32(0, output.get(), produced);
-    return WriteAll(fd, output.get(), produced);
+    return WriteExtracted(r, fd, output.get(), produced);
 }
 
 // Streams the item's data into fd; false on a read, decompression or write failure, or when
@@ -329,6 +358,10 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
     if (position > r.fileSize || inputLeft > r.fileSize - position)
         return false;
     crc = 0;
+    // An item whose recorded size already passes the limit is not inflated at all; the bytes
+    // written are counted as well, whatever the headers say.
+    if (!WithinLimit(r, outputLeft))
+        return false;
     if (e.method == kMethodDeflated && outputLeft <= kMaxWholeItem && inputLeft <= kMaxWholeItem)
         return InflateWhole(r, fd, crc);
     if (r.input.empty())
@@ -344,7 +377,7 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
             if (!PReadAll(r.fd, r.output.data(), n, position))
                 return false;
             crc = static_cast<uint32_t>(crc32_z(crc, r.output.data(), n));
-            if (!WriteAll(fd, r.output.data(), n))
+            if (!WriteExtracted(r, fd, r.output.data(), n))
                 return false;
             position += n;
             outputLeft -= n;
@@ -387,7 +420,7 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
             return false;  // not deflate data (or damaged)
         if (produced > 0) {
             crc = static_cast<uint32_t>(crc32_z(crc, r.output.data(), produced));
-            if (!WriteAll(fd, r.output.data(), produced))
+            if (!WriteExtracted(r, fd, r.output.data(), produced))
                 return false;
             outputLeft -= produced;
         }
@@ -451,7 +484,7 @@ bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, Pendin
     if (base < 0)
         return false;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
-    t.folder = OpenFolderBelow(base, folders, true);
+    t.folder = OpenFolderBelow(base, folders, true, r.folderMode);
     close(base);
     if (t.folder < 0)
         return false;
@@ -465,7 +498,7 @@ bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, Pendin
     for (int attempt = 0; attempt < 100 && t.fd < 0; ++attempt) {
         char name[48];
         std::snprintf(name, sizeof name, ".orvel-unzip-%ld-%u.tmp", static_cast<long>(getpid()), ++serial);
-        t.fd = openat(t.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        t.fd = openat(t.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, r.fileMode);
         if (t.fd >= 0)
             t.temp = name;
         else if (errno != EEXIST)
@@ -533,7 +566,7 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
         const int base = OpenBaseFolder(r);
         if (base < 0)
             return kZipCannotOpen;
-        const int folder = OpenFolderBelow(base, components, true);
+        const int folder = OpenFolderBelow(base, components, true, r.folderMode);
         close(base);
         if (folder < 0)
             return kZipCannotOpen;
@@ -702,6 +735,8 @@ ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16strin
             c = '/';
     r->baseFolder = base + "/";
     r->callerBaseFolder = baseFolder;
+    r->fileMode = NewFileMode(base);
+    r->folderMode = NewFolderMode(base);
     uint32_t result = ReadEndRecord(*r);
     if (result == kZipOk)
         result = CheckItemsApart(*r);
@@ -766,6 +801,21 @@ uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16s
     return result;
 }
 
+uint32_t SetZipExtractionLimit(ZipHandle* handle, uint64_t bytes)
+{
+    const uint32_t result = CheckHandle(handle);
+    if (result == kZipOk)
+        handle->reader->limit = bytes;
+    SetZipReaderLastResult(result);
+    return result;
+}
+
+bool IsZipExtractionLimitReached(const ZipHandle* handle)
+{
+    return handle != nullptr && handle->kind == kZipHandleRead && handle->reader != nullptr &&
+           handle->reader->limitReached;
+}
+
 uint32_t CloseZipReader(ZipHandle* handle)
 {
     uint32_t result = CheckHandle(handle);
@@ -798,7 +848,7 @@ void EnsureZipFolder(const std::u16string& baseFolder, const std::u16string& fol
     const int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0)
         return;
-    const int folder = OpenFolderBelow(baseFd, components, true);
+    const int folder = OpenFolderBelow(baseFd, components, true, NewFolderMode(base));
     if (folder >= 0)
         close(folder);
     close(baseFd);

@@ -5,7 +5,8 @@
 // extracts one item at a time into a file below a base folder chosen at opening.
 // Nothing is ever written outside the base folder: names that are absolute, carry a drive
 // letter or contain a ".." step are refused with 0x700, and symbolic links found below the base
-// folder are not followed.
+// folder are not followed. Below a private folder (PrivateFolders.h) what it makes is the
+// owner's alone.
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,14 @@ uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& ite
 // empty file of a document comes back. A failed item leaves no file under its name and keeps
 // any file that was already there.
 uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16string& targetName);
+
+// Bounds the bytes that the extractions through this handle write, all items together, failed
+// ones included: a small archive can inflate to more than any disk holds. An item that would
+// pass the bound fails with 0x400 before it passes it (at once when its recorded size already
+// would), leaving no file under its name, and IsZipExtractionLimitReached is then true. Without
+// a call nothing is bounded. 0, 0x10000 for null, 0x80000 for a writing handle.
+uint32_t SetZipExtractionLimit(ZipHandle* handle, uint64_t bytes);
+bool IsZipExtractionLimitReached(const ZipHandle* handle);
 
 // Closes the archive and frees the handle: 0; 0x10000 for null; 0x80000 for a writing handle.
 uint32_t CloseZipReader(ZipHandle* handle);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/PrivateFolders.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ZipPlatform.h"
 
@@ -828,7 +829,7 @@ ZipHandle* CreateZipArchive(const std::u16string& path)
     }
     // Replacing the last good file safely is the caller's part (it writes beside the target and
     // renames); here the file is simply created or emptied.
-    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NewFileMode(target));
     if (fd < 0) {
         SetZipWriterLastResult(kZipCannotOpen);
         return nullptr;

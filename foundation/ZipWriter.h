@@ -12,7 +12,8 @@
 
 #include "foundation/ZipHandle.h"
 
-// Creates (or replaces) the archive file. Null when it cannot be created (last result 0x200).
+// Creates (or replaces) the archive file, the owner's alone in a private folder (PrivateFolders.h).
+// Null when it cannot be created (last result 0x200).
 ZipHandle* CreateZipArchive(const std::u16string& path);
 
 // Adds the file at sourcePath as the item `name` ("\" in the name is written as "/").

@@ -1,14 +1,17 @@
 // Parses arbitrary bytes as delimited text (the first byte picks the delimiter) and compares the
-// result with a plain byte-at-a-time model of the reader's state table. The reader scans runs of
-// bytes and builds fields straight from the text; the model does neither, so a disagreement in
-// rows, result or message is a fault of one of them. Nothing may read past the input either.
+// result with a plain byte-at-a-time model of the reader's state table and its limits. The reader
+// scans runs of bytes and builds fields straight from the text; the model does neither, so a
+// disagreement in rows, result or message is a fault of one of them. The rows handed out one at
+// a time must be the rows collected. Nothing may read past the input either.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/DelimitedTextReader.h"
@@ -23,21 +26,46 @@ void Check(bool condition)
 
 enum class State { RowStart, AfterDelimiter, Quoted, AfterClosingQuote, Unquoted };
 
-// The table as written: one byte per step, checks in the table's order.
+// The table as written: one byte per step, checks in the table's order. A limit is met the moment
+// one more field, byte of a field or row would pass it.
 bool Model(const std::string& text, char d, DelimitedRows& rows, std::string& message)
 {
     rows.clear();
     std::string f;
     std::vector<std::string> r;
+    auto refuse = [&](const char* what) {
+        message = what + std::to_string(rows.size() + 1);
+        return false;
+    };
+    auto add = [&](const std::string& value) {
+        if (r.size() == kDelimitedColumnLimit)
+            return refuse("Too many fields to read in row ");
+        r.push_back(value);
+        return true;
+    };
     auto push = [&] {
-        r.push_back(f);
+        if (!add(f))
+            return false;
         f.clear();
+        return true;
+    };
+    auto take = [&](char c) {
+        if (f.size() == kDelimitedFieldLimit)
+            return refuse("Field is too long to read in row ");
+        f += c;
+        return true;
     };
     auto endRow = [&] {
-        if (!r.empty())
+        if (!r.empty()) {
+            if (rows.size() == kDelimitedRowLimit) {
+                message = "Too many rows to read";
+                return false;
+            }
             rows.push_back(r);
+        }
         r.clear();
         f.clear();
+        return true;
     };
     State s = State::RowStart;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -49,39 +77,41 @@ bool Model(const std::string& text, char d, DelimitedRows& rows, std::string& me
             case State::RowStart:
             case State::AfterDelimiter:
                 if (lineBreak) {
-                    if (s == State::AfterDelimiter) {
-                        push();
-                        endRow();
-                    }
+                    if (s == State::AfterDelimiter && !(push() && endRow()))
+                        return false;
                     s = State::RowStart;
                 } else if (c == d) {
-                    r.emplace_back();
+                    if (!add(std::string()))
+                        return false;
                     s = State::AfterDelimiter;
                 } else if (c == ' ' || c == '\t') {
                 } else if (c == '"') {
                     s = State::Quoted;
                 } else {
-                    f += c;
+                    if (!take(c))
+                        return false;
                     s = State::Unquoted;
                 }
                 break;
             case State::Quoted:
                 if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                    f += '"';
+                    if (!take('"'))
+                        return false;
                     ++i;
                 } else if (c == '"') {
                     s = State::AfterClosingQuote;
-                } else {
-                    f += c;
+                } else if (!take(c)) {
+                    return false;
                 }
                 break;
             case State::AfterClosingQuote:
                 if (lineBreak) {
-                    push();
-                    endRow();
+                    if (!(push() && endRow()))
+                        return false;
                     s = State::RowStart;
                 } else if (c == d) {
-                    push();
+                    if (!push())
+                        return false;
                     s = State::AfterDelimiter;
                 } else {
                     message = "Missing delimiter after field: " + f;
@@ -90,22 +120,20 @@ bool Model(const std::string& text, char d, DelimitedRows& rows, std::string& me
                 break;
             case State::Unquoted:
                 if (lineBreak) {
-                    push();
-                    endRow();
+                    if (!(push() && endRow()))
+                        return false;
                     s = State::RowStart;
                 } else if (c == d) {
-                    push();
+                    if (!push())
+                        return false;
                     s = State::AfterDelimiter;
-                } else {
-                    f += c;
+                } else if (!take(c)) {
+                    return false;
                 }
                 break;
         }
     }
-    if (!f.empty())
-        push();
-    endRow();
-    return true;
+    return (f.empty() || push()) && endRow();
 }
 
 }  // namespace
@@ -133,7 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ok) {
         Check(error.code == 0 && error.message.empty());
     } else {
-        Check(error.code == 6 && error.message == message);
+        const bool syntax = message.rfind("Missing delimiter", 0) == 0;
+        Check(error.code == (syntax ? 6 : 7) && error.message == message);
     }
+
+    DelimitedRows handed;
+    OVDocumentError handedError;
+    const bool handedOk = ParseDelimitedText(
+        text, delimiter, [&handed](std::vector<std::string>& row) { handed.push_back(std::move(row)); }, handedError);
+    Check(handedOk == ok && handed == rows);
+    Check(handedError.code == error.code && handedError.message == error.message);
     return 0;
 }

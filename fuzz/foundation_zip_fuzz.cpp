@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ZipHandle* handle = OpenZipArchive(Utf8ToWide(box.archive.string()), Utf8ToWide(box.dest.string()));
     if (handle != nullptr) {
+        // As the program bounds an expansion; a run never writes more than this.
+        SetZipExtractionLimit(handle, 16 << 20);
         ZipArchiveItem count;
         GetZipArchiveItem(handle, -1, count);
         // Bounded so that an archive claiming 65535 items still runs quickly.

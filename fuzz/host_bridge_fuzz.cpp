@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
 
-    static LocalFileAllowList nothingOpen;
-    static const OVWKSchemeHandlerFactory factory(nothingOpen, [](const std::string&) {});
+    static const LocalFileAllowList nothingOpen;
+    static const OVWKSchemeHandlerFactory factory([](const std::string&) {});
     for (const std::string& url : {"orvel-app://localfiles/" + text, "orvel-app://app/" + text, text}) {
-        std::optional<OVWKSchemeResponse> response = factory.Create(url);
-        if (response && response->allowAppOrigin)
-            std::abort();
+        for (const LocalFileAllowList* localFiles : {&nothingOpen, static_cast<const LocalFileAllowList*>(nullptr)}) {
+            std::optional<OVWKSchemeResponse> response = factory.Create(url, localFiles);
+            if (response && response->allowAppOrigin)
+                std::abort();
+        }
     }
     OVWKSchemeHandlerFactory::MimeTypeForExtension(OVWKSchemeHandlerFactory::ExtensionOfUrl(text));
     return 0;

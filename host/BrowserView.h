@@ -7,8 +7,10 @@
 // WebKitGTK; FakeBrowserView records scripts and injects messages for tests without a display.
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "foundation/LocalFileAllowList.h"
 #include "host/ListValue.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -81,4 +83,7 @@ public:
     virtual void TryClose() = 0;
     // Replaces the default policy, which lets only pages of the application origin load.
     virtual void SetNavigationPolicy(NavigationPolicy policy) = 0;
+    // The local files the view's pages may read: those of the document it shows. Without a
+    // list (the default) they read none.
+    virtual void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files) = 0;
 };

@@ -32,6 +32,7 @@ public:
     // Plays a page that agrees to close: DoClose, then OnClosed unless the client kept it open.
     void TryClose() override;
     void SetNavigationPolicy(NavigationPolicy value) override { policy = std::move(value); }
+    void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files) override { localFiles = std::move(files); }
 
     // The page's side.
     void InjectCreated() { client.OnCreated(*this); }
@@ -48,6 +49,7 @@ public:
     // Whether the current policy lets the URL load (the default: the application origin only).
     bool WouldNavigate(const std::string& url) const { return policy && policy(url); }
 
+    std::shared_ptr<const LocalFileAllowList> localFiles;
     std::vector<std::string> loadedUrls;
     std::vector<std::string> scripts;
     std::vector<PageCall> calls;

@@ -5,9 +5,10 @@ FileDialogs::Answer FakeFileDialogs::RunOpen(const FileTypeList& types, const st
     return Next("open", types, label);
 }
 
-FileDialogs::Answer FakeFileDialogs::RunSave(const FileTypeList& types, const std::string& label)
+FileDialogs::Answer FakeFileDialogs::RunSave(const FileTypeList& types, const std::string& label,
+                                             const std::string& title)
 {
-    return Next("save", types, label);
+    return Next("save", types, label, title);
 }
 
 FileDialogs::Answer FakeFileDialogs::RunOpenProject(const FileTypeList& types, const std::string& label)
@@ -25,9 +26,10 @@ bool FakeFileDialogs::ConfirmReplace(const std::string& path)
     return answer;
 }
 
-FileDialogs::Answer FakeFileDialogs::Next(const char* kind, const FileTypeList& types, const std::string& label)
+FileDialogs::Answer FakeFileDialogs::Next(const char* kind, const FileTypeList& types, const std::string& label,
+                                          const std::string& title)
 {
-    shown.push_back({kind, types, label});
+    shown.push_back({kind, types, label, title});
     Answer answer;
     if (replies.empty())
         return answer;

@@ -16,6 +16,7 @@ public:
         std::string kind;  // "open", "save", "project", "folder"
         FileTypeList types;
         std::string label;
+        std::string title;  // given to a save dialog, "" for the others
     };
     struct Reply {
         std::string path;  // as the dialog would return it; "" cancels
@@ -29,11 +30,11 @@ public:
 
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
-    Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    Answer RunSave(const FileTypeList& types, const std::string& label, const std::string& title) override;
     Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
     Answer RunFolder() override { return Next("folder", {}, ""); }
     bool ConfirmReplace(const std::string& path) override;
 
 private:
-    Answer Next(const char* kind, const FileTypeList& types, const std::string& label);
+    Answer Next(const char* kind, const FileTypeList& types, const std::string& label, const std::string& title = "");
 };

@@ -41,6 +41,7 @@ public:
         pendingPdf = std::move(done);
     }
     void Close() override { closed = true; }
+    void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files) override { localFiles = std::move(files); }
 
     OffscreenViewClient& client;
     int width = 0;
@@ -59,4 +60,5 @@ public:
     double pdfHeightUm = 0;
     PdfDone pendingPdf;
     bool closed = false;
+    std::shared_ptr<const LocalFileAllowList> localFiles;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // A top-level window for tests: records title, showing, placement and destruction; a test
-// presses the close button with PressClose and gives the window the focus with GiveFocus.
+// presses the close button with PressClose, Ctrl+W with PressCloseKey and gives the window the
+// focus with GiveFocus.
 
 #include <optional>
 
@@ -28,6 +29,7 @@ public:
     }
     void SetCloseHandler(std::function<void()> handler) override { closeHandler = std::move(handler); }
     void SetFocusHandler(std::function<void()> handler) override { focusHandler = std::move(handler); }
+    void SetCloseKeyHandler(std::function<void()> handler) override { closeKeyHandler = std::move(handler); }
     void Destroy() override
     {
         destroyed = true;
@@ -44,6 +46,11 @@ public:
         if (focusHandler)
             focusHandler();
     }
+    void PressCloseKey()
+    {
+        if (closeKeyHandler)
+            closeKeyHandler();
+    }
 
     std::string title;
     bool visible = false;
@@ -57,4 +64,5 @@ public:
 private:
     std::function<void()> closeHandler;
     std::function<void()> focusHandler;
+    std::function<void()> closeKeyHandler;
 };

@@ -19,7 +19,17 @@ std::string FileDialogs::ShowFolder()
 
 std::string FileDialogs::ShowSave(const FileTypeList& types, const std::string& label)
 {
-    const Answer answer = RunSave(types, label);
+    return Save(types, label, kSaveAsTitle);
+}
+
+std::string FileDialogs::ShowExport(const FileTypeList& types, const std::string& label)
+{
+    return Save(types, label, kExportTitle);
+}
+
+std::string FileDialogs::Save(const FileTypeList& types, const std::string& label, const std::string& title)
+{
+    const Answer answer = RunSave(types, label, title);
     if (answer.path.empty())
         return std::string();
     const std::string chosen = ForwardSlashes(answer.path);

@@ -27,6 +27,8 @@ public:
     // selected type's; when that names another existing file, the replacement is confirmed
     // again (the dialog only confirmed the name it showed).
     std::string ShowSave(const FileTypeList& types, const std::string& label);
+    // The same, titled for an export rather than for saving the document.
+    std::string ShowExport(const FileTypeList& types, const std::string& label);
     // The chosen outside project: a project file as picked, or a package folder (a folder named
     // like the types' folder patterns) as soon as the user opens it; "" when cancelled.
     std::string ShowOpenProject(const FileTypeList& types, const std::string& label);
@@ -41,15 +43,24 @@ public:
     // Every "\" replaced by "/".
     static std::string ForwardSlashes(std::string path);
 
+    // The dialogs' titles, as a user expects them of each kind.
+    static constexpr const char* kOpenTitle = "Open";
+    static constexpr const char* kSaveAsTitle = "Save As";
+    static constexpr const char* kExportTitle = "Export";
+    static constexpr const char* kFolderTitle = "Choose a Folder";
+
 protected:
     struct Answer {
         std::string path;       // "" when cancelled
         int selectedType = -1;  // index in the list, -1 when none was selected
     };
     virtual Answer RunOpen(const FileTypeList& types, const std::string& label) = 0;
-    virtual Answer RunSave(const FileTypeList& types, const std::string& label) = 0;
+    virtual Answer RunSave(const FileTypeList& types, const std::string& label, const std::string& title) = 0;
     virtual Answer RunOpenProject(const FileTypeList& types, const std::string& label) = 0;
     virtual Answer RunFolder() = 0;
     // True to replace the existing file `path`.
     virtual bool ConfirmReplace(const std::string& path) = 0;
+
+private:
+    std::string Save(const FileTypeList& types, const std::string& label, const std::string& title);
 };

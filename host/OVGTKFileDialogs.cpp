@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include "host/Prompts.h"
+#include "host/WorkArea.h"
 
 namespace {
 
@@ -29,6 +30,32 @@ std::vector<GtkFileFilter*> AddFilters(GtkFileChooser* chooser, const FileTypeLi
         filters.push_back(filter);
     }
     return filters;
+}
+
+// A modal chooser over `owner` with Cancel and the action's own button, titled and kept within the
+// screen: the desktop's native chooser cannot be kept there.
+GtkWidget* NewChooser(GtkWidget* owner, GtkFileChooserAction action, const char* title)
+{
+    const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE            ? "_Save"
+                         : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "_Select"
+                                                                           : "_Open";
+    GtkWidget* widget = gtk_file_chooser_dialog_new(title, owner ? GTK_WINDOW(owner) : nullptr, action, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+    KeepInWorkArea(GTK_WINDOW(widget));
+    return widget;
+}
+
+// The chosen file as the file system names it; "" when there is none.
+std::string ChosenFile(GtkFileChooser* chooser)
+{
+    std::string chosen;
+    if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+        chosen = path;
+        g_free(path);
+    }
+    return chosen;
 }
 
 // The project chooser ends with this response when the user opened a package folder; the dialog
@@ -75,50 +102,47 @@ void OnProjectFolderChanged(GtkFileChooser* chooser, gpointer data)
 
 FileDialogs::Answer OVGTKFileDialogs::RunOpen(const FileTypeList& types, const std::string&)
 {
-    return Run(GTK_FILE_CHOOSER_ACTION_OPEN, types);
+    return Run(owner, GTK_FILE_CHOOSER_ACTION_OPEN, types, kOpenTitle);
 }
 
-FileDialogs::Answer OVGTKFileDialogs::RunSave(const FileTypeList& types, const std::string&)
+FileDialogs::Answer OVGTKFileDialogs::RunSave(const FileTypeList& types, const std::string&, const std::string& title)
 {
-    return Run(GTK_FILE_CHOOSER_ACTION_SAVE, types);
+    return Run(owner, GTK_FILE_CHOOSER_ACTION_SAVE, types, title);
 }
 
-FileDialogs::Answer OVGTKFileDialogs::Run(GtkFileChooserAction action, const FileTypeList& types)
+std::string OVGTKFileDialogs::ChooseFolder(GtkWidget* owner)
 {
-    const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
+    return Run(owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {}, kFolderTitle).path;
+}
+
+FileDialogs::Answer OVGTKFileDialogs::Run(GtkWidget* owner, GtkFileChooserAction action, const FileTypeList& types,
+                                          const std::string& title)
+{
     // The dialog runs a nested main loop; page calls and timers wait while it is open.
     Prompts::OpenGuard open;
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, owner ? GTK_WINDOW(owner) : nullptr, action, nullptr, nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    if (save)
+    GtkWidget* widget = NewChooser(owner, action, title.c_str());
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     const std::vector<GtkFileFilter*> filters = AddFilters(chooser, types);
     Answer answer;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
-            answer.path = path;
-            g_free(path);
-        }
+    if (gtk_dialog_run(GTK_DIALOG(widget)) == GTK_RESPONSE_ACCEPT) {
+        answer.path = ChosenFile(chooser);
         GtkFileFilter* selected = gtk_file_chooser_get_filter(chooser);
         for (size_t i = 0; i < filters.size(); ++i) {
             if (filters[i] == selected)
                 answer.selectedType = static_cast<int>(i);
         }
     }
-    g_object_unref(dialog);
+    gtk_widget_destroy(widget);
     return answer;
 }
 
 FileDialogs::Answer OVGTKFileDialogs::RunOpenProject(const FileTypeList& types, const std::string&)
 {
     Prompts::OpenGuard open;
-    GtkWidget* widget =
-        gtk_file_chooser_dialog_new(nullptr, owner ? GTK_WINDOW(owner) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* widget = NewChooser(owner, GTK_FILE_CHOOSER_ACTION_OPEN, kOpenTitle);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
-    gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
     AddFilters(chooser, types);
     ProjectChooser state;
     state.dialog = GTK_DIALOG(widget);
@@ -130,10 +154,7 @@ FileDialogs::Answer OVGTKFileDialogs::RunOpenProject(const FileTypeList& types, 
     if (response == kPackageOpened) {
         answer.path = state.package;
     } else if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
-            answer.path = path;
-            g_free(path);
-        }
+        answer.path = ChosenFile(chooser);
     }
     g_signal_handlers_disconnect_by_data(chooser, &state);
     gtk_widget_destroy(widget);
@@ -147,6 +168,8 @@ bool OVGTKFileDialogs::ConfirmReplace(const std::string& path)
                                                GTK_MESSAGE_WARNING, GTK_BUTTONS_OK_CANCEL, "%s", "Replace File?");
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s already exists. Replace it?",
                                              path.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Replace File?");
+    KeepInWorkArea(GTK_WINDOW(dialog));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_OK;

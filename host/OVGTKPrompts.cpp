@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "host/WorkArea.h"
+
 namespace {
 
 // Runs one dialog to its answer; the caption is the dialog's title and its bold first line.
@@ -12,6 +14,7 @@ int RunDialog(GtkWidget* owner, GtkButtonsType buttons, const std::string& capti
                                                "%s", caption.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    KeepInWorkArea(GTK_WINDOW(dialog));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return response;
@@ -46,6 +49,7 @@ std::string OVGTKPrompts::ShowYesNoCancel(const std::string& caption, const std:
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO, "_Cancel",
                            GTK_RESPONSE_CANCEL, nullptr);
+    KeepInWorkArea(GTK_WINDOW(dialog));
     if (owner)
         gtk_window_present(GTK_WINDOW(dialog));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -65,6 +69,7 @@ bool OVGTKPrompts::ShowYesNo(const std::string& caption, const std::string& text
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_deletable(GTK_WINDOW(dialog), FALSE);
+    KeepInWorkArea(GTK_WINDOW(dialog));
     // Escape or the window manager's close still end a run; the question is asked again. Any
     // other end keeps the data, as Yes does.
     int response = gtk_dialog_run(GTK_DIALOG(dialog));

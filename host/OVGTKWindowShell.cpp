@@ -7,6 +7,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include "host/WorkArea.h"
+
 namespace {
 
 bool IsWayland(GtkWidget* widget)
@@ -29,16 +31,17 @@ OVGTKWindowShell::OVGTKWindowShell(const std::string& title)
     g_signal_connect(window, "delete-event", G_CALLBACK(&OVGTKWindowShell::Deleted), this);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(&OVGTKWindowShell::FocusedIn), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(&OVGTKWindowShell::Configured), this);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(&OVGTKWindowShell::KeyPressed), this);
     UpdateMinimumSize();
-}
-
-GdkMonitor* OVGTKWindowShell::Monitor() const
-{
-    GdkDisplay* display = gtk_widget_get_display(window);
-    if (GdkWindow* surface = gtk_widget_get_window(window))
-        return gdk_display_get_monitor_at_window(display, surface);
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    return primary ? primary : gdk_display_get_monitor(display, 0);
+    // Without a saved placement the window opens here; the minimum alone would leave a window too
+    // narrow for the toolbar on any screen.
+    const ScreenRect area = MonitorWorkArea(MonitorOf(GTK_WINDOW(window)));
+    if (area.width > 0 && area.height > 0) {
+        const ScreenRect first = FirstWindowRect(area, minimumWidth, minimumHeight);
+        gtk_window_set_default_size(GTK_WINDOW(window), first.width, first.height);
+        if (!IsWayland(window))
+            gtk_window_move(GTK_WINDOW(window), first.x, first.y);
+    }
 }
 
 void OVGTKWindowShell::UpdateMinimumSize()
@@ -47,13 +50,10 @@ void OVGTKWindowShell::UpdateMinimumSize()
     // panel) the window would reach under the panel or off the screen, out of the user's reach.
     int width = kMinimumWidth;
     int height = kMinimumHeight;
-    if (GdkMonitor* monitor = Monitor()) {
-        GdkRectangle area = {};
-        gdk_monitor_get_workarea(monitor, &area);
-        if (area.width > 0 && area.height > 0) {
-            width = std::min(width, area.width);
-            height = std::min(height, area.height);
-        }
+    const ScreenRect area = MonitorWorkArea(MonitorOf(GTK_WINDOW(window)));
+    if (area.width > 0 && area.height > 0) {
+        width = std::min(width, area.width);
+        height = std::min(height, area.height);
     }
     if (width == minimumWidth && height == minimumHeight)
         return;
@@ -85,6 +85,18 @@ int OVGTKWindowShell::Deleted(GtkWidget*, void*, void* self)
     auto* shell = static_cast<OVGTKWindowShell*>(self);
     if (shell->closeHandler)
         shell->closeHandler();
+    return TRUE;
+}
+
+int OVGTKWindowShell::KeyPressed(GtkWidget*, GdkEventKey* event, void* self)
+{
+    // Ctrl+W as every other window of the desktop takes it; the page never sees it. Taken before
+    // the page, so it works in a text field too, as the page's own close shortcut does.
+    const auto modifiers = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    auto* shell = static_cast<OVGTKWindowShell*>(self);
+    if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_w || !shell->closeKeyHandler)
+        return FALSE;
+    shell->closeKeyHandler();
     return TRUE;
 }
 
@@ -142,12 +154,19 @@ WindowShell::Placement OVGTKWindowShell::GetPlacement() const
 
 void OVGTKWindowShell::SetPlacement(const Placement& placement)
 {
-    const int width = placement.right - placement.left;
-    const int height = placement.bottom - placement.top;
-    if (width > 0 && height > 0)
-        gtk_window_resize(GTK_WINDOW(window), width, height);
+    ScreenRect rect = {placement.left, placement.top, placement.right - placement.left,
+                       placement.bottom - placement.top};
+    // A place saved on a monitor that has gone, or a larger screen, would leave the window out of
+    // reach: it goes onto the monitor nearest its middle, within that monitor's work area.
+    GdkDisplay* display = gtk_widget_get_display(window);
+    const ScreenRect area =
+        MonitorWorkArea(gdk_display_get_monitor_at_point(display, rect.x + rect.width / 2, rect.y + rect.height / 2));
+    if (rect.width > 0 && rect.height > 0 && area.width > 0 && area.height > 0)
+        rect = FitInArea(rect, area);
+    if (rect.width > 0 && rect.height > 0)
+        gtk_window_resize(GTK_WINDOW(window), rect.width, rect.height);
     if (!IsWayland(window))
-        gtk_window_move(GTK_WINDOW(window), placement.left, placement.top);
+        gtk_window_move(GTK_WINDOW(window), rect.x, rect.y);
     if (placement.state == kMaximised)
         gtk_window_maximize(GTK_WINDOW(window));
     else

@@ -208,6 +208,11 @@ void OVWKBrowserView::SetNavigationPolicy(NavigationPolicy value)
     policy = std::move(value);
 }
 
+void OVWKBrowserView::SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files)
+{
+    SchemeRouter::SetLocalFiles(webView, std::move(files));
+}
+
 gboolean OVWKBrowserView::DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                        gpointer self)
 {

@@ -41,6 +41,7 @@ public:
     void SetTitle(const std::string& title) override;
     void TryClose() override;
     void SetNavigationPolicy(NavigationPolicy policy) override;
+    void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files) override;
 
 private:
     static gboolean AnnounceCreated(gpointer self);

@@ -28,6 +28,10 @@ public:
     void SnapshotDocument(int width, int height, SnapshotDone done) override;
     void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) override;
     void Close() override;
+    void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files) override
+    {
+        browser->SetLocalFiles(std::move(files));
+    }
 
     // A frame over cairo's image pixels (premultiplied, native-endian ARGB), read in place: the
     // frame keeps a reference to the surface and never writes to it. Limits above 0 keep only

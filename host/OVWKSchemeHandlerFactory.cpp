@@ -36,15 +36,9 @@ void WriteToStandardOutput(const std::string& line)
 
 }  // namespace
 
-OVWKSchemeHandlerFactory::OVWKSchemeHandlerFactory()
-    : OVWKSchemeHandlerFactory(LocalFileAllowList::Shared(), WriteToStandardOutput)
-{
-}
+OVWKSchemeHandlerFactory::OVWKSchemeHandlerFactory() : OVWKSchemeHandlerFactory(WriteToStandardOutput) {}
 
-OVWKSchemeHandlerFactory::OVWKSchemeHandlerFactory(LocalFileAllowList& allowList, LogSink log)
-    : allowList(&allowList), log(std::move(log))
-{
-}
+OVWKSchemeHandlerFactory::OVWKSchemeHandlerFactory(LogSink log) : log(std::move(log)) {}
 
 std::string OVWKSchemeHandlerFactory::ExtensionOfUrl(std::string_view url)
 {
@@ -69,13 +63,14 @@ std::string OVWKSchemeHandlerFactory::MimeTypeForExtension(std::string_view exte
     return "text";
 }
 
-std::optional<OVWKSchemeResponse> OVWKSchemeHandlerFactory::Create(const std::string& url) const
+std::optional<OVWKSchemeResponse> OVWKSchemeHandlerFactory::Create(const std::string& url,
+                                                                   const LocalFileAllowList* localFiles) const
 {
     const std::string mimeType = MimeTypeForExtension(ExtensionOfUrl(url));
     std::optional<OVWKSchemeResponse> response;
     if (StartsWithAsciiIgnoreCase(url, SchemeRouter::kLocalFileBaseUrl)) {
         const std::string path = UrlDecode(url.substr(SchemeRouter::kLocalFileBaseUrl.size()));
-        response = OpenLocalFile(url, path);
+        response = OpenLocalFile(url, path, localFiles);
     } else if (StartsWithAsciiIgnoreCase(url, SchemeRouter::kAppOrigin)) {
         size_t size = 0;
         if (InputStreamPtr stream = CreateStreamForResource(url.substr(SchemeRouter::kAppOrigin.size()), &size)) {
@@ -95,9 +90,14 @@ std::optional<OVWKSchemeResponse> OVWKSchemeHandlerFactory::Create(const std::st
 }
 
 std::optional<OVWKSchemeResponse> OVWKSchemeHandlerFactory::OpenLocalFile(const std::string& url,
-                                                                          const std::string& path) const
+                                                                          const std::string& path,
+                                                                          const LocalFileAllowList* localFiles) const
 {
-    const LocalFileAllowList::Decision decision = allowList->Check(path);
+    if (localFiles == nullptr) {
+        log("Refused local file (no document in this view): " + url);
+        return std::nullopt;
+    }
+    const LocalFileAllowList::Decision decision = localFiles->Check(path);
     if (!decision.allowed) {
         log("Refused local file (" + decision.reason + "): " + url);
         return std::nullopt;

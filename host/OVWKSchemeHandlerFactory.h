@@ -1,7 +1,7 @@
 #pragma once
 
 // Answers the internal scheme's requests: the application host from the program's resources,
-// the local-file host from the disk, but only files the allow-list names (see
+// the local-file host from the disk, but only files the requesting view's allow-list names (see
 // foundation/LocalFileAllowList.h). Log lines go to standard output without a time prefix.
 
 #include <cstdint>
@@ -26,12 +26,14 @@ class OVWKSchemeHandlerFactory {
 public:
     using LogSink = std::function<void(const std::string& line)>;
 
-    // The program's allow-list and standard output, unless a test gives its own.
+    // Logs to standard output, unless a test gives its own sink.
     OVWKSchemeHandlerFactory();
-    OVWKSchemeHandlerFactory(LocalFileAllowList& allowList, LogSink log);
+    explicit OVWKSchemeHandlerFactory(LogSink log);
 
-    // The answer for one request URL; none when nothing is served (after its log lines).
-    std::optional<OVWKSchemeResponse> Create(const std::string& url) const;
+    // The answer for one request URL of a view whose pages may read the local files `localFiles`
+    // names (none for a view without a document); none when nothing is served (after its log
+    // lines).
+    std::optional<OVWKSchemeResponse> Create(const std::string& url, const LocalFileAllowList* localFiles) const;
 
     // The extension of the URL's path: the text after its last ".", the query and fragment cut
     // first; empty when there is none.
@@ -40,8 +42,8 @@ public:
     static std::string MimeTypeForExtension(std::string_view extension);
 
 private:
-    std::optional<OVWKSchemeResponse> OpenLocalFile(const std::string& url, const std::string& path) const;
+    std::optional<OVWKSchemeResponse> OpenLocalFile(const std::string& url, const std::string& path,
+                                                    const LocalFileAllowList* localFiles) const;
 
-    LocalFileAllowList* allowList;
     LogSink log;
 };

@@ -76,4 +76,6 @@ public:
     virtual void PrintToPdf(const std::string& path, double widthUm, double heightUm, PdfDone done) = 0;
     // Ends the page; no event follows.
     virtual void Close() = 0;
+    // The local files the page may read: those of the document it renders (see BrowserView).
+    virtual void SetLocalFiles(std::shared_ptr<const LocalFileAllowList> files) = 0;
 };

@@ -20,9 +20,16 @@ static_assert(SchemeRouter::kAppOriginHeader ==
 
 namespace {
 
+constexpr const char* kLocalFilesKey = "orvel-local-files";
+
 void AnswerRequest(WebKitURISchemeRequest* request, gpointer router)
 {
     static_cast<SchemeRouter*>(router)->Answer(request);
+}
+
+void ForgetLocalFiles(gpointer files)
+{
+    delete static_cast<std::shared_ptr<const LocalFileAllowList>*>(files);
 }
 
 }  // namespace
@@ -53,12 +60,33 @@ bool SchemeRouter::IsAppUrl(std::string_view url)
     return true;
 }
 
+void SchemeRouter::SetLocalFiles(WebKitWebView* view, std::shared_ptr<const LocalFileAllowList> files)
+{
+    // Dropped with the view, or when replaced.
+    if (!files) {
+        g_object_set_data(G_OBJECT(view), kLocalFilesKey, nullptr);
+        return;
+    }
+    g_object_set_data_full(G_OBJECT(view), kLocalFilesKey,
+                           new std::shared_ptr<const LocalFileAllowList>(std::move(files)), ForgetLocalFiles);
+}
+
+const LocalFileAllowList* SchemeRouter::GetLocalFiles(WebKitWebView* view)
+{
+    if (view == nullptr)
+        return nullptr;
+    const auto* files = static_cast<const std::shared_ptr<const LocalFileAllowList>*>(
+        g_object_get_data(G_OBJECT(view), kLocalFilesKey));
+    return files != nullptr ? files->get() : nullptr;
+}
+
 void SchemeRouter::Answer(WebKitURISchemeRequest* request)
 {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::optional<OVWKSchemeResponse> response;
+    // Each view reads only the files of the document it shows.
     if (!shuttingDown && uri)
-        response = factory.Create(uri);
+        response = factory.Create(uri, GetLocalFiles(webkit_uri_scheme_request_get_web_view(request)));
     if (!response) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Failed to Load");
         webkit_uri_scheme_request_finish_error(request, error);

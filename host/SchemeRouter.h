@@ -6,6 +6,7 @@
 // web context, as secure and CORS-enabled, so pages of the application origin may fetch from
 // the local-file host.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _WebKitWebView WebKitWebView;
 
 class SchemeRouter {
 public:
@@ -48,6 +50,11 @@ public:
 
     // Whether the URL is a page of the application origin (scheme and host in any case).
     static bool IsAppUrl(std::string_view url);
+
+    // The local files the view's pages may read: the list of the document it shows, kept with
+    // the view for as long as it lives. A view without one (null) reads no local file.
+    static void SetLocalFiles(WebKitWebView* view, std::shared_ptr<const LocalFileAllowList> files);
+    static const LocalFileAllowList* GetLocalFiles(WebKitWebView* view);
 
     // Answers one request: the factory's response, or an error (WebKit keeps a request that is
     // never finished open).

@@ -9,7 +9,7 @@ FileDialogs::Answer ScriptedFileDialogs::RunOpen(const FileTypeList&, const std:
     return NextAnswer();
 }
 
-FileDialogs::Answer ScriptedFileDialogs::RunSave(const FileTypeList&, const std::string&)
+FileDialogs::Answer ScriptedFileDialogs::RunSave(const FileTypeList&, const std::string&, const std::string&)
 {
     return NextAnswer();
 }

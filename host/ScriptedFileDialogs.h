@@ -19,7 +19,7 @@ public:
 
 protected:
     Answer RunOpen(const FileTypeList& types, const std::string& label) override;
-    Answer RunSave(const FileTypeList& types, const std::string& label) override;
+    Answer RunSave(const FileTypeList& types, const std::string& label, const std::string& title) override;
     Answer RunOpenProject(const FileTypeList& types, const std::string& label) override;
     Answer RunFolder() override { return NextAnswer(); }
     bool ConfirmReplace(const std::string& path) override;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The top-level window of a document window: title, showing, bringing to the front, the
-// warning beep, its placement, the close button and the keyboard focus arriving. The browser
+// warning beep, its placement, the close button, the close key and the keyboard focus arriving. The browser
 // view sits inside it. OVGTKWindowShell is a GtkWindow; FakeWindowShell records what is asked
 // of it for tests.
 
@@ -43,6 +43,8 @@ public:
     virtual void SetCloseHandler(std::function<void()> handler) = 0;
     // The window received the keyboard focus.
     virtual void SetFocusHandler(std::function<void()> handler) = 0;
+    // Ctrl+W was pressed in the window.
+    virtual void SetCloseKeyHandler(std::function<void()> handler) = 0;
     // Removes the window from the screen for good.
     virtual void Destroy() = 0;
 };

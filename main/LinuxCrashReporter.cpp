@@ -132,7 +132,7 @@ void HandleFatalSignal(int number, siginfo_t*, void*)
             name.Add("Z-");
             name.AddNumber(getpid());
             name.Add(".txt");
-            const int opened = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int opened = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (opened >= 0)
                 fd = opened;
         }
@@ -186,7 +186,7 @@ bool LinuxCrashReporter::Install(const InstallInfo& info, std::string& error)
     // The folder now: a crash can make no folder. Without it reports go to standard error.
     const std::string folder = info.dataFolder + "/" + kFolderName;
     reporterState.haveFolder =
-        folder.size() < sizeof(reporterState.folder) && g_mkdir_with_parents(folder.c_str(), 0755) == 0;
+        folder.size() < sizeof(reporterState.folder) && g_mkdir_with_parents(folder.c_str(), 0700) == 0;
     if (reporterState.haveFolder)
         std::memcpy(reporterState.folder, folder.c_str(), folder.size() + 1);
 

@@ -5,7 +5,8 @@
 // the unwinder behind backtrace) is made at install. The report is
 // "CrashReports/crash-<UTC date>T<time>Z-<pid>.txt", or standard error when the folder could not
 // be made; then the callback runs, the previous action comes back and the signal is raised again,
-// so the exit status, a core dump and a sanitizer's own report still happen.
+// so the exit status, a core dump and a sanitizer's own report still happen. Reports and their
+// folder are the user's alone (0600, 0700), as all the program keeps in its data folder.
 
 #include <csignal>
 #include <string>

@@ -62,10 +62,22 @@ void SetWindowIcon()
     g_object_unref(loader);
 }
 
+// An address of the program's own scheme that is no reply (a link on a web page can start the
+// program with any such address): neither a file nor a switch, so it is left out, and logged
+// without its query, which could carry a secret.
+bool IsIgnoredAddress(const char* argument)
+{
+    if (!XCallbackUrlManager::IsProgramSchemeUrl(argument) || XCallbackUrlManager::IsReplyUrl(argument))
+        return false;
+    LogTimestamped(std::string("Ignored an orvel: address that is no reply: ") +
+                   XCallbackUrlManager::WithoutQuery(argument));
+    return true;
+}
+
 // A command line taken apart: the replies of the x-callback transport, and the rest as one text
-// (the arguments after the program's name joined by single spaces, "--automation" left out, and
-// each file argument, or "file://" URI, made absolute against the folder the invoking process ran
-// in: a second instance may run anywhere).
+// (the arguments after the program's name joined by single spaces, "--automation" and the
+// program's other addresses left out, and each file argument, or "file://" URI, made absolute
+// against the folder the invoking process ran in: a second instance may run anywhere).
 struct CommandLineParts {
     std::string text;
     std::vector<std::string> replies;
@@ -86,6 +98,8 @@ CommandLineParts ReadCommandLine(GApplicationCommandLine* commandLine)
             parts.replies.push_back(argument);
             continue;
         }
+        if (IsIgnoredAddress(argument))
+            continue;
         std::string part = argument;
         if (argument[0] != '-' && argument[0] != '\0') {
             GFile* file = g_application_command_line_create_file_for_arg(commandLine, argument);
@@ -125,7 +139,8 @@ Program::Program(int argc, char** argv) : argc(argc), argv(argv)
             dialogScript = argv[i] + std::strlen(kDialogScriptSwitch);
         else if (XCallbackUrlManager::IsReplyUrl(argv[i]))
             replies = true;
-        else
+        // Left out when the command line is read, as though never given.
+        else if (!XCallbackUrlManager::IsProgramSchemeUrl(argv[i]))
             others = true;
     }
     onlyReplies = replies && !others;

@@ -10,7 +10,8 @@
 // and exits with 1 once it is handled. Arguments that are reply URLs of the x-callback transport
 // ("orvel://x-callback-url/...", as the desktop entry hands them over) go to the x-callback-url
 // manager, in the first instance or from a second one, and are never opened as files; a start
-// with nothing but replies that finds no running instance ends with 0 and no window. With
+// with nothing but replies that finds no running instance ends with 0 and no window. Any other
+// address of that scheme is left out with a log line, as though it had not been given. With
 // "--automation" (the WebDriver starts the program so) the web context is open to the WebDriver
 // session and the application is not unique, so tests may run side by side under one session bus.
 

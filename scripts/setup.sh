@@ -11,10 +11,10 @@ packages=(
   clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin fonts-dejavu-core
   libgnutls28-dev glib-networking
-  xvfb xauth dbus locales-all webkit2gtk-driver python3-selenium python3-gi gir1.2-gtk-3.0
+  xvfb xauth dbus locales-all webkit2gtk-driver python3-selenium python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core
   zip unzip libxml2-utils python3 nodejs coreutils
   fonts-roboto-unhinted python3-fonttools librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils
-  x11-utils groff pngcheck poppler-utils libjpeg-turbo-progs
+  x11-utils libxtst6 groff pngcheck poppler-utils libjpeg-turbo-progs
 )
 
 missing=()

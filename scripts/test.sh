@@ -2,13 +2,16 @@
 # The one test command (CI runs exactly this). Stages, each timed:
 #   setup   install what is missing (scripts/setup.sh)
 #   format  every C++ file must be as clang-format writes it
-#   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer; fuzz targets with clang;
-#           each library's sources and each folder's test files compiled in groups (ORVEL_GROUPED_SOURCES,
-#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake); the benchmarks compiled without sanitizers,
-#           in groups and linked into a few programs (ORVEL_PLAIN_BENCH, bench/CMakeLists.txt)
+#   build   warnings as errors, AddressSanitizer + UndefinedBehaviorSanitizer, the program and its
+#           tests built twice, with GCC and with clang (each compiler's sanitizers see faults the
+#           other compiles into something harmless); fuzz targets with clang; each library's sources
+#           and each folder's test files compiled in groups (ORVEL_GROUPED_SOURCES,
+#           ORVEL_GROUPED_TESTS, cmake/OrvelTargets.cmake); the benchmarks, in GCC's tree only,
+#           compiled without sanitizers, in groups and linked into a few programs (ORVEL_PLAIN_BENCH,
+#           bench/CMakeLists.txt)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
-#   tests   the suite in shuffled order, C locale
-#   locale  the suite again under a comma-decimal locale (de_DE.UTF-8), but for the build tools' tests
+#   tests   the suite in shuffled order, C locale, built with clang
+#   locale  the whole suite again, built with GCC, under a comma-decimal locale (de_DE.UTF-8)
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
 #           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
 #           number of cores), ORVEL_TEST_JOBS (tests at a time, default twice ORVEL_JOBS).
@@ -25,20 +28,35 @@ budget=${ORVEL_FUZZ_BUDGET:-180}
 # a finding reproduces. Exploring further is done with another seed, outside this gate.
 seed=${ORVEL_FUZZ_SEED:-1}
 build=build/asan
+clangbuild=build/asan-clang
 fuzzbuild=build/fuzz
 status=0
 fuzz_failed=()
 stage_names=()
 stage_seconds=()
+stage_cpu=()
 stage_start=0
+stage_cpu_start=0
+
+# Processor seconds (user and system) of this script and every process it has waited for: on a
+# shared machine a stage's wall time says little, its processor time what it costs.
+clock_ticks=$(getconf CLK_TCK)
+cpu_seconds() {
+    local stat
+    stat=$(</proc/$$/stat)
+    set -- ${stat##*) }
+    echo $(((${12} + ${13} + ${14} + ${15}) / clock_ticks))
+}
 
 begin_stage() {
     echo "== $1"
     stage_names+=("$1")
     stage_start=$SECONDS
+    stage_cpu_start=$(cpu_seconds)
 }
 end_stage() {
     stage_seconds+=($((SECONDS - stage_start)))
+    stage_cpu+=($(($(cpu_seconds) - stage_cpu_start)))
 }
 
 begin_stage setup
@@ -69,10 +87,13 @@ begin_stage build
 # Line tables are all the debug information the sanitizers' reports need to name file and line.
 # Programs are linked at a fixed address: a sanitized test program starts about a quarter faster
 # without the million relocations a position-independent one applies at every start.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON \
-    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON -DORVEL_PLAIN_BENCH=ON \
-    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null &&
+sanitized=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON
+    -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_EXE_LINKER_FLAGS=-no-pie)
+CC=gcc CXX=g++ cmake -S . -B "$build" "${sanitized[@]}" -DORVEL_PLAIN_BENCH=ON >/dev/null &&
     cmake --build "$build" -j "$jobs" || exit 1
+CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" -DORVEL_BENCH=OFF >/dev/null &&
+    cmake --build "$clangbuild" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
     [ -f "$src" ] && fuzz_targets+=("$(basename "$src" .cpp)")
@@ -156,10 +177,11 @@ end_stage
 passed_total=0
 failed_total=0
 run_ctest() {
-    local log
+    local tree=$1 log
+    shift
     log=$(mktemp)
     ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-        ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
+        ctest --test-dir "$tree" -j "$test_jobs" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local summary
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
@@ -177,18 +199,19 @@ run_ctest() {
 }
 
 begin_stage tests
-LC_ALL=C.UTF-8 run_ctest || status=1
+LC_ALL=C.UTF-8 run_ctest "$clangbuild" || status=1
 end_stage
 
 begin_stage locale
-# The build's own tools read no locale (label locale-free): their tests ran once above.
-LC_ALL=de_DE.UTF-8 run_ctest -LE '^locale-free$' || status=1
+# The whole suite, the build's own tools' tests too (they read no locale, but judge the compiler
+# they are given), so that each compiler's tree runs every test once.
+LC_ALL=de_DE.UTF-8 run_ctest "$build" || status=1
 end_stage
 
 echo
-echo "time per stage:"
+echo "time per stage (wall, and processor time used):"
 for i in "${!stage_names[@]}"; do
-    printf '  %-8s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+    printf '  %-8s %5d s  %6d s cpu\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
 done
 [ ${#unformatted[@]} -eq 0 ] || echo "format: ${#unformatted[@]} files not formatted"
 # The end of the output is what a CI summary shows: name every fuzz finding here again, with the

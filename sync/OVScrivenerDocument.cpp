@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/Guid.h"
-#include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XmlElement.h"
 #include "sync/OVScrivenerProject.h"
@@ -138,14 +137,11 @@ std::unique_ptr<OVScrivenerDocument> OVScrivenerDocument::ReadFromXml(XmlElement
         item->type = TypeFromAttribute(typeAttribute->GetValue());
 
     item->properties["Title"] = item->title;
+    // A synopsis file that is a link, or too large to be one, reads as none.
     std::string synopsis;
     const std::string synopsisPath = project.SynopsisPath(item->id, item->numericId);
-    if (!synopsisPath.empty() && gPlatformServices->Exists(synopsisPath)) {
-        bool ok = false;
-        synopsis = gPlatformServices->ReadFile(synopsisPath, ok);
-        if (!ok)
-            synopsis.clear();
-    }
+    if (!synopsisPath.empty())
+        project.GetPackage().ReadFile(synopsisPath, OVScrivenerProject::kMaxSynopsisBytes, synopsis);
     item->properties["Synopsis"] = synopsis;
     item->synopsisRead = synopsis;
 
@@ -238,18 +234,19 @@ void OVScrivenerDocument::WriteSynopsis(OVScrivenerProject& project)
     if (synopsisPath.empty())
         return;
     // An empty synopsis leaves the file alone, unless the user emptied one that was read.
-    if (found->second.empty() && (synopsisRead.empty() || !gPlatformServices->Exists(synopsisPath)))
+    const PackageFolder& package = project.GetPackage();
+    if (found->second.empty() && (synopsisRead.empty() || !package.IsFile(synopsisPath)))
         return;
     // A file that already holds these bytes is left as it is: each write is made durable on its
     // own, and rewriting two thousand unchanged synopses made every save of a large binder slow.
-    bool readable = false;
-    const std::string onDisk = gPlatformServices->ReadFile(synopsisPath, readable);
-    if (readable && onDisk == found->second) {
+    std::string onDisk;
+    if (package.ReadFile(synopsisPath, OVScrivenerProject::kMaxSynopsisBytes, onDisk) && onDisk == found->second) {
         synopsisRead = found->second;
         return;
     }
-    gPlatformServices->CreateDirectories(project.ItemFolder(id));
-    if (gPlatformServices->WriteFile(synopsisPath, found->second))
+    // A link in the file's or the folder's place is replaced, never written through.
+    package.CreateFolders(project.ItemFolder(id));
+    if (package.WriteFile(synopsisPath, found->second))
         synopsisRead = found->second;
 }
 

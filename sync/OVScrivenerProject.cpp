@@ -1,8 +1,5 @@
 #include "sync/OVScrivenerProject.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <glib.h>
 
 #include <algorithm>
@@ -40,6 +37,8 @@ const char* const kNotProject =
 
 // The ".scrivx" of a large project is a few megabytes; the cap keeps a stray huge file out.
 constexpr uint64_t kMaxScrivxBytes = 512ull * 1024 * 1024;
+
+const char* const kLockName = "Files/user.lock";
 
 bool Fail(OVDocumentError& error, int32_t code, const std::string& message)
 {
@@ -153,27 +152,39 @@ bool OVScrivenerProject::Open(const std::string& projectPath, OVDocumentError& e
 
     const std::string ext = GetFileExtension(projectPath);
     name = GetFileStem(projectPath);
+    // Only a file of the package that no symbolic link leads to is its own: a link named like a
+    // project file is someone else's file.
+    auto ownEntry = [this](const std::string& entry) {
+        const PackageFolder::EntryKind kind = package.Find(entry);
+        return kind != PackageFolder::EntryKind::None && kind != PackageFolder::EntryKind::Linked;
+    };
     if (ext == "scriv") {
         path = projectPath;
-        scrivxPath = path + "/" + name + ".scrivx";
-        if (!Services().Exists(scrivxPath)) {
-            const std::vector<std::string> found = Services().ListDirectoryMatching(path, "*.scrivx", true, true);
+        package = PackageFolder(path);
+        scrivxName = name + ".scrivx";
+        if (!ownEntry(scrivxName)) {
+            std::vector<std::string> found = Services().ListDirectoryMatching(path, "*.scrivx", true, true);
+            std::erase_if(found, [&](const std::string& entry) { return !ownEntry(entry); });
             if (found.empty())
                 return Fail(error, 16, kNoScrivx);
             if (found.size() > 1)
                 return Fail(error, 16, kManyScrivx);
-            scrivxPath = path + "/" + found.front();
+            scrivxName = found.front();
         }
     } else if (ext == "scrivx") {
-        scrivxPath = projectPath;
         path = GetDirectory(projectPath);
+        package = PackageFolder(path);
+        scrivxName = GetFileName(projectPath);
+        if (package.Find(scrivxName) == PackageFolder::EntryKind::Linked)
+            return Fail(error, 16, kNoScrivx);
     } else {
         return Fail(error, 16, "The selected project has an invalid file extension (" + ext + ").");
     }
-    if (!Services().Exists(scrivxPath))
+    scrivxPath = path + "/" + scrivxName;
+    if (!ownEntry(scrivxName))
         return Fail(error, 14, kMissing);
 
-    lockPath = path + "/Files/user.lock";
+    lockPath = path + "/" + kLockName;
     std::string accessPath;
     Services().BeginPathAccess(path, accessPath);
     struct AccessEnd {
@@ -182,20 +193,14 @@ bool OVScrivenerProject::Open(const std::string& projectPath, OVDocumentError& e
     } accessEnd{path};
 
     // Created exclusively: a lock another application made in the meantime is never overwritten.
-    const int lockFile = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (lockFile < 0)
+    if (!package.CreateNewFile(kLockName, kLockContent))
         return Fail(error, 15, kLocked);
     lockCreated = true;
-    const std::string content = kLockContent;
-    const bool lockWritten = ::write(lockFile, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    const bool lockClosed = ::close(lockFile) == 0;
-    if (!lockWritten || !lockClosed) {
-        ReleaseLock();
-        return Fail(error, 15, kLocked);
-    }
 
+    std::string bytes;
     OVDocumentError readError;
-    document = XmlDocument::ReadFile(scrivxPath, readError, kMaxScrivxBytes);
+    if (package.ReadFile(scrivxName, kMaxScrivxBytes, bytes))
+        document = XmlDocument::Parse(bytes, readError);
     if (!document) {
         ReleaseLock();
         return Fail(error, 17, kCorrupt);
@@ -320,10 +325,15 @@ bool OVScrivenerProject::Save()
     rootElement->GetOrAddAttribute("Device")->SetValue(gSystemInfo ? gSystemInfo->GetComputerName() : "UNKNOWN");
 
     // The previous file is kept before anything replaces it, so a failed write leaves it there.
-    const std::string backupPath = GetDirectory(scrivxPath) + "/Files/binder.autosave";
-    Services().CopyFile(scrivxPath, backupPath);
-    OVDocumentError writeError;
-    const bool written = document->WriteFile(scrivxPath, writeError);
+    // The old backup goes first: were it a link, a copy onto it would land where it points.
+    const size_t slash = scrivxName.rfind('/');
+    const std::string backupName =
+        (slash == std::string::npos ? std::string() : scrivxName.substr(0, slash + 1)) + "Files/binder.autosave";
+    package.Remove(backupName);
+    std::string previous;
+    if (package.ReadFile(scrivxName, kMaxScrivxBytes, previous))
+        package.WriteFile(backupName, previous);
+    const bool written = package.WriteFile(scrivxName, document->ToString());
     Services().EndPathAccess(path);
     return written;
 }
@@ -341,7 +351,7 @@ void OVScrivenerProject::ReleaseLock()
     if (lockCreated) {
         std::string accessPath;
         Services().BeginPathAccess(path, accessPath);
-        Services().Remove(lockPath);
+        package.Remove(kLockName);
         Services().EndPathAccess(path);
     }
     lockCreated = false;
@@ -350,11 +360,11 @@ void OVScrivenerProject::ReleaseLock()
 std::string OVScrivenerProject::SynopsisPath(const std::string& id, int32_t numericId) const
 {
     if (newLayout)
-        return IsUuidText(id) ? path + "/Files/Data/" + id + "/synopsis.txt" : std::string();
+        return IsUuidText(id) ? "Files/Data/" + id + "/synopsis.txt" : std::string();
     const std::string number = std::to_string(numericId);
-    const std::string inDocs = path + "/Files/Docs/" + number + "_synopsis.txt";
-    const std::string inFiles = path + "/Files/" + number + "_synopsis.txt";
-    if (!Services().Exists(inDocs) && Services().Exists(inFiles))
+    const std::string inDocs = "Files/Docs/" + number + "_synopsis.txt";
+    const std::string inFiles = "Files/" + number + "_synopsis.txt";
+    if (!package.IsFile(inDocs) && package.IsFile(inFiles))
         return inFiles;
     return inDocs;
 }
@@ -362,8 +372,8 @@ std::string OVScrivenerProject::SynopsisPath(const std::string& id, int32_t nume
 std::string OVScrivenerProject::ItemFolder(const std::string& id) const
 {
     if (newLayout)
-        return IsUuidText(id) ? path + "/Files/Data/" + id : std::string();
-    return path + "/Files/Docs";
+        return IsUuidText(id) ? "Files/Data/" + id : std::string();
+    return "Files/Docs";
 }
 
 // ---- Vocabularies ----
@@ -685,15 +695,16 @@ std::string OVScrivenerProject::GetItemFileUrl(OVSyncItem* item)
 {
     std::string file;
     if (newLayout) {
-        if (IsUuidText(item->GetId()) && Services().Exists(path + "/Files/Data/" + item->GetId() + "/content.rtf"))
-            file = path + "/Files/Data/" + item->GetId() + "/content.rtf";
+        if (IsUuidText(item->GetId()))
+            file = "Files/Data/" + item->GetId() + "/content.rtf";
     } else {
         const std::string number = std::to_string(item->GetNumericId());
-        if (Services().Exists(path + "/Files/Docs/" + number + ".rtf"))
-            file = path + "/Files/Docs/" + number + ".rtf";
-        else if (Services().Exists(path + "/Files/" + number + ".rtf"))
-            file = path + "/Files/" + number + ".rtf";
+        file = package.IsFile("Files/Docs/" + number + ".rtf") ? "Files/Docs/" + number + ".rtf"
+                                                               : "Files/" + number + ".rtf";
     }
+    if (file.empty() || !package.IsFile(file))
+        return std::string();
+    file = path + "/" + file;
     if (file.empty())
         return std::string();
     // Escaped by GLib, so a "#" or "%" in a folder name opens that file and no other.

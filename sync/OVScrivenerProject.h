@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Color.h"
+#include "foundation/PackageFolder.h"
 #include "foundation/XmlDocument.h"
 #include "sync/OVSyncProject.h"
 
@@ -42,6 +43,9 @@ public:
 
     // The bytes of "Files/user.lock"; other applications read them, so they stay as they are.
     static const char* const kLockContent;
+    // A synopsis is a few lines of text; a larger file is not the item's synopsis and reads as
+    // none.
+    static constexpr uint64_t kMaxSynopsisBytes = 10ull * 1024 * 1024;
 
     bool Open(const std::string& projectPath, OVDocumentError& error) override;
     bool Refresh() override { return true; }
@@ -105,11 +109,14 @@ public:
     XmlDocument* GetDocument() const { return document.get(); }
     XmlElement* GetRootElement() const { return rootElement; }
     std::string GetScrivxPath() const { return scrivxPath; }
+    // The package's files, reached without symbolic links.
+    const PackageFolder& GetPackage() const { return package; }
     int32_t GetMaxBinderId() const { return maxBinderId; }
-    // The item's synopsis file; "" when the item names no safe file: in the new layout its id
-    // must be a UUID (8-4-4-4-12 hexadecimal digits), or the path could leave the package.
+    // The item's synopsis file below the package; "" when the item names no safe file: in the
+    // new layout its id must be a UUID (8-4-4-4-12 hexadecimal digits), or the path could leave
+    // the package.
     std::string SynopsisPath(const std::string& id, int32_t numericId) const;
-    // The folder made before a synopsis is written; "" as for SynopsisPath.
+    // The folder below the package made before a synopsis is written; "" as for SynopsisPath.
     std::string ItemFolder(const std::string& id) const;
     // Enters an item read from the file in the item map and keeps the largest binder ID.
     void RegisterItem(OVSyncItem* item);
@@ -172,6 +179,9 @@ private:
     std::map<std::string, int32_t> fieldTypes;
     std::string lockPath;
     std::string scrivxPath;
+    // The ".scrivx" below the package.
+    std::string scrivxName;
+    PackageFolder package;
     const std::vector<std::string> reservedFieldIds;
     int32_t maxBinderId = -1;
     int32_t maxStatusId = 0;

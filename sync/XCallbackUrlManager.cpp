@@ -150,6 +150,13 @@ bool XCallbackUrlManager::IsReplyUrl(const std::string& text)
            text.compare(schemeLength, std::strlen(kReplyPrefix) - schemeLength, kReplyPrefix + schemeLength) == 0;
 }
 
+bool XCallbackUrlManager::IsProgramSchemeUrl(const std::string& text)
+{
+    const size_t schemeLength = std::strlen(kReplyScheme);
+    return StartsWithAsciiIgnoreCase(text, kReplyScheme, schemeLength) && text.size() > schemeLength &&
+           text[schemeLength] == ':';
+}
+
 void XCallbackUrlManager::DeliverReplyUrl(const std::string& url)
 {
     if (!IsReplyUrl(url)) {

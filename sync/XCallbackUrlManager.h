@@ -60,6 +60,9 @@ public:
     // Whether the text is a reply address of this program: it begins with kReplyPrefix, the
     // scheme compared without regard to case.
     static bool IsReplyUrl(const std::string& text);
+    // Whether the text is an address of this program's scheme: it begins with "orvel:", the
+    // scheme in any case. Such an argument that is no reply is no file either.
+    static bool IsProgramSchemeUrl(const std::string& text);
     // Routes a reply URL "orvel://x-callback-url/<id>/success|error[?query]" to the handler of a
     // request in flight, once, then opens the next waiting request. A reply that names no
     // request in flight (cancelled, timed out, answered, or never sent) is logged and dropped.

@@ -185,7 +185,7 @@ bool EventTextCache::ChangedSince(const NotifierList& notifiers, uint64_t number
 }
 
 EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const std::string& documentPath,
-                                             bool writeTexts)
+                                             Missing missing)
 {
     Capture capture;
     capture.number = ++lastCapture;
@@ -199,8 +199,6 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
     capture.pieces.reserve(events.size());
     // Both in Guid order: one walk, and what is kept for a removed event goes on the way.
     auto entry = entries.begin();
-    std::string scratch;
-    StyledJsonWriter writer;
     for (const auto& [id, event] : events) {
         while (entry != entries.end() && entry->first < id) {
             entry = entries.erase(entry);
@@ -224,21 +222,12 @@ EventTextCache::Capture EventTextCache::Take(const OVTimeline& timeline, const s
             }
             entry = entries.erase(entry);
         }
-        if (!madeAhead && writeTexts) {
-            piece.written = WriteText(*event, writer);
-        }
-        if (!madeAhead && !piece.written) {
-            piece.value = event->ToJson(path);
-        }
-        if (writeTexts && !piece.written && WriteStyledJsonArrayElement(piece.value, scratch)) {
-            // The next event's value reuses the blocks this one gives back, still in the cache;
-            // the text is written in one room kept for the whole capture and copied into a shared
-            // block.
-            piece.written = blocks.Add(scratch);
-            piece.value = Json::Value();
-        }
         piece.keepable = event->GetExternalLinks().empty();
-        if (piece.keepable && !madeAhead) {
+        if (madeAhead || missing == Missing::Nothing) {
+            continue;
+        }
+        piece.value = event->ToJson(path);
+        if (piece.keepable) {
             piece.notifiers = NotifiersOf(*event);
         }
     }

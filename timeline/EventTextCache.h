@@ -99,7 +99,8 @@ public:
     EventTextCache& operator=(const EventTextCache&) = delete;
     ~EventTextCache() override;
 
-    // One event's place in the array, in writing order: its kept text, or else its value.
+    // One event's place in the array, in writing order: its kept text, or else its value (null
+    // when taken with Missing::Nothing: its text is then made from `event`).
     struct Piece {
         EventText text;
         Json::Value value;
@@ -109,9 +110,6 @@ public:
         bool keepable = false;
         // What the value was written from, for a keepable one.
         NotifierList notifiers;
-        // The value's text, made as the value was taken (Take with writeTexts); the value is then
-        // null. Null when not asked for, or for a value only the library can write.
-        EventText written;
     };
     struct Capture {
         std::vector<Piece> pieces;
@@ -119,11 +117,19 @@ public:
         uint64_t number = 0;
     };
 
+    // What Take makes for an event with neither a kept text nor a value made ahead.
+    enum class Missing {
+        // Its value, which waits for its text (a job that writes them elsewhere, whose texts are
+        // then kept).
+        Value,
+        // Nothing: its text is made from the event as the file is written and let go at once (a
+        // save on the calling thread). Keeping them would hold every text of a first save, and
+        // its file's compression a copy of them, at once; a later save gains little from them.
+        Nothing,
+    };
     // Every event of `timeline` written for `documentPath`. Each capture must end in Keep or
-    // Release. With `writeTexts`, each value is made into its text at once and let go, so the
-    // values of a whole timeline are never held together (a save on the calling thread); without,
-    // the values wait for their texts (a job that writes them elsewhere).
-    Capture Take(const OVTimeline& timeline, const std::string& documentPath, bool writeTexts = false);
+    // Release.
+    Capture Take(const OVTimeline& timeline, const std::string& documentPath, Missing missing = Missing::Value);
     // Keeps the texts made from the capture's values (one per piece, null where none was made)
     // for the events still in `timeline` that did not change since the capture; ends it. What is
     // kept is moved out of `capture` and `texts`.

@@ -15,6 +15,7 @@
 #include "model/OVEventDependency.h"
 #include "template/OVProperty.h"
 #include "template/TemplateReading.h"
+#include "timeline/EventElementWriter.h"
 #include "timeline/OVTimeline.h"
 
 namespace {
@@ -160,34 +161,19 @@ private:
     bool failed = false;
 };
 
-// The events' texts for the array of a save, each written straight from its event without making
-// its value; an event the writer cannot write exactly (a zero byte) is made into its value and
-// left to WriteStyledJsonArrayElement, whose false becomes the empty text that stops the save.
+// The events' texts for the array of a save, in order, each written straight from its event.
 class EventElementTexts {
 public:
     EventElementTexts(const std::map<Guid, OVEvent*>& events, const std::string& documentPath)
-        : next(events.begin()), documentPath(documentPath)
+        : next(events.begin()), writer(documentPath)
     {
     }
 
-    std::string_view Next()
-    {
-        const OVEvent& event = *(next++)->second;
-        writer.StartElement();
-        event.WriteStyledJson(writer, documentPath);
-        std::string_view text;
-        if (writer.FinishElement(text))
-            return text;
-        if (WriteStyledJsonArrayElement(event.ToJson(documentPath), scratch))
-            return scratch;
-        return {};
-    }
+    std::string_view Next() { return writer.Write(*(next++)->second); }
 
 private:
     std::map<Guid, OVEvent*>::const_iterator next;
-    const std::string& documentPath;
-    StyledJsonWriter writer;
-    std::string scratch;
+    EventElementWriter writer;
 };
 
 }  // namespace

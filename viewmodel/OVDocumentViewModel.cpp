@@ -29,7 +29,8 @@ constexpr int32_t kObservedTimelineKinds[] = {OVTimeline_Auto::kEvents,        O
 
 }  // namespace
 
-OVDocumentViewModel::OVDocumentViewModel(OVTimeline* timeline) : timeline(timeline)
+OVDocumentViewModel::OVDocumentViewModel(OVTimeline* timeline, std::shared_ptr<LocalFileAllowList> localFiles)
+    : timeline(timeline), publishedImagePaths(std::move(localFiles))
 {
     currentFilter = timeline->GetCurrentFilter();
     const FLLibrary::FLData filterState = timeline->GetUIStateValue("FilterIsActive");

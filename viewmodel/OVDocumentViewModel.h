@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include <json/value.h>
 
 #include "foundation/Guid.h"
+#include "foundation/LocalFileAllowList.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/GuidTextHash.h"
 #include "viewmodel/IncrementalRenumbering.h"
@@ -42,8 +44,9 @@ class OVTimeline;
 class OVDocumentViewModel : public OVEventObserver, public OVEntityObserver, public OVTimelineObserver {
 public:
     // Observes the timeline (not owned) and fills the entities, lanes, bookmarks and filters;
-    // events are observed from the first view-range refresh on.
-    explicit OVDocumentViewModel(OVTimeline* timeline);
+    // events are observed from the first view-range refresh on. The paths of local images it
+    // hands to the page are published on `localFiles`, the document's list (none without one).
+    explicit OVDocumentViewModel(OVTimeline* timeline, std::shared_ptr<LocalFileAllowList> localFiles = nullptr);
     ~OVDocumentViewModel() override;
     OVDocumentViewModel(const OVDocumentViewModel&) = delete;
     OVDocumentViewModel& operator=(const OVDocumentViewModel&) = delete;
@@ -308,16 +311,18 @@ private:
     void RefreshRelatedEventAges(const OVEntity& entity);
     // The page's address of a local image, whose path is published on the local-file allow list.
     std::string LocalImageAddress(const std::string& path);
-    // The paths this view model published, each once; withdrawn when it goes.
+    // The paths this view model published on the document's list, each once; withdrawn when it
+    // goes.
     class PublishedImagePaths {
     public:
-        PublishedImagePaths() = default;
+        explicit PublishedImagePaths(std::shared_ptr<LocalFileAllowList> list) : list(std::move(list)) {}
         PublishedImagePaths(const PublishedImagePaths&) = delete;
         PublishedImagePaths& operator=(const PublishedImagePaths&) = delete;
         ~PublishedImagePaths();
         void Publish(const std::string& path);
 
     private:
+        std::shared_ptr<LocalFileAllowList> list;
         std::set<std::string> paths;
     };
     PublishedImagePaths publishedImagePaths;

@@ -159,15 +159,15 @@ std::string OVDocumentViewModel::LocalImageAddress(const std::string& path)
 
 void OVDocumentViewModel::PublishedImagePaths::Publish(const std::string& path)
 {
-    if (paths.insert(path).second) {
-        LocalFileAllowList::Shared().AddFile(path);
+    if (list && paths.insert(path).second) {
+        list->AddFile(path);
     }
 }
 
 OVDocumentViewModel::PublishedImagePaths::~PublishedImagePaths()
 {
     for (const std::string& path : paths) {
-        LocalFileAllowList::Shared().RemoveFile(path);
+        list->RemoveFile(path);
     }
 }
 

@@ -46,6 +46,14 @@ OVWKTimelineWindow::OVWKTimelineWindow(OVGTKApplicationController& controller, s
 {
     this->shell->SetCloseHandler([this] { OnWindowClose(); });
     this->shell->SetFocusHandler([this] { OnWindowFocus(); });
+    // Ctrl+W closes as the File menu's Close (Ctrl+F4) does, from the main loop as the page's
+    // shortcut does: the question about unsaved changes must not hold the key's delivery.
+    this->shell->SetCloseKeyHandler([this] {
+        GetTimer().Post([this, alive = weak_from_this()] {
+            if (const std::shared_ptr<OVTimelineWindow> keep = alive.lock(); keep && !closing)
+                DispatchCommand("closeDoc", false);
+        });
+    });
     browserView = makeBrowser(*this, *this->shell);
 }
 
@@ -66,6 +74,17 @@ void OVWKTimelineWindow::RestoreWindowPlacement()
     }
     placementRestored = true;
     shell->Show();
+    if (!messagesWhenShown.empty()) {
+        // From the main loop: this runs while the page's content is sent, and a box holds the
+        // loop until it is answered.
+        GetTimer().Post([this, alive = weak_from_this()] {
+            const std::shared_ptr<OVTimelineWindow> keep = alive.lock();
+            if (!keep)
+                return;
+            for (const auto& [caption, text] : std::exchange(messagesWhenShown, {}))
+                ShowWarningMessage(caption, text);
+        });
+    }
     if (!gPreferences)
         return;
     const FLLibrary::FLData state = gPreferences->Get(kRestoreState);
@@ -98,6 +117,8 @@ void OVWKTimelineWindow::LoadAppPage()
         loadPagePending = true;
         return;
     }
+    // The page reads the local files of this window's document, and of no other.
+    browser->SetLocalFiles(document ? document->GetLocalFiles() : nullptr);
     browser->LoadUrl(std::string(SchemeRouter::kAppOrigin) + "template.html");
     StartAutosaveTimer();
     loadPagePending = false;
@@ -170,6 +191,14 @@ bool OVWKTimelineWindow::Close()
 void OVWKTimelineWindow::ShowWarningMessage(const std::string& caption, const std::string& text)
 {
     prompts->ShowWarning(caption, text);
+}
+
+void OVWKTimelineWindow::ShowWarningMessageWhenShown(const std::string& caption, const std::string& text)
+{
+    if (placementRestored)
+        ShowWarningMessage(caption, text);
+    else
+        messagesWhenShown.emplace_back(caption, text);
 }
 
 bool OVWKTimelineWindow::ShowOkCancelMessage(const std::string& caption, const std::string& text)

@@ -87,6 +87,7 @@ public:
     void ShowDocument() override;
     bool Close() override;
     void ShowWarningMessage(const std::string& caption, const std::string& text) override;
+    void ShowWarningMessageWhenShown(const std::string& caption, const std::string& text) override;
     bool ShowOkCancelMessage(const std::string& caption, const std::string& text) override;
     std::string ShowYesNoCancelMessage(const std::string& caption, const std::string& text) override;
     void BringToFront() override;
@@ -260,6 +261,8 @@ public:
     // The chosen path ("/" separators), or "" when cancelled.
     std::string ShowOpenFileDialog(const FileTypeList& types, const std::string& label);
     std::string ShowSaveFileDialog(const FileTypeList& types, const std::string& label);
+    // The save dialog titled for an export.
+    std::string ShowExportFileDialog(const FileTypeList& types, const std::string& label);
     void OpenDocumentDialog();
     // The document written in place through its writer (a temporary file beside the target,
     // renamed over it only when complete); an untitled one goes through SaveAs. False, with the
@@ -267,6 +270,9 @@ public:
     bool Save();
     // False when cancelled or when the save failed (the document keeps the new path).
     bool SaveAs();
+    // "Error Saving File: " with the writer's message and, below it, its details (the file and
+    // the system's reason), one to a line.
+    void ShowSaveFailure(const OVDocumentError& error);
     void ImportCsvDialog();
     // True when a file was chosen. `use24HourTime` is the page's time flag.
     bool ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime);
@@ -395,6 +401,8 @@ private:
     std::string pendingMasterFilePath;
     uint32_t exportTimerId = kExportTimerId;
     std::deque<DeferredMessage> deferredMessages;
+    // Message boxes (caption, text) that wait for the window to come on the screen.
+    std::vector<std::pair<std::string, std::string>> messagesWhenShown;
 
     // ---- Page-call dispatcher (OVWKTimelineWindowDispatch.cpp, PageCallDispatcher.h) ----
 public:

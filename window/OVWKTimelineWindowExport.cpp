@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,39 @@
 #include "export/OVGTKPrintBackend.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/TextUtils.h"
 #include "host/OVWKOffscreenView.h"
 #include "host/ResourceStore.h"
+#include "host/WorkArea.h"
 #include "window/OVWKTimelineWindow.h"
 
 namespace {
+
+// What the web export copies after the icon and the skin's images, each under its own path.
+constexpr const char* kWebExportResources[] = {
+    "images/ZoomIn.png",
+    "images/ZoomOut.png",
+    "images/FindPrevious.png",
+    "images/FindNext.png",
+    "images/Cog.png",
+    "images/ZoomIn_disabled.png",
+    "images/ZoomOut_disabled.png",
+    "images/FindPrevious_disabled.png",
+    "images/FindNext_disabled.png",
+    "images/Cog_disabled.png",
+    "css/desktop/imgs/dhxtoolbar_skyblue/dhxtoolbar_arrow.gif",
+    "font-awesome-4.6.3/fonts/fontawesome-webfont.woff2",
+    "font-awesome-4.6.3/fonts/fontawesome-webfont.woff",
+    "font-face/Roboto-Regular.ttf",
+    "font-face/Roboto-Light.ttf",
+    "font-face/Roboto-Medium.ttf",
+    "font-face/Roboto-Bold.ttf",
+    "font-face/Roboto-Black.ttf",
+    "font-face/Roboto-Italic.ttf",
+    "js/orveltimeline_bundle.js",
+    "css/orveltimeline.css",
+    "orveltimeline.html",
+};
 
 bool HasPdfExtension(const std::string& path)
 {
@@ -55,6 +84,8 @@ void OVWKTimelineWindow::CreateExportBrowser()
         exportImageWriter = [](const std::string& path, const ImageRows& rows) { return SaveImageFile(path, rows); };
     exportBrowser = std::make_unique<OVWKTimelineExportBrowser>([this](bool succeeded) { OnExportFinished(succeeded); },
                                                                 GetTimer(), exportViewFactory, exportImageWriter);
+    // It renders this document, whose images only this document's views may read.
+    exportBrowser->SetLocalFiles(document ? document->GetLocalFiles() : nullptr);
 }
 
 double OVWKTimelineWindow::GetScreenDpi() const
@@ -144,7 +175,7 @@ bool OVWKTimelineWindow::StartImageExport(double left, double top, double width,
         types.push_back({"JPEG (*.jpg)", "*.jpg"});
         types.push_back({"BMP (*.bmp)", "*.bmp"});
     }
-    const std::string path = ShowSaveFileDialog(types, types.front().label);
+    const std::string path = ShowExportFileDialog(types, types.front().label);
     if (path.empty())
         return false;
 
@@ -176,6 +207,7 @@ void OVWKTimelineWindow::ShowExportProgress(const std::string& text)
             gtk_dialog_new_with_buttons("Orvel Timeline 2", GTK_WINDOW(handle), GTK_DIALOG_DESTROY_WITH_PARENT,
                                         "Cancel", GTK_RESPONSE_CANCEL, nullptr);
         gtk_window_set_resizable(GTK_WINDOW(exportProgressDialog), FALSE);
+        KeepInWorkArea(GTK_WINDOW(exportProgressDialog));
         GtkWidget* label = gtk_label_new(nullptr);
         gtk_widget_set_margin_start(label, 24);
         gtk_widget_set_margin_end(label, 24);
@@ -234,44 +266,32 @@ void OVWKTimelineWindow::StartWebExport()
     const std::string folder = fileDialogs->ShowFolder();
     if (folder.empty())
         return;
+    // The skin's name comes from the document: a name that is not one plain step ("../x") would
+    // make folders outside the one chosen, and no skin of the program has such a name, so it
+    // gets no skin folder and no skin files.
     const std::string skin = doc->GetSkinName();
+    const bool plainSkin = IsPlainName(skin);
     PlatformServices& platform = *gPlatformServices;
-    for (const std::string& sub :
-         {std::string("/css"), std::string("/images"), std::string("/font-face"),
-          std::string("/font-awesome-4.6.3/fonts"), std::string("/js"), std::string("/js/lib"),
-          std::string("/css/desktop/imgs/dhxtoolbar_skyblue"), std::string("/skins"), "/skins/" + skin})
+    std::vector<std::string> folders = {"/css",
+                                        "/images",
+                                        "/font-face",
+                                        "/font-awesome-4.6.3/fonts",
+                                        "/js",
+                                        "/js/lib",
+                                        "/css/desktop/imgs/dhxtoolbar_skyblue",
+                                        "/skins"};
+    if (plainSkin)
+        folders.push_back("/skins/" + skin);
+    for (const std::string& sub : folders)
         platform.CreateDirectories(folder + sub);
 
-    // Each resource lands under its own path in the folder.
-    std::vector<std::string> resources = {
-        "images/orvelIcon.png",
-        "skins/" + skin + "/lens-left-arrow.png",
-        "skins/" + skin + "/lens-right-arrow.png",
-        "skins/" + skin + "/lens-middle.png",
-        "skins/" + skin + "/background.jpg",
-        "images/ZoomIn.png",
-        "images/ZoomOut.png",
-        "images/FindPrevious.png",
-        "images/FindNext.png",
-        "images/Cog.png",
-        "images/ZoomIn_disabled.png",
-        "images/ZoomOut_disabled.png",
-        "images/FindPrevious_disabled.png",
-        "images/FindNext_disabled.png",
-        "images/Cog_disabled.png",
-        "css/desktop/imgs/dhxtoolbar_skyblue/dhxtoolbar_arrow.gif",
-        "font-awesome-4.6.3/fonts/fontawesome-webfont.woff2",
-        "font-awesome-4.6.3/fonts/fontawesome-webfont.woff",
-        "font-face/Roboto-Regular.ttf",
-        "font-face/Roboto-Light.ttf",
-        "font-face/Roboto-Medium.ttf",
-        "font-face/Roboto-Bold.ttf",
-        "font-face/Roboto-Black.ttf",
-        "font-face/Roboto-Italic.ttf",
-        "js/orveltimeline_bundle.js",
-        "css/orveltimeline.css",
-        "orveltimeline.html",
-    };
+    // Each resource lands under its own path in the folder, in the order of the export's table.
+    std::vector<std::string> resources = {"images/orvelIcon.png"};
+    if (plainSkin) {
+        for (const char* file : {"lens-left-arrow.png", "lens-right-arrow.png", "lens-middle.png", "background.jpg"})
+            resources.push_back("skins/" + skin + "/" + file);
+    }
+    resources.insert(resources.end(), std::begin(kWebExportResources), std::end(kWebExportResources));
     int failures = 0;
     for (const std::string& resource : resources) {
         // A skin without a background image (or any row without a file) simply has no such file.

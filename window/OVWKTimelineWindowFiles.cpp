@@ -80,13 +80,19 @@ std::string NameOfPath(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Up to the first line feed; "" when the file cannot be read.
+// The case export's first line names its few dozen columns; a line longer than this is no such
+// export, and reading on would hold a file of one endless line whole.
+constexpr size_t kFirstLineLimit = 1 << 16;
+
+// Up to the first line feed, and no more than kFirstLineLimit bytes; "" when the file cannot be
+// read.
 std::string FirstLine(const std::string& path)
 {
     std::ifstream file = gPlatformServices->OpenInputFile(path);
     std::string line;
-    if (file)
-        std::getline(file, line);
+    char c = 0;
+    while (line.size() < kFirstLineLimit && file.get(c) && c != '\n')
+        line.push_back(c);
     return line;
 }
 
@@ -108,6 +114,11 @@ std::string OVWKTimelineWindow::ShowOpenFileDialog(const FileTypeList& types, co
 std::string OVWKTimelineWindow::ShowSaveFileDialog(const FileTypeList& types, const std::string& label)
 {
     return fileDialogs ? fileDialogs->ShowSave(types, label) : std::string();
+}
+
+std::string OVWKTimelineWindow::ShowExportFileDialog(const FileTypeList& types, const std::string& label)
+{
+    return fileDialogs ? fileDialogs->ShowExport(types, label) : std::string();
 }
 
 void OVWKTimelineWindow::OpenDocumentDialog()
@@ -147,7 +158,7 @@ bool OVWKTimelineWindow::Save()
     const int32_t result = document->Save(error);
     const bool saved = result == 0 && error.code == OVDocumentErrorCode::kSuccess;
     if (!saved)
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
     UpdateWindowTitle();
     return saved;
 }
@@ -163,13 +174,24 @@ bool OVWKTimelineWindow::SaveAs()
     OVDocumentError error;
     const int32_t result = document->Save(error);
     if (result != 0 || error.code != OVDocumentErrorCode::kSuccess) {
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
         UpdateWindowTitle();
         return false;
     }
     AddRecentFile(document->GetPath());
     UpdateWindowTitle();
     return true;
+}
+
+void OVWKTimelineWindow::ShowSaveFailure(const OVDocumentError& error)
+{
+    // The message stays as every version shows it; what the user can act on follows it.
+    std::string text = error.message;
+    if (!error.details.empty())
+        text += "\n";
+    for (const std::string& detail : error.details)
+        text += "\n" + detail;
+    ShowWarningMessage(kSaveFailedCaption, text);
 }
 
 void OVWKTimelineWindow::ImportCsvDialog()
@@ -196,7 +218,7 @@ void OVWKTimelineWindow::ImportCsvDialog()
 bool OVWKTimelineWindow::ExportCsvDialog(bool commaDelimited, int32_t dateFormat, bool use24HourTime)
 {
     const FileTypeList& types = commaDelimited ? CommaExportTypes() : TabExportTypes();
-    const std::string path = ShowSaveFileDialog(types, types.front().label);
+    const std::string path = ShowExportFileDialog(types, types.front().label);
     if (path.empty())
         return false;
     if (document)

@@ -27,7 +27,6 @@ constexpr const char* kImportImagesCaption =
 constexpr const char* kImportImagesText =
     "By importing images, they will become part of your timeline file, making them available wherever you open "
     "the timeline (including iOS devices)";
-constexpr const char* kSaveFailedCaption = "Error Saving File: ";
 
 // The first of base + suffix, base + " 2" + suffix, base + " 3" + suffix, ... that names nothing.
 std::string FirstFreePath(const std::string& base, const std::string& suffix)
@@ -144,7 +143,7 @@ void OVWKTimelineWindow::UpgradeOldDocument(const std::string& path)
         // Nothing was upgraded: the document stays with its old file, and saying otherwise
         // would send the user looking for a file that is not there.
         document->SetFilePath(path);
-        ShowWarningMessage(kSaveFailedCaption, error.message);
+        ShowSaveFailure(error);
         return;
     }
     platform.Rename(path, backupPath);

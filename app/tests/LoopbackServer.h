@@ -1,7 +1,8 @@
 #pragma once
 
 // A libsoup server for the shell's network tests: 127.0.0.1 at a free port, IPv4 only, answering
-// through the handler on the test's main loop.
+// through the handler on the test's main loop; plain http, or https with a certificate for
+// 127.0.0.1 from the tests' own authority (fixtures/tls).
 
 #include <chrono>
 #include <string>
@@ -10,10 +11,14 @@
 #include <libsoup/soup.h>
 
 // The listening server, or null after a test failure that says why; `port` is its port.
-SoupServer* ListenOnLoopback(SoupServerCallback handler, gpointer data, int& port);
+SoupServer* ListenOnLoopback(SoupServerCallback handler, gpointer data, int& port, bool https = false);
 
-// "http://127.0.0.1:<port>" followed by the path.
-std::string LoopbackUrl(int port, const std::string& path);
+// "http://127.0.0.1:<port>" (or "https://") followed by the path.
+std::string LoopbackUrl(int port, const std::string& path, bool https = false);
+
+// The PEM file of the authority that certified the https server, for a request manager to trust
+// in place of the system's authorities.
+std::string TestAuthorityFile();
 
 namespace LoopbackTest {
 

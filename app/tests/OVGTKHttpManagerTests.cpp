@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/tests/LoopbackServer.h"
+#include "app/tests/UpdateTestSupport.h"
 #include "foundation/Guid.h"
 #include "foundation/OVGTKPlatformServices.h"
 
@@ -350,6 +351,88 @@ TEST_F(OVGTKHttpManagerTest, RequestsWithoutAResponseFail)
         EXPECT_FALSE(ok);
     }
     EXPECT_EQ(callbacksOffThread, 0);
+}
+
+// A request for https only goes to https addresses and follows only the redirects that stay
+// within its origin; anything else fails as a request without a response. Other requests still
+// follow redirects wherever they lead (a document's images come from anywhere).
+TEST_F(OVGTKHttpManagerTest, HttpsOnlyRequestsStayOnHttpsWithinTheirOrigin)
+{
+    update_test::Signer signer;
+    update_test::UpdateServer update(signer, "notes");
+    std::string capitals = update.Url("/notes.html");
+    capitals.replace(0, 5, "HTTPS");
+    update.redirects = {
+        {"/same", "/notes.html"},
+        {"/twice", "/same"},
+        {"/capitals", capitals},
+        {"/to-http", update.PlainUrl("/notes.html")},
+        {"/elsewhere", update.OtherOriginUrl("/notes.html")},
+        {"/loop", "/loop"},
+    };
+    manager = std::make_unique<OVGTKHttpManager>(TestAuthorityFile());
+    gHttpManager = manager.get();
+    struct Case {
+        const char* name;
+        std::string url;
+        bool httpsOnly;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"https", update.Url("/notes.html"), true, true},
+        {"redirected within the origin", update.Url("/same"), true, true},
+        {"redirected twice within the origin", update.Url("/twice"), true, true},
+        {"redirected to the origin written in capitals", update.Url("/capitals"), true, true},
+        {"http", update.PlainUrl("/notes.html"), true, false},
+        {"redirected to http", update.Url("/to-http"), true, false},
+        {"redirected to another origin", update.Url("/elsewhere"), true, false},
+        {"redirected in a loop", update.Url("/loop"), true, false},
+        {"any request, http", update.PlainUrl("/notes.html"), false, true},
+        {"any request, redirected to http", update.Url("/to-http"), false, true},
+        {"any request, redirected to another origin", update.Url("/elsewhere"), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        bool ok = false;
+        std::string body;
+        manager->SendRequest(
+            c.url,
+            [&](bool success, const std::string& text) {
+                done = true;
+                ok = success;
+                body = text;
+            },
+            c.httpsOnly);
+        ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
+        EXPECT_EQ(ok, c.expected);
+        EXPECT_EQ(body, c.expected ? "notes" : "");
+    }
+
+    // A download that is refused leaves no file.
+    bool done = false;
+    bool ok = true;
+    manager->DownloadFile(
+        update.Url("/to-http"), folder + "/a.bin",
+        [&](bool success) {
+            done = true;
+            ok = success;
+        },
+        {}, true);
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(std::ifstream(folder + "/a.bin").good());
+
+    // Certificates are checked: the system's authorities do not know the test's server.
+    OVGTKHttpManager systemTrust;
+    done = false;
+    ok = true;
+    systemTrust.SendRequest(update.Url("/notes.html"), [&](bool success, const std::string&) {
+        done = true;
+        ok = success;
+    });
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(OVGTKHttpManagerTest, DownloadThatCannotBeWrittenFailsEvenOn200)

@@ -12,18 +12,21 @@
 
 namespace {
 
-constexpr const char* kFeedUrl = "http://127.0.0.1:9/release/OrvelTimeline2_linux_appcast.xml";
-constexpr const char* kNotesUrl = "http://127.0.0.1:9/notes.html";
-constexpr const char* kPackageUrl = "http://127.0.0.1:9/package.deb";
-const std::string kPackage = "Package: orvel-timeline-2\nVersion: 2.3.17\n";
+constexpr const char* kFeedUrl = "https://127.0.0.1:9/release/OrvelTimeline2_linux_appcast.xml";
+constexpr const char* kNotesUrl = "https://127.0.0.1:9/notes.html";
+constexpr const char* kPackageUrl = "https://127.0.0.1:9/package.deb";
 const std::string kReleaseNotes = "<h1>2.3.17</h1><p>Fixes.</p>";
 
-// The files made with OpenSSL (fixtures/update): a package, its signature and another file's,
-// a signature of the same package by another key, and the signing key's public half:
-//   openssl genpkey -algorithm ed25519 -out k.pem
-//   openssl dgst -sha256 -binary package.deb > d.bin
-//   openssl pkeyutl -sign -inkey k.pem -rawin -in d.bin | base64 -w0 > package.deb.sig
-//   openssl pkey -in k.pem -pubout -outform DER | tail -c 32 | base64 -w0 > maker.pub
+// A package of version 2.3.17 as dpkg-deb builds it.
+const std::string& Package()
+{
+    static const std::string bytes = deb_test::Bytes({});
+    return bytes;
+}
+
+// The files made with dpkg-deb and OpenSSL (fixtures/update/make_fixtures.sh): a package, its
+// signature and another package's, a signature of the same package by another key, and the
+// signing key's public half.
 std::string Fixture(const std::string& name)
 {
     return shell_test::ReadBytes(std::string(ORVEL_FIXTURES) + "/update/" + name);
@@ -43,12 +46,30 @@ protected:
     }
 
     // Checks, answers the feed and the notes: the manager offers the version.
-    void Offer(OVGTKUpdateManager& manager, const std::string& signature, bool downloadWhenFound = false)
+    void Offer(OVGTKUpdateManager& manager, const std::string& signature, bool downloadWhenFound = false,
+               const std::string& version = "2.3.17")
     {
         Check(manager, downloadWhenFound);
-        http.Complete(http.Last().id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signature));
+        http.Complete(http.Last().id, 200, update_test::Feed(version, kNotesUrl, kPackageUrl, signature));
         ASSERT_EQ(http.Last().url, kNotesUrl);
         http.Complete(http.Last().id, 200, kReleaseNotes);
+    }
+
+    // Downloads the offered package, which the server answers with these bytes: the manager ends
+    // in `expected`, keeping only the ready package, or no file at all.
+    void DownloadEndsIn(OVGTKUpdateManager& manager, const std::string& package, OVUpdateState expected)
+    {
+        manager.StartDownload();
+        http.Complete(http.Last().id, 200, package);
+        EXPECT_EQ(manager.GetState(), expected);
+        EXPECT_EQ(seen.back(), expected);
+        if (expected == OVUpdateState::ReadyToInstall) {
+            EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
+            manager.CancelDownload();
+        } else {
+            EXPECT_TRUE(update_test::Names(Updates()).empty()) << "no file is left";
+            EXPECT_EQ(manager.GetInstallerPath(), "");
+        }
     }
 
     std::string Updates() const { return data.Path() + "/Updates"; }
@@ -152,7 +173,7 @@ TEST_F(UpdateManagerTest, UnreadableOrFailedFeedsEndTheCheck)
 TEST_F(UpdateManagerTest, DownloadGoesFromOfferToReadyLeavingOnlyTheReadyPackage)
 {
     auto manager = Make(signer.PublicKey());
-    Offer(*manager, signer.Sign(kPackage));
+    Offer(*manager, signer.Sign(Package()));
     EXPECT_EQ(seen, std::vector<OVUpdateState>{OVUpdateState::UpdateAvailable});
     EXPECT_EQ(manager->GetInstallerPath(), "");
 
@@ -181,12 +202,12 @@ TEST_F(UpdateManagerTest, DownloadGoesFromOfferToReadyLeavingOnlyTheReadyPackage
     EXPECT_EQ(replaced, 1);
     EXPECT_EQ(seen.size(), 2u) << "the old callback no longer runs";
 
-    http.Complete(download.id, 200, kPackage);
+    http.Complete(download.id, 200, Package());
     EXPECT_EQ(manager->GetState(), OVUpdateState::ReadyToInstall);
     EXPECT_EQ(replaced, 2);
     EXPECT_EQ(manager->GetInstallerPath(), Updates() + "/updateReady.deb");
     EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
-    EXPECT_EQ(shell_test::ReadBytes(Updates() + "/updateReady.deb"), kPackage);
+    EXPECT_EQ(shell_test::ReadBytes(Updates() + "/updateReady.deb"), Package());
 
     // Cancelling now throws the package away and goes back to Idle.
     manager->CancelDownload();
@@ -198,11 +219,11 @@ TEST_F(UpdateManagerTest, DownloadGoesFromOfferToReadyLeavingOnlyTheReadyPackage
 TEST_F(UpdateManagerTest, AutomaticDownloadGoesFromCheckingStraightToDownloading)
 {
     auto manager = Make(signer.PublicKey());
-    Offer(*manager, signer.Sign(kPackage), true);
+    Offer(*manager, signer.Sign(Package()), true);
     EXPECT_EQ(seen, std::vector<OVUpdateState>{OVUpdateState::Downloading});
     EXPECT_EQ(manager->GetReleaseNotes(), kReleaseNotes);
     EXPECT_EQ(http.Last().url, kPackageUrl);
-    http.Complete(http.Last().id, 200, kPackage);
+    http.Complete(http.Last().id, 200, Package());
     EXPECT_EQ(seen.back(), OVUpdateState::ReadyToInstall);
 }
 
@@ -221,7 +242,7 @@ TEST_F(UpdateManagerTest, CancelAndDestructionStopTheRunningRequest)
 {
     {
         auto manager = Make(signer.PublicKey());
-        Offer(*manager, signer.Sign(kPackage));
+        Offer(*manager, signer.Sign(Package()));
         manager->StartDownload();
         const update_test::FakeHttpManager::Request download = http.Last();
         manager->CancelDownload();
@@ -235,7 +256,7 @@ TEST_F(UpdateManagerTest, CancelAndDestructionStopTheRunningRequest)
     http.cancelled.clear();
     {
         auto manager = Make(signer.PublicKey());
-        Offer(*manager, signer.Sign(kPackage));
+        Offer(*manager, signer.Sign(Package()));
         manager->StartDownload();
         const update_test::FakeHttpManager::Request download = http.Last();
         seen.clear();
@@ -291,18 +312,76 @@ TEST_F(UpdateManagerTest, OnlyTheMakersSignatureKeepsThePackage)
         auto manager = Make(c.key);
         seen.clear();
         Offer(*manager, c.signature);
-        manager->StartDownload();
-        http.Complete(http.Last().id, 200, package);
-        EXPECT_EQ(manager->GetState(), c.expected);
-        EXPECT_EQ(seen.back(), c.expected);
-        if (c.expected == OVUpdateState::ReadyToInstall) {
-            EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"});
-            manager->CancelDownload();
-        } else {
-            EXPECT_TRUE(update_test::Names(Updates()).empty()) << "no file is left";
-            EXPECT_EQ(manager->GetInstallerPath(), "");
-        }
+        DownloadEndsIn(*manager, package, c.expected);
     }
+}
+
+// The signature covers the package, not what the feed says of it: only a package whose own control
+// data carries the offered version is kept. An older package the maker once signed, offered as
+// a newer version, is removed.
+TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
+{
+    struct Case {
+        const char* name;
+        const char* offered;
+        std::string package;
+        OVUpdateState expected;
+    };
+    const auto built = [](const char* version) {
+        deb_test::Package package;
+        package.version = version;
+        return deb_test::Bytes(package);
+    };
+    deb_test::Package xz;
+    xz.compression = "xz";
+    const Case cases[] = {
+        {"the offered version", "2.3.17", Package(), OVUpdateState::ReadyToInstall},
+        {"an older one offered as 99.0.0", "99.0.0", Package(), OVUpdateState::DownloadFailed},
+        {"an older one offered as the next", "2.3.18", Package(), OVUpdateState::DownloadFailed},
+        {"the program's own version", "2.3.17", built("2.3.16"), OVUpdateState::DownloadFailed},
+        {"a newer one than offered", "2.3.17", built("2.3.18"), OVUpdateState::DownloadFailed},
+        {"another packaging of it", "2.3.17", built("2.3.17-1"), OVUpdateState::DownloadFailed},
+        {"the same version written with an epoch", "2.3.17", built("0:2.3.17"), OVUpdateState::ReadyToInstall},
+        {"control data in xz", "2.3.17", deb_test::Bytes(xz), OVUpdateState::DownloadFailed},
+        {"no package", "2.3.17", "Package: orvel-timeline2\nVersion: 2.3.17\n", OVUpdateState::DownloadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = Make(signer.PublicKey());
+        seen.clear();
+        Offer(*manager, signer.Sign(c.package), false, c.offered);
+        DownloadEndsIn(*manager, c.package, c.expected);
+    }
+}
+
+// A download started after the feed offered the program's own version (the controller may start
+// one in any state) brings nothing older or equal to install.
+TEST_F(UpdateManagerTest, APackageNotNewerThanTheProgramIsNotKept)
+{
+    deb_test::Package own;
+    own.version = "2.3.16";
+    const std::string package = deb_test::Bytes(own);
+    auto manager = Make(signer.PublicKey());
+    Check(*manager, false);
+    http.Complete(http.Last().id, 200, update_test::Feed("2.3.16", kNotesUrl, kPackageUrl, signer.Sign(package)));
+    ASSERT_EQ(manager->GetState(), OVUpdateState::UpToDate);
+    manager->StartDownload();
+    http.Complete(http.Last().id, 200, package);
+    EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
+    EXPECT_TRUE(update_test::Names(Updates()).empty());
+}
+
+// The feed and the package may come only from https addresses of their origin; the notes are only
+// shown, and purified first, so they may come from anywhere.
+TEST_F(UpdateManagerTest, FeedAndPackageAreAskedForOverHttpsOnly)
+{
+    auto manager = Make(signer.PublicKey());
+    Offer(*manager, signer.Sign(Package()));
+    manager->StartDownload();
+    ASSERT_EQ(http.requests.size(), 3u);
+    EXPECT_TRUE(http.requests[0].httpsOnly) << "the feed";
+    EXPECT_FALSE(http.requests[1].httpsOnly) << "the notes";
+    EXPECT_TRUE(http.requests[2].httpsOnly) << "the package";
 }
 
 // A package that cannot take its ready name (a folder with content stands there) is not kept
@@ -310,11 +389,11 @@ TEST_F(UpdateManagerTest, OnlyTheMakersSignatureKeepsThePackage)
 TEST_F(UpdateManagerTest, FailedMoveToTheReadyNameFailsTheDownload)
 {
     auto manager = Make(signer.PublicKey());
-    Offer(*manager, signer.Sign(kPackage));
+    Offer(*manager, signer.Sign(Package()));
     ASSERT_TRUE(platform.CreateDirectories(Updates() + "/updateReady.deb"));
     shell_test::WriteBytes(Updates() + "/updateReady.deb/keep", "x");
     manager->StartDownload();
-    http.Complete(http.Last().id, 200, kPackage);
+    http.Complete(http.Last().id, 200, Package());
     EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
     EXPECT_EQ(manager->GetInstallerPath(), "");
     EXPECT_EQ(update_test::Names(Updates()), std::vector<std::string>{"updateReady.deb"})
@@ -324,7 +403,7 @@ TEST_F(UpdateManagerTest, FailedMoveToTheReadyNameFailsTheDownload)
 TEST_F(UpdateManagerTest, FailedDownloadRemovesThePartialFile)
 {
     auto manager = Make(signer.PublicKey());
-    Offer(*manager, signer.Sign(kPackage));
+    Offer(*manager, signer.Sign(Package()));
     manager->StartDownload();
     http.Complete(http.Last().id, 404, "<html>Not Found</html>");
     EXPECT_EQ(manager->GetState(), OVUpdateState::DownloadFailed);
@@ -341,7 +420,7 @@ TEST(UpdateManagerConstants, TheProgramAsksTheMakersLinuxFeed)
               "https://www.fernwicklabs.invalid/release/OrvelTimeline2_linux_appcast.xml");
 }
 
-// ---- the real request manager against a loopback server ----
+// ---- the real request manager against the loopback servers ----
 
 TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTheDownload)
 {
@@ -349,7 +428,7 @@ TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTh
     update_test::FolderPlatform platform(data.Path());
     update_test::Signer signer;
     update_test::UpdateServer server(signer, kReleaseNotes);
-    OVGTKHttpManager http;
+    OVGTKHttpManager http(TestAuthorityFile());
     OVHttpManager* previous = gHttpManager;
     gHttpManager = &http;
     {
@@ -372,10 +451,61 @@ TEST(UpdateManagerLoopback, FeedNotesAndPackageReachReadyToInstallAndA404FailsTh
         server.packagePath = "/gone.deb";
         OVGTKUpdateManager manager(server.Url("/release/OrvelTimeline2_linux_appcast.xml"), signer.PublicKey());
         manager.CheckForUpdate(true, [] {});
-        ASSERT_TRUE(update_test::RunUntil([&] {
-            return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
-        }));
+        ASSERT_TRUE(update_test::RunUntilSettled(manager));
         EXPECT_EQ(manager.GetState(), OVUpdateState::DownloadFailed);
+        EXPECT_TRUE(update_test::Names(data.Path() + "/Updates").empty());
+    }
+    gHttpManager = previous;
+}
+
+// What an altered feed or connection could offer, through the real request manager: a feed over
+// plain http, a package over plain http or redirected away from the maker's https origin, and an
+// older signed package announced as a newer version. Only a redirect within the origin is
+// followed.
+TEST(UpdateManagerLoopback, AlteredFeedsAndAddressesFailTheCheckOrTheDownload)
+{
+    shell_test::TempFolder data;
+    update_test::FolderPlatform platform(data.Path());
+    update_test::Signer signer;
+    update_test::UpdateServer server(signer, kReleaseNotes);
+    server.redirects["/moved.deb"] = "/package.deb";
+    server.redirects["/to-http.deb"] = server.PlainUrl("/package.deb");
+    server.redirects["/elsewhere.deb"] = server.OtherOriginUrl("/package.deb");
+    OVGTKHttpManager http(TestAuthorityFile());
+    OVHttpManager* previous = gHttpManager;
+    gHttpManager = &http;
+    const std::string feedPath = "/release/OrvelTimeline2_linux_appcast.xml";
+    struct Case {
+        const char* name;
+        std::string feedUrl;
+        std::string downloadUrl;
+        const char* feedVersion;
+        OVUpdateState expected;
+    };
+    const Case cases[] = {
+        {"redirected within the origin", server.Url(feedPath), server.Url("/moved.deb"), "2.4.0",
+         OVUpdateState::ReadyToInstall},
+        {"feed over http", server.PlainUrl(feedPath), "", "2.4.0", OVUpdateState::CheckFailed},
+        {"package over http", server.Url(feedPath), server.PlainUrl("/package.deb"), "2.4.0",
+         OVUpdateState::DownloadFailed},
+        {"redirected to http", server.Url(feedPath), server.Url("/to-http.deb"), "2.4.0",
+         OVUpdateState::DownloadFailed},
+        {"redirected to another origin", server.Url(feedPath), server.Url("/elsewhere.deb"), "2.4.0",
+         OVUpdateState::DownloadFailed},
+        {"older package announced as 99.0.0", server.Url(feedPath), "", "99.0.0", OVUpdateState::DownloadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.downloadUrl = c.downloadUrl;
+        server.feedVersion = c.feedVersion;
+        OVGTKUpdateManager manager(c.feedUrl, signer.PublicKey());
+        manager.CheckForUpdate(true, [] {});
+        ASSERT_TRUE(update_test::RunUntilSettled(manager));
+        EXPECT_EQ(manager.GetState(), c.expected);
+        if (c.expected == OVUpdateState::ReadyToInstall) {
+            EXPECT_EQ(shell_test::ReadBytes(manager.GetInstallerPath()), server.package);
+            manager.CancelDownload();
+        }
         EXPECT_TRUE(update_test::Names(data.Path() + "/Updates").empty());
     }
     gHttpManager = previous;

@@ -27,12 +27,12 @@ FakeHttpManager::~FakeHttpManager()
 
 void FakeHttpManager::StartRequest(const std::string& id, const OVHttpRequest& request)
 {
-    requests.push_back({id, request.url, {}});
+    requests.push_back({id, request.url, {}, request.httpsOnly});
 }
 
 void FakeHttpManager::StartDownload(const std::string& id, const OVHttpRequest& request, const std::string& filePath)
 {
-    requests.push_back({id, request.url, filePath});
+    requests.push_back({id, request.url, filePath, request.httpsOnly});
     // The transport opens the file at the start; the folder must exist by then.
     std::ofstream(filePath, std::ios::binary);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the update tests share: a request manager that answers when the test says so, a signer
-// with a key pair of its own, and platform services whose application data lies in a folder
-// of the test's.
+// with a key pair of its own, platform services whose application data lies in a folder of the
+// test's, and an https server that offers a package dpkg-deb built.
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include "app/OVGTKUpdateManager.h"
 #include "app/tests/LoopbackServer.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/OVHttpManager.h"
+#include "foundation/tests/DebPackageTestSupport.h"
 
 namespace update_test {
 
@@ -25,6 +28,7 @@ public:
         std::string id;
         std::string url;
         std::string filePath;  // empty for a text request
+        bool httpsOnly = false;
     };
 
     FakeHttpManager();
@@ -87,29 +91,46 @@ std::string Feed(const std::string& version, const std::string& notesUrl, const 
 // The entries of a folder, by name, sorted.
 std::vector<std::string> Names(const std::string& folder);
 
-// A loopback server on the main loop: the feed (version 2.4.0), the notes, a 2 MB package signed
-// by the signer, and 404 for anything else.
+// Loopback servers on the main loop, all answering alike: the update server over https, the same
+// over plain http, and another https origin (another port). They serve the feed (feedVersion,
+// 2.4.0 unless changed), the notes, a package of 2.4.0 with 2 MB of data built by dpkg-deb and
+// signed by the signer, the redirects the test adds (path to Location), and 404 for anything
+// else.
 class UpdateServer {
 public:
-    UpdateServer(const Signer& signer, std::string notes) : notes(std::move(notes)), package(2 * 1024 * 1024, '\0')
+    UpdateServer(const Signer& signer, std::string notes) : notes(std::move(notes))
     {
-        for (size_t i = 0; i < package.size(); ++i)
-            package[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
+        deb_test::Package made;
+        made.version = "2.4.0";
+        made.payload.resize(2 * 1024 * 1024);
+        for (size_t i = 0; i < made.payload.size(); ++i)
+            made.payload[i] = static_cast<char>((i * 31 + i / 977) & 0xFF);
+        package = deb_test::Bytes(made);
         signature = signer.Sign(package);
-        server = ListenOnLoopback(Handle, this, port);
+        server = ListenOnLoopback(Handle, this, port, true);
+        plainServer = ListenOnLoopback(Handle, this, plainPort);
+        otherServer = ListenOnLoopback(Handle, this, otherPort, true);
     }
     ~UpdateServer()
     {
-        soup_server_disconnect(server);
-        g_object_unref(server);
+        for (SoupServer* each : {server, plainServer, otherServer}) {
+            soup_server_disconnect(each);
+            g_object_unref(each);
+        }
     }
 
-    std::string Url(const std::string& path) const { return LoopbackUrl(port, path); }
+    std::string Url(const std::string& path) const { return LoopbackUrl(port, path, true); }
+    std::string PlainUrl(const std::string& path) const { return LoopbackUrl(plainPort, path); }
+    std::string OtherOriginUrl(const std::string& path) const { return LoopbackUrl(otherPort, path, true); }
 
     std::string notes;
     std::string package;
     std::string signature;
+    std::string feedVersion = "2.4.0";
+    // Where the feed sends the download: packagePath on this server unless downloadUrl is set.
     std::string packagePath = "/package.deb";
+    std::string downloadUrl;
+    std::map<std::string, std::string> redirects;
 
 private:
     static void Handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data)
@@ -119,13 +140,17 @@ private:
         std::string body;
         const char* type = "text/html";
         if (route == "/release/OrvelTimeline2_linux_appcast.xml") {
-            body = Feed("2.4.0", self->Url("/notes.html"), self->Url(self->packagePath), self->signature);
+            const std::string download = self->downloadUrl.empty() ? self->Url(self->packagePath) : self->downloadUrl;
+            body = Feed(self->feedVersion, self->Url("/notes.html"), download, self->signature);
             type = "application/xml";
         } else if (route == "/notes.html") {
             body = self->notes;
         } else if (route == "/package.deb") {
             body = self->package;
             type = "application/vnd.debian.binary-package";
+        } else if (auto redirect = self->redirects.find(route); redirect != self->redirects.end()) {
+            soup_server_message_set_redirect(message, 302, redirect->second.c_str());
+            return;
         } else {
             soup_server_message_set_status(message, 404, nullptr);
             soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, "missing", 7);
@@ -136,7 +161,11 @@ private:
     }
 
     SoupServer* server = nullptr;
+    SoupServer* plainServer = nullptr;
+    SoupServer* otherServer = nullptr;
     int port = 0;
+    int plainPort = 0;
+    int otherPort = 0;
 };
 
 // Runs the main loop until the condition holds; false after the limit.
@@ -144,6 +173,14 @@ template <typename Condition>
 bool RunUntil(Condition condition)
 {
     return LoopbackTest::RunUntil(condition, std::chrono::seconds(30));
+}
+
+// Runs the main loop until the manager neither checks nor downloads; false after the limit.
+inline bool RunUntilSettled(const OVGTKUpdateManager& manager)
+{
+    return RunUntil([&] {
+        return manager.GetState() != OVUpdateState::Checking && manager.GetState() != OVUpdateState::Downloading;
+    });
 }
 
 }  // namespace update_test

@@ -24,8 +24,10 @@
 #include "document/tests/DocumentTestSupport.h"
 #include "document/tests/SharedIds.h"
 #include "foundation/Color.h"
+#include "foundation/DelimitedTextReader.h"
 #include "foundation/Guid.h"
 #include "foundation/TextUtils.h"
+#include "foundation/tests/PeakAllocation.h"
 #include "model/OVEntity.h"
 #include "model/OVEvent.h"
 #include "model/OVExternalLink.h"
@@ -656,6 +658,109 @@ TEST(DocumentCsvImport, RowsBecomeEventsThroughTheMapping)
             EXPECT_EQ(d.Template().GetColorByName("Teal"), nullptr);
         }
     }
+}
+
+// A file past the reader's limits gets no second page, as an unreadable one, and a file that
+// passed them between the steps imports nothing and empties the selection. Neither step holds
+// much more than the file's own bytes: the rows are not kept, and nothing past a limit is read
+// into a field.
+TEST(DocumentCsvImport, FilesPastTheLimitsAreRefusedAtEitherStep)
+{
+    const std::string over(kDelimitedFieldLimit + 1, 'n');
+    std::string rows = "Title,Start\r\n";
+    for (size_t i = 0; i < kDelimitedRowLimit; ++i) {
+        rows += "E,1 Jan 2000\r\n";
+    }
+    std::string wide = "Title,Start\r\nE,1 Jan 2000";
+    for (size_t i = 2; i <= kDelimitedColumnLimit; ++i) {
+        wide += ",c";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t size;  // when not 0, the file is this large, and sparse
+    };
+    const Case kCases[] = {
+        {"a note past the field limit", "Title,Start,Notes\r\nE,1 Jan 2000," + over + "\r\n", 0},
+        {"a column name past the field limit", "Title,Start," + over + "\r\nE,1 Jan 2000,x\r\n", 0},
+        {"a row past the row limit", rows, 0},
+        {"a row past the column limit", wide + "\r\n", 0},
+        {"a file past the size limit", "Title,Start\r\n", kDelimitedFileLimit + 1},
+    };
+    const std::string kept = "Title,Start\r\nKept,1 Jan 2000\r\n";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CsvDocument d;
+        const auto write = [&](const std::string& name) {
+            const std::string path = d.folder.Write(name, c.bytes);
+            if (c.size != 0) {
+                std::filesystem::resize_file(path, c.size);
+            }
+            return path;
+        };
+        const uint64_t bound = std::max<uint64_t>(c.bytes.size(), c.size == 0 ? 0 : 1) + (uint64_t{2} << 20);
+
+        const std::string refused = write("refused.csv");
+        {
+            PeakAllocation peak;
+            EXPECT_EQ(d.document.ImportCsvFirstModal(refused, true, true), "");
+            if (peak.Counted()) {
+                EXPECT_LT(peak.Bytes(), bound);
+            }
+        }
+
+        const std::string path = d.folder.Write("in.csv", kept);
+        ASSERT_FALSE(d.document.ImportCsvFirstModal(path, true, true).empty());
+        d.document.ImportCsv(kTitleStart, false, true);
+        d.document.FlushEventGroup();
+        ASSERT_EQ(d.document.GetViewModel()->GetSelectedEventIds().size(), 1u);
+        ASSERT_FALSE(d.document.ImportCsvFirstModal(path, true, true).empty());
+        write("in.csv");
+        {
+            PeakAllocation peak;
+            d.document.ImportCsvSecondModal(kTitleStart, false, true);
+            d.document.FlushEventGroup();
+            if (peak.Counted()) {
+                EXPECT_LT(peak.Bytes(), bound);
+            }
+        }
+        EXPECT_EQ(d.Timeline().GetEvents().size(), 1u);
+        EXPECT_TRUE(d.document.GetViewModel()->GetSelectedEventIds().empty());
+    }
+}
+
+// The second page gets the column names and no more: a header row of long names, each within the
+// field limit, that would come to more than the page lists is refused like an unreadable file.
+// A spreadsheet of thousands of rows with long notes still gets its second page.
+TEST(DocumentCsvImport, FirstStepBoundsWhatThePageGets)
+{
+    CsvDocument d;
+    const std::string name(kDelimitedFieldLimit, 'h');
+    std::string header = "Title,Start";
+    for (int i = 0; i < 3; ++i) {
+        header += "," + name;
+    }
+    const Json::Value listed = FirstStep(d, d.folder.Write("names.csv", header + "\r\nE,1 Jan 2000\r\n"), true, true);
+    ASSERT_TRUE(listed.isArray());
+    EXPECT_EQ(listed[0].size(), 5u);
+    header += "," + name;
+    const std::string more = d.folder.Write("more.csv", header + "\r\nE,1 Jan 2000\r\n");
+    {
+        PeakAllocation peak;
+        EXPECT_EQ(d.document.ImportCsvFirstModal(more, true, true), "");
+        if (peak.Counted()) {
+            EXPECT_LT(peak.Bytes(), 2 * header.size() + (size_t{2} << 20));
+        }
+    }
+
+    std::string notes = "Title,Start,Notes\r\n";
+    const std::string note(2000, 'w');
+    for (int i = 0; i < 10000; ++i) {
+        notes += "Event " + std::to_string(i) + ",1 Jan 2000,\"" + note + "\"\r\n";
+    }
+    const Json::Value result = FirstStep(d, d.folder.Write("notes.csv", notes), true, true);
+    ASSERT_TRUE(result.isArray());
+    EXPECT_EQ(result[0].size(), 3u);
 }
 
 TEST(DocumentCsvImport, MissingStartOrBadMappingCreatesNothing)

@@ -511,6 +511,42 @@ TEST_F(DocumentFilesTest, SaveFailsWhenTimelineJsonCannotBeWritten)
     EXPECT_TRUE(document.NeedsAutosave());
 }
 
+// A package that cannot be written where the user chose keeps the message every version shows and
+// names the file and the system's reason in the details; nothing is left behind, and the document
+// stays modified.
+TEST_F(DocumentFilesTest, AnUnwritableFolderIsNamedWithTheSystemsReason)
+{
+    struct Case {
+        const char* what;
+        std::string folder;  // under the scratch folder
+        int number;          // what the system says of it
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", "notes.txt", ENOTDIR},
+        {"a folder that has gone", "gone", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        std::ofstream(folder.File("notes.txt")) << "not a folder";
+        RecordingDocument document;
+        OVDocumentError made;
+        ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Basic"), made)) << made.message;
+        ASSERT_NE(document.AddEvent("Alpha", "Blue", "", false, "1 Jan 2000", "1 day", "{}"), nullptr);
+        const std::string path = folder.File(c.folder) + "/Plan.orvelzip";
+        document.SetFilePath(path);
+
+        OVDocumentError error;
+        EXPECT_EQ(document.Save(error), 2);
+        EXPECT_EQ(error.code, 8);
+        EXPECT_EQ(error.message, "Could not compress temporary directory");
+        EXPECT_EQ(error.details, (std::vector<std::string>{path, std::strerror(c.number)}));
+        EXPECT_TRUE(document.IsModified());
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
+    }
+}
+
 // Where the next numbered backup goes and which old one makes room, by the files already in
 // the backup folder.
 TEST_F(DocumentFilesTest, BackupPathNumbersEachNameAndExtensionApart)
@@ -784,10 +820,10 @@ std::string FreshText(OVDocument& document)
     return WriteStyledJson(document.GetTimeline()->ToJson(document.GetPath()));
 }
 
-// A write after an edit reuses the texts of the events it did not touch: after every kind of
-// edit, made by a command or on the model itself, undone and redone, the save's "timeline.json"
-// and an autosave copy are byte for byte what a whole fresh write gives. A change that did not
-// drop its event's kept text would write the event as it was before.
+// A write after an edit reuses the texts an autosave kept for the events it did not touch: after
+// every kind of edit, made by a command or on the model itself, undone and redone, the save's
+// "timeline.json" and the next autosave copy are byte for byte what a whole fresh write gives. A
+// change that did not drop its event's kept text would write the event as it was before.
 TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
 {
     ScratchFolder folder;
@@ -870,12 +906,19 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
         {"zero byte outside the events undone", [&] { document.Undo(); }},
     };
     ASSERT_EQ(document.Save(error), 0) << error.message;
+    // Every event's text is kept by the autosave; each one after an edit keeps what it made.
+    auto autosave = [&document, &error] {
+        ASSERT_EQ(document.Autosave(error), 0) << error.message;
+        WaitForAutosave(document);
+    };
+    autosave();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.edit();
         document.FlushEventGroup();
         ASSERT_EQ(document.Save(error), 0) << error.message;
         EXPECT_EQ(ReadBytes(document.GetTimelineJsonPath()), FreshText(document));
+        autosave();
     }
 
     // The autosave job makes the texts of the edited events; one edited while it runs is
@@ -896,37 +939,6 @@ TEST_F(DocumentFilesTest, WritesAfterEditsUndoAndRedoEqualAWholeFreshWrite)
     document.RemoveAutosaveFiles();
 }
 
-// A first save makes every event's text as it goes; an event whose text only the library writes
-// (a zero byte in its title) makes the whole file the library's, and the events after it, whose
-// texts were already made, are all in it.
-TEST_F(DocumentFilesTest, AFirstSaveWithAZeroByteStillWritesEveryEvent)
-{
-    ScratchFolder folder;
-    RecordingDocument document;
-    OVDocumentError error;
-    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
-    document.FlushEventGroup();
-    std::vector<Guid> ids;
-    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"}) {
-        OVEvent* event = document.AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}");
-        ASSERT_NE(event, nullptr);
-        ids.push_back(event->GetId());
-    }
-    // The first event in the file's (Guid) order holds the zero byte: every other one follows it.
-    const Guid first = *std::min_element(ids.begin(), ids.end());
-    document.SetSelectedEventsTitle(first.ToString(), std::string("Ze\0ro", 5));
-    document.FlushEventGroup();
-    document.SetFilePath(folder.File("plot.orvelzip"));
-    ASSERT_EQ(document.Save(error), 0) << error.message;
-
-    const std::string written = ReadBytes(document.GetTimelineJsonPath());
-    EXPECT_EQ(written, FreshText(document));
-    for (const Guid& id : ids) {
-        EXPECT_NE(written.find("\"guid\" : \"" + id.ToString() + "\""), std::string::npos) << id.ToString();
-    }
-    EXPECT_NE(written.find("Ze\\u0000ro"), std::string::npos);
-}
-
 // A document whose autosave makes at most two event values at once, one value a slice, so that a
 // few events take the way a large timeline's first autosave takes.
 class SlicedAutosaveDocument : public RecordingDocument {
@@ -938,6 +950,83 @@ public:
         autosaveSliceTime = std::chrono::microseconds(0);
     }
 };
+
+// A save makes each event's text as it writes it; an event whose text only the library writes
+// (a zero byte in its title) makes the whole file the library's, whether it comes first, in the
+// middle or last in the file's (Guid) order, when the texts before it went to the file already:
+// every event is in it, and the package holds the same text.
+TEST_F(DocumentFilesTest, ASaveWithAZeroByteStillWritesEveryEvent)
+{
+    for (const size_t place : {size_t{0}, size_t{2}, size_t{4}}) {
+        SCOPED_TRACE(place);
+        ScratchFolder folder;
+        RecordingDocument document;
+        OVDocumentError error;
+        ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+        document.FlushEventGroup();
+        std::vector<Guid> ids;
+        for (const char* title : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}) {
+            OVEvent* event = document.AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}");
+            ASSERT_NE(event, nullptr);
+            ids.push_back(event->GetId());
+        }
+        std::sort(ids.begin(), ids.end());
+        document.SetSelectedEventsTitle(ids[place].ToString(), std::string("Ze\0ro", 5));
+        document.FlushEventGroup();
+        document.SetFilePath(folder.File("plot.orvelzip"));
+        ASSERT_EQ(document.Save(error), 0) << error.message;
+
+        const std::string written = ReadBytes(document.GetTimelineJsonPath());
+        EXPECT_EQ(written, FreshText(document));
+        for (const Guid& id : ids) {
+            EXPECT_NE(written.find("\"guid\" : \"" + id.ToString() + "\""), std::string::npos) << id.ToString();
+        }
+        EXPECT_NE(written.find("Ze\\u0000ro"), std::string::npos);
+        EXPECT_EQ(PackageTimelineJson(folder.File("plot.orvelzip")), written);
+    }
+}
+
+// A save keeps no event's text of its own (they would all be held at once by a large timeline's
+// save and stay after it): the first autosave after it makes the texts ahead in slices, as after
+// opening, while one after an autosave, which keeps its texts, starts its job at once.
+TEST_F(DocumentFilesTest, ASaveLeavesTheKeptTextsToTheAutosave)
+{
+    ScratchFolder folder;
+    SlicedAutosaveDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    document.FlushEventGroup();
+    std::vector<std::string> ids;
+    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"}) {
+        OVEvent* event = document.AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}");
+        ASSERT_NE(event, nullptr);
+        ids.push_back(event->GetId().ToString());
+    }
+    document.MakeValuesInSlices();
+    document.SetFilePath(folder.File("plot.orvelzip"));
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+    document.SetSelectedEventsTitle(ids[0], "Edited after the save");
+    document.FlushEventGroup();
+    // Slices first: the job has not started.
+    EXPECT_EQ(document.AutosaveIfNeeded(error), 1);
+    EXPECT_TRUE(document.IsAutosaveRunning());
+    EXPECT_FALSE(std::filesystem::exists(AutosaveFile(document, ".orvelzip")));
+    WaitForAutosave(document);
+    EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
+
+    // The autosave kept every text: a save uses them, and the next autosave after an edit is one
+    // value, its job started at the tick.
+    document.SetSelectedEventsTitle(ids[1], "Edited after the autosave");
+    document.FlushEventGroup();
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+    EXPECT_EQ(ReadBytes(document.GetTimelineJsonPath()), FreshText(document));
+    document.SetSelectedEventsTitle(ids[2], "Edited after the second save");
+    document.FlushEventGroup();
+    ASSERT_EQ(document.AutosaveIfNeeded(error), 0) << error.message;
+    WaitForAutosave(document);
+    EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
+    document.RemoveAutosaveFiles();
+}
 
 // A first autosave with many values to make makes them while the window is idle, one slice at a
 // time, and only then starts its job; edits between the slices are in the copy, which is byte for

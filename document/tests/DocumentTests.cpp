@@ -226,6 +226,7 @@ TEST_F(DocumentTest, WorkingFolderLivesAndIsServedOnlyWhileTheDocumentLives)
 {
     std::string folder;
     std::string file;
+    std::shared_ptr<const LocalFileAllowList> localFiles;
     {
         RecordingDocument document;  // untitled: no timeline at all
         folder = document.GetWorkingDirectory();
@@ -233,16 +234,34 @@ TEST_F(DocumentTest, WorkingFolderLivesAndIsServedOnlyWhileTheDocumentLives)
         EXPECT_EQ(document.GetTimelineJsonPath(), folder + "/timeline.json");
         file = folder + "/image.png";
         ASSERT_TRUE(gPlatformServices->WriteFile(file, "png"));
-        EXPECT_TRUE(LocalFileAllowList::Shared().Check(file).allowed);
+        // A window closing after its document may still hold the list.
+        localFiles = document.GetLocalFiles();
+        EXPECT_TRUE(localFiles->Check(file).allowed);
         document.FlushEventGroup();
         EXPECT_TRUE(document.calls.empty());
     }
     EXPECT_FALSE(gPlatformServices->Exists(folder));
-    EXPECT_FALSE(LocalFileAllowList::Shared().Check(file).allowed);
+    // Even a file put there again is served no more.
+    ASSERT_TRUE(gPlatformServices->CreateDirectories(folder));
+    ASSERT_TRUE(gPlatformServices->WriteFile(file, "png"));
+    EXPECT_FALSE(localFiles->Check(file).allowed);
+    gPlatformServices->RemoveAll(folder);
+}
 
+// Two documents open at once: each one's list serves its own working folder, not the other's.
+TEST_F(DocumentTest, EachDocumentServesOnlyItsOwnWorkingFolder)
+{
     RecordingDocument first;
     RecordingDocument second;
-    EXPECT_NE(first.GetWorkingDirectory(), second.GetWorkingDirectory());
+    ASSERT_NE(first.GetWorkingDirectory(), second.GetWorkingDirectory());
+    const std::string firstFile = first.GetWorkingDirectory() + "/attachment.txt";
+    const std::string secondFile = second.GetWorkingDirectory() + "/attachment.txt";
+    ASSERT_TRUE(gPlatformServices->WriteFile(firstFile, "first"));
+    ASSERT_TRUE(gPlatformServices->WriteFile(secondFile, "second"));
+    EXPECT_TRUE(first.GetLocalFiles()->Check(firstFile).allowed);
+    EXPECT_TRUE(second.GetLocalFiles()->Check(secondFile).allowed);
+    EXPECT_FALSE(first.GetLocalFiles()->Check(secondFile).allowed);
+    EXPECT_FALSE(second.GetLocalFiles()->Check(firstFile).allowed);
 }
 
 TEST_F(DocumentTest, InitAfterLoadChoosesTheRangePropertyAndItsZoom)

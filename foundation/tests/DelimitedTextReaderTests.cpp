@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <sys/stat.h>
+
+#include "foundation/tests/PeakAllocation.h"
 
 namespace {
 
@@ -187,7 +190,7 @@ TEST(DelimitedTextReader, ReadsOnlyRegularFilesOfAReasonableSize)
     {
         std::ofstream out(huge, std::ios::binary);
     }
-    fs::resize_file(huge, (uintmax_t{1} << 30) + 1);  // sparse: nothing is written
+    fs::resize_file(huge, kDelimitedFileLimit + 1);  // sparse: nothing is written
     struct Case {
         std::string path;
         std::string message;
@@ -206,6 +209,123 @@ TEST(DelimitedTextReader, ReadsOnlyRegularFilesOfAReasonableSize)
         EXPECT_EQ(error.code, 7);
         EXPECT_EQ(error.message, c.message);
         EXPECT_EQ(rows, (DelimitedRows{{"kept"}}));
+    }
+}
+
+std::string Repeated(const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Past a limit the parse stops at once with the file-level code, keeping the rows completed
+// before; at the limit everything is taken. Both forms of the parse agree.
+TEST(DelimitedTextReader, RefusesWhatPassesALimitAndTakesWhatMeetsIt)
+{
+    const std::string full(kDelimitedFieldLimit, 'f');
+    const std::string over(kDelimitedFieldLimit + 1, 'f');
+    std::string columns = "c";
+    for (size_t i = 1; i < kDelimitedColumnLimit; ++i)
+        columns += ",c";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;  // "" when the text is taken
+        size_t rows;          // completed rows: all of them, or those before the failure
+    };
+    const Case kCases[] = {
+        {"unquoted field at the limit", "a," + full + "\n", "", 1},
+        {"unquoted field past it", "a\nb," + over + "\n", "Field is too long to read in row 2", 1},
+        {"field past it at the end of the text", "a\n" + over, "Field is too long to read in row 2", 1},
+        {"quoted field reaching it with a doubled quote", "\"" + full.substr(1) + "\"\"\"", "", 1},
+        {"quoted field passing it with a doubled quote", "\"" + full + "\"\"\"", "Field is too long to read in row 1",
+         0},
+        {"quoted field open at the end past it", "x\n\"" + over, "Field is too long to read in row 2", 1},
+        {"fields at the limit", columns + "\n", "", 1},
+        {"one field more", "a\n" + columns + ",c\n", "Too many fields to read in row 2", 1},
+        {"an empty field more at the line's end", columns + ",\n", "Too many fields to read in row 1", 0},
+        {"empty fields count", Repeated(",", kDelimitedColumnLimit) + "\n", "Too many fields to read in row 1", 0},
+        {"rows at the limit, blank lines between", Repeated("r\n\n", kDelimitedRowLimit), "", kDelimitedRowLimit},
+        {"one row more", Repeated("r\n", kDelimitedRowLimit + 1), "Too many rows to read", kDelimitedRowLimit},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool taken = *c.message == '\0';
+        DelimitedRows rows;
+        OVDocumentError error;
+        EXPECT_EQ(ParseDelimitedText(c.text, ",", rows, error), taken);
+        EXPECT_EQ(error.code, taken ? 0 : 7);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(rows.size(), c.rows);
+
+        size_t handed = 0;
+        size_t largest = 0;
+        OVDocumentError handedError;
+        EXPECT_EQ(ParseDelimitedText(
+                      c.text, ",",
+                      [&](std::vector<std::string>& row) {
+                          ++handed;
+                          for (const std::string& field : row)
+                              largest = std::max(largest, field.size());
+                      },
+                      handedError),
+                  taken);
+        EXPECT_EQ(handedError.message, error.message);
+        EXPECT_EQ(handed, c.rows);
+        EXPECT_LE(largest, kDelimitedFieldLimit);
+    }
+}
+
+// The reader checks the whole file before it hands out a row: a fault in the last line leaves
+// it with nothing, as the whole-file read does.
+TEST(DelimitedTextReader, ReaderHandsOutRowsOnlyOfAFileThatPassesEveryCheck)
+{
+    TempFolder folder;
+    const fs::path path = folder.path / "in.csv";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+    };
+    const std::string rows = "Title,Start\nOne,2000\n";
+    const Case kCases[] = {
+        {"missing delimiter in the last line", rows + "\"Two\"x,2001\n", 6},
+        {"invalid byte in the last line", rows + "Tw\xFF,2001\n", 5},
+        {"field past the limit in the last line", rows + std::string(kDelimitedFieldLimit + 1, 'f'), 7},
+        {"one row past the limit", Repeated("r\n", kDelimitedRowLimit + 1), 7},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DelimitedTextReader reader;
+        WriteBytes(path, rows);
+        OVDocumentError error;
+        ASSERT_TRUE(reader.Read(path.string(), ",", error));
+        WriteBytes(path, c.bytes);
+        EXPECT_FALSE(reader.Read(path.string(), ",", error));
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(reader.GetRowCount(), 0u);
+        EXPECT_TRUE(reader.GetFirstRow().empty());
+        size_t handed = 0;
+        reader.ForEachRow(0, [&handed](std::vector<std::string>&) { ++handed; });
+        EXPECT_EQ(handed, 0u);
+    }
+
+    // Holding a file of many short rows and handing them all out costs about the file's size, where
+    // the rows held at once take many times that.
+    const std::string many = Repeated("Event,2000-01-02,a|b\n", 100000);
+    WriteBytes(path, many);
+    PeakAllocation peak;
+    DelimitedTextReader reader;
+    OVDocumentError error;
+    ASSERT_TRUE(reader.Read(path.string(), ",", error));
+    size_t handed = 0;
+    reader.ForEachRow(1, [&handed](std::vector<std::string>& row) { handed += row.size() == 3 ? 1 : 0; });
+    EXPECT_EQ(handed, 99999u);
+    if (peak.Counted()) {
+        EXPECT_LT(peak.Bytes(), many.size() + (size_t{1} << 20));
     }
 }
 
@@ -248,6 +368,19 @@ TEST(DelimitedTextReader, ReadsWhatPythonsCsvModuleWrites)
         for (size_t i = 0; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i], expected[i]) << "row " << i;
         }
+
+        // Handed out one at a time, from the second row on, the same rows.
+        DelimitedTextReader reader;
+        ASSERT_TRUE(reader.Read((folder.path / f.file).string(), f.delimiter, error)) << error.message;
+        EXPECT_EQ(reader.GetRowCount(), expected.size());
+        EXPECT_EQ(reader.GetFirstRow(), expected.front());
+        size_t next = 1;
+        reader.ForEachRow(1, [&](std::vector<std::string>& row) {
+            ASSERT_LT(next, expected.size());
+            EXPECT_EQ(row, expected[next]) << "row " << next;
+            ++next;
+        });
+        EXPECT_EQ(next, expected.size());
     }
 }
 

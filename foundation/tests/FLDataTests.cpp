@@ -118,7 +118,8 @@ TEST(FLDataTest, CopiesAreDeepAndSetMapKeepsText)
     FLData inner(FLData::Map{{"x", FLData("1")}});
     FLData outer(FLData::Array{inner, FLData("s")});
     FLData copy = outer;
-    copy = copy;  // self-assignment changes nothing
+    const FLData& same = copy;
+    copy = same;  // self-assignment changes nothing
     FLData::Array elements = copy.GetArray();
     ASSERT_EQ(elements.size(), 2u);
     EXPECT_EQ(elements[0].GetMap().at("x").GetValue(), "1");

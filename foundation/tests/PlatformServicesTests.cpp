@@ -1,6 +1,8 @@
 #include "foundation/OVGTKPlatformServices.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <utility>
 
 #include "foundation/OVHttpManager.h"
+#include "foundation/tests/PeakAllocation.h"
 
 namespace {
 
@@ -101,6 +104,15 @@ protected:
         dir = ::mkdtemp(pattern.data());
     }
     std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+    // Runs the Python script with files of the test's folder as its arguments; its exit status.
+    int RunPython(const std::string& script, const std::vector<std::string>& files) const
+    {
+        WriteText(Path("make.py"), script);
+        std::string command = "/usr/bin/python3 " + Quote(Path("make.py"));
+        for (const std::string& file : files)
+            command += " " + Quote(Path(file));
+        return Shell(command);
+    }
 
     OVGTKPlatformServices services;
     std::string dir;
@@ -811,6 +823,57 @@ std::string WithoutAccessTimes(std::string archive)
     return archive;
 }
 
+// A file the user picks may be far larger than memory: the check reads it a block at a time and
+// still gives the verdict of the whole text, with sequences cut by a block's end (1 MiB).
+TEST_F(PlatformServicesTest, IsUtf8FileReadsInBlocksWithTheWholeFilesVerdict)
+{
+    constexpr size_t kBlock = size_t{1} << 20;
+    struct Case {
+        const char* name;
+        std::string tail;  // written from `before` bytes ahead of the first block's end
+        size_t before;
+        bool valid;
+    };
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string face = "\xF0\x9F\x98\x80";
+    const Case kCases[] = {
+        {"two-byte letter cut after its lead", "\xC3\xA9 after", 1, true},
+        {"three-byte sign cut after one byte", euro + "x", 1, true},
+        {"three-byte sign cut after two bytes", euro + "x", 2, true},
+        {"four-byte sign cut after one byte", face, 1, true},
+        {"four-byte sign cut after two bytes", face, 2, true},
+        {"four-byte sign cut after three bytes", face, 3, true},
+        {"four-byte sign ending the block", face, 4, true},
+        {"lead byte at the block's end, then plain text",
+         "\xE2"
+         "abc",
+         1, false},
+        {"two bytes of three, then plain text",
+         "\xE2\x82"
+         "abc",
+         2, false},
+        {"file ending inside a sequence", "\xE2\x82", 2, false},
+        {"surrogate cut by the block's end", "\xED\xA0\x80", 1, false},
+        {"continuation byte opening the next block", "\x80", 0, false},
+        {"invalid byte only after a zero byte", std::string("\0\xFF", 2), 0, true},
+        {"invalid byte before a zero byte", std::string("\xFF\0", 2), 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteText(Path("blocks.txt"), std::string(kBlock - c.before, 'a') + c.tail);
+        EXPECT_EQ(services.IsUtf8File(Path("blocks.txt")), c.valid);
+    }
+
+    // Checking a large file holds a block of it, not the whole.
+    constexpr size_t kLarge = size_t{16} << 20;
+    WriteText(Path("large.txt"), std::string(kLarge, 'a') + "\xC3\xA9");
+    PeakAllocation peak;
+    EXPECT_TRUE(services.IsUtf8File(Path("large.txt")));
+    if (peak.Counted()) {
+        EXPECT_LT(peak.Bytes(), 4 * kBlock);
+    }
+}
+
 TEST_F(PlatformServicesTest, ZipFilesNamesItemsAfterTheFolder)
 {
     WriteText(Path("work/doc/timeline.json"), "{\"events\": []}");
@@ -1009,13 +1072,200 @@ TEST_F(PlatformServicesTest, UnzipKeepsHostileNamesInsideTheFolder)
         "z.writestr(\"/abs.txt\", \"x\")\n"
         "z.writestr(\"fine.txt\", \"fine\")\n"
         "z.close()\n";
-    WriteText(Path("make.py"), script);
-    ASSERT_EQ(Shell("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(Path("bad.zip"))), 0);
+    ASSERT_EQ(RunPython(script, {"bad.zip"}), 0);
     fs::create_directory(Path("out"));
     EXPECT_FALSE(services.UnzipToDirectory(Path("bad.zip"), Path("out")));
     EXPECT_EQ(ReadText(Path("out/fine.txt")), "fine");
     EXPECT_FALSE(fs::exists(Path("escaped.txt")));
     EXPECT_FALSE(fs::exists("/abs.txt"));
+}
+
+// Listing of a folder below it, folders marked with a trailing "/".
+std::vector<std::string> Tree(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : ""));
+    return Sorted(names);
+}
+
+// An archive that would expand past the limit is refused partway, and what it made or replaced
+// goes; what was there before and untouched stays.
+TEST_F(PlatformServicesTest, UnzipStopsAtTheExpansionLimitAndRemovesWhatItWrote)
+{
+    // Python writes the bomb: zeros deflate about a thousand to one.
+    std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('replaced.txt', b'from the archive')\n"
+        "    z.writestr('doc/timeline.json', b'{}')\n"
+        "    z.writestr('doc/sub/', b'')\n"
+        "    z.writestr('doc/sub/a.bin', bytes(2 << 20))\n"
+        "    z.writestr('z.bin', bytes(3 << 20))\n";
+    ASSERT_EQ(RunPython(script, {"bomb.zip"}), 0);
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        bool unzipped;
+        std::vector<std::string> tree;
+    };
+    const std::vector<Case> cases = {
+        {"within the limit",
+         (5 << 20) + 100,
+         true,
+         {"doc/", "doc/mine.txt", "doc/sub/", "doc/sub/a.bin", "doc/timeline.json", "old.txt", "replaced.txt",
+          "z.bin"}},
+        {"past the limit", 4 << 20, false, {"doc/", "doc/mine.txt", "old.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path("out"));
+        WriteText(Path("out/old.txt"), "mine");
+        WriteText(Path("out/doc/mine.txt"), "mine");
+        WriteText(Path("out/replaced.txt"), "mine");
+        services.SetExpansionLimit(c.limit);
+        EXPECT_EQ(services.UnzipToDirectory(Path("bomb.zip"), Path("out")), c.unzipped);
+        EXPECT_EQ(Tree(Path("out")), c.tree);
+        EXPECT_EQ(ReadText(Path("out/old.txt")), "mine");
+        EXPECT_EQ(ReadText(Path("out/doc/mine.txt")), "mine");
+    }
+}
+
+// The free space of the folder's file system bounds an expansion too. In a file system of 96 MiB,
+// of which 64 MiB stay free, a small archive unpacks and one of 48 MiB is refused and removed.
+TEST_F(PlatformServicesTest, UnzipLeavesTheFileSystemRoomToSpare)
+{
+    std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('timeline.json', b'{}' * 500)\n"
+        "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(6):\n"
+        "        z.writestr('part%d.bin' % i, bytes(8 << 20))\n";
+    ASSERT_EQ(RunPython(script, {"small.zip", "big.zip"}), 0);
+    fs::create_directory(Path("disk"));
+    constexpr int kNoMount = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small file system of its own, seen by this process alone and gone with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", Path("disk").c_str(), "tmpfs", 0, "size=96m") != 0)
+            ::_exit(kNoMount);
+        ::mkdir(Path("disk/small").c_str(), 0700);
+        ::mkdir(Path("disk/big").c_str(), 0700);
+        OVGTKPlatformServices own;
+        int failures = 0;
+        if (!own.UnzipToDirectory(Path("small.zip"), Path("disk/small")))
+            failures |= 1;
+        if (own.UnzipToDirectory(Path("big.zip"), Path("disk/big")))
+            failures |= 2;
+        if (!fs::is_empty(Path("disk/big")))
+            failures |= 4;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoMount)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    // 1: the small archive failed; 2: the large one unpacked; 4: it left files.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The process's umask for as long as it lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Under the usual umask, what the services make in the program's folders is the user's alone.
+// In a folder of the user's it gets the umask's permissions, and a file replaced keeps its own.
+TEST_F(PlatformServicesTest, WhatGoesIntoTheProgramsFoldersIsTheUsersAlone)
+{
+    const ScopedUmask usual(022);
+    WriteText(Path("picture.png"), "picture");
+    WriteText(Path("src/doc/timeline.json"), "{}");
+    WriteText(Path("src/doc/img/a.png"), "png");
+    ASSERT_TRUE(services.ZipFiles({Path("src/doc")}, Path("packed.zip")));
+    // Files of these names are there before, readable by the group.
+    const std::vector<std::string> replaced = {"old.xml", "old.orvelzip"};
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& folder)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a file written whole", [&](const std::string& f) { return services.WriteFile(f + "/prefs.xml", "<p/>"); }},
+        {"a file written in pieces",
+         [&](const std::string& f) {
+             return services.WriteScratchFileWith(f + "/timeline.json",
+                                                  [](AtomicFileSink& sink) { return sink.Write("{}"); });
+         }},
+        {"a file copied in",
+         [&](const std::string& f) { return services.CopyFile(Path("picture.png"), f + "/a.png"); }},
+        {"an archive", [&](const std::string& f) { return services.ZipFiles({Path("src/doc")}, f + "/a.orvelzip"); }},
+        {"an archive unpacked", [&](const std::string& f) { return services.UnzipToDirectory(Path("packed.zip"), f); }},
+        {"folders", [&](const std::string& f) { return services.CreateDirectories(f + "/a/b"); }},
+        {"a stream",
+         [&](const std::string& f) {
+             std::ofstream out = services.OpenOutputFile(f + "/download.part");
+             return static_cast<bool>(out << "bytes");
+         }},
+        {"files replaced",
+         [&](const std::string& f) {
+             for (const std::string& name : replaced) {
+                 WriteText(f + "/" + name, "old");
+                 ::chmod((f + "/" + name).c_str(), 0640);
+             }
+             return services.WriteFile(f + "/old.xml", "<p/>") &&
+                    services.ZipFiles({Path("src/doc")}, f + "/old.orvelzip");
+         }},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        for (const bool own : {true, false}) {
+            SCOPED_TRACE(own ? "in the program's folder" : "in a folder of the user's");
+            const std::string folder =
+                own ? services.GetCachePath("Kept/" + std::to_string(i)) : Path("user/" + std::to_string(i));
+            fs::create_directories(folder);
+            ASSERT_TRUE(c.make(folder));
+            std::vector<std::string> paths = {folder};
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                paths.push_back(entry.path().string());
+            ASSERT_GT(paths.size(), 1u);
+            for (const std::string& path : paths) {
+                SCOPED_TRACE(path);
+                const bool isFolder = fs::is_directory(path);
+                const bool wasThere =
+                    std::count(replaced.begin(), replaced.end(), fs::path(path).filename().string()) > 0;
+                const mode_t expected = own ? (isFolder ? 0700 : 0600) : (isFolder ? 0755 : wasThere ? 0640 : 0644);
+                EXPECT_EQ(ModeOf(path), expected);
+            }
+        }
+    }
+    // The program's own folders, and one an earlier version left open to others.
+    const std::string appData = services.GetAppDataDirectory();
+    ::chmod(appData.c_str(), 0755);
+    for (const std::string& folder :
+         {services.GetAppDataDirectory(), fs::path(services.GetCacheDirectory()).parent_path().string(),
+          services.GetCacheDirectory()}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(ModeOf(folder), 0700);
+    }
 }
 
 // ---- Downloads ----

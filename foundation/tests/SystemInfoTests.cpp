@@ -95,13 +95,34 @@ TEST(SystemInfoTest, ComputerNameIsTheWholeHostNameAsUtf8)
     }
 }
 
-TEST(SystemInfoTest, LogWritesTheBytesAndALineEnd)
+// Every line of the log is one line: a control character from outside (a reply address's
+// decoded id, a file name, the page's message) is written as an escape, other bytes as they are.
+TEST(SystemInfoTest, LogWritesOneLinePerTextWithControlCharactersEscaped)
 {
-    const std::string text("tab\there, zero\0inside", 21);
-    testing::internal::CaptureStdout();
-    gSystemInfo->Log(text);
-    gSystemInfo->Log("");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), text + "\n\n");
+    struct Case {
+        std::string text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain text, \xC3\xBC and \\ as they are", "plain text, \xC3\xBC and \\ as they are"},
+        {"", ""},
+        {"id\n12345: forged line", "id\\n12345: forged line"},
+        {"cr\rlf\r\ntab\t", "cr\\rlf\\r\\ntab\\t"},
+        {std::string("zero\0inside", 11), "zero\\x00inside"},
+        {"\x1B[2Jescape\x7F\x1F", "\\x1B[2Jescape\\x7F\\x1F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        testing::internal::CaptureStdout();
+        gSystemInfo->Log(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.written) + "\n");
+        testing::internal::CaptureStdout();
+        LogTimestamped(c.text);
+        const std::string line = testing::internal::GetCapturedStdout();
+        const size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        EXPECT_EQ(line.substr(colon + 2), std::string(c.written) + "\n");
+    }
 }
 
 TEST(SystemInfoTest, TimestampedLinesCountWholeMillisecondsSinceStartUp)

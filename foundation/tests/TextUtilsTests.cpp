@@ -657,6 +657,24 @@ TEST(TextPath, Parts)
     }
 }
 
+// A name from a document or a page stays one step wherever it is joined to a folder.
+TEST(TextPath, PlainNames)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    };
+    const Case kCases[] = {
+        {"dark", true},   {"Basic Template", true}, {"a.b", true},   {"a..b", true}, {"", false},     {".", false},
+        {"..", false},    {".hidden", false},       {"../x", false}, {"a/b", false}, {"a\\b", false}, {"C:x", false},
+        {"a\x01", false}, {"a\x7f", false},         {"/abs", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsPlainName(c.name), c.plain);
+    }
+}
+
 // ---- URL schemes and patterns ----
 
 TEST(TextUrl, Schemes)

@@ -365,6 +365,8 @@ TEST(ZipReader, ArgumentsAndHandlesAreChecked)
     }
     EXPECT_EQ(GetZipArchiveItem(nullptr, 0, item), kZipBadArguments);
     EXPECT_EQ(ExtractZipArchiveItem(nullptr, 0, u"t.txt"), kZipBadArguments);
+    EXPECT_EQ(SetZipExtractionLimit(nullptr, 1), kZipBadArguments);
+    EXPECT_FALSE(IsZipExtractionLimitReached(nullptr));
     EXPECT_EQ(CloseZipReader(nullptr), kZipBadArguments);
     EXPECT_EQ(CloseZipReader(handle), kZipOk);
 
@@ -372,6 +374,8 @@ TEST(ZipReader, ArgumentsAndHandlesAreChecked)
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(GetZipArchiveItem(writer, 0, item), kZipMixedHandles);
     EXPECT_EQ(ExtractZipArchiveItem(writer, 0, u"t.txt"), kZipMixedHandles);
+    EXPECT_EQ(SetZipExtractionLimit(writer, 1), kZipMixedHandles);
+    EXPECT_FALSE(IsZipExtractionLimitReached(writer));
     EXPECT_EQ(CloseZipReader(writer), kZipMixedHandles);
     EXPECT_EQ(CloseZipWriter(writer), kZipOk);
 }
@@ -606,5 +610,65 @@ if kind != 'large':
         ASSERT_TRUE(fs::exists(archive + ".python"));
         EXPECT_EQ(ReadBytes(dest + "/item.txt"), ReadBytes(archive + ".python"));
         EXPECT_EQ(fs::file_size(dest + "/item.txt"), item.uncompressedSize);
+    }
+}
+
+TEST(ZipReader, ExtractionStopsAtItsLimit)
+{
+    TempDir dir;
+    // Zeros deflate about a thousand to one: the bomb's shape. "d.bin" is large enough to stream.
+    const std::string make = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('a.bin', bytes(1 << 20))
+    z.writestr('b.txt', b'x' * 1000, zipfile.ZIP_STORED)
+    z.writestr('c.bin', bytes(1 << 20))
+    z.writestr('d.bin', bytes(6 << 20))
+)PY";
+    const std::string archive = dir / "bomb.zip";
+    std::string output;
+    ASSERT_EQ(RunPython(dir, make, "'" + archive + "'", &output), 0) << output;
+    constexpr uint64_t kMiB = 1 << 20;
+    constexpr uint64_t kWhole = 8 * kMiB + 1000;
+    constexpr uint64_t kNone = UINT64_MAX;
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        std::vector<std::string> left;  // the items extracted, in order; the next one fails
+    };
+    const std::vector<Case> cases = {
+        {"no limit", kNone, {"a.bin", "b.txt", "c.bin", "d.bin"}},
+        {"exactly the whole", kWhole, {"a.bin", "b.txt", "c.bin", "d.bin"}},
+        {"one byte less", kWhole - 1, {"a.bin", "b.txt", "c.bin"}},
+        {"within the third item", 2 * kMiB + 999, {"a.bin", "b.txt"}},
+        {"within the stored item", kMiB + 999, {"a.bin"}},
+        {"nothing", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dest = dir / "dest";
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        ZipHandle* handle = OpenZipArchive(U(archive), U(dest));
+        ASSERT_NE(handle, nullptr);
+        if (c.limit != kNone) {
+            ASSERT_EQ(SetZipExtractionLimit(handle, c.limit), kZipOk);
+        }
+        std::vector<std::string> extracted;
+        for (int32_t i = 0; i < 4; ++i) {
+            ZipArchiveItem item;
+            ASSERT_EQ(GetZipArchiveItem(handle, i, item), kZipOk);
+            const uint32_t result = ExtractZipArchiveItem(handle, i, item.name);
+            if (result != kZipOk) {
+                EXPECT_EQ(result, kZipWriteError);
+                break;
+            }
+            extracted.push_back(WideToUtf8(item.name));
+        }
+        EXPECT_EQ(extracted, c.left);
+        EXPECT_EQ(IsZipExtractionLimitReached(handle), c.left.size() < 4);
+        EXPECT_EQ(CloseZipReader(handle), kZipOk);
+        // No part of the item that would pass the limit is left.
+        EXPECT_EQ(Listing(dest), c.left);
     }
 }

@@ -1,5 +1,6 @@
-// The project chooser as a GtkFileChooserDialog under Xvfb, driven from the main loop the dialog
-// runs: a project file is answered as picked, a package folder as soon as the user opens it.
+// The file dialogs as GtkFileChooserDialogs under Xvfb, driven from the main loop the dialog runs:
+// a project file is answered as picked, a package folder as soon as the user opens it; every
+// chooser is titled for what it does and lies within the screen.
 
 #include "host/OVGTKFileDialogs.h"
 
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include "host/tests/HostTestSupport.h"
+#include "host/tests/SmallScreen.h"
 
 namespace fs = std::filesystem;
 
@@ -136,4 +140,72 @@ TEST_F(GTKFileDialogsTest, APickedProjectFileIsAnsweredAndCancelGivesNothing)
         return true;
     });
     EXPECT_EQ(RunChooser(cancelled), "");
+}
+
+// On a 1366 x 768 screen, over a document window of 1092 x 732 in its middle, each chooser is titled
+// for what it does and lies wholly on the screen (GTK made the save chooser 822 pixels high, its
+// Name field and buttons below the screen's edge).
+TEST_F(GTKFileDialogsTest, EachChooserIsTitledAndLiesWithinTheScreen)
+{
+    SmallScreen screen("1366x768x24");
+    ASSERT_TRUE(screen.IsOpen()) << "no second X server";
+    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(parent), 1092, 732);
+    gtk_window_move(GTK_WINDOW(parent), 137, 18);
+    gtk_widget_show(parent);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(parent); }, 5000));
+    OVGTKFileDialogs dialogs(parent);
+    const FileTypeList types = {{"Orvel Timeline 2", "*.orvelzip"}};
+
+    struct Case {
+        const char* title;
+        std::function<std::string()> show;
+    };
+    const Case cases[] = {
+        {"Open", [&] { return dialogs.ShowOpen(types, types.front().label); }},
+        {"Save As", [&] { return dialogs.ShowSave(types, types.front().label); }},
+        {"Export", [&] { return dialogs.ShowExport(types, types.front().label); }},
+        {"Choose a Folder", [&] { return dialogs.ShowFolder(); }},
+        {"Open", [&] { return dialogs.ShowOpenProject(kProjectTypes, "Scrivener Project"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::string title;
+        GdkRectangle frame = {};
+        Player player;
+        // Once mapped and still for a quarter of a second: GTK places and sizes it after mapping.
+        gint64 since = 0;
+        GdkRectangle last = {};
+        player.steps.push_back([&](GtkFileChooser* chooser) {
+            GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(chooser));
+            if (!gtk_widget_get_mapped(GTK_WIDGET(chooser)) || !surface)
+                return false;
+            GdkRectangle now = {};
+            gdk_window_get_frame_extents(surface, &now);
+            if (since == 0 || now.x != last.x || now.y != last.y || now.width != last.width ||
+                now.height != last.height) {
+                last = now;
+                since = g_get_monotonic_time();
+                return false;
+            }
+            if (g_get_monotonic_time() - since < 250 * 1000)
+                return false;
+            // Without a title of its own, the window manager shows the program's name.
+            const char* own = gtk_window_get_title(GTK_WINDOW(chooser));
+            title = own ? own : "";
+            frame = now;
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+            return true;
+        });
+        g_timeout_add(20, PlayNext, &player);
+        EXPECT_EQ(c.show(), "");
+        g_source_remove_by_user_data(&player);
+        EXPECT_EQ(title, c.title);
+        EXPECT_GE(frame.x, 0);
+        EXPECT_GE(frame.y, 0);
+        EXPECT_GT(frame.height, 0);
+        EXPECT_LE(frame.x + frame.width, 1366);
+        EXPECT_LE(frame.y + frame.height, 768) << "the chooser is " << frame.height << " high at " << frame.y;
+    }
+    gtk_widget_destroy(parent);
 }

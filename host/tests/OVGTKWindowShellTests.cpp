@@ -1,23 +1,56 @@
-// The document window's GtkWindow under Xvfb: its minimum size, and the close button and the
-// keyboard focus reaching the window's handlers.
+// The document window's GtkWindow under Xvfb: its first size and place, its minimum size, a
+// saved place kept on the screen, and the close button, Ctrl+W and the keyboard focus reaching
+// the window's handlers.
 
 #include "host/OVGTKWindowShell.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/tests/HostTestSupport.h"
+#include "host/tests/SmallScreen.h"
 
 namespace {
 
 constexpr int kTimeout = 5000;
+
+// Sends the window a key press as the display server would.
+void PressKey(GtkWidget* window, guint keyval, guint state)
+{
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    GdkWindow* surface = gtk_widget_get_window(window);
+    event->key.window = GDK_WINDOW(g_object_ref(surface));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(surface))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// Where the window settles once shown: x, y, width, height.
+std::vector<int> SettledPlace(GtkWidget* window)
+{
+    std::vector<int> place(4, -1);
+    gint64 since = g_get_monotonic_time();
+    RunMainLoopUntil(
+        [&] {
+            std::vector<int> now(4);
+            gtk_window_get_position(GTK_WINDOW(window), &now[0], &now[1]);
+            gtk_window_get_size(GTK_WINDOW(window), &now[2], &now[3]);
+            if (now != place) {
+                place = now;
+                since = g_get_monotonic_time();
+            }
+            return gtk_widget_get_mapped(window) && g_get_monotonic_time() - since > 500 * 1000;
+        },
+        kTimeout);
+    return place;
+}
 
 // Sends the window an event as the display server would.
 void Deliver(GtkWidget* window, GdkEventType type)
@@ -57,63 +90,6 @@ std::pair<int, int> SettledSize(OVGTKWindowShell& shell, int width, int height)
         kTimeout);
     return size;
 }
-
-// An X server of its own with one screen of the given size, opened as the default display for as
-// long as it lives, so windows made meanwhile go to it.
-class SmallScreen {
-public:
-    explicit SmallScreen(const std::string& size)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        // Made before the fork: the child only calls what is safe between fork and exec.
-        const std::string fd = std::to_string(ready[1]);
-        server = fork();
-        if (server == 0) {
-            // Dies with the test; writes its display number into the pipe once it accepts clients.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(ready[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (number.empty())
-            return;
-        display = gdk_display_open((":" + number).c_str());
-        if (display) {
-            GdkDisplayManager* manager = gdk_display_manager_get();
-            previous = gdk_display_manager_get_default_display(manager);
-            gdk_display_manager_set_default_display(manager, display);
-        }
-    }
-    ~SmallScreen()
-    {
-        if (display) {
-            gdk_display_manager_set_default_display(gdk_display_manager_get(), previous);
-            gdk_display_close(display);
-        }
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-    }
-    SmallScreen(const SmallScreen&) = delete;
-    SmallScreen& operator=(const SmallScreen&) = delete;
-
-    bool IsOpen() const { return display != nullptr; }
-
-private:
-    pid_t server = -1;
-    GdkDisplay* display = nullptr;
-    GdkDisplay* previous = nullptr;
-};
 
 }  // namespace
 
@@ -179,4 +155,87 @@ TEST(GTKWindowShellTest, CloseButtonAndFocusReachTheHandlersAndTheWindowStays)
 
     shell.Destroy();
     EXPECT_FALSE(gtk_widget_get_visible(shell.GetHandle()));
+}
+
+// Without a saved place the window opens at 1280 x 800, or 80 % of the screen each way where that
+// is smaller (but never below the minimum), in the middle of the screen. Placements saved on a
+// larger screen, or on a monitor that has gone, are brought within the screen.
+TEST(GTKWindowShellTest, FirstPlaceAndSavedPlacesStayOnTheScreen)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    struct Case {
+        const char* screen;
+        std::vector<int> first;  // x, y, width, height
+        WindowShell::Placement saved;
+        std::vector<int> restored;
+    };
+    const Case cases[] = {
+        // 80 % of 1366 x 768 is 1092 x 614, less than the minimum height of 732.
+        {"1366x768x24",
+         {137, 18, 1092, 732},
+         {.state = WindowShell::kNormal, .top = 900, .left = -200, .bottom = 2900, .right = 700},
+         {0, 0, 900, 768}},
+        {"1920x1080x24",
+         {320, 140, 1280, 800},
+         {.state = WindowShell::kNormal, .top = 1800, .left = 1600, .bottom = 2600, .right = 2500},
+         {1020, 280, 900, 800}},
+        // Lower than the minimum: the minimum is the screen's height.
+        {"1024x600x24",
+         {102, 0, 819, 600},
+         {.state = WindowShell::kNormal, .top = 30, .left = 40, .bottom = 1030, .right = 740},
+         {40, 0, 700, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        SmallScreen screen(c.screen);
+        ASSERT_TRUE(screen.IsOpen()) << "no second X server";
+        {
+            OVGTKWindowShell shell("Window shell test");
+            shell.Show();
+            EXPECT_EQ(SettledPlace(shell.GetHandle()), c.first);
+            shell.Destroy();
+        }
+        OVGTKWindowShell shell("Window shell test");
+        shell.Show();
+        SettledPlace(shell.GetHandle());
+        shell.SetPlacement(c.saved);
+        EXPECT_EQ(SettledPlace(shell.GetHandle()), c.restored);
+        shell.Destroy();
+    }
+}
+
+// Ctrl+W, in any letter case, reaches the close key's handler and nothing else does; the window
+// stays for the handler to decide.
+TEST(GTKWindowShellTest, CtrlWReachesTheCloseKeyHandler)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    OVGTKWindowShell shell("Window shell test");
+    int presses = 0;
+    shell.SetCloseKeyHandler([&] { ++presses; });
+    shell.Show();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(shell.GetHandle()); }, kTimeout));
+    struct Case {
+        const char* keys;
+        guint keyval;
+        guint state;
+        int presses;
+    };
+    const Case cases[] = {
+        {"Ctrl+W", GDK_KEY_w, GDK_CONTROL_MASK, 1},
+        {"Ctrl+W with Caps Lock", GDK_KEY_W, GDK_CONTROL_MASK | GDK_LOCK_MASK, 1},
+        {"W", GDK_KEY_w, 0, 0},
+        {"Ctrl+Shift+W", GDK_KEY_W, GDK_CONTROL_MASK | GDK_SHIFT_MASK, 0},
+        {"Ctrl+Alt+W", GDK_KEY_w, GDK_CONTROL_MASK | GDK_MOD1_MASK, 0},
+        {"Ctrl+Q", GDK_KEY_q, GDK_CONTROL_MASK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        presses = 0;
+        PressKey(shell.GetHandle(), c.keyval, c.state);
+        EXPECT_EQ(presses, c.presses);
+    }
+    EXPECT_TRUE(gtk_widget_get_visible(shell.GetHandle()));
+    shell.Destroy();
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -118,13 +119,24 @@ protected:
         ASSERT_TRUE(loaded) << "the test page did not load";
     }
 
-    // Runs the script and waits for the page's consoleLog answer.
-    static std::string Ask(const std::string& script)
+    // Runs the script in the view (the suite's unless given) and waits for the page's consoleLog
+    // answer.
+    static std::string Ask(const std::string& script) { return Ask(script, *view, *client); }
+    static std::string Ask(const std::string& script, OVWKBrowserView& in, Client& answers)
     {
-        const size_t from = client->messages.size();
-        view->RunScript(script);
-        const std::optional<size_t> index = client->WaitFor("consoleLog", from);
-        return index ? client->messages[*index].arguments.GetString(0) : "(no answer)";
+        const size_t from = answers.messages.size();
+        in.RunScript(script);
+        const std::optional<size_t> index = answers.WaitFor("consoleLog", from);
+        return index ? answers.messages[*index].arguments.GetString(0) : "(no answer)";
+    }
+    // What the page reads from the URL: "read " and the text, or "failed".
+    static std::string Fetch(const std::string& url) { return Fetch(url, *view, *client); }
+    static std::string Fetch(const std::string& url, OVWKBrowserView& in, Client& answers)
+    {
+        return Ask("fetch('" + url +
+                       "').then(r => r.text()).then(t => ApplicationInterface.consoleLog('read ' + t), "
+                       "e => ApplicationInterface.consoleLog('failed'))",
+                   in, answers);
     }
 
     static inline bool displayMissing = false;
@@ -322,7 +334,9 @@ TEST_F(BrowserViewWindow, FetchReadsOnlyListedLocalFiles)
         ASSERT_EQ(cairo_surface_write_to_png(image, png.c_str()), CAIRO_STATUS_SUCCESS);
         cairo_surface_destroy(image);
     }
-    LocalFileAllowList::Shared().AddFolder((folder / "doc").string());
+    auto localFiles = std::make_shared<LocalFileAllowList>();
+    localFiles->AddFolder((folder / "doc").string());
+    view->SetLocalFiles(localFiles);
 
     // As the view model writes them: the base URL, then the absolute path as it is.
     const auto asWritten = [](const std::filesystem::path& path) {
@@ -331,11 +345,6 @@ TEST_F(BrowserViewWindow, FetchReadsOnlyListedLocalFiles)
     const auto encoded = [](const std::filesystem::path& path) {
         return std::string(SchemeRouter::kLocalFileBaseUrl) + UrlEncode(path.string());
     };
-    const auto fetch = [](const std::string& url) {
-        return Ask("fetch('" + url +
-                   "').then(r => r.text()).then(t => ApplicationInterface.consoleLog('read ' + t), "
-                   "e => ApplicationInterface.consoleLog('failed'))");
-    };
     const auto image = [](const std::string& url) {
         return Ask(
             "var image = new Image(); image.onload = () => ApplicationInterface.consoleLog("
@@ -343,15 +352,49 @@ TEST_F(BrowserViewWindow, FetchReadsOnlyListedLocalFiles)
             "ApplicationInterface.consoleLog('no image'); image.src = '" +
             url + "';");
     };
-    EXPECT_EQ(fetch(asWritten(folder / "doc" / "note one.txt")), "read listed");
-    EXPECT_EQ(fetch(encoded(folder / "doc" / "note one.txt")), "read listed");
+    EXPECT_EQ(Fetch(asWritten(folder / "doc" / "note one.txt")), "read listed");
+    EXPECT_EQ(Fetch(encoded(folder / "doc" / "note one.txt")), "read listed");
     EXPECT_EQ(image(asWritten(folder / "doc" / "picture one.png")), "image 3x2");
-    EXPECT_EQ(fetch(asWritten(folder / "secret.txt")), "failed");
-    EXPECT_EQ(fetch(encoded(folder / "doc" / ".." / "secret.txt")), "failed");
+    EXPECT_EQ(Fetch(asWritten(folder / "secret.txt")), "failed");
+    EXPECT_EQ(Fetch(encoded(folder / "doc" / ".." / "secret.txt")), "failed");
     EXPECT_EQ(image(asWritten(folder / "unlisted.png")), "no image");
 
-    LocalFileAllowList::Shared().RemoveFolder((folder / "doc").string());
-    EXPECT_EQ(fetch(asWritten(folder / "doc" / "note one.txt")), "failed");
+    localFiles->RemoveFolder((folder / "doc").string());
+    EXPECT_EQ(Fetch(asWritten(folder / "doc" / "note one.txt")), "failed");
+    view->SetLocalFiles(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+// Two views showing two documents: each page reads its own document's files and none of the
+// other's, and a view without a document reads none.
+TEST_F(BrowserViewWindow, EachViewReadsOnlyTheFilesOfItsOwnDocument)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvel-two-documents-" + std::to_string(getpid()));
+    std::map<std::string, std::string> urls;
+    std::map<std::string, std::shared_ptr<LocalFileAllowList>> lists;
+    for (const char* document : {"first", "second"}) {
+        std::filesystem::create_directories(folder / document);
+        std::ofstream(folder / document / "attachment.txt") << document;
+        urls[document] = std::string(SchemeRouter::kLocalFileBaseUrl) + (folder / document / "attachment.txt").string();
+        lists[document] = std::make_shared<LocalFileAllowList>();
+        lists[document]->AddFolder((folder / document).string());
+    }
+    Client otherClient;
+    OVWKBrowserView other(otherClient);
+    other.LoadUrl(kPage);
+    ASSERT_TRUE(otherClient.WaitFor("JavascriptReady", 0));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return otherClient.loadsFinished > 0; }, kTimeout));
+
+    EXPECT_EQ(Fetch(urls["first"]), "failed") << "no document in this view yet";
+    view->SetLocalFiles(lists["first"]);
+    other.SetLocalFiles(lists["second"]);
+    EXPECT_EQ(Fetch(urls["first"]), "read first");
+    EXPECT_EQ(Fetch(urls["second"]), "failed");
+    EXPECT_EQ(Fetch(urls["second"], other, otherClient), "read second");
+    EXPECT_EQ(Fetch(urls["first"], other, otherClient), "failed");
+
+    view->SetLocalFiles(nullptr);
     std::filesystem::remove_all(folder);
 }
 

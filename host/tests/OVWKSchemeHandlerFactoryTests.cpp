@@ -85,7 +85,7 @@ protected:
     std::string outside;
     LocalFileAllowList allowList;
     std::vector<std::string> lines;
-    OVWKSchemeHandlerFactory factory{allowList, [this](const std::string& line) { lines.push_back(line); }};
+    OVWKSchemeHandlerFactory factory{[this](const std::string& line) { lines.push_back(line); }};
 };
 
 TEST_F(SchemeRequests, LocalFilesAreServedOnlyFromOpenDocuments)
@@ -115,7 +115,7 @@ TEST_F(SchemeRequests, LocalFilesAreServedOnlyFromOpenDocuments)
         const std::string url = base + c.path;
         SCOPED_TRACE(url);
         lines.clear();
-        std::optional<OVWKSchemeResponse> response = factory.Create(url);
+        std::optional<OVWKSchemeResponse> response = factory.Create(url, &allowList);
         if (c.body) {
             ASSERT_TRUE(response);
             EXPECT_EQ(ReadAll(response->stream.get()), c.body);
@@ -140,23 +140,57 @@ TEST_F(SchemeRequests, PathsWithControlCharactersAreRefused)
         const std::string url = base + tail;
         SCOPED_TRACE(url);
         lines.clear();
-        EXPECT_FALSE(factory.Create(url));
+        EXPECT_FALSE(factory.Create(url, &allowList));
         EXPECT_EQ(lines, (std::vector<std::string>{"Refused local file (a control character in the path): " + url,
                                                    "Failed to Load: " + url}));
     }
     // The same file without the tail is still served.
-    EXPECT_TRUE(factory.Create(base));
+    EXPECT_TRUE(factory.Create(base, &allowList));
+}
+
+// Each view asks with the list of the document it shows: a page of another document, or of a
+// window without one, reads nothing of this document's.
+TEST_F(SchemeRequests, AViewReadsOnlyTheFilesOfItsOwnDocument)
+{
+    std::filesystem::create_directories(root / "other");
+    Write((root / "other" / "own.txt").string(), "other's");
+    LocalFileAllowList otherDocument;
+    otherDocument.AddFolder((root / "other").string());
+    const std::string mine = "orvel-app://localfiles/" + workingFolder + "/a%20b.png";
+    const std::string theirs = "orvel-app://localfiles/" + (root / "other" / "own.txt").string();
+    struct Case {
+        const char* name;
+        std::string url;
+        const LocalFileAllowList* localFiles;
+        const char* refusal;  // null when served
+    };
+    const Case cases[] = {
+        {"this document's file", mine, &allowList, nullptr},
+        {"the other document's file", theirs, &otherDocument, nullptr},
+        {"this document's file asked by the other", mine, &otherDocument, "not a file of an open document"},
+        {"the other document's file asked by this", theirs, &allowList, "not a file of an open document"},
+        {"a view without a document", mine, nullptr, "no document in this view"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        const std::optional<OVWKSchemeResponse> response = factory.Create(c.url, c.localFiles);
+        EXPECT_EQ(response.has_value(), c.refusal == nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(lines.front(), "Refused local file (" + std::string(c.refusal) + "): " + c.url);
+        }
+    }
 }
 
 TEST_F(SchemeRequests, ListingFollowsTheDocumentsThatOpenAndClose)
 {
     const std::string url = "ORVEL-APP://LOCALFILES/" + workingFolder + "/a%20b.png";
-    EXPECT_TRUE(factory.Create(url));
+    EXPECT_TRUE(factory.Create(url, &allowList));
     allowList.AddFolder(workingFolder);  // a second owner of the same folder
     allowList.RemoveFolder(workingFolder);
-    EXPECT_TRUE(factory.Create(url));
+    EXPECT_TRUE(factory.Create(url, &allowList));
     allowList.RemoveFolder(workingFolder);
-    EXPECT_FALSE(factory.Create(url));
+    EXPECT_FALSE(factory.Create(url, &allowList));
 }
 
 // A list that allows every path as it stands: what the handler meets when a file it was told to
@@ -182,7 +216,7 @@ TEST(SchemeLocalFiles, OnlyRegularFilesAreOpenedWhateverTheListAnswers)
     std::ofstream(root / "file.txt") << "text";
     AnsweringAllowList allowList;
     std::vector<std::string> lines;
-    const OVWKSchemeHandlerFactory factory(allowList, [&lines](const std::string& line) { lines.push_back(line); });
+    const OVWKSchemeHandlerFactory factory([&lines](const std::string& line) { lines.push_back(line); });
     struct Case {
         const char* name;
         const char* body;  // null when refused
@@ -196,7 +230,7 @@ TEST(SchemeLocalFiles, OnlyRegularFilesAreOpenedWhateverTheListAnswers)
         const std::string url = "orvel-app://localfiles/" + (root / c.name).string();
         SCOPED_TRACE(url);
         lines.clear();
-        std::optional<OVWKSchemeResponse> response = factory.Create(url);
+        std::optional<OVWKSchemeResponse> response = factory.Create(url, &allowList);
         if (c.body) {
             ASSERT_TRUE(response);
             EXPECT_EQ(ReadAll(response->stream.get()), c.body);
@@ -210,7 +244,7 @@ TEST(SchemeLocalFiles, OnlyRegularFilesAreOpenedWhateverTheListAnswers)
 
 TEST_F(SchemeRequests, AppHostServesResourcesByPathWithoutDecoding)
 {
-    std::optional<OVWKSchemeResponse> page = factory.Create("ORVEL-APP://App/template.html?x=1");
+    std::optional<OVWKSchemeResponse> page = factory.Create("ORVEL-APP://App/template.html?x=1", &allowList);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->mimeType, "text/html");
     EXPECT_FALSE(page->allowAppOrigin);
@@ -232,7 +266,7 @@ TEST_F(SchemeRequests, AppHostServesResourcesByPathWithoutDecoding)
     for (const Case& c : refused) {
         SCOPED_TRACE(c.url);
         lines.clear();
-        EXPECT_FALSE(factory.Create(c.url));
+        EXPECT_FALSE(factory.Create(c.url, &allowList));
         EXPECT_EQ(lines, c.lines);
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 // After GoogleTest: Xlib defines macros (None, Bool) that collide with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,12 +56,13 @@ void DieWithParent(gpointer)
 }
 
 // A process this test started; killed and reaped if still running at the end. Its output goes
-// nowhere: the web engine's helper processes inherit it and could outlive the program.
+// nowhere, or into the file `logPath`: never into a pipe, which the web engine's helper processes
+// inherit and could hold open after the program.
 class Process {
 public:
     // Runs in `workingFolder` when one is given, else in the test's own.
     Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& workingFolder = "")
+            const std::string& workingFolder = "", const std::string& logPath = "")
     {
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
@@ -70,10 +73,16 @@ public:
             envp.push_back(const_cast<char*>(variable.c_str()));
         envp.push_back(nullptr);
         GError* error = nullptr;
-        if (!g_spawn_async(workingFolder.empty() ? nullptr : workingFolder.c_str(), argv.data(), envp.data(),
-                           static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
-                                                    G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                           DieWithParent, nullptr, &pid, &error)) {
+        const int log = logPath.empty() ? -1 : open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const auto flags =
+            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL |
+                                     (log < 0 ? G_SPAWN_STDOUT_TO_DEV_NULL : 0));
+        const bool started =
+            g_spawn_async_with_fds(workingFolder.empty() ? nullptr : workingFolder.c_str(), argv.data(), envp.data(),
+                                   flags, DieWithParent, nullptr, &pid, -1, log, -1, &error);
+        if (log >= 0)
+            close(log);
+        if (!started) {
             ADD_FAILURE() << "cannot start " << arguments[0] << ": " << error->message;
             g_error_free(error);
             pid = 0;
@@ -378,6 +387,31 @@ TEST_F(SecondInstanceTest, SecondStartsEndWithOneAndHandTheirFilesToTheFirst)
         EXPECT_EQ(second.GetExitCode(), 1);
     }
     ExpectWindowsOf(first.GetPid(), {kFileTitle, kUriFileTitle, kWelcomeTitle});
+}
+
+// An address of the program's scheme that is no reply (a link on a web page can start the program
+// with one) is neither a file to open nor a failure to show: the first start shows only its
+// welcome window, and a second start is not held by a message box in the first.
+TEST_F(SecondInstanceTest, AddressesOfOurSchemeThatAreNoRepliesAreLeftOut)
+{
+    const fs::path log = folder / "first.log";
+    Process first({ORVEL_PROGRAM, "ORVEL:stray"}, Environment({}), "", log.string());
+    ASSERT_TRUE(WaitFor(std::chrono::seconds(90), [&] { return CountWindowsOf(display, first.GetPid()) >= 1; }))
+        << "the first instance shows no window";
+    {
+        Process second({ORVEL_PROGRAM, "orvel://open?file=/etc/passwd"}, Environment({}));
+        ASSERT_TRUE(WaitFor(std::chrono::seconds(60), [&] { return second.HasExited(); }))
+            << "the second start waits for the first one";
+        EXPECT_EQ(second.GetExitCode(), 1);
+    }
+    EXPECT_EQ(WindowTitlesOf(display, first.GetPid()), std::vector<std::string>{kWelcomeTitle});
+    // Each named in the log of the instance that left it out, without the query, which could
+    // carry a secret.
+    std::ifstream lines(log);
+    std::string text((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Ignored an orvel: address that is no reply: ORVEL:stray\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ignored an orvel: address that is no reply: orvel://open\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("passwd"), std::string::npos) << text;
 }
 
 // Without a session bus each start is a first instance. The second must not clear the cache

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/OVGTKApplicationController.h"
+#include "app/OVGTKHttpManager.h"
 #include "app/tests/ShellTestFiles.h"
 #include "app/tests/UpdateTestSupport.h"
 #include "foundation/OVPreferences.h"
@@ -100,6 +101,60 @@ TEST(UpdatesTest, StartUpChecksSilentlyOnlyWhenThePreferenceIsOn)
     http.Complete(http.Last().id, 404, "");
     EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::CheckFailed);
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// The update cases through the program's own start: the silent check the preferences ask for,
+// downloading by itself, against the maker's site on loopback with the real request manager. Only
+// the package the feed offered, fetched over https from the site's origin, is kept to install.
+TEST(UpdatesTest, StartUpCheckKeepsOnlyTheOfferedPackageFromTheMakersHttpsSite)
+{
+    TempFolder data;
+    update_test::FolderPlatform platform(data.Path());
+    update_test::Signer signer;
+    update_test::UpdateServer server(signer, "<p>Notes</p>");
+    server.redirects["/to-http.deb"] = server.PlainUrl("/package.deb");
+    OVGTKHttpManager http(TestAuthorityFile());
+    OVHttpManager* previous = gHttpManager;
+    gHttpManager = &http;
+    MemoryPreferences preferences;
+    preferences.values["AutoUpdateCheck"] = true;
+    preferences.values["AutoUpdateDownload"] = true;
+    const std::string feed = "/release/OrvelTimeline2_linux_appcast.xml";
+    struct Case {
+        const char* name;
+        std::string feedUrl;
+        std::string downloadUrl;
+        const char* feedVersion;
+        OVUpdateState expected;
+    };
+    const Case cases[] = {
+        {"the offered package", server.Url(feed), "", "2.4.0", OVUpdateState::ReadyToInstall},
+        {"a feed over http", server.PlainUrl(feed), "", "2.4.0", OVUpdateState::CheckFailed},
+        {"a package redirected to http", server.Url(feed), server.Url("/to-http.deb"), "2.4.0",
+         OVUpdateState::DownloadFailed},
+        {"an older package announced as 99.0.0", server.Url(feed), "", "99.0.0", OVUpdateState::DownloadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.downloadUrl = c.downloadUrl;
+        server.feedVersion = c.feedVersion;
+        OVGTKApplicationController controller(c.feedUrl, signer.PublicKey());
+        auto made = std::make_unique<FakePrompts>();
+        FakePrompts& prompts = *made;
+        controller.SetPrompts(std::move(made));
+        ASSERT_TRUE(StartAutomaticUpdateCheck(controller));
+        OVGTKUpdateManager& manager = controller.GetUpdateManager();
+        ASSERT_TRUE(update_test::RunUntilSettled(manager));
+        EXPECT_EQ(manager.GetState(), c.expected);
+        if (c.expected == OVUpdateState::ReadyToInstall) {
+            EXPECT_EQ(ReadBytes(manager.GetInstallerPath()), server.package);
+            manager.CancelDownload();
+        }
+        EXPECT_TRUE(update_test::Names(data / "Updates").empty()) << "nothing else is kept";
+        // A silent check tells of a failed download only.
+        EXPECT_EQ(prompts.shown.size(), c.expected == OVUpdateState::DownloadFailed ? 1u : 0u);
+    }
+    gHttpManager = previous;
 }
 
 TEST(UpdatesTest, LauncherArgumentsKeepEveryValueWhole)

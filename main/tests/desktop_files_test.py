@@ -149,6 +149,10 @@ class DesktopFiles(unittest.TestCase):
                     self.assertIn("./usr/" + path, listing)
             fields = run(["dpkg-deb", "-f", packages[0], "Package", "Version"]).stdout
             self.assertEqual(fields.split(), ["Package:", "orvel-timeline2", "Version:", "2.3.16"])
+            # The update reads the version of a downloaded package from gzip-compressed control
+            # data, and takes only a version equal to the feed's three numbers (no revision).
+            members = run(["ar", "t", packages[0]]).stdout.split()
+            self.assertEqual(members[:2], ["debian-binary", "control.tar.gz"])
         finally:
             shutil.rmtree(out, ignore_errors=True)
 

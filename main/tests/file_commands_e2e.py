@@ -6,7 +6,10 @@ under "--automation"). A timeline from the "Fiction" template is saved through t
 "Save As..." as "Plan", which the dialog's type makes "Plan.orvelzip": the window's title names
 it and Python's zipfile reads the archive. Closing the last window opens a new one on the welcome
 screen, and the saved file leads the recent list it offers. An example document opened and closed
-unchanged closes without asking about unsaved changes.
+unchanged closes without asking about unsaved changes. A comma-separated file imported through
+the File menu's "Import > CSV/Text..." and the two pages of its dialog (the columns chosen with
+the mouse) becomes events; a file with a field past the import's limit (1 MiB) leaves the dialog
+on its first page, as an unreadable file does, and adds nothing.
 """
 
 import json
@@ -16,6 +19,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 import unittest
 import zipfile
 
@@ -80,6 +84,80 @@ class FileCommands(unittest.TestCase):
                 sys.stderr.write(session.log_tail())
                 raise
 
+    def test_csv_import_through_the_menu_and_a_refused_file(self):
+        session = ProgramSession(PROGRAM, own_display=True)
+        self.script = os.path.join(session.run_dir, "dialogs.txt")
+        session.arguments.append("--dialog-script=" + self.script)
+        good = os.path.join(session.run_dir, "events.csv")
+        with open(good, "w", encoding="utf-8", newline="") as out:
+            out.write("Title,Start,Notes\r\nLanding,1 Jan 2000,first\r\nHarvest,1 Mar 2000,\"two\nlines\"\r\n")
+        refused = os.path.join(session.run_dir, "long note.csv")
+        with open(refused, "w", encoding="utf-8", newline="") as out:
+            out.write("Title,Start,Notes\r\nFlood,1 May 2000," + "n" * ((1 << 20) + 1) + "\r\n")
+        with session:
+            try:
+                session.driver.set_window_size(1280, 800)
+                session.wait_for_welcome()
+                session.choose_template("Basic")
+                self.import_csv(session, good)
+                self.import_refused(session, refused)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+
+    def titles(self, session):
+        return sorted(session.run("return window.mainApp.timeline.flattenedEventList().map((e) => e.get('title'));"))
+
+    def open_import(self, session, path):
+        self.answer_next_dialog(path)
+        self.choose(session, "File", "import", "importCsv")
+        session.wait_for(
+            "!!document.querySelector('#importCsvModal.in .delimiterSelect')", "the import dialog on its first page"
+        )
+        self.assertEqual(os.path.getsize(self.script), 0, "the dialog took its answer")
+
+    def import_csv(self, session, path):
+        self.open_import(session, path)
+        session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .headerRowBox").click()
+        session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .nextButton").click()
+        session.wait_for("document.querySelectorAll('#importCsvModal .csvColumnRow').length === 3", "the second page")
+        for header in ("Title", "Start"):
+            session.driver.find_element(By.CSS_SELECTOR, f"#csvColumn_{header}").click()
+            [choice] = [
+                li
+                for li in session.driver.find_elements(By.CSS_SELECTOR, f"#csvColumn_{header} li")
+                if li.text.strip() == header
+            ]
+            choice.click()
+            session.wait_for(
+                f"getComputedStyle(document.querySelector('#csvColumn_{header} .bselect-list')).display === 'none'",
+                f"the {header} list closed",
+            )
+        button = session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .nextButton")
+        self.assertEqual(button.text, "Import")
+        self.assertTrue(button.is_enabled(), "Title and Start chosen, the import may run")
+        button.click()
+        wait_until(lambda: self.titles(session) == ["Harvest", "Landing"], 60, "the two rows as events")
+
+    def import_refused(self, session, path):
+        self.open_import(session, path)
+        session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .headerRowBox").click()
+        session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .nextButton").click()
+        # The refusal is the second page not coming: give the program time to read the file and
+        # answer, as it answered the first file at once.
+        deadline = time.monotonic() + 8
+        while time.monotonic() < deadline:
+            self.assertFalse(
+                session.run("return document.querySelectorAll('#importCsvModal .csvColumnRow').length > 0;"),
+                "the dialog stays on its first page",
+            )
+            time.sleep(0.25)
+        self.assertTrue(session.run("return !!document.querySelector('#importCsvModal.in .delimiterSelect');"))
+        self.assertEqual(session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .nextButton").text, "Next")
+        session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal [data-dismiss='modal']").click()
+        session.wait_for("!document.querySelector('#importCsvModal.in')", "the dialog closed")
+        self.assertEqual(self.titles(session), ["Harvest", "Landing"], "nothing imported")
+
     def test_an_example_opened_and_closed_unchanged_asks_nothing(self):
         # The build's example holds no display ids, as the conversion tool writes it: the view's
         # first numbering must not count as an edit.
@@ -119,12 +197,15 @@ class FileCommands(unittest.TestCase):
         with open(self.script, "a", encoding="utf-8") as script:
             script.write(path + ("" if selected_type is None else "\t%d" % selected_type) + "\n")
 
-    def choose(self, session, menu_title, identifier):
+    def choose(self, session, menu_title, identifier, submenu_entry=None):
         titles = session.driver.find_elements(By.CSS_SELECTOR, "#menuDiv .ovMenuTitle")
         [title] = [t for t in titles if t.text == menu_title]
         title.click()
         session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", f"the {menu_title} menu open")
         session.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{identifier}"]').click()
+        if submenu_entry is not None:
+            session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 2", f"the {identifier} submenu")
+            session.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{submenu_entry}"]').click()
 
     def save_as(self, session):
         # The name without an extension: the dialog's one type gives it ".orvelzip".

@@ -29,19 +29,6 @@ ADD_EVENT = (
     "arguments[1], '1 day', '{}');"
 )
 
-# Counts the calls of the named bridge functions on their way to native code.
-COUNT_CALLS = """
-window.e2eCalls = {};
-for (const name of arguments[0]) {
-  const call = ApplicationInterface[name];
-  window.e2eCalls[name] = [];
-  ApplicationInterface[name] = function (...args) {
-    window.e2eCalls[name].push(args.slice(1));
-    return call.apply(this, args);
-  };
-}
-"""
-
 SELECTED = """
 const timeline = window.mainApp.timeline;
 return timeline.selectedEvents.map((id) => [id, timeline.findEvent(id).get("title")]);
@@ -98,7 +85,7 @@ class InspectorEdits(unittest.TestCase):
             "document.querySelector('#inspector .ovInspectorTitle').value === 'After'",
             "the inspector showing the added event",
         )
-        session.run(COUNT_CALLS, ["setSelectedEventsTitle", "setSelectedEventsColor", "selectedEventsAddPredecessor"])
+        session.count_calls(["setSelectedEventsTitle", "setSelectedEventsColor", "selectedEventsAddPredecessor"])
 
         # The title: typed, then Tab.
         title = self.css(session, "#inspector .ovInspectorTitle")

@@ -4,6 +4,8 @@
 A page of the program loads only from the program's own scheme and connects nowhere else: a
 fetch, an image, a script, a style sheet and a frame aimed at a loopback server are refused
 before any request leaves, while the same kinds of request to the program's scheme still load.
+With two documents open, each window's page reads its own document's files and none of the
+other's.
 """
 
 import base64
@@ -16,6 +18,8 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
+
+from selenium.webdriver.common.by import By  # noqa: E402
 
 from program_session import ProgramSession, wait_until  # noqa: E402
 
@@ -117,6 +121,11 @@ CASES = [
 ]
 
 
+def working_folders(session):
+    """The working folders of the program's open documents."""
+    return glob.glob(os.path.join(session.run_dir, "xdg_cache_home", "*", "*", "Cache", "OpenDocuments", "*"))
+
+
 class PagePolicy(unittest.TestCase):
     def test_requests_to_a_loopback_server_are_refused_and_own_ones_load(self):
         with LoopbackServer() as server, ProgramSession(PROGRAM, own_display=True) as session:
@@ -126,9 +135,54 @@ class PagePolicy(unittest.TestCase):
                 sys.stderr.write(session.log_tail())
                 raise
 
+    def test_each_window_reads_only_its_own_documents_files(self):
+        with ProgramSession(PROGRAM, own_display=True) as session:
+            try:
+                self.two_documents(session)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+
+    def two_documents(self, session):
+        session.wait_for_welcome()
+        first_window = session.driver.current_window_handle
+        [first_folder] = working_folders(session)
+        # File > New opens a second window with a document of its own.
+        session.driver.find_element(By.XPATH, "//*[@id='menuDiv']//*[contains(@class,'ovMenuTitle')][.='File']").click()
+        session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", "the File menu open")
+        session.driver.find_element(By.CSS_SELECTOR, '.ovMenuPopup [data-id="newDoc"]').click()
+        [second_window] = wait_until(
+            lambda: [h for h in session.driver.window_handles if h != first_window] or None, 60, "the second window"
+        )
+        [second_folder] = wait_until(
+            lambda: [f for f in working_folders(session) if f != first_folder] or None, 60, "its working folder"
+        )
+        urls = {}
+        for name, folder in (("first", first_folder), ("second", second_folder)):
+            path = os.path.join(folder, "attachment.txt")
+            with open(path, "w") as out:
+                out.write(name)
+            urls[name] = "orvel-app://localfiles/" + urllib.parse.quote(path)
+
+        for window, own, other in ((second_window, "second", "first"), (first_window, "first", "second")):
+            with self.subTest(window=own):
+                session.driver.switch_to.window(window)
+                session.wait_for_welcome()
+                session.run(PROBE, "fetch", urls[own])
+                session.run(PROBE, "fetch", urls[other])
+                keys = [f"fetch {urls[own]}", f"fetch {urls[other]}"]
+
+                def settled():
+                    probe = session.run(OUTCOMES)
+                    return probe["outcomes"] if probe and all(k in probe["outcomes"] for k in keys) else None
+
+                outcomes = wait_until(settled, 60, "both fetches settled")
+                self.assertEqual(outcomes[keys[0]], "loaded 200", "its own document's file")
+                self.assertTrue(outcomes[keys[1]].startswith("refused"), f"the other document's file: {outcomes}")
+
     def local_image(self, session):
         """Writes the pixel into the untitled document's working folder; its local-file URL."""
-        folders = glob.glob(os.path.join(session.run_dir, "xdg_cache_home", "*", "*", "Cache", "OpenDocuments", "*"))
+        folders = working_folders(session)
         self.assertEqual(len(folders), 1, "the untitled document's working folder")
         path = os.path.join(folders[0], "pixel.png")
         with open(path, "wb") as out:

@@ -11,12 +11,18 @@ menu puts the document's title on the event, and Undo brings the event's own tit
 event dragged out of the timeline to the left, onto a folder of the binder, becomes a document
 there. In a window narrower than both side panels the inspector leaves the binder whole.
 
+A package that someone else made may hold symbolic links to files elsewhere: one whose ".scrivx"
+is a link is refused in the binder with its message; one whose backup, a synopsis and an item
+folder are links opens, and a Save of the timeline writes the package and leaves every outside
+file byte for byte.
+
 With ORVEL_SYNC_PNGS set to a folder, the window is photographed there with the binder and the
 settings dialog open (scripts/sync-binder-pngs.sh sets it).
 """
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -79,6 +85,39 @@ def binder_items_in_page(session):
     return found
 
 
+def files_below(folder):
+    """Every file below the folder with its bytes."""
+    found = {}
+    for place, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(place, name)
+            with open(path, "rb") as data:
+                found[path] = data.read()
+    return found
+
+
+def link_to_outside(package, relative, outside):
+    """Puts a link to a copy outside the package in place of the package's file or folder (a
+    new file when there is none); every copied file but a project file holds "outside text"."""
+    inside = os.path.join(package, relative)
+    target = os.path.join(outside, os.path.basename(relative))
+    os.makedirs(outside, exist_ok=True)
+    if os.path.isdir(inside):
+        shutil.copytree(inside, target)
+        shutil.rmtree(inside)
+    elif os.path.exists(inside):
+        shutil.copyfile(inside, target)
+        os.remove(inside)
+    else:
+        with open(target, "w", encoding="utf-8") as data:
+            data.write("outside text")
+    for path in files_below(target) if os.path.isdir(target) else [target]:
+        if not path.endswith(".scrivx"):
+            with open(path, "w", encoding="utf-8") as data:
+                data.write("outside text")
+    os.symlink(target, inside)
+
+
 def retitle(scrivx, uuid, title):
     tree = ElementTree.parse(scrivx)
     [item] = [i for i in tree.getroot().iter("BinderItem") if i.get("UUID") == uuid]
@@ -99,9 +138,7 @@ class SyncProject(unittest.TestCase):
         session.arguments.append("--dialog-script=" + self.script)
         with session:
             try:
-                session.driver.set_window_size(1280, 800)
-                session.wait_for_welcome()
-                session.choose_template("Basic")
+                self.new_timeline(session)
                 self.choose_project(session, package)
                 event_id, uuid = self.drop_document(session)
                 self.conflict(session, event_id, uuid)
@@ -109,6 +146,70 @@ class SyncProject(unittest.TestCase):
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
+
+    def test_links_in_a_chosen_package_are_neither_read_nor_written_through(self):
+        session = ProgramSession(PROGRAM, own_display=True)
+        self.script = os.path.join(session.run_dir, "dialogs.txt")
+        generate = os.path.join(SOURCE_DIR, "tools", "scriv-gen")
+        borrowed = os.path.join(session.run_dir, "Borrowed.scriv")
+        shared = os.path.join(session.run_dir, "Shared.scriv")
+        for package in (borrowed, shared):
+            subprocess.run(["/usr/bin/python3", generate, "--docs", "20", "--seed", "3", package], check=True)
+        outside = os.path.join(session.run_dir, "outside")
+        link_to_outside(borrowed, "Borrowed.scrivx", os.path.join(outside, "borrowed"))
+        items = {title: uuid for uuid, _, title in binder_items(os.path.join(shared, "Shared.scrivx"))}
+        link_to_outside(shared, "Files/binder.autosave", os.path.join(outside, "backup"))
+        link_to_outside(shared, "Files/Data/%s/synopsis.txt" % items["Scene 2"], os.path.join(outside, "synopsis"))
+        link_to_outside(shared, "Files/Data/%s" % items["Scene 3"], os.path.join(outside, "folder"))
+        before = files_below(outside)
+        document = os.path.join(session.run_dir, "Plan")
+        session.arguments.append("--dialog-script=" + self.script)
+        with session:
+            try:
+                self.new_timeline(session)
+                self.answer_chooser(session, borrowed)
+                message = session.wait_for(
+                    "(() => { const e = document.getElementById('syncBinderErrorMessage');"
+                    " return e && e.offsetParent !== null ? e.textContent : null; })()",
+                    "the binder's message",
+                )
+                self.assertIn("does not have an internal scrivx file", message)
+
+                self.answer_chooser(session, shared)
+                session.wait_for("document.querySelectorAll('#syncBinder li.jstree-node').length > 0", "the binder drawn")
+                session.wait_for(
+                    "!!document.querySelector('#syncSettingsModal .syncSettingsOk') && document.querySelector('#syncSettingsModal .syncSettingsOk').offsetParent !== null",
+                    "Project Sync Settings open",
+                )
+                session.driver.find_element(By.CSS_SELECTOR, "#syncSettingsModal .syncSettingsOk").click()
+                self.assertIn("Scene 2", session.run("return window.mainApp.syncBinderView.syncDataStr;"))
+
+                with open(self.script, "a", encoding="utf-8") as script:
+                    script.write(document + "\t0\n")
+                self.menu(session, "File", "saveDoc")
+                wait_until(lambda: os.path.exists(document + ".orvelzip"), 60, "the timeline saved")
+                # The Save wrote the package, nothing outside changed, and the previous file is
+                # the package's own backup.
+                root = ElementTree.parse(os.path.join(shared, "Shared.scrivx")).getroot()
+                self.assertIsNotNone(root.get("Modified"), "the package saved")
+                self.assertEqual(files_below(outside), before)
+                backup = os.path.join(shared, "Files", "binder.autosave")
+                self.assertFalse(os.path.islink(backup))
+                self.assertEqual(ElementTree.parse(backup).getroot().tag, "ScrivenerProject")
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+
+    def new_timeline(self, session):
+        session.driver.set_window_size(1280, 800)
+        session.wait_for_welcome()
+        session.choose_template("Basic")
+
+    def answer_chooser(self, session, package):
+        with open(self.script, "a", encoding="utf-8") as script:
+            script.write(package + "\n")
+        self.menu(session, "Sync", "syncChooseProject", "syncChoose")
+        wait_until(lambda: os.path.getsize(self.script) == 0, 60, "the chooser's answer taken")
 
     def shoot(self, session, name):
         keep = os.environ.get("ORVEL_SYNC_PNGS")

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/SystemInfo.h"
+#include "foundation/TextUtils.h"
 #include "sync/OVScrivenerProject.h"
 #include "sync/tests/ScrivenerTestSupport.h"
 
@@ -25,6 +27,9 @@ const std::string kCorrupt =
 const std::string kNotProject =
     "The selected project does not appear to be a valid Scrivener 2.0 project.<br />If "
     "the problem persists, please open and close the project in Scrivener.";
+const std::string kNoScrivx =
+    "The selected project does not have an internal scrivx file.<br />Please try opening the project with "
+    "Scrivener to resolve the issue.";
 const std::string kLocked =
     "The selected project is currently open in another application.<br />If the problem "
     "persists, please open and close the project in Scrivener.";
@@ -296,6 +301,148 @@ TEST(OVScrivenerProjectFiles, IdThatIsNoUuidReadsAndWritesNoSynopsis)
     EXPECT_EQ(ReadBytes(folder.Path() + "/deep/escaped/synopsis.txt"), "outside");
 }
 
+// The UUID and binder ID of the item so titled, as Python's parser reads the file.
+std::pair<std::string, std::string> DumpedItem(const std::string& scrivx, const std::string& title)
+{
+    for (const std::string& line : DumpLines(scrivx, "item ")) {
+        const std::vector<std::string> words = SplitString(line, " ");
+        if (words.size() > 4 && line.find(" [" + title + "] ") != std::string::npos)
+            return {words[1], words[2]};
+    }
+    return {};
+}
+
+// Every file and folder below the folder by its path below it, with its bytes ("(folder)" for
+// a folder).
+std::map<std::string, std::string> FilesBelow(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& path : ListTree(folder))
+        files[path.substr(folder.size() + 1)] = std::filesystem::is_directory(path) ? "(folder)" : ReadBytes(path);
+    return files;
+}
+
+// A package someone else made may hold symbolic links to files and folders elsewhere. Each case
+// puts one in place of a file or folder of the package, pointing at a copy outside that holds
+// "outside text": no outside text reaches an item, and open, an edit of every synopsis, save
+// and close leave the outside files byte for byte; a synopsis, backup or item folder that was a
+// link is the package's own after the save. A ".scrivx" or "Files" folder that is a link is not
+// the package's own: the project does not open.
+TEST(OVScrivenerProjectFiles, LinksInThePackageAreNeitherReadNorWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        // The linked path below the package in the old and the new layout; "<ID>" and "<UUID>"
+        // stand for those of "Scene 2".
+        const char* oldPath;
+        const char* newPath;
+        int32_t code;  // of Open; 0 when it opens
+        // What of "Scene 2" the link takes away: it reads as without synopsis, without content.
+        bool noSynopsis;
+        bool noContent;
+        bool replaced;  // a save leaves a file or folder of the package in the link's place
+    };
+    const Case cases[] = {
+        {"backup", "Files/binder.autosave", "Files/binder.autosave", 0, false, false, true},
+        {"project file", "Novel.scrivx", "Novel.scrivx", 16, false, false, false},
+        {"synopsis", "Files/Docs/<ID>_synopsis.txt", "Files/Data/<UUID>/synopsis.txt", 0, true, false, true},
+        {"content", "Files/Docs/<ID>.rtf", "Files/Data/<UUID>/content.rtf", 0, false, true, false},
+        {"item folder", "Files/Docs", "Files/Data/<UUID>", 0, true, true, true},
+        {"files folder", "Files", "Files", 15, false, false, false},
+    };
+    ScrivenerTestFolder folder;
+    int n = 0;
+    for (const char* layout : {"old", "new"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout) + " " + c.name);
+            const std::string root = folder.Path() + "/" + std::to_string(n++);
+            const std::string package = folder.Generate(root.substr(folder.Path().size() + 1) + "/Novel.scriv",
+                                                        std::string("--docs 3 --layout ") + layout);
+            const auto [uuid, binderId] = DumpedItem(package + "/Novel.scrivx", "Scene 2");
+            ASSERT_FALSE(uuid.empty());
+            std::string linked = std::string(layout) == "old" ? c.oldPath : c.newPath;
+            ReplaceAll(linked, "<ID>", binderId);
+            ReplaceAll(linked, "<UUID>", uuid);
+            const std::string inside = package + "/" + linked;
+            const std::string outside = root + "/outside/" + std::filesystem::path(linked).filename().string();
+            std::filesystem::create_directories(root + "/outside");
+            if (std::string(c.name) == "backup") {
+                WriteBytes(outside, "outside text");
+            } else {
+                ASSERT_TRUE(std::filesystem::exists(inside)) << inside;
+                std::filesystem::copy(inside, outside, std::filesystem::copy_options::recursive);
+                std::filesystem::remove_all(inside);
+                // The copy of the project file must still open, were it followed.
+                const std::vector<std::string> copied =
+                    std::filesystem::is_directory(outside) ? ListTree(outside) : std::vector<std::string>{outside};
+                for (const std::string& path : copied) {
+                    if (std::filesystem::is_regular_file(path) && !path.ends_with(".scrivx"))
+                        WriteBytes(path, "outside text");
+                }
+            }
+            ASSERT_EQ(::symlink(outside.c_str(), inside.c_str()), 0);
+            const std::map<std::string, std::string> before = FilesBelow(root + "/outside");
+
+            OVScrivenerProject project(nullptr);
+            OVDocumentError error;
+            EXPECT_EQ(project.Open(package, error), c.code == 0);
+            EXPECT_EQ(error.code, c.code);
+            if (c.code == 16) {
+                EXPECT_EQ(error.message, kNoScrivx);
+                // Chosen as the file itself, too.
+                OVScrivenerProject chosen(nullptr);
+                OVDocumentError chosenError;
+                EXPECT_FALSE(chosen.Open(inside, chosenError));
+                EXPECT_EQ(chosenError.code, 16);
+                EXPECT_EQ(chosenError.message, kNoScrivx);
+            }
+            if (project.IsOpen()) {
+                OVSyncItem* scene = project.FindItem(uuid);
+                ASSERT_NE(scene, nullptr);
+                EXPECT_EQ(scene->GetProperty("Synopsis"), c.noSynopsis ? "" : "Synopsis of Scene 2");
+                EXPECT_EQ(project.GetItemFileUrl(scene).empty(), c.noContent) << project.GetItemFileUrl(scene);
+                for (const auto& [id, item] : project.GetItemsById()) {
+                    for (const auto& [property, value] : item->GetProperties())
+                        EXPECT_EQ(value.find("outside"), std::string::npos) << id << " " << property;
+                    project.SetItemProperty(item, "Synopsis", "edited " + item->GetTitle());
+                }
+                EXPECT_TRUE(project.Save());
+                project.Close();
+            }
+            EXPECT_EQ(FilesBelow(root + "/outside"), before);
+            EXPECT_FALSE(std::filesystem::exists(package + "/Files/user.lock"));
+            if (c.replaced) {
+                EXPECT_FALSE(std::filesystem::is_symlink(inside));
+                const std::string synopsis = std::string(layout) == "old" ? "/Files/Docs/" + binderId + "_synopsis.txt"
+                                                                          : "/Files/Data/" + uuid + "/synopsis.txt";
+                EXPECT_EQ(ReadBytes(package + synopsis), "edited Scene 2");
+            }
+        }
+    }
+}
+
+// A synopsis is a few lines: a file far larger than any is not read, and a save leaves it alone.
+TEST(OVScrivenerProjectFiles, OversizedSynopsisReadsAsAbsent)
+{
+    ScrivenerTestFolder folder;
+    for (const uint64_t size : {OVScrivenerProject::kMaxSynopsisBytes, OVScrivenerProject::kMaxSynopsisBytes + 1}) {
+        SCOPED_TRACE(size);
+        const std::string package = folder.Generate(std::to_string(size) + "/Novel.scriv", "--docs 3");
+        const std::string uuid = DumpedItem(package + "/Novel.scrivx", "Scene 2").first;
+        const std::string path = package + "/Files/Data/" + uuid + "/synopsis.txt";
+        const std::string big(size, 'x');
+        WriteBytes(path, big);
+        OVScrivenerProject project(nullptr);
+        OVDocumentError error;
+        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        OVSyncItem* scene = project.FindItem(uuid);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetProperty("Synopsis").size(), size <= OVScrivenerProject::kMaxSynopsisBytes ? size : 0u);
+        project.Close();
+        EXPECT_TRUE(ReadBytes(path) == big);
+    }
+}
+
 TEST(OVScrivenerProjectFiles, ItemFileAddressIsAnEscapedFileUri)
 {
     ScrivenerTestFolder folder;
@@ -562,9 +709,13 @@ TEST(OVScrivenerProjectVocabulary, NewCustomFieldsAndTheChoicesOffered)
 
 namespace {
 
-// Open, read and save without changes: the file changes only as every save changes it, and a
-// second open reads the same. Runs over the packages in the folder ORVEL_SCRIV_PROJECTS (real
-// projects, checked apart from CI; each is copied first) or, without it, over generated ones.
+// Open, read and save without changes: the ".scrivx" gains exactly what opening and saving add
+// (Python's parser compares it with a model of both applied to the file as it was), the previous
+// file is kept in "Files/binder.autosave", every other file stays byte for byte, and a second
+// open reads the same. Runs over the packages in the folder ORVEL_SCRIV_PROJECTS (real projects,
+// checked apart from CI; each is copied first) or, without it, over generated ones, among them
+// one in format 1.0 without "UUID" attributes. A package left locked by another application is
+// refused as it must be, and reported rather than failed.
 TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
 {
     ScrivenerTestFolder folder;
@@ -582,26 +733,42 @@ TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
     } else {
         packages = {folder.Generate("old/Old.scriv", "--docs 10 --layout old --seed 3"),
                     folder.Generate("none/None.scriv", "--docs 10 --layout old --version none --seed 4"),
+                    folder.Generate("win/Win.scriv", "--docs 10 --layout old --version 1.0 --no-uuid --seed 8"),
                     folder.Generate("new/New.scriv", "--docs 10 --layout new --seed 5"),
                     folder.Generate("two/Two.scriv", "--docs 10 --layout new --version 2.0 --seed 6"),
                     folder.Generate("bare/Bare.scriv", "--docs 10 --edge bare --seed 7")};
     }
     ASSERT_FALSE(packages.empty());
+    size_t refused = 0;
     for (const std::string& package : packages) {
         SCOPED_TRACE(package);
+        const std::map<std::string, std::string> before = FilesBelow(package);
         OVScrivenerProject project(nullptr);
         OVDocumentError error;
-        ASSERT_TRUE(project.Open(package, error)) << error.message;
+        if (!project.Open(package, error) && error.code == 15 && before.count("Files/user.lock") != 0) {
+            std::cout << "refused, locked by another application: " << package << std::endl;
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(project.IsOpen()) << error.message;
         const std::string scrivx = project.GetScrivxPath();
-        WriteBytes(folder.Path() + "/before.scrivx", ReadBytes(scrivx));
+        const std::string scrivxName = scrivx.substr(package.size() + 1);
+        WriteBytes(folder.Path() + "/before.scrivx", before.at(scrivxName));
         std::map<std::string, std::map<std::string, std::string>> read;
         for (const auto& [id, item] : project.GetItemsById())
             read[id] = item->GetProperties();
         project.Close();
-        // Vocabularies and the sync block may be created on open; they are checked elsewhere.
-        EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/before.scrivx' --compare '" + scrivx +
-                             "' --ignore UserProjectData LabelSettings StatusSettings Keywords CustomMetaDataSettings"),
+        EXPECT_EQ(DumpScrivx("'" + folder.Path() + "/before.scrivx' --compare '" + scrivx + "'"),
                   std::vector<std::string>{});
+        std::map<std::string, std::string> expected = before;
+        expected[scrivxName] = ReadBytes(scrivx);
+        // The backup goes to "Files" beside the ".scrivx".
+        const size_t slash = scrivxName.rfind('/');
+        const std::string files = (slash == std::string::npos ? "" : scrivxName.substr(0, slash + 1)) + "Files";
+        if (before.count(files) != 0)
+            expected[files + "/binder.autosave"] = before.at(scrivxName);
+        EXPECT_EQ(FilesBelow(package), expected);
+
         OVScrivenerProject again(nullptr);
         ASSERT_TRUE(again.Open(package, error)) << error.message;
         for (auto& [id, values] : read) {
@@ -618,6 +785,8 @@ TEST(OVScrivenerProjectRoundTrip, UnchangedSaveOverEveryPackage)
         }
         again.Close();
     }
+    if (refused == packages.size())
+        GTEST_SKIP() << "every package was locked by another application";
 }
 
 }  // namespace

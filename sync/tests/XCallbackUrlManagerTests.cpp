@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -180,28 +181,37 @@ TEST(XCallbackUrlManagerUrls, EveryRequestGetsItsOwnUpperCaseId)
     EXPECT_NE(manager.opened[0], manager.opened[1]);
 }
 
+// Replies are our addresses under "x-callback-url/"; every other address of our scheme is neither a
+// reply nor a file.
 TEST(XCallbackUrlManagerReplies, OnlyOurReplyAddressesAreReplies)
 {
     struct Case {
         const char* text;
         bool reply;
+        bool ourScheme;
     };
     const Case cases[] = {
-        {"orvel://x-callback-url/0A1B/success", true},
-        {"ORVEL://x-callback-url/0A1B/error?a=b", true},
-        {"OrVeL://x-callback-url/", true},
-        {"orvel://X-CALLBACK-URL/0A1B/success", false},
-        {"orvel://x-callback-url", false},
-        {"orvel:/x-callback-url/0A1B/success", false},
-        {"orvelx://x-callback-url/0A1B/success", false},
-        {"ulysses://x-callback-url/get-version", false},
-        {"file:///home/orvel://x-callback-url/", false},
-        {"/tmp/orvel://x-callback-url/a", false},
-        {"", false},
+        {"orvel://x-callback-url/0A1B/success", true, true},
+        {"ORVEL://x-callback-url/0A1B/error?a=b", true, true},
+        {"OrVeL://x-callback-url/", true, true},
+        {"orvel://X-CALLBACK-URL/0A1B/success", false, true},
+        {"orvel://x-callback-url", false, true},
+        {"orvel:/x-callback-url/0A1B/success", false, true},
+        {"orvel://open?file=/etc/passwd", false, true},
+        {"Orvel:Plan.orvelzip", false, true},
+        {"orvel:", false, true},
+        {"orvel", false, false},
+        {"orvelx://x-callback-url/0A1B/success", false, false},
+        {"ulysses://x-callback-url/get-version", false, false},
+        {"file:///home/orvel://x-callback-url/", false, false},
+        {"/tmp/orvel://x-callback-url/a", false, false},
+        {"./orvel:notes", false, false},
+        {"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(XCallbackUrlManager::IsReplyUrl(c.text), c.reply);
+        EXPECT_EQ(XCallbackUrlManager::IsProgramSchemeUrl(c.text), c.ourScheme);
     }
 }
 
@@ -299,6 +309,20 @@ TEST(XCallbackUrlManagerReplies, RepliesThatNameNoRequestInFlightAreLoggedAndDro
     EXPECT_EQ(replies.tags, std::vector<std::string>{"first"});
     EXPECT_TRUE(log.Mentions(first));
     EXPECT_TRUE(manager.IsInFlight(second));
+}
+
+// A reply id decoded from the address may hold a line end; the log it is named in still gets one
+// line, so nobody can write a line that seems to be the program's own.
+TEST(XCallbackUrlManagerReplies, AReplyIdWithALineEndIsLoggedOnOneLine)
+{
+    FakeXCallbackUrlManager manager;
+    testing::internal::CaptureStdout();
+    manager.DeliverReplyUrl(SuccessUrl("0A1B%0A12345: Program started%0D%1B[2J"));
+    const std::string written = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_EQ(written.find('\r'), std::string::npos) << written;
+    EXPECT_EQ(written.find('\x1B'), std::string::npos) << written;
+    EXPECT_NE(written.find("(0A1B\\n12345: Program started\\r\\x1B[2J)"), std::string::npos) << written;
 }
 
 TEST(XCallbackUrlManagerQueue, OneRequestAtATimeInSendingOrder)

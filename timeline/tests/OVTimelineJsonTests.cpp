@@ -34,6 +34,7 @@
 #include "template/OVRangeProperty.h"
 #include "template/OVRangeValue.h"
 #include "template/OVTemplate.h"
+#include "timeline/EventElementWriter.h"
 #include "timeline/EventTextCache.h"
 #include "timeline/OVTimeline.h"
 #include "timeline/tests/TimelineTestSupport.h"
@@ -1118,34 +1119,37 @@ TEST(OVTimelineJsonWriter, EventTextsWrittenStraightAreTheLibrarysTexts)
             EXPECT_EQ(text, expected[id]) << id.ToString();
         }
 
-        // What a save takes: a text for each event, or for the zero byte the value to be written
-        // by the library.
+        // What a save takes: nothing made yet; each text is written from its event, or for the
+        // zero byte left to the library, with its value.
         EventTextCache cache;
-        EventTextCache::Capture capture = cache.Take(*timeline, path, true);
+        EventTextCache::Capture capture = cache.Take(*timeline, path, EventTextCache::Missing::Nothing);
         ASSERT_EQ(capture.pieces.size(), expected.size());
+        EventElementWriter fromEvents(path);
         for (const EventTextCache::Piece& piece : capture.pieces) {
-            if (piece.written) {
-                EXPECT_EQ(piece.written.View(), expected[piece.id]) << piece.id.ToString();
-            } else {
+            EXPECT_FALSE(piece.text);
+            EXPECT_TRUE(piece.value.isNull());
+            const std::string_view text = fromEvents.Write(*piece.event);
+            if (text.empty()) {
                 EXPECT_TRUE(zero);
-                EXPECT_EQ(LibraryEventElementText(piece.value), expected[piece.id]);
-            }
-        }
-        cache.Release(capture.number);
-
-        // Made ahead by the background pass, then taken as kept texts.
-        EventTextCache ahead;
-        EXPECT_TRUE(ahead.Prepare(*timeline, path, [] { return true; }));
-        EventTextCache::Capture taken = ahead.Take(*timeline, path, true);
-        for (const EventTextCache::Piece& piece : taken.pieces) {
-            const std::string_view text = piece.text      ? piece.text.View()
-                                          : piece.written ? piece.written.View()
-                                                          : std::string_view();
-            if (!piece.text && !piece.written) {
-                EXPECT_TRUE(zero);
+                EXPECT_EQ(LibraryEventElementText(fromEvents.Value(*piece.event)), expected[piece.id]);
                 continue;
             }
             EXPECT_EQ(text, expected[piece.id]) << piece.id.ToString();
+        }
+        cache.Release(capture.number);
+
+        // Made ahead by the background pass, then taken as kept texts, or for the zero byte the
+        // value made ahead.
+        EventTextCache ahead;
+        EXPECT_TRUE(ahead.Prepare(*timeline, path, [] { return true; }));
+        EventTextCache::Capture taken = ahead.Take(*timeline, path, EventTextCache::Missing::Nothing);
+        for (const EventTextCache::Piece& piece : taken.pieces) {
+            if (!piece.text) {
+                EXPECT_TRUE(zero);
+                EXPECT_EQ(LibraryEventElementText(piece.value), expected[piece.id]);
+                continue;
+            }
+            EXPECT_EQ(piece.text.View(), expected[piece.id]) << piece.id.ToString();
         }
         ahead.Release(taken.number);
     }

@@ -20,10 +20,14 @@ on the 10,000 events alone, "first" the two first updates alone.)
 - the searchable drop-down of Add New Parent Event on the 10,000 events: opening it, and each
   keystroke of a two-word search (word by word), layout included.
 - panning the timeline view at 1600 x 1000: 200 horizontal then 200 vertical wheel steps, one a
-  frame, over 2,000 events in one lane and over 20,000 events in 50 lanes; each frame's time from
-  the engine's frame clock, frames in which the view collected its band again counted apart, and
-  the number of event elements in the page, the script time of each step, and the CPU time per
-  frame of the program, its web process and the X server, beside the same for the floor;
+  frame, turning back every 40 steps, from the earliest event at the left edge, so that the view
+  stays over the events; over 2,000 events in one lane and over 20,000 events in 50 lanes, three
+  pans in the page, the first right after the load, in the compact layout; each frame's time
+  from the engine's frame clock against the idle frame (the floor), frames in which the view
+  collected its band again counted apart, and the number of event elements within the canvas at
+  each frame (a pan that shows fewer than AT_LEAST fails), the script time of each step, and the
+  CPU time per frame of the program, its web process and the X server, beside the same for the
+  floor;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
   later; and on the 10,000 events, a title delta as native code sends it for an event on the
   canvas, from the update until its block shows it, one frame later;
@@ -97,6 +101,10 @@ LIMITS = {
     "panning 20k, 95th percentile frame without a new collection (ms)": 25,
     "panning 20k, 95th percentile frame with a new collection (ms)": 50,
     "panning 20k, event elements": 4000,
+    "panning 2k, mean frame, times the idle frame": 1.05,
+    "panning 20k, mean frame, times the idle frame": 1.05,
+    "panning 20k, first round after the load, mean frame, times the idle frame": 1.05,
+    "panning 20k, first round after the load, 95th percentile frame (ms)": 25,
     "layout of 10k in one lane, waterfall (ms)": 300,
     "layout of 10k over 50 lanes, worst of 12 zoom steps (ms)": 100,
     "inspector, one event's data until painted (ms)": 50,
@@ -105,6 +113,16 @@ LIMITS = {
     "inspector, predecessor form opened (ms)": 100,
     "Add Event on 10k events, opened with its parent list (ms)": 200,
     "Manage Entities with 2,000 entities, opened (ms)": 300,
+}
+
+# Figures that must reach their number: fewer event elements within the canvas than this in a
+# frame of a pan means the view was not over the events, and its frame times say nothing of
+# drawing them. Over the events the compact layout at 1600 x 834 shows 84 to 140 of the 2,000 in
+# one lane and 17 to 21 of the 20,000 in 50 lanes (rows of 36 to 54 pixels, labels about 300
+# wide); an empty view shows none.
+AT_LEAST = {
+    "panning 2k, fewest event elements in a frame": 50,
+    "panning 20k, fewest event elements in a frame": 10,
 }
 
 # The layout workloads, on "Basic" (lane type Person): 4,000 top events of which 2,000 have three
@@ -195,11 +213,17 @@ return result;
 """
 
 # Wheel steps one a frame over the middle of the canvas, each frame timed by the engine's frame
-# clock; a frame in which the view collected its band again is counted apart. With a lane type the
-# events are first spread over its lanes, as the view draws them after the document's update.
+# clock; a frame in which the view collected its band again is counted apart. The view starts with
+# its left edge at the earliest event and its top at the top, in the compact layout, and the wheel
+# turns back every `leg` steps, so that the view stays over the events (which span the canvas's
+# width at a decade): in the waterfall layout each event has a row of its own, and a horizontal pan
+# leaves their diagonal within a few pixels. The event elements within the canvas are counted at
+# every frame (the page keeps the band's elements around the canvas whether or not any is in it).
+# With a lane type the events are first spread over its lanes, as the view draws them after the
+# document's update.
 PAN_FRAMES = SPREAD_OVER_LANES + """
 const done = arguments[arguments.length - 1];
-const [scale, steps, delta, laneType] = arguments;
+const [scale, steps, delta, leg, laneType] = arguments;
 const app = window.mainApp;
 const view = app.timelineView;
 if (laneType) {
@@ -208,20 +232,35 @@ if (laneType) {
   view.setLayoutChanged();
   view.renderIfRequired();
 }
+app.timelineViewModel.setDisplaySettings({ layout: "compact" });
+view.setLayoutChanged();
 app.setUnitScale(scale);
-const first = app.timeline.flattenedEventList()[0];
-view.scrollTopLeftToPoint(first.get("startTS") / view.unitScale + view.viewport.width, 0);
+let earliest = Infinity;
+for (const event of app.timeline.flattenedEventList()) earliest = Math.min(earliest, event.get("startTS"));
+view.scrollTopLeftToPoint(earliest / view.unitScale, 0);
 const canvas = document.getElementById("timelineContentUnderHeader");
 const rect = canvas.getBoundingClientRect();
 const plan = [];
-for (let i = 0; i < steps; i++) plan.push([delta, 0]);
-for (let i = 0; i < steps; i++) plan.push([0, delta]);
+const turned = (i) => (Math.floor(i / leg) % 2 === 0 ? delta : -delta);
+for (let i = 0; i < steps; i++) plan.push([turned(i), 0]);
+for (let i = 0; i < steps; i++) plan.push([0, turned(i)]);
 const frames = [];
 const collecting = [];
 let k = 0;
 let last = null;
 let collections = view.collectionCount;
-let elements = 0;
+// The event elements within the canvas at each frame of the pan (the first, before any step,
+// apart).
+const drawn = [];
+const countDrawn = () => {
+  let within = 0;
+  for (const element of document.querySelectorAll("#event_layer .eventDivWrapper, #event_layer .eventMarkerRun")) {
+    const box = element.getBoundingClientRect();
+    if (box.width > 0 && box.right > rect.left && box.left < rect.right && box.bottom > rect.top && box.top < rect.bottom) within++;
+  }
+  return within;
+};
+const atStart = countDrawn();
 // Script time of each step, the wheel event's handling (the view renders inside it), and the
 // painter's share of it: steadier than frame times on a loaded machine.
 const script = [];
@@ -240,13 +279,13 @@ const step = (now) => {
   if (last !== null) {
     frames.push(now - last);
     collecting.push(view.collectionCount !== collections);
+    drawn.push(countDrawn());
   }
   last = now;
   collections = view.collectionCount;
-  elements = Math.max(elements, document.querySelectorAll("#event_layer .eventDivWrapper, #event_layer .eventMarkerRun").length);
   if (k === plan.length) {
     view.painter.paint = paint;
-    done({ frames, collecting, elements, script, painted, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
+    done({ frames, collecting, drawn, atStart, script, painted, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
     return;
   }
   const [dx, dy] = plan[k++];
@@ -431,7 +470,13 @@ def cpu_per_frame(before, after, frames):
     return {role: (after[role] - before[role]) / max(1, frames) for role in after}
 
 
+# Pans one after another in the page, the first right after the load: the first is the one that
+# meets whatever the load left behind (the engine's garbage, styles and layout not yet warm).
+PAN_ROUNDS = 3
+
+
 def pan_times(program, first, scale, lane_type):
+    """The idle frames before the load ("floor"), then PAN_ROUNDS pans ("rounds")."""
     session = basic_session(program, 1600, 1000)
     try:
         # CPU per frame by process beside the frame times: steadier than wall time under load,
@@ -440,13 +485,15 @@ def pan_times(program, first, scale, lane_type):
         floor = session.run_async(FRAME_FLOOR)
         floor_cpu = cpu_per_frame(before, frame_cpu(session), len(floor))
         load_first(session, first)
-        before = frame_cpu(session)
-        result = session.run_async(PAN_FRAMES, scale, 200, 20, lane_type)
-        # The pan waits half a second before its first step; that idle time is left in.
-        result["cpu"] = cpu_per_frame(before, frame_cpu(session), len(result["frames"]))
-        result["floor"] = floor
-        result["floor cpu"] = floor_cpu
-        return result
+        rounds = []
+        for k in range(PAN_ROUNDS):
+            before = frame_cpu(session)
+            # The events are spread over the lanes once.
+            result = session.run_async(PAN_FRAMES, scale, 200, 20, 40, lane_type if k == 0 else None)
+            # The pan waits half a second before its first step; that idle time is left in.
+            result["cpu"] = cpu_per_frame(before, frame_cpu(session), len(result["frames"]))
+            rounds.append(result)
+        return {"floor": floor, "floor cpu": floor_cpu, "rounds": rounds}
     finally:
         session.close()
 
@@ -1158,42 +1205,62 @@ def delta_only(program, tool, folder, figures, notes):
         session.close()
 
 
+def mean(values):
+    return sum(values) / max(1, len(values))
+
+
 def pan_figures(program, tool, folder, figures, notes):
+    """Each figure is the worst of the rounds; the 20k pan's first round after the load has goals of
+    its own. Fewer event elements than AT_LEAST in any frame means the view was not over the
+    events, and fails the bench."""
     for name, label, lane_type in (("pan-2k", "panning 2k", None), ("pan-20k", "panning 20k", "Person")):
         pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE, lane_type)
-        plain = [t for t, c in zip(pan["frames"], pan["collecting"]) if not c]
-        collected = [t for t, c in zip(pan["frames"], pan["collecting"]) if c]
+        idle = mean(pan["floor"])
+        rounds = pan["rounds"]
+        for r in rounds:
+            r["plain"] = [t for t, c in zip(r["frames"], r["collecting"]) if not c]
+            r["collected"] = [t for t, c in zip(r["frames"], r["collecting"]) if c]
+        figures[label + ", fewest event elements in a frame"] = min(min(r["drawn"]) for r in rounds)
         if name == "pan-20k":
             # Frames with a new collection have a goal of their own; the others that of 2,000 events.
-            figures[label + ", mean frame without a new collection (ms)"] = sum(plain) / max(1, len(plain))
-            figures[label + ", 95th percentile frame without a new collection (ms)"] = percentile(plain or [0], 0.95)
-            figures[label + ", 95th percentile frame with a new collection (ms)"] = percentile(collected or [0], 0.95)
-            figures[label + ", event elements"] = pan["elements"]
+            figures[label + ", mean frame without a new collection (ms)"] = max(mean(r["plain"]) for r in rounds)
+            figures[label + ", 95th percentile frame without a new collection (ms)"] = max(percentile(r["plain"] or [0], 0.95) for r in rounds)
+            figures[label + ", 95th percentile frame with a new collection (ms)"] = max(percentile(r["collected"] or [0], 0.95) for r in rounds)
+            figures[label + ", event elements"] = max(max(r["drawn"]) for r in rounds)
+            figures[label + ", first round after the load, mean frame, times the idle frame"] = mean(rounds[0]["frames"]) / idle
+            figures[label + ", first round after the load, 95th percentile frame (ms)"] = percentile(rounds[0]["frames"], 0.95)
         else:
-            figures[label + ", mean frame (ms)"] = sum(pan["frames"]) / len(pan["frames"])
-            figures[label + ", 95th percentile frame (ms)"] = percentile(pan["frames"], 0.95)
+            figures[label + ", mean frame (ms)"] = max(mean(r["frames"]) for r in rounds)
+            figures[label + ", 95th percentile frame (ms)"] = max(percentile(r["frames"], 0.95) for r in rounds)
+        figures[label + ", mean frame, times the idle frame"] = max(mean(r["frames"]) for r in rounds) / idle
+        r = rounds[0]
         notes.append(
-            f"{label}: {pan['events']} events in {pan['lanes']} lanes, canvas {pan['viewport'][0]:.0f} x {pan['viewport'][1]:.0f}, "
-            f"{len(pan['frames'])} frames, {pan['elements']} event elements at most; without a new collection "
-            f"mean {sum(plain) / max(1, len(plain)):.1f} ms, 95th {percentile(plain or [0], 0.95):.1f} ms; "
-            f"{len(collected)} frames with one, worst {max(collected or [0]):.1f} ms; the engine's floor here "
-            f"(the empty canvas moved a pixel a frame) mean {sum(pan['floor']) / len(pan['floor']):.1f} ms, "
-            f"95th {percentile(pan['floor'], 0.95):.1f} ms"
+            f"{label}: {r['events']} events in {r['lanes']} lanes, canvas {r['viewport'][0]:.0f} x {r['viewport'][1]:.0f}, "
+            f"{len(rounds)} rounds of {len(r['frames'])} frames; the engine's idle frame here (the empty canvas "
+            f"moved a pixel a frame) mean {idle:.1f} ms, 95th {percentile(pan['floor'], 0.95):.1f} ms"
         )
-        notes.append(
-            f"{label}, CPU per frame by process, panning (the floor): "
-            + ", ".join(f"{role} {pan['cpu'][role]:.1f} ({pan['floor cpu'][role]:.1f}) ms" for role in pan["cpu"])
-        )
-        # The first half of the steps is horizontal, the second vertical.
-        half = len(pan["script"]) // 2
-        for part, script, painted in (
-            ("horizontal", pan["script"][:half], pan["painted"][:half]),
-            ("vertical", pan["script"][half:], pan["painted"][half:]),
-        ):
+        for k, r in enumerate(rounds):
             notes.append(
-                f"{label}, script time per {part} step: mean {sum(script) / len(script):.2f} ms, "
-                f"95th {percentile(script, 0.95):.2f} ms, of which the painter mean {sum(painted) / len(painted):.2f} ms"
+                f"{label}, round {k + 1}{' (right after the load)' if k == 0 else ''}: mean {mean(r['frames']):.1f} ms "
+                f"({mean(r['frames']) / idle:.2f}x idle), 95th {percentile(r['frames'], 0.95):.1f} ms, worst "
+                f"{max(r['frames']):.1f} ms; without a new collection mean {mean(r['plain']):.1f} ms, "
+                f"{len(r['collected'])} frames with one, worst {max(r['collected'] or [0]):.1f} ms; event elements "
+                f"{r['atStart']} at the start, {min(r['drawn'])} to {max(r['drawn'])} during the pan"
             )
+            notes.append(
+                f"{label}, round {k + 1}, CPU per frame by process, panning (the idle frame): "
+                + ", ".join(f"{role} {r['cpu'][role]:.1f} ({pan['floor cpu'][role]:.1f}) ms" for role in r["cpu"])
+            )
+            # The first half of the steps is horizontal, the second vertical.
+            half = len(r["script"]) // 2
+            for part, script, painted in (
+                ("horizontal", r["script"][:half], r["painted"][:half]),
+                ("vertical", r["script"][half:], r["painted"][half:]),
+            ):
+                notes.append(
+                    f"{label}, round {k + 1}, script time per {part} step: mean {mean(script):.2f} ms, "
+                    f"95th {percentile(script, 0.95):.2f} ms, of which the painter mean {mean(painted):.2f} ms"
+                )
 
 
 # The 10k first update is timed in this many fresh pages, the 100k one in the second number. One
@@ -1262,10 +1329,16 @@ def first_update_figures(program, first10k, first100k, figures, notes):
 def report(figures, notes):
     over = 0
     for name, value in figures.items():
+        if name in AT_LEAST:
+            least = AT_LEAST[name]
+            short = value < least
+            over += short
+            print(f"{name:58} {value:10.1f}   least {least:>6}   {'SHORT' if short else 'ok'}")
+            continue
         limit = LIMITS[name]
         verdict = "ok" if value < limit else "OVER"
         over += value >= limit
-        print(f"{name:58} {value:10.1f}   limit {limit:>6}   {verdict}")
+        print(f"{name:58} {value:10.2f}   limit {limit:>6}   {verdict}")
     for note in notes:
         print("  " + note)
     with open("/proc/loadavg", encoding="ascii") as load:

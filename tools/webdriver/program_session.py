@@ -13,6 +13,7 @@ Run with Debian's /usr/bin/python3, which sees python3-selenium.
 import atexit
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -26,6 +27,7 @@ import traceback
 import urllib3
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.by import By
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 DRIVER = "/usr/bin/WebKitWebDriver"
@@ -61,9 +63,11 @@ wait
 """
 
 
-def program_environment(run_dir):
+def program_environment(run_dir, accessible=False):
     """The environment for a program run: its own data and cache folders, the leak check blind
-    to what the toolkit leaves at exit, and an X11 display without the accessibility bus."""
+    to what the toolkit leaves at exit, and an X11 display without the accessibility bus (with
+    `accessible`, the program's own windows reach the session's accessibility bus, which
+    dialog_labels reads; its pages still do not)."""
     env = dict(os.environ)
     for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
         folder = os.path.join(run_dir, name.lower())
@@ -76,6 +80,9 @@ def program_environment(run_dir):
     # behind it, and an empty one for the web processes, keep the engine off it.
     env["AT_SPI_BUS_ADDRESS"] = NO_ACCESSIBILITY_BUS
     env["WEBKIT_A11Y_BUS_ADDRESS"] = ""
+    if accessible:
+        del env["NO_AT_BRIDGE"]
+        del env["AT_SPI_BUS_ADDRESS"]
     env["GDK_BACKEND"] = "x11"
     # Leaks at exit are reported, and fail the run, except those inside the toolkit and the web
     # engine, which leave much behind on purpose when a whole program ends.
@@ -91,13 +98,13 @@ def _end_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def start_display(limit=START_LIMIT):
-    """An X server (Xvfb) on a display number it chooses free, ending with this process:
-    (process, display name)."""
+def start_display(limit=START_LIMIT, screen=SCREEN):
+    """An X server (Xvfb) with one screen of `screen` ("WIDTHxHEIGHTxDEPTH") on a display number
+    it chooses free, ending with this process: (process, display name)."""
     read, write = os.pipe()
     try:
         process = subprocess.Popen(
-            [XVFB, "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+            [XVFB, "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,),
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
@@ -115,11 +122,11 @@ def start_display(limit=START_LIMIT):
         process.wait()
         raise AssertionError(f"timed out after {limit:.0f} s waiting for an X server")
     name = ":" + number.decode()
-    _park_pointer(name)
+    _park_pointer(name, screen)
     return process, name
 
 
-def _park_pointer(name):
+def _park_pointer(name, screen):
     """Moves the server's pointer from the screen's centre, where windows lie, to its last
     pixel: the pointer of WebDriver's actions is the engine's own, and the real one would send
     the window under it moves of its own whenever a window maps or resizes there."""
@@ -134,33 +141,34 @@ def _park_pointer(name):
     display = x11.XOpenDisplay(name.encode())
     if not display:
         raise AssertionError(f"could not open the X display {name}")
-    width, height = (int(n) for n in SCREEN.split("x")[:2])
+    width, height = (int(n) for n in screen.split("x")[:2])
     x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, width - 1, height - 1)
     x11.XSync(display, 0)
     x11.XCloseDisplay(display)
 
 
-_own_display = None
+# This process's own X servers, by screen size.
+_own_displays = {}
 
 
-def _stop_own_display():
-    process = _own_display[0]
-    process.terminate()
-    process.wait()
+def _stop_own_displays():
+    for process, _ in _own_displays.values():
+        process.terminate()
+        process.wait()
 
 
-def use_own_display():
-    """Points DISPLAY at an X server of this process alone, started at the first call.
-    Programs of tests run side by side on one display share its pointer, which rests at the
-    screen's centre, and, with no window manager, the keyboard focus, which follows the pointer:
-    a window another test opens or resizes there takes the focus from this test's window, whose
-    page then holds back its focus and blur events, and the window under it gets the pointer's
-    moves at the centre."""
-    global _own_display
-    if _own_display is None:
-        _own_display = start_display()
-        atexit.register(_stop_own_display)
-    os.environ["DISPLAY"] = _own_display[1]
+def use_own_display(screen=SCREEN):
+    """Points DISPLAY at an X server of this process alone with a screen of `screen`, started at
+    the first call for that size. Programs of tests run side by side on one display share its
+    pointer, which rests at the screen's centre, and, with no window manager, the keyboard focus,
+    which follows the pointer: a window another test opens or resizes there takes the focus from
+    this test's window, whose page then holds back its focus and blur events, and the window
+    under it gets the pointer's moves at the centre."""
+    if screen not in _own_displays:
+        if not _own_displays:
+            atexit.register(_stop_own_displays)
+        _own_displays[screen] = start_display(screen=screen)
+    os.environ["DISPLAY"] = _own_displays[screen][1]
 
 
 def x_window_tree():
@@ -172,6 +180,130 @@ def x_window_tree():
             return run.stdout
         time.sleep(0.1)
     run.check_returncode()
+
+
+def program_windows(pid, viewable_only=True):
+    """The top-level windows of the process `pid` on the display, as dicts of "id" (the X window),
+    "title" (the _NET_WM_NAME GTK sets, UTF-8), "x", "y", "width" and "height" (the window's own area, without
+    a frame: no window manager runs here); GDK's hidden leader window, titled with the program's
+    name, is left out, and with `viewable_only` every window not on the screen."""
+    windows = []
+    pattern = re.compile(r"^     (0x[0-9a-f]+) .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$", re.MULTILINE)
+    for found in pattern.finditer(x_window_tree()):
+        window = found.group(1)
+        props = subprocess.run(
+            ["xprop", "-id", window, "_NET_WM_PID", "_NET_WM_NAME"], capture_output=True, text=True
+        ).stdout
+        if not re.search(r"_NET_WM_PID\(CARDINAL\) = %d\b" % pid, props):
+            continue
+        name = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', props)
+        if not name or name.group(1) == "OrvelTimeline2":
+            continue
+        if viewable_only:
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+            if "Map State: IsViewable" not in info:
+                continue
+        width, height, x, y = (int(found.group(n)) for n in range(2, 6))
+        windows.append({"id": int(window, 16), "title": name.group(1), "x": x, "y": y, "width": width, "height": height})
+    return windows
+
+
+_accessible_bus = None
+
+
+def _stop_accessible_bus():
+    _accessible_bus.terminate()
+    _accessible_bus.wait()
+
+
+def use_accessible_bus():
+    """Points DBUS_SESSION_BUS_ADDRESS at a session bus of this process alone, started at the
+    first call, whose services (the accessibility bus and its registry, started when first asked
+    for) see no address of the test command's closed accessibility bus."""
+    global _accessible_bus
+    if _accessible_bus is None:
+        env = dict(os.environ)
+        for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        _accessible_bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address"],
+            stdout=subprocess.PIPE,
+            stdin=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            env=env,
+            preexec_fn=_end_with_parent,
+        )
+        atexit.register(_stop_accessible_bus)
+        use_accessible_bus.address = _accessible_bus.stdout.readline().decode().strip()
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = use_accessible_bus.address
+    os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+
+
+def dialog_labels(pid, title):
+    """The texts of the labels in the window titled `title` of the process `pid`, in order, read
+    over the accessibility bus (the program started with `accessible`, which uses the bus of
+    use_accessible_bus); None while there is no such window. A message box's caption and text
+    are labels that no X property carries."""
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    def labels(node, out):
+        if node.get_role() == Atspi.Role.LABEL:
+            out.append(node.get_name())
+        for index in range(node.get_child_count()):
+            labels(node.get_child_at_index(index), out)
+        return out
+
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(index)
+        if application is None or application.get_process_id() != pid:
+            continue
+        for child in range(application.get_child_count()):
+            window = application.get_child_at_index(child)
+            texts = labels(window, [])
+            # A message box names itself after its icon; its caption is its first label.
+            if window.get_name() == title or texts[:1] == [title]:
+                return texts
+    return None
+
+
+def press_on_keyboard(window, *keys):
+    """Gives the top-level X window `window` the keyboard focus and presses `keys` (X key names:
+    "Control_L", "w", "Escape") together on the display's keyboard through XTest, then lets them
+    go, as a user's keyboard does. WebDriver's key actions reach only the page, never the window
+    around it, so keys that a window takes before its page are pressed here."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+    if not display:
+        raise AssertionError("could not open the X display " + os.environ["DISPLAY"])
+    try:
+        revert_to_parent = 2
+        x11.XSetInputFocus(display, window, revert_to_parent, 0)
+        x11.XSync(display, 0)
+        codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(key.encode())) for key in keys]
+        if 0 in codes:
+            raise AssertionError(f"no key on the keyboard for one of {keys}")
+        for code in codes:
+            xtst.XTestFakeKeyEvent(display, code, 1, 0)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(display, code, 0, 0)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def wait_until(condition, limit, what):
@@ -233,14 +365,50 @@ requestAnimationFrame(repaint);
 """
 REPAINT_STOP = "if (window.e2eRepaintStop) window.e2eRepaintStop();"
 
+# Keeps the arguments of each call of the named bridge functions in window.e2eCalls, by name, on
+# the call's way to native code.
+COUNT_CALLS = """
+window.e2eCalls = {};
+for (const name of arguments[0]) {
+  const call = ApplicationInterface[name];
+  window.e2eCalls[name] = [];
+  ApplicationInterface[name] = function (...args) {
+    window.e2eCalls[name].push(args.slice(1));
+    return call.apply(this, args);
+  };
+}
+"""
+
+
+def run_in_program(test, program, steps):
+    """Runs steps(session) in a program of its own, drawing on a display of its own, then ends the
+    session and checks that the program exits with 0; a failure is preceded by the driver's last
+    lines. Prints how long it took."""
+    started = time.monotonic()
+    with ProgramSession(program, own_display=True) as session:
+        try:
+            steps(session)
+            session.quit_session()
+            test.assertEqual(session.wait_for_exit(), 0)
+        except Exception:
+            sys.stderr.write(session.log_tail())
+            raise
+    print(f"{test.id()}: {time.monotonic() - started:.1f} s")
+
 
 class ProgramSession:
     """One WebDriver session on a fresh run of the program."""
 
-    def __init__(self, program, keep_dir=False, script_limit=STEP_LIMIT, own_display=False):
+    def __init__(
+        self, program, keep_dir=False, script_limit=STEP_LIMIT, own_display=False, screen=None, accessible=False
+    ):
         self.program = os.path.abspath(program)
-        # The program on a display of this process's own (use_own_display), or on $DISPLAY.
-        self.own_display = own_display
+        # The program on a display of this process's own (use_own_display), or on $DISPLAY; with
+        # `screen` ("1366x768x24"), on one of its own with a screen of that size.
+        self.own_display = own_display or screen is not None
+        self.screen = screen or SCREEN
+        # The program's windows on the accessibility bus (dialog_labels).
+        self.accessible = accessible
         # How long a script may run, and a navigation take, before WebDriver gives up on it.
         self.script_limit = script_limit
         self.run_dir = tempfile.mkdtemp(prefix="orvel-e2e-")
@@ -260,8 +428,10 @@ class ProgramSession:
 
     def start(self):
         if self.own_display:
-            use_own_display()
-        env = program_environment(self.run_dir)
+            use_own_display(self.screen)
+        if self.accessible:
+            use_accessible_bus()
+        env = program_environment(self.run_dir, self.accessible)
         env["ORVEL_PROGRAM"] = self.program
         env["ORVEL_RUN_DIR"] = self.run_dir
         # The driver hands its environment on to the program it starts.
@@ -393,6 +563,11 @@ class ProgramSession:
         of the page at rest. The milliseconds it waited."""
         return self.run_async(STILL)
 
+    def count_calls(self, names):
+        """From now on window.e2eCalls[name] lists the arguments (after the document id) of each
+        call of the named bridge functions; the calls still reach native code."""
+        self.run(COUNT_CALLS, names)
+
     def wait_for(self, expression, what, limit=STEP_LIMIT):
         """Waits until the page expression is true; its value."""
         return wait_until(lambda: self.run("return " + expression + ";"), limit, what)
@@ -412,6 +587,34 @@ class ProgramSession:
             "!!window.mainApp && document.body.classList.contains('loaded')",
             f'the timeline from "{name}" loaded in the page',
         )
+
+    def click_template(self, name):
+        """Chooses the template as a user does, with clicks: its card, then its "Choose"."""
+        card = self.driver.find_element(By.CSS_SELECTOR, f'.templateItem[data-name="{name}"]')
+        card.click()
+        card.find_element(By.CSS_SELECTOR, ".templateChoose").click()
+        self.wait_for(
+            "!!window.mainApp && document.body.classList.contains('loaded')", f'the timeline from "{name}" loaded'
+        )
+
+    def click_menu_item(self, menu_title, identifier):
+        """Opens the menu bar's menu titled `menu_title` and clicks its item `identifier`."""
+        [title] = wait_until(
+            lambda: [t for t in self.driver.find_elements(By.CSS_SELECTOR, "#menuDiv .ovMenuTitle") if t.text == menu_title],
+            STEP_LIMIT,
+            f"the {menu_title} menu in the menu bar",
+        )
+        title.click()
+        self.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", f"the {menu_title} menu open")
+        self.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{identifier}"]').click()
+
+    def windows_titled(self, title):
+        """The program's windows on the screen titled `title` (program_windows)."""
+        return [window for window in program_windows(self.program_pid()) if window["title"] == title]
+
+    def window_titles(self):
+        """The titles of the program's windows on the screen, sorted."""
+        return sorted(window["title"] for window in program_windows(self.program_pid()))
 
     # The end of a run.
 

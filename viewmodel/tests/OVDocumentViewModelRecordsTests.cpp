@@ -151,11 +151,13 @@ TEST(OVDocumentViewModelRecords, ImageNameWithPercentHashAndQuestionMarkReachesT
     const std::string path = folder.path + "/a%41 #?.png";
     std::ofstream(path) << "image";
     ASSERT_NE(UrlDecode(path), path);
-    EXPECT_FALSE(LocalFileAllowList::Shared().Check(path).allowed);
     std::string imagePath;
+    std::shared_ptr<LocalFileAllowList> localFiles;
     {
         RecordsTest::Harness harness;
         ASSERT_TRUE(harness.viewModel);
+        localFiles = harness.localFiles;
+        EXPECT_FALSE(localFiles->Check(path).allowed);
         harness.Group([&] {
             harness.timeline->AddEventLink(RecordsTest::EventId(2), Guid::NewGuid(), "file://" + path, "", "Odd name");
         });
@@ -166,7 +168,7 @@ TEST(OVDocumentViewModelRecords, ImageNameWithPercentHashAndQuestionMarkReachesT
         ExpectLocalAddress(imagePath, path);
         // What the local-file host does with a request: decode after its base, ask the list.
         const std::string requested = UrlDecode(imagePath.substr(std::string(kLocalFileBase).size()));
-        const LocalFileAllowList::Decision decision = LocalFileAllowList::Shared().Check(requested);
+        const LocalFileAllowList::Decision decision = localFiles->Check(requested);
         EXPECT_TRUE(decision.allowed) << decision.reason;
         char* real = realpath(path.c_str(), nullptr);
         ASSERT_TRUE(real);
@@ -174,7 +176,7 @@ TEST(OVDocumentViewModelRecords, ImageNameWithPercentHashAndQuestionMarkReachesT
         std::free(real);
     }
     // The view model withdraws what it published when it goes.
-    EXPECT_FALSE(LocalFileAllowList::Shared().Check(path).allowed);
+    EXPECT_FALSE(localFiles->Check(path).allowed);
 }
 
 TEST(OVDocumentViewModelRecords, RelationshipAgesFollowBirthAndDeath)

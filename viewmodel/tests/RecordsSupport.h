@@ -64,7 +64,7 @@ struct Harness {
             timeline->SetUndoManager(&undo);
         }
         beforeViewModel(*timeline);
-        viewModel = std::make_unique<OVDocumentViewModel>(timeline.get());
+        viewModel = std::make_unique<OVDocumentViewModel>(timeline.get(), localFiles);
         viewModel->RefreshScrollPosition(Date());
         first = Take();
     }
@@ -90,6 +90,8 @@ struct Harness {
         undo.EndGroup();
     }
 
+    // The document's list of local files the page may read.
+    std::shared_ptr<LocalFileAllowList> localFiles = std::make_shared<LocalFileAllowList>();
     std::unique_ptr<OVTimeline> timeline;
     UndoManager undo;
     std::unique_ptr<OVDocumentViewModel> viewModel;

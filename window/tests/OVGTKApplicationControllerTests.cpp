@@ -271,7 +271,7 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         EXPECT_EQ(local.GetDocumentCount(), static_cast<int32_t>(before));
         EXPECT_EQ(local.windowCloses, std::vector<size_t>{before});
         if (!c.emptyWindow)
-            continue;  // no window to show the failure over: nothing is shown
+            continue;  // no window to show the failure over yet: the next window shows it
         // The same failure, as the document reports it.
         OVDocumentError expected;
         const std::string path = c.text.front() == '"' ? plan + " " : c.text;
@@ -283,6 +283,42 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         EXPECT_EQ(shown[0].caption, "Error Opening File: ");
         EXPECT_EQ(shown[0].text, expected.message);
     }
+}
+
+// A file on the start-up command line fails before any window exists: the failure is shown over
+// the first window once that is on the screen (a box over a window not yet shown would stand
+// alone), and only there.
+TEST_F(OpeningTest, AStartupFailureIsShownOverTheFirstWindowOnceItIsOnTheScreen)
+{
+    const std::string missing = folder.Path() + "/Missing.orvelzip";
+    controller.SetStartupCommandLine(missing);
+    controller.ProcessStartupCommandLine();
+    ASSERT_EQ(controller.GetDocumentCount(), 0);
+    // The start-up goes on as the application object does when nothing opened.
+    controller.NewDocument();
+    WindowParts& first = controller.windows.back();
+    first.view->InjectCreated();
+    FakeTimer::RunPosted();
+    EXPECT_FALSE(first.shell->visible);
+    EXPECT_TRUE(first.prompts->shown.empty()) << "shown over a window that is not on the screen";
+
+    SendAll(first);
+    ASSERT_TRUE(first.shell->visible) << "the welcome screen did not show the window";
+    FakeTimer::RunPosted();
+    // The same failure, as the document reports it.
+    OVDocumentError expected;
+    EXPECT_FALSE(controller.OpenDocument(missing, expected));
+    ASSERT_FALSE(expected.message.empty());
+    ASSERT_EQ(first.prompts->shown.size(), 1u);
+    EXPECT_EQ(first.prompts->shown[0].kind, "warning");
+    EXPECT_EQ(first.prompts->shown[0].caption, "Error Opening File: ");
+    EXPECT_EQ(first.prompts->shown[0].text, expected.message);
+
+    WindowParts& second = controller.NewWindowWithBrowser();
+    SendAll(second);
+    FakeTimer::RunPosted();
+    EXPECT_TRUE(second.prompts->shown.empty());
+    EXPECT_EQ(first.prompts->shown.size(), 1u);
 }
 
 TEST_F(OpeningTest, TheStartupCommandLineIsHandledWhenThereIsOne)
@@ -585,9 +621,15 @@ TEST_F(RecoveryTest, ReopenListOpensWhatItCanAndGoes)
 
 namespace {
 
-const std::string kPackage = "Package: orvel-timeline-2\nVersion: 2.3.17\n";
-constexpr const char* kNotesUrl = "http://127.0.0.1:9/notes.html";
-constexpr const char* kPackageUrl = "http://127.0.0.1:9/package.deb";
+// A package of version 2.3.17 as dpkg-deb builds it.
+const std::string& Package()
+{
+    static const std::string bytes = deb_test::Bytes({});
+    return bytes;
+}
+
+constexpr const char* kNotesUrl = "https://127.0.0.1:9/notes.html";
+constexpr const char* kPackageUrl = "https://127.0.0.1:9/package.deb";
 constexpr const char* kUpToDate = "Orvel Timeline 2 is up to date!";
 constexpr const char* kUnableToCheck =
     "Orvel Timeline 2 is unable to check for updates at this time. Please try again later.";
@@ -636,10 +678,10 @@ protected:
                 http.Complete(id, 200, "<html>maintenance</html>");
                 break;
             case Answer::FeedSame:
-                http.Complete(id, 200, update_test::Feed("2.3.16", kNotesUrl, kPackageUrl, signer.Sign(kPackage)));
+                http.Complete(id, 200, update_test::Feed("2.3.16", kNotesUrl, kPackageUrl, signer.Sign(Package())));
                 break;
             case Answer::FeedNewer:
-                http.Complete(id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signer.Sign(kPackage)));
+                http.Complete(id, 200, update_test::Feed("2.3.17", kNotesUrl, kPackageUrl, signer.Sign(Package())));
                 break;
             case Answer::Notes:
                 http.Complete(id, 200, "<p>Notes</p>");
@@ -648,7 +690,7 @@ protected:
                 http.Complete(id, 404, "missing");
                 break;
             case Answer::Package:
-                http.Complete(id, 200, kPackage);
+                http.Complete(id, 200, Package());
                 break;
         }
     }
@@ -811,7 +853,7 @@ TEST_F(UpdateReactionTest, InstallNowWhenReadyArmsWithRelaunchAndClosesEveryDocu
     EXPECT_TRUE(gPendingInstall.relaunch);
     const std::string ready = gPlatformServices->GetAppDataPath("Updates") + "/updateReady.deb";
     EXPECT_EQ(gPendingInstall.installerPath, ready);
-    EXPECT_EQ(shell_test::ReadBytes(ready), kPackage);
+    EXPECT_EQ(shell_test::ReadBytes(ready), Package());
     EXPECT_EQ(controller.GetUpdateWindow(), nullptr);
     EXPECT_EQ(controller.closeRequests, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(controller.GetDocumentCount(), 1) << "the refusing document stays open";
@@ -910,7 +952,7 @@ TEST(UpdateLoopbackTest, SilentCheckDownloadsThePackageOrWarnsWhenItFails)
 {
     update_test::Signer signer;
     update_test::UpdateServer server(signer, "<p>Notes</p>");
-    OVGTKHttpManager http;
+    OVGTKHttpManager http(TestAuthorityFile());
     OVHttpManager* previous = gHttpManager;
     gHttpManager = &http;
     TestPreferences preferences;

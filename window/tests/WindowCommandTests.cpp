@@ -487,6 +487,31 @@ TEST_F(WindowCommandTest, NewAndCloseKeepOneWindowOpen)
     EXPECT_FALSE(fresh->IsLoaded());
 }
 
+// Ctrl+W closes the window as "closeDoc" does: a modified document asks first, and the last
+// window leaves a new empty one.
+TEST_F(WindowCommandTest, CtrlWClosesAsTheCloseCommandDoes)
+{
+    WindowParts& parts = OpenWindow();
+    controller.Document(0)->SetModified();
+    parts.prompts->answers.push_back("CANCEL");
+    parts.shell->PressCloseKey();
+    FakeTimer::RunPosted();
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Unsaved Changes");
+    EXPECT_FALSE(parts.view->closed);
+    EXPECT_EQ(controller.windows.size(), 1u);
+
+    // Answered, the window goes, its parts with it.
+    const std::weak_ptr<OVTimelineWindow> closed = parts.window->shared_from_this();
+    parts.prompts->answers.push_back("NO");
+    parts.shell->PressCloseKey();
+    FakeTimer::RunPosted();
+    EXPECT_TRUE(closed.expired());
+    ASSERT_EQ(controller.windows.size(), 2u);
+    ASSERT_NE(controller.Document(1), nullptr);
+    EXPECT_FALSE(controller.Document(1)->IsLoaded());
+}
+
 // With the application object watching the documents, as in the program: the browser lets the
 // last window go at once, and the program would end with its last document, yet "closeDoc" leaves
 // the new window and the program running; "exit" from that window then ends it.

@@ -120,10 +120,29 @@ TEST_F(ExportTest, SaveDialogOffersImagesOnlyBelowTheLimit)
             labels.push_back(type.label);
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(parts.dialogs->shown[0].label, "PDF (*.pdf)");
+        EXPECT_EQ(parts.dialogs->shown[0].title, "Export");
         // Cancelled: nothing was made.
         EXPECT_EQ(parts.window->GetExportBrowser(), nullptr);
     }
     EXPECT_TRUE(views.empty());
+}
+
+// Two documents open: each window's page, and the export made from it, read the local files of
+// that window's document and of no other.
+TEST_F(ExportTest, EachWindowAndItsExportReadOnlyTheirOwnDocumentsFiles)
+{
+    WindowParts& first = DocumentWindow();
+    WindowParts& second = DocumentWindow();
+    const std::shared_ptr<const LocalFileAllowList> firstFiles = first.window->GetDocument()->GetLocalFiles();
+    const std::shared_ptr<const LocalFileAllowList> secondFiles = second.window->GetDocument()->GetLocalFiles();
+    ASSERT_NE(firstFiles, secondFiles);
+    EXPECT_EQ(first.view->localFiles, firstFiles);
+    EXPECT_EQ(second.view->localFiles, secondFiles);
+    for (WindowParts* parts : {&second, &first}) {
+        parts->dialogs->replies.push_back({folder.Path() + "/x.png", -1});
+        ASSERT_TRUE(parts->window->StartImageExport(0, 0, 300, 200, "1"));
+        EXPECT_EQ(views.back()->localFiles, parts->window->GetDocument()->GetLocalFiles());
+    }
 }
 
 TEST_F(ExportTest, ExtensionChoosesTheMode)
@@ -362,23 +381,16 @@ std::set<std::string> Listing(const std::string& root)
     return names;
 }
 
-// The copy as the page's resources lay it out, only where the program has the file.
+// The copy as the page's resources lay it out, only where the program has the file; no skin
+// folder for an empty skin name.
 std::set<std::string> ExpectedListing(const std::string& skin)
 {
-    std::set<std::string> names = {"css/",
-                                   "images/",
-                                   "font-face/",
-                                   "font-awesome-4.6.3/",
-                                   "font-awesome-4.6.3/fonts/",
-                                   "js/",
-                                   "js/lib/",
-                                   "css/desktop/",
-                                   "css/desktop/imgs/",
-                                   "css/desktop/imgs/dhxtoolbar_skyblue/",
-                                   "skins/",
-                                   "skins/" + skin + "/",
-                                   "attachments/",
-                                   "orveltimeline_data.js"};
+    std::set<std::string> names = {
+        "css/",   "images/",      "font-face/",           "font-awesome-4.6.3/", "font-awesome-4.6.3/fonts/",
+        "js/",    "js/lib/",      "css/desktop/",         "css/desktop/imgs/",   "css/desktop/imgs/dhxtoolbar_skyblue/",
+        "skins/", "attachments/", "orveltimeline_data.js"};
+    if (!skin.empty())
+        names.insert("skins/" + skin + "/");
     const std::vector<std::string> files = {"images/orvelIcon.png",
                                             "skins/" + skin + "/lens-left-arrow.png",
                                             "skins/" + skin + "/lens-right-arrow.png",
@@ -461,6 +473,42 @@ TEST_F(ExportTest, WebExportCountsWhatCouldNotBeWritten)
     EXPECT_EQ(parts.prompts->shown[0].text, std::to_string(blocked) + " files could not be written to " + target + ".");
     // The rest was still written.
     EXPECT_TRUE(fs::exists(target + "/orveltimeline.html"));
+}
+
+// The skin's name comes from the document, which may hold any text there: a name that is not one
+// plain step makes no folder outside the one chosen and gets no skin folder; the rest of the
+// copy is written as for any skin, and a plain name of a skin the program lacks still gets its
+// (empty) folder.
+TEST_F(ExportTest, WebExportMakesNoFolderOutsideTheChosenOneWhateverTheSkinIsCalled)
+{
+    WindowParts& parts = DocumentWindow();
+    struct Case {
+        const char* skin;
+        const char* skinFolder;  // in the expected listing; empty for none
+    };
+    const Case cases[] = {
+        {"../../escaped", ""}, {"../escaped", ""}, {"dark/../../../escaped", ""}, {"..", ""}, {"custom", "custom"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skin);
+        // As a stored document or the page gives it (no name here needs escaping).
+        parts.window->GetDocument()->UpdateDisplaySettings("{\"skin\": \"" + std::string(c.skin) + "\"}");
+        ASSERT_EQ(parts.window->GetDocument()->GetSkinName(), c.skin);
+        const std::string chosen = folder.Path() + "/run" + std::to_string(++run);
+        const std::string target = chosen + "/level/web";
+        fs::create_directories(target);
+        parts.dialogs->replies.push_back({target, -1});
+        parts.window->StartWebExport();
+        std::set<std::string> beside;
+        for (const std::string& name : Listing(chosen)) {
+            if (name.rfind("level/web/", 0) != 0)
+                beside.insert(name);
+        }
+        EXPECT_EQ(beside, std::set<std::string>{"level/"}) << "nothing outside the chosen folder";
+        EXPECT_EQ(Listing(target), ExpectedListing(c.skinFolder));
+        EXPECT_TRUE(parts.prompts->shown.empty());
+    }
 }
 
 TEST_F(ExportTest, WebExportCancelledWritesNothing)

@@ -16,7 +16,9 @@
 
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/tests/PeakAllocation.h"
 #include "host/ResourceStore.h"
 #include "model/OVAttachment.h"
 #include "model/OVEvent.h"
@@ -100,6 +102,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         std::function<void(OVWKTimelineWindow&)> run;
         const char* kind;
         FileTypeList types;
+        const char* title = "";  // of a save dialog: saving the document, or an export
     };
     const FileTypeList images = {{"PNG (*.png)", "*.png"}, {"JPEG (*.jpg)", "*.jpg"}, {"BMP (*.bmp)", "*.bmp"}};
     const FileTypeList imports = {
@@ -109,7 +112,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
          [](OVWKTimelineWindow& w) { w.OpenDocumentDialog(); },
          "open",
          {{"Orvel Timeline", "*.orvelzip;*.orvel2;*.orvelxml"}}},
-        {"save as", [](OVWKTimelineWindow& w) { w.SaveAs(); }, "save", {{"Orvel Timeline 2", "*.orvelzip"}}},
+        {"save as", [](OVWKTimelineWindow& w) { w.SaveAs(); }, "save", {{"Orvel Timeline 2", "*.orvelzip"}}, "Save As"},
         {"link", [](OVWKTimelineWindow& w) { w.BrowseForExternalLink(""); }, "open", {{"All Files", "*.*"}}},
         {"attachment", [](OVWKTimelineWindow& w) { w.BrowseForAttachment(""); }, "open", {{"All Files", "*.*"}}},
         {"image", [](OVWKTimelineWindow& w) { w.BrowseForImage(""); }, "open", images},
@@ -117,11 +120,13 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         {"comma export",
          [](OVWKTimelineWindow& w) { w.ExportCsvDialog(true, 0, false); },
          "save",
-         {{"CSV (Comma delimited)", "*.csv"}}},
+         {{"CSV (Comma delimited)", "*.csv"}},
+         "Export"},
         {"tab export",
          [](OVWKTimelineWindow& w) { w.ExportCsvDialog(false, 0, false); },
          "save",
-         {{"Text (Tab delimited)", "*.tsv"}, {"Text (Tab delimited)", "*.txt"}}},
+         {{"Text (Tab delimited)", "*.tsv"}, {"Text (Tab delimited)", "*.txt"}},
+         "Export"},
     };
     WindowParts& parts = DocumentWindow(folder.Path() + "/Plan.orvelzip");
     for (const Case& c : cases) {
@@ -131,6 +136,7 @@ TEST_F(FileCommandsTest, EachCommandShowsItsFileTypes)
         ASSERT_EQ(parts.dialogs->shown.size(), 1u);
         const FakeFileDialogs::Shown& shown = parts.dialogs->shown[0];
         EXPECT_EQ(shown.kind, c.kind);
+        EXPECT_EQ(shown.title, c.title);
         ASSERT_EQ(shown.types.size(), c.types.size());
         for (size_t i = 0; i < c.types.size(); ++i) {
             EXPECT_EQ(shown.types[i].label, c.types[i].label);
@@ -254,16 +260,21 @@ TEST_F(FileCommandsTest, UntitledSaveRunsSaveAs)
     EXPECT_NE(ReadAll(folder.Path() + "/RecentFiles.xml").find("Plan.orvelzip"), std::string::npos);
 }
 
+// The box keeps the writer's message as it stands and names, below it, the file and the system's
+// reason from the record's details.
 TEST_F(FileCommandsTest, FailedSaveAsKeepsTheNewPathAndSaysWhy)
 {
     WindowParts& parts = DocumentWindow();
     TestDocument* document = DocumentOf(parts);
+    const std::string path = folder.Path() + "/Locked/Plan.orvelzip";
     document->failSave = true;
-    parts.dialogs->replies.push_back({folder.Path() + "/Plan.orvelzip", 0});
+    document->saveFailureDetails = {path, "Operation not permitted"};
+    parts.dialogs->replies.push_back({path, 0});
     EXPECT_FALSE(parts.window->SaveAs());
-    EXPECT_EQ(document->GetPath(), folder.Path() + "/Plan.orvelzip");
+    EXPECT_EQ(document->GetPath(), path);
     ASSERT_EQ(parts.prompts->shown.size(), 1u);
     EXPECT_EQ(parts.prompts->shown[0].caption, "Error Saving File: ");
+    EXPECT_EQ(parts.prompts->shown[0].text, "Could not write " + path + "\n\n" + path + "\nOperation not permitted");
     EXPECT_TRUE(recent->GetPaths().empty());
 }
 
@@ -349,6 +360,39 @@ TEST_F(FileCommandsTest, FailedOpenSaysWhyInEitherWindow)
             EXPECT_EQ(std::count(paths.begin(), paths.end(), c.path), 0);
         }
     }
+}
+
+// A package that would expand past the limit is refused as one that cannot be unpacked, with
+// the box of any failed open; under the usual limit the same file opens.
+TEST_F(FileCommandsTest, APackageThatExpandsPastTheLimitIsNotOpened)
+{
+    auto* platform = dynamic_cast<OVGTKPlatformServices*>(gPlatformServices);
+    ASSERT_NE(platform, nullptr);
+    // A real document with 4 MiB of zeros beside its "timeline.json": they deflate to a few KiB.
+    const std::string unpacked = folder.Path() + "/unpacked";
+    ASSERT_TRUE(fs::create_directory(unpacked));
+    ASSERT_TRUE(platform->UnzipToDirectory(ExampleFile("Plan.orvelzip"), unpacked));
+    WriteAll(unpacked + "/zeros.bin", std::string(4 << 20, '\0'));
+    const std::string bomb = folder.Path() + "/Bomb.orvelzip";
+    ASSERT_TRUE(platform->ZipFiles({unpacked + "/"}, bomb));
+    ASSERT_LT(fs::file_size(bomb), 1u << 20);
+
+    WindowParts& parts = DocumentWindow(folder.Path() + "/Mine.orvelzip");
+    const int32_t documents = controller.GetDocumentCount();
+    platform->SetExpansionLimit(2 << 20);
+    parts.dialogs->replies.push_back({bomb, 0});
+    parts.window->OpenDocumentDialog();
+    platform->SetExpansionLimit(OVGTKPlatformServices::kExpansionLimit);
+    EXPECT_EQ(controller.GetDocumentCount(), documents);
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].kind, "warning");
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Error Opening File: ");
+    EXPECT_EQ(parts.prompts->shown[0].text, "Could not decompress file to temporary directory");
+
+    parts.dialogs->replies.push_back({bomb, 0});
+    parts.window->OpenDocumentDialog();
+    EXPECT_EQ(controller.GetDocumentCount(), documents + 1);
+    EXPECT_EQ(parts.prompts->shown.size(), 1u);
 }
 
 // ---- Links, attachments and images ----
@@ -472,6 +516,30 @@ TEST_F(ImportTest, FileNotInUtf8IsRefused)
               "The selected file is not encoded as UTF-8. Please convert your file to UTF-8 encoding before "
               "importing.");
     EXPECT_EQ(FindScript(*parts.view, "showImportCsvFirstModal"), -1);
+}
+
+// A file past the import's limits gets the first page as any other file, and its "Next" the
+// empty second page that leaves the dialog on its first, as an unreadable file does. Neither the
+// check of its encoding, the look at its first line nor the first step holds more than the
+// file's own bytes: this one is a single line of 8 MB.
+TEST_F(ImportTest, FilePastTheLimitsStaysOnTheFirstPage)
+{
+    const std::string path = folder.Path() + "/one line.csv";
+    const std::string field(size_t{8} << 20, 'x');
+    WriteAll(path, "Title,Start," + field);
+    WindowParts& parts = DocumentWindow();
+    parts.view->scripts.clear();
+    parts.dialogs->replies.push_back({path, 0});
+    PeakAllocation peak;
+    parts.window->ImportCsvDialog();
+    EXPECT_TRUE(parts.prompts->shown.empty());
+    EXPECT_GE(FindScript(*parts.view, "window.mainApp.showImportCsvFirstModal();"), 0);
+    parts.view->scripts.clear();
+    parts.view->InjectMessageText("importCsvFirstModal", "[1,true,true]");
+    EXPECT_GE(FindScript(*parts.view, "window.mainApp.showImportCsvSecondModal(''); "), 0);
+    if (peak.Counted()) {
+        EXPECT_LT(peak.Bytes(), field.size() + (size_t{2} << 20));
+    }
 }
 
 TEST_F(ImportTest, LegalExportImportsDirectlyOnlyUnderTheLegalTemplate)

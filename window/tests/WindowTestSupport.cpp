@@ -19,6 +19,7 @@ int32_t TestDocument::SaveToPathImpl(const std::string& path, OVDocumentError& e
     if (failSave || !gPlatformServices->WriteFile(path, "saved")) {
         error.code = 5;
         error.message = "Could not write " + path;
+        error.details = saveFailureDetails;
         return error.code;
     }
     return 0;

@@ -30,6 +30,8 @@ public:
     void RemoveAutosaveFiles() override;
 
     bool failSave = false;
+    // What a failing save puts in the record's details.
+    std::vector<std::string> saveFailureDetails;
     bool refuseClose = false;
     int saveCount = 0;
     int autosaveCount = 0;

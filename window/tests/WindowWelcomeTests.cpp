@@ -13,6 +13,7 @@
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
 #include "window/CustomTemplateFiles.h"
 #include "window/tests/PageScriptNode.h"
@@ -258,7 +259,7 @@ TEST_F(WelcomeTest, NamesThatLeaveTheirFolderAreRefused)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         parts.window->DeleteCustomTemplate(name);
-        EXPECT_FALSE(IsPlainTemplateName(name));
+        EXPECT_FALSE(IsPlainName(name));
     }
     EXPECT_TRUE(parts.prompts->shown.empty());
     EXPECT_TRUE(fs::exists(outside));

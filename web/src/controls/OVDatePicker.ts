@@ -3,12 +3,13 @@
 // dates by clicking. A change is reported when the field is left.
 import $ from "jquery";
 import "./OVBootstrap";
-import type { OVRangeConversion, OVRangeValue } from "../timeline/OVRangeConversion";
+import { OVRangeConversion, type OVRangeValue } from "../timeline/OVRangeConversion";
 import { OVCalendarType, OVDate, OVTimeUnit } from "../timeline/model/OVCalendarParts";
 import { OVTimeSpan } from "../timeline/model/OVTimeSpan";
 import { OVCalendarPicker, OVCalendarComponents } from "./OVCalendarPicker";
 import { keyName, submitSurroundingForm } from "./OVDropdown";
 import { OVOpenPanels } from "./OVOpenPanels";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 export type OVDateChangeCallback = (value: number, precision: OVTimeUnit | 0) => void;
 
@@ -152,6 +153,20 @@ export class OVDatePicker {
     return this.field.value;
   }
 
+  // The text a dialog sends for the field's date, which the document reads back. A whole hour on
+  // a 24-hour clock shows as "8:00", which reads back as minutes; it goes as "8am", the one way of
+  // writing a time that reads back as an hour.
+  textToSend(): string {
+    const text = this.field.value;
+    const conversion = this.rangeConversion;
+    const value = this.value;
+    if (!conversion?.isDate() || value === null || typeof value === "number" || value.precision !== OVTimeUnit.HOUR) return text;
+    const calendar = conversion.calendar!;
+    if (calendar.timeFormat.includes("%I") || calendar.hoursInDay % 2 !== 0 || text !== this.textForValue()) return text;
+    const halfDayClock = Object.assign(Object.create(calendar), { timeFormat: "%I:%M:%S%p" }) as typeof calendar;
+    return this.textForValue(new OVRangeConversion(conversion.type, halfDayClock));
+  }
+
   setText(text: string): void {
     this.field.value = text;
     this.typed(false);
@@ -168,8 +183,7 @@ export class OVDatePicker {
     return !!this.rangeConversion && this.rangeConversion.isDate();
   }
 
-  textForValue(): string {
-    const conversion = this.rangeConversion;
+  textForValue(conversion = this.rangeConversion): string {
     if (this.value === null || !conversion) return "";
     if (!conversion.isDate()) return String(this.value);
     const start = this.startPicker?.value;
@@ -344,11 +358,17 @@ export class OVDatePicker {
     $field.popover({ container: "body", placement: this.calendarPlacement(), html: true, trigger: "manual", content: picker.element });
     $field.popover("show");
     OVOpenPanels.opened();
+    // Escape leaves the text as the calendar made it, to be typed on or left.
+    OVEscapeKey.opened(this.element, () => {
+      this.hideCalendar();
+      this.field.focus();
+    });
   }
 
   hideCalendar(): void {
     if (!this.calendarPicker) return;
     this.calendarPicker = null;
+    OVEscapeKey.closed(this.element);
     this.popoverBackdrop?.remove();
     this.popoverBackdrop = null;
     ($(this.field) as any).popover("destroy");

@@ -1,6 +1,7 @@
 // The drop-down that stands in for a native select box: a label, a chevron button and a list
 // that slides open, driven from the keyboard. Raises "change" when the user picks an option.
 import { OVEventSource } from "./OVEventSource";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 export interface OVDropdownOption {
   name: string;
@@ -218,6 +219,7 @@ export class OVDropdown extends OVEventSource {
     this.element.classList.add("open");
     this.list.style.display = "";
     this.slide("opening");
+    OVEscapeKey.opened(this.element, () => this.close());
     this.highlightIndex = this.selectedIndex;
     this.renderHighlight();
     this.scrollHighlightIntoMiddle();
@@ -226,6 +228,7 @@ export class OVDropdown extends OVEventSource {
   close(): void {
     if (!this.isOpen) return;
     this.isOpen = false;
+    OVEscapeKey.closed(this.element);
     this.element.classList.remove("open");
     this.highlightIndex = -1;
     this.renderHighlight();

@@ -2,6 +2,7 @@
 // carries "showing".
 import { OVBaseView } from "./OVBaseView";
 import { OVOpenPanels } from "./OVOpenPanels";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 export const kModalShowDelay = 10;
 export const kModalDetachDelay = 500;
@@ -57,6 +58,7 @@ export class OVModal extends OVBaseView {
     this.renderPanel();
     if (!this.el.isConnected) document.body.append(this.el);
     OVOpenPanels.opened();
+    OVEscapeKey.opened(this.el, () => this.hide());
     this.showTimer = setTimeout(() => {
       this.showTimer = null;
       this.el.classList.add("showing");
@@ -72,6 +74,7 @@ export class OVModal extends OVBaseView {
     this.mainView?.commitChanges();
     this.el.classList.remove("showing");
     OVOpenPanels.closed();
+    OVEscapeKey.closed(this.el);
     this.detachTimer = setTimeout(() => {
       this.detachTimer = null;
       this.el.remove();

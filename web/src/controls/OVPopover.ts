@@ -5,6 +5,7 @@ import "./OVBootstrap";
 import { OVBaseView } from "./OVBaseView";
 import { OVOpenPanels } from "./OVOpenPanels";
 import { v1 as timeUuid } from "uuid";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 // The click that opened a popover can reach its backdrop as well; clicks this soon are ignored.
 export const kBackdropGraceMilliseconds = 200;
@@ -87,6 +88,7 @@ export class OVPopover extends OVBaseView {
     this.tip()?.classList.add(this.placement);
     this.alignToThird(rect);
     OVOpenPanels.opened();
+    OVEscapeKey.opened(this.el, () => this.hide());
     this.trigger("popover:shown", this);
   }
 
@@ -118,6 +120,7 @@ export class OVPopover extends OVBaseView {
   hide(): void {
     if (!this.isShown) return;
     this.isShown = false;
+    OVEscapeKey.closed(this.el);
     this.view?.commitChanges();
     this.backdrop?.remove();
     this.backdrop = null;

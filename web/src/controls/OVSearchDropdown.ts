@@ -3,6 +3,7 @@
 import { OVEmptyGuidString } from "../utilities/OVIds";
 import { OVEventSource } from "./OVEventSource";
 import { kFlipSpace, kSlideMilliseconds, keyName } from "./OVDropdown";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 export interface OVSearchOption {
   value: string;
@@ -176,6 +177,8 @@ export abstract class OVSearchList<T extends { label: string }> extends OVEventS
         else this.picked(null);
         return;
       case "Escape":
+        // A list that has already closed leaves the key to what lies under it.
+        if (!this.isOpen) return;
         event.preventDefault();
         event.stopPropagation();
         this.picked(null);
@@ -311,6 +314,7 @@ export class OVSearchDropdown extends OVSearchList<OVSearchOption> {
     this.element.classList.add("open");
     this.panel.style.display = "";
     this.slide("opening");
+    OVEscapeKey.opened(this.element, () => this.close());
     this.search.value = "";
     this.shown = this.options.slice();
     this.highlightIndex = this.shown.findIndex((o) => o.value === this.value);
@@ -323,6 +327,7 @@ export class OVSearchDropdown extends OVSearchList<OVSearchOption> {
   close(): void {
     if (!this.isOpen) return;
     this.isOpen = false;
+    OVEscapeKey.closed(this.element);
     this.cancelFocusLoss();
     this.element.classList.remove("open");
     this.search.value = "";

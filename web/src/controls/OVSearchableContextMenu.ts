@@ -3,6 +3,7 @@
 // the user picks an entry; the caller then asks for the value and, when it is none, for the
 // new item's text.
 import { OVSearchList, OVSearchOption } from "./OVSearchDropdown";
+import { OVEscapeKey } from "./OVEscapeKey";
 
 export const kMenuFocusLossMilliseconds = 200;
 // How far the menu keeps from the window's right edge, and how near the bottom it may reach
@@ -92,12 +93,14 @@ export class OVSearchableContextMenu extends OVSearchList<MenuEntry> {
     this.element.style.left = Math.max(0, left) + "px";
     this.element.style.top = top + "px";
     this.slide("opening");
+    OVEscapeKey.opened(this.element, () => this.hide());
     this.search.focus();
   }
 
   hide(): void {
     if (!this.isOpen) return;
     this.isOpen = false;
+    OVEscapeKey.closed(this.element);
     this.cancelFocusLoss();
     this.slide("closing", () => {
       if (!this.isOpen) this.element.style.display = "none";

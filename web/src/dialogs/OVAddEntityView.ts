@@ -141,6 +141,6 @@ export class OVAddEntityView extends OVPromptView {
       sendToNative("addEntity", this.name.value, this.typeId, "", "", false, "");
       return;
     }
-    sendToNative("addEntity", this.name.value, this.typeId, this.eventDropdown.getValue() ?? OVEmptyGuidString, this.offsetField.value, this.sideDropdown.getValue() === "start", this.datePicker.text());
+    sendToNative("addEntity", this.name.value, this.typeId, this.eventDropdown.getValue() ?? OVEmptyGuidString, this.offsetField.value, this.sideDropdown.getValue() === "start", this.datePicker.textToSend());
   }
 }

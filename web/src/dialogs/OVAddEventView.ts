@@ -315,7 +315,7 @@ export class OVAddEventView extends OVPromptView {
     const title = this.title.value;
     const color = this.colorDropdown.getValue() ?? "";
     const parentId = this.parentDropdown.getValue() ?? OVEmptyGuidString;
-    const startText = this.startPicker.text();
+    const startText = this.startPicker.textToSend();
     const durationText = this.durationPicker.field.value;
     const relationships = JSON.stringify(this.relationships());
     const send = (answer: boolean) => sendToNative("addEvent", title, color, parentId, answer, startText, durationText, relationships);

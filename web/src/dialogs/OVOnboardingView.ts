@@ -31,7 +31,8 @@ export class OVOnboardingView extends OVPromptView {
     this.next = this.find(".nextButton");
     this.previous.addEventListener("click", () => this.showPage(this.index - 1));
     this.find(".onlineHelpButton").addEventListener("click", () => {
-      if (this.tips) sendToNative("quicklookExternalLinkGroup", [{ filepath: helpAddress(this.tips.helpPath) }], 0);
+      // The link group goes as JSON text, as the inspector's and the view's link groups do.
+      if (this.tips) sendToNative("quicklookExternalLinkGroup", JSON.stringify([{ filepath: helpAddress(this.tips.helpPath) }]), 0);
     });
   }
 

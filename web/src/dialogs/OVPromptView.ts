@@ -3,9 +3,7 @@
 // user types while the dialog opens.
 import { OVModalDialog } from "../frame/OVModalDialog";
 import type { OVDialogView } from "./OVDialogView";
-
-// Keys typed this soon after a reset go into the hidden catcher field first.
-export const kTypeAheadMilliseconds = 500;
+import { kTypeAheadMilliseconds, startCatching } from "./OVTypeAheadCatcher";
 
 export function html(strings: TemplateStringsArray, ...values: never[]): string {
   return String.raw(strings, ...values);
@@ -89,9 +87,7 @@ export abstract class OVPromptView implements OVDialogView {
 
   // While the dialog opens, keys go to a hidden field; 500 ms later the main field takes them.
   protected startTypeAheadCatcher(): void {
-    const catcher = this.catcher();
-    catcher.value = "";
-    catcher.focus();
+    const catcher = startCatching();
     if (this.catcherTimer) clearTimeout(this.catcherTimer);
     this.catcherTimer = setTimeout(() => {
       this.catcherTimer = null;
@@ -99,17 +95,6 @@ export abstract class OVPromptView implements OVDialogView {
       catcher.value = "";
       this.takeTypedAhead(caught);
     }, kTypeAheadMilliseconds);
-  }
-
-  private catcher(): HTMLInputElement {
-    let catcher = document.getElementById("modalInputCatcher") as HTMLInputElement | null;
-    if (!catcher) {
-      catcher = document.createElement("input");
-      catcher.type = "text";
-      catcher.id = "modalInputCatcher";
-      document.body.append(catcher);
-    }
-    return catcher;
   }
 
   close(): void {

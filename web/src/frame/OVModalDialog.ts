@@ -2,6 +2,7 @@
 // it). Hiding it announces "hidden.bs.modal" on the element once the hide has finished, as the
 // dialog views expect.
 import $ from "jquery";
+import { OVEscapeKey } from "../controls/OVEscapeKey";
 
 export class OVModalDialog {
   element: HTMLElement;
@@ -35,12 +36,14 @@ export class OVModalDialog {
     this.element.parentNode?.insertBefore(this.backdrop, this.element);
     this.element.style.display = "block";
     this.element.classList.add("in");
+    OVEscapeKey.opened(this.element, () => this.hide());
     $(this.element).trigger("shown.bs.modal");
   }
 
   hide(): void {
     if (!this.isShown) return;
     this.isShown = false;
+    OVEscapeKey.closed(this.element);
     this.backdrop?.remove();
     this.backdrop = null;
     this.element.style.display = "none";

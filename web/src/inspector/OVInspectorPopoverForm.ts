@@ -4,6 +4,7 @@
 import { OVOpenPanels } from "../controls/OVOpenPanels";
 import { el } from "./OVInspectorBridge";
 import { inspectorIcon } from "./OVInspectorIcons";
+import { OVEscapeKey } from "../controls/OVEscapeKey";
 
 // The form's height in page pixels, and the room kept around it.
 export const kFormHeight = 312;
@@ -74,6 +75,7 @@ export class OVInspectorPopoverForm {
     this.element.style.top = Math.max(4, top) + "px";
     if (!this.isShown) OVOpenPanels.opened();
     this.isShown = true;
+    OVEscapeKey.opened(this.element, () => this.hide());
     this.visibleFields()[0]?.focus();
   }
 
@@ -83,6 +85,7 @@ export class OVInspectorPopoverForm {
     this.element.style.display = "none";
     this.backdrop.remove();
     OVOpenPanels.closed();
+    OVEscapeKey.closed(this.element);
     this.onClose?.();
   }
 
@@ -92,7 +95,9 @@ export class OVInspectorPopoverForm {
   }
 
   private keyDown(event: KeyboardEvent): void {
+    // An open list in the form takes its Escape first and keeps the form open.
     if (event.key === "Escape") {
+      if (event.defaultPrevented) return;
       event.preventDefault();
       this.hide();
       return;

@@ -12,6 +12,7 @@ import { OVOpenPanels } from "../controls/OVOpenPanels";
 import { sendToNative } from "../dialogs/OVPromptView";
 import { escapeHtml } from "../utilities/OVUtilities";
 import { OVEmptyGuidString } from "../utilities/OVIds";
+import { OVEscapeKey } from "../controls/OVEscapeKey";
 import {
   canDropInTree,
   canDropOnCanvas,
@@ -854,6 +855,7 @@ export class OVSyncBinderView {
     document.body.append(backdrop, popover);
     this.popover = popover;
     this.backdrop = backdrop;
+    OVEscapeKey.opened(popover, () => this.closePopover());
     this.placePopover(popover, id);
     if (!reopening) {
       OVOpenPanels.count++;
@@ -879,6 +881,7 @@ export class OVSyncBinderView {
 
   closePopover(announce = true): void {
     if (!this.popover) return;
+    OVEscapeKey.closed(this.popover);
     this.popover.remove();
     this.backdrop?.remove();
     this.popover = null;

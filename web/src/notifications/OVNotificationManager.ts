@@ -4,6 +4,7 @@
 import { OVOpenPanels } from "../controls/OVOpenPanels";
 import { sendToNative } from "../dialogs/OVPromptView";
 import { OVOnboardSuggestions, OVSuggestion } from "./OVOnboardSuggestions";
+import { OVEscapeKey } from "../controls/OVEscapeKey";
 
 export const kPageReturnMilliseconds = 250;
 
@@ -96,6 +97,7 @@ export class OVNotificationManager {
       this.isShown = true;
       this.element.style.display = "";
       OVOpenPanels.opened();
+      OVEscapeKey.opened(this.element, () => this.hide());
     }
     this.render();
   }
@@ -108,6 +110,7 @@ export class OVNotificationManager {
     this.selectedTodos.clear();
     this.selectedSuggestions.clear();
     OVOpenPanels.closed();
+    OVEscapeKey.closed(this.element);
     this.returnTimer = setTimeout(() => {
       this.returnTimer = null;
       this.page = "notifications";

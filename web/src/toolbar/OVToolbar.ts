@@ -4,6 +4,7 @@
 import { Mousetrap } from "./OVKeys";
 import { OVMenuBar, OVMenuItem, OVPopupMenu, closeOpenMenus, menuItem, menuSeparator } from "./OVMenuWidget";
 import type { OVCommand } from "./OVToolbarCommands";
+import { armTypeAheadCatcher, commandOpensTypingDialog } from "../dialogs/OVTypeAheadCatcher";
 
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
@@ -406,6 +407,7 @@ export class OVToolbar {
     const click = bridgeFunction("toolbarItemClick");
     if (click) {
       const documentId = page().timelineDocumentId;
+      if (commandOpensTypingDialog(identifier)) armTypeAheadCatcher();
       setTimeout(() => click(documentId, identifier, formHadFocus), kClickDelayMilliseconds);
     } else if (page().isOrvelWebExport) {
       this.webItemClick(identifier);

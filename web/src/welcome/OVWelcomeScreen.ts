@@ -259,11 +259,12 @@ export class OVWelcomeScreen {
     actions.append(element("span", "templateChoose", "Choose"), element("span", "templateCustomise", "Customise"), element("span", "templateCancel", "Cancel"));
     tile.append(iconArea, label, actions);
     if (entry.mode === OVNavigationMode.TEMPLATES) {
-      const info = element("span", "templateInfo fa fa-info-circle");
+      // The icon is the page's own symbol; a font glyph beside it would draw a second one.
+      const info = element("span", "templateInfo");
       info.appendChild(icon("info"));
       tile.appendChild(info);
     } else {
-      const remove = element("span", "templateDelete fa fa-trash");
+      const remove = element("span", "templateDelete");
       remove.title = "Delete";
       remove.appendChild(icon("trash"));
       tile.appendChild(remove);

@@ -5,10 +5,12 @@ import { OVModalDialog } from "../../src/frame/OVModalDialog";
 import { OVAddEventView, OVDocumentSource } from "../../src/dialogs/OVAddEventView";
 import { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
 import { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
+import { OVEnterDateView } from "../../src/dialogs/OVEnterDateView";
+import type { OVDate } from "../../src/timeline/model/OVCalendarParts";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
 import { OVRangeConversion } from "../../src/timeline/OVRangeConversion";
-import { pageCalendar } from "./dateTextSupport";
+import { pageCalendar, rowDate, rowsOf } from "./dateTextSupport";
 
 const doc = dom.window.document;
 const page = dom.window as any;
@@ -261,6 +263,88 @@ describe("Add Entity", () => {
     assert.equal(view.offsetField.disabled, true);
     assert.equal(view.datePicker.field.disabled, false);
   });
+});
+
+// A date typed into Add Event's Start or Add Entity's Date reaches the document as a text that
+// reads back as the date the typed-date rows give for what was typed, at the same precision (the
+// page's reader stands in for the document's: the rows hold both to the same answers); Enter Date
+// hands over that date itself.
+describe("dates typed into Add Event, Add Entity and Enter Date", () => {
+  const kTyped = [
+    "12 Jun 2027 08:00",
+    "12 Jun 2027 5:30",
+    "12 Jun 2027 5:30am",
+    "12 Jun 2027 8am",
+    "12 Jun 2027 2pm",
+    "10:30 pm 5 May 2019",
+    "1430 hrs 5 May 2019",
+    "Tuesday 5 May 2019 10:30:15",
+    "12/06/2027 08:00",
+    "2027-06-12 08:00",
+    "12 March 2019",
+    "March 2019",
+  ];
+  const rows = rowsOf("typed_dates", "parse.json").filter((row) => !row.page && (row.calendar?.dateOrder ?? 2) === 2 && Object.keys(row.calendar ?? {}).every((k) => k === "dateOrder"));
+
+  function typeDate(field: HTMLInputElement, text: string): void {
+    field.focus();
+    field.value = text;
+    field.setSelectionRange(text.length, text.length);
+    field.dispatchEvent(new dom.window.Event("input", { bubbles: true }));
+    field.blur();
+  }
+
+  // 0: hours written "8:00" in the natural texts; 1: "8am".
+  for (const timeFormat of [0, 1]) {
+    test(`each text reads back at its own date and precision (time format ${timeFormat})`, () => {
+      const calendar = pageCalendar({ timeFormat });
+      const conversion = new OVRangeConversion("date", calendar);
+      const start = calendar.dateWithComponents(1, 2000, 1, 1, 0, 0, 0);
+      for (const text of kTyped) {
+        const row = rows.find((r) => r.text === text);
+        assert.ok(row, text + " has a row");
+        const want = rowDate(calendar, row.date);
+        sent.length = 0;
+
+        const event = open(OVAddEventView).view;
+        event.source = documentSource;
+        event.setRangeConversion(conversion);
+        event.resetForm(start);
+        mock.timers.tick(500);
+        (event.element.querySelector(".titleField") as HTMLInputElement).value = "T";
+        typeDate(event.startPicker.field, text);
+        submit(event.element);
+
+        const entity = open(OVAddEntityView).view;
+        entity.source = documentSource;
+        entity.setTypeId("T-CHAR");
+        entity.setRangeConversion(conversion);
+        entity.resetForm();
+        mock.timers.tick(500);
+        typeName(entity, "Cid");
+        typeDate(entity.datePicker.field, text);
+        submit(entity.element);
+
+        const prompt = open(OVEnterDateView).view;
+        const picked: OVDate[] = [];
+        prompt.setRangeConversion(conversion);
+        prompt.setCallback((date: OVDate) => picked.push(date));
+        prompt.setTimestamp(start.timestamp, start.precision);
+        prompt.resetForm();
+        mock.timers.tick(500);
+        typeDate(prompt.picker.field, text);
+        submit(prompt.element);
+        assert.deepEqual(picked.map((date) => [date.timestamp, date.precision]), [[want.timestamp, want.precision]], `${text} in Enter Date`);
+
+        const texts = [sentTo("addEvent")[0]?.[5], sentTo("addEntity")[0]?.[6]];
+        for (const sentText of texts) {
+          const read = calendar.dateWithPartialString(String(sentText));
+          const seen = read.validDate && read.errorRanges.length === 0 ? [read.date!.timestamp, read.date!.precision] : null;
+          assert.deepEqual(seen, [want.timestamp, want.precision], `${text} sent as ${sentText}`);
+        }
+      }
+    });
+  }
 });
 
 // Manage Entities over a small document: what the dialog sends is applied here and the lists

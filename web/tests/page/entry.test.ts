@@ -5,6 +5,7 @@ import { join } from "node:path";
 import { JSDOM } from "jsdom";
 import { OVTooltip } from "../../src/utilities/OVTooltip";
 import { escapeHtml } from "../../src/utilities/OVUtilities";
+import { bridgeArguments } from "./bridgeArguments";
 
 // The bundle the program ships, run in a DOM of its own.
 function bundleText(): string {
@@ -20,7 +21,7 @@ function loadPage(withBridge: boolean) {
   if (withBridge) {
     window.ApplicationInterface = {};
     for (const name of ["readyForData", "consoleLog", "javascriptErrorOccurred"]) {
-      window.ApplicationInterface[name] = (...args: unknown[]) => calls.push([name, ...args]);
+      window.ApplicationInterface[name] = (...args: unknown[]) => calls.push([name, ...bridgeArguments(args)]);
     }
   }
   window.console.log = () => {};

@@ -1,4 +1,4 @@
-import { dom, installBridge, base64 } from "./pageDom";
+import { dom, installBridge, base64, bridgeArguments } from "./pageDom";
 import "./viewCallRecorder";
 import { describe, test, beforeEach, afterEach, mock } from "node:test";
 import assert from "node:assert/strict";
@@ -41,7 +41,7 @@ beforeEach(() => {
   mock.timers.enable({ apis: ["setTimeout"] });
   installBridge();
   calls = [];
-  page.ApplicationInterface = new Proxy({}, { get: (_t, name) => (...args: unknown[]) => calls.push([String(name), ...args]) });
+  page.ApplicationInterface = new Proxy({}, { get: (_t, name) => (...args: unknown[]) => calls.push([String(name), ...bridgeArguments(args)]) });
   page.isOrvelWebExport = false;
   page.mainApp = null;
   page.welcomeScreen = null;

@@ -1,6 +1,9 @@
 // A page for the frame's tests: the body of the main page in jsdom, installed as the globals the
 // page's modules expect, before any of them loads (import this first).
 import { JSDOM } from "jsdom";
+import { bridgeArguments, convertingBridge } from "./bridgeArguments";
+
+export { bridgeArguments };
 
 export const dom = new JSDOM('<!DOCTYPE html><html><body class="dark windows"><header id="windowsMenuToolHeader"><div id="menuDiv"></div><div id="toolbarDiv"></div></header><div id="bounds"></div></body></html>', {
   pretendToBeVisual: true,
@@ -23,7 +26,7 @@ export function installBridge(): void {
   sent.length = 0;
   logged.length = 0;
   const names = ["readyForData", "consoleLog", "javascriptErrorOccurred", "selectionChanged", "modalOpened", "lastModalClosed", "setUnitScale", "setScrollPosition", "setScrollDimensions", "addBookmark", "saveFilterWithName", "moveSelectedEventsByDuration", "exportSetupComplete"];
-  const bridge: Record<string, (...args: unknown[]) => void> = {};
+  const bridge = convertingBridge();
   for (const name of names) bridge[name] = (...args: unknown[]) => sent.push([name, ...args]);
   bridge.consoleLog = (_id: unknown, text: unknown) => logged.push(String(text));
   (dom.window as any).ApplicationInterface = bridge;

@@ -3,6 +3,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { JSDOM } from "jsdom";
+import { bridgeArguments } from "./bridgeArguments";
 
 export function folder(variable: "ORVEL_SOURCE_DIR" | "ORVEL_WEB_BUILD_DIR"): string {
   const value = process.env[variable];
@@ -32,7 +33,7 @@ export function loadSmallPage(markup: string, scripts: string[], url = "orvel-ap
   if (withBridge) {
     window.ApplicationInterface = new Proxy(
       {},
-      { get: (_target, name) => (...args: unknown[]) => calls.push([String(name), ...args]) },
+      { get: (_target, name) => (...args: unknown[]) => calls.push([String(name), ...bridgeArguments(args)]) },
     );
   }
   window.console.log = () => {};

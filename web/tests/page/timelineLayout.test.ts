@@ -14,6 +14,7 @@ import { layoutLanes } from "../../src/timeline/view/OVTimelineLayout";
 import type { Fixture, FixtureEvent } from "./timelineLayoutSupport";
 import { kSnapshotCases, layoutSnapshot, snapshotViewModel } from "./layoutSnapshot";
 import { readJson } from "./calendarSupport";
+import { bridgeArguments } from "./bridgeArguments";
 
 const person = [{ id: "P1", name: "Ann" }];
 
@@ -290,8 +291,8 @@ describe("node toggles", () => {
     const before = [page.ApplicationInterface, page.timelineDocumentId];
     page.timelineDocumentId = 7;
     page.ApplicationInterface = {
-      setEventNodeShowMoreState: (...args: unknown[]) => sent.push(["setEventNodeShowMoreState", ...args]),
-      setParentExpandedState: (...args: unknown[]) => sent.push(["setParentExpandedState", ...args]),
+      setEventNodeShowMoreState: (...args: unknown[]) => sent.push(["setEventNodeShowMoreState", ...bridgeArguments(args)]),
+      setParentExpandedState: (...args: unknown[]) => sent.push(["setParentExpandedState", ...bridgeArguments(args)]),
     };
     try {
       const { viewModel } = buildViewModel({

@@ -4,6 +4,7 @@ import { OVEvent, OVEventDisplay, OVEventList, kEventRecordFields, pickFields } 
 import { OVEntity, OVEntityList, kEntityRecordFields } from "../../src/timeline/model/OVEntity";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
+import { bridgeArguments } from "./bridgeArguments";
 
 // A bridge that records what the model sends, and a console log that records what it logs.
 const page = globalThis as any;
@@ -13,7 +14,7 @@ beforeEach(() => {
   sent = [];
   logged = [];
   page.timelineDocumentId = 7;
-  page.ApplicationInterface = { selectionChanged: (...args: unknown[]) => sent.push(["selectionChanged", ...args]) };
+  page.ApplicationInterface = { selectionChanged: (...args: unknown[]) => sent.push(["selectionChanged", ...bridgeArguments(args)]) };
   page.OVConsoleLog = (text: string) => logged.push(text);
 });
 

@@ -1,4 +1,4 @@
-import { dom, installBridge, sent, base64 } from "./pageDom";
+import { dom, installBridge, sent, base64, bridgeArguments } from "./pageDom";
 import { describe, test, beforeEach, afterEach, mock } from "node:test";
 import assert from "node:assert/strict";
 import "../../src/main";
@@ -25,7 +25,7 @@ beforeEach(() => {
   page.ApplicationInterface = new Proxy(bridge, {
     get(target, name: string) {
       if (name in target) return target[name];
-      return (...args: unknown[]) => sent.push([name, ...args]);
+      return (...args: unknown[]) => sent.push([name, ...bridgeArguments(args)]);
     },
   });
   page.isOrvelWebExport = false;
@@ -287,6 +287,42 @@ function fillOf(colour: string): string {
   if (css) probe.style.fill = css;
   return probe.style.fill;
 }
+
+describe("search highlights in a drawn title", () => {
+  // Each row: a title, the search text, and the marked parts as [offset, text]. Matches are taken
+  // left to right without regard to case and never overlap: in "aaa" the search "aa" marks the
+  // first two letters and leaves the last one plain.
+  const rows: [string, string, [number, string][]][] = [
+    ["Battle", "bat", [[0, "Bat"]]],
+    ["Combat", "BAT", [[3, "bat"]]],
+    ["Battles", "battle", [[0, "Battle"]]],
+    ["Xs", "x", [[0, "X"]]],
+    ["X", "y", []],
+    ["X", "x", [[0, "X"]]],
+    ["aaa", "aa", [[0, "aa"]]],
+    ["aaaa", "AA", [[0, "aa"], [2, "aa"]]],
+    ["Tea at two", "t", [[0, "T"], [5, "t"], [7, "t"]]],
+    ["Ba-ba-ba!", "ba", [[0, "Ba"], [3, "ba"], [6, "ba"]]],
+    ["Café ÉCLAIR", "é", [[3, "é"], [5, "É"]]],
+  ];
+  for (const [title, search, marked] of rows) {
+    test(`${JSON.stringify(title)} searched for ${JSON.stringify(search)}`, () => {
+      const app = open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", title, 0, 1, "1")] });
+      app.findFirst(search);
+      mock.timers.tick(0);
+      const element = doc.querySelector('.eventDivWrapper[data-id="e1"] .eventTitle')!;
+      assert.equal(element.textContent, title, "the whole title is drawn");
+      const seen: [number, string][] = [];
+      let offset = 0;
+      for (const node of element.childNodes) {
+        const text = node.textContent ?? "";
+        if ((node as Element).classList?.contains("searchHighlight")) seen.push([offset, text]);
+        offset += text.length;
+      }
+      assert.deepEqual(seen, marked);
+    });
+  }
+});
 
 describe("the now line", () => {
   test("is an element of its own over the canvas that follows the time axis, outside the header's moving labels", () => {

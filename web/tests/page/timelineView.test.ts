@@ -1,4 +1,4 @@
-import { dom, installBridge, sent, sentTo, base64 } from "./pageDom";
+import { dom, installBridge, sent, sentTo, base64, bridgeArguments } from "./pageDom";
 import { describe, test, beforeEach, afterEach, mock } from "node:test";
 import assert from "node:assert/strict";
 import "../../src/main";
@@ -30,7 +30,7 @@ beforeEach(() => {
   page.ApplicationInterface = new Proxy(bridge, {
     get(target, name: string) {
       if (name in target) return target[name];
-      return (...args: unknown[]) => sent.push([name, ...args]);
+      return (...args: unknown[]) => sent.push([name, ...bridgeArguments(args)]);
     },
   });
   page.isOrvelWebExport = false;

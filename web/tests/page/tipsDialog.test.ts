@@ -58,7 +58,9 @@ describe("Tips", () => {
       const { view } = open(category);
       assert.equal(view.pageCount(), count, category);
       button(view, ".onlineHelpButton").click();
-      assert.deepEqual(sentTo("quicklookExternalLinkGroup"), [[8, [{ filepath: ORVEL_MAKER_ORIGIN + path }], 0]], category);
+      const calls = sentTo("quicklookExternalLinkGroup");
+      assert.deepEqual(calls.map(([id, links, index]) => [id, typeof links, index]), [[8, "string", 0]], category);
+      assert.deepEqual(JSON.parse(calls[0][1] as string), [{ filepath: ORVEL_MAKER_ORIGIN + path }], category);
     }
   });
 

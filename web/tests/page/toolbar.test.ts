@@ -186,6 +186,40 @@ describe("shortcuts", () => {
     assert.deepEqual(sentTo("toolbarItemClick"), [[3, "addEvent", false]]);
   });
 
+  // Native code answers Ctrl+N by opening Add Event some time later; the keys typed meanwhile
+  // must not be lost.
+  test("keys typed between a dialog's shortcut and its dialog wait for it; without a dialog they are let go", () => {
+    const { app } = mainApp();
+    const catcher = () => doc.getElementById("modalInputCatcher") as HTMLInputElement;
+    const title = () => doc.querySelector("#addEventModal .titleField") as HTMLInputElement;
+    press(kKey.n, { ctrl: true });
+    assert.equal(doc.activeElement, catcher(), "the catcher takes the keys at once");
+    catcher().value = "Bru";
+    mock.timers.tick(10);
+    assert.deepEqual(sentTo("toolbarItemClick"), [[3, "addEvent", false]]);
+    app.showAddEventModal();
+    assert.equal(catcher().value, "Bru", "opening keeps what was caught");
+    catcher().value += "no";
+    mock.timers.tick(500);
+    assert.equal(title().value, "Bruno");
+    assert.equal(doc.activeElement, title());
+
+    app.removeExistingModal();
+    mock.timers.tick(10);
+    title().blur();
+    press(kKey.n, { ctrl: true });
+    catcher().value = "x";
+    mock.timers.tick(1999);
+    assert.equal(doc.activeElement, catcher());
+    mock.timers.tick(1);
+    assert.notEqual(doc.activeElement, catcher(), "no dialog came: the page's keys work again");
+    assert.equal(catcher().value, "");
+
+    // A command that opens no such dialog leaves the focus where it is.
+    press(kKey.z, { ctrl: true });
+    assert.equal(doc.activeElement, body);
+  });
+
   test("the shortcut of a disabled entry does nothing and lets the key through", () => {
     const { toolbar } = mainApp();
     toolbar.setSelectionCount(0);
@@ -224,7 +258,8 @@ describe("shortcuts", () => {
     assert.deepEqual(sent, []);
     press(kKey.n, { ctrl: true });
     mock.timers.tick(10);
-    assert.deepEqual(sent, [["toolbarItemClick", 3, "addEvent", true]]);
+    // The field gives up the focus to the dialog's typing-ahead catcher at once.
+    assert.deepEqual(sentTo("toolbarItemClick"), [[3, "addEvent", true]]);
   });
 
   test("Ctrl with the backslash key makes events consecutive once two are selected", () => {

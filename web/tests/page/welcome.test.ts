@@ -133,6 +133,20 @@ describe("choosing a template", () => {
     assert.deepEqual(shown.map((t) => t.textContent), ["A plain timeline"], "one tooltip at a time");
   });
 
+  test("each tile's information or delete mark is one icon: the page's symbol, no font glyph as well", () => {
+    welcome().setCustomTemplates(JSON.stringify([{ name: "Mine", icon: "fa-star" }]));
+    const marks = [...doc.querySelectorAll(".templateItem")].map((tile) => {
+      const mark = tile.querySelector(".templateInfo, .templateDelete")!;
+      // Font Awesome draws its glyph for any element of class "fa".
+      return [mark.className, [...mark.querySelectorAll("use")].map((use) => use.getAttribute("href")), mark.querySelectorAll(".fa").length];
+    });
+    assert.deepEqual(marks, [
+      ["templateInfo", ["#info"], 0],
+      ["templateInfo", ["#info"], 0],
+      ["templateDelete", ["#trash"], 0],
+    ]);
+  });
+
   test("without a bridge nothing is sent and nothing fails", () => {
     welcome();
     delete page.ApplicationInterface;

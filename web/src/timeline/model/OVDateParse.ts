@@ -114,9 +114,20 @@ interface Working {
   result: OVDateStringMatchResult;
 }
 
+// Blanks the text from..to in the working copy, so later readers pass over it and positions hold.
+function blank(work: Working, from: number, to: number): void {
+  work.text = work.text.substring(0, from) + " ".repeat(to - from) + work.text.substring(to);
+}
+
 function mark(work: Working, part: OVDatePart, hit: Hit): void {
   work.result[part] = new OVRange(hit.at, hit.text.length);
-  work.text = work.text.substring(0, hit.at) + " ".repeat(hit.text.length) + work.text.substring(hit.at + hit.text.length);
+  blank(work, hit.at, hit.at + hit.text.length);
+}
+
+// A time or a numeric date is read whole: its colons, slashes and the blank before "am" are
+// part of it, not words left over.
+function blankMatch(work: Working, match: RegExpExecArray, firstGroup: number): void {
+  blank(work, group(match, firstGroup)!.at, match.index + match[0].length);
 }
 
 function findName(calendar: OVCalendar, pattern: RegExp, text: string): Hit | null {
@@ -151,6 +162,7 @@ function parseTime(calendar: OVCalendar, work: Working): TimeFound | null {
         else if (pm && hour < half) hour += half;
         const hits = [2, 3, 4, 5].map((i) => group(match, i));
         hits.forEach((hit, i) => hit && mark(work, (["hour", "minute", "second", "amPm"] as OVDatePart[])[i], hit));
+        blankMatch(work, match, 2);
         const precision = match[4] !== undefined ? OVTimeUnit.SECOND : match[3] !== undefined ? OVTimeUnit.MINUTE : OVTimeUnit.HOUR;
         return { hour, minute, second, precision };
       }
@@ -166,6 +178,7 @@ function parseTime(calendar: OVCalendar, work: Working): TimeFound | null {
         const hit = group(clock, i);
         if (hit) mark(work, (["hour", "minute", "second"] as OVDatePart[])[n], hit);
       });
+      blankMatch(work, clock, 2);
       return { hour, minute, second, precision: clock[4] !== undefined ? OVTimeUnit.SECOND : OVTimeUnit.MINUTE };
     }
   }
@@ -174,10 +187,9 @@ function parseTime(calendar: OVCalendar, work: Working): TimeFound | null {
     const hour = Number(military[2]);
     const minute = Number(military[3]);
     if (valid(hour, minute, 0)) {
-      const suffix = group(military, 4)!;
       mark(work, "hour", group(military, 2)!);
       mark(work, "minute", group(military, 3)!);
-      work.text = work.text.substring(0, suffix.at) + " ".repeat(suffix.text.length) + work.text.substring(suffix.at + suffix.text.length);
+      blankMatch(work, military, 2);
       return { hour, minute, second: 0, precision: OVTimeUnit.MINUTE };
     }
   }
@@ -263,6 +275,7 @@ function parseNumericDate(calendar: OVCalendar, work: Working, era: number): Dat
     }
   }
   chosen.forEach((name, i) => mark(work, name, hits[i]));
+  blankMatch(work, match, 2);
   const value = (name: string) => Number(hits[chosen.indexOf(name as "day")].text);
   return { era, year: value("year"), month: value("month"), day: value("day"), precision: OVTimeUnit.DAY };
 }
@@ -419,16 +432,14 @@ function parseFloating(calendar: OVCalendar, patterns: OVDatePatterns, text: str
     const match = /(?:^|[^a-z])(day|d)\s*(-?\d+)(?!\d)/di.exec(work.text);
     if (!match || Math.abs(Number(match[2])) > 2 ** 31) return finish(calendar, work, null, null, false, null);
     mark(work, "floatingDay", group(match, 2)!);
-    const word = group(match, 1)!;
-    work.text = work.text.substring(0, word.at) + " ".repeat(word.text.length) + work.text.substring(word.at + word.text.length);
+    blankMatch(work, match, 1);
     ts = calendar.zeroDateTS + Number(match[2]) * calendar.secondsInDay;
     precision = OVTimeUnit.DAY;
   } else {
     const match = /(?:^|[^a-z])(week|wk|w)\s*(-?\d+)(?!\d)/di.exec(work.text);
     if (!match || Math.abs(Number(match[2])) > 2 ** 31) return finish(calendar, work, null, null, false, null);
     mark(work, "week", group(match, 2)!);
-    const word = group(match, 1)!;
-    work.text = work.text.substring(0, word.at) + " ".repeat(word.text.length) + work.text.substring(word.at + word.text.length);
+    blankMatch(work, match, 1);
     ts = calendar.zeroDateTS + Number(match[2]) * calendar.secondsInWeek;
     precision = OVTimeUnit.WEEK;
     const weekday = findName(calendar, patterns.weekdayNames, work.text);

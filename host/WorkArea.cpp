@@ -1,0 +1,80 @@
+#include "host/WorkArea.h"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+constexpr int kFirstWidth = 1280;
+constexpr int kFirstHeight = 800;
+// Of the work area, in each direction, in percent.
+constexpr int kFirstShare = 80;
+
+void OnMapped(GtkWidget* widget, gpointer)
+{
+    GtkWindow* window = GTK_WINDOW(widget);
+    const ScreenRect area = MonitorWorkArea(MonitorOf(window));
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    ScreenRect placed;
+    gtk_window_get_position(window, &placed.x, &placed.y);
+    gtk_window_get_size(window, &placed.width, &placed.height);
+    const ScreenRect fitted = FitInArea(placed, area);
+    if (fitted.width != placed.width || fitted.height != placed.height)
+        gtk_window_resize(window, fitted.width, fitted.height);
+    if (fitted.x != placed.x || fitted.y != placed.y)
+        gtk_window_move(window, fitted.x, fitted.y);
+}
+
+}  // namespace
+
+ScreenRect FirstWindowRect(const ScreenRect& area, int minimumWidth, int minimumHeight)
+{
+    ScreenRect rect;
+    rect.width = std::max(std::min(kFirstWidth, area.width * kFirstShare / 100), minimumWidth);
+    rect.height = std::max(std::min(kFirstHeight, area.height * kFirstShare / 100), minimumHeight);
+    rect.x = area.x + (area.width - rect.width) / 2;
+    rect.y = area.y + (area.height - rect.height) / 2;
+    return rect;
+}
+
+ScreenRect FitInArea(const ScreenRect& rect, const ScreenRect& area)
+{
+    ScreenRect fitted = rect;
+    fitted.width = std::min(rect.width, area.width);
+    fitted.height = std::min(rect.height, area.height);
+    fitted.x = std::clamp(rect.x, area.x, area.x + area.width - fitted.width);
+    fitted.y = std::clamp(rect.y, area.y, area.y + area.height - fitted.height);
+    return fitted;
+}
+
+GdkMonitor* MonitorOf(GtkWindow* window)
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GtkWindow* parent = gtk_window_get_transient_for(window);
+    if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(parent ? parent : window)))
+        return gdk_display_get_monitor_at_window(display, surface);
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary ? primary : gdk_display_get_monitor(display, 0);
+}
+
+ScreenRect MonitorWorkArea(GdkMonitor* monitor)
+{
+    ScreenRect area;
+    if (!monitor)
+        return area;
+    GdkRectangle rectangle = {};
+    gdk_monitor_get_workarea(monitor, &rectangle);
+    area.x = rectangle.x;
+    area.y = rectangle.y;
+    area.width = rectangle.width;
+    area.height = rectangle.height;
+    return area;
+}
+
+void KeepInWorkArea(GtkWindow* window)
+{
+    // After the window's own handler: by then GTK has settled the size and place it would use.
+    g_signal_connect_after(window, "map", G_CALLBACK(OnMapped), nullptr);
+}
