@@ -46,7 +46,7 @@ Json::Value JsonOf(const std::string& text)
 
 // A timeline on the sync test template, or on the standard template of that name, with its sync
 // manager, whose factories make in-memory projects; FakeSyncDocument plays the document.
-struct SyncDocument : ProjectFactories {
+struct SyncDocument : SyncFixture<SyncDocument> {
     explicit SyncDocument(const std::string& standardTemplate = "")
         : document(
               ReadText(standardTemplate.empty() ? SyncTemplatePath()
@@ -58,7 +58,7 @@ struct SyncDocument : ProjectFactories {
     }
 
     // Selects the project in one event group, as the document's command does.
-    bool Select(const std::string& path, OVDocumentError& result)
+    bool SelectProject(const std::string& path, OVDocumentError& result)
     {
         auto group = document.MakeEventGroup();
         return Manager().SetSyncProject(path, result);
@@ -70,47 +70,7 @@ struct SyncDocument : ProjectFactories {
         auto group = document.MakeEventGroup();
         step();
     }
-    // Opens the project at the path with these mapped fields stored beforehand (none: the
-    // project's defaults), then settles.
-    bool Open(const OVSyncSettings::Mapping& mapping, bool autoIgnore = false, const std::string& path = kPath)
-    {
-        if (!mapping.empty())
-            Timeline().GetOrCreateSyncData(path, true)->SetSettings(OVSyncSettings::Create(mapping, "", autoIgnore));
-        OVDocumentError result;
-        const bool opened = Select(path, result);
-        Settle();
-        return opened;
-    }
-    // Ends the open group and forgets every undo step and error shown so far.
-    void Settle()
-    {
-        document.FlushEventGroup();
-        document.GetUndoManager()->RemoveAllActions();
-        document.errors.clear();
-    }
-    Guid AddEvent(const std::string& title, const std::string& start = "2001-02-03", const std::string& duration = "0")
-    {
-        OVEvent* event = document.AddEvent(title, "Red", "", false, start, duration, "{}");
-        EXPECT_NE(event, nullptr) << title;
-        return event ? event->GetId() : Guid();
-    }
-    OVEvent* Event(const Guid& id) { return Timeline().GetEvent(id); }
-    OVTimeline& Timeline() { return *document.GetTimeline(); }
-    OVSyncManager& Manager() { return *document.GetSyncManager(); }
-    OVSyncData& Data() { return *Manager().GetSyncData(); }
-    OVSyncLink* Link(const std::string& itemId) { return Data().FindLinkByItemId(itemId); }
-    OVSyncItem* Item(const std::string& id) { return project->FindItem(id); }
-    OVSyncItemState& State(const std::string& id) { return project->FindItem(id)->GetState(); }
-    void Undo()
-    {
-        document.GetUndoManager()->Undo();
-        document.FlushEventGroup();
-    }
-    void Redo()
-    {
-        document.GetUndoManager()->Redo();
-        document.FlushEventGroup();
-    }
+    void ForgetShown() { document.errors.clear(); }
 
     std::string error;
     FakeSyncDocument document;
@@ -149,7 +109,7 @@ TEST(SyncProjectSelection, PathsChooseTheProjectKindOrFailWithTheirCode)
         SCOPED_TRACE(c.path);
         SyncDocument sync;
         OVDocumentError error;
-        EXPECT_EQ(sync.Select(c.path, error), c.opened);
+        EXPECT_EQ(sync.SelectProject(c.path, error), c.opened);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
         EXPECT_EQ(sync.ulyssesMade, c.ulysses);
@@ -249,7 +209,7 @@ TEST(SyncProjectSelection, AUlyssesLibraryBindsWhenItsAnswersArrive)
     sync.refuseUlysses = true;
     sync.fill = [](FakeSyncProject& project) { project.AddItem("", "U1", "Waiting"); };
     OVDocumentError error;
-    EXPECT_FALSE(sync.Select("Ulysses", error));
+    EXPECT_FALSE(sync.SelectProject("Ulysses", error));
     // No settings to show: the library has no sync record yet.
     EXPECT_TRUE(sync.Manager().HasProjectWithoutSyncData());
 

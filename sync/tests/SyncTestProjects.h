@@ -12,10 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "foundation/Guid.h"
 #include "foundation/OVDocumentError.h"
+#include "model/OVEvent.h"
 #include "sync/OVSyncManager.h"
 #include "sync/OVSyncProjectFactories.h"
 #include "sync/tests/FakeSyncProject.h"
+#include "timeline/OVSyncData.h"
+#include "timeline/OVSyncLink.h"
+#include "timeline/OVSyncSettings.h"
+#include "timeline/OVTimeline.h"
 
 namespace SyncTest {
 
@@ -136,6 +144,59 @@ struct ProjectFactories {
     bool refuseUlysses = false;
     int scrivenerMade = 0;
     int ulyssesMade = 0;
+};
+
+// What the sync tests ask of the document whose manager opens these projects, on either floor:
+// `Derived` holds `document` (with GetTimeline, GetSyncManager, GetUndoManager, FlushEventGroup
+// and the document's AddEvent), selects a project with SelectProject and forgets what was shown
+// with ForgetShown.
+template <typename Derived>
+struct SyncFixture : ProjectFactories {
+    // Opens the project at the path with these mapped fields stored beforehand (none: the
+    // project's defaults), then settles.
+    bool Open(const OVSyncSettings::Mapping& mapping, bool autoIgnore = false, const std::string& path = kPath)
+    {
+        if (!mapping.empty())
+            Timeline().GetOrCreateSyncData(path, true)->SetSettings(OVSyncSettings::Create(mapping, "", autoIgnore));
+        OVDocumentError result;
+        const bool opened = Self().SelectProject(path, result);
+        Settle();
+        return opened;
+    }
+    // Ends the open group and forgets every undo step and everything shown so far.
+    void Settle()
+    {
+        Document().FlushEventGroup();
+        Document().GetUndoManager()->RemoveAllActions();
+        Self().ForgetShown();
+    }
+    Guid AddEvent(const std::string& title, const std::string& start = "2001-02-03", const std::string& duration = "0")
+    {
+        OVEvent* event = Document().AddEvent(title, "Red", "", false, start, duration, "{}");
+        EXPECT_NE(event, nullptr) << title;
+        return event ? event->GetId() : Guid();
+    }
+    OVEvent* Event(const Guid& id) { return Timeline().GetEvent(id); }
+    OVTimeline& Timeline() { return *Document().GetTimeline(); }
+    OVSyncManager& Manager() { return *Document().GetSyncManager(); }
+    OVSyncData& Data() { return *Manager().GetSyncData(); }
+    OVSyncLink* Link(const std::string& itemId) { return Data().FindLinkByItemId(itemId); }
+    OVSyncItem* Item(const std::string& id) { return project->FindItem(id); }
+    OVSyncItemState& State(const std::string& id) { return project->FindItem(id)->GetState(); }
+    void Undo()
+    {
+        Document().GetUndoManager()->Undo();
+        Document().FlushEventGroup();
+    }
+    void Redo()
+    {
+        Document().GetUndoManager()->Redo();
+        Document().FlushEventGroup();
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    auto& Document() { return Self().document; }
 };
 
 }  // namespace SyncTest
