@@ -117,6 +117,56 @@ CommandLineParts ReadCommandLine(GApplicationCommandLine* commandLine)
     return parts;
 }
 
+// What "--help" prints around GLib's usage line and its help switch: the arguments and switches the
+// start-up reads, as the manual page "OrvelTimeline2(1)" gives them.
+constexpr const char* kHelpParameters = "[FILE | -mf FILE | orvel://x-callback-url/...]";
+constexpr const char* kHelpSummary = "Orvel Timeline 2, a timeline editor for projects, histories and stories.";
+constexpr const char* kHelpDescription =
+    "Arguments:\n"
+    "  FILE                  The timeline document to open in a new window (.orvelzip, .orvel2\n"
+    "                        or .orvelxml), a path or a file:// URI. The arguments are read as\n"
+    "                        one path, joined by single spaces.\n"
+    "  -mf FILE              Import FILE, a case-management export in comma-separated text,\n"
+    "                        into the open timeline made from the \"MasterFile\" template\n"
+    "                        (asking which when there are several), else into a new one.\n"
+    "  orvel://x-callback-url/...\n"
+    "                        Another application's reply to a request of this program: handed\n"
+    "                        whole to the running copy, never opened as a file. With nothing\n"
+    "                        but replies and no copy running, the program ends at once with 0.\n"
+    "\n"
+    "Options:\n"
+    "  --automation          For automated tests: WebKitWebDriver may drive the program, and\n"
+    "                        each start runs on its own.\n"
+    "  --dialog-script=FILE  With --automation: the file and print dialogs answer from FILE.\n"
+    "\n"
+    "Without a FILE the program opens a window on its welcome screen. While a copy of the\n"
+    "program runs, a new start hands its command line to that copy (without arguments, the\n"
+    "copy's first window comes forward) and ends with exit status 1.";
+
+// "--help" (and GLib's other help switches) print the usage and end the process with 0, as any
+// GLib program's do. Answered before anything starts, so no display, session bus or data folder
+// is needed. The program's own arguments are left to the start-up: GLib only looks for help here.
+void AnswerHelpSwitches(int argc, char** argv)
+{
+    GOptionContext* context = g_option_context_new(kHelpParameters);
+    g_option_context_set_summary(context, kHelpSummary);
+    g_option_context_set_description(context, kHelpDescription);
+    g_option_context_set_ignore_unknown_options(context, TRUE);
+    // GLib takes out of the list what it read; the program's own list stays whole.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
+    char** parsed = arguments.data();
+    // In the user's language and character set, as GTK later sets them for the windows; the
+    // start-up itself goes on in the locale it had.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "");
+    // Exits the process when it finds a help switch; anything it refuses is the start-up's to read.
+    g_option_context_parse(context, &count, &parsed, nullptr);
+    std::setlocale(LC_ALL, locale.c_str());
+    g_option_context_free(context);
+}
+
 // Replies go to the manager as they arrive, whatever else the command line holds.
 void DeliverReplies(const std::vector<std::string>& replies)
 {
@@ -159,6 +209,10 @@ Program::~Program()
 
 int Program::Run()
 {
+    // The windows' class (WM_CLASS) is the program's name, which the desktop entry's
+    // StartupWMClass names; it has to be set before GTK starts. The usage names it too.
+    g_set_prgname(kProgramName);
+    AnswerHelpSwitches(argc, argv);
     // The process-wide services exist before anything else runs, as the later ones rely on the
     // earlier ones while they are built.
     CreateGlobalObjects();
@@ -168,10 +222,6 @@ int Program::Run()
         DestroyGlobalObjects();
         return kCrashReporterFailedExitCode;
     }
-
-    // The windows' class (WM_CLASS) is the program's name, which the desktop entry's
-    // StartupWMClass names; it has to be set before GTK starts.
-    g_set_prgname(kProgramName);
 
     // Under the WebDriver every run stands alone: parallel tests under one session bus must not
     // hand their command lines to each other.

@@ -4,6 +4,7 @@
 
 #include "app/OVGTKApplicationController.h"
 #include "foundation/OVPreferences.h"
+#include "foundation/ProgramFiles.h"
 #include "foundation/SystemInfo.h"
 
 bool StartAutomaticUpdateCheck(OVGTKApplicationController& controller)
@@ -17,7 +18,7 @@ bool StartAutomaticUpdateCheck(OVGTKApplicationController& controller)
 std::vector<std::string> InstallLauncherArguments(const PendingInstall& install, const std::string& programPath,
                                                   const std::string& programFolder)
 {
-    std::vector<std::string> arguments = {programFolder + "/" + kInstallLauncherName,
+    std::vector<std::string> arguments = {ProgramHelperPath(programFolder, kInstallLauncherName),
                                           "-install",
                                           install.installerPath,
                                           "--mode",

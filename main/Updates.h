@@ -10,7 +10,8 @@
 
 class OVGTKApplicationController;
 
-// The launcher the build puts beside the program.
+// The launcher: beside the program in a build folder, among the installed program's helpers
+// (foundation/ProgramFiles.h).
 inline constexpr const char* kInstallLauncherName = "OrvelTimelineInstallLauncher";
 
 // Starts a silent update check when the preference "AutoUpdateCheck" is on. True when it did.
@@ -21,7 +22,7 @@ bool StartAutomaticUpdateCheck(OVGTKApplicationController& controller);
 std::vector<std::string> InstallLauncherArguments(const PendingInstall& install, const std::string& programPath,
                                                   const std::string& programFolder);
 
-// Starts the launcher from the program's folder when an installer is armed, and does not wait for
-// it. True when it was started.
+// Starts the launcher when an installer is armed, and does not wait for it. True when it was
+// started.
 bool LaunchPendingInstaller(const PendingInstall& install, const std::string& programPath,
                             const std::string& programFolder);

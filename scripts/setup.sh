@@ -15,6 +15,7 @@ packages=(
   zip unzip libxml2-utils python3 nodejs coreutils
   fonts-roboto-unhinted python3-fonttools librsvg2-bin desktop-file-utils appstream shared-mime-info xdg-utils
   x11-utils libxtst6 groff pngcheck poppler-utils libjpeg-turbo-progs
+  lintian python3-debian man-db
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "foundation/MakerSite.h"
 #include "foundation/OVDocumentError.h"
 #include "foundation/PlatformServices.h"
+#include "foundation/ProgramFiles.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr const char* kTitleWelcome = "Orvel Timeline 2 - Select Template";
 constexpr const char* kTitleUntitled = "Orvel Timeline 2 - Untitled";
 constexpr const char* kTitlePrefix = "Orvel Timeline 2 - ";
-// The Help menu's two documents: the maker's support page and the manual beside the program.
+// The Help menu's two documents: the maker's support page and the manual the program ships.
 constexpr const char* kSupportAddress = ORVEL_MAKER_ORIGIN "/support";
 constexpr const char* kUserManualFileName = "Orvel Timeline 2 User Manual.pdf";
 
@@ -202,7 +203,7 @@ void OVWKTimelineWindow::DispatchCommand(const std::string& identifier, bool for
         {"support", [](OVWKTimelineWindow& w, bool) { w.OpenExternalLink(kSupportAddress); }},
         {"userManual",
          [](OVWKTimelineWindow& w, bool) {
-             w.OpenExternalLink(gPlatformServices->GetExecutableDirectory() + "/" + kUserManualFileName);
+             w.OpenExternalLink(ProgramDocumentPath(gPlatformServices->GetExecutableDirectory(), kUserManualFileName));
          }},
         {"timelineView", [](OVWKTimelineWindow& w, bool) { w.CallSwitchToTimelineView(); }},
         {"relationshipView", [](OVWKTimelineWindow& w, bool) { w.CallSwitchToRelationshipView(); }},

@@ -713,7 +713,9 @@ TEST_F(DocumentFilesTest, AutosaveWritesThePairInTheBackground)
     EXPECT_FALSE(std::filesystem::exists(AutosaveFile(document, ".path")));
 }
 
-// A job that cannot write marks the document for another try, and the next tick writes it.
+// A job that cannot write marks the document for another try, and the next tick writes it. A job
+// ended before it reports (removing the pair ends it) marks it too, as its report then goes
+// nowhere; whether it had failed, was still writing or had not started, it wrote nothing.
 TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
 {
     ScratchFolder folder;
@@ -727,10 +729,18 @@ TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
     const std::string autosaveFolder = gPlatformServices->GetAppDataPath("Autosave");
     std::filesystem::rename(autosaveFolder, autosaveFolder + ".aside");
     WriteBytes(autosaveFolder, "not a folder");
-    ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
-    WaitForAutosave(document);
-    EXPECT_TRUE(document.NeedsAutosave());
-    EXPECT_TRUE(document.IsModified());
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "ended before its report" : "reported");
+        ASSERT_EQ(document.AutosaveIfNeeded(error), 0);
+        if (ended) {
+            document.RemoveAutosaveFiles();
+            DrainReports();
+        } else {
+            WaitForAutosave(document);
+        }
+        EXPECT_TRUE(document.NeedsAutosave());
+        EXPECT_TRUE(document.IsModified());
+    }
     std::filesystem::remove(autosaveFolder);
     std::filesystem::rename(autosaveFolder + ".aside", autosaveFolder);
 
@@ -747,7 +757,9 @@ TEST_F(DocumentFilesTest, AFailedAutosaveIsRetried)
 }
 
 // Closing or removing the pair while a job runs ends the job first: no pair is left behind,
-// whatever the job had reached.
+// whatever the job had reached. (Whether the document then still needs an autosave depends on
+// whether the job had written the pair before it was ended; AFailedAutosaveIsRetried ends one
+// that cannot have.)
 TEST_F(DocumentFilesTest, EndingADocumentDuringAnAutosaveLeavesNoPair)
 {
     ScratchFolder folder;
@@ -766,7 +778,6 @@ TEST_F(DocumentFilesTest, EndingADocumentDuringAnAutosaveLeavesNoPair)
         } else {
             document->RemoveAutosaveFiles();
             EXPECT_FALSE(document->IsAutosaveRunning());
-            EXPECT_TRUE(document->NeedsAutosave());
         }
         DrainReports();
         EXPECT_FALSE(std::filesystem::exists(archive));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,6 +197,17 @@ struct Lanes : EditingTest::EditingDocument {
         }
         return names;
     }
+    // Each entity of the event by name, with its role and share ("Witness 50%").
+    std::map<std::string, std::string> Held()
+    {
+        std::map<std::string, std::string> held;
+        for (const auto& [id, relationship] : event->GetRelationships()) {
+            held[relationship->GetEntity()->GetName()] =
+                relationship->GetRole()->GetName() + " " +
+                std::to_string(std::lround(relationship->GetPercentAllocated() * 100)) + "%";
+        }
+        return held;
+    }
     OVEvent* event = nullptr;
     OVEntity* ada = nullptr;
     OVEntity* bob = nullptr;
@@ -221,6 +233,41 @@ TEST(LaneCommands, MovingAndCopyingBetweenLanes)
         EXPECT_EQ(s.Related(), (std::set<std::string>{"Home"}));
         EXPECT_EQ(s.UndoSteps(), 1);
         EXPECT_EQ(s.Related(), (std::set<std::string>{"Ada", "Home"}));
+    }
+    // The event already holds Bob, as a witness: a copy, which the page sends for every drag
+    // between lanes, leaves him as he is; a move makes him a whole person of the lane.
+    struct Case {
+        const char* name;
+        bool copy;
+        double share;
+        const char* bob;
+    };
+    const Case cases[] = {
+        {"copy to the lane of a half-share witness", true, 0.5, "Witness 50%"},
+        {"move to the lane of a half-share witness", false, 0.5, "Person 100%"},
+        {"copy to the lane of a whole witness", true, 1.0, "Witness 100%"},
+        {"move to the lane of a whole witness", false, 1.0, "Person 100%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lanes s;
+        {
+            auto group = s.document.MakeEventGroup();
+            // A new relationship starts whole; the second call sets the share of the one made.
+            s.Timeline().AddRelationship(s.event->GetId(), s.bob->GetId(), EditingTest::kWitnessRole, 1.0);
+            s.Timeline().AddRelationship(s.event->GetId(), s.bob->GetId(), EditingTest::kWitnessRole, c.share);
+        }
+        s.Settle();
+        // The lane's role is the first of Person's, not the one Bob holds.
+        ASSERT_EQ(s.bob->GetEntityType()->GetRoles().begin()->first, EditingTest::kPersonRole);
+        ASSERT_EQ(s.Held()["Bob"], "Witness " + std::to_string(std::lround(c.share * 100)) + "%");
+        if (c.copy) {
+            s.document.CopyEventsWithIdsToLane(s.Ids({s.event}), s.bob->GetId().ToString());
+        } else {
+            s.document.MoveEventsWithIdsToLane(s.Ids({s.event}), s.bob->GetId().ToString());
+        }
+        EXPECT_EQ(s.Held(), (std::map<std::string, std::string>{
+                                {"Ada", "Person 100%"}, {"Bob", c.bob}, {"Home", "Category 100%"}}));
     }
     {
         SCOPED_TRACE("without grouping the empty lane changes nothing");

@@ -1,8 +1,9 @@
 #pragma once
 
 // A document on the editing-commands template (an integer axis "Chapter" and a date axis; entity
-// types Person, Category, Character, Arc, Employee and Location), its view on the chapter axis,
-// with helpers to place integer events, select them and read their places.
+// types Person (roles Person and Witness), Category, Character, Arc, Employee and Location), its
+// view on the chapter axis, with helpers to place integer events, select them and read their
+// places.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ const Guid kChapter("1A7E0000-0000-4000-8000-000000000002");
 const Guid kDate("B327CAD3-1CE1-475E-8F7A-C709D294EF2E");
 const Guid kPerson("6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF");
 const Guid kPersonRole("CD053561-6E09-4A43-9D2C-A138F5719C9E");
+// A second role of Person, after the first in the type's order, with shares.
+const Guid kWitnessRole("CD053561-6E09-4A43-9D2C-A138F5719CA0");
 const Guid kCategory("CC77EACA-AC19-4C54-806C-1C879724B069");
 const Guid kCategoryRole("1B0DEB1A-5DB7-4C01-8B9D-80CC3C95BE66");
 const Guid kCharacter("C4A2AC7E-0000-4000-8000-000000000001");

@@ -18,6 +18,7 @@
 #include "sync/OVSyncProjectFactories.h"
 #include "sync/tests/FakeSyncProject.h"
 #include "sync/tests/ScrivenerTestSupport.h"
+#include "sync/tests/SyncTestProjects.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct ScrivenerDocument {
     {
         InstallTestPlatform();
         OVDocumentError error;
-        EXPECT_TRUE(document.NewFromTemplate(CommandTest::ReadText(CommandTest::Fixture("sync_template.xml")), error))
+        EXPECT_TRUE(document.NewFromTemplate(CommandTest::ReadText(SyncTest::SyncTemplatePath()), error))
             << error.message;
         SyncProjectFactories().scrivener = &OVScrivenerProject::Create;
         document.FlushEventGroup();

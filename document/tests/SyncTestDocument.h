@@ -1,11 +1,10 @@
 #pragma once
 
 // A document on the sync test template whose sync manager opens in-memory projects: the
-// Scrivener and Ulysses factories make FakeSyncProjects that the test fills.
+// Scrivener and Ulysses factories make KindProjects that the test fills.
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +17,7 @@
 #include "foundation/UndoManager.h"
 #include "model/OVEvent.h"
 #include "sync/OVSyncManager.h"
-#include "sync/OVSyncProjectFactories.h"
-#include "sync/tests/FakeSyncProject.h"
+#include "sync/tests/SyncTestProjects.h"
 #include "timeline/OVSyncData.h"
 #include "timeline/OVSyncLink.h"
 #include "timeline/OVSyncSettings.h"
@@ -27,164 +25,26 @@
 
 namespace SyncTest {
 
-// Ids of the sync test template.
-inline const std::string kDateId = "B327CAD3-1CE1-475E-8F7A-C709D294EF2E";
-inline const std::string kChapterId = "C0000000-0000-4000-8000-000000000001";
-inline const std::string kSummaryId = "47672450-D415-4E2A-B6B2-769C7F216A90";
-inline const std::string kCompleteId = "B496E829-6C14-4E85-A506-76A442F19708";
-inline const std::string kStageId = "5A1E0000-0000-4000-8000-000000000001";
-inline const std::string kCountId = "C0C0C0C0-0000-4000-8000-000000000007";
-inline const std::string kPersonRoleId = "CD053561-6E09-4A43-9D2C-A138F5719C9E";
-inline const std::string kCategoryRoleId = "1B0DEB1A-5DB7-4C01-8B9D-80CC3C95BE66";
-inline const std::string kPersonTypeId = "6C857017-8B69-43D5-BD6A-B4A9B0A4A2EF";
-inline const std::string kCategoryTypeId = "CC77EACA-AC19-4C54-806C-1C879724B069";
-inline const std::string kStartKey = "Start_" + kDateId;
-inline const std::string kEndKey = "End_" + kDateId;
-inline const std::string kPath = "/projects/Novel.scriv";
-
-// A fake project of either kind that can refuse to open and reports its closing and its end.
-class KindProject : public FakeSyncProject {
-public:
-    KindProject(OVSyncManager* manager, int32_t kind, std::vector<std::string>* log)
-        : FakeSyncProject(manager), kind(kind), log(log)
-    {
-    }
-    ~KindProject() override
-    {
-        if (log)
-            log->push_back(GetKindName() + " destroyed");
-    }
-    bool Open(const std::string& projectPath, OVDocumentError& error) override
-    {
-        if (refuseOpen) {
-            calls.push_back("Open " + projectPath);
-            error.code = 18;
-            error.message = "Waiting for authorisation";
-            return false;
-        }
-        return FakeSyncProject::Open(projectPath, error);
-    }
-    void Close() override
-    {
-        FakeSyncProject::Close();
-        if (log)
-            log->push_back(GetKindName() + " closed");
-    }
-    int32_t GetKind() const override { return kind; }
-    std::string GetKindName() const override { return kind == 1 ? "Ulysses" : "Scrivener"; }
-
-    bool refuseOpen = false;
-
-private:
-    int32_t kind;
-    std::vector<std::string>* log;
-};
-
-// The outside fields every test project knows, with their types (0 text, 1 date, 2 yes/no, 3 list).
-inline void AddStandardFields(FakeSyncProject& project)
-{
-    const std::vector<std::pair<std::string, int32_t>> fields = {
-        {"Title", 0}, {"Label", 0}, {"Keywords", 3}, {"Start", 1}, {"End", 1},
-        {"Notes", 0}, {"Count", 0}, {"Cast", 3},     {"Done", 2},  {"Genre", 0},
-    };
-    for (const auto& [id, type] : fields) {
-        project.fieldTypes[id] = type;
-        project.SetFieldTitle(id, id + " field");
-    }
-}
-
-struct SyncDocument {
-    explicit SyncDocument(const std::string& templateName = "sync_template.xml")
+struct SyncDocument : SyncFixture<SyncDocument> {
+    // On the sync test template, or on the standard template of that name.
+    explicit SyncDocument(const std::string& standardTemplate = "")
     {
         InstallTestPlatform();
         OVDocumentError error;
-        const std::string text = templateName.find(".xml") == std::string::npos
-                                     ? StandardTemplateXml(templateName)
-                                     : CommandTest::ReadText(CommandTest::Fixture(templateName));
+        const std::string text = standardTemplate.empty() ? CommandTest::ReadText(SyncTemplatePath())
+                                                          : StandardTemplateXml(standardTemplate);
         EXPECT_TRUE(document.NewFromTemplate(text, error)) << error.message;
-        SyncProjectFactories().scrivener = [this](OVSyncManager* manager, const std::string& path,
-                                                  OVDocumentError& result) -> std::unique_ptr<OVSyncProject> {
-            ++scrivenerMade;
-            if (refuseScrivener) {
-                result.code = 14;
-                result.message = "Cannot open";
-                return nullptr;
-            }
-            auto made = std::make_unique<KindProject>(manager, 0, &log);
-            AddStandardFields(*made);
-            made->Open(path, result);
-            if (fill)
-                fill(*made);
-            project = made.get();
-            return made;
-        };
-        SyncProjectFactories().ulysses = [this](OVSyncManager* manager,
-                                                OVDocumentError&) -> std::unique_ptr<OVSyncProject> {
-            ++ulyssesMade;
-            auto made = std::make_unique<KindProject>(manager, 1, &log);
-            AddStandardFields(*made);
-            made->refuseOpen = refuseUlysses;
-            if (fill)
-                fill(*made);
-            project = made.get();
-            return made;
-        };
         Settle();
     }
-    ~SyncDocument() { SyncProjectFactories() = OVSyncProjectFactories(); }
 
-    // Opens the project at the path with these mapped fields stored beforehand (none: the
-    // project's defaults), then settles.
-    bool Open(const OVSyncSettings::Mapping& mapping, bool autoIgnore = false, const std::string& path = kPath)
+    bool SelectProject(const std::string& path, OVDocumentError& result)
     {
-        if (!mapping.empty())
-            Timeline().GetOrCreateSyncData(path, true)->SetSettings(OVSyncSettings::Create(mapping, "", autoIgnore));
-        OVDocumentError error;
-        const bool opened = document.SetSyncProject(path, error);
-        Settle();
-        return opened;
+        return document.SetSyncProject(path, result);
     }
-    // Ends the open group's pushes and forgets every undo step and push so far.
-    void Settle()
-    {
-        document.FlushEventGroup();
-        document.GetUndoManager()->RemoveAllActions();
-        document.calls.clear();
-    }
-    Guid AddEvent(const std::string& title, const std::string& start = "2001-02-03", const std::string& duration = "0")
-    {
-        OVEvent* event = document.AddEvent(title, "Red", "", false, start, duration, "{}");
-        EXPECT_NE(event, nullptr) << title;
-        return event ? event->GetId() : Guid();
-    }
-    OVEvent* Event(const Guid& id) { return Timeline().GetEvent(id); }
-    OVTimeline& Timeline() { return *document.GetTimeline(); }
-    OVSyncManager& Manager() { return *document.GetSyncManager(); }
-    OVSyncData& Data() { return *Manager().GetSyncData(); }
-    OVSyncLink* Link(const std::string& itemId) { return Data().FindLinkByItemId(itemId); }
-    OVSyncItem* Item(const std::string& id) { return project->FindItem(id); }
-    OVSyncItemState& State(const std::string& id) { return project->FindItem(id)->GetState(); }
-    void Undo()
-    {
-        document.GetUndoManager()->Undo();
-        document.FlushEventGroup();
-    }
-    void Redo()
-    {
-        document.GetUndoManager()->Redo();
-        document.FlushEventGroup();
-    }
+    void ForgetShown() { document.calls.clear(); }
 
-    // Before the document, which closes its project as it goes.
-    std::vector<std::string> log;
-    std::function<void(FakeSyncProject&)> fill;
     TestPreferences preferences;
     RecordingDocument document;
-    KindProject* project = nullptr;
-    bool refuseScrivener = false;
-    bool refuseUlysses = false;
-    int scrivenerMade = 0;
-    int ulyssesMade = 0;
 };
 
 }  // namespace SyncTest

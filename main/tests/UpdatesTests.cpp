@@ -1,6 +1,6 @@
 // The program's update duties at start and exit: the silent start-up check, the launcher's
-// arguments, the launcher started from the program's folder, and the launcher script itself with
-// fake pkexec and apt-get first on PATH.
+// arguments, the launcher started from where the program keeps it, and the launcher script itself
+// with fake pkexec and apt-get first on PATH.
 #include "main/Updates.h"
 
 #include <glib.h>
@@ -174,6 +174,12 @@ TEST(UpdatesTest, LauncherArgumentsKeepEveryValueWhole)
          {"/opt/orvel/OrvelTimelineInstallLauncher", "-install",
           "/home/u/.local/share/Fernwick Labs/Orvel Timeline 2/Updates/updateReady.deb", "--mode", "unattended",
           "--unattendedmodeui", "minimal", "--prefix", "/opt/orvel"}},
+        {"installed program: the launcher among its helpers",
+         {true, false, "/home/u/Updates/updateReady.deb"},
+         "/usr/bin/OrvelTimeline2",
+         "/usr/bin",
+         {"/usr/libexec/orvel-timeline2/OrvelTimelineInstallLauncher", "-install", "/home/u/Updates/updateReady.deb",
+          "--mode", "unattended", "--unattendedmodeui", "minimal", "--prefix", "/usr/bin"}},
         {"install now, relaunch",
          {true, true, "/data/it's \"here\"/Updates/updateReady.deb"},
          "/opt/my \"orvel\" 'app'/OrvelTimeline2",
@@ -188,23 +194,40 @@ TEST(UpdatesTest, LauncherArgumentsKeepEveryValueWhole)
     }
 }
 
-// The launcher is started from the program's folder with those arguments, and only when armed.
-TEST(UpdatesTest, ArmedInstallerStartsTheLauncherBesideTheProgram)
+// The launcher is started with those arguments, and only when armed: from the program's folder in
+// a build folder, from the helpers' folder of an installed program (whose folder has none).
+TEST(UpdatesTest, ArmedInstallerStartsTheLauncherWhereTheProgramKeepsIt)
 {
-    TempFolder folder;
-    const std::string programFolder = folder / "my \"orvel\" app";
-    ASSERT_EQ(mkdir(programFolder.c_str(), 0755), 0);
-    const std::string record = folder / "record";
-    // Writes each argument on a line of its own once it has them all.
-    WriteScript(programFolder + "/OrvelTimelineInstallLauncher",
-                "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".part'\nmv '" + record +
-                    ".part' '" + record + "'\n");
-    const PendingInstall install{true, true, folder / "Updates/update Ready's.deb"};
-    EXPECT_FALSE(LaunchPendingInstaller(PendingInstall{}, programFolder + "/OrvelTimeline2", programFolder));
-    ASSERT_TRUE(LaunchPendingInstaller(install, programFolder + "/OrvelTimeline2", programFolder));
-    ASSERT_TRUE(WaitForFile(record, "\n"));
-    EXPECT_EQ(Lines(ReadBytes(record)),
-              InstallLauncherArguments(install, programFolder + "/OrvelTimeline2", programFolder));
+    struct Case {
+        const char* name;
+        std::string programFolder;  // below the temporary folder
+        std::string launcherFolder;
+    };
+    const Case cases[] = {
+        {"build folder", "my \"orvel\" app/main", "my \"orvel\" app/main"},
+        {"installed", "pre fix/bin", "pre fix/libexec/orvel-timeline2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string programFolder = folder / c.programFolder;
+        const std::string launcherFolder = folder / c.launcherFolder;
+        ASSERT_EQ(g_mkdir_with_parents(programFolder.c_str(), 0755), 0);
+        ASSERT_EQ(g_mkdir_with_parents(launcherFolder.c_str(), 0755), 0);
+        const std::string record = folder / "record";
+        // Writes each argument on a line of its own once it has them all.
+        WriteScript(launcherFolder + "/OrvelTimelineInstallLauncher",
+                    "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".part'\nmv '" + record +
+                        ".part' '" + record + "'\n");
+        const PendingInstall install{true, true, folder / "Updates/update Ready's.deb"};
+        EXPECT_FALSE(LaunchPendingInstaller(PendingInstall{}, programFolder + "/OrvelTimeline2", programFolder));
+        ASSERT_TRUE(LaunchPendingInstaller(install, programFolder + "/OrvelTimeline2", programFolder));
+        ASSERT_TRUE(WaitForFile(record, "\n"));
+        const std::vector<std::string> arguments = Lines(ReadBytes(record));
+        EXPECT_EQ(arguments, InstallLauncherArguments(install, programFolder + "/OrvelTimeline2", programFolder));
+        ASSERT_FALSE(arguments.empty());
+        EXPECT_EQ(arguments[0], launcherFolder + "/OrvelTimelineInstallLauncher");
+    }
 }
 
 // The launcher script with fake pkexec and apt-get first on PATH: apt gets the package, the

@@ -2,10 +2,9 @@
 """The program's desktop files: desktop_files_test.py <build folder> <desktop files folder>
 
 The desktop entry, MIME file and AppStream file pass their validators without a remark; installed
-under a temporary prefix, the desktop's own tools find the document types and the icon; the
-Debian package carries them all.
+under a temporary prefix, the desktop's own tools find the document types and the icon
+(debian_package_test.py checks that the Debian package carries them all).
 """
-import glob
 import os
 import shutil
 import subprocess
@@ -18,10 +17,16 @@ BUILD = None
 DESKTOP = None
 APP_ID = "com.fernwicklabs.orveltimeline2"
 
+# Below the install prefix: the program is the only command; its manual and install launcher are
+# where the program looks for them once installed (foundation/ProgramFiles.h).
 INSTALLED = [
     "bin/OrvelTimeline2",
-    "bin/OrvelTimelineInstallLauncher",
-    "bin/Orvel Timeline 2 User Manual.pdf",
+    "libexec/orvel-timeline2/OrvelTimelineInstallLauncher",
+    "share/doc/orvel-timeline2/Orvel Timeline 2 User Manual.pdf",
+    "share/doc/orvel-timeline2/copyright",
+    "share/doc/orvel-timeline2/changelog.gz",
+    "share/doc-base/orvel-timeline2",
+    "share/man/man1/OrvelTimeline2.1.gz",
     f"share/applications/{APP_ID}.desktop",
     f"share/mime/packages/{APP_ID}.xml",
     f"share/metainfo/{APP_ID}.metainfo.xml",
@@ -135,26 +140,6 @@ class DesktopFiles(unittest.TestCase):
         self.assertEqual(found[APP_ID], f"{icons}/hicolor/48x48/apps/{APP_ID}.png")
         for name in names[1:]:
             self.assertEqual(found[name], f"{icons}/hicolor/48x48/mimetypes/{name}.png")
-
-    def test_debian_package_carries_them(self):
-        out = tempfile.mkdtemp(prefix="orvel_package")
-        try:
-            done = run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD)
-            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-            packages = glob.glob(os.path.join(out, "*.deb"))
-            self.assertEqual(len(packages), 1, os.listdir(out))
-            listing = run(["dpkg-deb", "-c", packages[0]]).stdout
-            for path in INSTALLED:
-                with self.subTest(path):
-                    self.assertIn("./usr/" + path, listing)
-            fields = run(["dpkg-deb", "-f", packages[0], "Package", "Version"]).stdout
-            self.assertEqual(fields.split(), ["Package:", "orvel-timeline2", "Version:", "2.3.16"])
-            # The update reads the version of a downloaded package from gzip-compressed control
-            # data, and takes only a version equal to the feed's three numbers (no revision).
-            members = run(["ar", "t", packages[0]]).stdout.split()
-            self.assertEqual(members[:2], ["debian-binary", "control.tar.gz"])
-        finally:
-            shutil.rmtree(out, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -449,6 +449,43 @@ TEST_F(WindowGateTest, ArrangeAndGroupingItemsReachTheDocument)
     }
 }
 
+// A file on the start-up command line fails before any window exists: the failure is shown over
+// the first window once that is on the screen (a box over a window not yet shown would stand
+// alone), and only there.
+TEST_F(WindowGateTest, AStartupFailureIsShownOverTheFirstWindowOnceItIsOnTheScreen)
+{
+    TemporaryFolder folder;
+    const std::string missing = folder.Path() + "/Missing.orvelzip";
+    controller.SetStartupCommandLine(missing);
+    controller.ProcessStartupCommandLine();
+    ASSERT_EQ(controller.GetDocumentCount(), 0);
+    // The start-up goes on as the application object does when nothing opened.
+    controller.NewDocument();
+    WindowParts& first = controller.windows.back();
+    first.view->InjectCreated();
+    FakeTimer::RunPosted();
+    EXPECT_FALSE(first.shell->visible);
+    EXPECT_TRUE(first.prompts->shown.empty()) << "shown over a window that is not on the screen";
+
+    SendAll(first);
+    ASSERT_TRUE(first.shell->visible) << "the welcome screen did not show the window";
+    FakeTimer::RunPosted();
+    // The same failure, as the document reports it.
+    OVDocumentError expected;
+    EXPECT_FALSE(controller.OpenDocument(missing, expected));
+    ASSERT_FALSE(expected.message.empty());
+    ASSERT_EQ(first.prompts->shown.size(), 1u);
+    EXPECT_EQ(first.prompts->shown[0].kind, "warning");
+    EXPECT_EQ(first.prompts->shown[0].caption, "Error Opening File: ");
+    EXPECT_EQ(first.prompts->shown[0].text, expected.message);
+
+    WindowParts& second = controller.NewWindowWithBrowser();
+    SendAll(second);
+    FakeTimer::RunPosted();
+    EXPECT_TRUE(second.prompts->shown.empty());
+    EXPECT_EQ(first.prompts->shown.size(), 1u);
+}
+
 class WindowCloseTest : public WindowGateTest {
 protected:
     TemporaryFolder folder;

@@ -629,7 +629,7 @@ private:
 
 // The File menu's dialogs and the Help menu's two documents: "openDoc" and "importCsv" ask for a
 // file (cancelled here, so nothing else happens); "support" opens the maker's support page and
-// "userManual" the manual in the program's folder, both through the desktop.
+// "userManual" the manual the program ships, both through the desktop.
 TEST_F(WindowCommandTest, DialogsAndHelpDocuments)
 {
     WindowParts& parts = OpenWindow();
@@ -649,14 +649,27 @@ TEST_F(WindowCommandTest, DialogsAndHelpDocuments)
     EXPECT_EQ(support.rfind("https://", 0), 0u) << support;
     EXPECT_EQ(support, ORVEL_MAKER_ORIGIN + std::string("/support"));
 
+    // Beside the program in a build folder; an installed program's folder holds none, its
+    // manual is in the package's documentation folder.
+    struct Place {
+        const char* programFolder;  // below the temporary folder
+        const char* manualFolder;
+    };
+    const Place places[] = {{"build/main", "build/main"}, {"usr/bin", "usr/share/doc/orvel-timeline2"}};
     TemporaryFolder folder;
-    std::ofstream(folder.Path() + "/Orvel Timeline 2 User Manual.pdf") << "%PDF-1.4\n";
-    {
-        MovedProgramFolder moved(folder.Path());
-        EXPECT_EQ(Run(parts, "userManual"), "");
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.programFolder);
+        const std::string manualFolder = folder.Path() + "/" + place.manualFolder;
+        std::filesystem::create_directories(manualFolder);
+        std::ofstream(manualFolder + "/Orvel Timeline 2 User Manual.pdf") << "%PDF-1.4\n";
+        parts.desktop->launched.clear();
+        {
+            MovedProgramFolder moved(folder.Path() + "/" + place.programFolder);
+            EXPECT_EQ(Run(parts, "userManual"), "");
+        }
+        ASSERT_EQ(parts.desktop->launched.size(), 1u);
+        EXPECT_EQ(parts.desktop->launched[0], "file://" + manualFolder + "/Orvel%20Timeline%202%20User%20Manual.pdf");
     }
-    ASSERT_EQ(parts.desktop->launched.size(), 2u);
-    EXPECT_EQ(parts.desktop->launched[1], "file://" + folder.Path() + "/Orvel%20Timeline%202%20User%20Manual.pdf");
     EXPECT_TRUE(parts.desktop->logged.empty());
     EXPECT_TRUE(parts.prompts->shown.empty());
 }

@@ -4,55 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/OVWKAboutWindow.h"
-#include "app/OVWKPreferencesWindow.h"
-#include "app/OVWKTipsWindow.h"
-#include "app/OVWKUpdateWindow.h"
-#include "document/tests/DocumentTestSupport.h"
-#include "foundation/PlatformServices.h"
-
 namespace fs = std::filesystem;
-
-int32_t TestDocument::SaveToPathImpl(const std::string& path, OVDocumentError& error)
-{
-    ++saveCount;
-    if (failSave || !gPlatformServices->WriteFile(path, "saved")) {
-        error.code = 5;
-        error.message = "Could not write " + path;
-        error.details = saveFailureDetails;
-        return error.code;
-    }
-    return 0;
-}
-
-int32_t TestDocument::AutosaveImpl(OVDocumentError&)
-{
-    ++autosaveCount;
-    return 0;
-}
-
-int32_t TestDocument::AutomaticBackup(OVDocumentError&)
-{
-    if (backups)
-        backups->push_back(GetDocumentId());
-    return 0;
-}
-
-bool TestDocument::RequestClose()
-{
-    if (closeRequests)
-        closeRequests->push_back(GetDocumentId());
-    if (refuseClose)
-        return false;
-    return OVGTKDocument::RequestClose();
-}
-
-void TestDocument::RemoveAutosaveFiles()
-{
-    if (autosaveRemovals)
-        ++*autosaveRemovals;
-    OVGTKDocument::RemoveAutosaveFiles();
-}
 
 namespace {
 
@@ -86,117 +38,35 @@ private:
     size_t index;
 };
 
-class TestWindowFactory : public OVWindowFactory {
-public:
-    explicit TestWindowFactory(TestController& controller) : controller(controller) {}
-
-    std::shared_ptr<OVTimelineWindow> CreateTimelineWindow() override
-    {
-        WindowParts parts;
-        auto shell = std::make_unique<FakeWindowShell>();
-        auto prompts = std::make_unique<FakePrompts>();
-        auto timer = std::make_unique<FakeTimer>();
-        parts.shell = shell.get();
-        parts.prompts = prompts.get();
-        parts.timer = timer.get();
-        FakeBrowserView* view = nullptr;
-        auto window = std::make_shared<RecordingTimelineWindow>(
-            controller, controller.windows.size(), std::move(shell), std::move(prompts), std::move(timer),
-            [&view](BrowserViewClient& client, WindowShell&) {
-                auto made = std::make_unique<FakeBrowserView>(client);
-                view = made.get();
-                return made;
-            });
-        parts.view = view;
-        parts.window = window.get();
-        auto dialogs = std::make_unique<FakeFileDialogs>();
-        auto desktop = std::make_unique<FakeShell>();
-        parts.dialogs = dialogs.get();
-        parts.desktop = desktop.get();
-        window->SetFileDialogs(std::move(dialogs));
-        window->SetDesktopShell(std::move(desktop));
-        controller.windows.push_back(parts);
-        return window;
-    }
-
-    std::shared_ptr<OVAboutWindow> CreateAboutWindow() override
-    {
-        return std::make_shared<OVWKAboutWindow>(controller, std::make_unique<FakeTimer>(),
-                                                 MakeView(controller.aboutView));
-    }
-
-    std::shared_ptr<OVPreferencesWindow> CreatePreferencesWindow() override
-    {
-        return std::make_shared<OVWKPreferencesWindow>(controller, std::make_unique<FakeTimer>(),
-                                                       MakeView(controller.preferencesView), nullptr, nullptr);
-    }
-
-    std::shared_ptr<OVTipsWindow> CreateTipsWindow() override
-    {
-        return std::make_shared<OVWKTipsWindow>(controller, std::make_unique<FakeTimer>(),
-                                                MakeView(controller.tipsView));
-    }
-
-    std::shared_ptr<OVUpdateWindow> CreateUpdateWindow() override
-    {
-        ++controller.updateWindowsMade;
-        return std::make_shared<OVWKUpdateWindow>(controller, std::make_unique<FakeTimer>(),
-                                                  MakeView(controller.updateView));
-    }
-
-private:
-    static SmallBrowserViewMaker MakeView(FakeBrowserView*& made)
-    {
-        return [&made](BrowserViewClient& client) {
-            auto view = std::make_unique<FakeBrowserView>(client);
-            made = view.get();
-            return view;
-        };
-    }
-
-    TestController& controller;
-};
-
 }  // namespace
 
-TestController::TestController(const std::string& updateKey, const std::string& feedUrl)
-    : OVGTKApplicationController(feedUrl, updateKey)
+std::shared_ptr<OVTimelineWindow> TestController::MakeTimelineWindow()
 {
-    InstallTestPlatform();
-    SetWindowFactory(std::make_unique<TestWindowFactory>(*this));
-}
-
-std::unique_ptr<OVGTKDocument> TestController::CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window)
-{
-    auto document = std::make_unique<TestDocument>(id, std::move(window));
-    document->closeRequests = &closeRequests;
-    document->backups = &backups;
-    return document;
-}
-
-std::unique_ptr<OVGTKDocument> TestController::CreateDocument(int32_t id, std::shared_ptr<OVTimelineWindow> window,
-                                                              const std::string& path, OVDocumentError& error)
-{
-    auto document = std::make_unique<TestDocument>(id, std::move(window), path, error);
-    document->closeRequests = &closeRequests;
-    document->backups = &backups;
-    return document;
-}
-
-bool TestController::IsMasterFileDocument(OVGTKDocument& document)
-{
-    return std::find(masterFileDocuments.begin(), masterFileDocuments.end(), document.GetDocumentId()) !=
-           masterFileDocuments.end();
-}
-
-void TestController::ImportMasterFileInto(OVGTKDocument& document, const std::string& path)
-{
-    documentImports.emplace_back(document.GetDocumentId(), path);
-}
-
-TestDocument* TestController::Document(size_t index)
-{
-    return static_cast<TestDocument*>(Parts(index).window->GetDocument());
+    WindowParts parts;
+    auto shell = std::make_unique<FakeWindowShell>();
+    auto prompts = std::make_unique<FakePrompts>();
+    auto timer = std::make_unique<FakeTimer>();
+    parts.shell = shell.get();
+    parts.prompts = prompts.get();
+    parts.timer = timer.get();
+    FakeBrowserView* view = nullptr;
+    auto window =
+        std::make_shared<RecordingTimelineWindow>(*this, windows.size(), std::move(shell), std::move(prompts),
+                                                  std::move(timer), [&view](BrowserViewClient& client, WindowShell&) {
+                                                      auto made = std::make_unique<FakeBrowserView>(client);
+                                                      view = made.get();
+                                                      return made;
+                                                  });
+    parts.view = view;
+    parts.window = window.get();
+    auto dialogs = std::make_unique<FakeFileDialogs>();
+    auto desktop = std::make_unique<FakeShell>();
+    parts.dialogs = dialogs.get();
+    parts.desktop = desktop.get();
+    window->SetFileDialogs(std::move(dialogs));
+    window->SetDesktopShell(std::move(desktop));
+    windows.push_back(parts);
+    return window;
 }
 
 WindowParts& TestController::NewWindowWithBrowser()

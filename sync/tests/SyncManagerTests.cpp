@@ -1,23 +1,80 @@
-// The sync manager as the document owns it: project selection, the field map, statuses, field
-// comparison and value transfer, on in-memory projects.
+// The sync manager: project selection, the field map, statuses, field comparison and value
+// transfer, on in-memory projects, with FakeSyncDocument in the document's part.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "document/tests/SyncTestDocument.h"
+#include <json/value.h>
+
 #include "foundation/FLData.h"
+#include "foundation/JsonText.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEntity.h"
+#include "model/OVEvent.h"
+#include "sync/OVSyncManager.h"
+#include "sync/tests/FakeSyncDocument.h"
+#include "sync/tests/SyncTestProjects.h"
 #include "template/OVNamedColor.h"
 #include "template/OVProperty.h"
 #include "template/OVTemplate.h"
+#include "timeline/OVSyncData.h"
+#include "timeline/OVSyncLink.h"
+#include "timeline/OVSyncSettings.h"
+#include "timeline/OVTimeline.h"
 
 using namespace SyncTest;
 
 namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Json::Value JsonOf(const std::string& text)
+{
+    Json::Value value;
+    EXPECT_TRUE(ParseJsonText(text, value)) << text;
+    return value;
+}
+
+// A timeline on the sync test template, or on the standard template of that name, with its sync
+// manager, whose factories make in-memory projects; FakeSyncDocument plays the document.
+struct SyncDocument : SyncFixture<SyncDocument> {
+    explicit SyncDocument(const std::string& standardTemplate = "")
+        : document(
+              ReadText(standardTemplate.empty() ? SyncTemplatePath()
+                                                : std::string(ORVEL_SOURCE_DIR) + "/web/" + standardTemplate + ".xml"),
+              error)
+    {
+        EXPECT_NE(document.GetTimeline(), nullptr) << error;
+        Settle();
+    }
+
+    // Selects the project in one event group, as the document's command does.
+    bool SelectProject(const std::string& path, OVDocumentError& result)
+    {
+        auto group = document.MakeEventGroup();
+        return Manager().SetSyncProject(path, result);
+    }
+    // Runs `step` in one event group, as a document command runs the manager's operation.
+    template <typename Step>
+    void InGroup(Step step)
+    {
+        auto group = document.MakeEventGroup();
+        step();
+    }
+    void ForgetShown() { document.errors.clear(); }
+
+    std::string error;
+    FakeSyncDocument document;
+};
 
 std::string LastProject(OVTimeline& timeline)
 {
@@ -52,12 +109,12 @@ TEST(SyncProjectSelection, PathsChooseTheProjectKindOrFailWithTheirCode)
         SCOPED_TRACE(c.path);
         SyncDocument sync;
         OVDocumentError error;
-        EXPECT_EQ(sync.document.SetSyncProject(c.path, error), c.opened);
+        EXPECT_EQ(sync.SelectProject(c.path, error), c.opened);
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, c.message);
         EXPECT_EQ(sync.ulyssesMade, c.ulysses);
         EXPECT_EQ(sync.scrivenerMade, c.scrivener);
-        EXPECT_EQ(sync.document.IsSyncProjectOpen(), c.opened);
+        EXPECT_EQ(sync.Manager().IsProjectOpen(), c.opened);
         EXPECT_EQ(sync.Manager().GetSyncData() != nullptr, c.opened);
     }
 }
@@ -133,9 +190,10 @@ TEST(SyncProjectSelection, SettingsFromTheDialogApplyAndUndo)
 {
     SyncDocument sync;
     ASSERT_TRUE(sync.Open({{"Title", "title"}}));
-    sync.document.UpdateSyncSettings(
-        R"({"dateFormat":0,"autoIgnoreNonText":true,"fields":[{"name":"tags","value":"Keywords"}]})");
-    sync.document.FlushEventGroup();
+    sync.InGroup([&] {
+        sync.Manager().UpdateSettings(
+            JsonOf(R"({"dateFormat":0,"autoIgnoreNonText":true,"fields":[{"name":"tags","value":"Keywords"}]})"));
+    });
     EXPECT_EQ(sync.Manager().GetFieldMap(), (OVSyncManager::FieldMap{{"Keywords", "tags"}}));
     EXPECT_TRUE(sync.Data().GetSettings()->GetAutoIgnoreNonText());
     sync.Undo();
@@ -151,19 +209,19 @@ TEST(SyncProjectSelection, AUlyssesLibraryBindsWhenItsAnswersArrive)
     sync.refuseUlysses = true;
     sync.fill = [](FakeSyncProject& project) { project.AddItem("", "U1", "Waiting"); };
     OVDocumentError error;
-    EXPECT_FALSE(sync.document.SetSyncProject("Ulysses", error));
-    sync.document.FlushEventGroup();
-    EXPECT_EQ(sync.document.GetSyncSettingsData(), "");
+    EXPECT_FALSE(sync.SelectProject("Ulysses", error));
+    // No settings to show: the library has no sync record yet.
+    EXPECT_TRUE(sync.Manager().HasProjectWithoutSyncData());
 
     // Still waiting: the message and the waiting flag reach the window.
-    sync.document.calls.clear();
+    sync.document.errors.clear();
     sync.Manager().ReloadUlyssesProject();
-    ASSERT_EQ(CommandTest::CountCalls(sync.document, "ShowSyncError"), 1);
-    EXPECT_EQ(sync.document.calls.back().text, "Waiting for authorisation 1");
+    ASSERT_EQ(sync.document.errors.size(), 1u);
+    EXPECT_EQ(sync.document.errors.back(), "Waiting for authorisation 1");
 
     sync.project->refuseOpen = false;
     sync.Manager().ReloadUlyssesProject();
-    EXPECT_TRUE(sync.document.IsSyncProjectOpen());
+    EXPECT_TRUE(sync.Manager().IsProjectOpen());
     EXPECT_FALSE(sync.Manager().IsProjectLinked());
     EXPECT_EQ(sync.Data().GetLastProjectPath(), "Ulysses");
     EXPECT_EQ(sync.State("U1").status, OVSyncStatusNewItem);
@@ -575,7 +633,7 @@ TEST(SyncComparison, ChoosingTheLastConflictAndUndoingIt)
     sync.Manager().LinkItem(event, "A", false, false);
     sync.Settle();
     ASSERT_EQ(sync.State("A").status, OVSyncStatusConflict);
-    sync.document.ChooseSyncItemResolution("A", "title", "KEEPITEM");
+    sync.InGroup([&] { sync.Manager().ChooseResolution("A", "title", "KEEPITEM"); });
     EXPECT_EQ(sync.State("A").status, OVSyncStatusChangedBoth);
     EXPECT_EQ(sync.State("A").fields.at("title").resolution, OVSyncResolutionKeepItem);
     sync.document.GetUndoManager()->Undo();
@@ -583,7 +641,7 @@ TEST(SyncComparison, ChoosingTheLastConflictAndUndoingIt)
     EXPECT_EQ(sync.State("A").fields.at("title").resolution, OVSyncResolutionConflict);
     // The chosen side wins at the next update.
     sync.document.GetUndoManager()->Redo();
-    sync.document.UpdateSyncItems({"A"});
+    sync.InGroup([&] { sync.Manager().UpdateItems({"A"}); });
     EXPECT_EQ(sync.Event(event)->GetTitle(), "Item title");
     EXPECT_EQ(sync.Link("A")->GetSyncValue("Title"), "Item title");
 }
@@ -676,7 +734,7 @@ TEST(SyncTransfer, ADeletedEventAndItsLinkComeBackWithUndo)
     sync.fill = [](FakeSyncProject& project) { project.AddItem("", "A", "Alpha"); };
     ASSERT_TRUE(sync.Open({{"Title", "title"}}));
     const Guid event = sync.AddEvent("Event");
-    sync.document.LinkEventAndSyncItem(event.ToString(), "A");
+    sync.InGroup([&] { sync.Manager().LinkItem(event, "A", false, false); });
     sync.Link("A")->SetSyncValue("Title", "Event");
     sync.Settle();
     {
@@ -684,7 +742,7 @@ TEST(SyncTransfer, ADeletedEventAndItsLinkComeBackWithUndo)
         sync.Timeline().RemoveEvent(event);
     }
     sync.document.FlushEventGroup();
-    sync.document.SyncUpdateAll();
+    sync.InGroup([&] { sync.Manager().UpdateAll(); });
     EXPECT_EQ(sync.Link("A"), nullptr);
     sync.Undo();
     sync.Undo();
@@ -715,7 +773,7 @@ TEST(SyncTransfer, UpdateItemsAppliesResolutionsAndLeavesConflicts)
     ASSERT_EQ(sync.State("A").status, OVSyncStatusChangedBoth);
     ASSERT_EQ(sync.State("B").status, OVSyncStatusConflict);
     sync.Settle();
-    sync.document.UpdateSyncItems({"A", "B"});
+    sync.InGroup([&] { sync.Manager().UpdateItems({"A", "B"}); });
     EXPECT_EQ(sync.Event(first)->GetTags(), (std::vector<std::string>{"b", "d", "c"}));
     EXPECT_EQ(sync.Item("A")->GetProperty("Keywords"), "b\nd\nc");
     EXPECT_EQ(sync.Link("A")->GetSyncValue("Keywords"), "b\nd\nc");
@@ -740,7 +798,7 @@ TEST(SyncTransfer, AnUnreadableItemDateIsOverwrittenFromTheEvent)
     sync.Link("A")->SetSyncValue("Start", "2001-02-03");
     sync.Manager().RefreshAllStatuses();
     ASSERT_EQ(sync.State("A").status, OVSyncStatusChangedEvent);
-    sync.document.UpdateSyncItems({"A"});
+    sync.InGroup([&] { sync.Manager().UpdateItems({"A"}); });
     EXPECT_EQ(sync.Item("A")->GetProperty("Start"), "2001-02-03");
     EXPECT_EQ(sync.Manager().GetEventValueText(sync.Event(event), kStartKey, 1, false, -1), "2001-02-03");
     EXPECT_EQ(sync.State("A").status, OVSyncStatusUnchanged);

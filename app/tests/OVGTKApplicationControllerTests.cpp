@@ -8,12 +8,13 @@
 #include "app/OVGTKHttpManager.h"
 #include "app/OVRecentFileList.h"
 #include "app/PendingInstall.h"
+#include "app/tests/FakeWindowsController.h"
 #include "app/tests/ShellTestFiles.h"
 #include "app/tests/UpdateTestSupport.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
-#include "window/tests/WindowTestSupport.h"
+#include "host/FakeTimer.h"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +33,37 @@ std::string ReadText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+using TestController = FakeWindowsController;
+
+// The case-management imports the windows were asked for: the window's index and the path.
+std::vector<std::pair<size_t, std::string>> WindowImports(TestController& controller)
+{
+    std::vector<std::pair<size_t, std::string>> imports;
+    for (size_t i = 0; i < controller.fakeWindows.size(); ++i) {
+        for (const std::string& path : controller.Fake(i).imports)
+            imports.emplace_back(i, path);
+    }
+    return imports;
+}
+
+// The indexes of the windows asked to close.
+std::vector<size_t> WindowCloses(TestController& controller)
+{
+    std::vector<size_t> closed;
+    for (size_t i = 0; i < controller.fakeWindows.size(); ++i) {
+        if (controller.Fake(i).closes > 0)
+            closed.push_back(i);
+    }
+    return closed;
+}
+
 }  // namespace
 
 class ControllerTest : public ::testing::Test {
 protected:
     TestPreferences preferences;
     TestController controller;
-    TemporaryFolder folder;
+    shell_test::TempFolder folder;
 
     void TearDown() override { FakeTimer::RunPosted(); }
 };
@@ -48,15 +73,15 @@ TEST_F(ControllerTest, IdsGrowByOneAndAreNeverReused)
     KindCounter counter;
     controller.AddListener(&counter, OVGTKApplicationController::kDocumentsChanged);
     for (int i = 0; i < 3; ++i)
-        controller.NewWindowWithBrowser();
+        controller.NewFakeWindowWithBrowser();
     EXPECT_EQ(controller.GetDocumentCount(), 3);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(controller.Parts(i).window->GetDocumentId(), static_cast<int32_t>(i + 1));
+        EXPECT_EQ(controller.Fake(i).GetDocumentId(), static_cast<int32_t>(i + 1));
 
-    controller.Parts(2).window->Close();
+    controller.Fake(2).Close();
     EXPECT_EQ(controller.GetDocumentCount(), 2);
     controller.NewDocument();
-    EXPECT_EQ(controller.Parts(3).window->GetDocumentId(), 4);
+    EXPECT_EQ(controller.Fake(3).GetDocumentId(), 4);
     EXPECT_EQ(counter.kinds, (std::vector<int32_t>{0, 0, 0, 0, 0}));
     controller.RemoveListener(&counter);
 }
@@ -65,25 +90,28 @@ TEST_F(ControllerTest, FindsDocumentsByWindowBrowserPathAndContent)
 {
     EXPECT_EQ(controller.GetFirstDocument(), nullptr);
     EXPECT_EQ(controller.FindEmptyDocument(), nullptr);
-    WindowParts& first = controller.NewWindowWithBrowser();
-    WindowParts& second = controller.NewWindowWithBrowser();
+    FakeTimelineWindow& first = controller.NewFakeWindowWithBrowser();
+    FakeTimelineWindow& second = controller.NewFakeWindowWithBrowser();
     controller.NewDocument();  // its browser is not created yet
-    WindowParts& third = controller.Parts(2);
+    FakeTimelineWindow& third = controller.Fake(2);
     TestDocument* one = controller.Document(0);
     TestDocument* two = controller.Document(1);
     TestDocument* three = controller.Document(2);
 
-    first.window->ChooseTemplate(0, "Basic", false);
+    OVDocumentError error;
+    ASSERT_TRUE(one->NewFromTemplate(StandardTemplateXml("Basic"), error)) << error.message;
+    one->DocumentLoaded();
     const std::string path = folder.Path() + "/Plan.orvelzip";
     two->SetFilePath(path);
 
     EXPECT_EQ(controller.GetFirstDocument(), one);
     EXPECT_EQ(controller.FindEmptyDocument(), two);
-    EXPECT_EQ(controller.FindDocumentByWindowHandle(second.shell->GetHandle()), two);
-    EXPECT_EQ(controller.FindDocumentByWindowHandle(third.shell->GetHandle()), three);
+    EXPECT_EQ(controller.FindDocumentByWindowHandle(second.GetWindowHandle()), two);
+    EXPECT_EQ(controller.FindDocumentByWindowHandle(third.GetWindowHandle()), three);
     EXPECT_EQ(controller.FindDocumentByWindowHandle(nullptr), nullptr);
-    EXPECT_EQ(controller.FindDocumentByBrowserId(first.view->GetIdentifier()), one);
-    EXPECT_EQ(controller.FindDocumentByBrowserId(third.view->GetIdentifier()), nullptr);
+    EXPECT_EQ(controller.FindDocumentByBrowserId(first.browserId), one);
+    EXPECT_EQ(controller.FindDocumentByBrowserId(second.browserId), two);
+    EXPECT_EQ(controller.FindDocumentByBrowserId(second.browserId + 1), nullptr);
     EXPECT_EQ(controller.FindDocumentByPath(path), two);
     // Byte for byte: another spelling of the same file is another path.
     EXPECT_EQ(controller.FindDocumentByPath(folder.Path() + "//Plan.orvelzip"), nullptr);
@@ -92,7 +120,7 @@ TEST_F(ControllerTest, FindsDocumentsByWindowBrowserPathAndContent)
 TEST_F(ControllerTest, CloseAllGoesInIdOrderAndStopsAtARefusal)
 {
     for (int i = 0; i < 3; ++i)
-        controller.NewWindowWithBrowser();
+        controller.NewFakeWindowWithBrowser();
     controller.Document(0)->SetFilePath(folder.Path() + "/One.orvelzip");
     controller.Document(1)->refuseClose = true;
     std::vector<std::string> paths{"left over"};
@@ -101,19 +129,18 @@ TEST_F(ControllerTest, CloseAllGoesInIdOrderAndStopsAtARefusal)
     EXPECT_EQ(paths, std::vector<std::string>{folder.Path() + "/One.orvelzip"});
     EXPECT_EQ(controller.GetDocumentCount(), 2);
 
-    // A window whose user cancels the save question still counts as asked: the next one is
-    // asked too, and the map is not empty afterwards.
+    // A window that stays open (its user cancelled the question about unsaved changes) still
+    // counts as asked: the next one is asked too, and the map is not empty afterwards.
     controller.closeRequests.clear();
     controller.Document(1)->refuseClose = false;
-    controller.Document(1)->SetModified();
-    controller.Parts(1).prompts->answers.push_back("CANCEL");
+    controller.Fake(1).keepOpen = true;
     controller.Document(2)->SetFilePath(folder.Path() + "/Three.orvelzip");
     EXPECT_FALSE(controller.CloseAllDocuments(&paths));
     EXPECT_EQ(controller.closeRequests, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(paths, std::vector<std::string>{folder.Path() + "/Three.orvelzip"});
     EXPECT_EQ(controller.GetDocumentCount(), 1);
 
-    controller.Parts(1).prompts->answers.push_back("NO");
+    controller.Fake(1).keepOpen = false;
     EXPECT_TRUE(controller.CloseAllDocuments(nullptr));
     EXPECT_EQ(controller.GetDocumentCount(), 0);
 }
@@ -122,7 +149,7 @@ TEST_F(ControllerTest, ReopenListHoldsTitledDocumentsInIdOrder)
 {
     const std::string list = OVGTKApplicationController::GetReopenListPath();
     for (int i = 0; i < 4; ++i)
-        controller.NewWindowWithBrowser();
+        controller.NewFakeWindowWithBrowser();
     controller.Document(0)->SetFilePath(folder.Path() + "/Zeta.orvelzip");
     controller.Document(2)->SetFilePath(folder.Path() + "/Alpha & Omega.orvelzip");
     controller.SaveReopenList();
@@ -254,22 +281,22 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         SCOPED_TRACE(c.name);
         TestController local;
         if (c.emptyWindow)
-            local.NewWindowWithBrowser();
-        const size_t before = local.windows.size();
+            local.NewFakeWindowWithBrowser();
+        const size_t before = local.fakeWindows.size();
         local.HandleCommandLine(c.text);
-        ASSERT_EQ(local.windows.size(), before + 1);
-        WindowParts& made = local.windows.back();
+        ASSERT_EQ(local.fakeWindows.size(), before + 1);
+        FakeTimelineWindow& made = *local.fakeWindows.back();
         if (!c.opened.empty()) {
             ASSERT_NE(local.FindDocumentByPath(c.opened), nullptr);
-            EXPECT_EQ(local.FindDocumentByPath(c.opened)->GetWindow(), made.window);
+            EXPECT_EQ(local.FindDocumentByPath(c.opened)->GetWindow(), &made);
             EXPECT_EQ(local.GetDocumentCount(), static_cast<int32_t>(before + 1));
             if (c.emptyWindow) {
-                EXPECT_TRUE(local.Parts(0).prompts->shown.empty());
+                EXPECT_TRUE(local.Fake(0).prompts.shown.empty());
             }
             continue;
         }
         EXPECT_EQ(local.GetDocumentCount(), static_cast<int32_t>(before));
-        EXPECT_EQ(local.windowCloses, std::vector<size_t>{before});
+        EXPECT_EQ(WindowCloses(local), std::vector<size_t>{before});
         if (!c.emptyWindow)
             continue;  // no window to show the failure over yet: the next window shows it
         // The same failure, as the document reports it.
@@ -277,7 +304,7 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         const std::string path = c.text.front() == '"' ? plan + " " : c.text;
         EXPECT_FALSE(local.OpenDocument(path, expected));
         ASSERT_FALSE(expected.message.empty());
-        const std::vector<FakePrompts::Shown>& shown = local.Parts(0).prompts->shown;
+        const std::vector<FakePrompts::Shown>& shown = local.Fake(0).prompts.shown;
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].kind, "warning");
         EXPECT_EQ(shown[0].caption, "Error Opening File: ");
@@ -285,46 +312,34 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
     }
 }
 
-// A file on the start-up command line fails before any window exists: the failure is shown over
-// the first window once that is on the screen (a box over a window not yet shown would stand
-// alone), and only there.
-TEST_F(OpeningTest, AStartupFailureIsShownOverTheFirstWindowOnceItIsOnTheScreen)
+// A file on the start-up command line fails before any window exists: the failure goes to the
+// first window made, to be shown once that is on the screen (the window's part), and to no other.
+TEST_F(OpeningTest, AStartupFailureGoesToTheFirstWindowAlone)
 {
     const std::string missing = folder.Path() + "/Missing.orvelzip";
     controller.SetStartupCommandLine(missing);
     controller.ProcessStartupCommandLine();
     ASSERT_EQ(controller.GetDocumentCount(), 0);
+    EXPECT_EQ(WindowCloses(controller), std::vector<size_t>{0}) << "the failed open's window";
     // The start-up goes on as the application object does when nothing opened.
     controller.NewDocument();
-    WindowParts& first = controller.windows.back();
-    first.view->InjectCreated();
-    FakeTimer::RunPosted();
-    EXPECT_FALSE(first.shell->visible);
-    EXPECT_TRUE(first.prompts->shown.empty()) << "shown over a window that is not on the screen";
-
-    SendAll(first);
-    ASSERT_TRUE(first.shell->visible) << "the welcome screen did not show the window";
-    FakeTimer::RunPosted();
+    FakeTimelineWindow& first = controller.Fake(1);
+    FakeTimelineWindow& second = controller.NewFakeWindowWithBrowser();
     // The same failure, as the document reports it.
     OVDocumentError expected;
     EXPECT_FALSE(controller.OpenDocument(missing, expected));
     ASSERT_FALSE(expected.message.empty());
-    ASSERT_EQ(first.prompts->shown.size(), 1u);
-    EXPECT_EQ(first.prompts->shown[0].kind, "warning");
-    EXPECT_EQ(first.prompts->shown[0].caption, "Error Opening File: ");
-    EXPECT_EQ(first.prompts->shown[0].text, expected.message);
-
-    WindowParts& second = controller.NewWindowWithBrowser();
-    SendAll(second);
-    FakeTimer::RunPosted();
-    EXPECT_TRUE(second.prompts->shown.empty());
-    EXPECT_EQ(first.prompts->shown.size(), 1u);
+    EXPECT_EQ(first.whenShown,
+              (std::vector<std::pair<std::string, std::string>>{{"Error Opening File: ", expected.message}}));
+    EXPECT_TRUE(first.prompts.shown.empty()) << "not before the window is on the screen";
+    EXPECT_TRUE(second.whenShown.empty());
+    EXPECT_TRUE(second.prompts.shown.empty());
 }
 
 TEST_F(OpeningTest, TheStartupCommandLineIsHandledWhenThereIsOne)
 {
     controller.ProcessStartupCommandLine();
-    EXPECT_TRUE(controller.windows.empty());
+    EXPECT_TRUE(controller.fakeWindows.empty());
     controller.SetStartupCommandLine("\"" + plan + "\"");
     controller.ProcessStartupCommandLine();
     ASSERT_NE(controller.FindDocumentByPath(plan), nullptr);
@@ -336,8 +351,8 @@ TEST_F(OpeningTest, OpeningOnePathTwiceGivesTwoWindows)
     controller.HandleCommandLine(plan);
     controller.HandleCommandLine(plan);
     ASSERT_EQ(controller.GetDocumentCount(), 2);
-    EXPECT_EQ(controller.Parts(0).window->GetDocument()->GetPath(), plan);
-    EXPECT_EQ(controller.Parts(1).window->GetDocument()->GetPath(), plan);
+    EXPECT_EQ(controller.Fake(0).GetDocument()->GetPath(), plan);
+    EXPECT_EQ(controller.Fake(1).GetDocument()->GetPath(), plan);
 }
 
 // "-mf" in any case, with or without quotes and blanks around the file, names the same file;
@@ -350,8 +365,8 @@ TEST_F(OpeningTest, CaseImportSwitchNamesTheSameFileHoweverWritten)
         SCOPED_TRACE(text);
         TestController local;
         local.HandleCommandLine(text);
-        ASSERT_EQ(local.windows.size(), 1u);
-        EXPECT_EQ(local.windowImports, (std::vector<std::pair<size_t, std::string>>{{0, csv}}));
+        ASSERT_EQ(local.fakeWindows.size(), 1u);
+        EXPECT_EQ(WindowImports(local), (std::vector<std::pair<size_t, std::string>>{{0, csv}}));
         EXPECT_EQ(local.GetDocumentCount(), 1);
     }
 }
@@ -390,18 +405,18 @@ TEST_F(OpeningTest, CaseImportChoosesAmongTheTimelinesMadeForIt)
         for (int i = 0; i < c.legal + c.other; ++i)
             ASSERT_TRUE(local.OpenDocument(plan, error)) << error.message;
         for (int i = 0; i < c.legal; ++i) {
-            local.masterFileDocuments.push_back(local.Parts(i).window->GetDocumentId());
+            local.masterFileDocuments.push_back(local.Fake(i).GetDocumentId());
             for (const std::string& answer : c.answers[i])
-                local.Parts(i).prompts->answers.push_back(answer);
+                local.Fake(i).prompts.answers.push_back(answer);
         }
         if (c.emptyWindow)
-            local.NewWindowWithBrowser();
+            local.NewFakeWindowWithBrowser();
         // The last question is asked over the empty window, else over the first timeline.
         FakePrompts* owner =
-            local.windows.empty() ? nullptr : (c.emptyWindow ? local.windows.back() : local.Parts(0)).prompts;
+            local.fakeWindows.empty() ? nullptr : &(c.emptyWindow ? *local.fakeWindows.back() : local.Fake(0)).prompts;
         if (!c.createAnswer.empty())
             owner->answers.push_back(c.createAnswer);
-        const size_t before = local.windows.size();
+        const size_t before = local.fakeWindows.size();
 
         local.HandleCommandLine("-mf " + csv);
 
@@ -410,15 +425,15 @@ TEST_F(OpeningTest, CaseImportChoosesAmongTheTimelinesMadeForIt)
             windowImports.emplace_back(before, csv);
         else if (c.importedWindow != kNone)
             windowImports.emplace_back(static_cast<size_t>(c.importedWindow), csv);
-        EXPECT_EQ(local.windowImports, windowImports);
-        EXPECT_EQ(local.windows.size(), before + (c.importedWindow == kNewWindow ? 1 : 0));
+        EXPECT_EQ(WindowImports(local), windowImports);
+        EXPECT_EQ(local.fakeWindows.size(), before + (c.importedWindow == kNewWindow ? 1 : 0));
         std::vector<std::pair<int32_t, std::string>> documentImports;
         if (c.importedDocument != kNone)
-            documentImports.emplace_back(local.Parts(c.importedDocument).window->GetDocumentId(), csv);
+            documentImports.emplace_back(local.Fake(c.importedDocument).GetDocumentId(), csv);
         EXPECT_EQ(local.documentImports, documentImports);
         for (int i = 0; i < c.legal; ++i) {
             int asked = 0;
-            for (const FakePrompts::Shown& shown : local.Parts(i).prompts->shown) {
+            for (const FakePrompts::Shown& shown : local.Fake(i).prompts.shown) {
                 if (shown.kind != "yesNoCancel")
                     continue;
                 ++asked;
@@ -446,7 +461,7 @@ TEST_F(OpeningTest, AFailedOpenClosesItsWindowAndUsesUpAnId)
     EXPECT_FALSE(controller.OpenDocument(folder.Path() + "/Missing.orvelzip", error));
     EXPECT_NE(error.code, 0);
     EXPECT_EQ(controller.GetDocumentCount(), 0);
-    EXPECT_EQ(controller.windowCloses, std::vector<size_t>{0});
+    EXPECT_EQ(WindowCloses(controller), std::vector<size_t>{0});
     controller.NewDocument();
     EXPECT_EQ(controller.GetFirstDocument()->GetDocumentId(), 2);
 }
@@ -566,10 +581,10 @@ TEST_F(RecoveryTest, AnUnreadablePathGivesAnUntitledDocumentAndADamagedFileIsSki
     EXPECT_EQ(controller.GetFirstDocument()->GetPath(), "");
     EXPECT_TRUE(controller.GetFirstDocument()->IsModified());
     // Two windows were made; the damaged file's was closed again.
-    ASSERT_EQ(controller.windows.size(), 2u);
-    const size_t damaged = controller.GetFirstDocument()->GetWindow() == controller.Parts(0).window ? 1 : 0;
-    EXPECT_EQ(controller.windowCloses, std::vector<size_t>{damaged});
-    EXPECT_TRUE(controller.Parts(1 - damaged).prompts->shown.empty());
+    ASSERT_EQ(controller.fakeWindows.size(), 2u);
+    const size_t damaged = controller.GetFirstDocument()->GetWindow() == &controller.Fake(0) ? 1 : 0;
+    EXPECT_EQ(WindowCloses(controller), std::vector<size_t>{damaged});
+    EXPECT_TRUE(controller.Fake(1 - damaged).prompts.shown.empty());
 }
 
 TEST_F(RecoveryTest, ReopenListOpensWhatItCanAndGoes)
@@ -605,11 +620,11 @@ TEST_F(RecoveryTest, ReopenListOpensWhatItCanAndGoes)
         // The windows of failed opens are gone; the others hold the files in list order and were
         // told nothing of the failures.
         std::vector<std::string> paths;
-        for (size_t i = 0; i < local.windows.size(); ++i) {
-            if (std::find(local.windowCloses.begin(), local.windowCloses.end(), i) != local.windowCloses.end())
+        for (size_t i = 0; i < local.fakeWindows.size(); ++i) {
+            if (local.Fake(i).closes > 0)
                 continue;
-            paths.push_back(local.Parts(i).window->GetDocument()->GetPath());
-            EXPECT_TRUE(local.Parts(i).prompts->shown.empty());
+            paths.push_back(local.Fake(i).GetDocument()->GetPath());
+            EXPECT_TRUE(local.Fake(i).prompts.shown.empty());
         }
         EXPECT_EQ(paths, c.paths);
         EXPECT_EQ(fs::exists(list), c.listLeft);
@@ -837,8 +852,8 @@ TEST_F(UpdateReactionTest, FailedDownloadClosesTheWindow)
 // close; one that refuses keeps the program running, still armed.
 TEST_F(UpdateReactionTest, InstallNowWhenReadyArmsWithRelaunchAndClosesEveryDocument)
 {
-    controller.NewWindowWithBrowser();
-    controller.NewWindowWithBrowser();
+    controller.NewFakeWindowWithBrowser();
+    controller.NewFakeWindowWithBrowser();
     controller.Document(1)->refuseClose = true;
     Offer();
     Click("installNow");
@@ -869,7 +884,7 @@ TEST_F(UpdateReactionTest, InstallNowWhenReadyArmsWithRelaunchAndClosesEveryDocu
 // installer is armed without relaunch and the window closes, without the user doing more.
 TEST_F(UpdateReactionTest, InstallOnExitDownloadsHiddenThenArmsWithoutRelaunch)
 {
-    controller.NewWindowWithBrowser();
+    controller.NewFakeWindowWithBrowser();
     Offer();
     ASSERT_TRUE(controller.updateView->visible);
     Click("installOnExit");
