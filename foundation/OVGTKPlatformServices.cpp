@@ -647,7 +647,7 @@ std::string OVGTKPlatformServices::GetCacheDirectory()
     // is made here and must be a real folder: were one a link (to the home folder, say), that
     // removal would reach whatever it points to. Then a private folder is used instead.
     std::string folder = g_get_user_cache_dir();
-    // Made as the base directory specification asks of a folder it names that is missing.
+    // Made as the XDG base directory rules ask of a folder it names that is missing.
     g_mkdir_with_parents(folder.c_str(), 0700);
     const std::string own = folder + "/" + kProgramFolder;
     AddPrivateFolder(own);
