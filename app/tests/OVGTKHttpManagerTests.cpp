@@ -431,7 +431,9 @@ TEST_F(OVGTKHttpManagerTest, HttpsOnlyRequestsStayOnHttpsWithinTheirOrigin)
         done = true;
         ok = success;
     });
-    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
+    // A request that trusts the system's authorities took more than the usual 20 s under the
+    // sanitizers on a busy machine; only its answer is checked here, not how soon it comes.
+    ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }, std::chrono::seconds(90)));
     EXPECT_FALSE(ok);
 }
 
