@@ -188,10 +188,11 @@ class SyncProject(unittest.TestCase):
                     script.write(document + "\t0\n")
                 self.menu(session, "File", "saveDoc")
                 wait_until(lambda: os.path.exists(document + ".orvelzip"), 60, "the timeline saved")
-                # The Save wrote the package, nothing outside changed, and the previous file is
-                # the package's own backup.
-                root = ElementTree.parse(os.path.join(shared, "Shared.scrivx")).getroot()
-                self.assertIsNotNone(root.get("Modified"), "the package saved")
+                # The package is written after the timeline's file appears, so its stamp is
+                # waited for. The Save wrote the package, nothing outside changed, and the
+                # previous file is the package's own backup.
+                scrivx = os.path.join(shared, "Shared.scrivx")
+                wait_until(lambda: ElementTree.parse(scrivx).getroot().get("Modified") is not None, 60, "the package saved")
                 self.assertEqual(files_below(outside), before)
                 backup = os.path.join(shared, "Files", "binder.autosave")
                 self.assertFalse(os.path.islink(backup))
