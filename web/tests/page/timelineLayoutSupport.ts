@@ -1,5 +1,6 @@
 // Small timelines for the layout tests: events in lanes of one entity type, text sizes injected
 // as the page's measuring pass would give them.
+import { OVEvent } from "../../src/timeline/model/OVEvent";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVTimelineViewModel } from "../../src/timeline/view/OVTimelineViewModel";
 import { OVSize } from "../../src/utilities/OVGeometry";
@@ -58,11 +59,11 @@ function record(event: FixtureEvent, index: { n: number }): Record<string, unkno
 }
 
 function walk(events: FixtureEvent[], visit: (event: FixtureEvent) => void): void {
+  // An index, not shift(): fixtures of tens of thousands of events would be walked in square time.
   const pending = [...events];
-  while (pending.length) {
-    const event = pending.shift() as FixtureEvent;
-    visit(event);
-    pending.push(...(event.children ?? []));
+  for (let k = 0; k < pending.length; k++) {
+    visit(pending[k]);
+    for (const child of pending[k].children ?? []) pending.push(child);
   }
 }
 
@@ -95,7 +96,19 @@ export function buildViewModel(fixture: Fixture): { timeline: OVTimeline; viewMo
   const viewModel = new OVTimelineViewModel(timeline, inspector);
   viewModel.setDisplaySettings({ layout: fixture.layout ?? "waterfall", showEventDate: fixture.showEventDate ?? false });
   viewModel.unitScale = fixture.unitScale ?? 1;
-  const measure = () => walk(fixture.events, (event) => viewModel.setEventTextSize(event.id, new OVSize(...(event.text ?? [60, 15]))));
+  // One pass for every event, as the page's measuring pass sizes a first update: one call an event
+  // walks every node each time.
+  const measure = () => {
+    const events: OVEvent[] = [];
+    const sizes: OVSize[] = [];
+    walk(fixture.events, (event) => {
+      const found = timeline.findEvent(event.id);
+      if (!found) return;
+      events.push(found);
+      sizes.push(new OVSize(...(event.text ?? [60, 15])));
+    });
+    viewModel.setEventTextSizes(events, sizes);
+  };
   if (fixture.measureFirst) measure();
   viewModel.updateNodesIfRequired();
   if (!fixture.measureFirst) measure();
