@@ -12,8 +12,10 @@ that a case marks as plain must be put together, so neither check can pass by se
 everything.
 """
 
+import os
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 import tempfile
 from pathlib import Path
 
@@ -319,12 +321,11 @@ def compile_alone(compiler, folder, name):
     return str(output)
 
 
-def runs_as_one_program(compiler, folder, first, second):
+def runs_as_one_program(compiler, folder, first, second, main_object):
     """Whether the two files, each compiled as its own object, link into one program that runs
     clean. Without optimisation an inline function stays a call, so the linker's choice of one
     copy shows."""
-    objects = [compile_alone(compiler, folder, first), compile_alone(compiler, folder, second),
-               str(folder / "main.cpp.o")]
+    objects = [compile_alone(compiler, folder, first), compile_alone(compiler, folder, second), main_object]
     program = folder / "program"
     result = subprocess.run([compiler, *objects, "-o", str(program), "-lgtest", "-pthread"], capture_output=True,
                             text=True)
@@ -333,27 +334,28 @@ def runs_as_one_program(compiler, folder, first, second):
     return subprocess.run([str(program)], capture_output=True, text=True).returncode == 0
 
 
-def check_programs(compiler, folder, failures):
+def check_program_case(compiler, folder, main_object, case):
+    """The failures of one program case, judged in its own folder."""
+    about, first_text, second_text, together = case
     (folder / "left.h").write_text(LEFT_HEADER)
     (folder / "right.h").write_text(RIGHT_HEADER)
     (folder / "counted.h").write_text(COUNTED_HEADER)
-    (folder / "main.cpp").write_text(PROGRAM_MAIN)
-    compile_alone(compiler, folder, "main.cpp")
-    for about, first_text, second_text, together in PROGRAM_CASES:
-        first = folder / "FirstTests.cpp"
-        second = folder / "SecondTests.cpp"
-        first.write_text(first_text)
-        second.write_text(second_text)
-        accepted = runs_as_one_program(compiler, folder, first.name, second.name)
-        joined = len(test_groups.programs([[str(first)], [str(second)]])) == 1
-        if together and not accepted:
-            failures.append(f"{about}: one program of the pair fails, though the case calls it plain")
-        if not together and accepted:
-            failures.append(f"{about}: one program of the pair runs clean, so the case shows nothing")
-        if joined and not accepted:
-            failures.append(f"{about}: put in one program, which fails")
-        if together and not joined:
-            failures.append(f"{about}: kept in two programs, though one runs clean")
+    first = folder / "FirstTests.cpp"
+    second = folder / "SecondTests.cpp"
+    first.write_text(first_text)
+    second.write_text(second_text)
+    accepted = runs_as_one_program(compiler, folder, first.name, second.name, main_object)
+    joined = len(test_groups.programs([[str(first)], [str(second)]])) == 1
+    failures = []
+    if together and not accepted:
+        failures.append(f"{about}: one program of the pair fails, though the case calls it plain")
+    if not together and accepted:
+        failures.append(f"{about}: one program of the pair runs clean, so the case shows nothing")
+    if joined and not accepted:
+        failures.append(f"{about}: put in one program, which fails")
+    if together and not joined:
+        failures.append(f"{about}: kept in two programs, though one runs clean")
+    return failures
 
 
 def compiles(compiler, folder, first, second):
@@ -369,48 +371,66 @@ def compiles(compiler, folder, first, second):
     return True
 
 
+HEADERS = {"zip.h": ZIP_HEADER, "recorder.h": RECORDER_HEADER, "shapes.h": SHAPES_HEADER,
+           "timelines.h": TIMELINES_HEADER, "reads.h": READS_HEADER, "paging.h": PAGING_HEADER,
+           "picks.h": PICKS_HEADER, "qualified.h": QUALIFIED_HEADER, "picked.h": PICKED_HEADER,
+           "scale.h": SCALE_HEADER}
+
+
+def check_group_case(compiler, folder, case):
+    """The failures of one group case, judged in its own folder."""
+    about, first_text, second_text, together = case
+    for name, text in HEADERS.items():
+        (folder / name).write_text(text)
+    first = folder / "FirstTests.cpp"
+    second = folder / "SecondTests.cpp"
+    first.write_text(first_text)
+    second.write_text(second_text)
+    accepted = compiles(compiler, folder, first.name, second.name)
+    grouped = len(test_groups.groups([str(first), str(second)], 10)) == 1
+    failures = []
+    if together and not accepted:
+        failures.append(f"{about}: the compiler refuses the pair the case calls plain")
+    if not together and accepted:
+        failures.append(f"{about}: the compiler accepts the pair, so the case shows nothing")
+    if grouped and not accepted:
+        failures.append(f"{about}: grouped, but the compiler refuses them together")
+    if together and not grouped:
+        failures.append(f"{about}: kept apart, though they compile together")
+    return failures
+
+
 def main():
     compiler = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as temp:
-        folder = Path(temp)
-        (folder / "zip.h").write_text(ZIP_HEADER)
-        (folder / "recorder.h").write_text(RECORDER_HEADER)
-        (folder / "shapes.h").write_text(SHAPES_HEADER)
-        (folder / "timelines.h").write_text(TIMELINES_HEADER)
-        (folder / "reads.h").write_text(READS_HEADER)
-        (folder / "paging.h").write_text(PAGING_HEADER)
-        (folder / "picks.h").write_text(PICKS_HEADER)
-        (folder / "qualified.h").write_text(QUALIFIED_HEADER)
-        (folder / "picked.h").write_text(PICKED_HEADER)
-        (folder / "scale.h").write_text(SCALE_HEADER)
-        for about, first_text, second_text, together in CASES:
-            first = folder / "FirstTests.cpp"
-            second = folder / "SecondTests.cpp"
-            first.write_text(first_text)
-            second.write_text(second_text)
-            accepted = compiles(compiler, folder, first.name, second.name)
-            grouped = len(test_groups.groups([str(first), str(second)], 10)) == 1
-            if together and not accepted:
-                failures.append(f"{about}: the compiler refuses the pair the case calls plain")
-            if not together and accepted:
-                failures.append(f"{about}: the compiler accepts the pair, so the case shows nothing")
-            if grouped and not accepted:
-                failures.append(f"{about}: grouped, but the compiler refuses them together")
-            if together and not grouped:
-                failures.append(f"{about}: kept apart, though they compile together")
+        root = Path(temp)
+        (root / "main.cpp").write_text(PROGRAM_MAIN)
+        main_object = compile_alone(compiler, root, "main.cpp")
+        # Each case in a folder of its own, a few at a time: one after another, the compiler's
+        # starts made this the suite's longest test on a loaded machine.
+        jobs = []
+        with ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+            for index, case in enumerate(CASES):
+                folder = root / f"group{index}"
+                folder.mkdir()
+                jobs.append(pool.submit(check_group_case, compiler, folder, case))
+            for index, case in enumerate(PROGRAM_CASES):
+                folder = root / f"program{index}"
+                folder.mkdir()
+                jobs.append(pool.submit(check_program_case, compiler, folder, main_object, case))
+            for job in jobs:
+                failures.extend(job.result())
 
         # The size limit: three plain files and a limit of two make two groups.
         paths = []
         for index in range(3):
-            path = folder / f"Plain{index}Tests.cpp"
+            path = root / f"Plain{index}Tests.cpp"
             path.write_text(f"namespace {{\nint Helper{index}() {{ return {index}; }}\n}}\n")
             paths.append(str(path))
         sizes = sorted(len(group) for group in test_groups.groups(paths, 2))
         if sizes != [1, 2]:
             failures.append(f"three files with a limit of two made groups of {sizes}")
-
-        check_programs(compiler, folder, failures)
 
     print(f"{len(CASES)} pairs checked for groups, {len(PROGRAM_CASES)} for programs")
     for failure in failures:
