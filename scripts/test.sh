@@ -10,11 +10,11 @@
 #           compiled without sanitizers, in groups and linked into a few programs (ORVEL_PLAIN_BENCH,
 #           bench/CMakeLists.txt)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
-#   tests   the suite in shuffled order, C locale, built with clang
-#   locale  the whole suite again, built with GCC, under a comma-decimal locale (de_DE.UTF-8)
+#   tests   the whole suite twice, side by side, each in shuffled order: in the C locale built with
+#           clang, and under a comma-decimal locale (de_DE.UTF-8) built with GCC
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
 #           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
-#           number of cores), ORVEL_TEST_JOBS (tests at a time, default twice ORVEL_JOBS).
+#           number of cores), ORVEL_TEST_JOBS (tests at a time, both runs together, default twice ORVEL_JOBS).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -176,17 +176,28 @@ end_stage
 # calls neither (cmake.UninterceptedCalls keeps it so); the fuzz stage keeps the check.
 passed_total=0
 failed_total=0
+# run_ctest <name> <first display number> <tree> [ctest arguments]: the suite of one tree, its
+# output kept in $run_dir/<name>.log and its exit status in $run_dir/<name>.rc. Each run has a home,
+# a temporary folder and a runtime folder of its own, and its own display numbers, so that it can
+# run beside the other tree's run of the same tests.
 run_ctest() {
-    local tree=$1 log
-    shift
-    log=$(mktemp)
-    ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-        ctest --test-dir "$tree" -j "$test_jobs" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
-    local rc=${PIPESTATUS[0]}
-    local summary
-    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+    local name=$1 display=$2 tree=$3 home
+    shift 3
+    home="$run_dir/$name-home"
+    mkdir -p "$home/tmp" "$home/runtime"
+    chmod 700 "$home/runtime"
+    HOME="$home" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime" \
+        ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 \
+        xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24" dbus-run-session -- \
+        ctest --test-dir "$tree" -j "$test_jobs" --output-on-failure --timeout 600 "$@" >"$run_dir/$name.log" 2>&1
+    echo $? >"$run_dir/$name.rc"
+}
+# Counts the passed and failed tests of a run's log into the totals; a run without its summary
+# line counts as one failure.
+count_run() {
+    local summary failed total
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1)
     if [ -n "$summary" ]; then
-        local failed total
         failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
         total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")
         passed_total=$((passed_total + total - failed))
@@ -194,18 +205,32 @@ run_ctest() {
     else
         failed_total=$((failed_total + 1))
     fi
-    rm -f "$log"
-    return "$rc"
 }
 
+# The two runs of the whole suite go side by side: the C locale in clang's tree, and a
+# comma-decimal locale (de_DE.UTF-8) in GCC's, the build's own tools' tests too (they read no
+# locale, but judge the compiler they are given), so each compiler's tree runs every test once.
+# One after the other, each run's last minutes were a few long tests on an otherwise idle
+# machine; side by side each fills the other's end. Each runs as many tests at a time as one run
+# alone did before, half the test slots.
 begin_stage tests
-LC_ALL=C.UTF-8 run_ctest "$clangbuild" || status=1
-end_stage
-
-begin_stage locale
-# The whole suite, the build's own tools' tests too (they read no locale, but judge the compiler
-# they are given), so that each compiler's tree runs every test once.
-LC_ALL=de_DE.UTF-8 run_ctest "$build" || status=1
+run_dir=$(mktemp -d)
+test_jobs=$(((test_jobs + 1) / 2))
+run_started=$SECONDS
+declare -A run_seconds
+( LC_ALL=C.UTF-8 run_ctest tests 100 "$clangbuild"; echo $((SECONDS - run_started)) >"$run_dir/tests.seconds" ) &
+tests_pid=$!
+( LC_ALL=de_DE.UTF-8 run_ctest locale 200 "$build"; echo $((SECONDS - run_started)) >"$run_dir/locale.seconds" ) &
+locale_pid=$!
+wait "$tests_pid" "$locale_pid"
+for name in tests locale; do
+    echo "== $name ($( [ "$name" = tests ] && echo "C locale, clang" || echo "de_DE.UTF-8, GCC"))"
+    cat "$run_dir/$name.log"
+    count_run "$run_dir/$name.log"
+    [ "$(cat "$run_dir/$name.rc" 2>/dev/null)" = 0 ] || status=1
+    run_seconds[$name]=$(cat "$run_dir/$name.seconds" 2>/dev/null || echo "?")
+done
+rm -rf "$run_dir"
 end_stage
 
 echo
@@ -213,6 +238,7 @@ echo "time per stage (wall, and processor time used):"
 for i in "${!stage_names[@]}"; do
     printf '  %-8s %5d s  %6d s cpu\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
 done
+[ -z "${run_seconds[tests]:-}" ] || echo "  (in the tests stage, the C-locale run took ${run_seconds[tests]} s, the de_DE run ${run_seconds[locale]} s)"
 [ ${#unformatted[@]} -eq 0 ] || echo "format: ${#unformatted[@]} files not formatted"
 # The end of the output is what a CI summary shows: name every fuzz finding here again, with the
 # first lines of its report.
