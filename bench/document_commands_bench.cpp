@@ -24,51 +24,30 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <json/value.h>
 
+#include "bench/BenchPlatform.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
 #include "foundation/Guid.h"
-#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEvent.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using bench::SinkDocument;
 
-void InstallPlatform()
-{
-    static std::unique_ptr<OVGTKPlatformServices> platform;
-    static std::string root;
-    if (platform)
-        return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-commands-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    platform = std::make_unique<OVGTKPlatformServices>();
-    gPlatformServices = platform.get();
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    });
-}
-
 std::unique_ptr<SinkDocument> MakeDocument(int workload, benchmark::State& state)
 {
-    InstallPlatform();
+    bench::InstallPlatform("orvel-commands-bench");
     auto document = std::make_unique<SinkDocument>();
     if (!document->Adopt(bench::Generate(bench::kWorkloads[workload]))) {
         state.SkipWithError("workload not generated");

@@ -66,13 +66,13 @@
 
 #include <json/value.h>
 
+#include "bench/BenchPlatform.h"
 #include "bench/HeapCounter.h"
 #include "bench/ProgramHeap.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
 #include "foundation/Guid.h"
-#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "model/OVEvent.h"
@@ -86,24 +86,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using bench::SinkDocument;
-
-void InstallPlatform()
-{
-    static std::unique_ptr<OVGTKPlatformServices> platform;
-    static std::string root;
-    if (platform)
-        return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-template-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    platform = std::make_unique<OVGTKPlatformServices>();
-    gPlatformServices = platform.get();
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    });
-}
 
 // Also hashes the updates it is sent while asked to (FNV-1a, 64 bits).
 class HashingDocument : public SinkDocument {
@@ -132,7 +114,7 @@ double ProcessCpuSeconds()
 
 std::unique_ptr<HashingDocument> LargeDocument(benchmark::State& state)
 {
-    InstallPlatform();
+    bench::InstallPlatform("orvel-template-bench");
     auto document = std::make_unique<HashingDocument>();
     if (!document->Adopt(bench::Generate(bench::kWorkloads[1]))) {
         state.SkipWithError("workload not generated");
@@ -229,7 +211,7 @@ BENCHMARK(BM_PropertyTypeChange)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_ViewModelJson(benchmark::State& state)
 {
-    InstallPlatform();
+    bench::InstallPlatform("orvel-template-bench");
     std::string largest;
     uintmax_t size = 0;
     for (const auto& entry : fs::directory_iterator(std::string(ORVEL_SOURCE_DIR) + "/web")) {
