@@ -334,6 +334,23 @@ def runs_as_one_program(compiler, folder, first, second, main_object):
     return subprocess.run([str(program)], capture_output=True, text=True).returncode == 0
 
 
+def case_failures(about, together, accepted, joined, messages):
+    """What is wrong with one case: the judge refused a pair the case calls plain, or accepted one
+    it does not (so the case shows nothing), or the tool joined a pair the judge refused, or kept
+    apart a plain one. `messages` says each of the four in the judge's words."""
+    refused_plain, shows_nothing, joined_refused, kept_apart = messages
+    failures = []
+    if together and not accepted:
+        failures.append(f"{about}: {refused_plain}")
+    if not together and accepted:
+        failures.append(f"{about}: {shows_nothing}")
+    if joined and not accepted:
+        failures.append(f"{about}: {joined_refused}")
+    if together and not joined:
+        failures.append(f"{about}: {kept_apart}")
+    return failures
+
+
 def check_program_case(compiler, folder, main_object, case):
     """The failures of one program case, judged in its own folder."""
     about, first_text, second_text, together = case
@@ -346,16 +363,11 @@ def check_program_case(compiler, folder, main_object, case):
     second.write_text(second_text)
     accepted = runs_as_one_program(compiler, folder, first.name, second.name, main_object)
     joined = len(test_groups.programs([[str(first)], [str(second)]])) == 1
-    failures = []
-    if together and not accepted:
-        failures.append(f"{about}: one program of the pair fails, though the case calls it plain")
-    if not together and accepted:
-        failures.append(f"{about}: one program of the pair runs clean, so the case shows nothing")
-    if joined and not accepted:
-        failures.append(f"{about}: put in one program, which fails")
-    if together and not joined:
-        failures.append(f"{about}: kept in two programs, though one runs clean")
-    return failures
+    return case_failures(about, together, accepted, joined, (
+        "one program of the pair fails, though the case calls it plain",
+        "one program of the pair runs clean, so the case shows nothing",
+        "put in one program, which fails",
+        "kept in two programs, though one runs clean"))
 
 
 def compiles(compiler, folder, first, second):
@@ -388,16 +400,11 @@ def check_group_case(compiler, folder, case):
     second.write_text(second_text)
     accepted = compiles(compiler, folder, first.name, second.name)
     grouped = len(test_groups.groups([str(first), str(second)], 10)) == 1
-    failures = []
-    if together and not accepted:
-        failures.append(f"{about}: the compiler refuses the pair the case calls plain")
-    if not together and accepted:
-        failures.append(f"{about}: the compiler accepts the pair, so the case shows nothing")
-    if grouped and not accepted:
-        failures.append(f"{about}: grouped, but the compiler refuses them together")
-    if together and not grouped:
-        failures.append(f"{about}: kept apart, though they compile together")
-    return failures
+    return case_failures(about, together, accepted, grouped, (
+        "the compiler refuses the pair the case calls plain",
+        "the compiler accepts the pair, so the case shows nothing",
+        "grouped, but the compiler refuses them together",
+        "kept apart, though they compile together"))
 
 
 def main():
