@@ -90,20 +90,41 @@ begin_stage build
 sanitized=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_WERROR=ON
     -DORVEL_GROUPED_TESTS=ON -DORVEL_GROUPED_SOURCES=ON
     -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_EXE_LINKER_FLAGS=-no-pie)
-CC=gcc CXX=g++ cmake -S . -B "$build" "${sanitized[@]}" -DORVEL_PLAIN_BENCH=ON >/dev/null &&
-    cmake --build "$build" -j "$jobs" || exit 1
-CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" -DORVEL_BENCH=OFF >/dev/null &&
-    cmake --build "$clangbuild" -j "$jobs" || exit 1
 fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
     [ -f "$src" ] && fuzz_targets+=("$(basename "$src" .cpp)")
 done
+# The trees are configured side by side: each configure is a minute of one core, most of it reading
+# the sources to group them, and none depends on another.
+configure_dir=$(mktemp -d)
+configure() {
+    local name=$1
+    shift
+    "$@" >"$configure_dir/$name.log" 2>&1
+    echo $? >"$configure_dir/$name.rc"
+}
+configure gcc env CC=gcc CXX=g++ cmake -S . -B "$build" "${sanitized[@]}" -DORVEL_PLAIN_BENCH=ON &
+configure clang env CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" -DORVEL_BENCH=OFF &
 if [ ${#fuzz_targets[@]} -gt 0 ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON \
-        -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON \
+    configure fuzz env CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVEL_FUZZ=ON -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" >/dev/null &&
-        cmake --build "$fuzzbuild" -j "$jobs" || exit 1
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" &
+fi
+wait
+for log in "$configure_dir"/*.log; do
+    name=$(basename "$log" .log)
+    if [ "$(cat "$configure_dir/$name.rc")" != 0 ]; then
+        echo "configuring the $name tree failed:"
+        cat "$log"
+        exit 1
+    fi
+done
+rm -rf "$configure_dir"
+cmake --build "$build" -j "$jobs" || exit 1
+cmake --build "$clangbuild" -j "$jobs" || exit 1
+if [ ${#fuzz_targets[@]} -gt 0 ]; then
+    cmake --build "$fuzzbuild" -j "$jobs" || exit 1
 fi
 end_stage
 
@@ -185,6 +206,10 @@ run_ctest() {
     shift 3
     home="$run_dir/$name-home"
     mkdir -p "$home/tmp" "$home/runtime"
+    # Open to every user as /tmp is: tests that drop to another user to make a write fail reach
+    # their files through it.
+    chmod 755 "$run_dir" "$home"
+    chmod 1777 "$home/tmp"
     chmod 700 "$home/runtime"
     HOME="$home" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime" \
         ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 \
