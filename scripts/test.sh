@@ -104,7 +104,8 @@ configure() {
     echo $? >"$configure_dir/$name.rc"
 }
 configure gcc env CC=gcc CXX=g++ cmake -S . -B "$build" "${sanitized[@]}" -DORVEL_PLAIN_BENCH=ON &
-configure clang env CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" -DORVEL_BENCH=OFF &
+configure clang env CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" -DORVEL_BENCH=OFF \
+    -DORVEL_ENGINE_TESTS_FIRST=ON &
 if [ ${#fuzz_targets[@]} -gt 0 ]; then
     configure fuzz env CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DORVEL_FUZZ=ON -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON \
@@ -236,8 +237,9 @@ count_run() {
 # comma-decimal locale (de_DE.UTF-8) in GCC's, the build's own tools' tests too (they read no
 # locale, but judge the compiler they are given), so each compiler's tree runs every test once.
 # One after the other, each run's last minutes were a few long tests on an otherwise idle
-# machine; side by side each fills the other's end. Each runs as many tests at a time as one run
-# alone did before, half the test slots.
+# machine; side by side each fills the other's end. Each run has half the test slots. The tests
+# that drive the program's web engine mostly wait: clang's tree starts them first and GCC's last
+# (ORVEL_ENGINE_TESTS_FIRST), so that one run's waiting lies beside the other's computing.
 begin_stage tests
 run_dir=$(mktemp -d)
 test_jobs=$(((test_jobs + 1) / 2))
