@@ -17,6 +17,12 @@ void OnMapped(GtkWidget* widget, gpointer)
     const ScreenRect area = MonitorWorkArea(MonitorOf(window));
     if (area.width <= 0 || area.height <= 0)
         return;
+    // GTK may grow a window after it is shown (a chooser to the size it last had): the window
+    // manager's limit keeps every later size within the area too.
+    GdkGeometry limit = {};
+    limit.max_width = area.width;
+    limit.max_height = area.height;
+    gtk_window_set_geometry_hints(window, nullptr, &limit, GDK_HINT_MAX_SIZE);
     ScreenRect placed;
     gtk_window_get_position(window, &placed.x, &placed.y);
     gtk_window_get_size(window, &placed.width, &placed.height);

@@ -160,23 +160,27 @@ TEST_F(GTKFileDialogsTest, EachChooserIsTitledAndLiesWithinTheScreen)
     struct Case {
         const char* title;
         std::function<std::string()> show;
+        // Grown past the screen once shown, as GTK grows a chooser to the size it last had, which
+        // it may do after the chooser is on the screen.
+        bool grownAfterShown;
     };
     const Case cases[] = {
-        {"Open", [&] { return dialogs.ShowOpen(types, types.front().label); }},
-        {"Save As", [&] { return dialogs.ShowSave(types, types.front().label); }},
-        {"Export", [&] { return dialogs.ShowExport(types, types.front().label); }},
-        {"Choose a Folder", [&] { return dialogs.ShowFolder(); }},
-        {"Open", [&] { return dialogs.ShowOpenProject(kProjectTypes, "Scrivener Project"); }},
+        {"Open", [&] { return dialogs.ShowOpen(types, types.front().label); }, false},
+        {"Save As", [&] { return dialogs.ShowSave(types, types.front().label); }, false},
+        {"Export", [&] { return dialogs.ShowExport(types, types.front().label); }, false},
+        {"Choose a Folder", [&] { return dialogs.ShowFolder(); }, false},
+        {"Open", [&] { return dialogs.ShowOpenProject(kProjectTypes, "Scrivener Project"); }, false},
+        {"Save As", [&] { return dialogs.ShowSave(types, types.front().label); }, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(std::string(c.title) + (c.grownAfterShown ? ", grown after shown" : ""));
         std::string title;
         GdkRectangle frame = {};
         Player player;
         // Once mapped and still for a quarter of a second: GTK places and sizes it after mapping.
         gint64 since = 0;
         GdkRectangle last = {};
-        player.steps.push_back([&](GtkFileChooser* chooser) {
+        const auto settled = [&](GtkFileChooser* chooser) {
             GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(chooser));
             if (!gtk_widget_get_mapped(GTK_WIDGET(chooser)) || !surface)
                 return false;
@@ -188,12 +192,23 @@ TEST_F(GTKFileDialogsTest, EachChooserIsTitledAndLiesWithinTheScreen)
                 since = g_get_monotonic_time();
                 return false;
             }
-            if (g_get_monotonic_time() - since < 250 * 1000)
+            return g_get_monotonic_time() - since >= 250 * 1000;
+        };
+        if (c.grownAfterShown) {
+            player.steps.push_back(settled);
+            player.steps.push_back([&](GtkFileChooser* chooser) {
+                gtk_window_resize(GTK_WINDOW(chooser), 1600, 1000);
+                since = 0;
+                return true;
+            });
+        }
+        player.steps.push_back([&](GtkFileChooser* chooser) {
+            if (!settled(chooser))
                 return false;
             // Without a title of its own, the window manager shows the program's name.
             const char* own = gtk_window_get_title(GTK_WINDOW(chooser));
             title = own ? own : "";
-            frame = now;
+            frame = last;
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
             return true;
         });
