@@ -23,7 +23,9 @@ on the 10,000 events alone, "first" the two first updates alone.)
   frame, turning back every 40 steps, from the earliest event at the left edge, so that the view
   stays over the events; over 2,000 events in one lane and over 20,000 events in 50 lanes, three
   pans in the page, the first right after the load, in the compact layout; each frame's time
-  from the engine's frame clock against the idle frame (the floor), frames in which the view
+  from the engine's frame clock against the idle frame (the floor: the empty canvas, as large as
+  the pans', moved a pixel a frame before the load; beside it the canvas as the last pan left
+  it, moved the same way without the view's script), frames in which the view
   collected its band again counted apart, and the number of event elements within the canvas at
   each frame (a pan that shows fewer than AT_LEAST fails), the script time of each step, and the
   CPU time per frame of the program, its web process and the X server, beside the same for the
@@ -397,11 +399,21 @@ check();
 """
 
 
-# The engine's own pace on this machine: frames that move the empty canvas by one pixel, the
-# floor under the panning figures.
+# The engine's own pace on this machine: frames that move the canvas by one pixel, with no script
+# of the page's in them. Before the load ("empty" true) it is the floor under the panning figures:
+# the empty canvas at the size the pans have, the side panels closed as the loaded timeline has
+# them (with the template's inspector open the canvas was a fifth narrower, and the engine
+# repaints the whole canvas in every frame of either, so its cost goes with its area). After a
+# pan it is the same drawing the pan leaves, moved without the view's script.
 FRAME_FLOOR = """
 const done = arguments[arguments.length - 1];
+const empty = arguments[0];
+if (empty) {
+  window.mainApp.hideInspector(false);
+  window.mainApp.hideSyncBinder(false);
+}
 const canvas = document.getElementById("timelineContentUnderHeader");
+const box = canvas.getBoundingClientRect();
 const frames = [];
 let last = null;
 let k = 0;
@@ -410,13 +422,14 @@ const step = (now) => {
   last = now;
   if (k++ === 200) {
     canvas.style.transform = "";
-    done(frames);
+    done({ frames, canvas: [box.width, box.height] });
     return;
   }
   canvas.style.transform = "translateX(" + (k % 2) + "px)";
   requestAnimationFrame(step);
 };
-requestAnimationFrame(step);
+// One frame for the closed panels to be laid out and painted.
+requestAnimationFrame(() => requestAnimationFrame(step));
 """
 
 
@@ -482,8 +495,8 @@ def pan_times(program, first, scale, lane_type):
         # CPU per frame by process beside the frame times: steadier than wall time under load,
         # and it says which process a frame's time goes to.
         before = frame_cpu(session)
-        floor = session.run_async(FRAME_FLOOR)
-        floor_cpu = cpu_per_frame(before, frame_cpu(session), len(floor))
+        empty = session.run_async(FRAME_FLOOR, True)
+        floor_cpu = cpu_per_frame(before, frame_cpu(session), len(empty["frames"]))
         load_first(session, first)
         rounds = []
         for k in range(PAN_ROUNDS):
@@ -493,7 +506,12 @@ def pan_times(program, first, scale, lane_type):
             # The pan waits half a second before its first step; that idle time is left in.
             result["cpu"] = cpu_per_frame(before, frame_cpu(session), len(result["frames"]))
             rounds.append(result)
-        return {"floor": floor, "floor cpu": floor_cpu, "rounds": rounds}
+        if [round(v) for v in empty["canvas"]] != [round(v) for v in rounds[0]["viewport"]]:
+            sys.exit(f"the idle frame was timed on a canvas of {empty['canvas']}, the pans on {rounds[0]['viewport']}")
+        before = frame_cpu(session)
+        drawn = session.run_async(FRAME_FLOOR, False)
+        drawn_cpu = cpu_per_frame(before, frame_cpu(session), len(drawn["frames"]))
+        return {"floor": empty["frames"], "floor cpu": floor_cpu, "rounds": rounds, "drawn": drawn["frames"], "drawn cpu": drawn_cpu}
     finally:
         session.close()
 
@@ -1238,6 +1256,11 @@ def pan_figures(program, tool, folder, figures, notes):
             f"{label}: {r['events']} events in {r['lanes']} lanes, canvas {r['viewport'][0]:.0f} x {r['viewport'][1]:.0f}, "
             f"{len(rounds)} rounds of {len(r['frames'])} frames; the engine's idle frame here (the empty canvas "
             f"moved a pixel a frame) mean {idle:.1f} ms, 95th {percentile(pan['floor'], 0.95):.1f} ms"
+        )
+        notes.append(
+            f"{label}, the canvas as the last pan left it moved a pixel a frame, no script: mean {mean(pan['drawn']):.1f} ms "
+            f"({mean(pan['drawn']) / idle:.2f}x idle), 95th {percentile(pan['drawn'], 0.95):.1f} ms; CPU per frame "
+            + ", ".join(f"{role} {pan['drawn cpu'][role]:.1f} ms" for role in pan["drawn cpu"])
         )
         for k, r in enumerate(rounds):
             notes.append(
