@@ -23,7 +23,9 @@ on the 10,000 events alone, "first" the two first updates alone.)
   frame, turning back every 40 steps, from the earliest event at the left edge, so that the view
   stays over the events; over 2,000 events in one lane and over 20,000 events in 50 lanes, three
   pans in the page, the first right after the load, in the compact layout; each frame's time
-  from the engine's frame clock against the idle frame (the floor), frames in which the view
+  from the engine's frame clock against the idle frame (the floor: the empty canvas, as large as
+  the pans', moved a pixel a frame before the load; beside it the canvas as the last pan left
+  it, moved the same way without the view's script), frames in which the view
   collected its band again counted apart, and the number of event elements within the canvas at
   each frame (a pan that shows fewer than AT_LEAST fails), the script time of each step, and the
   CPU time per frame of the program, its web process and the X server, beside the same for the
@@ -397,11 +399,21 @@ check();
 """
 
 
-# The engine's own pace on this machine: frames that move the empty canvas by one pixel, the
-# floor under the panning figures.
+# The engine's own pace on this machine: frames that move the canvas by one pixel, with no script
+# of the page's in them. Before the load ("empty" true) it is the floor under the panning figures:
+# the empty canvas at the size the pans have, the side panels closed as the loaded timeline has
+# them (with the template's inspector open the canvas was a fifth narrower, and the engine
+# repaints the whole canvas in every frame of either, so its cost goes with its area). After a
+# pan it is the same drawing the pan leaves, moved without the view's script.
 FRAME_FLOOR = """
 const done = arguments[arguments.length - 1];
+const empty = arguments[0];
+if (empty) {
+  window.mainApp.hideInspector(false);
+  window.mainApp.hideSyncBinder(false);
+}
 const canvas = document.getElementById("timelineContentUnderHeader");
+const box = canvas.getBoundingClientRect();
 const frames = [];
 let last = null;
 let k = 0;
@@ -410,13 +422,14 @@ const step = (now) => {
   last = now;
   if (k++ === 200) {
     canvas.style.transform = "";
-    done(frames);
+    done({ frames, canvas: [box.width, box.height] });
     return;
   }
   canvas.style.transform = "translateX(" + (k % 2) + "px)";
   requestAnimationFrame(step);
 };
-requestAnimationFrame(step);
+// One frame for the closed panels to be laid out and painted.
+requestAnimationFrame(() => requestAnimationFrame(step));
 """
 
 
@@ -475,25 +488,36 @@ def cpu_per_frame(before, after, frames):
 PAN_ROUNDS = 3
 
 
+def frames_with_cost(session, script, *args):
+    """The frames of a script that answers {frames, ...}, with the CPU time per frame by process
+    ("cpu") and the fresh pages the page's web process touched per frame ("pages"): the engine
+    paints each frame into new memory as large as what it repaints, so the pages say how much of
+    the window a frame repainted, whatever else runs on the machine."""
+    web = web_process_memory(session)[2]
+    before, faults = frame_cpu(session), minor_faults(web)
+    result = session.run_async(script, *args)
+    frames = max(1, len(result["frames"]))
+    result["cpu"] = cpu_per_frame(before, frame_cpu(session), frames)
+    result["pages"] = (minor_faults(web) - faults) / frames
+    return result
+
+
 def pan_times(program, first, scale, lane_type):
-    """The idle frames before the load ("floor"), then PAN_ROUNDS pans ("rounds")."""
+    """The idle frames before the load ("floor"), PAN_ROUNDS pans ("rounds"), then the drawn canvas
+    moved without script ("drawn")."""
     session = basic_session(program, 1600, 1000)
     try:
         # CPU per frame by process beside the frame times: steadier than wall time under load,
         # and it says which process a frame's time goes to.
-        before = frame_cpu(session)
-        floor = session.run_async(FRAME_FLOOR)
-        floor_cpu = cpu_per_frame(before, frame_cpu(session), len(floor))
+        floor = frames_with_cost(session, FRAME_FLOOR, True)
         load_first(session, first)
-        rounds = []
-        for k in range(PAN_ROUNDS):
-            before = frame_cpu(session)
-            # The events are spread over the lanes once.
-            result = session.run_async(PAN_FRAMES, scale, 200, 20, 40, lane_type if k == 0 else None)
-            # The pan waits half a second before its first step; that idle time is left in.
-            result["cpu"] = cpu_per_frame(before, frame_cpu(session), len(result["frames"]))
-            rounds.append(result)
-        return {"floor": floor, "floor cpu": floor_cpu, "rounds": rounds}
+        # The events are spread over the lanes once; each pan waits half a second before its
+        # first step, and that idle time is left in.
+        rounds = [frames_with_cost(session, PAN_FRAMES, scale, 200, 20, 40, lane_type if k == 0 else None) for k in range(PAN_ROUNDS)]
+        if [round(v) for v in floor["canvas"]] != [round(v) for v in rounds[0]["viewport"]]:
+            sys.exit(f"the idle frame was timed on a canvas of {floor['canvas']}, the pans on {rounds[0]['viewport']}")
+        drawn = frames_with_cost(session, FRAME_FLOOR, False)
+        return {"floor": floor["frames"], "floor cpu": floor["cpu"], "floor pages": floor["pages"], "rounds": rounds, "drawn": drawn}
     finally:
         session.close()
 
@@ -1239,6 +1263,12 @@ def pan_figures(program, tool, folder, figures, notes):
             f"{len(rounds)} rounds of {len(r['frames'])} frames; the engine's idle frame here (the empty canvas "
             f"moved a pixel a frame) mean {idle:.1f} ms, 95th {percentile(pan['floor'], 0.95):.1f} ms"
         )
+        drawn = pan["drawn"]
+        notes.append(
+            f"{label}, the canvas as the last pan left it moved a pixel a frame, no script: mean {mean(drawn['frames']):.1f} ms "
+            f"({mean(drawn['frames']) / idle:.2f}x idle), 95th {percentile(drawn['frames'], 0.95):.1f} ms; fresh pages per frame "
+            f"{drawn['pages']:.0f}; CPU per frame " + ", ".join(f"{role} {drawn['cpu'][role]:.1f} ms" for role in drawn["cpu"])
+        )
         for k, r in enumerate(rounds):
             notes.append(
                 f"{label}, round {k + 1}{' (right after the load)' if k == 0 else ''}: mean {mean(r['frames']):.1f} ms "
@@ -1250,6 +1280,7 @@ def pan_figures(program, tool, folder, figures, notes):
             notes.append(
                 f"{label}, round {k + 1}, CPU per frame by process, panning (the idle frame): "
                 + ", ".join(f"{role} {r['cpu'][role]:.1f} ({pan['floor cpu'][role]:.1f}) ms" for role in r["cpu"])
+                + f"; fresh pages of the web process (what a frame repainted) {r['pages']:.0f} ({pan['floor pages']:.0f})"
             )
             # The first half of the steps is horizontal, the second vertical.
             half = len(r["script"]) // 2
