@@ -14,7 +14,7 @@
 #           clang, and under a comma-decimal locale (de_DE.UTF-8) built with GCC
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
 #           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
-#           number of cores), ORVEL_TEST_JOBS (test slots of each of the two runs, default twice ORVEL_JOBS).
+#           number of cores), ORVEL_TEST_JOBS (tests at a time, both runs together, default twice ORVEL_JOBS).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -237,15 +237,13 @@ count_run() {
 # comma-decimal locale (de_DE.UTF-8) in GCC's, the build's own tools' tests too (they read no
 # locale, but judge the compiler they are given), so each compiler's tree runs every test once.
 # One after the other, each run's last minutes were a few long tests on an otherwise idle
-# machine; side by side each fills the other's end. The tests that drive the program's web engine
-# mostly wait: clang's tree starts them first and GCC's last (ORVEL_ENGINE_TESTS_FIRST), so that one
-# run's waiting lies beside the other's computing. Each run has the test slots one run alone had:
-# with half of them each, each run was bound by its slots (its tests' times added up to its slots
-# times its length) while a quarter of the processor time went unused. An engine test takes two
-# slots (main/CMakeLists.txt), so that a run holds no more programs and web engines at once than
-# before.
+# machine; side by side each fills the other's end. Each run has half the test slots: with all of
+# them each, every test only took longer and the stage no less. The tests that drive the program's
+# web engine mostly wait: clang's tree starts them first and GCC's last (ORVEL_ENGINE_TESTS_FIRST),
+# so that one run's waiting lies beside the other's computing.
 begin_stage tests
 run_dir=$(mktemp -d)
+test_jobs=$(((test_jobs + 1) / 2))
 run_started=$SECONDS
 declare -A run_seconds
 ( LC_ALL=C.UTF-8 run_ctest tests 100 "$clangbuild"; echo $((SECONDS - run_started)) >"$run_dir/tests.seconds" ) &
