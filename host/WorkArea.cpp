@@ -11,9 +11,9 @@ constexpr int kFirstHeight = 800;
 // Of the work area, in each direction, in percent.
 constexpr int kFirstShare = 80;
 
-void OnMapped(GtkWidget* widget, gpointer)
+// Brings the window within its monitor's work area, resizing and moving it as little as it takes.
+void FitInWorkArea(GtkWindow* window)
 {
-    GtkWindow* window = GTK_WINDOW(widget);
     const ScreenRect area = MonitorWorkArea(MonitorOf(window));
     if (area.width <= 0 || area.height <= 0)
         return;
@@ -31,6 +31,23 @@ void OnMapped(GtkWidget* widget, gpointer)
         gtk_window_resize(window, fitted.width, fitted.height);
     if (fitted.x != placed.x || fitted.y != placed.y)
         gtk_window_move(window, fitted.x, fitted.y);
+}
+
+void OnMapped(GtkWidget* widget, gpointer)
+{
+    FitInWorkArea(GTK_WINDOW(widget));
+}
+
+// A window grown after it was shown keeps its corner, so its far edge may leave the area. Only a
+// new size is fitted: a window the user moves stays where it is put.
+gboolean OnConfigured(GtkWidget* widget, GdkEventConfigure* event, gpointer)
+{
+    const gpointer size = GINT_TO_POINTER((event->width << 16) | (event->height & 0xffff));
+    if (!gtk_widget_get_mapped(widget) || g_object_get_data(G_OBJECT(widget), "orvel-fitted-size") == size)
+        return FALSE;
+    g_object_set_data(G_OBJECT(widget), "orvel-fitted-size", size);
+    FitInWorkArea(GTK_WINDOW(widget));
+    return FALSE;
 }
 
 }  // namespace
@@ -83,4 +100,5 @@ void KeepInWorkArea(GtkWindow* window)
 {
     // After the window's own handler: by then GTK has settled the size and place it would use.
     g_signal_connect_after(window, "map", G_CALLBACK(OnMapped), nullptr);
+    g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigured), nullptr);
 }
