@@ -12,7 +12,8 @@ constexpr int kFirstHeight = 800;
 constexpr int kFirstShare = 80;
 
 // Brings the window within its monitor's work area, resizing and moving it as little as it takes.
-void FitInWorkArea(GtkWindow* window)
+// `width` and `height` are its size, where GTK may not know it yet (0: ask GTK).
+void FitInWorkArea(GtkWindow* window, int width = 0, int height = 0)
 {
     const ScreenRect area = MonitorWorkArea(MonitorOf(window));
     if (area.width <= 0 || area.height <= 0)
@@ -26,6 +27,10 @@ void FitInWorkArea(GtkWindow* window)
     ScreenRect placed;
     gtk_window_get_position(window, &placed.x, &placed.y);
     gtk_window_get_size(window, &placed.width, &placed.height);
+    if (width > 0 && height > 0) {
+        placed.width = width;
+        placed.height = height;
+    }
     const ScreenRect fitted = FitInArea(placed, area);
     if (fitted.width != placed.width || fitted.height != placed.height)
         gtk_window_resize(window, fitted.width, fitted.height);
@@ -46,7 +51,8 @@ gboolean OnConfigured(GtkWidget* widget, GdkEventConfigure* event, gpointer)
     if (!gtk_widget_get_mapped(widget) || g_object_get_data(G_OBJECT(widget), "orvel-fitted-size") == size)
         return FALSE;
     g_object_set_data(G_OBJECT(widget), "orvel-fitted-size", size);
-    FitInWorkArea(GTK_WINDOW(widget));
+    // The event's size: GTK takes it in only after this handler.
+    FitInWorkArea(GTK_WINDOW(widget), event->width, event->height);
     return FALSE;
 }
 
