@@ -8,6 +8,7 @@ the dialog itself, which sends nothing. Escape closes Add Entity and Find And Re
 sending either.
 """
 
+import json
 import os
 import sys
 import unittest
@@ -27,6 +28,13 @@ ADD_EVENT_OPEN = "document.getElementById('addEventModal').style.display === 'bl
 
 
 # What opens over Add Event: its name, what is clicked, and the page expression that says it is open.
+# Whether a click at the middle of the element the selector names reaches it.
+REACHABLE = (
+    "(() => { const e = document.querySelector(%s); if (!e) return false;"
+    " const r = e.getBoundingClientRect(); const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+    " return !!at && (at === e || e.contains(at)); })()"
+)
+
 OVER_ADD_EVENT = [
     (
         "the Parent list",
@@ -97,6 +105,9 @@ class DialogKeys(unittest.TestCase):
         session.wait_for(ADD_EVENT_OPEN, "Add Event open")
         # Each opened over the dialog, then Escape: it closes, the dialog stays.
         for what, opener, is_open in OVER_ADD_EVENT:
+            # The list just closed may still cover the next opener for a moment on a busy machine:
+            # the click waits until it would reach the opener, as a user's would.
+            session.wait_for(REACHABLE % json.dumps(opener), f"the opener of {what} uncovered")
             self.css(session, opener).click()
             session.wait_for(is_open, f"{what} open")
             self.escape(session)
