@@ -237,8 +237,9 @@ count_run() {
 # comma-decimal locale (de_DE.UTF-8) in GCC's, the build's own tools' tests too (they read no
 # locale, but judge the compiler they are given), so each compiler's tree runs every test once.
 # One after the other, each run's last minutes were a few long tests on an otherwise idle
-# machine; side by side each fills the other's end. Each run has half the test slots: with all of
-# them each, every test only took longer and the stage no less. The tests that drive the program's
+# machine; side by side each fills the other's end (on six cores the stage took 70 s less; on
+# eight, bound by processor time, the same). Each run has half the test slots: with all of them
+# each, every test only took longer and the stage no less. The tests that drive the program's
 # web engine mostly wait: clang's tree starts them first and GCC's last (ORVEL_ENGINE_TESTS_FIRST),
 # so that one run's waiting lies beside the other's computing.
 begin_stage tests

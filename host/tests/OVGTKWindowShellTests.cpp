@@ -71,11 +71,14 @@ void Deliver(GtkWidget* window, GdkEventType type)
 // The size the window settles at after asking for width x height.
 std::pair<int, int> SettledSize(OVGTKWindowShell& shell, int width, int height)
 {
-    shell.SetPlacement({WindowShell::kNormal, 10, 10, 10 + height, 10 + width});
     GtkWindow* window = GTK_WINDOW(shell.GetHandle());
-    std::pair<int, int> size;
+    std::pair<int, int> before;
+    gtk_window_get_size(window, &before.first, &before.second);
+    shell.SetPlacement({WindowShell::kNormal, 10, 10, 10 + height, 10 + width});
+    std::pair<int, int> size = before;
     // The size changes once the display server has answered, which on a loaded machine can take
-    // far longer than a few loop turns: wait until it has stood still for half a second.
+    // far longer than a few loop turns, or even than half a second: wait until it has changed and
+    // stood still for half a second, or stood unchanged for five (a size the window already had).
     gint64 since = g_get_monotonic_time();
     RunMainLoopUntil(
         [&] {
@@ -85,9 +88,10 @@ std::pair<int, int> SettledSize(OVGTKWindowShell& shell, int width, int height)
                 size = now;
                 since = g_get_monotonic_time();
             }
-            return g_get_monotonic_time() - since > 500 * 1000;
+            const gint64 still = g_get_monotonic_time() - since;
+            return still > (size != before ? 500 : 5000) * 1000;
         },
-        kTimeout);
+        4 * kTimeout);
     return size;
 }
 
