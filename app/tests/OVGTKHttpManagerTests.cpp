@@ -404,7 +404,9 @@ TEST_F(OVGTKHttpManagerTest, HttpsOnlyRequestsStayOnHttpsWithinTheirOrigin)
                 body = text;
             },
             c.httpsOnly);
-        ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }));
+        // The loop's six TLS requests to a server on this same loop took over 20 s under the
+        // sanitizers on a busy machine. The answer is what is checked, not how soon it comes.
+        ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }, std::chrono::seconds(90)));
         EXPECT_EQ(ok, c.expected);
         EXPECT_EQ(body, c.expected ? "notes" : "");
     }
