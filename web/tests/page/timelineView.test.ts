@@ -1238,6 +1238,51 @@ describe("wheel", () => {
     }
     watch.stop();
   });
+
+  test("a lane header stays at its lane's top, or in sight while the lane scrolls under the top, and a step up or down writes only the headers it moves", () => {
+    const { entities, lanes } = twentyCrew();
+    const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
+    const view = app.timelineView;
+    const under = canvas();
+    const headerHeight = OVDisplayConstants.collapsedLaneHeight;
+    const header = (id: string) => doc.querySelector(`.laneHeaderDiv[data-lane-id="${id}"]`) as HTMLElement;
+    // Where each header shows against where its lane is: at the lane's top, held at the canvas's
+    // top while the lane is under it, and never lower than the lane's bottom less one header.
+    const check = (name: string) => {
+      for (const lane of app.timelineViewModel.displayLanes) {
+        const top = lane.top - view.origin.y;
+        const bottom = top + lane.height;
+        const want = top >= 0 ? top : Math.max(top, Math.min(0, bottom - headerHeight));
+        assert.equal(placedIn(under, header(lane.id), 0, 0), "0," + want, name + ": " + lane.entityName);
+      }
+    };
+    check("at the top");
+    const watch = watchChanges([under], { attributes: true, subtree: true, attributeFilter: ["style"] });
+    const heights = app.timelineViewModel.displayLanes.map((lane) => lane.height);
+    const step = Math.min(...heights);
+    const cases: [string, number][] = [
+      ["down a little", 10],
+      ["down by a lane", step],
+      ["down past two lanes", 2 * step + 7],
+      ["up a little", -5],
+      ["up past a lane", -step - 3],
+    ];
+    for (const [name, dy] of cases) {
+      const before = view.origin.y;
+      wheel(canvas(), { deltaY: dy });
+      mock.timers.tick(700);
+      const after = view.origin.y;
+      assert.equal(after - before, dy, name + ": moved as asked");
+      check(name);
+      // A header under a lane that stays below the canvas's top, or that was and stays wholly
+      // past it, keeps its place in the layer.
+      const still = app.timelineViewModel.displayLanes.filter((lane) => lane.top >= Math.max(before, after) || lane.top + lane.height - headerHeight <= Math.min(before, after));
+      assert.ok(still.length > 10, name + ": most lanes stay");
+      const written = watch.take().map((record) => (record.target as HTMLElement).dataset?.laneId).filter((id) => id !== undefined);
+      assert.deepEqual(written.filter((id) => still.some((lane) => lane.id === id)), [], name + ": headers written");
+    }
+    watch.stop();
+  });
 });
 
 describe("context bar", () => {

@@ -339,23 +339,38 @@ export class OVTimelineViewPainter {
   }
 
   // The lane header stays in sight while its lane scrolls up under the top, by at most the lane's
-  // height less one header.
+  // height less one header. The headers sit in lane coordinates in a layer moved up and down by
+  // its transform, so a step writes only the headers whose lane is under the top.
   private headersKey = "";
   private headersData: OVVisibleData | null = null;
+  private headersLayerKey = "";
+  private headerTops = new Map<string, string>();
 
   private placeLaneHeaders(state: OVPaintState): void {
     const f = state.physicalScaleFactor;
-    const key = state.origin.y + "," + f;
+    const y = state.origin.y;
+    // A step sideways moves no header.
+    const key = y + "," + f;
     if (key === this.headersKey && state.data === this.headersData) return;
     this.headersKey = key;
-    this.headersData = state.data;
+    const layerKey = `translate(0px, ${-y * f}px)`;
+    if (layerKey !== this.headersLayerKey) {
+      this.headersLayerKey = layerKey;
+      this.laneHeaderLayer.style.transform = layerKey;
+    }
+    if (state.data !== this.headersData) {
+      this.headersData = state.data;
+      this.headerTops.clear();
+    }
     for (const visible of state.data.lanes) {
       const lane = visible.lane;
       const header = this.laneHeaders.get(lane.id);
       if (!header) continue;
-      const top = lane.top - state.origin.y;
-      const shift = Math.min(Math.max(0, -top), Math.max(0, lane.height - C.collapsedLaneHeight));
-      header.style.top = this.px(top + shift, f);
+      const shift = Math.min(Math.max(0, y - lane.top), Math.max(0, lane.height - C.collapsedLaneHeight));
+      const top = this.px(lane.top + shift, f);
+      if (this.headerTops.get(lane.id) === top) continue;
+      this.headerTops.set(lane.id, top);
+      header.style.top = top;
     }
   }
 
