@@ -175,6 +175,26 @@ const spreadOverLanes = (timeline, laneType) => {
 };
 """
 
+# The start of a pan: with a lane type the events first spread over its lanes, then the compact
+# layout at the given scale, the view's left edge at the earliest event and its top at the top.
+PAN_START = SPREAD_OVER_LANES + """
+const startPan = (app, scale, laneType) => {
+  const view = app.timelineView;
+  if (laneType) {
+    spreadOverLanes(app.timeline, laneType);
+    view.setDataChanged();
+    view.setLayoutChanged();
+    view.renderIfRequired();
+  }
+  app.timelineViewModel.setDisplaySettings({ layout: "compact" });
+  view.setLayoutChanged();
+  app.setUnitScale(scale);
+  let earliest = Infinity;
+  for (const event of app.timeline.flattenedEventList()) earliest = Math.min(earliest, event.get("startTS"));
+  view.scrollTopLeftToPoint(earliest / view.unitScale, 0);
+};
+"""
+
 # Layout timings in the page. Each figure is the best of three layouts after one to warm up.
 LAYOUT_TIMES = SPREAD_OVER_LANES + """
 const modes = arguments[0];
@@ -223,23 +243,12 @@ return result;
 # every frame (the page keeps the band's elements around the canvas whether or not any is in it).
 # With a lane type the events are first spread over its lanes, as the view draws them after the
 # document's update.
-PAN_FRAMES = SPREAD_OVER_LANES + """
+PAN_FRAMES = PAN_START + """
 const done = arguments[arguments.length - 1];
 const [scale, steps, delta, leg, laneType] = arguments;
 const app = window.mainApp;
 const view = app.timelineView;
-if (laneType) {
-  spreadOverLanes(app.timeline, laneType);
-  view.setDataChanged();
-  view.setLayoutChanged();
-  view.renderIfRequired();
-}
-app.timelineViewModel.setDisplaySettings({ layout: "compact" });
-view.setLayoutChanged();
-app.setUnitScale(scale);
-let earliest = Infinity;
-for (const event of app.timeline.flattenedEventList()) earliest = Math.min(earliest, event.get("startTS"));
-view.scrollTopLeftToPoint(earliest / view.unitScale, 0);
+startPan(app, scale, laneType);
 const canvas = document.getElementById("timelineContentUnderHeader");
 const rect = canvas.getBoundingClientRect();
 const plan = [];

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""Writes PNGs of the timeline and relationship views: timeline_view_pngs.py <program> <out-dir>.
+"""Writes PNGs of the timeline and relationship views:
+timeline_view_pngs.py <program> <out-dir> [<timeline-tool>].
 
 A timeline from "Basic" gets events, two people and their relationships through bridge calls, as
 a user's edits would send them; then the timeline view is taken in the dark and the light skin,
 the context bar after the view was panned until the bar scrolled under its lens, the view after
 a search found an event inside a closed parent from far away, and the relationship view with its
-offsets shown and hidden. Needs a display (scripts/timeline-view-pngs.sh provides one).
+offsets shown and hidden. With the timeline tool, also the large timeline the page bench pans
+(20,000 generated events over the 50 lanes of type Person) after wheel steps sideways and down.
+Needs a display (scripts/timeline-view-pngs.sh provides one).
 """
 
 import json
@@ -14,6 +17,7 @@ import sys
 import time
 from xml.etree import ElementTree
 
+import page_bench
 from program_session import SOURCE_DIR, ProgramSession, wait_until
 from selenium.webdriver.common.keys import Keys
 
@@ -76,6 +80,48 @@ requestAnimationFrame(step);
 """
 
 
+# The page bench's large timeline as its pan leaves it after the load: the events spread over the
+# lanes, the compact layout at a decade across the canvas from the earliest event, then wheel steps
+# sideways and down, one a frame, until the second lane's top is two fifths down the canvas: the first
+# lane's header then rides at the top, over the lane scrolled under it.
+PAN_LARGE = page_bench.PAN_START + """
+const done = arguments[arguments.length - 1];
+const [scale, laneType] = arguments;
+const app = window.mainApp;
+const view = app.timelineView;
+startPan(app, scale, laneType);
+const canvas = document.getElementById("timelineContentUnderHeader");
+const rect = canvas.getBoundingClientRect();
+const steps = [];
+for (let i = 0; i < 30; i++) steps.push([20, 0]);
+const down = app.timelineViewModel.displayLanes[1].top - 0.4 * view.viewport.height;
+for (let i = 0; i < Math.round(down / 20); i++) steps.push([0, 20]);
+const step = () => {
+  if (!steps.length) {
+    done({ x: view.origin.x, y: view.origin.y });
+    return;
+  }
+  const [deltaX, deltaY] = steps.shift();
+  canvas.dispatchEvent(new WheelEvent("wheel", { clientX: rect.left + rect.width / 2, clientY: rect.top + 100, deltaX, deltaY, bubbles: true, cancelable: true }));
+  requestAnimationFrame(step);
+};
+requestAnimationFrame(step);
+"""
+
+
+def large_panned(program, tool, out_dir):
+    first = page_bench.make_layout_update(tool, os.path.join(out_dir, "large-timeline"), "pan-20k", page_bench.PAN_WORKLOADS)
+    session = page_bench.basic_session(program, 1280, 960)
+    try:
+        page_bench.load_first(session, first)
+        session.run_async(PAN_LARGE, page_bench.DECADE_SCALE, "Person")
+        # The lens slides back to the bar's middle half a second after the last step.
+        time.sleep(2.5)
+        shoot(session, os.path.join(out_dir, "timeline-large-panned.png"))
+    finally:
+        session.close()
+
+
 def person_type():
     """The "Person" type of the "Basic" template and its one role, as the template file gives them."""
     root = ElementTree.parse(os.path.join(SOURCE_DIR, "web", "Basic.xml")).getroot()
@@ -126,7 +172,7 @@ def populate(session):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     program, out_dir = sys.argv[1], os.path.abspath(sys.argv[2])
     os.makedirs(out_dir, exist_ok=True)
@@ -177,6 +223,8 @@ def main():
         shoot(session, os.path.join(out_dir, "relationship-offsets-hidden.png"))
         session.quit_session()
         session.wait_for_exit()
+    if len(sys.argv) == 4:
+        large_panned(program, os.path.abspath(sys.argv[3]), out_dir)
 
 
 if __name__ == "__main__":

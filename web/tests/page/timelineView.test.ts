@@ -1154,7 +1154,7 @@ describe("wheel", () => {
     watch.stop();
   });
 
-  test("lane fills and lifetime shading stay put while panning sideways and follow the lanes up and down", () => {
+  test("lane fills and lifetime shading show where the lanes are, and are written only when the band is collected again", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 lives from day 10 to day 60, both ends
     // in sight at first (the canvas starts 100 days before day 0, at a day a pixel).
     const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 + 10 * kDay, hasStop: true, stopTS: kJan2000 + 60 * kDay });
@@ -1162,28 +1162,19 @@ describe("wheel", () => {
     const view = app.timelineView;
     const { width, height } = view.viewport;
     assert.ok(view.rangeY.max > 2 * height, "the lanes are taller than the canvas");
-    const content = doc.querySelector("svg.timelineContent") as SVGSVGElement;
+    const under = canvas();
 
-    // A rectangle's box on the canvas through its own and its groups' transforms, cut to the
-    // canvas; null when nothing of it shows.
+    // A rectangle's box on the canvas through the transforms and places of everything above it,
+    // cut to the canvas; null when nothing of it shows.
     const shown = (rect: Element): number[] | null => {
       const [x, y, w, h] = ["x", "y", "width", "height"].map((name) => Number(rect.getAttribute(name) ?? 0));
-      let corners = [
-        [x, y],
-        [x + w, y + h],
-      ];
-      for (let node: Element | null = rect; node && node !== content; node = node.parentElement) {
-        const steps = [...(node.getAttribute("transform") ?? "").matchAll(/(translate|scale)\(([^)]*)\)/g)].reverse();
-        for (const [, name, args] of steps) {
-          const [a, b = name === "scale" ? a : 0] = args.split(/[\s,]+/).map(Number);
-          corners = corners.map(([px, py]) => (name === "scale" ? [px * a, py * b] : [px + a, py + b]));
-        }
-      }
-      const [left, top, right, bottom] = [Math.max(0, corners[0][0]), Math.max(0, corners[0][1]), Math.min(width, corners[1][0]), Math.min(height, corners[1][1])];
+      const [x0, y0] = placedIn(under, rect, x, y).split(",").map(Number);
+      const [x1, y1] = placedIn(under, rect, x + w, y + h).split(",").map(Number);
+      const [left, top, right, bottom] = [Math.max(0, x0), Math.max(0, y0), Math.min(width, x1), Math.min(height, y1)];
       return right > left && bottom > top ? [left, top, right, bottom] : null;
     };
     const drawn = (selector: string, withOdd = false): string[] =>
-      [...content.querySelectorAll(selector)]
+      [...under.querySelectorAll(selector)]
         .map((rect) => {
           const box = shown(rect);
           return box ? box.join(",") + (withOdd ? (rect.closest(".laneG")?.classList.contains("odd") ? " odd" : " even") : "") : null;
@@ -1209,8 +1200,9 @@ describe("wheel", () => {
       return { fills: fills.sort(), shading: shading.sort() };
     };
 
-    const fills = () => [...content.querySelectorAll(".laneBg")];
-    const watch = watchChanges([content], { attributes: true, subtree: true, attributeOldValue: true });
+    const fills = () => [...under.querySelectorAll(".laneBg")];
+    const watch = watchChanges([under], { attributes: true, subtree: true, attributeOldValue: true });
+    // Steps within the band, then steps past it, each way, which collect the band again.
     const cases: [string, Record<string, unknown>][] = [
       ["sideways, both lifetime ends in sight", { deltaX: 30 }],
       ["sideways, the start gone past the left", { deltaX: 100 }],
@@ -1219,10 +1211,15 @@ describe("wheel", () => {
       ["down past a lane", { deltaY: 100 }],
       ["up", { deltaY: -20 }],
       ["sideways after scrolling down", { deltaX: 40 }],
+      ["down past the band", { deltaY: height + 50 }],
+      ["sideways past the band, the lifetime out of sight", { deltaX: width + 50 }],
+      ["back sideways past the band", { deltaX: -width - 50 }],
+      ["up past the band", { deltaY: -height - 50 }],
     ];
     for (const [name, init] of cases) {
       const x = view.origin.x;
       const y = view.origin.y;
+      const collections = view.collectionCount;
       wheel(canvas(), init);
       mock.timers.tick(700);
       const changes = watch.take();
@@ -1231,15 +1228,58 @@ describe("wheel", () => {
       const want = expected();
       assert.deepEqual(drawn(".laneBg", true), want.fills, name + ": lane fills");
       assert.deepEqual(drawn(".bgBoundsStart, .bgBoundsEnd"), want.shading, name + ": lifetime shading");
-      if (init.deltaX) {
-        // Nothing that places a lane's fill was touched, so the engine repaints no lane.
-        const touched = changes.filter((record) => fills().some((fill) => (record.target as Element).contains(fill)));
-        assert.deepEqual(
-          touched.map((record) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" ")),
-          [],
-          name,
-        );
+      // Within the band nothing in the drawing that holds the fills is written: the engine lays out
+      // and repaints each rectangle written, and a step up or down moved every lane's.
+      const inDrawing = (target: Element) => fills().some((fill) => (fill as SVGElement).ownerSVGElement?.contains(target));
+      const touched = changes.filter((record) => inDrawing(record.target as Element));
+      const lines = touched.map((record) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" "));
+      if (view.collectionCount === collections) assert.deepEqual(lines, [], name);
+      else assert.ok(name.includes("past the band"), name + ": collected again");
+    }
+    watch.stop();
+  });
+
+  test("a lane header stays at its lane's top, or in sight while the lane scrolls under the top, and a step up or down writes only the headers it moves", () => {
+    const { entities, lanes } = twentyCrew();
+    const app = openTimeline({ laneTypeName: "Person", lanes, entityUpdates: entities });
+    const view = app.timelineView;
+    const under = canvas();
+    const headerHeight = OVDisplayConstants.collapsedLaneHeight;
+    const header = (id: string) => doc.querySelector(`.laneHeaderDiv[data-lane-id="${id}"]`) as HTMLElement;
+    // Where each header shows against where its lane is: at the lane's top, held at the canvas's
+    // top while the lane is under it, and never lower than the lane's bottom less one header.
+    const check = (name: string) => {
+      for (const lane of app.timelineViewModel.displayLanes) {
+        const top = lane.top - view.origin.y;
+        const bottom = top + lane.height;
+        const want = top >= 0 ? top : Math.max(top, Math.min(0, bottom - headerHeight));
+        assert.equal(placedIn(under, header(lane.id), 0, 0), "0," + want, name + ": " + lane.entityName);
       }
+    };
+    check("at the top");
+    const watch = watchChanges([under], { attributes: true, subtree: true, attributeFilter: ["style"] });
+    const heights = app.timelineViewModel.displayLanes.map((lane) => lane.height);
+    const step = Math.min(...heights);
+    const cases: [string, number][] = [
+      ["down a little", 10],
+      ["down by a lane", step],
+      ["down past two lanes", 2 * step + 7],
+      ["up a little", -5],
+      ["up past a lane", -step - 3],
+    ];
+    for (const [name, dy] of cases) {
+      const before = view.origin.y;
+      wheel(canvas(), { deltaY: dy });
+      mock.timers.tick(700);
+      const after = view.origin.y;
+      assert.equal(after - before, dy, name + ": moved as asked");
+      check(name);
+      // A header under a lane that stays below the canvas's top, or that was and stays wholly
+      // past it, keeps its place in the layer.
+      const still = app.timelineViewModel.displayLanes.filter((lane) => lane.top >= Math.max(before, after) || lane.top + lane.height - headerHeight <= Math.min(before, after));
+      assert.ok(still.length > 10, name + ": most lanes stay");
+      const written = watch.take().map((record) => (record.target as HTMLElement).dataset?.laneId).filter((id) => id !== undefined);
+      assert.deepEqual(written.filter((id) => still.some((lane) => lane.id === id)), [], name + ": headers written");
     }
     watch.stop();
   });

@@ -92,8 +92,9 @@ export class OVTimelineViewPainter {
   readonly eventLayer: HTMLElement;
   readonly eventContent: HTMLDivElement;
   readonly laneHeaderLayer: HTMLDivElement;
-  // Lane colours and lifetime shading, in the canvas's own coordinates: a band-wide fill inside a
-  // moving group made the engine repaint the whole canvas at every wheel step.
+  // Lane colours and lifetime shading move with the events' container, drawn over the band: every
+  // step repaints the whole canvas anyway, and rectangles cut to the canvas were rewritten in every
+  // lane at each step up or down.
   readonly laneBackgroundGroup: SVGGElement;
   readonly backgroundGroup: SVGGElement;
   readonly dependencyGroup: SVGGElement;
@@ -115,12 +116,7 @@ export class OVTimelineViewPainter {
   private laneHeaders = new Map<string, HTMLDivElement>();
   private laneBackgrounds = new Map<string, SVGGElement>();
   private laneMarks = new Map<string, SVGGElement>();
-  // What each of a lane's background rectangles was last set to, so a step writes only those it
-  // moves.
-  private laneBackgroundKeys = new Map<string, string[]>();
-  private laneBackgroundsPlaced = "";
   private laneBackgroundsData: OVVisibleData | null = null;
-  private laneBackgroundScale = 0;
   private events = new Map<string, EventElement>();
   private runs = new Map<string, SVGSVGElement>();
   private skinShown = "";
@@ -148,7 +144,7 @@ export class OVTimelineViewPainter {
     const content = find<SVGSVGElement>("svg.timelineContent", () => under.appendChild(svg(doc, "svg", "timelineContent")));
     // The layers are placed in pixels; the markup's unit box would scale them.
     content.removeAttribute("viewBox");
-    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => content.appendChild(svg(doc, "g")));
+    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => svg(doc, "g"));
     this.backgroundGroup = find<SVGGElement>("#bg_layer", () => svg(doc, "g"));
     this.dependencyGroup = find<SVGGElement>("#dependency_layer", () => svg(doc, "g"));
     this.dependencyGroup.setAttribute("class", "dependencyG");
@@ -158,7 +154,7 @@ export class OVTimelineViewPainter {
     this.bandSvg = svg(doc, "svg", "bandLayers");
     this.bandSvg.setAttribute("width", "1");
     this.bandSvg.setAttribute("height", "1");
-    this.bandSvg.append(this.backgroundGroup, this.dependencyGroup);
+    this.bandSvg.append(this.laneBackgroundGroup, this.backgroundGroup, this.dependencyGroup);
     this.eventContent.prepend(this.bandSvg);
     this.headerSvg = find<SVGSVGElement>("svg.header", () => root.appendChild(svg(doc, "svg", "header")));
     this.headerGroup = svg(doc, "g", "timeHdrG");
@@ -223,8 +219,7 @@ export class OVTimelineViewPainter {
     this.eventContent.style.transform = `translate(${x}px, ${y}px)`;
     if (f === this.bandScale) return;
     this.bandScale = f;
-    this.backgroundGroup.setAttribute("transform", `scale(${f})`);
-    this.dependencyGroup.setAttribute("transform", `scale(${f})`);
+    for (const group of [this.laneBackgroundGroup, this.backgroundGroup, this.dependencyGroup]) group.setAttribute("transform", `scale(${f})`);
   }
 
   // Lanes: a background group and a wrapper per lane, keyed by lane id.
@@ -313,7 +308,6 @@ export class OVTimelineViewPainter {
       this.laneHeaders.delete(id);
       this.laneBackgrounds.get(id)?.remove();
       this.laneBackgrounds.delete(id);
-      this.laneBackgroundKeys.delete(id);
       this.laneMarks.get(id)?.remove();
       this.laneMarks.delete(id);
       this.laneRecords.delete(id);
@@ -322,64 +316,61 @@ export class OVTimelineViewPainter {
 
   private laneRecords = new Map<string, OVLaneRecord>();
 
-  // Each lane's fill and the shading outside its lifetime, cut to the canvas: a horizontal step
-  // rewrites a lane only where a lifetime edge is in sight, a vertical one moves the lanes.
+  // Each lane's fill and the shading outside its lifetime across the band, in band coordinates:
+  // written when the band or the lanes change, moved with the events in between.
   private placeLaneBackgrounds(state: OVPaintState): void {
-    const f = state.physicalScaleFactor;
-    const { width, height } = state.viewport;
-    const key = [state.origin.x, state.origin.y, width, height, f].join(",");
-    if (key === this.laneBackgroundsPlaced && state.data === this.laneBackgroundsData) return;
-    if (f !== this.laneBackgroundScale) {
-      this.laneBackgroundScale = f;
-      this.laneBackgroundGroup.setAttribute("transform", `scale(${f})`);
-    }
-    this.laneBackgroundsPlaced = key;
-    this.laneBackgroundsData = state.data;
-    const clamp = (value: number, limit: number) => Math.max(0, Math.min(limit, value));
-    for (const visible of state.data.lanes) {
+    const band = state.data;
+    if (band === this.laneBackgroundsData) return;
+    this.laneBackgroundsData = band;
+    const width = band.bandRight - band.bandLeft;
+    const clamp = (value: number) => Math.max(0, Math.min(width, value));
+    for (const visible of band.lanes) {
       const lane = visible.lane;
       const background = this.laneBackgrounds.get(lane.id);
       if (!background) continue;
-      const top = clamp(lane.top - state.origin.y, height);
-      const bottom = clamp(lane.top + lane.height - state.origin.y, height);
       const bounds = lane.lifetimeBounds;
-      const startX = bounds.hasStart ? clamp(bounds.start - state.origin.x, width) : 0;
-      const stopX = bounds.hasStop ? clamp(bounds.stop - state.origin.x, width) : width;
-      const rects = [
-        [0, top, width, bottom - top],
-        [0, top, startX, bottom - top],
-        [stopX, top, width - stopX, bottom - top],
-      ];
-      const keys = this.laneBackgroundKeys.get(lane.id) ?? [];
-      Array.from(background.children).forEach((rect, index) => {
-        const rectKey = rects[index].join(",");
-        if (keys[index] === rectKey) return;
-        keys[index] = rectKey;
-        const [x, y, w, h] = rects[index];
-        setRect(rect as SVGElement, x, y, w, h);
-      });
-      this.laneBackgroundKeys.set(lane.id, keys);
+      const startX = bounds.hasStart ? clamp(bounds.start - band.bandLeft) : 0;
+      const stopX = bounds.hasStop ? clamp(bounds.stop - band.bandLeft) : width;
+      const [fill, before, after] = Array.from(background.children) as SVGElement[];
+      setRect(fill, 0, lane.top, width, lane.height);
+      setRect(before, 0, lane.top, startX, lane.height);
+      setRect(after, stopX, lane.top, width - stopX, lane.height);
     }
   }
 
   // The lane header stays in sight while its lane scrolls up under the top, by at most the lane's
-  // height less one header.
+  // height less one header. The headers sit in lane coordinates in a layer moved up and down by
+  // its transform, so a step writes only the headers whose lane is under the top.
   private headersKey = "";
   private headersData: OVVisibleData | null = null;
+  private headersLayerKey = "";
+  private headerTops = new Map<string, string>();
 
   private placeLaneHeaders(state: OVPaintState): void {
     const f = state.physicalScaleFactor;
-    const key = state.origin.y + "," + f;
+    const y = state.origin.y;
+    // A step sideways moves no header.
+    const key = y + "," + f;
     if (key === this.headersKey && state.data === this.headersData) return;
     this.headersKey = key;
-    this.headersData = state.data;
+    const layerKey = `translate(0px, ${-y * f}px)`;
+    if (layerKey !== this.headersLayerKey) {
+      this.headersLayerKey = layerKey;
+      this.laneHeaderLayer.style.transform = layerKey;
+    }
+    if (state.data !== this.headersData) {
+      this.headersData = state.data;
+      this.headerTops.clear();
+    }
     for (const visible of state.data.lanes) {
       const lane = visible.lane;
       const header = this.laneHeaders.get(lane.id);
       if (!header) continue;
-      const top = lane.top - state.origin.y;
-      const shift = Math.min(Math.max(0, -top), Math.max(0, lane.height - C.collapsedLaneHeight));
-      header.style.top = this.px(top + shift, f);
+      const shift = Math.min(Math.max(0, y - lane.top), Math.max(0, lane.height - C.collapsedLaneHeight));
+      const top = this.px(lane.top + shift, f);
+      if (this.headerTops.get(lane.id) === top) continue;
+      this.headerTops.set(lane.id, top);
+      header.style.top = top;
     }
   }
 
