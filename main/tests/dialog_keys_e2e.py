@@ -27,7 +27,6 @@ SHOWN = "(document.getElementById(arguments[0]) || {style: {}}).style.display ==
 ADD_EVENT_OPEN = "document.getElementById('addEventModal').style.display === 'block'"
 
 
-# What opens over Add Event: its name, what is clicked, and the page expression that says it is open.
 # Whether a click at the middle of the element the selector names reaches it.
 REACHABLE = (
     "(() => { const e = document.querySelector(%s); if (!e) return false;"
@@ -35,6 +34,7 @@ REACHABLE = (
     " return !!at && (at === e || e.contains(at)); })()"
 )
 
+# What opens over Add Event: its name, what is clicked, and the page expression that says it is open.
 OVER_ADD_EVENT = [
     (
         "the Parent list",
