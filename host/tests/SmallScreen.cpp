@@ -18,8 +18,11 @@ SmallScreen::SmallScreen(const std::string& size)
         // Dies with the test; writes its display number into the pipe once it accepts clients.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ready[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        // Without GLX: opening a display that has it loads the GL driver, and closing the display
+        // unloads it again, leaving blocks the driver never freed in code the leak checker can no
+        // longer name or suppress. Nothing shown on these screens needs GL.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp", "-extension",
+               "GLX", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
