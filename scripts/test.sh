@@ -94,39 +94,49 @@ fuzz_targets=()
 for src in fuzz/*_fuzz.cpp; do
     [ -f "$src" ] && fuzz_targets+=("$(basename "$src" .cpp)")
 done
-# The trees are configured side by side: each configure is a minute of one core, most of it reading
-# the sources to group them, and none depends on another.
-configure_dir=$(mktemp -d)
-configure() {
-    local name=$1
-    shift
-    "$@" >"$configure_dir/$name.log" 2>&1
-    echo $? >"$configure_dir/$name.rc"
+# The trees are configured and built side by side, each with a job a core. Built one after the
+# other, each build's last minute was a few long compiles on an otherwise idle machine. GCC's tree
+# takes the cores first; clang's and the fuzz tree's jobs run at lower priorities, so they take
+# what it leaves idle (while it configures, in its last compiles) rather than slowing it, and the
+# fuzz tree's what clang's leaves. A job waiting for a core holds its memory: the largest sanitized
+# compile takes about 1.1 GB, so three trees of eight jobs stay well within a machine of this kind.
+tree_dir=$(mktemp -d)
+configure_and_build() {
+    local name=$1 tree=$2 priority=$3
+    shift 3
+    if ! "$@" >"$tree_dir/$name.configure.log" 2>&1; then
+        echo configure >"$tree_dir/$name.failed"
+        return
+    fi
+    nice -n "$priority" cmake --build "$tree" -j "$jobs" >"$tree_dir/$name.build.log" 2>&1 ||
+        echo build >"$tree_dir/$name.failed"
 }
-configure gcc env CC=gcc CXX=g++ cmake -S . -B "$build" "${sanitized[@]}" -DORVEL_PLAIN_BENCH=ON &
-configure clang env CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" -DORVEL_BENCH=OFF \
-    -DORVEL_ENGINE_TESTS_FIRST=ON &
+trees=(gcc clang)
+configure_and_build gcc "$build" 0 env CC=gcc CXX=g++ cmake -S . -B "$build" "${sanitized[@]}" -DORVEL_PLAIN_BENCH=ON &
+configure_and_build clang "$clangbuild" 15 env CC=clang CXX=clang++ cmake -S . -B "$clangbuild" "${sanitized[@]}" \
+    -DORVEL_BENCH=OFF -DORVEL_ENGINE_TESTS_FIRST=ON &
 if [ ${#fuzz_targets[@]} -gt 0 ]; then
-    configure fuzz env CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DORVEL_FUZZ=ON -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON \
+    trees+=(fuzz)
+    configure_and_build fuzz "$fuzzbuild" 19 env CC=clang CXX=clang++ cmake -S . -B "$fuzzbuild" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON -DORVEL_WERROR=ON -DORVEL_GROUPED_SOURCES=ON \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" &
 fi
 wait
-for log in "$configure_dir"/*.log; do
-    name=$(basename "$log" .log)
-    if [ "$(cat "$configure_dir/$name.rc")" != 0 ]; then
+build_failed=0
+for name in "${trees[@]}"; do
+    echo "-- the $name tree"
+    if [ "$(cat "$tree_dir/$name.failed" 2>/dev/null)" = configure ]; then
         echo "configuring the $name tree failed:"
-        cat "$log"
-        exit 1
+        cat "$tree_dir/$name.configure.log"
+        build_failed=1
+        continue
     fi
+    cat "$tree_dir/$name.build.log"
+    [ ! -f "$tree_dir/$name.failed" ] || build_failed=1
 done
-rm -rf "$configure_dir"
-cmake --build "$build" -j "$jobs" || exit 1
-cmake --build "$clangbuild" -j "$jobs" || exit 1
-if [ ${#fuzz_targets[@]} -gt 0 ]; then
-    cmake --build "$fuzzbuild" -j "$jobs" || exit 1
-fi
+rm -rf "$tree_dir"
+[ "$build_failed" = 0 ] || exit 1
 end_stage
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
