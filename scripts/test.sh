@@ -11,7 +11,8 @@
 #           bench/CMakeLists.txt)
 #   fuzz    every fuzz target, in parallel, within one wall-clock budget
 #   tests   the whole suite twice, side by side, each in shuffled order: in the C locale built with
-#           clang, and under a comma-decimal locale (de_DE.UTF-8) built with GCC
+#           clang, and under a comma-decimal locale (de_DE.UTF-8) built with GCC; both runs start, at
+#           the lowest priority, in the fuzz stage's last wave, where that leaves cores idle
 # Settings: ORVEL_FUZZ_BUDGET (seconds of wall time for all fuzzing, default 180),
 #           ORVEL_FUZZ_SEED (the fuzzers' seed, default 1), ORVEL_JOBS (parallel jobs, default the
 #           number of cores), ORVEL_TEST_JOBS (tests at a time, both runs together, default twice ORVEL_JOBS).
@@ -147,6 +148,71 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 # starts for 25 s at a time. Nothing listens at this address, and web processes get none.
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11 AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/orvel-no-accessibility-bus WEBKIT_A11Y_BUS_ADDRESS=
 
+# Tests that need a display or a session bus get one; the rest ignore it. Every program runs its
+# tests in a new random order (the seed is printed), so no test leans on another having run.
+# The test runs leave out the sanitizer's own strspn/strcspn check: GTK's style sheet parser calls
+# them all through the default theme at every start, and with strict string checks each call
+# measures the rest of the sheet, seconds of every GTK test program and program start. Our code
+# calls neither (cmake.UninterceptedCalls keeps it so); the fuzz stage keeps the check.
+passed_total=0
+failed_total=0
+# run_ctest <name> <first display number> <tree> <priority> [ctest arguments]: the suite of one tree, its
+# output kept in $run_dir/<name>.log and its exit status in $run_dir/<name>.rc. Each run has a home,
+# a temporary folder and a runtime folder of its own, and its own display numbers, so that it can
+# run beside the other tree's run of the same tests.
+run_ctest() {
+    local name=$1 display=$2 tree=$3 priority=$4 home
+    shift 4
+    home="$run_dir/$name-home"
+    mkdir -p "$home/tmp" "$home/runtime"
+    # Open to every user as /tmp is: tests that drop to another user to make a write fail reach
+    # their files through it.
+    chmod 755 "$run_dir" "$home"
+    chmod 1777 "$home/tmp"
+    chmod 700 "$home/runtime"
+    HOME="$home" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime" \
+        ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 \
+        nice -n "$priority" xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24" dbus-run-session -- \
+        ctest --test-dir "$tree" -j "$test_jobs" --output-on-failure --timeout 600 "$@" >"$run_dir/$name.log" 2>&1
+    echo $? >"$run_dir/$name.rc"
+}
+# Counts the passed and failed tests of a run's log into the totals; a run without its summary
+# line counts as one failure.
+count_run() {
+    local summary failed total
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1)
+    if [ -n "$summary" ]; then
+        failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+        total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+        passed_total=$((passed_total + total - failed))
+        failed_total=$((failed_total + failed))
+    else
+        failed_total=$((failed_total + 1))
+    fi
+}
+
+# The two runs of the whole suite go side by side: the C locale in clang's tree, and a
+# comma-decimal locale (de_DE.UTF-8) in GCC's, the build's own tools' tests too (they read no
+# locale, but judge the compiler they are given), so each compiler's tree runs every test once.
+# One after the other, each run's last minutes were a few long tests on an otherwise idle
+# machine; side by side each fills the other's end (on six cores the stage took 70 s less; on
+# eight, bound by processor time, the same). Each run has half the test slots: with all of them
+# each, every test only took longer and the stage no less. The tests that drive the program's
+# web engine mostly wait: clang's tree starts them first and GCC's last (ORVEL_ENGINE_TESTS_FIRST),
+# so that one run's waiting lies beside the other's computing.
+run_dir=$(mktemp -d)
+test_jobs=$(((test_jobs + 1) / 2))
+declare -A run_seconds
+runs_started=""
+# start_test_runs <priority>: both runs, in the background.
+start_test_runs() {
+    runs_started=$SECONDS
+    ( LC_ALL=C.UTF-8 run_ctest tests 100 "$clangbuild" "$1"; echo $((SECONDS - runs_started)) >"$run_dir/tests.seconds" ) &
+    tests_pid=$!
+    ( LC_ALL=de_DE.UTF-8 run_ctest locale 200 "$build" "$1"; echo $((SECONDS - runs_started)) >"$run_dir/locale.seconds" ) &
+    locale_pid=$!
+}
+
 begin_stage fuzz
 # The budget is wall time for all targets together: with more targets than cores each gets a
 # smaller share, so the stage never grows with the number of readers.
@@ -191,6 +257,12 @@ if [ ${#fuzz_targets[@]} -gt 0 ]; then
             names=("${names[@]:1}")
         fi
     done
+    # The last wave's few targets leave the other cores idle (on eight cores, 3 targets for a
+    # minute): the test runs start now, at the lowest priority, so that they take those cores and
+    # the fuzzers keep theirs.
+    if [ $((count % slots)) -ne 0 ]; then
+        start_test_runs 19
+    fi
     for i in "${!pids[@]}"; do
         wait "${pids[$i]}" || fuzz_failed+=("${names[$i]}")
     done
@@ -200,67 +272,13 @@ if [ ${#fuzz_targets[@]} -gt 0 ]; then
 fi
 end_stage
 
-# Tests that need a display or a session bus get one; the rest ignore it. Every program runs its
-# tests in a new random order (the seed is printed), so no test leans on another having run.
-# The test runs leave out the sanitizer's own strspn/strcspn check: GTK's style sheet parser calls
-# them all through the default theme at every start, and with strict string checks each call
-# measures the rest of the sheet, seconds of every GTK test program and program start. Our code
-# calls neither (cmake.UninterceptedCalls keeps it so); the fuzz stage keeps the check.
-passed_total=0
-failed_total=0
-# run_ctest <name> <first display number> <tree> [ctest arguments]: the suite of one tree, its
-# output kept in $run_dir/<name>.log and its exit status in $run_dir/<name>.rc. Each run has a home,
-# a temporary folder and a runtime folder of its own, and its own display numbers, so that it can
-# run beside the other tree's run of the same tests.
-run_ctest() {
-    local name=$1 display=$2 tree=$3 home
-    shift 3
-    home="$run_dir/$name-home"
-    mkdir -p "$home/tmp" "$home/runtime"
-    # Open to every user as /tmp is: tests that drop to another user to make a write fail reach
-    # their files through it.
-    chmod 755 "$run_dir" "$home"
-    chmod 1777 "$home/tmp"
-    chmod 700 "$home/runtime"
-    HOME="$home" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime" \
-        ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strspn=0" GTEST_SHUFFLE=1 \
-        xvfb-run -a -n "$display" -s "-screen 0 1280x1024x24" dbus-run-session -- \
-        ctest --test-dir "$tree" -j "$test_jobs" --output-on-failure --timeout 600 "$@" >"$run_dir/$name.log" 2>&1
-    echo $? >"$run_dir/$name.rc"
-}
-# Counts the passed and failed tests of a run's log into the totals; a run without its summary
-# line counts as one failure.
-count_run() {
-    local summary failed total
-    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1)
-    if [ -n "$summary" ]; then
-        failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-        total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-        passed_total=$((passed_total + total - failed))
-        failed_total=$((failed_total + failed))
-    else
-        failed_total=$((failed_total + 1))
-    fi
-}
-
-# The two runs of the whole suite go side by side: the C locale in clang's tree, and a
-# comma-decimal locale (de_DE.UTF-8) in GCC's, the build's own tools' tests too (they read no
-# locale, but judge the compiler they are given), so each compiler's tree runs every test once.
-# One after the other, each run's last minutes were a few long tests on an otherwise idle
-# machine; side by side each fills the other's end (on six cores the stage took 70 s less; on
-# eight, bound by processor time, the same). Each run has half the test slots: with all of them
-# each, every test only took longer and the stage no less. The tests that drive the program's
-# web engine mostly wait: clang's tree starts them first and GCC's last (ORVEL_ENGINE_TESTS_FIRST),
-# so that one run's waiting lies beside the other's computing.
 begin_stage tests
-run_dir=$(mktemp -d)
-test_jobs=$(((test_jobs + 1) / 2))
-run_started=$SECONDS
-declare -A run_seconds
-( LC_ALL=C.UTF-8 run_ctest tests 100 "$clangbuild"; echo $((SECONDS - run_started)) >"$run_dir/tests.seconds" ) &
-tests_pid=$!
-( LC_ALL=de_DE.UTF-8 run_ctest locale 200 "$build"; echo $((SECONDS - run_started)) >"$run_dir/locale.seconds" ) &
-locale_pid=$!
+early=0
+if [ -n "$runs_started" ]; then
+    early=$((SECONDS - runs_started))
+else
+    start_test_runs 0
+fi
 wait "$tests_pid" "$locale_pid"
 for name in tests locale; do
     echo "== $name ($( [ "$name" = tests ] && echo "C locale, clang" || echo "de_DE.UTF-8, GCC"))"
@@ -277,7 +295,10 @@ echo "time per stage (wall, and processor time used):"
 for i in "${!stage_names[@]}"; do
     printf '  %-8s %5d s  %6d s cpu\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
 done
-[ -z "${run_seconds[tests]:-}" ] || echo "  (in the tests stage, the C-locale run took ${run_seconds[tests]} s, the de_DE run ${run_seconds[locale]} s)"
+if [ -n "${run_seconds[tests]:-}" ]; then
+    echo "  (the C-locale run took ${run_seconds[tests]} s, the de_DE run ${run_seconds[locale]} s)"
+    [ "$early" = 0 ] || echo "  (the test runs began $early s before the tests stage, in the fuzz stage's last wave)"
+fi
 [ ${#unformatted[@]} -eq 0 ] || echo "format: ${#unformatted[@]} files not formatted"
 # The end of the output is what a CI summary shows: name every fuzz finding here again, with the
 # first lines of its report.
