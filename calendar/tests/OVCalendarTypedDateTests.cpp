@@ -62,11 +62,14 @@ const std::map<std::string, TypedDatePart> kPartNames = {
 };
 
 // The row's date against the one found: the instant and precision, and for dates given by
-// their parts the parts too.
+// their parts the parts too. A row's "timestamp" was worked out apart from the calendar's code.
 void ExpectDate(const OVCalendar& calendar, const Json::Value& fields, const OVDate& actual)
 {
     const OVDate expected = MakeDate(calendar, fields);
     EXPECT_EQ(actual.timestamp, expected.timestamp);
+    if (fields.isMember("timestamp")) {
+        EXPECT_EQ(actual.timestamp, fields["timestamp"].asInt64());
+    }
     EXPECT_EQ(actual.precision, expected.precision);
     if (!fields.isMember("sinceZero")) {
         EXPECT_EQ(actual.eraIndex, expected.eraIndex);

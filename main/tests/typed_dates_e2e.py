@@ -10,6 +10,12 @@ native parser is tested against), turned into the page's timestamp by Python's d
 texts typed into the inspector's Start field move the selected event there, at the rows' own
 precision, and ends typed into its End field land where the rows of the end of a typed period
 put them.
+
+Texts the native parser reads as no date (times alone) or reads with words left over (a time
+after the era, an ISO date with "T") are typed key by key into Add Event's Start and End and the
+inspector's Start and End: while such a text stands the field is marked invalid (and Add Event
+is disabled), nothing is sent, and Tab brings back the value the field had before, never the
+year a prefix such as "14" reads as.
 """
 
 import datetime
@@ -47,6 +53,17 @@ STARTS = [
 ]
 # Ends typed after the start "March 2019": rows of entry.json's end of a typed period.
 ENDS = ["12 March 2019 10:30", "12 March 2019", "2019"]
+# Each must be a row of parse.json that yields no date or leaves words over.
+REFUSED = [
+    "14:00",
+    "14:00:30",
+    "5:30",
+    "5:30am",
+    "11:45 PM",
+    "2pm",
+    "2027-06-12T08:00",
+    "15 Mar 44 BC 11:00",
+]
 
 
 def load_rows(name):
@@ -73,6 +90,16 @@ def expected(rows, text, date_order, op=None):
     if len(found) != 1:
         raise AssertionError(f"{text!r}: {len(found)} rows for date order {date_order}")
     return timestamp(found[0]["date"]), found[0]["date"]["precision"]
+
+
+def check_refused(rows, text):
+    """The native parser's row for the text must refuse it: no date, or words left over."""
+    found = [row for row in rows if row["text"] == text and "page" not in row and not row.get("calendar")]
+    if len(found) != 1:
+        raise AssertionError(f"{text!r}: {len(found)} rows")
+    row = found[0]
+    if row.get("success", True) and not row.get("unrecognised"):
+        raise AssertionError(f"{text!r}: the native parser reads it whole")
 
 
 EVENT = """
@@ -150,6 +177,81 @@ class TypedDates(unittest.TestCase):
                 seen = session.run(f"return {event};")
                 shown = self.css(session, f"#inspector .ovInspector{field} input").get_attribute("value")
                 failures.append(f"inspector {field} {text!r} (field {shown!r}): event {seen}, want {want}: {error}")
+
+        self.assertEqual(failures, [], "\n".join(failures))
+
+    def test_refused_texts_stand_invalid_and_the_value_comes_back(self):
+        run_in_program(self, PROGRAM, self.refused_steps)
+
+    def type_refused(self, session, field, text, button=None):
+        """Types the text key by key into the field; what stands before Tab and what the field
+        shows after it: (text, invalid[, Add Event disabled]), shown."""
+        field.click()
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text)
+        state = "[arguments[0].value, arguments[0].classList.contains('invalid')]"
+        if button is not None:
+            state = "[arguments[0].value, arguments[0].classList.contains('invalid'), arguments[1].disabled]"
+        standing = session.run(f"return {state};", field, button)
+        field.send_keys(Keys.TAB)
+        return tuple(standing), field.get_attribute("value")
+
+    def refused_steps(self, session):
+        session.driver.set_window_size(1366, 768)
+        session.wait_for_welcome()
+        session.choose_template("Fiction")
+        rows = load_rows("parse.json")
+        for text in REFUSED:
+            check_refused(rows, text)
+        failures = []
+
+        # Add Event: each text in Start, then in End; then the event is made where it opened.
+        self.css(session, '#toolbarDiv [data-id="addEvent"]').click()
+        session.wait_for(
+            "document.activeElement === document.querySelector('#addEventModal .titleField')",
+            "Add Event's title taking the focus",
+        )
+        self.css(session, "#addEventModal .titleField").send_keys("Refused")
+        button = self.css(session, "#addEventModal .addEventButton")
+        picker = "window.mainApp.dialogView('addEventModal').{}Picker.getValue().timestamp"
+        opened = {name: session.run(f"return {picker.format(name)};") for name in ("start", "end")}
+        for name in ("start", "end"):
+            field = self.css(session, f"#addEventModal .{name}Field")
+            before = field.get_attribute("value")
+            for text in REFUSED:
+                standing, shown = self.type_refused(session, field, text, button)
+                if standing != (text, True, True):
+                    failures.append(f"Add Event {name} {text!r}: (text, invalid, disabled) {standing}")
+                if shown != before:
+                    failures.append(f"Add Event {name} {text!r}: after Tab {shown!r}, want {before!r}")
+        session.wait_for("!document.querySelector('#addEventModal .addEventButton').disabled", "Add Event enabled")
+        button.click()
+        session.wait_for("document.getElementById('addEventModal').style.display === 'none'", "Add Event closed")
+        event = f"(() => {{ {EVENT} }})()".replace("arguments[0]", json.dumps("Refused"))
+        made = session.wait_for(event, "Refused made")
+        if made[:2] != [opened["start"], opened["end"]]:
+            failures.append(f"Add Event made {made[:2]}, want the opening value {opened}")
+
+        # The inspector's Start and End: nothing is sent and the event's value comes back.
+        if session.run("return !window.mainApp.canvasManager.isInspectorVisible;"):
+            self.css(session, '#toolbarDiv [data-id="inspector"]').click()
+        session.wait_for("document.querySelector('#inspector .ovInspectorTitle').value === 'Refused'", "the inspector showing Refused")
+        calls = ["selectedEventsRangePositionChanged", "selectedEventsRangeEndPositionChanged"]
+        session.count_calls(calls)
+        for name in ("Start", "End"):
+            field = self.css(session, f"#inspector .ovInspector{name} input")
+            before = field.get_attribute("value")
+            for text in REFUSED:
+                standing, shown = self.type_refused(session, field, text)
+                if standing != (text, True):
+                    failures.append(f"inspector {name} {text!r}: (text, invalid) {standing}")
+                if shown != before:
+                    failures.append(f"inspector {name} {text!r}: after Tab {shown!r}, want {before!r}")
+        sent = session.run("return [" + ", ".join(f"window.e2eCalls.{call}.length" for call in calls) + "];")
+        if sent != [0, 0]:
+            failures.append(f"the inspector sent {sent} changes")
+        if session.run(f"return {event};")[:2] != made[:2]:
+            failures.append("the inspector moved the event")
 
         self.assertEqual(failures, [], "\n".join(failures))
 

@@ -4,6 +4,8 @@ two people, taken through WebKitWebDriver: content_dialog_pngs.py <program> <out
 display (scripts/content-dialog-pngs.sh provides one).
 
 - add-event.png: Add Event with "Battle" typed and a person in the "Person" role;
+- add-event-time-alone.png: Add Event with the time "14:00" typed alone into Start, which is no
+  date: the field is marked and "Add Event" disabled;
 - manage-entities.png: Manage Entities on "Person", the first person selected, with a birth date;
 - display-settings.png: Display Settings with "Tags" in the left column;
 - import-csv.png, export-csv.png: the separated-text import's second page and the export;
@@ -18,6 +20,7 @@ import sys
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from program_session import ProgramSession
 
@@ -63,6 +66,12 @@ def main():
         items = session.driver.find_elements(By.CSS_SELECTOR, ".ovSearchableContextMenu li")
         [li for li in items if li.text == "Ann Marsh"][0].click()
         shoot(session, os.path.join(out, "add-event.png"))
+        start = session.driver.find_element(By.CSS_SELECTOR, "#addEventModal .startField")
+        start.click()
+        start.send_keys(Keys.CONTROL, "a")
+        start.send_keys("14:00")
+        session.wait_for("document.querySelector('#addEventModal .addEventButton').disabled", "Add Event disabled")
+        shoot(session, os.path.join(out, "add-event-time-alone.png"))
         session.run("window.mainApp.removeExistingModal();")
 
         session.run("window.mainApp.showManageEntitiesModal();")

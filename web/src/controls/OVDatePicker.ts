@@ -30,6 +30,9 @@ export class OVDatePicker {
   icon: HTMLElement;
   rangeConversion: OVRangeConversion | null = null;
   value: OVRangeValue | null = null;
+  // The value the field was given or last reported on leaving: what an invalid text falls back
+  // to. The value follows every valid prefix typed on the way ("14" on the way to "14:00").
+  private settled: OVRangeValue | null = null;
   valid = true;
   allowEmpty = true;
   startPicker: OVDatePicker | null = null;
@@ -90,6 +93,7 @@ export class OVDatePicker {
 
   setValue(value: OVRangeValue | null): void {
     this.value = value;
+    this.settled = value;
     this.recorded = null;
     this.setValidity(true);
     this.render();
@@ -295,12 +299,13 @@ export class OVDatePicker {
   finishEditing(): void {
     if (!this.valid) {
       this.resetCallback?.();
-      if (!this.valid) this.setValue(this.value);
+      if (!this.valid) this.setValue(this.settled);
       return;
     }
     const recorded = this.recorded;
     this.recorded = null;
     if (!recorded) return;
+    this.settled = this.value;
     recorded.change?.(recorded.value, recorded.precision);
     recorded.manager?.(recorded.value, recorded.precision);
     this.render();

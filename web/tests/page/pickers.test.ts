@@ -131,6 +131,27 @@ describe("date picker", () => {
     assert.equal(start.text(), "1 May 2013", "the last value is restored");
     assert.equal(start.getValidity(), true);
 
+    // Typed a key at a time, "14:00" passes the year 14 on the way; the value the field had
+    // before comes back, and the year is never reported.
+    const reported: number[] = [];
+    start.setChangeCallback((value) => reported.push(value));
+    for (const text of ["14:00", "5:30am"]) {
+      for (let n = 1; n <= text.length; n++) typeInto(start.field, text.substring(0, n));
+      assert.equal(start.getValidity(), false, text);
+      assert.equal(start.field.classList.contains("invalid"), true, text);
+      start.field.blur();
+      assert.equal(start.text(), "1 May 2013", text);
+      assert.equal((start.getValue() as OVDate).timestamp, day(2013, 5, 1).timestamp, text);
+    }
+    assert.deepEqual(reported, []);
+    // After a reported change, that change is what comes back.
+    typeInto(start.field, "3 May 2013");
+    start.field.blur();
+    for (let n = 1; n <= 5; n++) typeInto(start.field, "14:00".substring(0, n));
+    start.field.blur();
+    assert.equal(start.text(), "3 May 2013");
+    assert.deepEqual(reported, [day(2013, 5, 3).timestamp]);
+
     const loose = datePicker();
     typeInto(loose.field, "");
     assert.equal(loose.getValidity(), true, "empty values are allowed by default");

@@ -38,6 +38,8 @@ function observe(row: any, want: any) {
     const d = rowDate(calendar, want.date);
     seen.date = result.date ? [result.date.timestamp, result.date.precision] : null;
     want.dateKey = [d.timestamp, d.precision];
+    // A row's "timestamp" was worked out apart from either calendar's code.
+    if (want.date.timestamp !== undefined) assert.equal(d.timestamp, want.date.timestamp, row.name);
   }
   if (want.parts) {
     seen.parts = {};

@@ -101,11 +101,13 @@ export class OVDatePatterns {
   }
 }
 
-const kTwelveHour = /(^|[^\d:])(\d{1,2})(?::(\d{1,2}))?(?::(\d{1,2}))?\s*(am|pm)(?![a-z])/di;
-const kTwentyFourHour = /(^|[^\d:])(\d{1,2}):(\d{2})(?::(\d{2}))?(?!\d)/d;
-const kMilitary = /(^|[^\d])(\d{1,2})(\d{2})\s*(hrs|hr|h)(?![a-z])/d;
+// Times and numeric dates stand apart from letters as well as digits, as the native reader's
+// word boundaries have them: "2027-06-12T08:00" holds neither a time nor a numeric date.
+const kTwelveHour = /(^|[^\w:])(\d{1,2})(?::(\d{1,2}))?(?::(\d{1,2}))?\s*(am|pm)(?![a-z])/di;
+const kTwentyFourHour = /(^|[^\w:])(\d{1,2}):(\d{2})(?::(\d{2}))?(?!\d)/d;
+const kMilitary = /(^|\W)(\d{1,2})(\d{2})\s*(hrs|hr|h)(?![a-z])/d;
 const kMidnight = /(midnight)/di;
-const kNumericDate = /(^|[^\d])(\d+)[/.-](\d+)[/.-](\d+)(?!\d)/d;
+const kNumericDate = /(^|\W)(\d+)[/.-](\d+)[/.-](\d+)(?!\w)/d;
 const kLargeYear = /(^|[^\d.])(\d+(?:\.\d+)?)\s*(billion|million)(?![a-z])/di;
 const kBareNumber = /(^|[^\d])(\d+)(?!\d)/d;
 
