@@ -393,6 +393,25 @@ describe("search marks in the relationship view's rows", () => {
       assert.deepEqual(marksOf(titleElement), marked);
     });
   }
+
+  for (const view of ["timeline", "relationship"]) {
+    test(`the search field's clear button takes the marks out of the ${view} view`, () => {
+      const app = open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", "Bruno arrives", 0, 1, "1")] });
+      answerSearchesAsTheWindow(app);
+      if (view === "relationship") app.switchToRelationshipView();
+      const selector = view === "relationship" ? '.relationshipEventDiv[data-id="e1"] .eventTitle' : '.eventDivWrapper[data-id="e1"] .eventTitle';
+      searchFor("bruno");
+      assert.deepEqual(marksOf(doc.querySelector(selector)!), [[0, "Bruno"]]);
+      sent.length = 0;
+      (doc.getElementById("toolbarText-search-clear") as HTMLElement).click();
+      mock.timers.tick(0);
+      assert.equal((doc.getElementById("toolbarText-search-input") as HTMLInputElement).value, "");
+      assert.deepEqual(sent.at(-1), ["toolbarItemTextInput", "search", ""]);
+      const title = doc.querySelector(selector)!;
+      assert.equal(title.textContent, "Bruno arrives");
+      assert.deepEqual(marksOf(title), [], "no mark is left");
+    });
+  }
 });
 
 describe("marks against a comparison written apart from the painters", () => {
