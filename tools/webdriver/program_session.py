@@ -328,13 +328,14 @@ def wait_until(condition, limit, what):
 
 STILL = """
 const done = arguments[arguments.length - 1];
+const quiet = arguments.length > 1 ? arguments[0] : 300;
 const start = performance.now();
 let last = start;
 const observer = new MutationObserver(() => (last = performance.now()));
 observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
 const check = () => {
   const now = performance.now();
-  if (now - last >= 300 || now - start >= 10000) {
+  if (now - last >= quiet || now - start >= 10000) {
     observer.disconnect();
     done(Math.round(now - start));
   } else {
@@ -557,11 +558,11 @@ class ProgramSession:
     def run_async(self, script, *args):
         return self.driver.execute_async_script(script, *args)
 
-    def wait_until_still(self):
-        """Waits until nothing in the page has changed for 300 ms (at most 10 s): the view animates
-        for about a second after a new timeline or an added event, and a figure or a picture is
-        of the page at rest. The milliseconds it waited."""
-        return self.run_async(STILL)
+    def wait_until_still(self, quiet_ms=300):
+        """Waits until nothing in the page has changed for `quiet_ms` (at most 10 s): the view
+        animates for about a second after a new timeline or an added event, and a figure or a
+        picture is of the page at rest. The milliseconds it waited."""
+        return self.run_async(STILL, quiet_ms)
 
     def count_calls(self, names):
         """From now on window.e2eCalls[name] lists the arguments (after the document id) of each

@@ -5,8 +5,9 @@ timeline_view_pngs.py <program> <out-dir> [<timeline-tool>].
 A timeline from "Basic" gets events, two people and their relationships through bridge calls, as
 a user's edits would send them; then the timeline view is taken in the dark and the light skin,
 the context bar after the view was panned until the bar scrolled under its lens, the view after
-a search found an event inside a closed parent from far away, and the relationship view with its
-offsets shown and hidden. With the timeline tool, also the large timeline the page bench pans
+a search found an event inside a closed parent from far away, the relationship view with its
+offsets shown and hidden, and with a search for "bruno" standing and after the search field's clear
+button. With the timeline tool, also the large timeline the page bench pans
 (20,000 generated events over the 50 lanes of type Person) after wheel steps sideways and down.
 Needs a display (scripts/timeline-view-pngs.sh provides one).
 """
@@ -30,6 +31,8 @@ EVENTS = [
     ("Ferry service begins", "Yellow", "5 Mar 2000", "3 days"),
 ]
 PEOPLE = ["Anna", "Mary"]
+# Titles the relationship view's picture searches for "bruno".
+SEARCHED = [("\u0130stanbul: Bruno lands", "12 Jan 2000"), ("Bruno meets bruno", "14 Feb 2000")]
 # An event inside "Lighthouse repairs", which starts closed.
 CHILD = ("Lamp replaced", "Lighthouse repairs", "10 Feb 2000", "2 days")
 
@@ -221,6 +224,23 @@ def main():
         session.driver.find_element("id", "relationshipOffsetButton").click()
         session.wait_for("!window.mainApp.relationshipView.showOffsets", "the offsets hidden")
         shoot(session, os.path.join(out_dir, "relationship-offsets-hidden.png"))
+        # A search standing in the relationship view: every title holding "bruno" (one after a
+        # letter whose lower case is longer, one twice) marks those letters; the field's clear
+        # button takes the marks away.
+        session.driver.find_element("id", "relationshipOffsetButton").click()
+        session.wait_for("window.mainApp.relationshipView.showOffsets", "the offsets shown")
+        for title, start in SEARCHED:
+            call(session, "addEvent", title, "Blue", "", False, start, "1 day", "{}")
+        wait_until(lambda: session.run(PAGE_STATE)["events"] == len(EVENTS) + 1 + len(SEARCHED), 60, "the searched events in the page")
+        # The field still holds the timeline view's search.
+        session.driver.find_element("id", "toolbarText-search-clear").click()
+        field.click()
+        field.send_keys("bruno", Keys.ENTER)
+        session.wait_for("document.querySelectorAll('.relationshipEventDiv .searchHighlight').length === 3", "the marks in the rows")
+        shoot(session, os.path.join(out_dir, "relationship-search.png"))
+        session.driver.find_element("id", "toolbarText-search-clear").click()
+        session.wait_for("document.querySelectorAll('.relationshipEventDiv .searchHighlight').length === 0", "the marks gone")
+        shoot(session, os.path.join(out_dir, "relationship-search-cleared.png"))
         session.quit_session()
         session.wait_for_exit()
     if len(sys.argv) == 4:

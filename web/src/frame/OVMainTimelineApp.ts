@@ -312,26 +312,30 @@ export class OVMainTimelineApp {
   }
 
   // The window sends (Base64 result, no-match flag); with three arguments the second says the
-  // data is plain JSON. A search that found nothing sends no data: the old highlight goes.
+  // data is plain JSON. A search that found nothing, or an emptied field, sends no data: the old
+  // highlight goes. The view showing draws its titles again, as neither the selection nor the
+  // layout need change with the marks.
   applySearchResult(data: string, ...flags: unknown[]): void {
     const plainText = flags.length >= 2 && flag(flags[0]);
     const isError = flag(flags.length >= 2 ? flags[1] : flags[0]);
     this.toolbar()?.markErrorTextItem("search", isError);
-    if (!data) {
-      this.timelineView.painter.highlightString = "";
-      this.relationshipView.painter.highlightString = "";
-      return;
-    }
-    const result = (plainText ? JSON.parse(data) : decodeBase64Json(data)) as Record_;
-    this.timelineView.painter.highlightString = result.highlightString;
-    this.relationshipView.painter.highlightString = result.highlightString;
-    const id = result.selectEventId;
-    if (id && id !== OVEmptyGuidString) {
-      this.timeline.clearSelection();
-      this.timeline.selectEventWithID(id);
-      this.revealEvent(id);
-    } else if (result.scrollPosition !== undefined) {
-      this.timelineView.scrollToTimestamp(result.scrollPosition);
+    const result = data ? ((plainText ? JSON.parse(data) : decodeBase64Json(data)) as Record_) : null;
+    const highlight = result ? String(result.highlightString ?? "") : "";
+    this.timelineView.holdRendering();
+    try {
+      this.timelineView.painter.highlightString = highlight;
+      this.relationshipView.painter.highlightString = highlight;
+      this.timelineView.setRenderFlag("data");
+      const id = result?.selectEventId;
+      if (id && id !== OVEmptyGuidString) {
+        this.timeline.clearSelection();
+        this.timeline.selectEventWithID(id);
+        this.revealEvent(id);
+      } else if (result && result.scrollPosition !== undefined) {
+        this.timelineView.scrollToTimestamp(result.scrollPosition);
+      }
+    } finally {
+      this.timelineView.releaseRendering();
     }
   }
 

@@ -9,6 +9,7 @@ import { readFileSync } from "node:fs";
 import { OVSwatchColors, cssColor } from "../../src/timeline/view/OVSwatchColors";
 import { OVRenderLevel } from "../../src/timeline/view/OVTimelineViewPainter";
 import { kSwatches } from "../../src/dialogs/OVTemplateEditorData";
+import { OVRelationshipViewPainter } from "../../src/timeline/view/OVRelationshipViewPainter";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -288,6 +289,18 @@ function fillOf(colour: string): string {
   return probe.style.fill;
 }
 
+// The marked parts of a drawn title as [offset, text].
+function marksOf(title: Element): [number, string][] {
+  const seen: [number, string][] = [];
+  let offset = 0;
+  for (const node of title.childNodes) {
+    const text = node.textContent ?? "";
+    if ((node as Element).classList?.contains("searchHighlight")) seen.push([offset, text]);
+    offset += text.length;
+  }
+  return seen;
+}
+
 describe("search highlights in a drawn title", () => {
   // Each row: a title, the search text, and the marked parts as [offset, text]. Matches are taken
   // left to right without regard to case and never overlap: in "aaa" the search "aa" marks the
@@ -304,6 +317,14 @@ describe("search highlights in a drawn title", () => {
     ["Tea at two", "t", [[0, "T"], [5, "t"], [7, "t"]]],
     ["Ba-ba-ba!", "ba", [[0, "Ba"], [3, "ba"], [6, "ba"]]],
     ["Café ÉCLAIR", "é", [[3, "é"], [5, "É"]]],
+    // Characters whose caseless form is longer than they are: the marks stay on the letters
+    // named, and never cover part of one character.
+    ["İstanbul: Bruno", "bruno", [[10, "Bruno"]]],
+    ["İSTANBUL and İstanbul", "İstanbul", [[0, "İSTANBUL"], [13, "İstanbul"]]],
+    ["İi", "i", [[1, "i"]]],
+    ["Straße or STRASSE", "strasse", [[0, "Straße"], [10, "STRASSE"]]],
+    ["ﬁsh and FISH", "fish", [[0, "ﬁsh"], [8, "FISH"]]],
+    ["ΟΔΟΣ οδος", "οδοσ", [[0, "ΟΔΟΣ"], [5, "οδος"]]],
   ];
   for (const [title, search, marked] of rows) {
     test(`${JSON.stringify(title)} searched for ${JSON.stringify(search)}`, () => {
@@ -312,16 +333,136 @@ describe("search highlights in a drawn title", () => {
       mock.timers.tick(0);
       const element = doc.querySelector('.eventDivWrapper[data-id="e1"] .eventTitle')!;
       assert.equal(element.textContent, title, "the whole title is drawn");
-      const seen: [number, string][] = [];
-      let offset = 0;
-      for (const node of element.childNodes) {
-        const text = node.textContent ?? "";
-        if ((node as Element).classList?.contains("searchHighlight")) seen.push([offset, text]);
-        offset += text.length;
-      }
-      assert.deepEqual(seen, marked);
+      assert.deepEqual(marksOf(element), marked);
     });
   }
+});
+
+// The window's answer to the search field, as its text handler gives it: an emptied field clears
+// the search; otherwise the first event whose title holds the text (letters A to Z compared
+// without case, as the native search does) is found, or nothing.
+function answerSearchesAsTheWindow(app: OVMainTimelineApp): void {
+  page.ApplicationInterface.toolbarItemTextInput = (_id: unknown, identifier: unknown, text: unknown) => {
+    sent.push(["toolbarItemTextInput", identifier, text]);
+    setTimeout(() => {
+      const typed = String(text);
+      if (typed === "") return app.applySearchResult("", false);
+      const ascii = (value: string) => value.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+      const found = app.timeline.flattenedEventList().find((one) => ascii(String(one.get("title"))).includes(ascii(typed)));
+      app.applySearchResult(found ? base64({ scrollPosition: -1, selectEventId: String(found.id), highlightString: typed }) : "", !found);
+    }, 0);
+  };
+}
+
+// Types the text into the toolbar's search field and presses Enter; the window answers.
+function searchFor(text: string): void {
+  const input = doc.getElementById("toolbarText-search-input") as HTMLInputElement;
+  input.focus();
+  input.value = text;
+  input.dispatchEvent(new page.Event("input", { bubbles: true }));
+  input.dispatchEvent(new page.KeyboardEvent("keydown", { bubbles: true, keyCode: 13, which: 13 }));
+  mock.timers.tick(0);
+}
+
+describe("search marks in the relationship view's rows", () => {
+  // Each row: a title, the search typed, and the marked parts as [offset, text], written out by
+  // hand. The row draws the whole title and its date ("day 0") with the marks inside the title's
+  // line.
+  const rows: [string, string, [number, string][]][] = [
+    ["Bruno arrives", "bruno", [[0, "Bruno"]]],
+    ["Ann meets Bruno here", "BRUNO", [[10, "Bruno"]]],
+    ["Letter from bruno", "Bruno", [[12, "bruno"]]],
+    ["Bruno and bruno", "bruno", [[0, "Bruno"], [10, "bruno"]]],
+    ["İstanbul: Bruno", "bruno", [[10, "Bruno"]]],
+    ["Straße and STRASSE", "straße", [[0, "Straße"], [11, "STRASSE"]]],
+  ];
+  for (const [title, search, marked] of rows) {
+    test(`${JSON.stringify(title)} searched for ${JSON.stringify(search)}`, () => {
+      const app = open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", title, 0, 1, "1")] });
+      answerSearchesAsTheWindow(app);
+      app.switchToRelationshipView();
+      searchFor(search);
+      const row = doc.querySelector('.relationshipEventDiv[data-id="e1"]')!;
+      const titleElement = row.querySelector(".eventTitle")!;
+      assert.equal(row.textContent, title + "day 0", "the whole title and the date are drawn");
+      assert.equal(row.querySelector(".eventDate")?.textContent, "day 0");
+      for (const mark of row.querySelectorAll(".searchHighlight")) {
+        assert.equal(mark.parentElement, titleElement);
+        assert.equal(page.getComputedStyle(mark).display, "inline", "a mark lies in the title's line");
+      }
+      assert.deepEqual(marksOf(titleElement), marked);
+    });
+  }
+
+  for (const view of ["timeline", "relationship"]) {
+    test(`the search field's clear button takes the marks out of the ${view} view`, () => {
+      const app = open({ lanes: { [kEmpty]: false }, eventUpdates: [event("e1", "Bruno arrives", 0, 1, "1")] });
+      answerSearchesAsTheWindow(app);
+      if (view === "relationship") app.switchToRelationshipView();
+      const selector = view === "relationship" ? '.relationshipEventDiv[data-id="e1"] .eventTitle' : '.eventDivWrapper[data-id="e1"] .eventTitle';
+      searchFor("bruno");
+      assert.deepEqual(marksOf(doc.querySelector(selector)!), [[0, "Bruno"]]);
+      sent.length = 0;
+      (doc.getElementById("toolbarText-search-clear") as HTMLElement).click();
+      mock.timers.tick(0);
+      assert.equal((doc.getElementById("toolbarText-search-input") as HTMLInputElement).value, "");
+      assert.deepEqual(sent.at(-1), ["toolbarItemTextInput", "search", ""]);
+      const title = doc.querySelector(selector)!;
+      assert.equal(title.textContent, "Bruno arrives");
+      assert.deepEqual(marksOf(title), [], "no mark is left");
+    });
+  }
+});
+
+describe("marks against a comparison written apart from the painters", () => {
+  // Letters whose caseless forms are longer than they are, or shared with other letters.
+  const kLetters = ["a", "b", "s", "S", "ß", "ẞ", "i", "I", "İ", "ı", "f", "F", "ﬁ", "σ", "ς", "Σ", "é", "É", " "];
+  // A slice of a title matches the search when both read the same in upper case after lower case
+  // (Node's own case mappings on the whole slice). Slices are cut between characters only; the
+  // first match from the left is taken, and the next is looked for after it.
+  function expectedMarks(title: string, search: string): [number, string][] {
+    const caseless = (text: string) => text.toLowerCase().toUpperCase();
+    const cuts = [0];
+    for (const character of title) cuts.push(cuts[cuts.length - 1] + character.length);
+    const marks: [number, string][] = [];
+    for (let i = 0; i < cuts.length - 1; ) {
+      const j = cuts.findIndex((cut, k) => k > i && caseless(title.slice(cuts[i], cut)) === caseless(search));
+      if (j < 0) i++;
+      else {
+        marks.push([cuts[i], title.slice(cuts[i], cuts[j])]);
+        i = j;
+      }
+    }
+    return marks;
+  }
+
+  test("random titles and searches mark what the comparison finds, in the relationship view's rows", () => {
+    let seed = 20240917;
+    const random = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const text = (length: number) => Array.from({ length }, () => kLetters[Math.floor(random() * kLetters.length)]).join("");
+    const root = doc.createElement("div");
+    doc.body.appendChild(root);
+    const painter = new OVRelationshipViewPainter(root);
+    let compared = 0;
+    for (let round = 0; round < 60; round++) {
+      const search = text(1 + Math.floor(random() * 3));
+      const titles = Array.from({ length: 30 }, () => text(Math.floor(random() * 12)));
+      const rows = titles.map((title, index) => ({ id: "r" + index, laneId: "L", displayTitle: title, dateString: "date", rect: { x: 0, y: 40 * index, width: 500, height: 40 }, lineY: 0, intersections: [] }));
+      painter.paint({ origin: { x: 0, y: 0 }, viewport: { width: 800, height: 600 }, physicalScaleFactor: 1, groups: [], lanes: [{ id: "L", entityName: "", top: 0, height: 1200, collapsed: false, rows }], showOffsets: false, highlightString: search });
+      titles.forEach((title, index) => {
+        const drawn = root.querySelector(`.relationshipEventDiv[data-id="r${index}"] .eventTitle`)!;
+        assert.equal(drawn.textContent, title);
+        const expected = expectedMarks(title, search);
+        compared += expected.length;
+        assert.deepEqual(marksOf(drawn), expected, `${JSON.stringify(title)} searched for ${JSON.stringify(search)}`);
+      });
+    }
+    assert.ok(compared > 200, `enough marks to compare (${compared})`);
+    root.remove();
+  });
 });
 
 describe("the now line", () => {

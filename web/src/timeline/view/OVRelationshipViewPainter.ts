@@ -2,6 +2,7 @@
 // type with their names, the crossings showing role and age, the offsets between rows and the
 // lane headers. Model text goes in as text.
 import { OVDisplayConstants as C } from "./OVDisplayConstants";
+import { appendSearchMarked } from "./OVSearchHighlight";
 import { cssColor } from "./OVSwatchColors";
 import { appendTextWithBreaks } from "./OVTimelineViewPainter";
 
@@ -199,7 +200,7 @@ export class OVRelationshipViewPainter {
         const left = div(doc, "relationshipEventLeftLineDiv");
         left.style.width = px(row.lineWidth ?? 0);
         const title = div(doc, "eventTitle");
-        this.appendHighlighted(title, row.displayTitle);
+        appendSearchMarked(title, row.displayTitle, state.highlightString);
         box.append(left, dot, title);
         if (row.dateString) box.appendChild(div(doc, "eventDate", row.dateString));
         if (row.isParent) box.appendChild(div(doc, "relationshipEventParentToggle", row.showChildNodes ? "\u25BE" : "\u25B8"));
@@ -235,18 +236,5 @@ export class OVRelationshipViewPainter {
     this.intersections.replaceChildren(crossingContent);
     this.offsets.replaceChildren(offsetContent);
     this.lanes.replaceChildren(laneContent);
-  }
-
-  private appendHighlighted(target: HTMLElement, text: string): void {
-    const needle = this.highlightString.toLowerCase();
-    const lower = text.toLowerCase();
-    if (!needle || !lower.includes(needle)) {
-      target.textContent = text;
-      return;
-    }
-    const at = lower.indexOf(needle);
-    target.append(text.slice(0, at));
-    const mark = div(this.doc, "searchHighlight", text.slice(at, at + needle.length));
-    target.append(mark, text.slice(at + needle.length));
   }
 }

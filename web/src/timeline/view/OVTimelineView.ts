@@ -15,6 +15,7 @@ import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, applySkinClass } from "./OVDisplayConstants";
 import { OVEventTextCalculator } from "./OVEventTextCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
+import { containsSearch } from "./OVSearchHighlight";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
 import type { OVEventNode } from "./OVEventNode";
 import { OVRenderLevel, OVTimelineViewPainter, appendTextWithBreaks, type OVPaintState } from "./OVTimelineViewPainter";
@@ -2026,6 +2027,6 @@ function linkTitle(link: any): string {
 export function titleMatches(event: OVEvent, text: string): boolean {
   const title = event.get("title");
   if (title === null || title === undefined) return false;
-  return String(title).toLowerCase().includes(text.toLowerCase());
+  return containsSearch(String(title), text);
 }
 

@@ -7,6 +7,7 @@
 import DOMPurify from "dompurify";
 import { OVDisplayConstants as C, skinImagePaths } from "./OVDisplayConstants";
 import type { OVContextDots } from "./OVContextDots";
+import { appendSearchMarked } from "./OVSearchHighlight";
 import { cssColor } from "./OVSwatchColors";
 import { box, type OVLaneRecord, type OVMarkerRun, type OVNodeRecord, type OVVisibleData } from "./OVViewData";
 
@@ -579,7 +580,7 @@ export class OVTimelineViewPainter {
     content.style.left = this.px(beside ? m.x + m.width + C.eventMarkerMarginRight : m.x, f);
     content.style.top = this.px(beside ? 0 : m.y + m.height + C.eventMarkerMarginBottom, f);
     const title = div(doc, "eventTitle");
-    this.appendHighlighted(title, record.displayTitle ?? "");
+    appendSearchMarked(title, record.displayTitle ?? "", this.highlightString);
     content.appendChild(title);
     if ((record.showMore || this.showEventDate) && record.dateString) {
       content.appendChild(div(doc, "eventDate")).textContent = record.dateString;
@@ -613,26 +614,6 @@ export class OVTimelineViewPainter {
   }
 
   showEventDate = false;
-
-  // The search text is marked where it occurs in the title, compared without case; the rest is
-  // text.
-  private appendHighlighted(target: HTMLElement, text: string): void {
-    const needle = this.highlightString.toLowerCase();
-    if (!needle) {
-      target.textContent = text;
-      return;
-    }
-    const lower = text.toLowerCase();
-    let at = 0;
-    for (;;) {
-      const found = lower.indexOf(needle, at);
-      if (found < 0) break;
-      if (found > at) target.appendChild(this.doc.createTextNode(text.slice(at, found)));
-      target.appendChild(span(this.doc, "searchHighlight", text.slice(found, found + needle.length)));
-      at = found + needle.length;
-    }
-    if (at < text.length) target.appendChild(this.doc.createTextNode(text.slice(at)));
-  }
 
   private wireLinks(block: HTMLElement, record: OVNodeRecord): void {
     block.querySelectorAll<HTMLElement>("[data-link-index]").forEach((link) => {
