@@ -79,11 +79,8 @@ describe("Escape", () => {
     ["parents"],
     ["menu"],
     ["popover"],
-    ["question"],
     ["calendar", "colors"],
-    ["question", "menu"],
     ["popover", "calendar", "colors"],
-    ["question", "parents"],
   ];
   for (const row of rows) {
     test(`over Add Event: ${row.join(", ")}`, () => {
@@ -102,6 +99,33 @@ describe("Escape", () => {
       assert.deepEqual(sent.filter(([name]) => name === "addEvent"), [], "Add Event closed without adding");
       assert.deepEqual(answers, [], "the question closed unanswered");
       assert.equal(escape(doc.body).defaultPrevented, false, "with nothing open the key is the page's");
+    });
+  }
+
+  // The event waiting for the answer would be lost: Escape leaves the question, and what it stands
+  // over, until "No" or "Yes" answers it. What opens over the question still closes by Escape.
+  for (const over of [[], ["menu"]]) {
+    test(`the New Parent question takes no Escape${over.length ? ", with " + over.join(", ") + " over it" : ""}`, () => {
+      const { open, openers, answers } = page1();
+      openers.question();
+      for (const name of over) openers[name]();
+      for (const name of over) {
+        escape(doc.activeElement ?? doc.body);
+        mock.timers.tick(300);
+        assert.equal(open[name](), false, `${name} closed by Escape`);
+      }
+      for (let press = 0; press < 3; press++) {
+        const event = escape(doc.activeElement ?? doc.body);
+        assert.equal(event.defaultPrevented, true, "nothing under the question takes the key");
+        mock.timers.tick(300);
+        assert.deepEqual([open.question(), open.dialog()], [true, true], `after Escape ${press + 1}`);
+      }
+      assert.deepEqual(answers, []);
+      (doc.querySelector(".noButton") as HTMLElement).click();
+      assert.deepEqual(answers, [false]);
+      assert.equal(open.question(), false);
+      escape(doc.activeElement ?? doc.body);
+      assert.equal(open.dialog(), false, "Escape is the dialog's again");
     });
   }
 
