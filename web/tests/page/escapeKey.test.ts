@@ -102,6 +102,28 @@ describe("Escape", () => {
     });
   }
 
+  // The user opens the list with a click, which gives it the focus, and presses Escape there: the
+  // list reads the key itself and closes; the dialog stays for the next Escape.
+  const lists: [string, (view: OVAddEventView) => HTMLElement][] = [
+    ["colors", (view) => view.colorDropdown.element],
+    ["parents", (view) => view.parentDropdown.element],
+  ];
+  for (const [name, element] of lists) {
+    test(`with the focus in the open ${name} list, Escape closes only the list`, () => {
+      const { view, open } = page1();
+      const list = element(view);
+      list.focus();
+      list.click();
+      assert.equal(open[name](), true);
+      assert.ok(list.contains(doc.activeElement), "the focus is in the list");
+      assert.equal(escape(doc.activeElement!).defaultPrevented, true);
+      assert.equal(open[name](), false, "the list closed");
+      assert.equal(open.dialog(), true, "the dialog stays");
+      escape(doc.activeElement ?? doc.body);
+      assert.equal(open.dialog(), false, "the next Escape closes the dialog");
+    });
+  }
+
   // The event waiting for the answer would be lost: Escape leaves the question, and what it stands
   // over, until "No" or "Yes" answers it. What opens over the question still closes by Escape.
   for (const over of [[], ["menu"]]) {
