@@ -79,6 +79,8 @@ export function handOverCaught(frame: HTMLElement, handOver: (caught: string, mo
   };
   const give = (moveFocus: boolean) => {
     stop();
+    // A dialog closed meanwhile leaves the keys to the one that may have opened since.
+    if (!frame.isConnected || frame.style.display === "none") return;
     const caught = catcher.value;
     catcher.value = "";
     handOver(caught, moveFocus);

@@ -343,6 +343,21 @@ describe("keys typed while a dialog opens", () => {
     });
   }
 
+  test("a dialog closed within its half second leaves what is typed to the dialog opened next", () => {
+    const { view: event, modal } = openAddEvent();
+    mock.timers.tick(100);
+    modal.hide();
+    mock.timers.tick(100);
+    const find = resetOpen(OVFindReplaceView);
+    catcher().value = "harb";
+    mock.timers.tick(300);
+    assert.equal(field(event, ".titleField").value, "", "the closed dialog took nothing");
+    assert.equal(catcher().value, "harb");
+    mock.timers.tick(200);
+    assert.equal(field(find, ".findField").value, "harb");
+    assert.equal(doc.activeElement, field(find, ".findField"));
+  });
+
   // Every dialog with the catcher: its main field takes what was typed before a click into one of
   // its fields, and the focus stays in the field clicked.
   const dialogs: { name: string; open: () => { element: HTMLElement }; main: string; clicked: string; typed: string; mainHolds: string; clickedHolds: string }[] = [
