@@ -12,7 +12,9 @@ display (scripts/content-dialog-pngs.sh provides one).
 - notifications.png: the Notifications panel with two suggestions and two reminders;
 - tips.png: the second "Getting Started" tip;
 - add-bookmark.png, shift-events.png, find-replace.png: the small prompts (Enter Name, Enter
-  Duration, Find And Replace).
+  Duration, Find And Replace);
+- new-parent-question.png: the question Add Event asks before "Harbour opens" takes its first
+  child, after Escape was pressed on the keyboard: it stays until answered.
 """
 
 import os
@@ -22,7 +24,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from program_session import ProgramSession
+from program_session import ProgramSession, press_on_keyboard, wait_until
 
 SETTLE = (
     "const done = arguments[arguments.length - 1];"
@@ -123,6 +125,23 @@ def main():
             session.wait_for(f"document.getElementById('{slot}').style.display === 'block'", slot)
             shoot(session, os.path.join(out, name))
             session.run("window.mainApp.removeExistingModal();")
+
+        # Add Event with a parent that has no children yet; Escape, pressed on the keyboard as a
+        # user would, leaves the question.
+        session.driver.find_element(By.CSS_SELECTOR, '#toolbarDiv [data-id="addEvent"]').click()
+        session.wait_for("document.activeElement === document.querySelector('#addEventModal .titleField')", "Add Event open")
+        ActionChains(session.driver).send_keys("Pilot boards").perform()
+        session.driver.find_element(By.CSS_SELECTOR, "#addEventModal .parentHolder .bselect").click()
+        session.wait_for("document.querySelector('#addEventModal .parentHolder .bselect').classList.contains('open')", "the Parent list")
+        ActionChains(session.driver).send_keys("Harbour", Keys.ENTER).perform()
+        session.driver.find_element(By.CSS_SELECTOR, "#addEventModal .addEventButton").click()
+        session.wait_for("document.getElementById('newParentModal').style.display === 'block'", "the New Parent question")
+        session.run("window.e2eEscapes = 0; document.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.e2eEscapes += 1; }, true);")
+        [window] = wait_until(lambda: session.windows_titled("Orvel Timeline 2 - Untitled"), 60, "the document window")
+        press_on_keyboard(window["id"], "Escape")
+        session.wait_for("window.e2eEscapes === 1", "Escape reaching the page")
+        shoot(session, os.path.join(out, "new-parent-question.png"))
+        session.driver.find_element(By.CSS_SELECTOR, "#newParentModal .noButton").click()
 
 
 if __name__ == "__main__":

@@ -90,10 +90,12 @@ export class OVAddEntityView extends OVPromptView {
     this.startTypeAheadCatcher();
   }
 
-  protected override takeTypedAhead(text: string): void {
+  protected override takeTypedAhead(text: string, moveFocus: boolean): void {
     this.name.value = text;
-    this.name.focus();
-    this.name.setSelectionRange(text.length, text.length);
+    if (moveFocus) {
+      this.name.focus();
+      this.name.setSelectionRange(text.length, text.length);
+    }
     this.validate();
   }
 

@@ -189,10 +189,12 @@ export class OVAddEventView extends OVPromptView {
     this.startTypeAheadCatcher();
   }
 
-  protected override takeTypedAhead(text: string): void {
+  protected override takeTypedAhead(text: string, moveFocus: boolean): void {
     this.title.value = text;
-    this.title.focus();
-    this.title.setSelectionRange(text.length, text.length);
+    if (moveFocus) {
+      this.title.focus();
+      this.title.setSelectionRange(text.length, text.length);
+    }
     this.validate();
   }
 

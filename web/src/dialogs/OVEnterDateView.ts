@@ -56,9 +56,9 @@ export class OVEnterDateView extends OVPromptView {
     this.startTypeAheadCatcher();
   }
 
-  protected override takeTypedAhead(text: string): void {
+  protected override takeTypedAhead(text: string, moveFocus: boolean): void {
     if (text) this.picker.setText(text);
-    this.picker.focusAndSelect();
+    if (moveFocus) this.picker.focusAndSelect();
     this.validate();
   }
 

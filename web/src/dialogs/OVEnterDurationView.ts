@@ -38,9 +38,9 @@ export class OVEnterDurationView extends OVPromptView {
     this.startTypeAheadCatcher();
   }
 
-  protected override takeTypedAhead(text: string): void {
+  protected override takeTypedAhead(text: string, moveFocus: boolean): void {
     if (text) this.picker.setText(text);
-    this.picker.field.focus();
+    if (moveFocus) this.picker.field.focus();
     this.validate(this.picker.field.value);
   }
 

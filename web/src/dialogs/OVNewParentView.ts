@@ -12,6 +12,9 @@ export class OVNewParentView extends OVPromptView {
       false,
     );
     this.find(".modal-dialog").classList.add("ovSmallPrompt");
+    // The event being added or moved waits for the answer: the question has no close button,
+    // and Escape does not close it.
+    element.setAttribute("data-must-answer", "");
     this.find(".noButton").addEventListener("click", () => this.answer(false));
     this.find(".yesButton").addEventListener("click", () => this.answer(true));
   }

@@ -3,7 +3,7 @@
 // user types while the dialog opens.
 import { OVModalDialog } from "../frame/OVModalDialog";
 import type { OVDialogView } from "./OVDialogView";
-import { kTypeAheadMilliseconds, startCatching } from "./OVTypeAheadCatcher";
+import { handOverCaught, startCatching } from "./OVTypeAheadCatcher";
 
 export function html(strings: TemplateStringsArray, ...values: never[]): string {
   return String.raw(strings, ...values);
@@ -15,7 +15,7 @@ export abstract class OVPromptView implements OVDialogView {
   callback: ((...args: any[]) => void) | null = null;
   validator: ((...args: any[]) => boolean) | null = null;
   protected submitted = false;
-  private catcherTimer: ReturnType<typeof setTimeout> | null = null;
+  private stopCatching: (() => void) | null = null;
 
   constructor(element: HTMLElement, body: string, footer: string, closeButton = true) {
     this.element = element;
@@ -77,24 +77,24 @@ export abstract class OVPromptView implements OVDialogView {
   protected abstract mainField(): HTMLInputElement | null;
   protected abstract submit(): void;
 
-  protected takeTypedAhead(text: string): void {
+  // The main field takes what was typed ahead, and the focus unless the user chose a field.
+  protected takeTypedAhead(text: string, moveFocus: boolean): void {
     const field = this.mainField();
     if (!field) return;
     if (text) field.value = text;
-    field.focus();
+    if (moveFocus) field.focus();
     field.dispatchEvent(new (field.ownerDocument.defaultView!.Event)("input", { bubbles: true }));
   }
 
-  // While the dialog opens, keys go to a hidden field; 500 ms later the main field takes them.
+  // While the dialog opens, keys go to a hidden field; 500 ms later, or when the user clicks
+  // into a field before then, the main field takes them.
   protected startTypeAheadCatcher(): void {
-    const catcher = startCatching();
-    if (this.catcherTimer) clearTimeout(this.catcherTimer);
-    this.catcherTimer = setTimeout(() => {
-      this.catcherTimer = null;
-      const caught = catcher.value;
-      catcher.value = "";
-      this.takeTypedAhead(caught);
-    }, kTypeAheadMilliseconds);
+    startCatching();
+    this.stopCatching?.();
+    this.stopCatching = handOverCaught(this.element, (caught, moveFocus) => {
+      this.stopCatching = null;
+      this.takeTypedAhead(caught, moveFocus);
+    });
   }
 
   close(): void {

@@ -55,3 +55,41 @@ export function startCatching(): HTMLInputElement {
   catcher.focus();
   return catcher;
 }
+
+// Hands what the catcher took to the dialog in `frame`: after the typing-ahead time, with the
+// focus moved to the dialog's main field; or as soon as the user puts the focus into a field of
+// their own choosing, and then the focus stays there, since moving it would send the rest of
+// what they type into the wrong field. A field of the dialog counts, and anything a click focuses
+// (a list or calendar the dialog opened over the page); a Tab typed ahead, which leaves the
+// catcher for the page around the dialog, does not. Returns what stops it unheard.
+export function handOverCaught(frame: HTMLElement, handOver: (caught: string, moveFocus: boolean) => void): () => void {
+  const catcher = typeAheadCatcher();
+  const page = catcher.ownerDocument;
+  let clicked = false;
+  const pressed = () => (clicked = true);
+  const chosen = (event: Event) => {
+    const target = event.target as Node;
+    if (target === catcher || target === frame) return;
+    if (clicked || frame.contains(target)) give(false);
+  };
+  const stop = () => {
+    clearTimeout(timer);
+    page.removeEventListener("mousedown", pressed, true);
+    page.removeEventListener("focusin", chosen, true);
+  };
+  const give = (moveFocus: boolean) => {
+    stop();
+    // A dialog closed meanwhile leaves the keys to the one that may have opened since.
+    if (!frame.isConnected || frame.style.display === "none") return;
+    const caught = catcher.value;
+    catcher.value = "";
+    handOver(caught, moveFocus);
+  };
+  page.addEventListener("mousedown", pressed, true);
+  page.addEventListener("focusin", chosen, true);
+  const timer = setTimeout(() => {
+    const focused = page.activeElement;
+    give(!focused || focused === frame || !frame.contains(focused));
+  }, kTypeAheadMilliseconds);
+  return stop;
+}

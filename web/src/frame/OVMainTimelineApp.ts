@@ -569,6 +569,7 @@ export class OVMainTimelineApp {
 
   private open<V extends OVDialogView>(id: string, View: new (element: HTMLElement) => V, prepare: (view: V) => void, over = false, created?: (view: V) => void): V {
     const dialog = this.dialog(id, View, created);
+    if (this.waitsForAnswer(dialog.modal, over)) return dialog.view;
     prepare(dialog.view);
     this.showModal(dialog.modal, over);
     return dialog.view;
@@ -774,13 +775,20 @@ export class OVMainTimelineApp {
   // The modal stack: dialogs open one over another only where asked; native code hears when the
   // first opens and when the last closes.
   showModal(modal: OVModalDialog, over = false): void {
-    if (page().isOrvelWebExport) return;
+    if (page().isOrvelWebExport || this.waitsForAnswer(modal, over)) return;
     const top = this.modalStack[this.modalStack.length - 1];
     if (!over && top && top !== modal) top.hide();
     if (!this.modalStack.includes(modal)) this.modalStack.push(modal);
     if (!modal.isShown) $(modal.element).one("hidden.bs.modal", () => this.modalClosed(modal));
     modal.show();
     send("modalOpened");
+  }
+
+  // A dialog that would take the place of a question that must be answered is not shown: the
+  // question stays in front until it is answered, as a message box would.
+  private waitsForAnswer(modal: OVModalDialog, over: boolean): boolean {
+    const top = this.modalStack[this.modalStack.length - 1];
+    return !over && !!top && top !== modal && top.isShown && top.mustBeAnswered;
   }
 
   modalClosed(modal: OVModalDialog): void {

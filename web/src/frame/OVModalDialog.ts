@@ -28,6 +28,12 @@ export class OVModalDialog {
     element.style.display = "none";
   }
 
+  // A question that must be answered: no Escape closes it, and no other dialog takes its place
+  // (what waits for the answer would be lost). Its view marks its element so.
+  get mustBeAnswered(): boolean {
+    return this.element.hasAttribute("data-must-answer");
+  }
+
   show(): void {
     if (this.isShown) return;
     this.isShown = true;
@@ -36,7 +42,7 @@ export class OVModalDialog {
     this.element.parentNode?.insertBefore(this.backdrop, this.element);
     this.element.style.display = "block";
     this.element.classList.add("in");
-    OVEscapeKey.opened(this.element, () => this.hide());
+    OVEscapeKey.opened(this.element, this.mustBeAnswered ? null : () => this.hide());
     $(this.element).trigger("shown.bs.modal");
   }
 

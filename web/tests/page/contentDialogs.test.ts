@@ -6,6 +6,8 @@ import { OVAddEventView, OVDocumentSource } from "../../src/dialogs/OVAddEventVi
 import { OVAddEntityView } from "../../src/dialogs/OVAddEntityView";
 import { OVManageEntitiesView } from "../../src/dialogs/OVManageEntitiesView";
 import { OVEnterDateView } from "../../src/dialogs/OVEnterDateView";
+import { OVEnterNameView } from "../../src/dialogs/OVEnterNameView";
+import { OVFindReplaceView } from "../../src/dialogs/OVFindReplaceView";
 import type { OVDate } from "../../src/timeline/model/OVCalendarParts";
 import { OVTimeline } from "../../src/timeline/model/OVTimeline";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
@@ -264,6 +266,126 @@ describe("Add Entity", () => {
     assert.equal(view.datePicker.field.disabled, false);
   });
 });
+
+const catcher = () => doc.getElementById("modalInputCatcher") as HTMLInputElement;
+
+// A click as the engine makes one: the press, which focuses what can take the focus under it
+// (or the dialog's frame beside its fields), then the click.
+function click(target: HTMLElement): void {
+  target.dispatchEvent(new dom.window.MouseEvent("mousedown", { bubbles: true, cancelable: true }));
+  (target.closest<HTMLElement>("input, button, [tabindex]") ?? doc.body).focus();
+  target.dispatchEvent(new dom.window.MouseEvent("click", { bubbles: true, cancelable: true }));
+}
+
+// Keys typed where the focus is.
+function typeKeys(text: string): void {
+  const field = doc.activeElement as HTMLInputElement;
+  field.value += text;
+  field.dispatchEvent(new dom.window.Event("input", { bubbles: true }));
+}
+
+function field(view: { element: HTMLElement }, selector: string): HTMLInputElement {
+  return view.element.querySelector(selector) as HTMLInputElement;
+}
+
+describe("keys typed while a dialog opens", () => {
+  // "Bat" is typed before the click, 150 ms after the dialog opened; each row clicks there and
+  // types on. The focus stays where the click put it, past the half second, and the title has
+  // what was typed before the click and nothing after it, unless the click was into the title.
+  const rows: { where: string; clicked: (view: OVAddEventView) => HTMLElement; typed?: string; title: string; open?: (view: OVAddEventView) => boolean }[] = [
+    { where: "the Start field", clicked: (view) => view.startPicker.field, typed: "12", title: "Bat" },
+    { where: "the title", clicked: (view) => field(view, ".titleField"), typed: "tle", title: "Battle" },
+    { where: "the Color list", clicked: (view) => view.colorDropdown.element, title: "Bat", open: (view) => view.colorDropdown.isOpen },
+    { where: "the Parent list", clicked: (view) => view.parentDropdown.element, typed: "Bat", title: "Bat", open: (view) => view.parentDropdown.isOpen },
+    { where: "a role's entity menu", clicked: (view) => field(view, ".addRoleEntityButton"), typed: "An", title: "Bat", open: () => doc.querySelector<HTMLElement>(".ovSearchableContextMenu")!.style.display === "block" },
+  ];
+  for (const row of rows) {
+    test(`in Add Event, a click into ${row.where} keeps the focus there`, () => {
+      const { view } = openAddEvent();
+      catcher().value = "Bat";
+      mock.timers.tick(150);
+      click(row.clicked(view));
+      const chosen = doc.activeElement;
+      assert.notEqual(chosen, catcher(), "the click took the focus from the catcher");
+      if (row.typed) typeKeys(row.typed);
+      const typedInto = doc.activeElement as HTMLInputElement;
+      const text = typedInto.value;
+      mock.timers.tick(1000);
+      assert.equal(doc.activeElement, chosen, "the focus stays where the user put it");
+      assert.equal(typedInto.value, text, "what was typed there stays");
+      assert.equal(field(view, ".titleField").value, row.title);
+      if (row.open) assert.equal(row.open(view), true, "the list stays open");
+    });
+  }
+
+  // Nothing the user chose has the focus: the title takes the keys and the focus at 500 ms.
+  const unchosen: { what: string; act: (view: OVAddEventView) => void }[] = [
+    { what: "nothing clicked", act: () => {} },
+    { what: "a click beside the fields", act: (view) => click(view.element.querySelector<HTMLElement>(".modal-body label")!) },
+    { what: "a Tab typed ahead onto the page", act: () => doc.getElementById("toolbarButton")!.focus() },
+  ];
+  for (const { what, act } of unchosen) {
+    test(`in Add Event, with ${what}, the title takes the keys and the focus after 500 ms`, () => {
+      const button = doc.createElement("button");
+      button.id = "toolbarButton";
+      const { view } = openAddEvent();
+      doc.body.prepend(button);
+      catcher().value = "Bat";
+      mock.timers.tick(150);
+      act(view);
+      mock.timers.tick(349);
+      const title = field(view, ".titleField");
+      assert.equal(title.value, "");
+      mock.timers.tick(1);
+      assert.equal(title.value, "Bat");
+      assert.equal(doc.activeElement, title);
+      assert.equal(title.selectionStart, 3);
+    });
+  }
+
+  test("a dialog closed within its half second leaves what is typed to the dialog opened next", () => {
+    const { view: event, modal } = openAddEvent();
+    mock.timers.tick(100);
+    modal.hide();
+    mock.timers.tick(100);
+    const find = resetOpen(OVFindReplaceView);
+    catcher().value = "harb";
+    mock.timers.tick(300);
+    assert.equal(field(event, ".titleField").value, "", "the closed dialog took nothing");
+    assert.equal(catcher().value, "harb");
+    mock.timers.tick(200);
+    assert.equal(field(find, ".findField").value, "harb");
+    assert.equal(doc.activeElement, field(find, ".findField"));
+  });
+
+  // Every dialog with the catcher: its main field takes what was typed before a click into one of
+  // its fields, and the focus stays in the field clicked.
+  const dialogs: { name: string; open: () => { element: HTMLElement }; main: string; clicked: string; typed: string; mainHolds: string; clickedHolds: string }[] = [
+    { name: "Add Entity", open: () => openAddEntity("T-CHAR").view, main: ".nameField", clicked: ".dateField", typed: "7", mainHolds: "Bat", clickedHolds: "7" },
+    { name: "Find And Replace", open: () => resetOpen(OVFindReplaceView), main: ".findField", clicked: ".replaceField", typed: "Port", mainHolds: "Bat", clickedHolds: "Port" },
+    { name: "Add Bookmark", open: () => resetOpen(OVEnterNameView), main: ".nameField", clicked: ".nameField", typed: "tle", mainHolds: "Battle", clickedHolds: "Battle" },
+  ];
+  for (const dialog of dialogs) {
+    test(`in ${dialog.name}, a field clicked before 500 ms keeps the focus and the main field takes what came before`, () => {
+      const view = dialog.open();
+      catcher().value = "Bat";
+      mock.timers.tick(150);
+      const clicked = field(view, dialog.clicked);
+      click(clicked);
+      typeKeys(dialog.typed);
+      mock.timers.tick(1000);
+      assert.equal(doc.activeElement, clicked);
+      assert.equal(field(view, dialog.main).value, dialog.mainHolds);
+      assert.equal(clicked.value, dialog.clickedHolds);
+    });
+  }
+});
+
+function resetOpen<V extends { resetForm(): void }>(View: new (element: HTMLElement) => V): V {
+  const { view } = open(View);
+  view.resetForm();
+  return view;
+}
 
 // A date typed into Add Event's Start or Add Entity's Date reaches the document as a text that
 // reads back as the date the typed-date rows give for what was typed, at the same precision (the

@@ -79,11 +79,8 @@ describe("Escape", () => {
     ["parents"],
     ["menu"],
     ["popover"],
-    ["question"],
     ["calendar", "colors"],
-    ["question", "menu"],
     ["popover", "calendar", "colors"],
-    ["question", "parents"],
   ];
   for (const row of rows) {
     test(`over Add Event: ${row.join(", ")}`, () => {
@@ -102,6 +99,55 @@ describe("Escape", () => {
       assert.deepEqual(sent.filter(([name]) => name === "addEvent"), [], "Add Event closed without adding");
       assert.deepEqual(answers, [], "the question closed unanswered");
       assert.equal(escape(doc.body).defaultPrevented, false, "with nothing open the key is the page's");
+    });
+  }
+
+  // The user opens the list with a click, which gives it the focus, and presses Escape there: the
+  // list reads the key itself and closes; the dialog stays for the next Escape.
+  const lists: [string, (view: OVAddEventView) => HTMLElement][] = [
+    ["colors", (view) => view.colorDropdown.element],
+    ["parents", (view) => view.parentDropdown.element],
+  ];
+  for (const [name, element] of lists) {
+    test(`with the focus in the open ${name} list, Escape closes only the list`, () => {
+      const { view, open } = page1();
+      const list = element(view);
+      list.focus();
+      list.click();
+      assert.equal(open[name](), true);
+      assert.ok(list.contains(doc.activeElement), "the focus is in the list");
+      assert.equal(escape(doc.activeElement!).defaultPrevented, true);
+      assert.equal(open[name](), false, "the list closed");
+      assert.equal(open.dialog(), true, "the dialog stays");
+      escape(doc.activeElement ?? doc.body);
+      assert.equal(open.dialog(), false, "the next Escape closes the dialog");
+    });
+  }
+
+  // The event waiting for the answer would be lost: Escape leaves the question, and what it stands
+  // over, until "No" or "Yes" answers it. What opens over the question still closes by Escape.
+  for (const over of [[], ["menu"]]) {
+    test(`the New Parent question takes no Escape${over.length ? ", with " + over.join(", ") + " over it" : ""}`, () => {
+      const { open, openers, answers } = page1();
+      openers.question();
+      for (const name of over) openers[name]();
+      for (const name of over) {
+        escape(doc.activeElement ?? doc.body);
+        mock.timers.tick(300);
+        assert.equal(open[name](), false, `${name} closed by Escape`);
+      }
+      for (let press = 0; press < 3; press++) {
+        const event = escape(doc.activeElement ?? doc.body);
+        assert.equal(event.defaultPrevented, true, "nothing under the question takes the key");
+        mock.timers.tick(300);
+        assert.deepEqual([open.question(), open.dialog()], [true, true], `after Escape ${press + 1}`);
+      }
+      assert.deepEqual(answers, []);
+      (doc.querySelector(".noButton") as HTMLElement).click();
+      assert.deepEqual(answers, [false]);
+      assert.equal(open.question(), false);
+      escape(doc.activeElement ?? doc.body);
+      assert.equal(open.dialog(), false, "Escape is the dialog's again");
     });
   }
 

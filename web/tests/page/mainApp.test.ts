@@ -336,6 +336,37 @@ describe("the modal stack", () => {
     app.showNewParentPromptIfNeeded("c", (a) => answers.push(a));
     assert.equal(app.dialogView<OVNewParentView>("newParentModal")!.windowTitle(), "Convert 'C' to Parent");
   });
+
+  // The event being added waits for the answer: a dialog that would take the question's place is
+  // neither prepared nor shown; one that opens over it does, and leaves it there.
+  test("the New Parent question stays in front until it is answered", () => {
+    const app = documentSequence({ ...firstUpdate, eventUpdates: [{ id: "c", title: "C" }] });
+    const answers: boolean[] = [];
+    app.showNewParentPromptIfNeeded("c", (a) => answers.push(a));
+    const question = app.modalFor("newParentModal")!;
+    const focused = dom.window.document.activeElement;
+    app.showAddEventModal();
+    app.showFindReplaceModal();
+    mock.timers.tick(600);
+    assert.equal(app.modalFor("addEventModal")?.isShown ?? false, false);
+    assert.equal(app.modalFor("findReplaceModal")?.isShown ?? false, false);
+    assert.equal(dom.window.document.activeElement, focused, "no dialog's typing-ahead catcher took the focus");
+    assert.deepEqual(app.modalStack, [question]);
+    assert.equal(question.isShown, true);
+
+    app.showShiftEventsModal();
+    const shift = app.modalFor("enterDurationModal")!;
+    assert.deepEqual(app.modalStack, [question, shift]);
+    shift.hide();
+    mock.timers.tick(0);
+    assert.deepEqual([app.modalStack, question.isShown, answers], [[question], true, []]);
+
+    (question.element.querySelector(".yesButton") as HTMLElement).click();
+    mock.timers.tick(0);
+    assert.deepEqual(answers, [true]);
+    app.showAddEventModal();
+    assert.equal(app.modalFor("addEventModal")!.isShown, true, "answered, the question lets the next dialog open");
+  });
 });
 
 describe("bookmarks, keys and the toolbar before it exists", () => {
