@@ -559,6 +559,27 @@ describe("the values, roles and links pages", () => {
     ]);
   });
 
+  test("a text typed back to what the field showed is not sent when left: it would change nothing", () => {
+    const main = valuesApp({ ["B0000000-0000-4000-8000-000000000001"]: { value: "Same notes" }, [kProgress.toUpperCase()]: { value: "33.7" } });
+    const cases: [string, HTMLInputElement | HTMLTextAreaElement, string][] = [
+      ["the title", inspector(main).titleInput, golden.title],
+      ["a text value", input(main, "b0000000-0000-4000-8000-000000000001"), "Same notes"],
+      ["a percentage, as shown", input(main, kProgress), "33"],
+      ["an empty multi-line value", input(main, "b0000000-0000-4000-8000-000000000007"), ""],
+    ];
+    for (const [name, field, shown] of cases) {
+      assert.equal(field.value, shown, name);
+      type(field, shown + "x");
+      type(field, shown);
+      blur(field);
+    }
+    assert.deepEqual(callsTo("setSelectedEventsTitle").concat(callsTo("selectedEventsValueChanged")), []);
+    // Typed on past what was shown, the text goes.
+    type(inspector(main).titleInput, golden.title + "!");
+    blur(inspector(main).titleInput);
+    assert.deepEqual(callsTo("setSelectedEventsTitle"), [[3, E(1), golden.title + "!"]]);
+  });
+
   test("a property not allowed for editing is read-only while its list still works", () => {
     const main = valuesApp({}, { ["B0000000-0000-4000-8000-000000000001"]: false, [kMood.toUpperCase()]: false, [kDone.toUpperCase()]: false });
     assert.equal(input(main, "b0000000-0000-4000-8000-000000000001").disabled, true);
