@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Writes PNGs of the main window with the inspector open on a selected event, one per tab
-(Range, Values, Roles, Links): inspector_pngs.py <program> <out folder>. Needs a display
-(scripts/inspector-pngs.sh provides one).
+(Range, Values, Roles, Links), and one after Edit > Undo chosen while a note was still being
+typed into Summary, the Edit menu open again: inspector_pngs.py <program> <out folder>. Needs a
+display (scripts/inspector-pngs.sh provides one).
 """
 
 import os
 import sys
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from program_session import ProgramSession
 
@@ -22,6 +24,34 @@ def settle(session):
         "const done = arguments[arguments.length - 1];"
         "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
     )
+
+
+def undo_beside_a_note(session, out):
+    """The colour set to Green, a note typed into Summary and, with the note still in the field,
+    Edit > Undo: the note goes, the colour stays, and the Edit menu offers Redo."""
+    session.driver.find_element(By.CSS_SELECTOR, "#inspector .ovInspectorColorRow .bselect").click()
+    [green] = [li for li in session.driver.find_elements(By.CSS_SELECTOR, "#inspector .ovInspectorColorRow li") if li.text.strip() == "Green"]
+    green.click()
+    session.wait_for("window.mainApp.inspectorModel.get('eventData').color === 'Green'", "the colour Green")
+    # The list slides shut before the tabs under it take clicks.
+    session.wait_for(
+        "getComputedStyle(document.querySelector('#inspector .ovInspectorColorRow .bselect-list')).display === 'none'",
+        "the colour list closed",
+    )
+    session.driver.find_element(By.CSS_SELECTOR, '#inspector .ovInspectorTab[data-tab="values"]').click()
+    summary = session.driver.find_element(By.CSS_SELECTOR, "#inspector .ovInspectorProperty-multitext textarea")
+    summary.click()
+    summary.send_keys(Keys.CONTROL, "a")
+    summary.send_keys("Rain all day.")
+    session.click_menu_item("Edit", "undo")
+    session.wait_for("window.appToolbar.isIdentifierEnabled('redo')", "Redo offered after the undo")
+    session.wait_until_still()
+    session.driver.find_element(By.XPATH, "//*[@id='menuDiv']//*[contains(@class, 'ovMenuTitle')][.='Edit']").click()
+    session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", "the Edit menu open")
+    settle(session)
+    if not session.screenshot(out):
+        sys.exit("no screenshot was taken")
+    print(out)
 
 
 def main():
@@ -59,6 +89,7 @@ def main():
             if not session.screenshot(out):
                 sys.exit("no screenshot was taken")
             print(out)
+        undo_beside_a_note(session, os.path.join(folder, "inspector-undo-beside-note.png"))
         session.quit_session()
         session.wait_for_exit()
 

@@ -33,6 +33,8 @@ interface Pending {
   propertyId: string;
   text: string;
   ids: string;
+  // What the field showed before the typing: the value every event of the selection holds.
+  before: string;
 }
 
 interface PropertyField {
@@ -40,6 +42,8 @@ interface PropertyField {
   type: string;
   input?: HTMLInputElement | HTMLTextAreaElement;
   dropdown?: OVDropdown;
+  // The text the field was last filled with from the inspector data.
+  shown: string;
 }
 
 // A value as the field shows it.
@@ -149,7 +153,7 @@ export class OVInspectorPropertyPageView {
     const row = el("div", "ovInspectorField ovInspectorProperty ovInspectorProperty-" + type);
     row.dataset.propertyId = id;
     row.append(el("label", "ovInspectorLabel", property.name));
-    const field: PropertyField = { property, type };
+    const field: PropertyField = { property, type, shown: "" };
     if (type === "list") {
       const options = [{ name: "None", value: "" }, ...((property.options ?? []) as OVRecord[]).map((o) => ({ name: String(o.name), value: String(o.uuid) }))];
       const dropdown = new OVDropdown(null, options);
@@ -177,7 +181,7 @@ export class OVInspectorPropertyPageView {
           }
         });
       }
-      input.addEventListener("input", () => (this.pending = { propertyId: id, text: input.value, ids: this.ids() }));
+      input.addEventListener("input", () => (this.pending = { propertyId: id, text: input.value, ids: this.ids(), before: field.shown }));
       input.addEventListener("blur", () => this.commitPending());
       field.input = input;
       row.append(input);
@@ -186,10 +190,13 @@ export class OVInspectorPropertyPageView {
     return row;
   }
 
+  // A text typed back to what the field showed changes nothing: sending it would still record a
+  // change, one that an Undo then takes back without a visible effect and that empties the redo
+  // list.
   commitPending(): void {
     const pending = this.pending;
     this.pending = null;
-    if (pending) sendToNative("selectedEventsValueChanged", pending.ids, pending.text, pending.propertyId);
+    if (pending && pending.text !== pending.before) sendToNative("selectedEventsValueChanged", pending.ids, pending.text, pending.propertyId);
   }
 
   // The selection's values and tags.
@@ -209,7 +216,8 @@ export class OVInspectorPropertyPageView {
         (field.input as HTMLInputElement).checked = value === "1" || value === 1 || value === true || value === "true";
         field.input.disabled = !editable;
       } else if (field.input) {
-        field.input.value = shownValue(field.type, value);
+        field.shown = shownValue(field.type, value);
+        field.input.value = field.shown;
         field.input.disabled = !editable;
         field.input.readOnly = !editable;
       }

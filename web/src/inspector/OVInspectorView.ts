@@ -29,6 +29,8 @@ export type OVInspectorTab = "range" | "values" | "roles" | "links";
 interface PendingTitle {
   text: string;
   ids: string;
+  // The title shown before the typing: that of every selected event, or empty.
+  before: string;
 }
 
 export class OVInspectorView {
@@ -213,7 +215,7 @@ export class OVInspectorView {
   // Title.
 
   private titleTyped(): void {
-    this.pendingTitle = { text: this.titleInput.value, ids: this.ids() };
+    this.pendingTitle = { text: this.titleInput.value, ids: this.ids(), before: this.pendingTitle?.before ?? String(this.data().title ?? "") };
     this.titleInput.classList.toggle("invalid", this.titleInput.value === "");
   }
 
@@ -222,11 +224,12 @@ export class OVInspectorView {
     this.titleInput.classList.remove("invalid");
   }
 
-  // Sends a recorded non-empty title; true when one went.
+  // Sends a recorded non-empty title; true when one went. A title typed back to the one shown
+  // changes nothing and is not sent: it would be recorded as a change all the same.
   sendPendingTitle(): boolean {
     const pending = this.pendingTitle;
     this.pendingTitle = null;
-    if (!pending || pending.text === "") return false;
+    if (!pending || pending.text === "" || pending.text === pending.before) return false;
     sendToNative("setSelectedEventsTitle", pending.ids, pending.text);
     return true;
   }

@@ -5,6 +5,7 @@ import { Mousetrap } from "./OVKeys";
 import { OVMenuBar, OVMenuItem, OVPopupMenu, closeOpenMenus, menuItem, menuSeparator } from "./OVMenuWidget";
 import type { OVCommand } from "./OVToolbarCommands";
 import { armTypeAheadCatcher, commandOpensTypingDialog } from "../dialogs/OVTypeAheadCatcher";
+import { leaveFocusedField } from "../controls/OVFieldFocus";
 
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
@@ -36,6 +37,7 @@ function send(name: string, ...args: unknown[]): void {
 }
 
 const kClickDelayMilliseconds = 10;
+const kDocumentHistoryCommands = ["undo", "redo"];
 const kGapPixels = 25;
 const kSliderPositions = 100;
 const kDefaultSliderWidth = 250;
@@ -408,6 +410,10 @@ export class OVToolbar {
     if (click) {
       const documentId = page().timelineDocumentId;
       if (commandOpensTypingDialog(identifier)) armTypeAheadCatcher();
+      // Undo and redo act on the document. A field being edited is left first: what was typed
+      // into it then goes before the undo, as the change it undoes, rather than after it as a new
+      // change that would empty the redo list.
+      if (kDocumentHistoryCommands.includes(identifier)) leaveFocusedField();
       setTimeout(() => click(documentId, identifier, formHadFocus), kClickDelayMilliseconds);
     } else if (page().isOrvelWebExport) {
       this.webItemClick(identifier);

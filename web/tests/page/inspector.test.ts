@@ -13,6 +13,7 @@ import { OVRangeConversion } from "../../src/timeline/OVRangeConversion";
 import { formPlacement } from "../../src/inspector/OVInspectorPopoverForm";
 import { OVInspectorListView } from "../../src/inspector/OVInspectorListView";
 import { OVEmptyGuidString } from "../../src/utilities/OVIds";
+import { closeOpenMenus } from "../../src/toolbar/OVMenuWidget";
 import { pageCalendar } from "./dateTextSupport";
 
 const page = dom.window as any;
@@ -559,6 +560,27 @@ describe("the values, roles and links pages", () => {
     ]);
   });
 
+  test("a text typed back to what the field showed is not sent when left: it would change nothing", () => {
+    const main = valuesApp({ ["B0000000-0000-4000-8000-000000000001"]: { value: "Same notes" }, [kProgress.toUpperCase()]: { value: "33.7" } });
+    const cases: [string, HTMLInputElement | HTMLTextAreaElement, string][] = [
+      ["the title", inspector(main).titleInput, golden.title],
+      ["a text value", input(main, "b0000000-0000-4000-8000-000000000001"), "Same notes"],
+      ["a percentage, as shown", input(main, kProgress), "33"],
+      ["an empty multi-line value", input(main, "b0000000-0000-4000-8000-000000000007"), ""],
+    ];
+    for (const [name, field, shown] of cases) {
+      assert.equal(field.value, shown, name);
+      type(field, shown + "x");
+      type(field, shown);
+      blur(field);
+    }
+    assert.deepEqual(callsTo("setSelectedEventsTitle").concat(callsTo("selectedEventsValueChanged")), []);
+    // Typed on past what was shown, the text goes.
+    type(inspector(main).titleInput, golden.title + "!");
+    blur(inspector(main).titleInput);
+    assert.deepEqual(callsTo("setSelectedEventsTitle"), [[3, E(1), golden.title + "!"]]);
+  });
+
   test("a property not allowed for editing is read-only while its list still works", () => {
     const main = valuesApp({}, { ["B0000000-0000-4000-8000-000000000001"]: false, [kMood.toUpperCase()]: false, [kDone.toUpperCase()]: false });
     assert.equal(input(main, "b0000000-0000-4000-8000-000000000001").disabled, true);
@@ -726,5 +748,100 @@ describe("the values, roles and links pages", () => {
     list.button("2", "edit")!.click();
     list.addElement()!.click();
     assert.deepEqual(seen, [["open", "L", "2"], ["edit", "L", "1"], ["add", "L"]]);
+  });
+});
+
+describe("undo and redo beside a field being edited", () => {
+  afterEach(() => {
+    closeOpenMenus();
+    delete page.appToolbar;
+  });
+
+  const kCost = "b0000000-0000-4000-8000-000000000002";
+  const kSummary = "b0000000-0000-4000-8000-000000000007";
+  const kNotesId = "b0000000-0000-4000-8000-000000000001";
+
+  // A dated event whose every field is editable, with the window's menu bar.
+  function editingApp(): OVMainTimelineApp {
+    const main = dateApp([[E(1), "1", "Ankunft", "", [], []]]);
+    page.createToolbar();
+    const all = Object.fromEntries(template.properties.map((p: Rec) => [p.propertyId.toUpperCase(), true]));
+    setData(main, oneEvent({ allowEditStart: true, allowEditProperty: all }));
+    calls = [];
+    return main;
+  }
+
+  // An Edit menu entry chosen with the mouse, and the 10 ms after which its click goes out; then
+  // whatever field still has the focus is left, as the user's next click would leave it. The menu
+  // keeps the focus where it was, as the engine does for its presses. The element that had the
+  // focus when the click went out.
+  function chooseFromEditMenu(identifier: string): Element | null {
+    const edit = Array.from(doc.querySelectorAll("#menuDiv .ovMenuTitle")).find((title) => title.textContent === "Edit") as HTMLElement;
+    edit.click();
+    const entry = doc.querySelector(`.ovMenuPopup [data-id="${identifier}"]`) as HTMLElement;
+    assert.ok(entry && !entry.classList.contains("disabled"), identifier + " offered");
+    entry.click();
+    mock.timers.tick(10);
+    const focused = doc.activeElement;
+    (focused as HTMLElement | null)?.blur();
+    return focused;
+  }
+
+  type Field = (main: OVMainTimelineApp) => HTMLInputElement | HTMLTextAreaElement;
+  const property: (id: string) => Field = (id) => (main) => inspector(main).propertyPage.fields.get(id)!.input!;
+  const range = (main: OVMainTimelineApp) => inspector(main).rangePage;
+  // Each field that sends what was typed when it is left: what is typed, and the call that goes
+  // (its leading arguments).
+  const kFields: [string, Field, string, unknown[]][] = [
+    ["the title", (main) => inspector(main).titleInput, "Abfahrt", ["setSelectedEventsTitle", 3, E(1), "Abfahrt"]],
+    ["a text value", property(kNotesId), "Neu", ["selectedEventsValueChanged", 3, E(1), "Neu", kNotesId]],
+    ["a number value", property(kCost), "42", ["selectedEventsValueChanged", 3, E(1), "42", kCost]],
+    ["a multi-line value", property(kSummary), "Regen\nden ganzen Tag", ["selectedEventsValueChanged", 3, E(1), "Regen\nden ganzen Tag", kSummary]],
+    ["a new tag", (main) => inspector(main).propertyPage.tagTypingField(), "Sturm", ["selectedEventsAddTags", 3, E(1), "Sturm"]],
+    ["the start", (main) => range(main).startPicker.field, "1 Dec 1999", ["selectedEventsRangePositionChanged", 3, E(1), String(secondsSinceYearOne(1999, 12, 1))]],
+    ["the duration", (main) => range(main).durationPicker.field, "3 days", ["selectedEventsRangeSpanChanged", 3, E(1), "3 days", kDateTemplateId]],
+    // An end typed as a day closes that day: it lies at the next midnight.
+    ["the end", (main) => range(main).endPicker.field, "1 Mar 2000", ["selectedEventsRangeEndPositionChanged", 3, E(1), String(secondsSinceYearOne(2000, 3, 2))]],
+  ];
+
+  for (const command of ["undo", "redo"]) {
+    test(`Edit > ${command} leaves the field first: what was typed goes before the command`, () => {
+      const main = editingApp();
+      for (const [name, field, text, call] of kFields) {
+        calls = [];
+        const element = field(main);
+        type(element, text);
+        assert.deepEqual(callsTo(call[0] as string), [], name + ": nothing goes while typing");
+        const focused = chooseFromEditMenu(command);
+        assert.equal(focused, doc.body, name + " is left before the command goes");
+        assert.deepEqual(
+          calls.map((c) => c[0]),
+          [call[0], "toolbarItemClick"],
+          name,
+        );
+        assert.deepEqual(calls[0].slice(0, call.length), call, name);
+        assert.deepEqual(calls[1], ["toolbarItemClick", 3, command, true], name);
+      }
+    });
+  }
+
+  test("a field only focused sends nothing beside the undo; a box keeps the focus", () => {
+    // Each focused element, and whether it still has the focus when the undo goes.
+    const cases: [string, Field, boolean][] = [
+      ["the title", (main) => inspector(main).titleInput, false],
+      ["a multi-line value", property(kSummary), false],
+      ["the start", (main) => range(main).startPicker.field, false],
+      ["the tags", (main) => inspector(main).propertyPage.tagTypingField(), false],
+      ["a yes/no box", property(kDone), true],
+    ];
+    const main = editingApp();
+    for (const [name, field, keeps] of cases) {
+      calls = [];
+      const element = field(main);
+      element.focus();
+      const focused = chooseFromEditMenu("undo");
+      assert.deepEqual(calls, [["toolbarItemClick", 3, "undo", true]], name);
+      assert.equal(focused, keeps ? element : doc.body, name);
+    }
   });
 });

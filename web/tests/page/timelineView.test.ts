@@ -1974,3 +1974,75 @@ describe("relationship view", () => {
     assert.deepEqual(sentTo("moveEntityTypeToPositionOfEntityType"), [[3, "Place", "Person"]]);
   });
 });
+
+describe("a field being edited beside the views", () => {
+  // The inspector's title for "Launch", typed into and not yet left, with "Launch" selected.
+  function typeTitle(app: OVMainTimelineApp): void {
+    app.timeline.selectEventsWithIDs(["e2"]);
+    app.setInspectorData(base64({ enabled: true, eventIds: ["e2"], displayEventIds: ["2"], title: "Launch" }));
+    const title = app.inspectorView.titleInput;
+    title.focus();
+    title.value = "Launch day";
+    title.dispatchEvent(new dom.window.Event("input", { bubbles: true }));
+    sent.length = 0;
+  }
+
+  const presses: [string, (app: OVMainTimelineApp) => void][] = [
+    [
+      "an event",
+      (app) => {
+        const p = pointOf(app, "e1");
+        mouse(wrapper("e1"), "mousedown", p.x, p.y);
+        mouse(doc, "mouseup", p.x, p.y);
+      },
+    ],
+    [
+      "the empty canvas",
+      (app) => {
+        const y = app.timelineViewModel.displayLanes[0].top + 300;
+        mouse(canvas(), "mousedown", 700, y);
+        mouse(doc, "mouseup", 700, y);
+      },
+    ],
+    [
+      "a row of the relationship view",
+      (app) => {
+        app.switchToRelationshipView();
+        const view = app.relationshipView;
+        view.element!.getBoundingClientRect = () => ({ left: 0, top: 0, right: 800, bottom: 600, width: 800, height: 600, x: 0, y: 0, toJSON() {} }) as DOMRect;
+        const [lane] = view.lanes;
+        const row = lane.rows.find((one) => one.id === "e1")!;
+        const y = lane.top + row.rect.y + row.rect.height / 2 - view.origin.y;
+        mouse(view.element!, "mousedown", row.rect.x + 5, y);
+        mouse(doc, "mouseup", row.rect.x + 5, y);
+      },
+    ],
+  ];
+
+  test("a click on the views leaves it once the press ends, after the view changed the selection", () => {
+    for (const [name, press] of presses) {
+      const app = openTimeline();
+      typeTitle(app);
+      press(app);
+      assert.equal(doc.activeElement, doc.body, name + ": the field is left");
+      const names = sent.map(([call]) => call);
+      const selection = names.indexOf("selectionChanged");
+      assert.ok(selection >= 0, name + ": the selection changed: " + JSON.stringify(names));
+      // Its update carries the selection native code knows, which must be the new one.
+      assert.deepEqual(sentTo("setSelectedEventsTitle"), [[3, "e2", "Launch day"]], name + ": the text goes to the event it was typed for");
+      assert.ok(names.indexOf("setSelectedEventsTitle") > selection, name + ": the text goes after the selection: " + JSON.stringify(names));
+    }
+  });
+
+  test("while the press is held the field keeps the focus and sends nothing", () => {
+    const app = openTimeline();
+    typeTitle(app);
+    const p = pointOf(app, "e1");
+    mouse(wrapper("e1"), "mousedown", p.x, p.y);
+    assert.equal(doc.activeElement, app.inspectorView.titleInput);
+    assert.deepEqual(sentTo("setSelectedEventsTitle"), []);
+    mouse(doc, "mouseup", p.x, p.y);
+    assert.equal(doc.activeElement, doc.body);
+    assert.equal(sentTo("setSelectedEventsTitle").length, 1);
+  });
+});
