@@ -1028,8 +1028,12 @@ export class OVMainTimelineApp {
     return { width: viewport.width, height: viewport.height + this.exportExtraHeight() };
   }
 
+  // A timeline view still moving (to an added event, a date gone to, a bookmark) is put where it
+  // stops first: the date then stays the one at the centre while the dialog that takes it is open.
   defaultTimestamp(): number {
-    return this.isRelationshipView ? this.relationshipView.topTimestamp() : this.timelineView.centerTimestamp();
+    if (this.isRelationshipView) return this.relationshipView.topTimestamp();
+    this.timelineView.finishMoving();
+    return this.timelineView.centerTimestamp();
   }
 
   // Where a new event goes: the default position, as a date at second precision on a date

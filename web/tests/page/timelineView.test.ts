@@ -11,6 +11,7 @@ import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
 import { cssColor } from "../../src/timeline/view/OVSwatchColors";
+import type { OVAddEventView } from "../../src/dialogs/OVAddEventView";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -1747,6 +1748,70 @@ describe("bars and lane headers", () => {
     // The arrow toggles the lane.
     mouse(doc.querySelector('.laneHeaderDiv[data-lane-id="p2"] .laneDivArrow') as HTMLElement, "mousedown", 5, bo.top + 5);
     assert.deepEqual(sentTo("setLaneCollapsedState"), [[3, "p2", true]]);
+  });
+});
+
+describe("Add Event's date", () => {
+  // Mock time in 1 ms steps: animations set timers from inside timers.
+  function advance(milliseconds: number): void {
+    for (let i = 0; i < milliseconds; i++) mock.timers.tick(1);
+  }
+
+  function dialogStart(app: OVMainTimelineApp): number {
+    const value = app.dialogView<OVAddEventView>("addEventModal")!.startPicker.getValue() as { timestamp: number };
+    return value.timestamp;
+  }
+
+  const kBookmark = { id: "b1", name: "Far", timestamp: kJan2000 + 900 * kDay, scale: 4 * kDay };
+  // Each move, and how long after it starts the dialog opens: the view is then still on its way.
+  const moves: [string, (app: OVMainTimelineApp) => void, number][] = [
+    ["an added event, far off, that the view moves to", (app) => app.loadNewData(base64({ eventUpdates: [event("e4", "Far", 2000, 1, "4")], selectedEvents: ["e4"] })), 300],
+    ["a date typed into the search field", (app) => app.findFirst("1 Jan 1900"), 300],
+    ["a bookmark at another scale: a zoom, then a scroll", () => (doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"] .bookmarkName') as HTMLElement).click(), 300],
+    ["zoom to fit: a scroll, then a zoom", (app) => app.timelineView.animatedZoomToFit(), 300],
+    [
+      "a wheel past the first event, before the view bounces back",
+      (app) => {
+        const view = app.timelineView;
+        view.scrollTopLeftToPoint(view.bounceRangeX.min + view.viewport.width / 4, 0);
+        for (let i = 0; i < 20; i++) {
+          wheel(canvas(), { deltaX: -100 });
+          mock.timers.tick(20);
+        }
+      },
+      10,
+    ],
+  ];
+  for (const [name, move, after] of moves) {
+    test(`opened while the view moves (${name}), it takes the date where the view stops, and the view stays there`, () => {
+      const alone = openTimeline({ bookmarks: [kBookmark] });
+      move(alone);
+      advance(5000);
+      const resting = alone.timelineView.centerTimestamp();
+
+      const app = openTimeline({ bookmarks: [kBookmark] });
+      const view = app.timelineView;
+      move(app);
+      advance(after);
+      assert.ok(Math.abs(view.centerTimestamp() - resting) > 20 * kDay, "the view is still on its way");
+      app.showAddEventModal();
+      const shown = view.centerTimestamp();
+      assert.ok(Math.abs(shown - resting) < 1, `the view stands where it would have stopped: ${shown} against ${resting}`);
+      assert.ok(Math.abs(dialogStart(app) - resting) < 1, `the date at the centre to the second: ${dialogStart(app)} against ${resting}`);
+      advance(5000);
+      assert.ok(Math.abs(view.centerTimestamp() - shown) < 1, "the view does not move on under the dialog");
+    });
+  }
+
+  test("at rest after a scroll and a zoom by the wheel, it takes the date at the centre", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    view.scrollTopLeftToPoint(kJan2000 / kDay + 40 - view.viewport.width / 2, 0);
+    wheel(canvas(), { ctrlKey: true, deltaY: -120, clientX: 100 });
+    const centre = view.centerTimestamp();
+    assert.notEqual(Math.round(centre / kDay), Math.round(kJan2000 / kDay) + 40, "the zoom at the pointer moved the centre");
+    app.showAddEventModal();
+    assert.ok(Math.abs(dialogStart(app) - centre) < 1);
   });
 });
 
