@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The date Add Event opens with, end to end, through WebKitWebDriver: add_event_date_e2e.py <program>
 
-Add Event opened without a date starts at the date at the centre of the timeline view. On a
-"Basic" timeline: events added with Add Event (clicks and typing) far from where the view stands
-are drawn in the view once it has moved to them; Ctrl+N, pressed on the display's keyboard while
-the view is still moving there, opens Add Event at the date where the view stops, and the view
-stays there under the dialog. A date typed into the search field and Add Event clicked at once do
-the same; after a scroll by the wheel and a zoom by the toolbar's button, at rest, Ctrl+N opens it
-at the centre's date.
+Add Event opened without a date starts at the date at the centre of the timeline view, or of the
+first row shown at the top of the relationship view. On a "Basic" timeline: events added with
+Add Event (clicks and typing) far from where the view stands are drawn in the view once it has
+moved to them; Ctrl+N, pressed on the display's keyboard while the view is still moving there,
+opens Add Event at the date where the view stops, and the view stays there under the dialog. A
+date typed into the search field and Add Event clicked at once do the same; after a scroll by the
+wheel and a zoom by the toolbar's button, at rest, Ctrl+N opens it at the centre's date. In the
+relationship view, scrolled by the wheel, Ctrl+N opens Add Event at the start of the first row
+drawn below the column header.
 """
 
 import os
@@ -60,6 +62,20 @@ return {
   drawn: !!rect && rect.width > 0 && rect.left >= canvas.left && rect.right <= canvas.right,
   field: document.querySelector("#addEventModal .startField").value,
 };
+"""
+
+# The relationship view's rows drawn below the column header, top down: title, start, and the top
+# and bottom in the rows' layer, which begins under the header.
+ROWS_SHOWN = """
+const layer = document.getElementById("relationship_event_layer").getBoundingClientRect();
+return [...document.querySelectorAll("#relationship_event_layer .relationshipEventDiv")]
+  .map((row) => {
+    const rect = row.getBoundingClientRect();
+    const event = window.mainApp.timeline.findEvent(row.dataset.id);
+    return { title: event.get("title"), start: event.get("startTS"), top: rect.top - layer.top, bottom: rect.bottom - layer.top };
+  })
+  .filter((row) => row.bottom > 0 && row.top < layer.height)
+  .sort((a, b) => a.top - b.top);
 """
 
 VIEW = "const view = window.mainApp.timelineView; return { originX: view.origin.x, unitScale: view.unitScale };"
@@ -166,6 +182,37 @@ class AddEventDate(unittest.TestCase):
             wait_until(lambda: session.run(CENTRE) != centre, 60, "the view on its way to 1 Jan 1900")
             self.css(session, '#toolbarDiv [data-id="addEvent"]').click()
             self.check_opened_where_the_view_stops(session, "Harbour opens", "Add Event after going to 1 Jan 1900", drawn=False)
+
+        self.run_steps(steps)
+
+    def test_ctrl_n_in_the_relationship_view_scrolled_by_the_wheel(self):
+        def steps(session):
+            # The rows: thirty events a day apart, added through the bridge as a document would hold them.
+            for day in range(1, 31):
+                session.run(
+                    "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, arguments[1], '1 day', '{}');",
+                    f"Day {day}",
+                    f"{day} Apr 1850",
+                )
+            session.wait_for("window.mainApp.timeline.events().length === 30", "the thirty events")
+            self.css(session, '#toolbarDiv [data-id="relationshipView"]').click()
+            session.wait_for("window.mainApp.isRelationshipView", "the relationship view")
+            layer = self.css(session, "#relationship_event_layer")
+            ActionChains(session.driver).scroll_from_origin(ScrollOrigin.from_element(layer), 0, -5000).perform()
+            for delta in (150, 150):
+                ActionChains(session.driver).scroll_from_origin(ScrollOrigin.from_element(layer), 0, delta).perform()
+                session.wait_until_still()
+                rows = session.run(ROWS_SHOWN)
+                origin = session.run("return window.mainApp.relationshipView.origin.y;")
+                self.assertGreater(origin, -120, "the rows scrolled")
+                # The first row that shows below the lane's bar (24 pixels) under the header.
+                first = [row for row in rows if row["bottom"] > 24][0]
+                self.ctrl_n(session)
+                session.wait_for(DIALOG_SHOWN, "Add Event open")
+                start = session.run("return window.mainApp.dialogView('addEventModal').startPicker.getValue().timestamp;")
+                field = session.run("return document.querySelector('#addEventModal .startField').value;")
+                self.assertEqual(start, first["start"], f"Start {field!r} is the start of {first['title']}, the first row shown: {rows[:3]}")
+                self.close_dialog(session)
 
         self.run_steps(steps)
 

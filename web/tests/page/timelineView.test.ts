@@ -1813,6 +1813,35 @@ describe("Add Event's date", () => {
     app.showAddEventModal();
     assert.ok(Math.abs(dialogStart(app) - centre) < 1);
   });
+
+  test("in the relationship view it takes the start of the first row shown below the entity header", () => {
+    const events = Array.from({ length: 40 }, (_, i) => event("r" + i, "Row " + i, i, 1, String(i + 1)));
+    const app = openTimeline({ eventUpdates: events });
+    app.switchToRelationshipView();
+    const view = app.relationshipView;
+    const element = doc.getElementById("relationshipContentDiv") as HTMLElement;
+    const layer = doc.getElementById("relationship_event_layer") as HTMLElement;
+    // The rows as drawn: their tops in the rows' layer, which starts right below the header.
+    const firstShown = () => {
+      const moved = /translate\((-?[\d.e+-]+)px, (-?[\d.e+-]+)px\)/.exec((layer.querySelector(".relationshipEventContent") as HTMLElement).style.transform)!;
+      const rows = [...layer.querySelectorAll(".relationshipEventDiv")].map((row) => {
+        const style = (row as HTMLElement).style;
+        const top = parseFloat(style.top) + Number(moved[2]);
+        return { id: (row as HTMLElement).dataset.id!, top, bottom: top + parseFloat(style.height) };
+      });
+      // Below the lane's bar, 24 pixels high, at the top.
+      return rows.find((row) => row.bottom > 24)!;
+    };
+    for (const deltaY of [0, 300, 777]) {
+      element.dispatchEvent(new dom.window.WheelEvent("wheel", { bubbles: true, cancelable: true, clientX: 200, clientY: 300, deltaY }));
+      const row = firstShown();
+      assert.ok(view.origin.y > -OVDisplayConstants.relationshipViewEntityHeaderHeight || deltaY === 0, "the rows scrolled");
+      app.showAddEventModal();
+      assert.equal(dialogStart(app), Number(app.timeline.findEvent(row.id)!.get("startTS")), `after a wheel of ${deltaY}: ${row.id}`);
+      app.modalFor("addEventModal")!.hide();
+      mock.timers.tick(0);
+    }
+  });
 });
 
 describe("the export form", () => {
