@@ -182,6 +182,8 @@ class AddEventDate(unittest.TestCase):
             wait_until(lambda: session.run(CENTRE) != centre, 60, "the view on its way to 1 Jan 1900")
             self.css(session, '#toolbarDiv [data-id="addEvent"]').click()
             self.check_opened_where_the_view_stops(session, "Harbour opens", "Add Event after going to 1 Jan 1900", drawn=False)
+            field = session.run("return document.querySelector('#addEventModal .startField').value;")
+            self.assertEqual(field, "1 Jan 1900 0:00:00", "the date gone to, not the second before it")
 
         self.run_steps(steps)
 

@@ -1763,11 +1763,22 @@ describe("Add Event's date", () => {
   }
 
   const kBookmark = { id: "b1", name: "Far", timestamp: kJan2000 + 900 * kDay, scale: 4 * kDay };
-  // Each move, and how long after it starts the dialog opens: the view is then still on its way.
-  const moves: [string, (app: OVMainTimelineApp) => void, number][] = [
+  // 1 January 1900: 36524 days before 1 January 2000 (Python's date(2000, 1, 1) - date(1900, 1, 1)).
+  const kJan1900 = kJan2000 - 36524 * kDay;
+  // Each move, how long after it starts the dialog opens (the view is then still on its way), and
+  // the date a move to a given date must give to the second.
+  const moves: [string, (app: OVMainTimelineApp) => void, number, number?][] = [
     ["an added event, far off, that the view moves to", (app) => app.loadNewData(base64({ eventUpdates: [event("e4", "Far", 2000, 1, "4")], selectedEvents: ["e4"] })), 300],
-    ["a date typed into the search field", (app) => app.findFirst("1 Jan 1900"), 300],
-    ["a bookmark at another scale: a zoom, then a scroll", () => (doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"] .bookmarkName') as HTMLElement).click(), 300],
+    [
+      "a date typed into the search field, at a scale of no whole seconds a pixel",
+      (app) => {
+        app.timelineView.zoomToScale(78892.38);
+        app.findFirst("1 Jan 1900");
+      },
+      300,
+      kJan1900,
+    ],
+    ["a bookmark at another scale: a zoom, then a scroll", () => (doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"] .bookmarkName') as HTMLElement).click(), 300, kBookmark.timestamp],
     ["zoom to fit: a scroll, then a zoom", (app) => app.timelineView.animatedZoomToFit(), 300],
     [
       "a wheel past the first event, before the view bounces back",
@@ -1782,7 +1793,7 @@ describe("Add Event's date", () => {
       10,
     ],
   ];
-  for (const [name, move, after] of moves) {
+  for (const [name, move, after, exact] of moves) {
     test(`opened while the view moves (${name}), it takes the date where the view stops, and the view stays there`, () => {
       const alone = openTimeline({ bookmarks: [kBookmark] });
       move(alone);
@@ -1798,6 +1809,7 @@ describe("Add Event's date", () => {
       const shown = view.centerTimestamp();
       assert.ok(Math.abs(shown - resting) < 1, `the view stands where it would have stopped: ${shown} against ${resting}`);
       assert.ok(Math.abs(dialogStart(app) - resting) < 1, `the date at the centre to the second: ${dialogStart(app)} against ${resting}`);
+      if (exact !== undefined) assert.equal(dialogStart(app), exact, "the date gone to, not the second before it");
       advance(5000);
       assert.ok(Math.abs(view.centerTimestamp() - shown) < 1, "the view does not move on under the dialog");
     });
