@@ -3,7 +3,9 @@
 two people, taken through WebKitWebDriver: content_dialog_pngs.py <program> <out folder>. Needs a
 display (scripts/content-dialog-pngs.sh provides one).
 
-- add-event.png: Add Event with "Battle" typed and a person in the "Person" role;
+- add-event-view.png: the view with the two events, before Add Event opens over them;
+- add-event.png: Add Event with "Battle" typed and a person in the "Person" role, its dates the
+  date at the view's centre;
 - add-event-time-alone.png: Add Event with the time "14:00" typed alone into Start, which is no
   date: the field is marked and "Add Event" disabled;
 - manage-entities.png: Manage Entities on "Person", the first person selected, with a birth date;
@@ -31,6 +33,10 @@ SETTLE = (
     "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
 )
 ADD_EVENT = "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, arguments[1], '1 day', '{}');"
+LENS_CENTRED = (
+    "(() => { const v = window.mainApp.timelineView;"
+    " return Math.abs((v.contextLeftLensPixel + v.contextRightLensPixel) / 2 - v.viewport.width / 2) < 1; })()"
+)
 ADD_PERSON = "ApplicationInterface.addEntity(window.timelineDocumentId, arguments[0], arguments[1], '', '', false, arguments[2]);"
 
 
@@ -59,6 +65,13 @@ def main():
         session.run(ADD_PERSON, "Ann Marsh", person, "12 Feb 1821")
         session.run(ADD_PERSON, "Ben Carter", person, "")
         session.wait_for("window.mainApp.timeline.entities().length === 2 && window.mainApp.timeline.events().length === 2", "the events and people")
+        # The view moves to the added events for a second: Add Event opens over the view at rest,
+        # with both events drawn (under the dialog, at the view's centre).
+        session.wait_for("document.querySelectorAll('.eventDivWrapper').length === 2", "the two events drawn")
+        # The context bar slides its lens back to the middle half a second after the view stops.
+        session.wait_for(LENS_CENTRED, "the context bar's lens back in the middle")
+        session.wait_until_still()
+        shoot(session, os.path.join(out, "add-event-view.png"))
 
         session.driver.find_element(By.CSS_SELECTOR, '#toolbarDiv [data-id="addEvent"]').click()
         session.wait_for("document.activeElement.id === 'modalInputCatcher'", "Add Event open")

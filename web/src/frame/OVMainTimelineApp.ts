@@ -1040,8 +1040,14 @@ export class OVMainTimelineApp {
     return { width: viewport.width, height: viewport.height + this.exportExtraHeight() };
   }
 
+  // A timeline view still moving (to an added event, a date gone to, a bookmark) is put where it
+  // stops first: the date then stays the one at the centre while the dialog that takes it is open.
+  // The centre comes back through pixels a hair off: a date gone to would floor to the second
+  // before it, so it is rounded to the nearest second.
   defaultTimestamp(): number {
-    return this.isRelationshipView ? this.relationshipView.topTimestamp() : this.timelineView.centerTimestamp();
+    if (this.isRelationshipView) return this.relationshipView.topTimestamp();
+    this.timelineView.finishMoving();
+    return Math.round(this.timelineView.centerTimestamp());
   }
 
   // Where a new event goes: the default position, as a date at second precision on a date

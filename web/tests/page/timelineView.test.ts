@@ -11,6 +11,7 @@ import { OVTimeUnit } from "../../src/timeline/model/OVCalendarParts";
 import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
 import { cssColor } from "../../src/timeline/view/OVSwatchColors";
+import type { OVAddEventView } from "../../src/dialogs/OVAddEventView";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -1747,6 +1748,111 @@ describe("bars and lane headers", () => {
     // The arrow toggles the lane.
     mouse(doc.querySelector('.laneHeaderDiv[data-lane-id="p2"] .laneDivArrow') as HTMLElement, "mousedown", 5, bo.top + 5);
     assert.deepEqual(sentTo("setLaneCollapsedState"), [[3, "p2", true]]);
+  });
+});
+
+describe("Add Event's date", () => {
+  // Mock time in 1 ms steps: animations set timers from inside timers.
+  function advance(milliseconds: number): void {
+    for (let i = 0; i < milliseconds; i++) mock.timers.tick(1);
+  }
+
+  function dialogStart(app: OVMainTimelineApp): number {
+    const value = app.dialogView<OVAddEventView>("addEventModal")!.startPicker.getValue() as { timestamp: number };
+    return value.timestamp;
+  }
+
+  const kBookmark = { id: "b1", name: "Far", timestamp: kJan2000 + 900 * kDay, scale: 4 * kDay };
+  // 1 January 1900: 36524 days before 1 January 2000 (Python's date(2000, 1, 1) - date(1900, 1, 1)).
+  const kJan1900 = kJan2000 - 36524 * kDay;
+  // Each move, how long after it starts the dialog opens (the view is then still on its way), and
+  // the date a move to a given date must give to the second.
+  const moves: [string, (app: OVMainTimelineApp) => void, number, number?][] = [
+    ["an added event, far off, that the view moves to", (app) => app.loadNewData(base64({ eventUpdates: [event("e4", "Far", 2000, 1, "4")], selectedEvents: ["e4"] })), 300],
+    [
+      "a date typed into the search field, at a scale of no whole seconds a pixel",
+      (app) => {
+        app.timelineView.zoomToScale(78892.38);
+        app.findFirst("1 Jan 1900");
+      },
+      300,
+      kJan1900,
+    ],
+    ["a bookmark at another scale: a zoom, then a scroll", () => (doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"] .bookmarkName') as HTMLElement).click(), 300, kBookmark.timestamp],
+    ["zoom to fit: a scroll, then a zoom", (app) => app.timelineView.animatedZoomToFit(), 300],
+    [
+      "a wheel past the first event, before the view bounces back",
+      (app) => {
+        const view = app.timelineView;
+        view.scrollTopLeftToPoint(view.bounceRangeX.min + view.viewport.width / 4, 0);
+        for (let i = 0; i < 20; i++) {
+          wheel(canvas(), { deltaX: -100 });
+          mock.timers.tick(20);
+        }
+      },
+      10,
+    ],
+  ];
+  for (const [name, move, after, exact] of moves) {
+    test(`opened while the view moves (${name}), it takes the date where the view stops, and the view stays there`, () => {
+      const alone = openTimeline({ bookmarks: [kBookmark] });
+      move(alone);
+      advance(5000);
+      const resting = alone.timelineView.centerTimestamp();
+
+      const app = openTimeline({ bookmarks: [kBookmark] });
+      const view = app.timelineView;
+      move(app);
+      advance(after);
+      assert.ok(Math.abs(view.centerTimestamp() - resting) > 20 * kDay, "the view is still on its way");
+      app.showAddEventModal();
+      const shown = view.centerTimestamp();
+      assert.ok(Math.abs(shown - resting) < 1, `the view stands where it would have stopped: ${shown} against ${resting}`);
+      assert.ok(Math.abs(dialogStart(app) - resting) < 1, `the date at the centre to the second: ${dialogStart(app)} against ${resting}`);
+      if (exact !== undefined) assert.equal(dialogStart(app), exact, "the date gone to, not the second before it");
+      advance(5000);
+      assert.ok(Math.abs(view.centerTimestamp() - shown) < 1, "the view does not move on under the dialog");
+    });
+  }
+
+  test("at rest after a scroll and a zoom by the wheel, it takes the date at the centre", () => {
+    const app = openTimeline();
+    const view = app.timelineView;
+    view.scrollTopLeftToPoint(kJan2000 / kDay + 40 - view.viewport.width / 2, 0);
+    wheel(canvas(), { ctrlKey: true, deltaY: -120, clientX: 100 });
+    const centre = view.centerTimestamp();
+    assert.notEqual(Math.round(centre / kDay), Math.round(kJan2000 / kDay) + 40, "the zoom at the pointer moved the centre");
+    app.showAddEventModal();
+    assert.ok(Math.abs(dialogStart(app) - centre) < 1);
+  });
+
+  test("in the relationship view it takes the start of the first row shown below the entity header", () => {
+    const events = Array.from({ length: 40 }, (_, i) => event("r" + i, "Row " + i, i, 1, String(i + 1)));
+    const app = openTimeline({ eventUpdates: events });
+    app.switchToRelationshipView();
+    const view = app.relationshipView;
+    const element = doc.getElementById("relationshipContentDiv") as HTMLElement;
+    const layer = doc.getElementById("relationship_event_layer") as HTMLElement;
+    // The rows as drawn: their tops in the rows' layer, which starts right below the header.
+    const firstShown = () => {
+      const moved = /translate\((-?[\d.e+-]+)px, (-?[\d.e+-]+)px\)/.exec((layer.querySelector(".relationshipEventContent") as HTMLElement).style.transform)!;
+      const rows = [...layer.querySelectorAll(".relationshipEventDiv")].map((row) => {
+        const style = (row as HTMLElement).style;
+        const top = parseFloat(style.top) + Number(moved[2]);
+        return { id: (row as HTMLElement).dataset.id!, top, bottom: top + parseFloat(style.height) };
+      });
+      // Below the lane's bar, 24 pixels high, at the top.
+      return rows.find((row) => row.bottom > 24)!;
+    };
+    for (const deltaY of [0, 300, 777]) {
+      element.dispatchEvent(new dom.window.WheelEvent("wheel", { bubbles: true, cancelable: true, clientX: 200, clientY: 300, deltaY }));
+      const row = firstShown();
+      assert.ok(view.origin.y > -OVDisplayConstants.relationshipViewEntityHeaderHeight || deltaY === 0, "the rows scrolled");
+      app.showAddEventModal();
+      assert.equal(dialogStart(app), Number(app.timeline.findEvent(row.id)!.get("startTS")), `after a wheel of ${deltaY}: ${row.id}`);
+      app.modalFor("addEventModal")!.hide();
+      mock.timers.tick(0);
+    }
   });
 });
 

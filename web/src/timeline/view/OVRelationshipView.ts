@@ -339,10 +339,11 @@ export class OVRelationshipView {
   }
 
   // The start of the event under the top of the viewport, else of the first lane's first event,
-  // else today (0 without a today).
+  // else today (0 without a today). The rows show from below the entity header, so the top the
+  // user sees lies the header's height below the origin.
   topTimestamp(): number {
     const rows = this.allRows();
-    const top = this.origin.y + C.lifetimeHeight;
+    const top = this.origin.y + C.relationshipViewEntityHeaderHeight + C.lifetimeHeight;
     const under = rows.find((one) => one.lane.top + one.row.rect.y + one.row.rect.height > top);
     const row = under ? under.row : (this.lanes[0]?.rows[0] ?? null);
     if (row) {

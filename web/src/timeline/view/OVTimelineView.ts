@@ -195,6 +195,7 @@ export class OVTimelineView implements OVTouchTarget {
   private lastWheelTime = -Infinity;
   private gesture = { canLeft: false, canRight: false, held: false, crossedAt: 0 };
   private bounceTimer: ReturnType<typeof setTimeout> | null = null;
+  private bounceReturn: (() => void) | null = null;
   private pinchUntil = 0;
 
   // Search.
@@ -786,6 +787,23 @@ export class OVTimelineView implements OVTouchTarget {
     return this.centerX() * this.unitScale;
   }
 
+  // Puts the view at once where its animated scroll or zoom, those it leads on to and a bounce's
+  // return would leave it, so that what is read next (Add Event's date at the centre) is where
+  // the view stays, not a point it is passing.
+  finishMoving(): void {
+    if (this.bounceTimer !== null) {
+      clearTimeout(this.bounceTimer);
+      this.bounceReturn?.();
+    }
+    // A finished animation may start the next of its chain (a scroll, then a zoom). A zoom's step
+    // stops a scroll under way, so the zoom goes first.
+    for (let round = 0; round < 8; round++) {
+      const running = [this.zoomAnimation, this.scrollAnimation].find((one) => one?.running);
+      if (!running) return;
+      running.finish();
+    }
+  }
+
   roundedDateForPixel(x: number): unknown {
     const rc = this.rangeConversion;
     if (!rc) return x * this.unitScale;
@@ -1120,13 +1138,15 @@ export class OVTimelineView implements OVTouchTarget {
       if (!this.gesture.crossedAt) this.gesture.crossedAt = now;
       // The return waits for the wheel to stop, held steps included.
       if (this.bounceTimer !== null) clearTimeout(this.bounceTimer);
-      this.bounceTimer = setTimeout(() => {
+      this.bounceReturn = () => {
         this.bounceTimer = null;
+        this.bounceReturn = null;
         const duration = Math.max(Date.now() - this.gesture.crossedAt, kBounceReturnMinimum);
         this.gesture.crossedAt = 0;
         this.scrollAnimation?.cancel();
         this.scrollAnimation = animateNumber(this.origin.x, edge, duration, (value) => this.moveTo(value, this.origin.y, true));
-      }, kBounceReturnDelay);
+      };
+      this.bounceTimer = setTimeout(this.bounceReturn, kBounceReturnDelay);
       if (this.gesture.held) return;
       const inside = beyondLeft ? this.origin.x >= edge : this.origin.x <= edge;
       // Past the edge the view moves by a quarter of the wheel's delta.
