@@ -371,16 +371,16 @@ TEST_F(UpdateManagerTest, APackageNotNewerThanTheProgramIsNotKept)
     EXPECT_TRUE(update_test::Names(Updates()).empty());
 }
 
-// The feed and the package may come only from https addresses of their origin; the notes are only
-// shown, and purified first, so they may come from anywhere.
-TEST_F(UpdateManagerTest, FeedAndPackageAreAskedForOverHttpsOnly)
+// The feed, the notes and the package may come only from https addresses of their origin: the
+// notes reach the user as the maker's words.
+TEST_F(UpdateManagerTest, FeedNotesAndPackageAreAskedForOverHttpsOnly)
 {
     auto manager = Make(signer.PublicKey());
     Offer(*manager, signer.Sign(Package()));
     manager->StartDownload();
     ASSERT_EQ(http.requests.size(), 3u);
     EXPECT_TRUE(http.requests[0].httpsOnly) << "the feed";
-    EXPECT_FALSE(http.requests[1].httpsOnly) << "the notes";
+    EXPECT_TRUE(http.requests[1].httpsOnly) << "the notes";
     EXPECT_TRUE(http.requests[2].httpsOnly) << "the package";
 }
 

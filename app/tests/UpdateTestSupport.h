@@ -137,6 +137,8 @@ public:
     // Where the feed sends the download: packagePath on this server unless downloadUrl is set.
     std::string packagePath = "/package.deb";
     std::string downloadUrl;
+    // Where the feed sends for the notes: "/notes.html" on this server unless set.
+    std::string notesUrl;
     std::map<std::string, std::string> redirects;
 
 private:
@@ -148,7 +150,8 @@ private:
         const char* type = "text/html";
         if (route == "/release/OrvelTimeline2_linux_appcast.xml") {
             const std::string download = self->downloadUrl.empty() ? self->Url(self->packagePath) : self->downloadUrl;
-            body = Feed(self->feedVersion, self->Url("/notes.html"), download, self->signature);
+            const std::string notesAt = self->notesUrl.empty() ? self->Url("/notes.html") : self->notesUrl;
+            body = Feed(self->feedVersion, notesAt, download, self->signature);
             type = "application/xml";
         } else if (route == "/notes.html") {
             body = self->notes;
