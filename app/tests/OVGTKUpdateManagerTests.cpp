@@ -334,6 +334,17 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
     };
     deb_test::Package xz;
     xz.compression = "xz";
+    // What dpkg reads of a repacked package: the last of two control files.
+    deb_test::Folder folder;
+    const std::string offered = deb_test::Build(folder, "offered.deb", {});
+    deb_test::Package older;
+    older.version = "2.3.16";
+    const std::string olderBuilt = deb_test::Build(folder, "older.deb", older);
+    const auto laterControl = [&folder](const std::string& package, const char* version, const char* name) {
+        const std::string control = std::string("Package: orvel-timeline2\nVersion: ") + version +
+                                    "\nArchitecture: all\nDescription: Timeline editor\n";
+        return deb_test::Read(deb_test::WithSecondControlFile(folder, package, control, name));
+    };
     const Case cases[] = {
         {"the offered version", "2.3.17", Package(), OVUpdateState::ReadyToInstall},
         {"an older one offered as 99.0.0", "99.0.0", Package(), OVUpdateState::DownloadFailed},
@@ -344,6 +355,10 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
         {"the same version written with an epoch", "2.3.17", built("0:2.3.17"), OVUpdateState::ReadyToInstall},
         {"control data in xz", "2.3.17", deb_test::Bytes(xz), OVUpdateState::DownloadFailed},
         {"no package", "2.3.17", "Package: orvel-timeline2\nVersion: 2.3.17\n", OVUpdateState::DownloadFailed},
+        {"a later control file naming another version", "2.3.17", laterControl(offered, "2.3.18", "later.deb"),
+         OVUpdateState::DownloadFailed},
+        {"a later control file naming the offered version", "2.3.17", laterControl(olderBuilt, "2.3.17", "kept.deb"),
+         OVUpdateState::ReadyToInstall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
