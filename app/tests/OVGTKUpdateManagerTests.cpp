@@ -334,7 +334,8 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
     };
     deb_test::Package xz;
     xz.compression = "xz";
-    // What dpkg reads of a repacked package: the last of two control files.
+    // What dpkg reads of repacked packages: past an odd-sized member it skips, and the last of two
+    // control files.
     deb_test::Folder folder;
     const std::string offered = deb_test::Build(folder, "offered.deb", {});
     deb_test::Package older;
@@ -355,6 +356,10 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
         {"the same version written with an epoch", "2.3.17", built("0:2.3.17"), OVUpdateState::ReadyToInstall},
         {"control data in xz", "2.3.17", deb_test::Bytes(xz), OVUpdateState::DownloadFailed},
         {"no package", "2.3.17", "Package: orvel-timeline2\nVersion: 2.3.17\n", OVUpdateState::DownloadFailed},
+        {"with an odd-sized member dpkg skips", "2.3.17",
+         deb_test::Read(deb_test::Repack(folder, offered, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"},
+                                         "odd.deb", "skipped")),
+         OVUpdateState::ReadyToInstall},
         {"a later control file naming another version", "2.3.17", laterControl(offered, "2.3.18", "later.deb"),
          OVUpdateState::DownloadFailed},
         {"a later control file naming the offered version", "2.3.17", laterControl(olderBuilt, "2.3.17", "kept.deb"),

@@ -143,6 +143,12 @@ const std::vector<KnownPackage>& KnownPackages()
              deb_test::Repack(folder, built, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"}, "extra.deb"),
              {},
              {}},
+            // Its padding byte must be skipped too, or the next header is read one byte early.
+            {"a member of odd size dpkg skips before the control data",
+             deb_test::Repack(folder, built, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"}, "odd.deb",
+                              "skipped"),
+             {},
+             {}},
             // dpkg unpacks every entry of the control data: the last "control" is the one it reads.
             {"a second control file in the control data",
              deb_test::WithSecondControlFile(folder, built, secondControl, "second-file.deb"),
