@@ -69,20 +69,24 @@ const MadeBytes& Made()
             deb_test::Read(PackWithControl(folder, "big.deb", "control.tar", {{"control", std::string(2 << 20, 'a')}}));
         bytes.controlSecond = deb_test::Read(PackWithControl(folder, "second.deb", "control.tar.gz",
                                                              {{"md5sums", "x\n"}, {"control", "Version: 2.3.17\n"}}));
-        deb_test::Run({"sh", "-c",
-                       "cd \"$1\" && mkdir tree && cd tree && truncate -s 40M zeros1 zeros2 && "
-                       "printf 'Version: 2.3.17\\n' > control && tar -cf - ./zeros1 ./zeros2 ./control | "
-                       "gzip -1 -n > ../control.tar.gz && cd .. && printf '2.0\\n' > debian-binary && "
-                       "ar rcD zeros.deb debian-binary control.tar.gz",
-                       "sh", folder.Path()});
-        bytes.zerosFirst = deb_test::Read(folder.Path() + "/zeros.deb");
-        deb_test::Run({"sh", "-c",
-                       "cd \"$1\" && mkdir -p link/a link/b && printf 'Version: 2.3.17\\n' > link/a/control && "
-                       "ln -s /etc/hostname link/b/control && cd link && tar -cf control.tar -C a ./control && "
-                       "tar -rf control.tar -C b ./control && gzip -n control.tar && printf '2.0\\n' > debian-binary "
-                       "&& ar rcD ../linked.deb debian-binary control.tar.gz",
-                       "sh", folder.Path()});
-        bytes.controlLinked = deb_test::Read(folder.Path() + "/linked.deb");
+        // The shell's own commands in the folder, then the package they made there.
+        const auto madeByShell = [&folder](const std::string& commands, const std::string& name) {
+            deb_test::Run({"sh", "-c", "cd \"$1\" && " + commands, "sh", folder.Path()});
+            return deb_test::Read(folder.Path() + "/" + name);
+        };
+        bytes.zerosFirst = madeByShell(
+            "mkdir tree && cd tree && truncate -s 40M zeros1 zeros2 && "
+            "printf 'Version: 2.3.17\\n' > control && tar -cf - ./zeros1 ./zeros2 ./control | "
+            "gzip -1 -n > ../control.tar.gz && cd .. && printf '2.0\\n' > debian-binary && "
+            "ar rcD zeros.deb debian-binary control.tar.gz",
+            "zeros.deb");
+        bytes.controlLinked = madeByShell(
+            "mkdir -p link/a link/b && printf 'Version: 2.3.17\\n' > link/a/control && "
+            "ln -s /etc/hostname link/b/control && cd link && "
+            "tar -cf control.tar -C a ./control && tar -rf control.tar -C b ./control && "
+            "gzip -n control.tar && printf '2.0\\n' > debian-binary && "
+            "ar rcD ../linked.deb debian-binary control.tar.gz",
+            "linked.deb");
         return bytes;
     }();
     return made;
