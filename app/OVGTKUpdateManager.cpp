@@ -30,8 +30,9 @@ namespace {
 
 constexpr size_t kEd25519KeySize = 32;
 constexpr size_t kEd25519SignatureSize = 64;
-// The feed and the package: the signature covers the package's bytes, not what the feed says of
-// it, and neither may come from anyone but the maker's site.
+// The feed, the release notes and the package: the signature covers the package's bytes, not
+// what the feed says of it, and the notes reach the user as the maker's words; none may come from
+// anyone but the maker's site.
 constexpr bool kHttpsOnly = true;
 
 bool IsSpace(char c)
@@ -267,10 +268,10 @@ void OVGTKUpdateManager::OnAppcastReceived(bool success, const std::string& body
         Enter(OVUpdateState::CheckFailed);
     } else if (downloadWhenFound) {
         requestId = gHttpManager->SendRequest(
-            releaseNotesUrl, [this](bool, const std::string& notes) { OnReleaseNotesForDownload(notes); });
+            releaseNotesUrl, [this](bool, const std::string& notes) { OnReleaseNotesForDownload(notes); }, kHttpsOnly);
     } else {
         requestId = gHttpManager->SendRequest(
-            releaseNotesUrl, [this](bool, const std::string& notes) { OnReleaseNotesReceived(notes); });
+            releaseNotesUrl, [this](bool, const std::string& notes) { OnReleaseNotesReceived(notes); }, kHttpsOnly);
     }
 }
 

@@ -24,8 +24,8 @@ enum class OVUpdateState : int32_t {
 // feed, compares its version with the program's, fetches the release notes, downloads the
 // package into the application data's "Updates" folder and keeps it, as "updateReady.deb",
 // only when the maker's signature over its SHA-256 digest holds and the package's own control
-// data names the version the feed offered. The feed and the package are fetched over https
-// only. Requests go through gHttpManager, files through gPlatformServices; every callback
+// data names the version the feed offered. The feed, the release notes and the package are
+// fetched over https only. Requests go through gHttpManager, files through gPlatformServices; every callback
 // arrives on the UI thread.
 class OVGTKUpdateManager {
 public:

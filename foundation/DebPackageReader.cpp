@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -273,24 +274,44 @@ std::string PaxPath(const std::string& records)
     return path;
 }
 
+// Whether the entry lands on "control" where dpkg unpacks the control data: "control",
+// "./control", "././control/" and the like.
 bool IsControlFileName(const std::string& name)
 {
-    return name == "control" || name == "./control";
+    bool control = false;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t slash = name.find('/', at);
+        if (slash == std::string::npos)
+            slash = name.size();
+        const std::string_view step = std::string_view(name).substr(at, slash - at);
+        if (!step.empty() && step != ".") {
+            if (control || step != "control")
+                return false;
+            control = true;
+        }
+        at = slash + 1;
+    }
+    return control;
 }
 
-// Walks the control data's tar entries to the "control" file.
+// Walks the control data's tar entries to its end. dpkg unpacks them all, so a later entry of
+// the "control" file replaces an earlier one: the last decides, and when it is no regular file
+// (a link, a folder) there is no control file to read.
 Result ReadControlEntry(ControlData& data, std::string& control)
 {
     std::string overridingName;
     bool nameOverridden = false;
+    std::string last;
+    bool found = false;
     while (true) {
         if (data.AtEnd())
-            return Result::NoControlFile;
+            break;
         std::array<char, kTarBlock> header;
         if (const Result result = data.Read(header.data(), header.size()); result != Result::Ok)
             return result;
         if (std::all_of(header.begin(), header.end(), [](char c) { return c == '\0'; }))
-            return Result::NoControlFile;
+            break;
         uint64_t size = 0;
         if (!ChecksumHolds(header) || !ParseOctal(header.data() + 124, 12, size))
             return Result::Damaged;
@@ -318,18 +339,28 @@ Result ReadControlEntry(ControlData& data, std::string& control)
         const std::string name = nameOverridden ? overridingName : HeaderName(header);
         nameOverridden = false;
         const bool regular = type == '0' || type == '\0' || type == '7';
-        if (regular && IsControlFileName(name)) {
-            if (size > DebPackageReader::kMaxControlFileSize)
-                return Result::TooLarge;
-            std::string text(static_cast<size_t>(size), '\0');
-            if (const Result result = data.Read(text.data(), size); result != Result::Ok)
-                return result;
-            control = std::move(text);
-            return Result::Ok;
+        if (IsControlFileName(name)) {
+            found = regular;
+            // Only one text is held, however many entries the data repeats.
+            std::string().swap(last);
+            if (regular) {
+                if (size > DebPackageReader::kMaxControlFileSize)
+                    return Result::TooLarge;
+                last.resize(static_cast<size_t>(size));
+                if (const Result result = data.Read(last.data(), size); result != Result::Ok)
+                    return result;
+                if (const Result result = data.Read(nullptr, padded - size); result != Result::Ok)
+                    return result;
+                continue;
+            }
         }
         if (const Result result = data.Read(nullptr, padded); result != Result::Ok)
             return result;
     }
+    if (!found)
+        return Result::NoControlFile;
+    control = std::move(last);
+    return Result::Ok;
 }
 
 // The content of "debian-binary": "<major>.<minor>\n" and maybe more lines; only major 2 is

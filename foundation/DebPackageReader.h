@@ -24,7 +24,7 @@ public:
         UnsupportedFormat,       // a package format other than 2.x
         UnsupportedCompression,  // control data compressed other than with gzip (xz, zstd)
         Damaged,                 // a header, a size, the compressed data or a tar header is wrong
-        NoControlFile,           // no control data, or no "control" file in it
+        NoControlFile,           // no control data, or no "control" file in it (or its last entry is none)
         TooLarge,                // control data or its "control" file beyond the limits below
     };
 
@@ -34,7 +34,8 @@ public:
     static constexpr uint64_t kMaxControlDataSize = 64 * 1024 * 1024;
     static constexpr uint64_t kMaxControlFileSize = 1024 * 1024;
 
-    // The bytes of the package's "control" file (without a trailing line of its own added).
+    // The bytes of the package's "control" file (without a trailing line of its own added): of
+    // its last entry in the control data, which dpkg's unpacking leaves in place.
     static Result ReadControlFile(const std::string& path, std::string& control);
     static Result ReadControlFile(std::istream& in, std::string& control);
 

@@ -17,6 +17,7 @@
 #include "host/OVWKOffscreenView.h"
 #include "host/ResourceStore.h"
 #include "host/WorkArea.h"
+#include "viewmodel/OVDisplaySettings.h"
 #include "window/OVWKTimelineWindow.h"
 
 namespace {
@@ -267,30 +268,27 @@ void OVWKTimelineWindow::StartWebExport()
     if (folder.empty())
         return;
     // The skin's name comes from the document: a name that is not one plain step ("../x") would
-    // make folders outside the one chosen, and no skin of the program has such a name, so it
-    // gets no skin folder and no skin files.
-    const std::string skin = doc->GetSkinName();
-    const bool plainSkin = IsPlainName(skin);
+    // make folders outside the one chosen, and no skin of the program has such a name. The copy's
+    // page draws the default skin for it, so the default skin's files are the ones copied.
+    const std::string named = doc->GetSkinName();
+    const std::string skin = IsPlainName(named) ? named : OVDisplaySettings().skin;
     PlatformServices& platform = *gPlatformServices;
-    std::vector<std::string> folders = {"/css",
-                                        "/images",
-                                        "/font-face",
-                                        "/font-awesome-4.6.3/fonts",
-                                        "/js",
-                                        "/js/lib",
-                                        "/css/desktop/imgs/dhxtoolbar_skyblue",
-                                        "/skins"};
-    if (plainSkin)
-        folders.push_back("/skins/" + skin);
+    const std::vector<std::string> folders = {"/css",
+                                              "/images",
+                                              "/font-face",
+                                              "/font-awesome-4.6.3/fonts",
+                                              "/js",
+                                              "/js/lib",
+                                              "/css/desktop/imgs/dhxtoolbar_skyblue",
+                                              "/skins",
+                                              "/skins/" + skin};
     for (const std::string& sub : folders)
         platform.CreateDirectories(folder + sub);
 
     // Each resource lands under its own path in the folder, in the order of the export's table.
     std::vector<std::string> resources = {"images/orvelIcon.png"};
-    if (plainSkin) {
-        for (const char* file : {"lens-left-arrow.png", "lens-right-arrow.png", "lens-middle.png", "background.jpg"})
-            resources.push_back("skins/" + skin + "/" + file);
-    }
+    for (const char* file : {"lens-left-arrow.png", "lens-right-arrow.png", "lens-middle.png", "background.jpg"})
+        resources.push_back("skins/" + skin + "/" + file);
     resources.insert(resources.end(), std::begin(kWebExportResources), std::end(kWebExportResources));
     int failures = 0;
     for (const std::string& resource : resources) {

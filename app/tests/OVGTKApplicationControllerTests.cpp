@@ -1002,3 +1002,55 @@ TEST(UpdateLoopbackTest, SilentCheckDownloadsThePackageOrWarnsWhenItFails)
     }
     gHttpManager = previous;
 }
+
+// The release notes come over https from the maker's origin only: notes at an http address, or
+// redirected to one or to another origin, are a failed request, which still leads on to the offer
+// with its body, nothing, as the notes. Those within the origin are shown.
+TEST(UpdateLoopbackTest, ReleaseNotesComeOnlyOverHttpsFromTheFeedsOrigin)
+{
+    update_test::Signer signer;
+    const std::string notes = "<p>Fixes.</p>";
+    update_test::UpdateServer server(signer, notes);
+    server.redirects["/moved.html"] = "/notes.html";
+    server.redirects["/to-http.html"] = server.PlainUrl("/notes.html");
+    server.redirects["/to-http-same-port.html"] = server.SharedPortUrl("/notes.html", false);
+    server.redirects["/elsewhere.html"] = server.OtherOriginUrl("/notes.html");
+    OVGTKHttpManager http(TestAuthorityFile());
+    OVHttpManager* previous = gHttpManager;
+    gHttpManager = &http;
+    TestPreferences preferences;
+    struct Case {
+        const char* name;
+        std::string notesUrl;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"https", server.Url("/notes.html"), notes},
+        {"redirected within the origin", server.Url("/moved.html"), notes},
+        {"http", server.PlainUrl("/notes.html"), ""},
+        {"redirected to http", server.Url("/to-http.html"), ""},
+        {"redirected to http on the same port", server.SharedPortUrl("/to-http-same-port.html", true), ""},
+        {"redirected to another origin", server.Url("/elsewhere.html"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.notesUrl = c.notesUrl;
+        TestController controller(signer.PublicKey(), server.Url("/release/OrvelTimeline2_linux_appcast.xml"));
+        controller.SetPrompts(std::make_unique<FakePrompts>());
+        controller.CheckForUpdates(false);
+        ASSERT_TRUE(
+            update_test::RunUntil([&] { return controller.GetUpdateManager().GetState() != OVUpdateState::Checking; }));
+        EXPECT_EQ(controller.GetUpdateManager().GetState(), OVUpdateState::UpdateAvailable);
+        EXPECT_EQ(controller.GetUpdateManager().GetReleaseNotes(), c.shown);
+        ASSERT_NE(controller.updateView, nullptr);
+        controller.updateView->InjectCreated();
+        controller.updateView->InjectMessageText("JavascriptReady", "[]");
+        controller.updateView->InjectMessageText("readyForData", "[]");
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(c.shown.data()), c.shown.size());
+        const std::string script = std::string("window.updateScreen.setReleaseNotes('") + encoded + "');";
+        g_free(encoded);
+        EXPECT_EQ(std::count(controller.updateView->scripts.begin(), controller.updateView->scripts.end(), script), 1);
+        FakeTimer::RunPosted();
+    }
+    gHttpManager = previous;
+}

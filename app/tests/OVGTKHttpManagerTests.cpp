@@ -369,6 +369,7 @@ TEST_F(OVGTKHttpManagerTest, HttpsOnlyRequestsStayOnHttpsWithinTheirOrigin)
         {"/to-http", update.PlainUrl("/notes.html")},
         {"/elsewhere", update.OtherOriginUrl("/notes.html")},
         {"/loop", "/loop"},
+        {"/to-http-same-port", update.SharedPortUrl("/notes.html", false)},
     };
     manager = std::make_unique<OVGTKHttpManager>(TestAuthorityFile());
     gHttpManager = manager.get();
@@ -387,9 +388,13 @@ TEST_F(OVGTKHttpManagerTest, HttpsOnlyRequestsStayOnHttpsWithinTheirOrigin)
         {"redirected to http", update.Url("/to-http"), true, false},
         {"redirected to another origin", update.Url("/elsewhere"), true, false},
         {"redirected in a loop", update.Url("/loop"), true, false},
+        // Only the scheme differs: the port answers plain http too, as the last case shows.
+        {"redirected to http on the same host and port", update.SharedPortUrl("/to-http-same-port", true), true, false},
         {"any request, http", update.PlainUrl("/notes.html"), false, true},
         {"any request, redirected to http", update.Url("/to-http"), false, true},
         {"any request, redirected to another origin", update.Url("/elsewhere"), false, true},
+        {"any request, redirected to http on the same host and port", update.SharedPortUrl("/to-http-same-port", true),
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,7 +409,7 @@ TEST_F(OVGTKHttpManagerTest, HttpsOnlyRequestsStayOnHttpsWithinTheirOrigin)
                 body = text;
             },
             c.httpsOnly);
-        // The loop's six TLS requests to a server on this same loop took over 20 s under the
+        // The loop's TLS requests to a server on this same loop took over 20 s under the
         // sanitizers on a busy machine. The answer is what is checked, not how soon it comes.
         ASSERT_TRUE(LoopbackTest::RunUntil([&] { return done; }, std::chrono::seconds(90)));
         EXPECT_EQ(ok, c.expected);

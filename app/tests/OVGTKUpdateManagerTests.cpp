@@ -334,6 +334,18 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
     };
     deb_test::Package xz;
     xz.compression = "xz";
+    // What dpkg reads of repacked packages: past an odd-sized member it skips, and the last of two
+    // control files.
+    deb_test::Folder folder;
+    const std::string offered = deb_test::Build(folder, "offered.deb", {});
+    deb_test::Package older;
+    older.version = "2.3.16";
+    const std::string olderBuilt = deb_test::Build(folder, "older.deb", older);
+    const auto laterControl = [&folder](const std::string& package, const char* version, const char* name) {
+        const std::string control = std::string("Package: orvel-timeline2\nVersion: ") + version +
+                                    "\nArchitecture: all\nDescription: Timeline editor\n";
+        return deb_test::Read(deb_test::WithSecondControlFile(folder, package, control, name));
+    };
     const Case cases[] = {
         {"the offered version", "2.3.17", Package(), OVUpdateState::ReadyToInstall},
         {"an older one offered as 99.0.0", "99.0.0", Package(), OVUpdateState::DownloadFailed},
@@ -344,6 +356,14 @@ TEST_F(UpdateManagerTest, OnlyThePackageOfTheOfferedVersionIsKept)
         {"the same version written with an epoch", "2.3.17", built("0:2.3.17"), OVUpdateState::ReadyToInstall},
         {"control data in xz", "2.3.17", deb_test::Bytes(xz), OVUpdateState::DownloadFailed},
         {"no package", "2.3.17", "Package: orvel-timeline2\nVersion: 2.3.17\n", OVUpdateState::DownloadFailed},
+        {"with an odd-sized member dpkg skips", "2.3.17",
+         deb_test::Read(deb_test::Repack(folder, offered, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"},
+                                         "odd.deb", "skipped")),
+         OVUpdateState::ReadyToInstall},
+        {"a later control file naming another version", "2.3.17", laterControl(offered, "2.3.18", "later.deb"),
+         OVUpdateState::DownloadFailed},
+        {"a later control file naming the offered version", "2.3.17", laterControl(olderBuilt, "2.3.17", "kept.deb"),
+         OVUpdateState::ReadyToInstall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,16 +391,16 @@ TEST_F(UpdateManagerTest, APackageNotNewerThanTheProgramIsNotKept)
     EXPECT_TRUE(update_test::Names(Updates()).empty());
 }
 
-// The feed and the package may come only from https addresses of their origin; the notes are only
-// shown, and purified first, so they may come from anywhere.
-TEST_F(UpdateManagerTest, FeedAndPackageAreAskedForOverHttpsOnly)
+// The feed, the notes and the package may come only from https addresses of their origin: the
+// notes reach the user as the maker's words.
+TEST_F(UpdateManagerTest, FeedNotesAndPackageAreAskedForOverHttpsOnly)
 {
     auto manager = Make(signer.PublicKey());
     Offer(*manager, signer.Sign(Package()));
     manager->StartDownload();
     ASSERT_EQ(http.requests.size(), 3u);
     EXPECT_TRUE(http.requests[0].httpsOnly) << "the feed";
-    EXPECT_FALSE(http.requests[1].httpsOnly) << "the notes";
+    EXPECT_TRUE(http.requests[1].httpsOnly) << "the notes";
     EXPECT_TRUE(http.requests[2].httpsOnly) << "the package";
 }
 

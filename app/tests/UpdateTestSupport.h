@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,10 +93,10 @@ std::string Feed(const std::string& version, const std::string& notesUrl, const 
 std::vector<std::string> Names(const std::string& folder);
 
 // Loopback servers on the main loop, all answering alike: the update server over https, the same
-// over plain http, and another https origin (another port). They serve the feed (feedVersion,
-// 2.4.0 unless changed), the notes, a package of 2.4.0 with 2 MB of data built by dpkg-deb and
-// signed by the signer, the redirects the test adds (path to Location), and 404 for anything
-// else.
+// over plain http, another https origin (another port), and a port that answers both https and
+// plain http. They serve the feed (feedVersion, 2.4.0 unless changed), the notes, a package of
+// 2.4.0 with 2 MB of data built by dpkg-deb and signed by the signer, the redirects the test adds
+// (path to Location), and 404 for anything else.
 class UpdateServer {
 public:
     UpdateServer(const Signer& signer, std::string notes) : notes(std::move(notes))
@@ -110,6 +111,7 @@ public:
         server = ListenOnLoopback(Handle, this, port, true);
         plainServer = ListenOnLoopback(Handle, this, plainPort);
         otherServer = ListenOnLoopback(Handle, this, otherPort, true);
+        sharedPort = std::make_unique<TwoProtocolPort>(Handle, this);
     }
     ~UpdateServer()
     {
@@ -122,6 +124,11 @@ public:
     std::string Url(const std::string& path) const { return LoopbackUrl(port, path, true); }
     std::string PlainUrl(const std::string& path) const { return LoopbackUrl(plainPort, path); }
     std::string OtherOriginUrl(const std::string& path) const { return LoopbackUrl(otherPort, path, true); }
+    // On the port that answers both protocols.
+    std::string SharedPortUrl(const std::string& path, bool https) const
+    {
+        return LoopbackUrl(sharedPort->Port(), path, https);
+    }
 
     std::string notes;
     std::string package;
@@ -130,6 +137,8 @@ public:
     // Where the feed sends the download: packagePath on this server unless downloadUrl is set.
     std::string packagePath = "/package.deb";
     std::string downloadUrl;
+    // Where the feed sends for the notes: "/notes.html" on this server unless set.
+    std::string notesUrl;
     std::map<std::string, std::string> redirects;
 
 private:
@@ -141,7 +150,8 @@ private:
         const char* type = "text/html";
         if (route == "/release/OrvelTimeline2_linux_appcast.xml") {
             const std::string download = self->downloadUrl.empty() ? self->Url(self->packagePath) : self->downloadUrl;
-            body = Feed(self->feedVersion, self->Url("/notes.html"), download, self->signature);
+            const std::string notesAt = self->notesUrl.empty() ? self->Url("/notes.html") : self->notesUrl;
+            body = Feed(self->feedVersion, notesAt, download, self->signature);
             type = "application/xml";
         } else if (route == "/notes.html") {
             body = self->notes;
@@ -163,6 +173,7 @@ private:
     SoupServer* server = nullptr;
     SoupServer* plainServer = nullptr;
     SoupServer* otherServer = nullptr;
+    std::unique_ptr<TwoProtocolPort> sharedPort;
     int port = 0;
     int plainPort = 0;
     int otherPort = 0;

@@ -1028,6 +1028,41 @@ TEST_F(DocumentFilesTest, ASaveLeavesTheKeptTextsToTheAutosave)
     document.RemoveAutosaveFiles();
 }
 
+// A save between the slices of a first autosave uses the texts the slices made and keeps none of
+// the others it made: the slices go on, one text each, for the events they had not reached, and
+// the job starts only after them. (Kept, the save's texts would leave the slices nothing to make
+// and the job would start at the next slice.)
+TEST_F(DocumentFilesTest, ASaveBetweenAutosaveSlicesKeepsNoTextsOfItsOwn)
+{
+    ScratchFolder folder;
+    SlicedAutosaveDocument document;
+    OVDocumentError error;
+    ASSERT_TRUE(document.NewFromTemplate(StandardTemplateXml("Fiction"), error)) << error.message;
+    document.FlushEventGroup();
+    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"})
+        ASSERT_NE(document.AddEvent(title, "Blue", "", false, "1 Jan 2000", "2 days", "{}"), nullptr);
+    document.FlushEventGroup();
+    document.MakeValuesInSlices();
+    document.SetFilePath(folder.File("plot.orvelzip"));
+
+    EXPECT_EQ(document.AutosaveIfNeeded(error), 1);
+    for (int slice = 0; slice < 2; ++slice)
+        ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
+    ASSERT_EQ(document.Save(error), 0) << error.message;
+    EXPECT_EQ(ReadBytes(document.GetTimelineJsonPath()), FreshText(document));
+
+    // Four events are left to the slices: after two more the job has not started, and the
+    // changes still wait for it.
+    for (int slice = 0; slice < 2; ++slice)
+        ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
+    EXPECT_TRUE(document.IsAutosaveRunning());
+    EXPECT_TRUE(document.NeedsAutosave()) << "the job started: the save kept its texts";
+    WaitForAutosave(document);
+    EXPECT_FALSE(document.NeedsAutosave());
+    EXPECT_EQ(PackageTimelineJson(AutosaveFile(document, ".orvelzip")), FreshText(document));
+    document.RemoveAutosaveFiles();
+}
+
 // A first autosave with many values to make makes them while the window is idle, one slice at a
 // time, and only then starts its job; edits between the slices are in the copy, which is byte for
 // byte a whole fresh write. Ending the document between slices leaves nothing to run.

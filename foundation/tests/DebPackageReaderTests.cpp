@@ -18,22 +18,6 @@ Result ReadBytes(const std::string& bytes, std::string& control)
     return DebPackageReader::ReadControlFile(in, control);
 }
 
-// The package's members taken apart with binutils' ar and packed again by it in the given order
-// (GNU ar ends each name with "/"), where a member "_extra" may be added: the path of the new
-// archive.
-std::string Repack(const deb_test::Folder& folder, const std::string& package, const std::vector<std::string>& members,
-                   const std::string& name)
-{
-    const std::string parts = folder.Path() + "/" + name + ".parts";
-    deb_test::Write(parts + "/_extra", "skipped\n");
-    deb_test::Run({"sh", "-c", "cd \"$1\" && ar x \"$2\"", "sh", parts, package});
-    const std::string path = folder.Path() + "/" + name;
-    std::vector<std::string> command = {"sh", "-c", "cd \"$1\" && shift && ar rcD \"$@\"", "sh", parts, path};
-    command.insert(command.end(), members.begin(), members.end());
-    deb_test::Run(command);
-    return path;
-}
-
 // An ar archive of members made by the test: a control member whose tar the shell's tar makes
 // from files given by name and content, compressed with gzip unless the name is "control.tar".
 std::string PackWithControl(const deb_test::Folder& folder, const std::string& name, const std::string& member,
@@ -65,6 +49,7 @@ struct MadeBytes {
     std::string bigControl;     // a control file of 2 MB
     std::string zerosFirst;     // 80 MB of zeros before the control file, 100 kB compressed
     std::string controlSecond;  // the control file after another file, in a tar of the shell's
+    std::string controlLinked;  // a control file, then a link of that name, in a tar of the shell's
 };
 
 const MadeBytes& Made()
@@ -84,13 +69,24 @@ const MadeBytes& Made()
             deb_test::Read(PackWithControl(folder, "big.deb", "control.tar", {{"control", std::string(2 << 20, 'a')}}));
         bytes.controlSecond = deb_test::Read(PackWithControl(folder, "second.deb", "control.tar.gz",
                                                              {{"md5sums", "x\n"}, {"control", "Version: 2.3.17\n"}}));
-        deb_test::Run({"sh", "-c",
-                       "cd \"$1\" && mkdir tree && cd tree && truncate -s 40M zeros1 zeros2 && "
-                       "printf 'Version: 2.3.17\\n' > control && tar -cf - ./zeros1 ./zeros2 ./control | "
-                       "gzip -1 -n > ../control.tar.gz && cd .. && printf '2.0\\n' > debian-binary && "
-                       "ar rcD zeros.deb debian-binary control.tar.gz",
-                       "sh", folder.Path()});
-        bytes.zerosFirst = deb_test::Read(folder.Path() + "/zeros.deb");
+        // The shell's own commands in the folder, then the package they made there.
+        const auto madeByShell = [&folder](const std::string& commands, const std::string& name) {
+            deb_test::Run({"sh", "-c", "cd \"$1\" && " + commands, "sh", folder.Path()});
+            return deb_test::Read(folder.Path() + "/" + name);
+        };
+        bytes.zerosFirst = madeByShell(
+            "mkdir tree && cd tree && truncate -s 40M zeros1 zeros2 && "
+            "printf 'Version: 2.3.17\\n' > control && tar -cf - ./zeros1 ./zeros2 ./control | "
+            "gzip -1 -n > ../control.tar.gz && cd .. && printf '2.0\\n' > debian-binary && "
+            "ar rcD zeros.deb debian-binary control.tar.gz",
+            "zeros.deb");
+        bytes.controlLinked = madeByShell(
+            "mkdir -p link/a link/b && printf 'Version: 2.3.17\\n' > link/a/control && "
+            "ln -s /etc/hostname link/b/control && cd link && "
+            "tar -cf control.tar -C a ./control && tar -rf control.tar -C b ./control && "
+            "gzip -n control.tar && printf '2.0\\n' > debian-binary && "
+            "ar rcD ../linked.deb debian-binary control.tar.gz",
+            "linked.deb");
         return bytes;
     }();
     return made;
@@ -98,9 +94,24 @@ const MadeBytes& Made()
 
 constexpr const char* kFields[] = {"Package", "Version", "version", "Depends", "Description"};
 
+// The package with the control member of `other` (a package of dpkg-deb's, control data in gzip)
+// added after its own, by GNU ar: the path of the new archive.
+std::string WithSecondControlMember(const deb_test::Folder& folder, const std::string& package,
+                                    const std::string& other, const std::string& name)
+{
+    const std::string parts = folder.Path() + "/" + name + ".parts";
+    const std::string path = folder.Path() + "/" + name;
+    deb_test::Run({"sh", "-c",
+                   "mkdir -p \"$1/other\" && cd \"$1\" && ar x \"$2\" && (cd other && ar x \"$3\") && "
+                   "ar rcD \"$4\" debian-binary control.tar.gz && ar qD \"$4\" other/control.tar.gz && "
+                   "ar qD \"$4\" data.tar.gz",
+                   "sh", parts, package, other, path});
+    return path;
+}
+
 // Packages made by dpkg-deb (with and without compression), by CPack (which makes the program's
-// own package), and repacked by GNU ar, with what dpkg-deb reads from them: made once per run of
-// the program, in a folder removed at its end.
+// own package), and repacked by GNU ar and changed by the shell's tar, with what dpkg-deb reads
+// from them: made once per run of the program, in a folder removed at its end.
 struct KnownPackage {
     std::string name;
     std::string path;
@@ -119,13 +130,37 @@ const std::vector<KnownPackage>& KnownPackages()
         plain.compression = "none";
         plain.payload.assign(300000, 'x');
         const std::string built = deb_test::Build(folder, "gzip.deb", gzip);
+        deb_test::Package other;
+        other.version = "9.9.9";
+        const std::string otherBuilt = deb_test::Build(folder, "other.deb", other);
+        const std::string secondControl =
+            "Package: orvel-timeline2\nVersion: 2.3.18\nArchitecture: all\nDescription: Second\n";
         std::vector<KnownPackage> made = {
             {"dpkg-deb, gzip", built, {}, {}},
             {"dpkg-deb, no compression", deb_test::Build(folder, "plain.deb", plain), {}, {}},
             {"CPack", std::string(ORVEL_FIXTURES) + "/deb/cpack-2.3.17.deb", {}, {}},
-            {"GNU ar", Repack(folder, built, {"debian-binary", "control.tar.gz", "data.tar.gz"}, "gnu.deb"), {}, {}},
+            {"GNU ar",
+             deb_test::Repack(folder, built, {"debian-binary", "control.tar.gz", "data.tar.gz"}, "gnu.deb"),
+             {},
+             {}},
             {"a member dpkg skips before the control data",
-             Repack(folder, built, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"}, "extra.deb"),
+             deb_test::Repack(folder, built, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"}, "extra.deb"),
+             {},
+             {}},
+            // Its padding byte must be skipped too, or the next header is read one byte early.
+            {"a member of odd size dpkg skips before the control data",
+             deb_test::Repack(folder, built, {"debian-binary", "_extra", "control.tar.gz", "data.tar.gz"}, "odd.deb",
+                              "skipped"),
+             {},
+             {}},
+            // dpkg unpacks every entry of the control data: the last "control" is the one it reads.
+            {"a second control file in the control data",
+             deb_test::WithSecondControlFile(folder, built, secondControl, "second-file.deb"),
+             {},
+             {}},
+            // dpkg-deb reads the first of two control members (and dpkg installs neither).
+            {"a second control member",
+             WithSecondControlMember(folder, built, otherBuilt, "second-member.deb"),
              {},
              {}},
         };
@@ -145,6 +180,16 @@ const std::vector<KnownPackage>& KnownPackages()
 // them.
 TEST(DebPackageReader, ReadsTheControlFileAsDpkgDebDoes)
 {
+    // The rows with two control files or members are what they say: dpkg-deb reads the second
+    // file, and the first member.
+    for (const KnownPackage& package : KnownPackages()) {
+        if (package.name == "a second control file in the control data") {
+            EXPECT_EQ(package.fields[1], "2.3.18");
+        }
+        if (package.name == "a second control member") {
+            EXPECT_EQ(package.fields[1], "1:2.3.17-1~rc1");
+        }
+    }
     for (const KnownPackage& package : KnownPackages()) {
         SCOPED_TRACE(package.name);
         std::string control;
@@ -230,6 +275,8 @@ TEST(DebPackageReader, RefusesPackagesItCannotRead)
         {"no control file", made.noControl, Result::NoControlFile},
         {"a control file of 2 MB", made.bigControl, Result::TooLarge},
         {"80 MB before the control file", made.zerosFirst, Result::TooLarge},
+        // dpkg would read the file the link names.
+        {"a control file replaced by a link", made.controlLinked, Result::NoControlFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

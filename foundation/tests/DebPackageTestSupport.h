@@ -116,6 +116,38 @@ inline std::string Bytes(const Package& package)
     return Read(Build(folder, "package.deb", package));
 }
 
+// The package's members taken apart with binutils' ar and packed again by it in the given order
+// (GNU ar ends each name with "/", and pads a member of odd size with a line feed), where a member
+// "_extra" holding `extra` may be added: the path of the new archive, folder/name.
+inline std::string Repack(const Folder& folder, const std::string& package, const std::vector<std::string>& members,
+                          const std::string& name, const std::string& extra = "skipped\n")
+{
+    const std::string parts = folder.Path() + "/" + name + ".parts";
+    Write(parts + "/_extra", extra);
+    Run({"sh", "-c", "cd \"$1\" && ar x \"$2\"", "sh", parts, package});
+    const std::string path = folder.Path() + "/" + name;
+    std::vector<std::string> command = {"sh", "-c", "cd \"$1\" && shift && ar rcD \"$@\"", "sh", parts, path};
+    command.insert(command.end(), members.begin(), members.end());
+    Run(command);
+    return path;
+}
+
+// The package (one of dpkg-deb's with its control data in gzip) with `control` appended to its
+// control data as a second "./control" entry, by the shell's tar: the path of the new archive,
+// folder/name.
+inline std::string WithSecondControlFile(const Folder& folder, const std::string& package, const std::string& control,
+                                         const std::string& name)
+{
+    const std::string parts = folder.Path() + "/" + name + ".parts";
+    Write(parts + "/second/control", control);
+    const std::string path = folder.Path() + "/" + name;
+    Run({"sh", "-c",
+         "cd \"$1\" && ar x \"$2\" && gzip -d control.tar.gz && tar -rf control.tar -C second ./control && "
+         "gzip -n control.tar && ar rcD \"$3\" debian-binary control.tar.gz data.tar.*",
+         "sh", parts, package, path});
+    return path;
+}
+
 // The control file as dpkg-deb reads it from the package.
 inline std::string DpkgControl(const std::string& path)
 {

@@ -279,6 +279,51 @@ TEST(DelimitedTextReader, RefusesWhatPassesALimitAndTakesWhatMeetsIt)
     }
 }
 
+// A field made of many parts (runs between doubled quotes or zero bytes), each far below the
+// limit, is refused once the parts joined so far pass it, not after the whole field is built: the
+// parse of 8 MiB of parts never holds the whole field. The peak is counted through the
+// sanitizer's allocation hooks (PeakAllocation), from after the text was made.
+TEST(DelimitedTextReader, AFieldOfManyPartsIsRefusedAsItsJoinedPartsPassTheLimit)
+{
+    const std::string part(4095, 'p');
+    constexpr size_t kParts = 2048;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"quoted, between doubled quotes", "a\n\"" + Repeated(part + "\"\"", kParts) + "\"\n"},
+        {"quoted, between zero bytes", "a\n\"" + Repeated(part + std::string(1, '\0'), kParts) + "\"\n"},
+        {"unquoted, between zero bytes", "a\n" + Repeated(part + std::string(1, '\0'), kParts) + "\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), 8 * kDelimitedFieldLimit);
+        size_t handed = 0;
+        OVDocumentError error;
+        bool parsed = true;
+        size_t peakBytes = 0;
+        bool counted = false;
+        {
+            PeakAllocation peak;
+            parsed = ParseDelimitedText(
+                c.text, ",", [&handed](std::vector<std::string>&) { ++handed; }, error);
+            peakBytes = peak.Bytes();
+            counted = peak.Counted();
+        }
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(error.code, 7);
+        EXPECT_EQ(error.message, "Field is too long to read in row 2");
+        EXPECT_EQ(handed, 1u);
+        // The field's buffer doubles past the limit at most once, and holds its last size while it
+        // grows: about three times the limit at most (a megabyte left for what else allocates),
+        // where the whole field took 12 to 24 MiB.
+        if (counted) {
+            EXPECT_LT(peakBytes, 4 * kDelimitedFieldLimit);
+        }
+    }
+}
+
 // The reader checks the whole file before it hands out a row: a fault in the last line leaves
 // it with nothing, as the whole-file read does.
 TEST(DelimitedTextReader, ReaderHandsOutRowsOnlyOfAFileThatPassesEveryCheck)

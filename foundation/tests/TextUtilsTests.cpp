@@ -1,6 +1,7 @@
 #include "foundation/TextUtils.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <langinfo.h>
 #include <locale.h>
@@ -657,21 +658,20 @@ TEST(TextPath, Parts)
     }
 }
 
-// A name from a document or a page stays one step wherever it is joined to a folder.
+// A name from a document or a page stays one step wherever it is joined to a folder. The page
+// keeps the same rule and reads the same table.
 TEST(TextPath, PlainNames)
 {
-    struct Case {
-        const char* name;
-        bool plain;
-    };
-    const Case kCases[] = {
-        {"dark", true},   {"Basic Template", true}, {"a.b", true},   {"a..b", true}, {"", false},     {".", false},
-        {"..", false},    {".hidden", false},       {"../x", false}, {"a/b", false}, {"a\\b", false}, {"C:x", false},
-        {"a\x01", false}, {"a\x7f", false},         {"/abs", false},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsPlainName(c.name), c.plain);
+    std::ifstream in(std::string(ORVEL_FIXTURES) + "/plain_names.json", std::ios::binary);
+    Json::Value table;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(builder, in, &table, &errors)) << errors;
+    ASSERT_GT(table["names"].size(), 10u);
+    for (const Json::Value& row : table["names"]) {
+        const std::string name = row["name"].asString();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(IsPlainName(name), row["plain"].asBool());
     }
 }
 

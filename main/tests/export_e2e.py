@@ -13,9 +13,12 @@ a separate model of the tiling and reads their size. At the end an event 15,000 
 exported as a PDF, and the pixels pdftoppm renders of it show its bar reaching its end. Each
 export starts once the last one's hidden browser has closed, seen as the end of its page process. With
 ORVEL_EXPORT_KEEP set, the written files are copied there (scripts/export-pngs.sh photographs the
-web copy).
+web copy). A second test exports, through the menus, the web copy of a document whose skin name
+climbs out of the skins' folder, opens the copy in a WebKitGTK view and checks every file it asks
+for against the copy's folder.
 """
 
+import json
 import os
 import re
 import shutil
@@ -24,13 +27,16 @@ import subprocess
 import sys
 import time
 import unittest
+import urllib.parse
+import zipfile
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
+WEBDRIVER_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver")
+sys.path.insert(0, WEBDRIVER_TOOLS)
 
 from selenium.webdriver.common.by import By  # noqa: E402
 
-from program_session import ProgramSession, wait_until  # noqa: E402
+from program_session import ProgramSession, program_environment, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -128,6 +134,61 @@ class Export(unittest.TestCase):
             except Exception:
                 sys.stderr.write(session.log_tail())
                 raise
+
+    def test_a_web_copy_asks_for_nothing_outside_its_folder_whatever_skin_the_document_names(self):
+        """A document from elsewhere may name any skin (the display settings offer only six): the
+        example saved with a skin name that climbs out of the skins' folder is exported as a user
+        does it (File > Export > Web), and its copy, opened from its folder as a user opens it, asks
+        for its files inside that folder only, the lens from the default skin's."""
+        example = os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "..", "web", "The Quiet Harbour.orvelzip")
+        session = ProgramSession(PROGRAM, own_display=True)
+        self.script = os.path.join(session.run_dir, "dialogs.txt")
+        session.arguments.append("--dialog-script=" + self.script)
+        document = os.path.join(session.run_dir, "Harbour.orvelzip")
+        with zipfile.ZipFile(example) as source, zipfile.ZipFile(document, "w", zipfile.ZIP_DEFLATED) as target:
+            for item in source.infolist():
+                data = source.read(item)
+                if item.filename == "timeline.json":
+                    timeline = json.loads(data)
+                    timeline["uiState"]["DisplaySkin"] = "../../escaped"
+                    data = json.dumps(timeline).encode()
+                target.writestr(item, data)
+        session.arguments.append(document)
+        folder = os.path.join(session.run_dir, "out", "level", "web")
+        os.makedirs(folder)
+        with session:
+            try:
+                session.wait_for(
+                    "!!window.mainApp && document.body.classList.contains('loaded')", "the example loaded in the page"
+                )
+                self.answer_next_dialog(folder)
+                titles = session.driver.find_elements(By.CSS_SELECTOR, "#menuDiv .ovMenuTitle")
+                [title] = [t for t in titles if t.text == "File"]
+                title.click()
+                session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", "the File menu open")
+                session.driver.find_element(By.CSS_SELECTOR, '.ovMenuPopup [data-id="export"]').click()
+                session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 2", "the Export submenu")
+                session.driver.find_element(By.CSS_SELECTOR, '.ovMenuPopup [data-id="exportWeb"]').click()
+                wait_until(lambda: os.path.exists(os.path.join(folder, "orveltimeline_data.js")), LIMIT, "the web copy")
+                with open(os.path.join(folder, "orveltimeline_data.js"), encoding="utf-8") as data:
+                    self.assertIn("loadTimelineData", data.read())
+                self.assertEqual(sorted(os.listdir(os.path.dirname(folder))), ["web"], "nothing beside the copy")
+                # Opened as the program's pages are, off the accessibility bus (program_environment).
+                opened = subprocess.run(
+                    [sys.executable, os.path.join(WEBDRIVER_TOOLS, "web_copy_requests.py"), folder],
+                    capture_output=True,
+                    text=True,
+                    timeout=LIMIT,
+                    env=program_environment(session.run_dir),
+                )
+                self.assertEqual(opened.returncode, 0, opened.stderr)
+            except Exception:
+                sys.stderr.write(session.log_tail())
+                raise
+        requested = [uri for uri in opened.stdout.split() if uri.startswith("file:")]
+        inside = "file://" + urllib.parse.quote(os.path.abspath(folder)) + "/"
+        self.assertIn(inside + "skins/dark/lens-middle.png", requested, "the lens is drawn from the default skin")
+        self.assertEqual([uri for uri in requested if not uri.startswith(inside)], [], "asked for outside the copy")
 
     def answer_next_dialog(self, path, selected_type=None):
         with open(self.script, "a", encoding="utf-8") as script:

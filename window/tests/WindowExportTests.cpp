@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "export/FakePrintBackend.h"
+#include "foundation/Regex.h"
 #include "host/FakeOffscreenView.h"
 #include "host/ResourceStore.h"
 #include "window/tests/WindowTestSupport.h"
@@ -475,19 +476,46 @@ TEST_F(ExportTest, WebExportCountsWhatCouldNotBeWritten)
     EXPECT_TRUE(fs::exists(target + "/orveltimeline.html"));
 }
 
+// Every address the text names (an HTML element's src or href, a style sheet's url()), resolved
+// against the file's own place in the copy: the path within the copy, or why it is not one.
+std::vector<std::string> AddressesIn(const std::string& root, const std::string& file)
+{
+    std::ifstream in(root + "/" + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    std::vector<std::string> found;
+    const Regex address(R"re((?:src|href)="([^"]*)"|url\(\s*["']?([^"')]*)["']?\s*\))re");
+    const fs::path from = fs::path(file).parent_path();
+    Regex::Match match;
+    for (size_t at = 0; address.Search(content, match, at); at = match[0].start + match[0].length) {
+        const std::string named(match[1].start >= 0 ? Regex::GroupText(content, match, 1)
+                                                    : Regex::GroupText(content, match, 2));
+        if (named.find(':') != std::string::npos || named.empty() || named[0] == '/') {
+            found.push_back("not relative: " + named);
+            continue;
+        }
+        const fs::path within = (from / named).lexically_normal();
+        found.push_back(within.empty() || *within.begin() == ".." ? "outside: " + named : within.generic_string());
+    }
+    return found;
+}
+
 // The skin's name comes from the document, which may hold any text there: a name that is not one
-// plain step makes no folder outside the one chosen and gets no skin folder; the rest of the
-// copy is written as for any skin, and a plain name of a skin the program lacks still gets its
-// (empty) folder.
+// plain step makes no folder outside the one chosen, and the copy holds the default skin's files,
+// which its page then draws; the page's and the style sheet's addresses all stay in the copy. The
+// rest of the copy is written as for any skin, and a plain name of a skin the program lacks still
+// gets its (empty) folder.
 TEST_F(ExportTest, WebExportMakesNoFolderOutsideTheChosenOneWhateverTheSkinIsCalled)
 {
     WindowParts& parts = DocumentWindow();
     struct Case {
         const char* skin;
-        const char* skinFolder;  // in the expected listing; empty for none
+        const char* skinFolder;  // in the expected listing
     };
     const Case cases[] = {
-        {"../../escaped", ""}, {"../escaped", ""}, {"dark/../../../escaped", ""}, {"..", ""}, {"custom", "custom"},
+        {"../../escaped", "dark"}, {"../escaped", "dark"}, {"dark/../../../escaped", "dark"}, {"..", "dark"},
+        {"C:escaped", "dark"},     {"custom", "custom"},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -508,6 +536,12 @@ TEST_F(ExportTest, WebExportMakesNoFolderOutsideTheChosenOneWhateverTheSkinIsCal
         EXPECT_EQ(beside, std::set<std::string>{"level/"}) << "nothing outside the chosen folder";
         EXPECT_EQ(Listing(target), ExpectedListing(c.skinFolder));
         EXPECT_TRUE(parts.prompts->shown.empty());
+        for (const char* file : {"orveltimeline.html", "css/orveltimeline.css"}) {
+            const std::vector<std::string> addresses = AddressesIn(target, file);
+            EXPECT_FALSE(addresses.empty()) << file;
+            for (const std::string& address : addresses)
+                EXPECT_EQ(address.find(' '), std::string::npos) << file << ": " << address;
+        }
     }
 }
 

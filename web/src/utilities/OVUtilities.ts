@@ -9,6 +9,13 @@ export function asText(value: unknown): string {
   return typeof value === "string" ? value : String(value);
 }
 
+// Whether a name from a document stays one step of a path wherever it is joined to a folder: not
+// empty, not beginning with "." (no "." or ".." step, no hidden file), and without "/", "\", ":"
+// or control characters. The native side's IsPlainName keeps the same rule (one table tests both).
+export function isPlainName(name: string): boolean {
+  return name !== "" && name[0] !== "." && !/[/\\:\x00-\x1f\x7f]/.test(name);
+}
+
 export function floatToInt(x: number): number {
   return Math.trunc(x);
 }

@@ -10,6 +10,8 @@ import {
   skinImagePaths,
 } from "../../src/timeline/view/OVDisplayConstants";
 import { sourceFile } from "./smallPages";
+import { readJson } from "./calendarSupport";
+import { isPlainName } from "../../src/utilities/OVUtilities";
 
 describe("display constants", () => {
   test("derived values come out at the figures the views are drawn to", () => {
@@ -77,6 +79,24 @@ describe("skins", () => {
       }
     }
     assert.deepEqual(backgrounds, ["writer", "ocean", "borealis"]);
+  });
+
+  test("a skin's name is taken as a folder only where it is one plain step, as the native side decides", () => {
+    const rows: { name: string; plain: boolean }[] = readJson("foundation", "tests", "fixtures", "plain_names.json").names;
+    assert.ok(rows.length > 10);
+    for (const row of rows) assert.equal(isPlainName(row.name), row.plain, JSON.stringify(row.name));
+    // Every image path stays in the skins' folder of the page (or of a web copy): a name that
+    // climbs out, or names another place, gets the default skin's images.
+    const base = "file:///home/writer/copy/";
+    for (const row of rows) {
+      const paths = skinImagePaths(row.name);
+      for (const p of [paths.leftArrow, paths.middle, paths.rightArrow]) {
+        const resolved = new URL(p, base).href;
+        const folder = row.plain ? row.name : "dark";
+        assert.equal(resolved, new URL("skins/" + encodeURIComponent(folder) + "/" + p.split("/").pop(), base).href, JSON.stringify(row.name));
+        assert.ok(resolved.startsWith(base + "skins/"), resolved);
+      }
+    }
   });
 
   test("the style sheet gives every skin the same colours, and each colour it uses is one of them", () => {

@@ -114,6 +114,14 @@ describe("painter", () => {
     assert.ok(doc.body.classList.contains("light") && !doc.body.classList.contains("dark"), "exactly the skin's class");
   });
 
+  test("a skin named by a hostile document draws the default skin's lens, never images outside the skins", () => {
+    for (const skin of ["../../escaped", "dark/../../../escaped", "/etc", "C:\\x"]) {
+      open({ ...parentUpdate(), displayTemplate: { ...kSettings, skin } });
+      const lens = [...doc.querySelectorAll(".contextLensImage")].map((image) => image.getAttribute("href"));
+      assert.deepEqual(lens, ["skins/dark/lens-left-arrow.png", "skins/dark/lens-middle.png", "skins/dark/lens-right-arrow.png"], skin);
+    }
+  });
+
   test("the context bar covers each dot's rectangle, in one path per colour, colours in the order first used", () => {
     const app = open(parentUpdate());
     const view = app.timelineView as any;

@@ -3,6 +3,8 @@
 // user of the derived one. Three values are changed at run time by the views, always in this
 // shared object: scrollTrackThickness, scrollKnobXPosition and relationshipViewDateOffsetWidth.
 
+import { isPlainName } from "../../utilities/OVUtilities";
+
 export function makeDisplayConstants() {
   const pixelsToRemScale = 0.1;
   const lifetimeHeight = 24;
@@ -213,8 +215,13 @@ export const OVSkins: ReadonlyArray<{ value: string; label: string }> = [
 // Skins drawn over a picture rather than a flat colour.
 const kSkinsWithBackground = new Set(["writer", "ocean", "borealis"]);
 
+// The skin a document names comes from its file: a name that is not one plain step ("../x")
+// would reach files outside the skins' folder (in a web copy, outside the copy), and no skin has
+// such a name, so its images are the default skin's, as the web export copies them.
+export const kDefaultSkin = "dark";
+
 export function skinImagePaths(skin: string): { leftArrow: string; middle: string; rightArrow: string; background: string | null } {
-  const folder = OVDisplayConstants.contextLensRootFolder + skin + "/";
+  const folder = OVDisplayConstants.contextLensRootFolder + (isPlainName(skin) ? skin : kDefaultSkin) + "/";
   return {
     leftArrow: folder + OVDisplayConstants.contextLensImageLeftArrowHref,
     middle: folder + OVDisplayConstants.contextLensImageMiddleHref,

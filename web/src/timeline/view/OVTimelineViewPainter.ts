@@ -877,7 +877,7 @@ export class OVTimelineViewPainter {
     }
     // The lens: arrow, stretched middle, arrow, from the skin's folder.
     if (this.skinShown !== state.skin || lens.childNodes.length !== 3) {
-      const paths = skinImagePaths(state.skin || "dark");
+      const paths = skinImagePaths(state.skin);
       lens.replaceChildren();
       for (const href of [paths.leftArrow, paths.middle, paths.rightArrow]) {
         const image = svg(doc, "image", "contextLensImage");
