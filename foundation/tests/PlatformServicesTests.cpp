@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <utility>
 
 #include "foundation/OVHttpManager.h"
+#include "foundation/ZipReader.h"
 #include "foundation/tests/PeakAllocation.h"
 
 namespace {
@@ -1089,6 +1091,70 @@ std::vector<std::string> Tree(const std::string& folder)
     return Sorted(names);
 }
 
+// An archive that does not unpack says why, in the words of the call that failed (the C library's
+// text for its error number), of the zip reader, or of the limit it reached. Python's zipfile
+// writes the archives.
+TEST_F(PlatformServicesTest, AnArchiveThatDoesNotUnpackSaysWhy)
+{
+    const std::string script = R"PY(
+import sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(folder + '/evil.zip', 'w') as z:
+    z.writestr('../evil.txt', b'x')
+    z.writestr('fine.txt', b'fine')
+with zipfile.ZipFile(folder + '/damaged.zip', 'w') as z:
+    z.writestr('a.txt', b'hello, world')
+data = open(folder + '/damaged.zip', 'rb').read().replace(b'hello, world', b'jello, world')
+open(folder + '/damaged.zip', 'wb').write(data)
+with zipfile.ZipFile(folder + '/empty.zip', 'w') as z:
+    pass
+with zipfile.ZipFile(folder + '/many.zip', 'w') as z:
+    for i in range(50001):
+        z.writestr('%d.txt' % i, b'')
+with zipfile.ZipFile(folder + '/folders.zip', 'w') as z:
+    for i in range(300):
+        z.writestr('f%d/' % i, b'')
+with zipfile.ZipFile(folder + '/large.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('zeros.bin', bytes(10000))
+)PY";
+    WriteText(Path("make.py"), script);
+    std::string output;
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(dir), &output), 0) << output;
+    WriteText(Path("notes.orvelzip"), "plain text, not an archive");
+    fs::create_directory(Path("folder.orvelzip"));
+    struct Case {
+        const char* archive;
+        uint64_t limit;
+        std::string reason;
+        std::vector<std::string> left;  // what stays in the folder
+    };
+    const Case cases[] = {
+        {"missing.orvelzip", OVGTKPlatformServices::kExpansionLimit, std::strerror(ENOENT), {}},
+        {"folder.orvelzip", OVGTKPlatformServices::kExpansionLimit, std::strerror(EISDIR), {}},
+        {"notes.orvelzip", OVGTKPlatformServices::kExpansionLimit, "Not a zip archive", {}},
+        {"empty.zip", OVGTKPlatformServices::kExpansionLimit, "The archive holds no entries", {}},
+        {"evil.zip", OVGTKPlatformServices::kExpansionLimit, "Entry ../evil.txt leaves the folder", {"fine.txt"}},
+        {"damaged.zip", OVGTKPlatformServices::kExpansionLimit, "Entry a.txt is damaged", {}},
+        {"many.zip",
+         OVGTKPlatformServices::kExpansionLimit,
+         "The archive holds 50001 items, more than the 50000 a document may hold",
+         {}},
+        {"folders.zip", OVGTKPlatformServices::kExpansionLimit, "The archive makes more than 256 folders", {}},
+        {"large.zip", 8192, "The archive unpacks to more than 8 KiB", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        services.SetExpansionLimit(c.limit);
+        std::string reason = "not set";
+        EXPECT_FALSE(services.UnzipToDirectory(Path(c.archive), Path("out"), &reason));
+        services.SetExpansionLimit(OVGTKPlatformServices::kExpansionLimit);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(Tree(Path("out")), c.left);
+    }
+}
+
 // An archive that would expand past the limit is refused partway, and what it made or replaced
 // goes; what was there before and untouched stays.
 TEST_F(PlatformServicesTest, UnzipStopsAtTheExpansionLimitAndRemovesWhatItWrote)
@@ -1110,8 +1176,9 @@ TEST_F(PlatformServicesTest, UnzipStopsAtTheExpansionLimitAndRemovesWhatItWrote)
         std::vector<std::string> tree;
     };
     const std::vector<Case> cases = {
+        // 5 MiB of zeros, and a block each for the two small files and the folder "doc/sub".
         {"within the limit",
-         (5 << 20) + 100,
+         (5 << 20) + 3 * kZipBlockSize,
          true,
          {"doc/", "doc/mine.txt", "doc/sub/", "doc/sub/a.bin", "doc/timeline.json", "old.txt", "replaced.txt",
           "z.bin"}},
