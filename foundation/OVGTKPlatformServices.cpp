@@ -46,6 +46,30 @@ bool IsRealDirectory(const std::string& path)
     return LStat(path, info) && S_ISDIR(info.st_mode);
 }
 
+bool IsLink(const std::string& path)
+{
+    struct stat info;
+    return LStat(path, info) && S_ISLNK(info.st_mode);
+}
+
+// Makes `steps` ("a/b") below the user's folder `base`, each step a folder of the owner's alone.
+// Each must be a real folder: were one a link (to the home folder, say), what the program writes
+// and removes in its folder would reach whatever the link points to. False, with the step that is
+// not in `refused`, when one is not.
+bool MakeOwnFolders(const std::string& base, const std::string& steps, std::string& refused)
+{
+    std::string folder = base;
+    for (const std::string& step : SplitString(steps, "/")) {
+        folder += "/" + step;
+        ::mkdir(folder.c_str(), 0700);
+        if (!IsRealDirectory(folder)) {
+            refused = folder;
+            return false;
+        }
+    }
+    return true;
+}
+
 // A folder of the program's own that an earlier version made readable by others becomes the
 // owner's alone, and with it everything below.
 void KeepToOwner(const std::string& folder)
@@ -463,6 +487,8 @@ OVGTKPlatformServices::~OVGTKPlatformServices()
         ::close(cacheLock);
     if (!privateCacheRoot.empty())
         RemoveAll(privateCacheRoot);
+    if (!privateData.empty())
+        RemoveAll(privateData);
 }
 
 const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
@@ -477,6 +503,27 @@ const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
     }
     CreateDirectories(privateCache);
     return privateCache;
+}
+
+const std::string& OVGTKPlatformServices::PrivateDataDirectory()
+{
+    if (privateData.empty()) {
+        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-data-XXXXXX", nullptr), &g_free);
+        if (made) {
+            privateData = made.get();
+            AddPrivateFolder(privateData);
+        }
+    }
+    return privateData;
+}
+
+void OVGTKPlatformServices::ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used,
+                                                bool& reported)
+{
+    // Once: the folder is asked for at every autosave tick.
+    if (std::exchange(reported, true))
+        return;
+    std::cout << kind << " folder " << refused << " is not a folder of its own; using " << used << std::endl;
 }
 
 std::vector<std::string> OVGTKPlatformServices::ListDirectory(const std::string& folder,
@@ -626,9 +673,18 @@ std::string OVGTKPlatformServices::GetExecutablePath()
 
 std::string OVGTKPlatformServices::GetAppDataDirectory()
 {
-    std::string folder = std::string(g_get_user_data_dir()) + "/" + kProgramFolder;
+    // Never taken through a link, as the cache folder (below): a temporary folder stands in. A
+    // folder that cannot be made is left as it is, for the shell to tell the user.
+    const std::string user = g_get_user_data_dir();
+    g_mkdir_with_parents(user.c_str(), 0700);
+    const std::string folder = user + "/" + kProgramFolder;
     AddPrivateFolder(folder);
-    CreateDirectories(folder);
+    std::string refused;
+    if (!MakeOwnFolders(user, kProgramFolder, refused) && IsLink(refused)) {
+        const std::string& fallback = PrivateDataDirectory();
+        ReportRefusedFolder("Data", refused, fallback, dataRefusalReported);
+        return fallback;
+    }
     KeepToOwner(folder);
     return folder;
 }
@@ -647,22 +703,19 @@ std::string OVGTKPlatformServices::GetCacheDirectory()
     // The shell removes this whole folder at start-up. Each step below the user's cache folder
     // is made here and must be a real folder: were one a link (to the home folder, say), that
     // removal would reach whatever it points to. Then a private folder is used instead.
-    std::string folder = g_get_user_cache_dir();
+    const std::string user = g_get_user_cache_dir();
     // Made as the XDG base directory rules ask of a folder it names that is missing.
-    g_mkdir_with_parents(folder.c_str(), 0700);
-    const std::string own = folder + "/" + kProgramFolder;
+    g_mkdir_with_parents(user.c_str(), 0700);
+    const std::string own = user + "/" + kProgramFolder;
     AddPrivateFolder(own);
-    for (const std::string& step : SplitString(std::string(kProgramFolder) + "/Cache", "/")) {
-        folder += "/" + step;
-        ::mkdir(folder.c_str(), 0700);
-        if (!IsRealDirectory(folder)) {
-            const std::string& fallback = PrivateCacheDirectory();
-            std::cout << "Cache folder " << folder << " is not a folder of its own; using " << fallback << std::endl;
-            return fallback;
-        }
+    std::string refused;
+    if (!MakeOwnFolders(user, std::string(kProgramFolder) + "/Cache", refused)) {
+        const std::string& fallback = PrivateCacheDirectory();
+        ReportRefusedFolder("Cache", refused, fallback, cacheRefusalReported);
+        return fallback;
     }
     KeepToOwner(own);
-    return folder;
+    return own + "/Cache";
 }
 
 bool OVGTKPlatformServices::LockCacheDirectory()

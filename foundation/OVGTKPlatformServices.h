@@ -39,7 +39,8 @@ public:
     OVGTKPlatformServices() = default;
     OVGTKPlatformServices(const OVGTKPlatformServices&) = delete;
     OVGTKPlatformServices& operator=(const OVGTKPlatformServices&) = delete;
-    // Lets go of the cache lock and removes the temporary cache folder, if either was taken.
+    // Lets go of the cache lock and removes the temporary cache and data folders, if any was
+    // taken.
     ~OVGTKPlatformServices() override;
 
     std::vector<std::string> ListDirectory(const std::string& folder, const std::vector<std::string>& extensions,
@@ -54,6 +55,7 @@ public:
     bool Exists(const std::string& path) override;
     bool IsDirectory(const std::string& path) override;
     std::string GetExecutablePath() override;
+    // Never reached through a symbolic link below the user's data folder, as the cache folder.
     std::string GetAppDataDirectory() override;
     std::string GetAppDataPath(const std::string& name) override;
     // Never reached through a symbolic link below the user's cache folder, so that removing it
@@ -101,12 +103,23 @@ private:
 
     // A temporary cache folder of this object's own, made on first use.
     const std::string& PrivateCacheDirectory();
+    // A temporary data folder of this object's own, made on first use, while the usual one is
+    // reached through a link.
+    const std::string& PrivateDataDirectory();
+    // Logs, the first time for `reported`, that `used` stands in for the folder `refused`.
+    static void ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used,
+                                    bool& reported);
 
     // The folder made by mkdtemp that holds the private cache folder; empty until made.
     std::string privateCacheRoot;
     std::string privateCache;
     // Set when another instance holds the lock: the private folder is the cache from then on.
     bool cacheOfItsOwn = false;
+    // The temporary data folder; empty until made.
+    std::string privateData;
+    // Whether the log has said that a temporary folder stands in for the usual one.
+    bool cacheRefusalReported = false;
+    bool dataRefusalReported = false;
     // The open lock file while this object holds the lock.
     int cacheLock = -1;
     uint64_t expansionLimit = kExpansionLimit;

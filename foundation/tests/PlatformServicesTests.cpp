@@ -236,6 +236,67 @@ TEST_F(PlatformServicesTest, TheTemporaryCacheFolderGoesWithTheServices)
     EXPECT_EQ(ReadText(sentinel + "/keep.txt"), "precious");
 }
 
+// The program's data folder is taken as its cache folder is: a step of it below the user's
+// folder that is a symbolic link (to another folder of the user's) is refused, and a temporary
+// folder of the services' own is used instead, named in the log and removed with the services.
+// Nothing the program writes reaches the folder the link points to.
+TEST_F(PlatformServicesTest, DataAndCacheFoldersReachedThroughALinkAreRefusedAlike)
+{
+    struct Case {
+        const char* kind;
+        const char* userFolder;  // below the test's root
+        const char* linkedStep;  // below the user folder: the step that is a link
+        std::function<std::string(OVGTKPlatformServices&)> folder;
+    };
+    const Case cases[] = {
+        {"Data", "data", "Fernwick Labs", [](OVGTKPlatformServices& s) { return s.GetAppDataDirectory(); }},
+        {"Data", "data", "Fernwick Labs/Orvel Timeline 2",
+         [](OVGTKPlatformServices& s) { return s.GetAppDataDirectory(); }},
+        {"Cache", "cache", "Fernwick Labs", [](OVGTKPlatformServices& s) { return s.GetCacheDirectory(); }},
+        {"Cache", "cache", "Fernwick Labs/Orvel Timeline 2/Cache",
+         [](OVGTKPlatformServices& s) { return s.GetCacheDirectory(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.linkedStep);
+        const std::string user = gFolders.root + "/" + c.userFolder;
+        const std::string usual = c.folder(services);
+        const std::string link = user + "/" + c.linkedStep;
+        const std::string sentinel = Path(std::string("sentinel-") + c.userFolder);
+        fs::remove_all(sentinel);
+        WriteText(sentinel + "/keep.txt", "precious");
+        fs::remove_all(user + "/Fernwick Labs");
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_directory_symlink(sentinel, link);
+
+        std::string temporary;
+        {
+            OVGTKPlatformServices instance;
+            testing::internal::CaptureStdout();
+            temporary = c.folder(instance);
+            EXPECT_EQ(c.folder(instance), temporary) << "the same folder for as long as the link is there";
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(
+                log, std::string(c.kind) + " folder " + link + " is not a folder of its own; using " + temporary + "\n")
+                << "said once";
+            EXPECT_EQ(temporary.rfind(gFolders.root + "/OrvelTimeline2-", 0), 0u) << temporary;
+            // What the program keeps there goes into the temporary folder.
+            EXPECT_TRUE(instance.WriteFile(temporary + "/preferences.xml", "<dict/>"));
+            EXPECT_TRUE(instance.WriteFile(instance.GetAppDataPath("Autosave") + "/a.path", ""));
+            EXPECT_TRUE(instance.WriteFile(instance.GetCachePath("OpenDocuments/doc") + "/timeline.json", "{}"));
+            EXPECT_TRUE(fs::is_regular_file(temporary + "/preferences.xml"));
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(sentinel))
+            left.push_back(entry.path().lexically_relative(sentinel).string());
+        EXPECT_EQ(left, std::vector<std::string>{"keep.txt"}) << "nothing was written through the link";
+        EXPECT_FALSE(fs::exists(temporary)) << "the temporary folder goes with the services";
+        // Without the link the usual folder is taken again.
+        fs::remove(link);
+        OVGTKPlatformServices again;
+        EXPECT_EQ(c.folder(again), usual);
+    }
+}
+
 TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache)
 {
     std::string sentinel = Path("sentinel");
