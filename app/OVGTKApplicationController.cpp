@@ -345,10 +345,11 @@ void OVGTKApplicationController::HandleCommandLine(const std::string& text)
     OVDocumentError error;
     if (OpenDocument(path, error))
         return;
+    // The message stays as every version shows it; the file and the reason follow it.
     if (owner)
-        owner->ShowWarningMessage(kOpenErrorCaption, error.message);
+        owner->ShowWarningMessage(kOpenErrorCaption, MessageWithDetails(error));
     else
-        unshownOpenFailures.push_back(error.message);
+        unshownOpenFailures.push_back(MessageWithDetails(error));
 }
 
 OVGTKDocument* OVGTKApplicationController::EnsureEmptyDocument()

@@ -147,7 +147,8 @@ private:
     int32_t nextDocumentId = 1;
     std::unique_ptr<OVWindowFactory> windowFactory;
     std::string startupCommandLine;
-    // Messages of command-line opens that failed while there was no window to show them over.
+    // Texts (message and details) of command-line opens that failed while there was no window to
+    // show them over.
     std::vector<std::string> unshownOpenFailures;
     // Shared with the windows themselves, which keep themselves until they have gone.
     std::shared_ptr<OVAboutWindow> aboutWindow;

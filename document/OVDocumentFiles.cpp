@@ -59,13 +59,20 @@ void SetError(OVDocumentError& error, int32_t code, const char* message)
     error.message = message;
 }
 
-// A write that failed: the message every version shows, and in the details the file and the
-// system's reason for `number` (an errno; 0 when none was given).
+// A file that could not be written or read: the message every version shows, and in the details
+// the file and the reason, which tell the user what to change (another folder, a full disk).
+void SetFileError(OVDocumentError& error, int32_t code, const char* message, const std::string& path,
+                  const std::string& reason)
+{
+    SetError(error, code, message);
+    error.details.push_back(path);
+    error.details.push_back(reason.empty() ? "Unknown error" : reason);
+}
+
+// A write that failed, with the system's reason for `number` (an errno; 0 when none was given).
 void SetWriteError(OVDocumentError& error, const std::string& path, int number)
 {
-    SetError(error, kCouldNotCompressCode, kCouldNotCompress);
-    error.details.push_back(path);
-    error.details.push_back(number != 0 ? std::strerror(number) : "Unknown error");
+    SetFileError(error, kCouldNotCompressCode, kCouldNotCompress, path, number != 0 ? std::strerror(number) : "");
 }
 
 // Text nested deeper than any timeline, or refused, is not JSON; comments are not kept, as the
@@ -216,12 +223,18 @@ bool OVDocument::Open(const std::string& path, OVDocumentError& error)
 {
     const int32_t type = GetDocumentTypeFromPath(path);
     bool ok = false;
+    bool unpacked = true;
     if (type == kVersion2Type || type == kOlderXmlType) {
         ok = type == kOlderXmlType ? OpenXmlFile(path, error) : OpenVersion2File(path, error);
         openedFromOldFormat = true;
     } else {
-        if (!gPlatformServices->UnzipToDirectory(path, GetWorkingDirectory())) {
-            SetError(error, kCouldNotDecompressCode, kCouldNotDecompress);
+        std::string reason;
+        unpacked = gPlatformServices->UnzipToDirectory(path, GetWorkingDirectory(), &reason);
+        if (!unpacked) {
+            // The same message for a missing file, a file that is no archive and a full disk;
+            // the details tell them apart.
+            error.details.clear();
+            SetFileError(error, kCouldNotDecompressCode, kCouldNotDecompress, path, reason);
         } else {
             ok = ReadTimelineJson(GetTimelineJsonPath(), path, error);
             SetFilePath(path);
@@ -229,6 +242,10 @@ bool OVDocument::Open(const std::string& path, OVDocumentError& error)
         openedFromOldFormat = false;
     }
     if (!ok || error.code != 0) {
+        // What the readers noted of items they read is moot for a file that did not open; the
+        // box shows the details of why it did not.
+        if (unpacked)
+            error.details.clear();
         ReplaceTimeline(nullptr);
         return false;
     }

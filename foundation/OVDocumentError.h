@@ -13,6 +13,18 @@ struct OVDocumentError {
     std::vector<std::string> details;  // warnings that did not make the operation fail
 };
 
+// The text of a message box that reports a failed save or open: the record's message as every
+// version shows it and, after an empty line, its details one a line (the file and the reason).
+inline std::string MessageWithDetails(const OVDocumentError& error)
+{
+    std::string text = error.message;
+    if (!error.details.empty())
+        text += "\n";
+    for (const std::string& detail : error.details)
+        text += "\n" + detail;
+    return text;
+}
+
 // The kinds of failure a record's `code` names, one table for the whole program (10 and 12 are
 // not used). Message boxes show the record's message as it stands; the sync messages carry
 // "<br />" for the page, which shows them as HTML.

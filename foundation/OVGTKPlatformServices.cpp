@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -43,6 +44,30 @@ bool IsRealDirectory(const std::string& path)
 {
     struct stat info;
     return LStat(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat info;
+    return LStat(path, info) && S_ISLNK(info.st_mode);
+}
+
+// Makes `steps` ("a/b") below the user's folder `base`, each step a folder of the owner's alone.
+// Each must be a real folder: were one a link (to the home folder, say), what the program writes
+// and removes in its folder would reach whatever the link points to. False, with the step that is
+// not in `refused`, when one is not.
+bool MakeOwnFolders(const std::string& base, const std::string& steps, std::string& refused)
+{
+    std::string folder = base;
+    for (const std::string& step : SplitString(steps, "/")) {
+        folder += "/" + step;
+        ::mkdir(folder.c_str(), 0700);
+        if (!IsRealDirectory(folder)) {
+            refused = folder;
+            return false;
+        }
+    }
+    return true;
 }
 
 // A folder of the program's own that an earlier version made readable by others becomes the
@@ -462,6 +487,8 @@ OVGTKPlatformServices::~OVGTKPlatformServices()
         ::close(cacheLock);
     if (!privateCacheRoot.empty())
         RemoveAll(privateCacheRoot);
+    if (!privateData.empty())
+        RemoveAll(privateData);
 }
 
 const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
@@ -476,6 +503,27 @@ const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
     }
     CreateDirectories(privateCache);
     return privateCache;
+}
+
+const std::string& OVGTKPlatformServices::PrivateDataDirectory()
+{
+    if (privateData.empty()) {
+        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-data-XXXXXX", nullptr), &g_free);
+        if (made) {
+            privateData = made.get();
+            AddPrivateFolder(privateData);
+        }
+    }
+    return privateData;
+}
+
+void OVGTKPlatformServices::ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used,
+                                                bool& reported)
+{
+    // Once: the folder is asked for at every autosave tick.
+    if (std::exchange(reported, true))
+        return;
+    std::cout << kind << " folder " << refused << " is not a folder of its own; using " << used << std::endl;
 }
 
 std::vector<std::string> OVGTKPlatformServices::ListDirectory(const std::string& folder,
@@ -625,9 +673,18 @@ std::string OVGTKPlatformServices::GetExecutablePath()
 
 std::string OVGTKPlatformServices::GetAppDataDirectory()
 {
-    std::string folder = std::string(g_get_user_data_dir()) + "/" + kProgramFolder;
+    // Never taken through a link, as the cache folder (below): a temporary folder stands in. A
+    // folder that cannot be made is left as it is, for the shell to tell the user.
+    const std::string user = g_get_user_data_dir();
+    g_mkdir_with_parents(user.c_str(), 0700);
+    const std::string folder = user + "/" + kProgramFolder;
     AddPrivateFolder(folder);
-    CreateDirectories(folder);
+    std::string refused;
+    if (!MakeOwnFolders(user, kProgramFolder, refused) && IsLink(refused)) {
+        const std::string& fallback = PrivateDataDirectory();
+        ReportRefusedFolder("Data", refused, fallback, dataRefusalReported);
+        return fallback;
+    }
     KeepToOwner(folder);
     return folder;
 }
@@ -646,22 +703,19 @@ std::string OVGTKPlatformServices::GetCacheDirectory()
     // The shell removes this whole folder at start-up. Each step below the user's cache folder
     // is made here and must be a real folder: were one a link (to the home folder, say), that
     // removal would reach whatever it points to. Then a private folder is used instead.
-    std::string folder = g_get_user_cache_dir();
+    const std::string user = g_get_user_cache_dir();
     // Made as the XDG base directory rules ask of a folder it names that is missing.
-    g_mkdir_with_parents(folder.c_str(), 0700);
-    const std::string own = folder + "/" + kProgramFolder;
+    g_mkdir_with_parents(user.c_str(), 0700);
+    const std::string own = user + "/" + kProgramFolder;
     AddPrivateFolder(own);
-    for (const std::string& step : SplitString(std::string(kProgramFolder) + "/Cache", "/")) {
-        folder += "/" + step;
-        ::mkdir(folder.c_str(), 0700);
-        if (!IsRealDirectory(folder)) {
-            const std::string& fallback = PrivateCacheDirectory();
-            std::cout << "Cache folder " << folder << " is not a folder of its own; using " << fallback << std::endl;
-            return fallback;
-        }
+    std::string refused;
+    if (!MakeOwnFolders(user, std::string(kProgramFolder) + "/Cache", refused)) {
+        const std::string& fallback = PrivateCacheDirectory();
+        ReportRefusedFolder("Cache", refused, fallback, cacheRefusalReported);
+        return fallback;
     }
     KeepToOwner(own);
-    return folder;
+    return own + "/Cache";
 }
 
 bool OVGTKPlatformServices::LockCacheDirectory()
@@ -1044,52 +1098,96 @@ bool OVGTKPlatformServices::ZipInto(const std::vector<std::string>& paths, const
     return true;
 }
 
-uint64_t OVGTKPlatformServices::ExpansionLimit(const std::string& folder) const
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+
+// "4 GiB", "55 MiB", "8 KiB": rounded down.
+std::string SizeText(uint64_t bytes)
 {
-    uint64_t limit = expansionLimit;
-    struct statvfs space;
-    if (::statvfs(folder.c_str(), &space) == 0) {
-        uint64_t available = 0;
-        if (__builtin_mul_overflow(uint64_t{space.f_bavail}, uint64_t{space.f_frsize}, &available))
-            available = UINT64_MAX;
-        limit = std::min(limit, available > kFreeSpaceMargin ? available - kFreeSpaceMargin : 0);
-    }
-    return limit;
+    if (bytes >= kGiB && bytes % kGiB == 0)
+        return std::to_string(bytes / kGiB) + " GiB";
+    if (bytes >= kMiB)
+        return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes >> 10) + " KiB";
 }
 
-bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const std::string& folder)
+// What a folder's file system has free, and what it can spare for an expansion: the free bytes
+// and inodes less the margins it keeps (all of them when it cannot be asked).
+struct Room {
+    uint64_t bytes = UINT64_MAX;
+    uint64_t freeBytes = UINT64_MAX;
+    uint64_t inodes = UINT64_MAX;
+    uint64_t freeInodes = UINT64_MAX;
+};
+
+Room RoomIn(const std::string& folder, uint64_t byteMargin, uint64_t inodeMargin)
 {
+    Room room;
+    struct statvfs space;
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return room;
+    if (__builtin_mul_overflow(uint64_t{space.f_bavail}, uint64_t{space.f_frsize}, &room.freeBytes))
+        room.freeBytes = UINT64_MAX;
+    room.bytes = room.freeBytes > byteMargin ? room.freeBytes - byteMargin : 0;
+    // A file system that counts no inodes (f_files 0) makes them as it needs them.
+    if (space.f_files != 0) {
+        room.freeInodes = space.f_favail;
+        room.inodes = room.freeInodes > inodeMargin ? room.freeInodes - inodeMargin : 0;
+    }
+    return room;
+}
+
+}  // namespace
+
+bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const std::string& folder, std::string* reason)
+{
+    auto fail = [reason](std::string why) {
+        if (reason != nullptr)
+            *reason = std::move(why);
+        return false;
+    };
     ZipHandle* handle = nullptr;
     try {
         handle = OpenZipArchive(Utf8ToWide(archive), Utf8ToWide(folder));
     } catch (const std::range_error&) {
-        return false;
+        return fail(std::strerror(EILSEQ));
     }
     if (handle == nullptr)
-        return false;
-    // A small archive can expand without bound: the bytes written are counted against a limit
-    // that no real document reaches and that leaves the file system room to spare.
-    SetZipExtractionLimit(handle, ExpansionLimit(folder));
-    const std::map<std::string, ino_t> before = EntriesBelow(folder);
+        return fail(GetZipReaderLastReason());
     ZipArchiveItem counter;
     GetZipArchiveItem(handle, -1, counter);
-    int32_t count = counter.index;
-    int32_t extracted = 0;
-    bool limitReached = false;
-    for (int32_t index = 0; index < count && !limitReached; ++index) {
-        ZipArchiveItem item;
-        if (GetZipArchiveItem(handle, index, item) != kZipOk)
-            continue;
-        if (ExtractZipArchiveItem(handle, index, item.name) == kZipOk)
-            ++extracted;
-        limitReached = IsZipExtractionLimitReached(handle);
-    }
-    if (IsZipReadHandle(handle)) {
+    const int32_t count = counter.index;
+    if (count > static_cast<int32_t>(kMaxArchiveItems)) {
         CloseZipReader(handle);
-    } else {
-        CloseZipWriter(handle);
+        return fail("The archive holds " + std::to_string(count) + " items, more than the " +
+                    std::to_string(kMaxArchiveItems) + " a document may hold");
     }
-    if (limitReached) {
+    // A small archive can expand without bound, in bytes or in files and folders: what the items
+    // make is counted against limits that no real document reaches and that leave the file system
+    // room to spare.
+    const Room room = RoomIn(folder, kFreeSpaceMargin, kFreeInodeMargin);
+    ZipExtractionLimits limits;
+    limits.bytes = std::min(expansionLimit, room.bytes);
+    limits.inodes = room.inodes;
+    limits.folders = kMaxArchiveFolders;
+    SetZipExtractionLimits(handle, limits);
+    const std::map<std::string, ino_t> before = EntriesBelow(folder);
+    int32_t extracted = 0;
+    std::string firstFailure;
+    ZipLimit limit = ZipLimit::kNone;
+    for (int32_t index = 0; index < count && limit == ZipLimit::kNone; ++index) {
+        ZipArchiveItem item;
+        if (GetZipArchiveItem(handle, index, item) == kZipOk &&
+            ExtractZipArchiveItem(handle, index, item.name) == kZipOk)
+            ++extracted;
+        else if (firstFailure.empty())
+            firstFailure = GetZipReaderLastReason();
+        limit = GetZipExtractionLimitReached(handle);
+    }
+    CloseZipReader(handle);
+    if (limit != ZipLimit::kNone) {
         // Everything the extraction made or replaced goes; what was there before and untouched
         // stays. Entries are listed before their contents, so the deepest go first.
         const std::map<std::string, ino_t> after = EntriesBelow(folder);
@@ -1098,9 +1196,22 @@ bool OVGTKPlatformServices::UnzipToDirectory(const std::string& archive, const s
             if (found == before.end() || found->second != entry->second)
                 RemoveAll(entry->first);
         }
-        return false;
+        switch (limit) {
+            case ZipLimit::kBytes:
+                if (room.bytes < expansionLimit)
+                    return fail("Not enough free space in " + folder + ": " + SizeText(room.freeBytes) + " free, and " +
+                                SizeText(kFreeSpaceMargin) + " must stay free");
+                return fail("The archive unpacks to more than " + SizeText(expansionLimit));
+            case ZipLimit::kInodes:
+                return fail("Not enough free inodes in " + folder + ": " + std::to_string(room.freeInodes) +
+                            " free, and " + std::to_string(kFreeInodeMargin) + " must stay free");
+            case ZipLimit::kFolders:
+            case ZipLimit::kNone:
+                break;
+        }
+        return fail("The archive makes more than " + std::to_string(kMaxArchiveFolders) + " folders");
     }
-    return extracted == count;
+    return extracted == count || fail(firstFailure);
 }
 
 bool OVGTKPlatformServices::ScaleImage(const std::string&, const std::string&, int, int)

@@ -21,16 +21,26 @@ public:
     // the page loads a local file from kLocalFileScheme + "://" + kLocalFileHost + "/" + path.
     static constexpr const char* kLocalFileScheme = "orvel-app";
     static constexpr const char* kLocalFileHost = "localfiles";
-    // The most bytes one archive may expand to in UnzipToDirectory: no real document comes near
-    // it (the writer's archives stay below 4 GiB, and their items too).
+    // The most bytes one archive may expand to in UnzipToDirectory, each file and folder counted
+    // in whole blocks of 4 KiB, at least one: no real document comes near it (the writer's
+    // archives stay below 4 GiB, and their items too).
     static constexpr uint64_t kExpansionLimit = uint64_t{4} << 30;
     // What an expansion leaves free on the destination's file system, whatever the limit.
     static constexpr uint64_t kFreeSpaceMargin = uint64_t{64} << 20;
+    // The free inodes an expansion leaves on the destination's file system.
+    static constexpr uint64_t kFreeInodeMargin = 4096;
+    // The most items one archive may hold, and folders it may make. A document's package holds
+    // "timeline.json" and its files side by side, without folders: one item for each attachment,
+    // event image and thumbnail. A document of 10,000 events, each with an image, its thumbnail
+    // and two attachments, holds 40,001.
+    static constexpr uint32_t kMaxArchiveItems = 50000;
+    static constexpr uint64_t kMaxArchiveFolders = 256;
 
     OVGTKPlatformServices() = default;
     OVGTKPlatformServices(const OVGTKPlatformServices&) = delete;
     OVGTKPlatformServices& operator=(const OVGTKPlatformServices&) = delete;
-    // Lets go of the cache lock and removes the temporary cache folder, if either was taken.
+    // Lets go of the cache lock and removes the temporary cache and data folders, if any was
+    // taken.
     ~OVGTKPlatformServices() override;
 
     std::vector<std::string> ListDirectory(const std::string& folder, const std::vector<std::string>& extensions,
@@ -45,6 +55,7 @@ public:
     bool Exists(const std::string& path) override;
     bool IsDirectory(const std::string& path) override;
     std::string GetExecutablePath() override;
+    // Never reached through a symbolic link below the user's data folder, as the cache folder.
     std::string GetAppDataDirectory() override;
     std::string GetAppDataPath(const std::string& name) override;
     // Never reached through a symbolic link below the user's cache folder, so that removing it
@@ -67,9 +78,12 @@ public:
     bool ZipFilesWritingLast(const std::vector<std::string>& paths, const std::string& archive,
                              const std::string& lastPath,
                              const std::function<bool(const LastFileWriter&)>& writeLast) override;
-    // Stops, removes what it made or replaced and fails once the items written pass the
-    // expansion limit or the free space of the folder's file system less kFreeSpaceMargin.
-    bool UnzipToDirectory(const std::string& archive, const std::string& folder) override;
+    // Refuses an archive of more than kMaxArchiveItems items. Stops, removes what it made or
+    // replaced and fails once what the items make passes the expansion limit or the free space of
+    // the folder's file system less kFreeSpaceMargin, its free inodes less kFreeInodeMargin, or
+    // kMaxArchiveFolders folders.
+    bool UnzipToDirectory(const std::string& archive, const std::string& folder,
+                          std::string* reason = nullptr) override;
     // Sets the expansion limit (kExpansionLimit until then).
     void SetExpansionLimit(uint64_t bytes) { expansionLimit = bytes; }
     bool ScaleImage(const std::string& source, const std::string& target, int width, int height) override;
@@ -87,17 +101,25 @@ private:
     bool WriteLastItem(ZipHandle* handle, const std::string& lastPath,
                        const std::function<bool(const LastFileWriter&)>& writeLast);
 
-    // The most bytes an archive may expand to in `folder` now.
-    uint64_t ExpansionLimit(const std::string& folder) const;
-
     // A temporary cache folder of this object's own, made on first use.
     const std::string& PrivateCacheDirectory();
+    // A temporary data folder of this object's own, made on first use, while the usual one is
+    // reached through a link.
+    const std::string& PrivateDataDirectory();
+    // Logs, the first time for `reported`, that `used` stands in for the folder `refused`.
+    static void ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used,
+                                    bool& reported);
 
     // The folder made by mkdtemp that holds the private cache folder; empty until made.
     std::string privateCacheRoot;
     std::string privateCache;
     // Set when another instance holds the lock: the private folder is the cache from then on.
     bool cacheOfItsOwn = false;
+    // The temporary data folder; empty until made.
+    std::string privateData;
+    // Whether the log has said that a temporary folder stands in for the usual one.
+    bool cacheRefusalReported = false;
+    bool dataRefusalReported = false;
     // The open lock file while this object holds the lock.
     int cacheLock = -1;
     uint64_t expansionLimit = kExpansionLimit;

@@ -148,9 +148,13 @@ public:
                                      const std::function<bool(const LastFileWriter&)>& writeLast) = 0;
     // Extracts every item of the archive below the (existing) folder. True when every item was
     // extracted; false for a missing archive or one without items. An archive that would expand
-    // past what any real document holds, or past the room its folder's disk can spare, is given
-    // up partway: false, with everything the call made or replaced removed again.
-    virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder) = 0;
+    // past what any real document holds, or past the room its folder's disk can spare (bytes or
+    // inodes), is given up partway: false, with everything the call made or replaced removed
+    // again. On false `reason`, when given, says why in the user's terms: the system's text for
+    // the call that failed, the zip reader's for a damaged archive, or the limit that was reached
+    // and, for free space, where.
+    virtual bool UnzipToDirectory(const std::string& archive, const std::string& folder,
+                                  std::string* reason = nullptr) = 0;
     // No image scaler on this platform: does nothing and returns false.
     virtual bool ScaleImage(const std::string& source, const std::string& target, int width, int height) = 0;
     // Starts one background download per link through the HTTP request manager and returns

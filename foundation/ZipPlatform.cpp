@@ -250,7 +250,8 @@ bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& compone
     return !components.empty();
 }
 
-int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create, mode_t mode)
+int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create, mode_t mode,
+                    const std::function<bool()>& mayMake)
 {
     int fd = fcntl(baseFd, F_DUPFD_CLOEXEC, 0);
     for (const std::string& part : components) {
@@ -259,10 +260,17 @@ int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool
         constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         int next = openat(fd, part.c_str(), kFlags);
         if (next < 0 && errno == ENOENT && create) {
-            if (mkdirat(fd, part.c_str(), mode) == 0 || errno == EEXIST)
+            if (mayMake && !mayMake()) {
+                errno = ENOSPC;
+            } else if (mkdirat(fd, part.c_str(), mode) == 0 || errno == EEXIST) {
                 next = openat(fd, part.c_str(), kFlags);
+            }
         }
+        // Closing a folder read-only cannot fail in a way that matters; errno stays the one that
+        // says why the next step could not be opened.
+        const int number = errno;
         close(fd);
+        errno = number;
         fd = next;
     }
     return fd;

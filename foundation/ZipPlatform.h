@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,8 @@ bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& compone
 
 // Opens (creating the missing ones with `mode` when `create`) the folders `components` below the
 // folder `baseFd`, one step at a time, never following a symbolic link. Returns a folder
-// descriptor (the caller closes it; baseFd itself is duplicated for no components) or -1.
-int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create, mode_t mode = 0777);
+// descriptor (the caller closes it; baseFd itself is duplicated for no components) or -1, with
+// errno saying why. `mayMake`, when given, is asked before each folder is made and refuses it by
+// returning false.
+int OpenFolderBelow(int baseFd, const std::vector<std::string>& components, bool create, mode_t mode = 0777,
+                    const std::function<bool()>& mayMake = {});

@@ -78,15 +78,20 @@ struct ZipReader {
     bool currentValid = false;
 
     int32_t extractingIndex = -1;
-    // Bytes the extractions wrote, all items together (a failed item's too), and the most they
-    // may write.
-    uint64_t written = 0;
-    uint64_t limit = UINT64_MAX;
-    bool limitReached = false;
+    // What the extractions made, all items together (a failed item's too), counted as it takes
+    // room on disk, and the most they may make.
+    uint64_t counted = 0;
+    uint64_t inodesMade = 0;
+    uint64_t foldersMade = 0;
+    ZipExtractionLimits limits;
+    ZipLimit limitReached = ZipLimit::kNone;
+    // Bytes of the item being extracted written so far.
+    uint64_t itemWritten = 0;
+    // Why the current operation failed, for the user; empty when the code says all there is.
+    std::string failure;
     ZipArchiveItem cachedItem;
     int32_t cachedIndex = -1;
     std::string baseFolder;  // UTF-8, ends with "/"
-    std::u16string callerBaseFolder;
     // What extracted files and folders are made with: the owner's alone in a private folder.
     mode_t fileMode = 0666;
     mode_t folderMode = 0777;
@@ -116,24 +121,73 @@ void EndItem(ZipReader& r)
     r.extractingIndex = -1;
 }
 
-// True when `size` more bytes stay within the extraction limit; otherwise marks it reached.
-bool WithinLimit(ZipReader& r, uint64_t size)
+// The calling thread's last reason (GetZipReaderLastReason).
+thread_local std::string tLastReason;
+
+std::string SystemReason(int number)
 {
-    if (size > r.limit - r.written) {
-        r.limitReached = true;
-        return false;
-    }
+    return number != 0 ? std::strerror(number) : "Unknown error";
+}
+
+// The blocks a file of `size` bytes takes: a file, however small, takes at least one.
+uint64_t BlocksOf(uint64_t size)
+{
+    return size == 0 ? 1 : size / kZipBlockSize + (size % kZipBlockSize != 0 ? 1 : 0);
+}
+
+bool Reached(ZipReader& r, ZipLimit limit)
+{
+    r.limitReached = limit;
+    r.failure = limit == ZipLimit::kBytes    ? "The archive unpacks to more than its limit"
+                : limit == ZipLimit::kInodes ? "The archive makes more files and folders than its limit"
+                                             : "The archive makes more folders than its limit";
+    return false;
+}
+
+// True when `bytes` more stay within the byte limit; otherwise marks it reached.
+bool Fits(ZipReader& r, uint64_t bytes)
+{
+    if (r.counted > r.limits.bytes || bytes > r.limits.bytes - r.counted)
+        return Reached(r, ZipLimit::kBytes);
     return true;
 }
 
-// Writes extracted bytes, counting them against the limit as they are written; nothing beyond
-// it reaches the file.
+bool CountBytes(ZipReader& r, uint64_t bytes)
+{
+    if (!Fits(r, bytes))
+        return false;
+    r.counted += bytes;
+    return true;
+}
+
+// Counts a file or folder about to be made: its inode and its first block.
+bool CountMade(ZipReader& r, bool folder)
+{
+    if (r.inodesMade >= r.limits.inodes)
+        return Reached(r, ZipLimit::kInodes);
+    if (folder && r.foldersMade >= r.limits.folders)
+        return Reached(r, ZipLimit::kFolders);
+    if (!CountBytes(r, kZipBlockSize))
+        return false;
+    ++r.inodesMade;
+    if (folder)
+        ++r.foldersMade;
+    return true;
+}
+
+// Writes extracted bytes, counting each block they reach beyond the file's first as they are
+// written; nothing beyond a limit reaches the file.
 bool WriteExtracted(ZipReader& r, int fd, const unsigned char* data, size_t size)
 {
-    if (!WithinLimit(r, size))
+    if (!CountBytes(r, (BlocksOf(r.itemWritten + size) - BlocksOf(r.itemWritten)) * kZipBlockSize))
         return false;
-    r.written += size;
-    return WriteAll(fd, data, size);
+    r.itemWritten += size;
+    errno = 0;
+    if (!WriteAll(fd, data, size)) {
+        r.failure = SystemReason(errno);
+        return false;
+    }
+    return true;
 }
 
 // Reads the central header at position into `entry`; `next` receives the following header's
@@ -221,6 +275,27 @@ bool DecodeName(const std::string& raw, uint16_t versionMadeBy, std::u16string& 
     return out.size() <= kMaxNameBytes;
 }
 
+// How the user is told which item: its name as stored when that is UTF-8 (control characters
+// shown as "?"), else its place in the archive.
+std::string EntryName(const CentralEntry& e, int32_t index)
+{
+    if (e.name.empty() || !IsStrictUtf8(e.name))
+        return "number " + std::to_string(index + 1);
+    std::string name = e.name;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return name;
+}
+
+std::string EntryReason(const CentralEntry& e, int32_t index, const char* what)
+{
+    return "Entry " + EntryName(e, index) + " " + what;
+}
+
+constexpr const char* kDamaged = "is damaged";
+constexpr const char* kUnreadable = "is of a kind this version cannot read";
+
 int64_t FileTimeFromUnix(int64_t seconds)
 {
     return UnixTimeToFileTime(seconds);
@@ -233,16 +308,19 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item)
         item = r.cachedItem;
         return kZipOk;
     }
-    if (!MakeCurrent(r, index))
+    if (!MakeCurrent(r, index)) {
+        r.failure = "The archive's list of entries is damaged";
         return kZipCorrupt;
+    }
     const CentralEntry& e = r.current;
     // Zip64 items and names that cannot be held whole are refused rather than misread.
     if (e.compressedSize == kZip64Marker || e.uncompressedSize == kZip64Marker || e.localHeaderOffset == kZip64Marker ||
-        e.nameLength > kMaxNameBytes)
+        e.nameLength > kMaxNameBytes || (e.method != kMethodStored && e.method != kMethodDeflated)) {
+        r.failure = EntryReason(e, index, kUnreadable);
         return kZipCorrupt;
-    if (e.method != kMethodStored && e.method != kMethodDeflated)
-        return kZipCorrupt;
+    }
 
+    r.failure = EntryReason(e, index, kDamaged);
     unsigned char h[30];
     const uint64_t localPosition = r.prefix + e.localHeaderOffset;
     if (!PReadAll(r.fd, h, sizeof h, localPosition) || GetLE32(h) != kLocalHeaderSignature)
@@ -262,8 +340,11 @@ uint32_t ItemInfo(ZipReader& r, int32_t index, ZipArchiveItem& item)
 
     ZipArchiveItem info;
     info.index = index;
-    if (!DecodeName(e.name, e.versionMadeBy, info.name))
+    if (!DecodeName(e.name, e.versionMadeBy, info.name)) {
+        r.failure = EntryReason(e, index, "has a name this version cannot read");
         return kZipCorrupt;
+    }
+    r.failure.clear();
     info.attributes = kZipAttributeNormal;
     if ((e.externalAttributes & 0x40000000u) || (e.externalAttributes & 0x10))
         info.attributes |= kZipAttributeFolder;
@@ -315,6 +396,23 @@ int OpenBaseFolder(const ZipReader& r)
     return open(r.baseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Opens the folders below the base folder, making the missing ones, each counted against the
+// limits; -1 with the reason in r.failure.
+int OpenFoldersBelowBase(ZipReader& r, const std::vector<std::string>& folders)
+{
+    const int base = OpenBaseFolder(r);
+    if (base < 0) {
+        r.failure = SystemReason(errno);
+        return -1;
+    }
+    const int folder = OpenFolderBelow(base, folders, true, r.folderMode, [&r] { return CountMade(r, true); });
+    const int number = errno;
+    close(base);
+    if (folder < 0 && r.limitReached == ZipLimit::kNone)
+        r.failure = SystemReason(number);
+    return folder;
+}
+
 // Inflates the current deflated item in one call and writes it to fd. The data must inflate to
 // exactly the recorded size, within the recorded compressed size: shorter, longer (a damaged
 // item, or a bomb declaring a small size) or undecodable data fails, with nothing written.
@@ -334,6 +432,7 @@ bool InflateWhole(ZipReader& r, int fd, uint32_t& crc)
         input.reset(new unsigned char[e.compressedSize > 0 ? e.compressedSize : 1]);
         output.reset(new unsigned char[e.uncompressedSize > 0 ? e.uncompressedSize : 1]);
     } catch (const std::bad_alloc&) {
+        r.failure = SystemReason(ENOMEM);
         return false;
     }
     if (e.compressedSize > 0 && !PReadAll(r.fd, input.get(), e.compressedSize, r.dataPosition))
@@ -358,9 +457,10 @@ bool CopyItemData(ZipReader& r, int fd, uint32_t& crc)
     if (position > r.fileSize || inputLeft > r.fileSize - position)
         return false;
     crc = 0;
-    // An item whose recorded size already passes the limit is not inflated at all; the bytes
-    // written are counted as well, whatever the headers say.
-    if (!WithinLimit(r, outputLeft))
+    // An item whose recorded size already passes the limit is not inflated at all (its first
+    // block was counted when it was made); the bytes written are counted as well, whatever the
+    // headers say.
+    if (!Fits(r, (BlocksOf(outputLeft) - 1) * kZipBlockSize))
         return false;
     if (e.method == kMethodDeflated && outputLeft <= kMaxWholeItem && inputLeft <= kMaxWholeItem)
         return InflateWhole(r, fd, crc);
@@ -480,17 +580,18 @@ void DiscardTarget(PendingTarget& t)
 // target is a folder.
 bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, PendingTarget& t)
 {
-    const int base = OpenBaseFolder(r);
-    if (base < 0)
-        return false;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
-    t.folder = OpenFolderBelow(base, folders, true, r.folderMode);
-    close(base);
+    t.folder = OpenFoldersBelowBase(r, folders);
     if (t.folder < 0)
         return false;
     t.leaf = components.back();
     struct stat st {};
     if (fstatat(t.folder, t.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        r.failure = SystemReason(EISDIR);
+        DiscardTarget(t);
+        return false;
+    }
+    if (!CountMade(r, false)) {
         DiscardTarget(t);
         return false;
     }
@@ -505,6 +606,7 @@ bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, Pendin
             break;
     }
     if (t.fd < 0) {
+        r.failure = SystemReason(errno);
         DiscardTarget(t);
         return false;
     }
@@ -516,15 +618,29 @@ bool OpenTarget(ZipReader& r, const std::vector<std::string>& components, Pendin
 bool CommitTarget(PendingTarget& t)
 {
     const bool ok = renameat(t.folder, t.temp.c_str(), t.folder, t.leaf.c_str()) == 0;
+    const int number = errno;
     if (ok)
         t.temp.clear();
     DiscardTarget(t);
+    errno = number;
     return ok;
+}
+
+// Why a name SplitSafeZipPath refuses is refused.
+const char* UnsafeNameReason(const std::string& name)
+{
+    std::string steps = "/" + name + "/";
+    std::replace(steps.begin(), steps.end(), '\\', '/');
+    const bool rooted = steps.compare(0, 2, "//") == 0;
+    const bool drive = name.size() >= 2 && name[1] == ':';
+    return rooted || drive || steps.find("/../") != std::string::npos ? "leaves the folder" : "has no name";
 }
 
 uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
 {
     EndItem(r);
+    r.failure.clear();
+    r.itemWritten = 0;
     ZipArchiveItem item;
     const uint32_t info = ItemInfo(r, index, item);
     if (info != kZipOk)
@@ -536,17 +652,28 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
     r.dataPosition = r.prefix + e.localHeaderOffset + 30 + e.nameLength;
     {
         unsigned char h[30];
-        if (!PReadAll(r.fd, h, sizeof h, r.prefix + e.localHeaderOffset))
+        if (!PReadAll(r.fd, h, sizeof h, r.prefix + e.localHeaderOffset)) {
+            r.failure = EntryReason(e, index, kDamaged);
             return kZipReadError;
+        }
         r.dataPosition += GetLE16(h + 28);
     }
 
     std::vector<std::string> components;
     if (item.attributes & kZipAttributeFolder) {
         std::string name;
-        if (!ToUtf8(item.name, name) || !SplitSafeZipPath(name, components))
+        if (!ToUtf8(item.name, name) || !SplitSafeZipPath(name, components)) {
+            r.failure = EntryReason(e, index, UnsafeNameReason(name));
             return kZipCorrupt;
-        EnsureZipFolder(r.callerBaseFolder, item.name);
+        }
+        // A folder that cannot be made is left to the files that would go into it; one that
+        // would pass a limit stops the extraction.
+        const int folder = OpenFoldersBelowBase(r, components);
+        if (folder >= 0)
+            close(folder);
+        if (r.limitReached != ZipLimit::kNone)
+            return kZipWriteError;
+        r.failure.clear();
         return kZipOk;
     }
 
@@ -556,30 +683,32 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
     for (char& c : target)
         if (c == '\\')
             c = '/';
-    if (!SplitSafeZipPath(target, components))
+    if (!SplitSafeZipPath(target, components)) {
+        r.failure = EntryReason(e, index, UnsafeNameReason(target));
         return kZipCorrupt;
+    }
     const bool namesFolder = target.back() == '/';
     if (namesFolder) {
         // A name ending in "/" is a folder even without the folder attribute.
-        if (e.uncompressedSize != 0)
+        if (e.uncompressedSize != 0) {
+            r.failure = EntryReason(e, index, kDamaged);
             return kZipCannotOpen;
-        const int base = OpenBaseFolder(r);
-        if (base < 0)
-            return kZipCannotOpen;
-        const int folder = OpenFolderBelow(base, components, true, r.folderMode);
-        close(base);
+        }
+        const int folder = OpenFoldersBelowBase(r, components);
         if (folder < 0)
-            return kZipCannotOpen;
+            return r.limitReached != ZipLimit::kNone ? kZipWriteError : kZipCannotOpen;
         close(folder);
         return kZipOk;
     }
     // Encrypted data is not decrypted; refuse before creating anything.
-    if (e.flags & kFlagEncrypted)
+    if (e.flags & kFlagEncrypted) {
+        r.failure = EntryReason(e, index, "is encrypted");
         return kZipWriteError;
+    }
 
     PendingTarget out;
     if (!OpenTarget(r, components, out))
-        return kZipCannotOpen;
+        return r.limitReached != ZipLimit::kNone ? kZipWriteError : kZipCannotOpen;
     r.extractingIndex = index;
     uint32_t crc = 0;
     bool ok = CopyItemData(r, out.fd, crc);
@@ -589,16 +718,25 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
         // Linux keeps no settable creation time; access and modification time are restored.
         futimens(out.fd, times);
     }
-    ok = close(out.fd) == 0 && ok;
+    if (close(out.fd) != 0 && ok) {
+        r.failure = SystemReason(errno);
+        ok = false;
+    }
     out.fd = -1;
     ok = ok && crc == e.crc;
     EndItem(r);
     if (!ok) {
+        // Data that does not inflate, ends early or goes on, or does not match its checksum.
+        if (r.failure.empty())
+            r.failure = EntryReason(e, index, kDamaged);
         DiscardTarget(out);
         return kZipWriteError;
     }
-    ok = CommitTarget(out);
-    return ok ? kZipOk : kZipWriteError;
+    if (!CommitTarget(out)) {
+        r.failure = SystemReason(errno);
+        return kZipWriteError;
+    }
+    return kZipOk;
 }
 
 // Finds the end record: the signature nearest the end of the file within the space a maximal
@@ -606,14 +744,18 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
 // or a central directory that does not fit, or it needs Zip64.
 uint32_t ReadEndRecord(ZipReader& r)
 {
+    r.failure = "Not a zip archive";
     if (r.fileSize < kEndRecordSize)
         return kZipCorrupt;
     const uint64_t span =
         r.fileSize < kMaxCommentLength + kEndRecordSize ? r.fileSize : kMaxCommentLength + kEndRecordSize;
     std::vector<unsigned char> tail(static_cast<size_t>(span));
     const uint64_t tailStart = r.fileSize - span;
-    if (!PReadAll(r.fd, tail.data(), tail.size(), tailStart))
+    errno = 0;
+    if (!PReadAll(r.fd, tail.data(), tail.size(), tailStart)) {
+        r.failure = SystemReason(errno);
         return kZipReadError;
+    }
     int64_t found = -1;
     for (int64_t i = static_cast<int64_t>(span - kEndRecordSize); i >= 0; --i) {
         if (tail[static_cast<size_t>(i)] == 'P' && GetLE32(&tail[static_cast<size_t>(i)]) == kEndRecordSignature) {
@@ -621,9 +763,13 @@ uint32_t ReadEndRecord(ZipReader& r)
             break;
         }
     }
-    // At offset 0 there is nothing before the record: an archive without items.
-    if (found < 0 || tailStart + static_cast<uint64_t>(found) == 0)
+    if (found < 0)
         return kZipCorrupt;
+    // At offset 0 there is nothing before the record: an archive without items.
+    if (tailStart + static_cast<uint64_t>(found) == 0) {
+        r.failure = "The archive holds no entries";
+        return kZipCorrupt;
+    }
     const unsigned char* e = &tail[static_cast<size_t>(found)];
     const uint64_t recordPosition = tailStart + static_cast<uint64_t>(found);
     const uint16_t thisDisk = GetLE16(e + 4);
@@ -632,13 +778,18 @@ uint32_t ReadEndRecord(ZipReader& r)
     const uint16_t entriesTotal = GetLE16(e + 10);
     r.centralSize = GetLE32(e + 12);
     r.centralOffset = GetLE32(e + 16);
-    if (thisDisk != 0 || centralDisk != 0 || entriesHere != entriesTotal)
+    if (thisDisk != 0 || centralDisk != 0 || entriesHere != entriesTotal) {
+        r.failure = "The archive is split over several disks";
         return kZipCorrupt;
+    }
     if (recordPosition >= 20) {
         unsigned char locator[4];
-        if (PReadAll(r.fd, locator, 4, recordPosition - 20) && GetLE32(locator) == kZip64LocatorSignature)
+        if (PReadAll(r.fd, locator, 4, recordPosition - 20) && GetLE32(locator) == kZip64LocatorSignature) {
+            r.failure = "The archive is of a kind this version cannot read (Zip64)";
             return kZipCorrupt;
+        }
     }
+    r.failure = "The archive's list of entries is damaged";
     const uint64_t centralEnd = static_cast<uint64_t>(r.centralOffset) + r.centralSize;
     if (centralEnd > recordPosition)
         return kZipCorrupt;
@@ -646,6 +797,7 @@ uint32_t ReadEndRecord(ZipReader& r)
     r.count = entriesTotal;
     if (r.count == 0 || static_cast<uint64_t>(r.count) * 46 > r.centralSize)
         return kZipCorrupt;
+    r.failure.clear();
     return kZipOk;
 }
 
@@ -663,6 +815,7 @@ uint32_t CheckItemsApart(ZipReader& r)
     spans.reserve(r.count);
     uint64_t position = CentralStart(r);
     CentralEntry entry;
+    r.failure = "The archive's list of entries is damaged";
     for (uint32_t i = 0; i < r.count; ++i) {
         uint64_t next = 0;
         if (!ReadCentralHeader(r, position, entry, next))
@@ -678,13 +831,17 @@ uint32_t CheckItemsApart(ZipReader& r)
         spans.push_back({start, start + header + entry.compressedSize});
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    r.failure = "The archive's entries overlap, as a zip bomb's do";
     uint64_t reached = 0;
     for (const Span& span : spans) {
         if (span.start < reached)
             return kZipCorrupt;
         reached = span.end;
     }
-    return reached > CentralStart(r) ? kZipCorrupt : kZipOk;
+    if (reached > CentralStart(r))
+        return kZipCorrupt;
+    r.failure.clear();
+    return kZipOk;
 }
 
 void FreeReader(ZipReader* r)
@@ -700,32 +857,54 @@ void FreeReader(ZipReader* r)
 
 }  // namespace
 
+namespace {
+
+// Sets the calling thread's last result and, for a failure, its reason (the code's own message
+// when there is no better one).
+uint32_t Finish(uint32_t code, const std::string& reason)
+{
+    SetZipReaderLastResult(code);
+    if (code == kZipOk) {
+        tLastReason.clear();
+    } else if (!reason.empty()) {
+        tLastReason = reason;
+    } else {
+        tLastReason.resize(FormatZipResult(code, nullptr, 0));
+        FormatZipResult(code, tLastReason.data(), tLastReason.size() + 1);
+    }
+    return code;
+}
+
+}  // namespace
+
 ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16string& baseFolder)
 {
     std::string path;
     std::string base;
     if (baseFolder.empty() || baseFolder.size() > kMaxBaseFolder || !ToUtf8(baseFolder, base) ||
         base.find('\0') != std::string::npos) {
-        SetZipReaderLastResult(kZipBadArguments);
+        Finish(kZipBadArguments, "");
         return nullptr;
     }
     if (!ToUtf8(archivePath, path) || path.empty() || path.find('\0') != std::string::npos) {
-        SetZipReaderLastResult(kZipCannotOpen);
+        Finish(kZipCannotOpen, SystemReason(ENOENT));
         return nullptr;
     }
     // Non-blocking, so that a named pipe given as the archive is refused below instead of
     // waiting for a writer; a regular file ignores the flag.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        SetZipReaderLastResult(kZipCannotOpen);
+        Finish(kZipCannotOpen, SystemReason(errno));
         return nullptr;
     }
     auto* r = new ZipReader;
     r->fd = fd;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int number = errno;
+        const bool folder = S_ISDIR(st.st_mode);
         FreeReader(r);
-        SetZipReaderLastResult(kZipCannotOpen);
+        Finish(kZipCannotOpen, folder ? SystemReason(EISDIR) : number != 0 ? SystemReason(number) : "Not a file");
         return nullptr;
     }
     r->canSeek = true;
@@ -734,23 +913,25 @@ ZipHandle* OpenZipArchive(const std::u16string& archivePath, const std::u16strin
         if (c == '\\')
             c = '/';
     r->baseFolder = base + "/";
-    r->callerBaseFolder = baseFolder;
     r->fileMode = NewFileMode(base);
     r->folderMode = NewFolderMode(base);
     uint32_t result = ReadEndRecord(*r);
     if (result == kZipOk)
         result = CheckItemsApart(*r);
-    if (result == kZipOk && !MakeCurrent(*r, 0))
+    if (result == kZipOk && !MakeCurrent(*r, 0)) {
+        r->failure = "The archive's list of entries is damaged";
         result = kZipCorrupt;
+    }
     if (result != kZipOk) {
+        const std::string reason = r->failure;
         FreeReader(r);
-        SetZipReaderLastResult(result);
+        Finish(result, reason);
         return nullptr;
     }
     auto* handle = new ZipHandle;
     handle->kind = kZipHandleRead;
     handle->reader = r;
-    SetZipReaderLastResult(kZipOk);
+    Finish(kZipOk, "");
     return handle;
 }
 
@@ -771,8 +952,10 @@ uint32_t CheckHandle(ZipHandle* handle)
 uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& item)
 {
     uint32_t result = CheckHandle(handle);
+    std::string reason;
     if (result == kZipOk) {
         ZipReader& r = *handle->reader;
+        r.failure.clear();
         if (index == -1) {
             EndItem(r);
             item = ZipArchiveItem{};
@@ -782,38 +965,46 @@ uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& ite
         } else {
             result = ItemInfo(r, index, item);
         }
+        reason = r.failure;
     }
-    SetZipReaderLastResult(result);
-    return result;
+    return Finish(result, reason);
 }
 
 uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16string& targetName)
 {
     uint32_t result = CheckHandle(handle);
+    std::string reason;
     if (result == kZipOk) {
         ZipReader& r = *handle->reader;
+        r.failure.clear();
         if (index < 0 || index >= static_cast<int32_t>(r.count))
             result = kZipBadArguments;
         else
             result = Extract(r, index, targetName);
+        reason = r.failure;
     }
-    SetZipReaderLastResult(result);
-    return result;
+    return Finish(result, reason);
 }
 
-uint32_t SetZipExtractionLimit(ZipHandle* handle, uint64_t bytes)
+uint32_t SetZipExtractionLimits(ZipHandle* handle, const ZipExtractionLimits& limits)
 {
     const uint32_t result = CheckHandle(handle);
     if (result == kZipOk)
-        handle->reader->limit = bytes;
+        handle->reader->limits = limits;
     SetZipReaderLastResult(result);
     return result;
 }
 
-bool IsZipExtractionLimitReached(const ZipHandle* handle)
+ZipLimit GetZipExtractionLimitReached(const ZipHandle* handle)
 {
-    return handle != nullptr && handle->kind == kZipHandleRead && handle->reader != nullptr &&
-           handle->reader->limitReached;
+    if (handle == nullptr || handle->kind != kZipHandleRead || handle->reader == nullptr)
+        return ZipLimit::kNone;
+    return handle->reader->limitReached;
+}
+
+std::string GetZipReaderLastReason()
+{
+    return tLastReason;
 }
 
 uint32_t CloseZipReader(ZipHandle* handle)

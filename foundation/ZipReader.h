@@ -55,13 +55,32 @@ uint32_t GetZipArchiveItem(ZipHandle* handle, int32_t index, ZipArchiveItem& ite
 // any file that was already there.
 uint32_t ExtractZipArchiveItem(ZipHandle* handle, int32_t index, const std::u16string& targetName);
 
-// Bounds the bytes that the extractions through this handle write, all items together, failed
-// ones included: a small archive can inflate to more than any disk holds. An item that would
-// pass the bound fails with 0x400 before it passes it (at once when its recorded size already
-// would), leaving no file under its name, and IsZipExtractionLimitReached is then true. Without
-// a call nothing is bounded. 0, 0x10000 for null, 0x80000 for a writing handle.
-uint32_t SetZipExtractionLimit(ZipHandle* handle, uint64_t bytes);
-bool IsZipExtractionLimitReached(const ZipHandle* handle);
+// What the extractions through one handle may make, all items together, failed ones included: a
+// small archive can inflate to more than any disk holds, or make more files and folders than it
+// has inodes. What is made counts as it takes room on disk, however small: each file its size
+// rounded up to whole blocks of kZipBlockSize, at least one block, and each folder one block.
+struct ZipExtractionLimits {
+    uint64_t bytes = UINT64_MAX;
+    uint64_t inodes = UINT64_MAX;   // files and folders made
+    uint64_t folders = UINT64_MAX;  // folders made
+};
+constexpr uint64_t kZipBlockSize = 4096;
+// Which limit an extraction stopped at.
+enum class ZipLimit { kNone, kBytes, kInodes, kFolders };
+
+// Bounds what the extractions through this handle make. An item that would pass a limit fails
+// with 0x400 before it passes it (at once when its recorded size already would), leaving no file
+// under its name, and GetZipExtractionLimitReached then names the limit. Without a call nothing
+// is bounded. 0, 0x10000 for null, 0x80000 for a writing handle.
+uint32_t SetZipExtractionLimits(ZipHandle* handle, const ZipExtractionLimits& limits);
+// kNone for null, a writing handle, or while no limit was reached.
+ZipLimit GetZipExtractionLimitReached(const ZipHandle* handle);
+
+// Why the calling thread's last opening, item information or extraction failed, in words a user
+// can act on: "Not a zip archive", "Entry ../a leaves the folder", the system's own text for a
+// file that could not be opened, made or written ("No such file or directory", "No space left on
+// device"). Empty after one that succeeded; setting limits and closing leave it as it was.
+std::string GetZipReaderLastReason();
 
 // Closes the archive and frees the handle: 0; 0x10000 for null; 0x80000 for a writing handle.
 uint32_t CloseZipReader(ZipHandle* handle);

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ZipHandle* handle = OpenZipArchive(Utf8ToWide(box.archive.string()), Utf8ToWide(box.dest.string()));
     if (handle != nullptr) {
-        // As the program bounds an expansion; a run never writes more than this.
-        SetZipExtractionLimit(handle, 16 << 20);
+        // As the program bounds an expansion; a run never makes more than this.
+        SetZipExtractionLimits(handle, {.bytes = 16 << 20, .inodes = 1024, .folders = 256});
         ZipArchiveItem count;
         GetZipArchiveItem(handle, -1, count);
         // Bounded so that an archive claiming 65535 items still runs quickly.

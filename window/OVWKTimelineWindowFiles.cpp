@@ -141,7 +141,7 @@ void OVWKTimelineWindow::OpenDocumentDialog()
         if (document && !document->GetPath().empty())
             AddRecentFile(document->GetPath());
     } else {
-        ShowWarningMessage(kOpenFailedCaption, error.message);
+        ShowWarningMessage(kOpenFailedCaption, MessageWithDetails(error));
     }
 }
 
@@ -186,12 +186,7 @@ bool OVWKTimelineWindow::SaveAs()
 void OVWKTimelineWindow::ShowSaveFailure(const OVDocumentError& error)
 {
     // The message stays as every version shows it; what the user can act on follows it.
-    std::string text = error.message;
-    if (!error.details.empty())
-        text += "\n";
-    for (const std::string& detail : error.details)
-        text += "\n" + detail;
-    ShowWarningMessage(kSaveFailedCaption, text);
+    ShowWarningMessage(kSaveFailedCaption, MessageWithDetails(error));
 }
 
 void OVWKTimelineWindow::ImportCsvDialog()

@@ -149,7 +149,7 @@ void OVWKTimelineWindow::OpenExample(const std::string& url)
         if (row == kLicensedExampleRow)
             ShowWarningMessage(kLicensedCaption, kLicensedText);
     } else {
-        ShowWarningMessage(kExampleFailedCaption, error.message);
+        ShowWarningMessage(kExampleFailedCaption, MessageWithDetails(error));
     }
     UpdateWindowTitle();
 }
@@ -157,7 +157,7 @@ void OVWKTimelineWindow::OpenExample(const std::string& url)
 void OVWKTimelineWindow::ShowOpenFailure(const std::string& path, const OVDocumentError& error)
 {
     if (gPlatformServices->Exists(path))
-        ShowWarningMessage(kWelcomeOpenFailedCaption, error.message);
+        ShowWarningMessage(kWelcomeOpenFailedCaption, MessageWithDetails(error));
     else
         ShowWarningMessage(kNotFoundCaption, "No file at path " + path + "\n Has it been moved, renamed or deleted?");
 }

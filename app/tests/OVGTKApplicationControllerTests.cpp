@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -299,16 +301,14 @@ TEST_F(OpeningTest, CommandLinePathsOpenAsQuotedOrAsNamed)
         EXPECT_EQ(WindowCloses(local), std::vector<size_t>{before});
         if (!c.emptyWindow)
             continue;  // no window to show the failure over yet: the next window shows it
-        // The same failure, as the document reports it.
-        OVDocumentError expected;
+        // The message every version shows, then the file and the system's reason.
         const std::string path = c.text.front() == '"' ? plan + " " : c.text;
-        EXPECT_FALSE(local.OpenDocument(path, expected));
-        ASSERT_FALSE(expected.message.empty());
         const std::vector<FakePrompts::Shown>& shown = local.Fake(0).prompts.shown;
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].kind, "warning");
         EXPECT_EQ(shown[0].caption, "Error Opening File: ");
-        EXPECT_EQ(shown[0].text, expected.message);
+        EXPECT_EQ(shown[0].text, std::string("Could not decompress file to temporary directory\n\n") + path + "\n" +
+                                     std::strerror(ENOENT));
     }
 }
 
@@ -325,12 +325,10 @@ TEST_F(OpeningTest, AStartupFailureGoesToTheFirstWindowAlone)
     controller.NewDocument();
     FakeTimelineWindow& first = controller.Fake(1);
     FakeTimelineWindow& second = controller.NewFakeWindowWithBrowser();
-    // The same failure, as the document reports it.
-    OVDocumentError expected;
-    EXPECT_FALSE(controller.OpenDocument(missing, expected));
-    ASSERT_FALSE(expected.message.empty());
-    EXPECT_EQ(first.whenShown,
-              (std::vector<std::pair<std::string, std::string>>{{"Error Opening File: ", expected.message}}));
+    // The message every version shows, then the file and the system's reason.
+    const std::string expected =
+        "Could not decompress file to temporary directory\n\n" + missing + "\n" + std::strerror(ENOENT);
+    EXPECT_EQ(first.whenShown, (std::vector<std::pair<std::string, std::string>>{{"Error Opening File: ", expected}}));
     EXPECT_TRUE(first.prompts.shown.empty()) << "not before the window is on the screen";
     EXPECT_TRUE(second.whenShown.empty());
     EXPECT_TRUE(second.prompts.shown.empty());

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <utility>
 
 #include "foundation/OVHttpManager.h"
+#include "foundation/ZipReader.h"
 #include "foundation/tests/PeakAllocation.h"
 
 namespace {
@@ -232,6 +234,67 @@ TEST_F(PlatformServicesTest, TheTemporaryCacheFolderGoesWithTheServices)
     fs::remove(programFolder);
     EXPECT_FALSE(fs::exists(fs::path(temporary).parent_path()));
     EXPECT_EQ(ReadText(sentinel + "/keep.txt"), "precious");
+}
+
+// The program's data folder is taken as its cache folder is: a step of it below the user's
+// folder that is a symbolic link (to another folder of the user's) is refused, and a temporary
+// folder of the services' own is used instead, named in the log and removed with the services.
+// Nothing the program writes reaches the folder the link points to.
+TEST_F(PlatformServicesTest, DataAndCacheFoldersReachedThroughALinkAreRefusedAlike)
+{
+    struct Case {
+        const char* kind;
+        const char* userFolder;  // below the test's root
+        const char* linkedStep;  // below the user folder: the step that is a link
+        std::function<std::string(OVGTKPlatformServices&)> folder;
+    };
+    const Case cases[] = {
+        {"Data", "data", "Fernwick Labs", [](OVGTKPlatformServices& s) { return s.GetAppDataDirectory(); }},
+        {"Data", "data", "Fernwick Labs/Orvel Timeline 2",
+         [](OVGTKPlatformServices& s) { return s.GetAppDataDirectory(); }},
+        {"Cache", "cache", "Fernwick Labs", [](OVGTKPlatformServices& s) { return s.GetCacheDirectory(); }},
+        {"Cache", "cache", "Fernwick Labs/Orvel Timeline 2/Cache",
+         [](OVGTKPlatformServices& s) { return s.GetCacheDirectory(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.linkedStep);
+        const std::string user = gFolders.root + "/" + c.userFolder;
+        const std::string usual = c.folder(services);
+        const std::string link = user + "/" + c.linkedStep;
+        const std::string sentinel = Path(std::string("sentinel-") + c.userFolder);
+        fs::remove_all(sentinel);
+        WriteText(sentinel + "/keep.txt", "precious");
+        fs::remove_all(user + "/Fernwick Labs");
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_directory_symlink(sentinel, link);
+
+        std::string temporary;
+        {
+            OVGTKPlatformServices instance;
+            testing::internal::CaptureStdout();
+            temporary = c.folder(instance);
+            EXPECT_EQ(c.folder(instance), temporary) << "the same folder for as long as the link is there";
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(
+                log, std::string(c.kind) + " folder " + link + " is not a folder of its own; using " + temporary + "\n")
+                << "said once";
+            EXPECT_EQ(temporary.rfind(gFolders.root + "/OrvelTimeline2-", 0), 0u) << temporary;
+            // What the program keeps there goes into the temporary folder.
+            EXPECT_TRUE(instance.WriteFile(temporary + "/preferences.xml", "<dict/>"));
+            EXPECT_TRUE(instance.WriteFile(instance.GetAppDataPath("Autosave") + "/a.path", ""));
+            EXPECT_TRUE(instance.WriteFile(instance.GetCachePath("OpenDocuments/doc") + "/timeline.json", "{}"));
+            EXPECT_TRUE(fs::is_regular_file(temporary + "/preferences.xml"));
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(sentinel))
+            left.push_back(entry.path().lexically_relative(sentinel).string());
+        EXPECT_EQ(left, std::vector<std::string>{"keep.txt"}) << "nothing was written through the link";
+        EXPECT_FALSE(fs::exists(temporary)) << "the temporary folder goes with the services";
+        // Without the link the usual folder is taken again.
+        fs::remove(link);
+        OVGTKPlatformServices again;
+        EXPECT_EQ(c.folder(again), usual);
+    }
 }
 
 TEST_F(PlatformServicesTest, NamedCacheFoldersStayInsideTheCache)
@@ -1089,6 +1152,70 @@ std::vector<std::string> Tree(const std::string& folder)
     return Sorted(names);
 }
 
+// An archive that does not unpack says why, in the words of the call that failed (the C library's
+// text for its error number), of the zip reader, or of the limit it reached. Python's zipfile
+// writes the archives.
+TEST_F(PlatformServicesTest, AnArchiveThatDoesNotUnpackSaysWhy)
+{
+    const std::string script = R"PY(
+import sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(folder + '/evil.zip', 'w') as z:
+    z.writestr('../evil.txt', b'x')
+    z.writestr('fine.txt', b'fine')
+with zipfile.ZipFile(folder + '/damaged.zip', 'w') as z:
+    z.writestr('a.txt', b'hello, world')
+data = open(folder + '/damaged.zip', 'rb').read().replace(b'hello, world', b'jello, world')
+open(folder + '/damaged.zip', 'wb').write(data)
+with zipfile.ZipFile(folder + '/empty.zip', 'w') as z:
+    pass
+with zipfile.ZipFile(folder + '/many.zip', 'w') as z:
+    for i in range(50001):
+        z.writestr('%d.txt' % i, b'')
+with zipfile.ZipFile(folder + '/folders.zip', 'w') as z:
+    for i in range(300):
+        z.writestr('f%d/' % i, b'')
+with zipfile.ZipFile(folder + '/large.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('zeros.bin', bytes(10000))
+)PY";
+    WriteText(Path("make.py"), script);
+    std::string output;
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(dir), &output), 0) << output;
+    WriteText(Path("notes.orvelzip"), "plain text, not an archive");
+    fs::create_directory(Path("folder.orvelzip"));
+    struct Case {
+        const char* archive;
+        uint64_t limit;
+        std::string reason;
+        std::vector<std::string> left;  // what stays in the folder
+    };
+    const Case cases[] = {
+        {"missing.orvelzip", OVGTKPlatformServices::kExpansionLimit, std::strerror(ENOENT), {}},
+        {"folder.orvelzip", OVGTKPlatformServices::kExpansionLimit, std::strerror(EISDIR), {}},
+        {"notes.orvelzip", OVGTKPlatformServices::kExpansionLimit, "Not a zip archive", {}},
+        {"empty.zip", OVGTKPlatformServices::kExpansionLimit, "The archive holds no entries", {}},
+        {"evil.zip", OVGTKPlatformServices::kExpansionLimit, "Entry ../evil.txt leaves the folder", {"fine.txt"}},
+        {"damaged.zip", OVGTKPlatformServices::kExpansionLimit, "Entry a.txt is damaged", {}},
+        {"many.zip",
+         OVGTKPlatformServices::kExpansionLimit,
+         "The archive holds 50001 items, more than the 50000 a document may hold",
+         {}},
+        {"folders.zip", OVGTKPlatformServices::kExpansionLimit, "The archive makes more than 256 folders", {}},
+        {"large.zip", 8192, "The archive unpacks to more than 8 KiB", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        services.SetExpansionLimit(c.limit);
+        std::string reason = "not set";
+        EXPECT_FALSE(services.UnzipToDirectory(Path(c.archive), Path("out"), &reason));
+        services.SetExpansionLimit(OVGTKPlatformServices::kExpansionLimit);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(Tree(Path("out")), c.left);
+    }
+}
+
 // An archive that would expand past the limit is refused partway, and what it made or replaced
 // goes; what was there before and untouched stays.
 TEST_F(PlatformServicesTest, UnzipStopsAtTheExpansionLimitAndRemovesWhatItWrote)
@@ -1110,8 +1237,9 @@ TEST_F(PlatformServicesTest, UnzipStopsAtTheExpansionLimitAndRemovesWhatItWrote)
         std::vector<std::string> tree;
     };
     const std::vector<Case> cases = {
+        // 5 MiB of zeros, and a block each for the two small files and the folder "doc/sub".
         {"within the limit",
-         (5 << 20) + 100,
+         (5 << 20) + 3 * kZipBlockSize,
          true,
          {"doc/", "doc/mine.txt", "doc/sub/", "doc/sub/a.bin", "doc/timeline.json", "old.txt", "replaced.txt",
           "z.bin"}},

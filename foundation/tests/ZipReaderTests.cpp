@@ -56,6 +56,36 @@ std::vector<std::string> Listing(const fs::path& root)
     return out;
 }
 
+// Extracts the archive's items into `dest` (made empty) in order under `limits`, until one fails,
+// which must fail as one past a limit does; the names extracted, and the limit reached.
+std::vector<std::string> ExtractUntilRefused(const std::string& archive, const std::string& dest,
+                                             const ZipExtractionLimits& limits, ZipLimit& reached)
+{
+    std::vector<std::string> extracted;
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    ZipHandle* handle = OpenZipArchive(U(archive), U(dest));
+    EXPECT_NE(handle, nullptr);
+    if (handle == nullptr)
+        return extracted;
+    EXPECT_EQ(SetZipExtractionLimits(handle, limits), kZipOk);
+    ZipArchiveItem count;
+    EXPECT_EQ(GetZipArchiveItem(handle, -1, count), kZipOk);
+    for (int32_t i = 0; i < count.index; ++i) {
+        ZipArchiveItem item;
+        EXPECT_EQ(GetZipArchiveItem(handle, i, item), kZipOk);
+        const uint32_t result = ExtractZipArchiveItem(handle, i, item.name);
+        if (result != kZipOk) {
+            EXPECT_EQ(result, kZipWriteError);
+            break;
+        }
+        extracted.push_back(WideToUtf8(item.name));
+    }
+    reached = GetZipExtractionLimitReached(handle);
+    EXPECT_EQ(CloseZipReader(handle), kZipOk);
+    return extracted;
+}
+
 // A source tree with nested and empty folders, an empty file, text and random data.
 void MakeTree(const TempDir& dir, const std::string& root)
 {
@@ -365,8 +395,8 @@ TEST(ZipReader, ArgumentsAndHandlesAreChecked)
     }
     EXPECT_EQ(GetZipArchiveItem(nullptr, 0, item), kZipBadArguments);
     EXPECT_EQ(ExtractZipArchiveItem(nullptr, 0, u"t.txt"), kZipBadArguments);
-    EXPECT_EQ(SetZipExtractionLimit(nullptr, 1), kZipBadArguments);
-    EXPECT_FALSE(IsZipExtractionLimitReached(nullptr));
+    EXPECT_EQ(SetZipExtractionLimits(nullptr, {.bytes = 1}), kZipBadArguments);
+    EXPECT_EQ(GetZipExtractionLimitReached(nullptr), ZipLimit::kNone);
     EXPECT_EQ(CloseZipReader(nullptr), kZipBadArguments);
     EXPECT_EQ(CloseZipReader(handle), kZipOk);
 
@@ -374,8 +404,8 @@ TEST(ZipReader, ArgumentsAndHandlesAreChecked)
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(GetZipArchiveItem(writer, 0, item), kZipMixedHandles);
     EXPECT_EQ(ExtractZipArchiveItem(writer, 0, u"t.txt"), kZipMixedHandles);
-    EXPECT_EQ(SetZipExtractionLimit(writer, 1), kZipMixedHandles);
-    EXPECT_FALSE(IsZipExtractionLimitReached(writer));
+    EXPECT_EQ(SetZipExtractionLimits(writer, {.bytes = 1}), kZipMixedHandles);
+    EXPECT_EQ(GetZipExtractionLimitReached(writer), ZipLimit::kNone);
     EXPECT_EQ(CloseZipReader(writer), kZipMixedHandles);
     EXPECT_EQ(CloseZipWriter(writer), kZipOk);
 }
@@ -629,7 +659,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     std::string output;
     ASSERT_EQ(RunPython(dir, make, "'" + archive + "'", &output), 0) << output;
     constexpr uint64_t kMiB = 1 << 20;
-    constexpr uint64_t kWhole = 8 * kMiB + 1000;
+    // The stored item of 1000 bytes takes a whole block.
+    constexpr uint64_t kWhole = 8 * kMiB + kZipBlockSize;
     constexpr uint64_t kNone = UINT64_MAX;
     struct Case {
         const char* name;
@@ -640,35 +671,71 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         {"no limit", kNone, {"a.bin", "b.txt", "c.bin", "d.bin"}},
         {"exactly the whole", kWhole, {"a.bin", "b.txt", "c.bin", "d.bin"}},
         {"one byte less", kWhole - 1, {"a.bin", "b.txt", "c.bin"}},
-        {"within the third item", 2 * kMiB + 999, {"a.bin", "b.txt"}},
-        {"within the stored item", kMiB + 999, {"a.bin"}},
+        {"within the third item", 2 * kMiB + kZipBlockSize - 1, {"a.bin", "b.txt"}},
+        {"within the stored item", kMiB + kZipBlockSize - 1, {"a.bin"}},
         {"nothing", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dest = dir / "dest";
-        fs::remove_all(dest);
-        fs::create_directories(dest);
-        ZipHandle* handle = OpenZipArchive(U(archive), U(dest));
-        ASSERT_NE(handle, nullptr);
-        if (c.limit != kNone) {
-            ASSERT_EQ(SetZipExtractionLimit(handle, c.limit), kZipOk);
-        }
-        std::vector<std::string> extracted;
-        for (int32_t i = 0; i < 4; ++i) {
-            ZipArchiveItem item;
-            ASSERT_EQ(GetZipArchiveItem(handle, i, item), kZipOk);
-            const uint32_t result = ExtractZipArchiveItem(handle, i, item.name);
-            if (result != kZipOk) {
-                EXPECT_EQ(result, kZipWriteError);
-                break;
-            }
-            extracted.push_back(WideToUtf8(item.name));
-        }
-        EXPECT_EQ(extracted, c.left);
-        EXPECT_EQ(IsZipExtractionLimitReached(handle), c.left.size() < 4);
-        EXPECT_EQ(CloseZipReader(handle), kZipOk);
+        ZipLimit reached = ZipLimit::kNone;
+        EXPECT_EQ(ExtractUntilRefused(archive, dest, {.bytes = c.limit}, reached), c.left);
+        EXPECT_EQ(reached, c.left.size() < 4 ? ZipLimit::kBytes : ZipLimit::kNone);
         // No part of the item that would pass the limit is left.
         EXPECT_EQ(Listing(dest), c.left);
+    }
+}
+
+// What an extraction makes counts as it takes room on disk: each file its size in whole blocks, at
+// least one, each folder one block, and each file and folder an inode; folders have a limit of
+// their own. Made by Python's zipfile, in this order: "a/b/one.txt" (1 byte, making the folders a
+// and a/b), "a/two.txt" (1 byte), the folder item "c/" and "three.txt" (5000 bytes, two blocks):
+// 7 blocks, 6 inodes, 3 folders in all.
+TEST(ZipReader, EveryFileAndFolderMadeCountsAgainstTheLimits)
+{
+    TempDir dir;
+    const std::string make = R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
+    z.writestr('a/b/one.txt', b'1')
+    z.writestr('a/two.txt', b'2')
+    z.writestr('c/', b'')
+    z.writestr('three.txt', b'3' * 5000)
+)PY";
+    const std::string archive = dir / "small.zip";
+    std::string output;
+    ASSERT_EQ(RunPython(dir, make, "'" + archive + "'", &output), 0) << output;
+    const std::vector<std::string> all = {"a/b/one.txt", "a/two.txt", "c/", "three.txt"};
+    struct Case {
+        const char* name;
+        ZipExtractionLimits limits;
+        ZipLimit reached;
+        size_t extracted;               // items extracted before the one that fails
+        std::vector<std::string> tree;  // what is left in the folder
+    };
+    const Case cases[] = {
+        {"exactly enough",
+         {.bytes = 7 * kZipBlockSize, .inodes = 6, .folders = 3},
+         ZipLimit::kNone,
+         4,
+         {"a/", "a/b/", "a/b/one.txt", "a/two.txt", "c/", "three.txt"}},
+        {"one byte short",
+         {.bytes = 7 * kZipBlockSize - 1},
+         ZipLimit::kBytes,
+         3,
+         {"a/", "a/b/", "a/b/one.txt", "a/two.txt", "c/"}},
+        {"one inode short", {.inodes = 5}, ZipLimit::kInodes, 3, {"a/", "a/b/", "a/b/one.txt", "a/two.txt", "c/"}},
+        {"two folders", {.folders = 2}, ZipLimit::kFolders, 2, {"a/", "a/b/", "a/b/one.txt", "a/two.txt"}},
+        {"one folder", {.folders = 1}, ZipLimit::kFolders, 0, {"a/"}},
+        {"nothing", {.bytes = 0}, ZipLimit::kBytes, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dest = dir / "dest";
+        ZipLimit reached = ZipLimit::kNone;
+        EXPECT_EQ(ExtractUntilRefused(archive, dest, c.limits, reached),
+                  std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(c.extracted)));
+        EXPECT_EQ(reached, c.reached);
+        EXPECT_EQ(Listing(dest), c.tree);
     }
 }

@@ -5,11 +5,13 @@ A timeline saved with the File menu's "Save As..." into a folder that cannot be 
 immutable with chattr, which stops root too; where that is not allowed, a file stands where the
 folder should be) shows the "Error Saving File: " box with the writer's message, then the file's
 path and the system's reason (what Python's os.strerror says of the same attempt), and nothing is
-written. A damaged file named on the command line is reported in the "Error Opening File: " box
-over the welcome window, with the message opening it from the File menu shows. The boxes' texts
-are read over the accessibility bus.
+written. A missing file, a text file and a damaged archive named on the command line are each
+reported in the "Error Opening File: " box over the welcome window, with the message opening them
+from the File menu shows, then the file's path and the reason: the system's for the missing file,
+the zip reader's for the others. The boxes' texts are read over the accessibility bus.
 """
 
+import errno
 import locale
 import os
 import shutil
@@ -53,6 +55,12 @@ class UnwritableFolder:
             subprocess.run(["chattr", "-i", self.path], check=True)
 
 
+def system_reason(number):
+    """The system's text for an error number, in the words of the locale the program runs under."""
+    locale.setlocale(locale.LC_MESSAGES, "")
+    return os.strerror(number)
+
+
 class FailedFiles(unittest.TestCase):
     def test_save_as_into_a_folder_that_cannot_be_written(self):
         session = ProgramSession(PROGRAM, own_display=True, accessible=True)
@@ -84,32 +92,45 @@ class FailedFiles(unittest.TestCase):
                 # Before the session removes its folder.
                 locked.release()
 
-    def test_a_file_that_cannot_be_opened_at_start_up_is_reported(self):
+    def test_files_that_cannot_be_opened_at_start_up_are_reported_with_their_reason(self):
         folder = tempfile.mkdtemp(prefix="orvel-e2e-open-")
         try:
+            text = os.path.join(folder, "Notes.orvelzip")
+            with open(text, "w", encoding="utf-8") as out:
+                out.write("A list of scenes, not a timeline.\n")
             damaged = os.path.join(folder, "Damaged.orvelzip")
             with open(damaged, "wb") as out:
                 out.write(b"PK\x03\x04 not a whole archive")
-            session = ProgramSession(PROGRAM, own_display=True, accessible=True)
-            session.arguments.append(damaged)
-            with session:
-                try:
-                    session.wait_for_welcome()
-                    wait_until(
-                        lambda: session.window_titles() == sorted(["Error Opening File: ", WELCOME_TITLE]),
-                        60,
-                        'the "Error Opening File: " box over the welcome window',
-                    )
-                    # The message of a package that cannot be unpacked, as opening it from the
-                    # File menu shows it.
-                    self.assertEqual(
-                        dialog_labels(session.program_pid(), "Error Opening File: "),
-                        ["Error Opening File: ", "Could not decompress file to temporary directory"],
-                    )
-                    os.kill(session.program_pid(), signal.SIGTERM)
-                except Exception:
-                    sys.stderr.write(session.log_tail())
-                    raise
+            cases = [
+                ("a missing file", os.path.join(folder, "Missing.orvelzip"), system_reason(errno.ENOENT)),
+                ("a text file", text, "Not a zip archive"),
+                ("a damaged archive", damaged, "Not a zip archive"),
+            ]
+            for name, path, reason in cases:
+                with self.subTest(name):
+                    session = ProgramSession(PROGRAM, own_display=True, accessible=True)
+                    session.arguments.append(path)
+                    with session:
+                        try:
+                            session.wait_for_welcome()
+                            wait_until(
+                                lambda: session.window_titles() == sorted(["Error Opening File: ", WELCOME_TITLE]),
+                                60,
+                                'the "Error Opening File: " box over the welcome window',
+                            )
+                            # The message of a package that cannot be unpacked, as opening it from
+                            # the File menu shows it, then the file and why.
+                            self.assertEqual(
+                                dialog_labels(session.program_pid(), "Error Opening File: "),
+                                [
+                                    "Error Opening File: ",
+                                    f"Could not decompress file to temporary directory\n\n{path}\n{reason}",
+                                ],
+                            )
+                            os.kill(session.program_pid(), signal.SIGTERM)
+                        except Exception:
+                            sys.stderr.write(session.log_tail())
+                            raise
         finally:
             shutil.rmtree(folder)
 

@@ -470,14 +470,12 @@ TEST_F(WindowGateTest, AStartupFailureIsShownOverTheFirstWindowOnceItIsOnTheScre
     SendAll(first);
     ASSERT_TRUE(first.shell->visible) << "the welcome screen did not show the window";
     FakeTimer::RunPosted();
-    // The same failure, as the document reports it.
-    OVDocumentError expected;
-    EXPECT_FALSE(controller.OpenDocument(missing, expected));
-    ASSERT_FALSE(expected.message.empty());
+    // The message every version shows, then the file and the system's reason.
     ASSERT_EQ(first.prompts->shown.size(), 1u);
     EXPECT_EQ(first.prompts->shown[0].kind, "warning");
     EXPECT_EQ(first.prompts->shown[0].caption, "Error Opening File: ");
-    EXPECT_EQ(first.prompts->shown[0].text, expected.message);
+    EXPECT_EQ(first.prompts->shown[0].text,
+              "Could not decompress file to temporary directory\n\n" + missing + "\n" + std::strerror(ENOENT));
 
     WindowParts& second = controller.NewWindowWithBrowser();
     SendAll(second);

@@ -329,11 +329,14 @@ TEST_F(FileCommandsTest, FailedOpenSaysWhyInEitherWindow)
         bool welcome;
         std::string path;
         const char* caption;
-        std::string text;  // "" for the reader's message, whatever it is
+        std::string text;
     };
+    // The message every version shows, then the file and the zip reader's reason.
+    const std::string unreadable =
+        "Could not decompress file to temporary directory\n\n" + broken + "\nNot a zip archive";
     const Case cases[] = {
-        {"document window, unreadable file", false, broken, "Error Opening File: ", ""},
-        {"welcome window, unreadable file", true, broken, "Error Opening File", ""},
+        {"document window, unreadable file", false, broken, "Error Opening File: ", unreadable},
+        {"welcome window, unreadable file", true, broken, "Error Opening File", unreadable},
         {"welcome window, missing file", true, missing, "File Not Found",
          "No file at path " + missing + "\n Has it been moved, renamed or deleted?"},
     };
@@ -347,10 +350,7 @@ TEST_F(FileCommandsTest, FailedOpenSaysWhyInEitherWindow)
         EXPECT_EQ(controller.GetDocumentCount(), documents);
         ASSERT_EQ(parts.prompts->shown.size(), 1u);
         EXPECT_EQ(parts.prompts->shown[0].caption, c.caption);
-        if (!c.text.empty())
-            EXPECT_EQ(parts.prompts->shown[0].text, c.text);
-        else
-            EXPECT_FALSE(parts.prompts->shown[0].text.empty());
+        EXPECT_EQ(parts.prompts->shown[0].text, c.text);
         if (c.welcome) {
             // The welcome window still shows the welcome screen and names no file.
             EXPECT_FALSE(parts.window->GetDocument()->IsLoaded());
@@ -387,7 +387,8 @@ TEST_F(FileCommandsTest, APackageThatExpandsPastTheLimitIsNotOpened)
     ASSERT_EQ(parts.prompts->shown.size(), 1u);
     EXPECT_EQ(parts.prompts->shown[0].kind, "warning");
     EXPECT_EQ(parts.prompts->shown[0].caption, "Error Opening File: ");
-    EXPECT_EQ(parts.prompts->shown[0].text, "Could not decompress file to temporary directory");
+    EXPECT_EQ(parts.prompts->shown[0].text, "Could not decompress file to temporary directory\n\n" + bomb +
+                                                "\nThe archive unpacks to more than 2 MiB");
 
     parts.dialogs->replies.push_back({bomb, 0});
     parts.window->OpenDocumentDialog();

@@ -13,6 +13,7 @@
 
 #include "app/OVRecentFileList.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/TextUtils.h"
 #include "host/ResourceStore.h"
@@ -246,6 +247,24 @@ TEST_F(WelcomeTest, ExamplesOpenUntitledAndTheLicensedOneSaysSo)
         // No example is offered to the recent list as a file of the user's.
         EXPECT_TRUE(recent->GetPaths().empty());
     }
+}
+
+// An example that cannot be unpacked (here: past an expansion limit of one block) says so as any
+// package does: the message every version shows, then the file and the reason.
+TEST_F(WelcomeTest, AnExampleThatDoesNotOpenNamesTheFileAndTheReason)
+{
+    auto* platform = dynamic_cast<OVGTKPlatformServices*>(gPlatformServices);
+    ASSERT_NE(platform, nullptr);
+    WindowParts& parts = WelcomeWindow();
+    platform->SetExpansionLimit(4096);
+    parts.view->InjectMessageText("chooseFile", "[1,2,\"App Development Plan.orvelzip\"]");
+    platform->SetExpansionLimit(OVGTKPlatformServices::kExpansionLimit);
+    EXPECT_FALSE(parts.window->GetDocument()->IsLoaded());
+    ASSERT_EQ(parts.prompts->shown.size(), 1u);
+    EXPECT_EQ(parts.prompts->shown[0].caption, "Error Opening Example File");
+    EXPECT_EQ(parts.prompts->shown[0].text,
+              "Could not decompress file to temporary directory\n\n" + gPlatformServices->GetCachePath("Examples/") +
+                  "App Development Plan.orvelzip\nThe archive unpacks to more than 4 KiB");
 }
 
 TEST_F(WelcomeTest, NamesThatLeaveTheirFolderAreRefused)
