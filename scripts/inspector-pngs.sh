@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes PNGs of the main window with the inspector open on a selected event, one per tab and one
-# after Edit > Undo beside a note being typed, taken through WebKitWebDriver under Xvfb:
+# after Edit > Undo beside a note being typed, and one of the details after a note was undone with
+# Ctrl+Z, taken through WebKitWebDriver under Xvfb:
 # scripts/inspector-pngs.sh [out folder]
 # Builds the program in build/asan (or BUILD_DIR) first.
 set -euo pipefail

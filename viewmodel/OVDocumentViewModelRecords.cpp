@@ -29,6 +29,7 @@
 #include "template/OVRangeSpan.h"
 #include "template/OVRangeValue.h"
 #include "template/OVRole.h"
+#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
 
@@ -103,6 +104,23 @@ void FillValues(OVEventUpdates& record, const OVEvent& event)
             record.valueUpdates[property->GetName()] = property->DisplayText(value->GetValue());
         }
     }
+}
+
+// A change of values: the page merges them into what it holds, so a value taken away (an undone
+// first value, a property removed from the template) would stay on the page. Every property the
+// event holds no value for goes as the empty text, which the page shows as it shows a value
+// never set; then the values held, so of two properties with one name a value wins. A whole
+// record leaves this out: a page that makes an event from it holds nothing else.
+void FillChangedValues(OVEventUpdates& record, const OVEvent& event, const OVTemplate* metaTemplate)
+{
+    if (metaTemplate) {
+        for (const auto& [propertyId, property] : metaTemplate->GetProperties()) {
+            if (property && !event.GetValue(propertyId)) {
+                record.valueUpdates[property->GetName()].clear();
+            }
+        }
+    }
+    FillValues(record, event);
 }
 
 void FillLinks(OVEventUpdates& record, const OVEvent& event)
@@ -318,8 +336,8 @@ void OVDocumentViewModel::RefreshEventDates(OVEvent* event)
 OVEventUpdates& OVDocumentViewModel::RefreshEventValues(OVEvent* event)
 {
     OVEventUpdates& record = GetEventRecord(event);
-    FillValues(record, *event);
-    if (!event->GetValues().empty()) {
+    FillChangedValues(record, *event, timeline->GetMetaTemplate());
+    if (!record.valueUpdates.empty()) {
         record.valueUpdatesDirty = true;
     }
     return record;

@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """Writes PNGs of the main window with the inspector open on a selected event, one per tab
-(Range, Values, Roles, Links), and one after Edit > Undo chosen while a note was still being
-typed into Summary, the Edit menu open again: inspector_pngs.py <program> <out folder>. Needs a
-display (scripts/inspector-pngs.sh provides one).
+(Range, Values, Roles, Links), one after Edit > Undo chosen while a note was still being typed
+into Summary, the Edit menu open again, and one of the event's details after a note typed into
+Summary and left was undone with Ctrl+Z: inspector_pngs.py <program> <out folder>. Needs a display
+(scripts/inspector-pngs.sh provides one).
 """
 
 import os
 import sys
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from program_session import ProgramSession
+from program_session import ProgramSession, press_on_keyboard, wait_until
 
 ADD_EVENT = (
     "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], arguments[1], '', false, "
@@ -54,6 +56,36 @@ def undo_beside_a_note(session, out):
     print(out)
 
 
+def undone_note_in_details(session, out):
+    """The selected event's details opened with its +, a note typed into Summary and the field left
+    by a click on the event, then Ctrl+Z pressed on the display's keyboard: the note is gone from
+    the inspector and from the details, which read as before it was typed."""
+    event = session.run("return window.mainApp.timeline.selectedEvents[0];")
+    wrapper = f'.eventDivWrapper[data-id="{event}"]'
+    title = session.driver.find_element(By.CSS_SELECTOR, wrapper + " .eventTitle")
+    title.click()
+    session.wait_for("document.querySelectorAll('.ovMenuPopup').length === 0", "the Edit menu closed")
+    more = session.driver.find_element(By.CSS_SELECTOR, wrapper + " .showMoreSpan")
+    ActionChains(session.driver).move_to_element(title).move_to_element(more).click().perform()
+    details = f"(document.querySelector('{wrapper} .expandedWrapper') || {{}}).textContent || ''"
+    session.wait_for(f"{details}.includes('Summary')", "the details open")
+    session.driver.find_element(By.CSS_SELECTOR, '#inspector .ovInspectorTab[data-tab="values"]').click()
+    summary = session.driver.find_element(By.CSS_SELECTOR, "#inspector .ovInspectorProperty-multitext textarea")
+    summary.click()
+    summary.send_keys(Keys.CONTROL, "a")
+    summary.send_keys("Rain all day.")
+    session.driver.find_element(By.CSS_SELECTOR, wrapper + " .eventTitle").click()
+    session.wait_for(f"{details}.includes('Rain all day.')", "the note in the details")
+    [window] = wait_until(lambda: session.windows_titled("Orvel Timeline 2 - Untitled"), 60, "the document window")
+    press_on_keyboard(window["id"], "Control_L", "z")
+    session.wait_for("document.querySelector('#inspector .ovInspectorProperty-multitext textarea').value === ''", "the note undone")
+    session.wait_until_still()
+    settle(session)
+    if not session.screenshot(out):
+        sys.exit("no screenshot was taken")
+    print(out)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -90,6 +122,7 @@ def main():
                 sys.exit("no screenshot was taken")
             print(out)
         undo_beside_a_note(session, os.path.join(folder, "inspector-undo-beside-note.png"))
+        undone_note_in_details(session, os.path.join(folder, "inspector-undone-note-details.png"))
         session.quit_session()
         session.wait_for_exit()
 

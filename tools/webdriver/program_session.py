@@ -306,6 +306,43 @@ def press_on_keyboard(window, *keys):
         x11.XCloseDisplay(display)
 
 
+def drag_on_display(start, end, steps=12):
+    """Drags with the display's pointer (XTest) from the screen point `start` to `end`: the left
+    button pressed, the pointer moved there in `steps` moves, then let go. WebDriver's pointer
+    actions never start the engine's drag and drop, which waits for the toolkit's own drag."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+    if not display:
+        raise AssertionError("could not open the X display " + os.environ["DISPLAY"])
+    # The toolkit reads a drag from the moves it is given time to see.
+    pause = 0.05
+
+    def move(x, y):
+        xtst.XTestFakeMotionEvent(display, -1, round(x), round(y), 0)
+        x11.XSync(display, 0)
+        time.sleep(pause)
+
+    try:
+        move(*start)
+        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+        x11.XSync(display, 0)
+        time.sleep(2 * pause)
+        for step in range(1, steps + 1):
+            move(start[0] + (end[0] - start[0]) * step / steps, start[1] + (end[1] - start[1]) * step / steps)
+        time.sleep(4 * pause)
+        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def wait_until(condition, limit, what):
     """Polls `condition` until it gives a true value, which is returned; fails after `limit`
     seconds with `what`."""

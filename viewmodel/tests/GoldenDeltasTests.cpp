@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,9 @@
 
 #include "foundation/OVDocumentError.h"
 #include "model/OVEvent.h"
+#include "template/OVProperty.h"
+#include "template/OVPropertyType.h"
+#include "template/OVTemplate.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/CompactJsonWriter.h"
 #include "viewmodel/tests/FixtureSupport.h"
@@ -28,6 +32,24 @@ const std::string kChapterRange = "A0000000-0000-4000-8000-000000000001";
 const std::string kBlue = "C0000000-0000-4000-8000-000000000002";
 
 const char kTableName[] = "golden_deltas.json";
+
+// tests/fixtures/deltas_values.json: a property of each of the nine kinds; Storm holds no value,
+// Calm one of each, and Calm's child Lull only Notes.
+namespace ValuesTest {
+const std::string kStorm = "E1000000-0000-4000-8000-000000000001";
+const std::string kCalm = "E2000000-0000-4000-8000-000000000002";
+const std::string kLull = "E2100000-0000-4000-8000-000000000003";
+const std::string kNotes = "B0000000-0000-4000-8000-000000000001";
+const std::string kSummary = "B0000000-0000-4000-8000-000000000002";
+const std::string kTension = "B0000000-0000-4000-8000-000000000007";
+const std::string kOutline = "0A000000-0000-4000-8000-000000000001";
+// Stored texts by property name: a yes/no value is stored as 1, a list value as its option's id.
+const std::map<std::string, std::string> kStored = {{"Notes", "Rain all day."}, {"Summary", "Rain, then sun."},
+                                                    {"Draft", "<i>Rain</i>"},   {"Count", "7"},
+                                                    {"Cost", "3.20"},           {"Weight", "1.5"},
+                                                    {"Tension", "80"},          {"Complete", "1"},
+                                                    {"Stage", kOutline}};
+}  // namespace ValuesTest
 
 // A root event with a fixed id, added as a paste adds one, so the table stays the same from run
 // to run.
@@ -103,6 +125,35 @@ std::vector<DeltaCase> Cases()
              h.viewModel->SetSelectedEvents({Guid(HarbourTest::kA), Guid(HarbourTest::kD)});
          },
          [](ViewModelTest::Harness& h) { h.timeline->RemoveEvent(Guid(HarbourTest::kD)); }},
+        {"first values are undone", "deltas_values.json",
+         "give Storm a first value of each kind and Lull a first Summary in one step, then undo it",
+         [](ViewModelTest::Harness& h) {
+             h.undo.BeginGroup("Values");
+             for (const auto& [id, property] : h.timeline->GetMetaTemplate()->GetProperties()) {
+                 h.timeline->SetEventTextValue(Guid(ValuesTest::kStorm), id,
+                                               ValuesTest::kStored.at(property->GetName()));
+             }
+             h.timeline->SetEventTextValue(Guid(ValuesTest::kLull), Guid(ValuesTest::kSummary), "Gusts.");
+             h.undo.EndGroup();
+         },
+         [](ViewModelTest::Harness& h) { h.undo.Undo(); }},
+        {"a property is removed from the template", "deltas_values.json", "remove Tension, which Calm has a value for",
+         none,
+         [](ViewModelTest::Harness& h) {
+             h.timeline->RemoveProperty(h.timeline->GetMetaTemplate()->GetProperty(Guid(ValuesTest::kTension)));
+         }},
+        {"a new property takes a renamed one's name", "deltas_values.json",
+         "rename Notes to Remarks and add a text property Notes, as the template editor does", none,
+         [](ViewModelTest::Harness& h) {
+             OVTemplate* metaTemplate = h.timeline->GetMetaTemplate();
+             metaTemplate->GetProperty(Guid(ValuesTest::kNotes))->SetName("Remarks");
+             metaTemplate->AddProperty(std::shared_ptr<OVProperty>(
+                 OVProperty_Auto::Create(false, false, false, 9, Guid("B0000000-0000-4000-8000-00000000000A"), "Notes",
+                                         *OVPropertyType::Find("text"), "default", "tag", {})));
+             // The document's template update refreshes every event's values after such an edit.
+             h.viewModel->RefreshAllEventValues();
+             h.viewModel->SetNeedsUpdate();
+         }},
     };
 }
 
@@ -285,7 +336,15 @@ struct PageCopy {
             }
             if (alive) {
                 shown["events"][id]["fields"] = event.fields;
-                shown["events"][id]["values"] = event.values;
+                // The page shows an empty text as it shows a value never set (the page's details
+                // test holds each kind of item to that), so an empty text shows no value.
+                Json::Value values(Json::objectValue);
+                for (const std::string& name : event.values.getMemberNames()) {
+                    if (event.values[name].asString() != "") {
+                        values[name] = event.values[name];
+                    }
+                }
+                shown["events"][id]["values"] = values;
                 shown["events"][id]["parent"] = event.parent;
             }
         }
@@ -311,6 +370,80 @@ TEST(GoldenDeltas, DeltaTakesBeforeToAfter)
         fresh.Apply(built.after);
         EXPECT_EQ(Compact(replayed.Snapshot()), Compact(fresh.Snapshot()));
     }
+}
+
+// What the undo sends, against what a fresh view model sends for the undone timeline: each value
+// taken away goes as the empty text, every value kept as it was; a whole record carries only the
+// values an event holds, so a first update is no larger than before.
+TEST(GoldenDeltas, AnUndoneValueGoesAsTheEmptyTextAndWholeRecordsOnlyHoldValues)
+{
+    const std::vector<DeltaCase> cases = Cases();
+    const auto undone = std::find_if(cases.begin(), cases.end(), [](const DeltaCase& c) {
+        return c.name == std::string("first values are undone");
+    });
+    ASSERT_NE(undone, cases.end());
+    const Built built = BuildDeltaCase(*undone);
+    auto values = [](const Json::Value& update, const std::string& id) {
+        for (const Json::Value& root : update["eventUpdates"]) {
+            if (root["id"].asString() == id) {
+                return root["valueUpdates"];
+            }
+            for (const Json::Value& child : root["childUpdates"]) {
+                if (child["id"].asString() == id) {
+                    return child["valueUpdates"];
+                }
+            }
+        }
+        ADD_FAILURE() << "no record of " << id;
+        return Json::Value();
+    };
+    const std::string storm = ValuesTest::kStorm;
+    const std::string lull = ValuesTest::kLull;
+    // Before the undo, as shown: the list option's text, the yes/no word.
+    EXPECT_EQ(values(built.before, storm)["Stage"].asString(), "Outline");
+    EXPECT_EQ(values(built.before, storm)["Complete"].asString(), "Yes");
+    EXPECT_EQ(values(built.before, storm)["Notes"].asString(), "Rain all day.");
+    EXPECT_EQ(values(built.before, lull)["Summary"].asString(), "Gusts.");
+
+    // A fresh view model on the undone timeline sends Storm no value and Lull its Notes alone.
+    EXPECT_EQ(Compact(values(built.after, storm)), "{}");
+    Json::Value lullKept(Json::objectValue);
+    lullKept["Notes"] = "Wind drops";
+    EXPECT_EQ(Compact(values(built.after, lull)), Compact(lullKept));
+
+    // The undo: all nine of Storm's properties as the empty text; Lull's Notes kept, every other
+    // property of Lull as the empty text.
+    Json::Value stormGone(Json::objectValue);
+    Json::Value lullGone(Json::objectValue);
+    for (const auto& [name, stored] : ValuesTest::kStored) {
+        stormGone[name] = "";
+        lullGone[name] = "";
+    }
+    lullGone["Notes"] = "Wind drops";
+    EXPECT_EQ(Compact(values(built.delta, storm)), Compact(stormGone));
+    EXPECT_EQ(Compact(values(built.delta, lull)), Compact(lullGone));
+}
+
+// Of two properties with one name, the one the event holds a value for is what the page gets.
+TEST(GoldenDeltas, AValueWinsOverAnEmptyPropertyOfTheSameName)
+{
+    ViewModelTest::Harness harness(ViewModelTest::Fixture("deltas_values.json"), "Weather");
+    ASSERT_TRUE(harness.timeline);
+    harness.FlushDecoded();
+    const Json::Value delta = harness.Edit([&] {
+        harness.timeline->GetMetaTemplate()->GetProperty(Guid(ValuesTest::kSummary))->SetName("Notes");
+        harness.viewModel->RefreshAllEventValues();
+        harness.viewModel->SetNeedsUpdate();
+    });
+    for (const Json::Value& root : delta["eventUpdates"]) {
+        for (const Json::Value& child : root["childUpdates"]) {
+            if (child["id"].asString() == ValuesTest::kLull) {
+                EXPECT_EQ(child["valueUpdates"]["Notes"].asString(), "Wind drops");
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "no record of Lull";
 }
 
 TEST(GoldenDeltas, TableMatchesTheViewModel)

@@ -39,8 +39,12 @@ function eventsSnapshot(list: OVEventList): Record<string, any> {
   return out;
 }
 
+// An empty text among the values is shown as a value never set (the timeline view's details test
+// holds every kind of item to that), so it counts as no value.
 function eventSnapshot(event: OVEvent): Record<string, any> {
-  return { ...plain(event.attributes), children: eventsSnapshot(event.children) };
+  const attributes = plain(event.attributes);
+  attributes.values = Object.fromEntries(Object.entries(attributes.values ?? {}).filter(([, text]) => text !== ""));
+  return { ...attributes, children: eventsSnapshot(event.children) };
 }
 
 // Everything the model copy keeps that an update can reach.

@@ -32,6 +32,19 @@ export function installBridge(): void {
   (dom.window as any).ApplicationInterface = bridge;
 }
 
+// installBridge's bridge that also takes every other name, each call recorded in `sent`: the
+// views call names the list above leaves out.
+export function installRecordingBridge(): void {
+  installBridge();
+  const bridge = (dom.window as any).ApplicationInterface;
+  (dom.window as any).ApplicationInterface = new Proxy(bridge, {
+    get(target, name: string) {
+      if (name in target) return target[name];
+      return (...args: unknown[]) => sent.push([name, ...bridgeArguments(args)]);
+    },
+  });
+}
+
 export function sentTo(name: string): unknown[][] {
   return sent.filter((call) => call[0] === name).map((call) => call.slice(1));
 }
