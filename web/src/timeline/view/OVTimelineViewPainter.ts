@@ -119,11 +119,11 @@ export class OVTimelineViewPainter {
   private laneBackgrounds = new Map<string, SVGGElement>();
   private laneMarks = new Map<string, SVGGElement>();
   // What the lane drawing was last placed for: its transform, and each lane's rectangles as
-  // numbers (top, height, shading start and stop, width), so a step writes only what moved.
-  private laneBackgroundsData: OVVisibleData | null = null;
+  // numbers (top, height, shading start and stop, width) by its group, so a step writes only what
+  // moved.
   private laneSurfaceOffset = "";
   private laneSurfaceScale = 0;
-  private laneBackgroundPlaces = new Map<string, number[]>();
+  private laneBackgroundPlaces = new WeakMap<SVGGElement, number[]>();
   private events = new Map<string, EventElement>();
   private runs = new Map<string, SVGSVGElement>();
   private skinShown = "";
@@ -316,7 +316,6 @@ export class OVTimelineViewPainter {
       this.laneHeaders.delete(id);
       this.laneBackgrounds.get(id)?.remove();
       this.laneBackgrounds.delete(id);
-      this.laneBackgroundPlaces.delete(id);
       this.laneMarks.get(id)?.remove();
       this.laneMarks.delete(id);
       this.laneRecords.delete(id);
@@ -339,24 +338,19 @@ export class OVTimelineViewPainter {
       this.laneSurfaceOffset = offset;
       this.laneSurface.style.transform = offset;
     }
-    const band = state.data;
-    if (band !== this.laneBackgroundsData) {
-      this.laneBackgroundsData = band;
-      this.laneBackgroundPlaces.clear();
-    }
     const width = state.viewport.width;
     const left = state.origin.x;
     const clamp = (value: number) => Math.max(0, Math.min(width, value));
-    for (const visible of band.lanes) {
+    for (const visible of state.data.lanes) {
       const lane = visible.lane;
       const background = this.laneBackgrounds.get(lane.id);
       if (!background) continue;
       const bounds = lane.lifetimeBounds;
       const startX = bounds.hasStart ? clamp(bounds.start - left) : 0;
       const stopX = bounds.hasStop ? clamp(bounds.stop - left) : width;
-      const place = this.laneBackgroundPlaces.get(lane.id);
+      const place = this.laneBackgroundPlaces.get(background);
       if (place && place[0] === lane.top && place[1] === lane.height && place[2] === startX && place[3] === stopX && place[4] === width) continue;
-      this.laneBackgroundPlaces.set(lane.id, [lane.top, lane.height, startX, stopX, width]);
+      this.laneBackgroundPlaces.set(background, [lane.top, lane.height, startX, stopX, width]);
       const [fill, before, after] = Array.from(background.children) as SVGElement[];
       setRect(fill, 0, lane.top, width, lane.height);
       setRect(before, 0, lane.top, startX, lane.height);
