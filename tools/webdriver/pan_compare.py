@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_bench  # noqa: E402
 
 
-def figures_of(pan):
+def figures_of(pan, fit):
     rounds = pan["rounds"]
     idle = page_bench.mean(pan["floor"])
     frame = max(page_bench.mean(r["frames"]) for r in rounds)
@@ -34,7 +34,8 @@ def figures_of(pan):
         "idle cpu": pan["floor cpu"]["web process"],
         "pages": page_bench.mean([r["pages"] for r in rounds]),
         "idle pages": pan["floor pages"],
-        "fewest": min(min(r["drawn"]) for r in rounds),
+        # Zoomed to fit, the steps leave the events the fitted view shows: its count is the one asked.
+        "fewest": min(r["atStart"] for r in rounds) if fit else min(min(r["drawn"]) for r in rounds),
     }
 
 
@@ -51,12 +52,13 @@ def main():
     for run in range(runs):
         for case in page_bench.PAN_CASES:
             for name, program in builds:
-                one = figures_of(page_bench.pan_case(program, tool, folder, case))
+                one = figures_of(page_bench.pan_case(program, tool, folder, case), case[3])
                 results[(case[1], name)].append(one)
                 print(
                     f"run {run + 1}, {case[1]}, {name}: idle {one['idle']:.1f} ms, mean frame {one['frame']:.1f} ms "
                     f"({one['ratio']:.2f}x idle), web process CPU per frame {one['cpu']:.1f} ms (idle {one['idle cpu']:.1f} ms), "
-                    f"fresh pages per frame {one['pages']:.0f} (idle {one['idle pages']:.0f}), fewest event elements {one['fewest']}",
+                    f"fresh pages per frame {one['pages']:.0f} (idle {one['idle pages']:.0f}), fewest event elements "
+                    f"{'in the fitted view ' if case[3] else ''}{one['fewest']}",
                     flush=True,
                 )
     print()
