@@ -10,7 +10,8 @@ idle frame measured in the same page before the load, the mean frame of the wors
 ratio (the bench's "mean frame, times the idle frame"), the web process's CPU time per frame
 panning beside the same for the idle frame (steadier than frame times on a loaded machine), and the
 fresh pages the web process touched per frame beside the idle frame's (what a frame repainted, the
-same however loaded the machine is).
+same however loaded the machine is); and the painter's script time per step, sideways and up or
+down.
 Run under Xvfb as scripts/bench.sh runs page_bench.py; a benchmark, not a test.
 """
 
@@ -25,6 +26,11 @@ import page_bench  # noqa: E402
 def figures_of(pan, fit):
     rounds = pan["rounds"]
     idle = page_bench.mean(pan["floor"])
+    # The painter's time per step, the steps sideways apart from those up or down (the second half
+    # of each round but zoomed to fit).
+    half = [len(r["painted"]) if fit else len(r["painted"]) // 2 for r in rounds]
+    sideways = [t for r, h in zip(rounds, half) for t in r["painted"][:h]]
+    up_down = [t for r, h in zip(rounds, half) for t in r["painted"][h:]]
     frame = max(page_bench.mean(r["frames"]) for r in rounds)
     return {
         "idle": idle,
@@ -34,6 +40,8 @@ def figures_of(pan, fit):
         "idle cpu": pan["floor cpu"]["web process"],
         "pages": page_bench.mean([r["pages"] for r in rounds]),
         "idle pages": pan["floor pages"],
+        "paint sideways": page_bench.mean(sideways),
+        "paint up or down": page_bench.mean(up_down) if up_down else None,
         # Zoomed to fit, the steps leave the events the fitted view shows: its count is the one asked.
         "fewest": min(r["atStart"] for r in rounds) if fit else min(min(r["drawn"]) for r in rounds),
     }
@@ -76,6 +84,14 @@ def main():
                 f"{spread([r['idle cpu'] for r in rows], 1)} | {spread([r['pages'] for r in rows], 0)} / "
                 f"{spread([r['idle pages'] for r in rows], 0)} |"
             )
+    print()
+    print("| pan | build | painter's script per step sideways (ms) | up or down (ms) |")
+    print("|---|---|---|---|")
+    for case in page_bench.PAN_CASES:
+        for name, _ in builds:
+            rows = results[(case[1], name)]
+            down = [r["paint up or down"] for r in rows if r["paint up or down"] is not None]
+            print(f"| {case[1]} | {name} | {spread([r['paint sideways'] for r in rows], 2)} | {spread(down, 2) if down else '-'} |")
     print(f"\n{runs} runs, each build in turn within each run; medians with the range in brackets.")
     with open("/proc/loadavg", encoding="ascii") as load:
         print(f"load average {' '.join(load.read().split()[:3])} on {os.cpu_count()} cores")
