@@ -1237,7 +1237,8 @@ describe("wheel", () => {
       // The engine repaints all that a moved element reaches, and the fills reach across the
       // canvas: a step sideways moves nothing that holds a fill and writes only the shading of the
       // lane whose lifetime edge is in sight. A step up or down moves the lanes' drawing by its
-      // transform and writes no rectangle: in fifty lanes that was 150 of them a step.
+      // transform and writes no rectangle (cut to the canvas, every lane in sight had its three
+      // rewritten).
       const line = (record: MutationRecord) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" ");
       const holding = changes.filter((record) => fills().some((fill) => (record.target as Element).contains(fill)));
       const rectangles = changes.filter((record) => (record.target as Element).matches?.(".laneBg, .bgBoundsStart, .bgBoundsEnd"));
