@@ -1216,6 +1216,9 @@ describe("wheel", () => {
       ["down past a lane", { deltaY: 100 }],
       ["up", { deltaY: -20 }],
       ["sideways after scrolling down", { deltaX: 40 }],
+      ["down, Crew 1 out of sight", { deltaY: 150 }],
+      ["sideways, Crew 1 out of sight", { deltaX: -30 }],
+      ["up, Crew 1 in sight again", { deltaY: -150 }],
       ["down past the band", { deltaY: height + 50 }],
       ["sideways past the band, the lifetime out of sight", { deltaX: width + 50 }],
       ["back sideways past the band", { deltaX: -width - 50 }],
@@ -1236,16 +1239,23 @@ describe("wheel", () => {
       if (view.collectionCount !== collections) assert.ok(name.includes("past the band"), name + ": collected again");
       // The engine repaints all that a moved element reaches, and the fills reach across the
       // canvas: a step sideways moves nothing that holds a fill and writes only the shading of the
-      // lane whose lifetime edge is in sight. A step up or down moves the lanes' drawing by its
-      // transform and writes no rectangle (cut to the canvas, every lane in sight had its three
-      // rewritten).
+      // lane whose lifetime edge is in sight, while that lane is (or, collecting the band again,
+      // every lane's). A step up or down moves the lanes' drawing by its transform and writes no
+      // rectangle (cut to the canvas, every lane in sight had its three rewritten) but the shading
+      // of a lane that comes into sight after steps sideways.
       const line = (record: MutationRecord) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" ");
       const holding = changes.filter((record) => fills().some((fill) => (record.target as Element).contains(fill)));
       const rectangles = changes.filter((record) => (record.target as Element).matches?.(".laneBg, .bgBoundsStart, .bgBoundsEnd"));
+      const crew1Lane = app.timelineViewModel.displayLanes.find((lane) => lane.id === "p1")!;
+      const crew1InSight = crew1Lane.top < view.origin.y + height && crew1Lane.top + crew1Lane.height > view.origin.y;
+      const crew1Shading = (record: MutationRecord) => (record.target as Element).matches(".bgBoundsStart, .bgBoundsEnd") && (record.target as Element).closest(".laneG") === crew1();
       if (init.deltaX) {
         assert.deepEqual(holding.map(line), [], name + ": nothing holding a fill is written");
-        const others = rectangles.filter((record) => !(record.target as Element).matches(".bgBoundsStart, .bgBoundsEnd") || (record.target as Element).closest(".laneG") !== crew1());
-        assert.deepEqual(others.map(line), [], name + ": only Crew 1's shading is written");
+        // A new collection places every lane's shading.
+        const collected = view.collectionCount !== collections;
+        const shading = (record: MutationRecord) => (record.target as Element).matches(".bgBoundsStart, .bgBoundsEnd");
+        const others = rectangles.filter((record) => !(collected ? shading(record) : crew1Shading(record) && crew1InSight));
+        assert.deepEqual(others.map(line), [], name + ": only Crew 1's shading is written, while it is in sight");
       } else {
         const surface = fills()[0].closest("svg")!;
         assert.deepEqual(
@@ -1253,7 +1263,9 @@ describe("wheel", () => {
           [[surface, "style"]],
           name + ": only the lanes' drawing is moved",
         );
-        assert.deepEqual(rectangles.map(line), [], name + ": no rectangle is written");
+        const written = rectangles.filter((record) => !crew1Shading(record) || !name.includes("in sight again"));
+        assert.deepEqual(written.map(line), [], name + ": no rectangle is written");
+        if (name.includes("in sight again")) assert.ok(rectangles.length > 0, name + ": Crew 1's shading is placed as it comes into sight");
       }
     }
     watch.stop();

@@ -123,6 +123,7 @@ export class OVTimelineViewPainter {
   // moved.
   private laneSurfaceOffset = "";
   private laneSurfaceScale = 0;
+  private laneBackgroundsData: OVVisibleData | null = null;
   private laneBackgroundPlaces = new WeakMap<SVGGElement, number[]>();
   private events = new Map<string, EventElement>();
   private runs = new Map<string, SVGSVGElement>();
@@ -326,7 +327,9 @@ export class OVTimelineViewPainter {
 
   // Each lane's fill and the shading outside its lifetime, across the canvas in lanes' coordinates:
   // a step up or down moves the drawing by its transform, and a step sideways writes only the
-  // shading whose lifetime edge is in sight.
+  // shading whose lifetime edge is in sight. Between collections only the lanes in sight are
+  // placed (fifty lanes with their edges in sight cost a step 0.7 ms of writes); one coming into
+  // sight is placed as it does.
   private placeLaneBackgrounds(state: OVPaintState): void {
     const f = state.physicalScaleFactor;
     if (f !== this.laneSurfaceScale) {
@@ -338,11 +341,15 @@ export class OVTimelineViewPainter {
       this.laneSurfaceOffset = offset;
       this.laneSurface.style.transform = offset;
     }
-    const width = state.viewport.width;
+    const everyLane = state.data !== this.laneBackgroundsData;
+    this.laneBackgroundsData = state.data;
+    const { width, height } = state.viewport;
     const left = state.origin.x;
+    const top = state.origin.y;
     const clamp = (value: number) => Math.max(0, Math.min(width, value));
     for (const visible of state.data.lanes) {
       const lane = visible.lane;
+      if (!everyLane && (lane.top >= top + height || lane.top + lane.height <= top)) continue;
       const background = this.laneBackgrounds.get(lane.id);
       if (!background) continue;
       const bounds = lane.lifetimeBounds;
