@@ -3,7 +3,10 @@
 # "page" runs the page timings instead: the program under Xvfb, driven through WebKitWebDriver
 # (tools/webdriver/page_bench.py; generated timelines are kept in build/release/page-bench; "page pan"
 # times the panning alone, "page binder" the sync panel alone, "page delta" the deltas on 10,000
-# events alone, "page first" the 10k and 100k first updates alone).
+# events alone, "page first" the 10k and 100k first updates alone). "page pan-against <program>
+# [runs]" times the pans of this tree's program and of another build (its release program, in a
+# git work tree of its own) side by side, alternated, with this tree's script
+# (tools/webdriver/pan_compare.py; 6 runs unless given).
 # "export" runs the export and print timings of the whole 10,000-event timeline through the
 # program's export browser the same way (tools/webdriver/export_bench.py, files kept in
 # build/release/export-bench).
@@ -19,6 +22,15 @@ if [ "${1:-}" = page ]; then
   program=build/release/main/OrvelTimeline2
   [ -x "$program" ] || { echo "the program was not built: $program" >&2; exit 1; }
   mkdir -p build/release/page-bench
+  if [ "${2:-}" = pan-against ]; then
+    other="${3:?the program of the other build}"
+    [ -x "$other" ] || { echo "not a program: $other" >&2; exit 1; }
+    # Each build by its commit, this tree's marked when it has changes.
+    here="$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo +changes)"
+    there="$(git -C "$(dirname "$other")" rev-parse --short HEAD)"
+    exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/pan_compare.py \
+      build/release/tools/timeline-tool build/release/page-bench "${4:-6}" "$there=$other" "$here=$program"
+  fi
   exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- /usr/bin/python3 tools/webdriver/page_bench.py \
     "$program" build/release/tools/timeline-tool build/release/page-bench "${@:2}"
 fi

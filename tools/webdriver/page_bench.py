@@ -29,7 +29,9 @@ on the 10,000 events alone, "first" the two first updates alone.)
   collected its band again counted apart, and the number of event elements within the canvas at
   each frame (a pan that shows fewer than AT_LEAST fails), the script time of each step, and the
   CPU time per frame of the program, its web process and the X server, beside the same for the
-  floor;
+  floor. The same for the 2,000 events zoomed to fit (Zoom to Fit, in the document's own layout),
+  then 100 wheel steps of 12 pixels to the right, three times in the page, each from the fitted
+  view;
 - a title edit from the bridge call until the event's block on the canvas shows it, one frame
   later; and on the 10,000 events, a title delta as native code sends it for an event on the
   canvas, from the update until its block shows it, one frame later;
@@ -104,6 +106,9 @@ LIMITS = {
     "panning 20k, 95th percentile frame with a new collection (ms)": 50,
     "panning 20k, event elements": 4000,
     "panning 2k, mean frame, times the idle frame": 1.05,
+    "panning 2k zoomed to fit, mean frame (ms)": 17.5,
+    "panning 2k zoomed to fit, 95th percentile frame (ms)": 25,
+    "panning 2k zoomed to fit, mean frame, times the idle frame": 1.05,
     "panning 20k, mean frame, times the idle frame": 1.05,
     "panning 20k, first round after the load, mean frame, times the idle frame": 1.05,
     "panning 20k, first round after the load, 95th percentile frame (ms)": 25,
@@ -121,10 +126,13 @@ LIMITS = {
 # frame of a pan means the view was not over the events, and its frame times say nothing of
 # drawing them. Over the events the compact layout at 1600 x 834 shows 84 to 140 of the 2,000 in
 # one lane and 17 to 21 of the 20,000 in 50 lanes (rows of 36 to 54 pixels, labels about 300
-# wide); an empty view shows none.
+# wide); zoomed to fit, the 2,000 in their own layout (cascade, the view at its top) show about
+# 17 at first, and none once the steps to the right have left the earliest; an empty view shows
+# none.
 AT_LEAST = {
     "panning 2k, fewest event elements in a frame": 50,
     "panning 20k, fewest event elements in a frame": 10,
+    "panning 2k zoomed to fit, fewest event elements in the fitted view": 10,
 }
 
 # The layout workloads, on "Basic" (lane type Person): 4,000 top events of which 2,000 have three
@@ -242,24 +250,27 @@ return result;
 # leaves their diagonal within a few pixels. The event elements within the canvas are counted at
 # every frame (the page keeps the band's elements around the canvas whether or not any is in it).
 # With a lane type the events are first spread over its lanes, as the view draws them after the
-# document's update.
+# document's update. Without a scale the view stays where it is (zoomed to fit, FIT_VIEW) and the
+# layout the document's; without `vertical` only the horizontal steps are taken.
 PAN_FRAMES = PAN_START + """
 const done = arguments[arguments.length - 1];
-const [scale, steps, delta, leg, laneType] = arguments;
+const [scale, steps, delta, leg, laneType, vertical] = arguments;
 const app = window.mainApp;
 const view = app.timelineView;
-startPan(app, scale, laneType);
+if (scale !== null) startPan(app, scale, laneType);
 const canvas = document.getElementById("timelineContentUnderHeader");
 const rect = canvas.getBoundingClientRect();
 const plan = [];
 const turned = (i) => (Math.floor(i / leg) % 2 === 0 ? delta : -delta);
 for (let i = 0; i < steps; i++) plan.push([turned(i), 0]);
-for (let i = 0; i < steps; i++) plan.push([0, turned(i)]);
+if (vertical) for (let i = 0; i < steps; i++) plan.push([0, turned(i)]);
 const frames = [];
 const collecting = [];
 let k = 0;
 let last = null;
 let collections = view.collectionCount;
+// The steps that moved the view (past a scroll limit a step may not).
+let moved = 0;
 // The event elements within the canvas at each frame of the pan (the first, before any step,
 // apart).
 const drawn = [];
@@ -296,14 +307,16 @@ const step = (now) => {
   collections = view.collectionCount;
   if (k === plan.length) {
     view.painter.paint = paint;
-    done({ frames, collecting, drawn, atStart, script, painted, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
+    done({ frames, collecting, drawn, atStart, script, painted, moved, viewport: [view.viewport.width, view.viewport.height], origin: view.origin, lanes: app.timelineViewModel.displayLanes.length, events: app.timeline.flattenedEventList().length });
     return;
   }
   const [dx, dy] = plan[k++];
   paintMs = 0;
+  const [x, y] = [view.origin.x, view.origin.y];
   const begin = performance.now();
   canvas.dispatchEvent(new WheelEvent("wheel", { clientX: rect.left + rect.width / 2, clientY: rect.top + 100, deltaX: dx, deltaY: dy, bubbles: true, cancelable: true }));
   script.push(performance.now() - begin);
+  if (view.origin.x !== x || view.origin.y !== y) moved++;
   painted.push(paintMs);
   requestAnimationFrame(step);
 };
@@ -511,22 +524,63 @@ def frames_with_cost(session, script, *args):
     return result
 
 
-def pan_times(program, first, scale, lane_type):
+# Zoom to Fit as the menu does it, once the view has stood still for a second (a pan past the
+# scroll limit springs back), until it has again (the zoom and its scroll are animated), with
+# the event elements within the canvas then.
+FIT_VIEW = """
+const done = arguments[arguments.length - 1];
+const view = window.mainApp.timelineView;
+const where = () => view.unitScale + "," + view.origin.x + "," + view.origin.y;
+const settle = (then) => {
+  let last = where();
+  let since = performance.now();
+  const look = (now) => {
+    if (where() !== last) {
+      last = where();
+      since = now;
+    }
+    if (now - since >= 1000) then();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+};
+settle(() => {
+  window.mainApp.zoomToFit();
+  settle(() => done({ unitScale: view.unitScale }));
+});
+"""
+
+# The zoomed-to-fit pan, each round from the fitted view: this many wheel steps of FIT_STEP
+# pixels to the right, one way, as reading on along the timeline. The last steps pass the scroll
+# limit, where the view goes on by a quarter of each step.
+FIT_STEPS = 100
+FIT_STEP = 12
+
+
+def pan_times(program, first, scale, lane_type, fit=False):
     """The idle frames before the load ("floor"), PAN_ROUNDS pans ("rounds"), then the drawn canvas
-    moved without script ("drawn")."""
+    moved without script ("drawn"). With `fit` the pans are FIT_STEPS horizontal steps after Zoom
+    to Fit, in the document's own layout."""
     session = basic_session(program, 1600, 1000)
     try:
         # CPU per frame by process beside the frame times: steadier than wall time under load,
         # and it says which process a frame's time goes to.
         floor = frames_with_cost(session, FRAME_FLOOR, True)
         load_first(session, first)
-        # The events are spread over the lanes once; each pan waits half a second before its
-        # first step, and that idle time is left in.
-        rounds = [frames_with_cost(session, PAN_FRAMES, scale, 200, 20, 40, lane_type if k == 0 else None) for k in range(PAN_ROUNDS)]
+        fitted = None
+        if fit:
+            rounds = []
+            for _ in range(PAN_ROUNDS):
+                fitted = session.run_async(FIT_VIEW)["unitScale"]
+                rounds.append(frames_with_cost(session, PAN_FRAMES, None, FIT_STEPS, FIT_STEP, FIT_STEPS, None, False))
+        else:
+            # The events are spread over the lanes once; each pan waits half a second before its
+            # first step, and that idle time is left in.
+            rounds = [frames_with_cost(session, PAN_FRAMES, scale, 200, 20, 40, lane_type if k == 0 else None, True) for k in range(PAN_ROUNDS)]
         if [round(v) for v in floor["canvas"]] != [round(v) for v in rounds[0]["viewport"]]:
             sys.exit(f"the idle frame was timed on a canvas of {floor['canvas']}, the pans on {rounds[0]['viewport']}")
         drawn = frames_with_cost(session, FRAME_FLOOR, False)
-        return {"floor": floor["frames"], "floor cpu": floor["cpu"], "floor pages": floor["pages"], "rounds": rounds, "drawn": drawn}
+        return {"floor": floor["frames"], "floor cpu": floor["cpu"], "floor pages": floor["pages"], "rounds": rounds, "drawn": drawn, "fitted": fitted}
     finally:
         session.close()
 
@@ -1242,18 +1296,38 @@ def mean(values):
     return sum(values) / max(1, len(values))
 
 
+# The pans: workload, label, lane type, zoomed to fit (else at a decade across the canvas).
+PAN_CASES = (
+    ("pan-2k", "panning 2k", None, False),
+    ("pan-20k", "panning 20k", "Person", False),
+    ("pan-2k", "panning 2k zoomed to fit", None, True),
+)
+
+
+def pan_case(program, tool, folder, case):
+    """One of PAN_CASES in a fresh page, as pan_times gives it."""
+    name, _, lane_type, fit = case
+    return pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE, lane_type, fit)
+
+
 def pan_figures(program, tool, folder, figures, notes):
     """Each figure is the worst of the rounds; the 20k pan's first round after the load has goals of
     its own. Fewer event elements than AT_LEAST in any frame means the view was not over the
     events, and fails the bench."""
-    for name, label, lane_type in (("pan-2k", "panning 2k", None), ("pan-20k", "panning 20k", "Person")):
-        pan = pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE, lane_type)
+    for case in PAN_CASES:
+        name, label, _, fit = case
+        pan = pan_case(program, tool, folder, case)
         idle = mean(pan["floor"])
         rounds = pan["rounds"]
         for r in rounds:
             r["plain"] = [t for t, c in zip(r["frames"], r["collecting"]) if not c]
             r["collected"] = [t for t, c in zip(r["frames"], r["collecting"]) if c]
-        figures[label + ", fewest event elements in a frame"] = min(min(r["drawn"]) for r in rounds)
+        if fit:
+            # The fitted view shows the earliest events at the top left; the steps to the right
+            # leave them.
+            figures[label + ", fewest event elements in the fitted view"] = min(r["atStart"] for r in rounds)
+        else:
+            figures[label + ", fewest event elements in a frame"] = min(min(r["drawn"]) for r in rounds)
         if name == "pan-20k":
             # Frames with a new collection have a goal of their own; the others that of 2,000 events.
             figures[label + ", mean frame without a new collection (ms)"] = max(mean(r["plain"]) for r in rounds)
@@ -1268,8 +1342,9 @@ def pan_figures(program, tool, folder, figures, notes):
         figures[label + ", mean frame, times the idle frame"] = max(mean(r["frames"]) for r in rounds) / idle
         r = rounds[0]
         notes.append(
-            f"{label}: {r['events']} events in {r['lanes']} lanes, canvas {r['viewport'][0]:.0f} x {r['viewport'][1]:.0f}, "
-            f"{len(rounds)} rounds of {len(r['frames'])} frames; the engine's idle frame here (the empty canvas "
+            f"{label}: {r['events']} events in {r['lanes']} lanes, canvas {r['viewport'][0]:.0f} x {r['viewport'][1]:.0f}"
+            + (f", zoomed to fit ({pan['fitted'] / DAY:.2f} days a pixel) before each round, then steps of {FIT_STEP} px to the right" if fit else "")
+            + f", {len(rounds)} rounds of {len(r['frames'])} frames; the engine's idle frame here (the empty canvas "
             f"moved a pixel a frame) mean {idle:.1f} ms, 95th {percentile(pan['floor'], 0.95):.1f} ms"
         )
         drawn = pan["drawn"]
@@ -1284,19 +1359,21 @@ def pan_figures(program, tool, folder, figures, notes):
                 f"({mean(r['frames']) / idle:.2f}x idle), 95th {percentile(r['frames'], 0.95):.1f} ms, worst "
                 f"{max(r['frames']):.1f} ms; without a new collection mean {mean(r['plain']):.1f} ms, "
                 f"{len(r['collected'])} frames with one, worst {max(r['collected'] or [0]):.1f} ms; event elements "
-                f"{r['atStart']} at the start, {min(r['drawn'])} to {max(r['drawn'])} during the pan"
+                f"{r['atStart']} at the start, {min(r['drawn'])} to {max(r['drawn'])} during the pan; "
+                f"{r['moved']} of {len(r['script'])} steps moved the view"
             )
             notes.append(
                 f"{label}, round {k + 1}, CPU per frame by process, panning (the idle frame): "
                 + ", ".join(f"{role} {r['cpu'][role]:.1f} ({pan['floor cpu'][role]:.1f}) ms" for role in r["cpu"])
                 + f"; fresh pages of the web process (what a frame repainted) {r['pages']:.0f} ({pan['floor pages']:.0f})"
             )
-            # The first half of the steps is horizontal, the second vertical.
-            half = len(r["script"]) // 2
-            for part, script, painted in (
-                ("horizontal", r["script"][:half], r["painted"][:half]),
-                ("vertical", r["script"][half:], r["painted"][half:]),
-            ):
+            # The first half of the steps is horizontal, the second vertical; zoomed to fit, all are
+            # horizontal.
+            half = len(r["script"]) if fit else len(r["script"]) // 2
+            parts = [("horizontal", r["script"][:half], r["painted"][:half])]
+            if not fit:
+                parts.append(("vertical", r["script"][half:], r["painted"][half:]))
+            for part, script, painted in parts:
                 notes.append(
                     f"{label}, round {k + 1}, script time per {part} step: mean {mean(script):.2f} ms, "
                     f"95th {percentile(script, 0.95):.2f} ms, of which the painter mean {mean(painted):.2f} ms"

@@ -1155,7 +1155,7 @@ describe("wheel", () => {
     watch.stop();
   });
 
-  test("lane fills and lifetime shading show where the lanes are, and are written only when the band is collected again", () => {
+  test("lane fills and lifetime shading show where the lanes are; a step sideways moves no fill, and a step up or down writes no rectangle", () => {
     // Twenty lanes, taller together than the canvas; Crew 1 lives from day 10 to day 60, both ends
     // in sight at first (the canvas starts 100 days before day 0, at a day a pixel).
     const { entities, lanes } = twentyCrew({ hasStart: true, startTS: kJan2000 + 10 * kDay, hasStop: true, stopTS: kJan2000 + 60 * kDay });
@@ -1202,6 +1202,11 @@ describe("wheel", () => {
     };
 
     const fills = () => [...under.querySelectorAll(".laneBg")];
+    // Crew 1's fill and shading, found by where its fill starts.
+    const crew1 = () => {
+      const top = app.timelineViewModel.displayLanes.find((lane) => lane.id === "p1")!.top;
+      return fills().find((fill) => Number(fill.getAttribute("y")) === top)!.closest(".laneG")!;
+    };
     const watch = watchChanges([under], { attributes: true, subtree: true, attributeOldValue: true });
     // Steps within the band, then steps past it, each way, which collect the band again.
     const cases: [string, Record<string, unknown>][] = [
@@ -1212,6 +1217,9 @@ describe("wheel", () => {
       ["down past a lane", { deltaY: 100 }],
       ["up", { deltaY: -20 }],
       ["sideways after scrolling down", { deltaX: 40 }],
+      ["down, Crew 1 out of sight", { deltaY: 150 }],
+      ["sideways, Crew 1 out of sight", { deltaX: -30 }],
+      ["up, Crew 1 in sight again", { deltaY: -150 }],
       ["down past the band", { deltaY: height + 50 }],
       ["sideways past the band, the lifetime out of sight", { deltaX: width + 50 }],
       ["back sideways past the band", { deltaX: -width - 50 }],
@@ -1229,13 +1237,37 @@ describe("wheel", () => {
       const want = expected();
       assert.deepEqual(drawn(".laneBg", true), want.fills, name + ": lane fills");
       assert.deepEqual(drawn(".bgBoundsStart, .bgBoundsEnd"), want.shading, name + ": lifetime shading");
-      // Within the band nothing in the drawing that holds the fills is written: the engine lays out
-      // and repaints each rectangle written, and a step up or down moved every lane's.
-      const inDrawing = (target: Element) => fills().some((fill) => (fill as SVGElement).ownerSVGElement?.contains(target));
-      const touched = changes.filter((record) => inDrawing(record.target as Element));
-      const lines = touched.map((record) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" "));
-      if (view.collectionCount === collections) assert.deepEqual(lines, [], name);
-      else assert.ok(name.includes("past the band"), name + ": collected again");
+      if (view.collectionCount !== collections) assert.ok(name.includes("past the band"), name + ": collected again");
+      // The engine repaints all that a moved element reaches, and the fills reach across the
+      // canvas: a step sideways moves nothing that holds a fill and writes only the shading of the
+      // lane whose lifetime edge is in sight, while that lane is (or, collecting the band again,
+      // every lane's). A step up or down moves the lanes' drawing by its transform and writes no
+      // rectangle (cut to the canvas, every lane in sight had its three rewritten) but the shading
+      // of a lane that comes into sight after steps sideways.
+      const line = (record: MutationRecord) => [(record.target as Element).getAttribute("class") ?? (record.target as Element).id, record.attributeName, record.oldValue, (record.target as Element).getAttribute(record.attributeName!)].join(" ");
+      const holding = changes.filter((record) => fills().some((fill) => (record.target as Element).contains(fill)));
+      const rectangles = changes.filter((record) => (record.target as Element).matches?.(".laneBg, .bgBoundsStart, .bgBoundsEnd"));
+      const crew1Lane = app.timelineViewModel.displayLanes.find((lane) => lane.id === "p1")!;
+      const crew1InSight = crew1Lane.top < view.origin.y + height && crew1Lane.top + crew1Lane.height > view.origin.y;
+      const crew1Shading = (record: MutationRecord) => (record.target as Element).matches(".bgBoundsStart, .bgBoundsEnd") && (record.target as Element).closest(".laneG") === crew1();
+      if (init.deltaX) {
+        assert.deepEqual(holding.map(line), [], name + ": nothing holding a fill is written");
+        // A new collection places every lane's shading.
+        const collected = view.collectionCount !== collections;
+        const shading = (record: MutationRecord) => (record.target as Element).matches(".bgBoundsStart, .bgBoundsEnd");
+        const others = rectangles.filter((record) => !(collected ? shading(record) : crew1Shading(record) && crew1InSight));
+        assert.deepEqual(others.map(line), [], name + ": only Crew 1's shading is written, while it is in sight");
+      } else {
+        const surface = fills()[0].closest("svg")!;
+        assert.deepEqual(
+          holding.map((record) => [record.target, record.attributeName]),
+          [[surface, "style"]],
+          name + ": only the lanes' drawing is moved",
+        );
+        const written = rectangles.filter((record) => !crew1Shading(record) || !name.includes("in sight again"));
+        assert.deepEqual(written.map(line), [], name + ": no rectangle is written");
+        if (name.includes("in sight again")) assert.ok(rectangles.length > 0, name + ": Crew 1's shading is placed as it comes into sight");
+      }
     }
     watch.stop();
   });

@@ -93,10 +93,12 @@ export class OVTimelineViewPainter {
   readonly eventLayer: HTMLElement;
   readonly eventContent: HTMLDivElement;
   readonly laneHeaderLayer: HTMLDivElement;
-  // Lane colours and lifetime shading move with the events' container, drawn over the band: every
-  // step repaints the whole canvas anyway, and rectangles cut to the canvas were rewritten in every
-  // lane at each step up or down.
+  // Lane colours and lifetime shading, across the canvas in lanes' coordinates, in a drawing that
+  // moves up and down by its transform and never sideways. In the events' container they would
+  // stretch its reach over the whole band, and the engine repaints what the container reaches at
+  // every step: the whole canvas, where the moving events and marks alone cover less of it.
   readonly laneBackgroundGroup: SVGGElement;
+  readonly laneSurface: SVGSVGElement;
   readonly backgroundGroup: SVGGElement;
   readonly dependencyGroup: SVGGElement;
   readonly bandSvg: SVGSVGElement;
@@ -117,7 +119,13 @@ export class OVTimelineViewPainter {
   private laneHeaders = new Map<string, HTMLDivElement>();
   private laneBackgrounds = new Map<string, SVGGElement>();
   private laneMarks = new Map<string, SVGGElement>();
+  // What the lane drawing was last placed for: its transform, and each lane's rectangles as
+  // numbers (top, height, shading start and stop, width) by its group, so a step writes only what
+  // moved.
+  private laneSurfaceOffset = "";
+  private laneSurfaceScale = 0;
   private laneBackgroundsData: OVVisibleData | null = null;
+  private laneBackgroundPlaces = new WeakMap<SVGGElement, number[]>();
   private events = new Map<string, EventElement>();
   private runs = new Map<string, SVGSVGElement>();
   private skinShown = "";
@@ -145,7 +153,8 @@ export class OVTimelineViewPainter {
     const content = find<SVGSVGElement>("svg.timelineContent", () => under.appendChild(svg(doc, "svg", "timelineContent")));
     // The layers are placed in pixels; the markup's unit box would scale them.
     content.removeAttribute("viewBox");
-    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => svg(doc, "g"));
+    this.laneSurface = content;
+    this.laneBackgroundGroup = find<SVGGElement>("#lane_bg_layer", () => content.appendChild(svg(doc, "g")));
     this.backgroundGroup = find<SVGGElement>("#bg_layer", () => svg(doc, "g"));
     this.dependencyGroup = find<SVGGElement>("#dependency_layer", () => svg(doc, "g"));
     this.dependencyGroup.setAttribute("class", "dependencyG");
@@ -155,7 +164,7 @@ export class OVTimelineViewPainter {
     this.bandSvg = svg(doc, "svg", "bandLayers");
     this.bandSvg.setAttribute("width", "1");
     this.bandSvg.setAttribute("height", "1");
-    this.bandSvg.append(this.laneBackgroundGroup, this.backgroundGroup, this.dependencyGroup);
+    this.bandSvg.append(this.backgroundGroup, this.dependencyGroup);
     this.eventContent.prepend(this.bandSvg);
     this.headerSvg = find<SVGSVGElement>("svg.header", () => root.appendChild(svg(doc, "svg", "header")));
     this.headerGroup = svg(doc, "g", "timeHdrG");
@@ -220,7 +229,7 @@ export class OVTimelineViewPainter {
     this.eventContent.style.transform = `translate(${x}px, ${y}px)`;
     if (f === this.bandScale) return;
     this.bandScale = f;
-    for (const group of [this.laneBackgroundGroup, this.backgroundGroup, this.dependencyGroup]) group.setAttribute("transform", `scale(${f})`);
+    for (const group of [this.backgroundGroup, this.dependencyGroup]) group.setAttribute("transform", `scale(${f})`);
   }
 
   // Lanes: a background group and a wrapper per lane, keyed by lane id.
@@ -317,21 +326,39 @@ export class OVTimelineViewPainter {
 
   private laneRecords = new Map<string, OVLaneRecord>();
 
-  // Each lane's fill and the shading outside its lifetime across the band, in band coordinates:
-  // written when the band or the lanes change, moved with the events in between.
+  // Each lane's fill and the shading outside its lifetime, across the canvas in lanes' coordinates:
+  // a step up or down moves the drawing by its transform, and a step sideways writes only the
+  // shading whose lifetime edge is in sight. Between collections only the lanes in sight are
+  // placed (fifty lanes with their edges in sight cost a step 0.7 ms of writes); one coming into
+  // sight is placed as it does.
   private placeLaneBackgrounds(state: OVPaintState): void {
-    const band = state.data;
-    if (band === this.laneBackgroundsData) return;
-    this.laneBackgroundsData = band;
-    const width = band.bandRight - band.bandLeft;
+    const f = state.physicalScaleFactor;
+    if (f !== this.laneSurfaceScale) {
+      this.laneSurfaceScale = f;
+      this.laneBackgroundGroup.setAttribute("transform", `scale(${f})`);
+    }
+    const offset = `translate(0px, ${-state.origin.y * f}px)`;
+    if (offset !== this.laneSurfaceOffset) {
+      this.laneSurfaceOffset = offset;
+      this.laneSurface.style.transform = offset;
+    }
+    const everyLane = state.data !== this.laneBackgroundsData;
+    this.laneBackgroundsData = state.data;
+    const { width, height } = state.viewport;
+    const left = state.origin.x;
+    const top = state.origin.y;
     const clamp = (value: number) => Math.max(0, Math.min(width, value));
-    for (const visible of band.lanes) {
+    for (const visible of state.data.lanes) {
       const lane = visible.lane;
+      if (!everyLane && (lane.top >= top + height || lane.top + lane.height <= top)) continue;
       const background = this.laneBackgrounds.get(lane.id);
       if (!background) continue;
       const bounds = lane.lifetimeBounds;
-      const startX = bounds.hasStart ? clamp(bounds.start - band.bandLeft) : 0;
-      const stopX = bounds.hasStop ? clamp(bounds.stop - band.bandLeft) : width;
+      const startX = bounds.hasStart ? clamp(bounds.start - left) : 0;
+      const stopX = bounds.hasStop ? clamp(bounds.stop - left) : width;
+      const place = this.laneBackgroundPlaces.get(background);
+      if (place && place[0] === lane.top && place[1] === lane.height && place[2] === startX && place[3] === stopX && place[4] === width) continue;
+      this.laneBackgroundPlaces.set(background, [lane.top, lane.height, startX, stopX, width]);
       const [fill, before, after] = Array.from(background.children) as SVGElement[];
       setRect(fill, 0, lane.top, width, lane.height);
       setRect(before, 0, lane.top, startX, lane.height);
