@@ -9,7 +9,8 @@ shown whole, with no row hidden under the column header (but at the end of the r
 can go no further), down to the last row; Page Up goes back the same way to the first row, below
 its lane's bar. A date typed into the search field puts the row the date falls in (the last starting
 before it) first below the header. A bookmark added with the bookmark bar's "Add" after a Page Down
-shows in the bar and, clicked after Home, brings back the row that was first.
+shows in the bar and, clicked after Home, brings back the row that was first; that row, right below
+the header, takes a click on its title.
 """
 
 import datetime
@@ -19,6 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -156,6 +158,12 @@ class RelationshipNavigation(unittest.TestCase):
         name.click()
         wait_until(lambda: Shown(session.run(ROWS)).reading == marked.reading, 30, f"{marked.reading} back first")
         self.assertEqual(self.shown(session).first, marked.first)
+
+        # That row, right below the header, takes a click on its title.
+        row = session.run("return window.mainApp.timeline.flattenedEventList().find((e) => e.get('title') === arguments[0]).id;", marked.first)
+        title = session.driver.find_element(By.CSS_SELECTOR, f'#relationship_event_layer .relationshipEventDiv[data-id="{row}"] .eventTitle')
+        ActionChains(session.driver).move_to_element(title).click().perform()
+        session.wait_for(f"window.mainApp.timeline.selectedEvents.join() === {row!r}", f"{marked.first} selected by a click on its title")
 
 
 if __name__ == "__main__":

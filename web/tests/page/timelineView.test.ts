@@ -2283,6 +2283,24 @@ describe("relationship view navigation", () => {
     assert.ok(Math.abs(app.timelineView.centerTimestamp() - made[1][1]) < kDay / 2, "the timeline view centres its date");
   });
 
+  test("the first row below the header takes a click on its top line", () => {
+    const app = openRows();
+    press("PageDown", 34);
+    const first = seen(app).first;
+    // 5 pixels into the row, right below the header (the view's element is at the page's corner).
+    const element = doc.getElementById("relationshipContentDiv")!;
+    mouse(element, "mousedown", 200, kHeader + 5);
+    mouse(doc, "mouseup", 200, kHeader + 5);
+    assert.deepEqual(
+      app.timeline.selectedEvents.map((id) => app.timeline.findEvent(id)!.get("title")),
+      [first],
+    );
+    // The header itself still only clears the selection.
+    mouse(element, "mousedown", 200, kHeader - 5);
+    mouse(doc, "mouseup", 200, kHeader - 5);
+    assert.deepEqual(app.timeline.selectedEvents, []);
+  });
+
   test("an event chosen elsewhere is brought whole into sight, also from under the header; one in sight stays put", () => {
     const cases: [string, string, (app: OVMainTimelineApp, id: string) => void][] = [
       ["found by the search, far below", "None 3", (app, id) => app.applySearchResult(JSON.stringify({ highlightString: "None", selectEventId: id }), true, false)],

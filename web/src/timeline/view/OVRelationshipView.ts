@@ -530,7 +530,9 @@ export class OVRelationshipView {
       return;
     }
     const local = this.local(event);
-    if (local.y <= C.relationshipViewEntityHeaderHeight + 24 || local.y >= this.viewport.height - kBottomBands) {
+    // Right below the header lies a row as often as a lane's bar (which takes its own clicks): the
+    // first row a step or a date goes to is there, and its top line is a row's like any other.
+    if (local.y <= C.relationshipViewEntityHeaderHeight || local.y >= this.viewport.height - kBottomBands) {
       if ((event.target as HTMLElement | null)?.closest?.("button")) return;
       this.roleMenu.close();
       this.timeline?.clearSelection?.();
