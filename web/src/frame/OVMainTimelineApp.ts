@@ -331,8 +331,9 @@ export class OVMainTimelineApp {
         this.timeline.clearSelection();
         this.timeline.selectEventWithID(id);
         this.revealEvent(id);
-      } else if (result && result.scrollPosition !== undefined) {
+      } else if (result && result.scrollPosition !== undefined && result.scrollPosition !== null) {
         // A date typed goes where the view shown stands: the relationship view has its own rows.
+        // The page's own search sends no position (null) when it found nothing.
         this.currentView().scrollToTimestamp(result.scrollPosition);
       }
     } finally {

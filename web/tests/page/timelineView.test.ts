@@ -233,6 +233,21 @@ describe("search", () => {
     }
   });
 
+  test("a search that finds nothing leaves the view where it stands", () => {
+    for (const relationship of [false, true]) {
+      const app = openTimeline();
+      if (relationship) app.switchToRelationshipView();
+      const view = app.currentView();
+      const origin = { ...view.origin };
+      const centre = app.timelineView.centerTimestamp();
+      app.findFirst("no such title");
+      for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+      assert.deepEqual(app.timeline.selectedEvents, []);
+      assert.deepEqual(view.origin, origin, relationship ? "the relationship view" : "the timeline view");
+      assert.ok(Math.abs(app.timelineView.centerTimestamp() - centre) < 1, `the centre stays at day ${centre / kDay}: ${app.timelineView.centerTimestamp() / kDay}`);
+    }
+  });
+
   test("next and previous walk the matches in order", () => {
     const app = openTimeline({ eventUpdates: [event("e4", "Review (b)", 300, 1, "4"), event("e5", "Review (c)", 310, 1, "5")] });
     app.findFirst("review (");
