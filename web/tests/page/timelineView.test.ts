@@ -2298,6 +2298,15 @@ describe("relationship view navigation", () => {
     assert.ok(Math.abs(app.timelineView.centerTimestamp() - made[1][1]) < kDay / 2, "the timeline view centres its date");
   });
 
+  test("rows that shrink under a view at their end leave it at their new end, not past it", () => {
+    const app = openRows();
+    press("End", 35);
+    // View > Collapse All Groups: three lane bars are left, each 24 pixels high.
+    app.collapseAllLanes();
+    const bars = [...doc.querySelectorAll("#relationship_lane_layer .laneHeaderDiv")].map((block) => drawnTop("relationship_lane_layer", block));
+    assert.deepEqual(bars, [0, 24, 48], "the lane bars right below the header");
+  });
+
   test("the first row below the header takes a click on its top line", () => {
     const app = openRows();
     press("PageDown", 34);

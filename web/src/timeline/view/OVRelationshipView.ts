@@ -279,6 +279,14 @@ export class OVRelationshipView {
 
   render(): void {
     this.collect();
+    // Rows that shrank (lanes collapsed, events filtered out) leave the view no further than their
+    // new end; the scroll draws again.
+    const x = this.clamped(this.origin.x, this.horizontalRange, this.viewport.width);
+    const y = this.clamped(this.origin.y, this.verticalRange, this.viewport.height);
+    if (x !== this.origin.x || y !== this.origin.y) {
+      this.scrollTopLeftToPoint(x, y);
+      return;
+    }
     this.painter.highlightString = this.painter.highlightString ?? "";
     this.painter.paint({
       origin: this.origin,
@@ -293,10 +301,12 @@ export class OVRelationshipView {
 
   // Scrolling.
 
+  private clamped(value: number, range: { min: number; max: number }, size: number): number {
+    return Math.min(Math.max(Number(value) || 0, range.min), Math.max(range.min, range.max - size));
+  }
+
   scrollTopLeftToPoint(x: number, y: number): void {
-    const nx = Math.min(Math.max(Number(x) || 0, this.horizontalRange.min), Math.max(this.horizontalRange.min, this.horizontalRange.max - this.viewport.width));
-    const ny = Math.min(Math.max(Number(y) || 0, this.verticalRange.min), Math.max(this.verticalRange.min, this.verticalRange.max - this.viewport.height));
-    this.origin = { x: nx, y: ny };
+    this.origin = { x: this.clamped(x, this.horizontalRange, this.viewport.width), y: this.clamped(y, this.verticalRange, this.viewport.height) };
     this.render();
     (window as any).mainApp?.scrollPositionChanged?.();
   }
