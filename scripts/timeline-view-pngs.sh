@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes PNGs of the timeline view in the dark and light skins and of the relationship view with its
-# offsets shown and hidden and with a search standing, and a large generated timeline after a pan,
-# taken through WebKitWebDriver under Xvfb: scripts/timeline-view-pngs.sh [out-dir]. Builds the
-# program and the timeline tool in build/asan (or BUILD_DIR) first.
+# offsets shown and hidden, with a search standing and after Page Down, and a large generated
+# timeline after a pan, taken through WebKitWebDriver under Xvfb: scripts/timeline-view-pngs.sh
+# [out-dir]. Builds the program and the timeline tool in build/asan (or BUILD_DIR) first.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/asan}"

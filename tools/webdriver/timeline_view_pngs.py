@@ -6,8 +6,9 @@ A timeline from "Basic" gets events, two people and their relationships through 
 a user's edits would send them; then the timeline view is taken in the dark and the light skin,
 the context bar after the view was panned until the bar scrolled under its lens, the view after
 a search found an event inside a closed parent from far away, the relationship view with its
-offsets shown and hidden, and with a search for "bruno" standing and after the search field's clear
-button. With the timeline tool, also the large timeline the page bench pans
+offsets shown and hidden, with a search for "bruno" standing and after the search field's clear
+button, and, with a month of days more than the window shows, after Home and Page Down pressed on
+the display's keyboard. With the timeline tool, also the large timeline the page bench pans
 (20,000 generated events over the 50 lanes of type Person) after wheel steps sideways and down.
 Needs a display (scripts/timeline-view-pngs.sh provides one).
 """
@@ -19,7 +20,7 @@ import time
 from xml.etree import ElementTree
 
 import page_bench
-from program_session import SOURCE_DIR, ProgramSession, wait_until
+from program_session import SOURCE_DIR, ProgramSession, press_on_keyboard, wait_until
 from selenium.webdriver.common.keys import Keys
 
 EVENTS = [
@@ -241,6 +242,18 @@ def main():
         session.driver.find_element("id", "toolbarText-search-clear").click()
         session.wait_for("document.querySelectorAll('.relationshipEventDiv .searchHighlight').length === 0", "the marks gone")
         shoot(session, os.path.join(out_dir, "relationship-search-cleared.png"))
+        # A page down a month of days: the rows go on below the header from the last whole row.
+        before = session.run(PAGE_STATE)["events"]
+        for day in range(1, 31):
+            call(session, "addEvent", f"Day {day}", "Blue", "", False, f"{day} Apr 2000", "1 day", "{}")
+        wait_until(lambda: session.run(PAGE_STATE)["events"] == before + 30, 60, "the days in the page")
+        # A click below the rows leaves the search field, so the window's keys reach the view.
+        session.driver.find_element("css selector", "#relationshipContentDiv .xScroll").click()
+        [window] = wait_until(lambda: session.windows_titled("Orvel Timeline 2 - Untitled"), 60, "the document window")
+        for key in ("Home", "Next"):
+            press_on_keyboard(window["id"], key)
+            session.wait_until_still(500)
+        shoot(session, os.path.join(out_dir, "relationship-page-down.png"))
         session.quit_session()
         session.wait_for_exit()
     if len(sys.argv) == 4:

@@ -331,8 +331,10 @@ export class OVMainTimelineApp {
         this.timeline.clearSelection();
         this.timeline.selectEventWithID(id);
         this.revealEvent(id);
-      } else if (result && result.scrollPosition !== undefined) {
-        this.timelineView.scrollToTimestamp(result.scrollPosition);
+      } else if (result && result.scrollPosition !== undefined && result.scrollPosition !== null) {
+        // A date typed goes where the view shown stands: the relationship view has its own rows.
+        // The page's own search sends no position (null) when it found nothing.
+        this.currentView().scrollToTimestamp(result.scrollPosition);
       }
     } finally {
       this.timelineView.releaseRendering();
@@ -350,13 +352,18 @@ export class OVMainTimelineApp {
     if (ids.length > 1) this.currentView().scrollToEventsIfOffScreen(ids);
   }
 
-  // Opens the event's lane when collapsed and brings the event's node into the layout.
+  // Opens the event's lane when collapsed and brings the event's node into the layout, and into
+  // sight in the view shown.
   private revealEvent(id: string): void {
     const node = this.timelineViewModel.nodeForEventId(id);
     if (!node) return;
     const laneIds = this.timeline.get("laneIds") ?? {};
     if (laneIds[node.laneId]) this.timelineView.toggleLane(node.laneId);
     this.timelineView.revealChildNode(node);
+    if (!this.isRelationshipView) return;
+    // Rendering may be held: the rows are laid out again first when the reveal changed them.
+    this.timelineView.calculateIfRequired();
+    this.relationshipView.scrollToNodeIfOffScreen(node);
   }
 
   // Views and panels.
@@ -453,12 +460,12 @@ export class OVMainTimelineApp {
 
   selectNextEvent(): void {
     const node = this.timelineViewModel.selectNextEvent(this.assumeAllEventsOpen(), this.nodeOrdering());
-    if (node) this.timelineView.scrollToNodeIfOffScreen(node);
+    if (node) this.currentView().scrollToNodeIfOffScreen(node);
   }
 
   selectPreviousEvent(): void {
     const node = this.timelineViewModel.selectPreviousEvent(this.assumeAllEventsOpen(), this.nodeOrdering());
-    if (node) this.timelineView.scrollToNodeIfOffScreen(node);
+    if (node) this.currentView().scrollToNodeIfOffScreen(node);
   }
 
   revealInTimeline(): void {

@@ -12,6 +12,7 @@ import { readJson, sourcePath } from "./calendarSupport";
 import { readFileSync } from "node:fs";
 import { cssColor } from "../../src/timeline/view/OVSwatchColors";
 import type { OVAddEventView } from "../../src/dialogs/OVAddEventView";
+import type { OVEnterNameView } from "../../src/dialogs/OVEnterNameView";
 
 const page = dom.window as any;
 const doc = dom.window.document;
@@ -229,6 +230,21 @@ describe("search", () => {
       app.findFirst(text);
       assert.deepEqual(app.timeline.selectedEvents, selected, text);
       assert.equal(app.timelineView.painter.highlightString, text);
+    }
+  });
+
+  test("a search that finds nothing leaves the view where it stands", () => {
+    for (const relationship of [false, true]) {
+      const app = openTimeline();
+      if (relationship) app.switchToRelationshipView();
+      const view = app.currentView();
+      const origin = { ...view.origin };
+      const centre = app.timelineView.centerTimestamp();
+      app.findFirst("no such title");
+      for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+      assert.deepEqual(app.timeline.selectedEvents, []);
+      assert.deepEqual(view.origin, origin, relationship ? "the relationship view" : "the timeline view");
+      assert.ok(Math.abs(app.timelineView.centerTimestamp() - centre) < 1, `the centre stays at day ${centre / kDay}: ${app.timelineView.centerTimestamp() / kDay}`);
     }
   });
 
@@ -2110,6 +2126,267 @@ describe("relationship view", () => {
     drag(name('.relationshipColumnGroupName[data-group="Place"]'), people.xPixel - 20);
     assert.deepEqual(sentTo("moveEntityToPositionOfEntity"), [[3, "p1", "p2"]], "a column stays in its group");
     assert.deepEqual(sentTo("moveEntityTypeToPositionOfEntityType"), [[3, "Place", "Person"]]);
+  });
+});
+
+describe("relationship view navigation", () => {
+  // Rows a day apart in three lanes, each lane's dates after the last lane's, so that the rows
+  // top down are in date order: Ann's 14 (days 0 to 13), Bo's 14 (days 20 to 33), then 12 events
+  // with no person (days 40 to 51), in the lane of events without one.
+  const kLanes: [string | null, string, number, number][] = [
+    ["p1", "Ann", 14, 0],
+    ["p2", "Bo", 14, 20],
+    [null, "None", 12, 40],
+  ];
+  const kHeader = 120;
+  const kScrollBar = 24;
+  const titles = kLanes.flatMap(([, name, count]) => Array.from({ length: count }, (_, i) => `${name} ${i + 1}`));
+  const startOf = (title: string) => {
+    const [, , , first] = kLanes.find(([, name]) => title.startsWith(name + " "))!;
+    return kJan2000 + (first + Number(title.split(" ")[1]) - 1) * kDay;
+  };
+
+  function openRows(): OVMainTimelineApp {
+    const events: Record<string, unknown>[] = [];
+    const entities: Record<string, unknown>[] = [];
+    for (const [person, name, count, first] of kLanes) {
+      const relUpdates: Record<string, string> = {};
+      for (let i = 0; i < count; i++) {
+        const id = "r" + (events.length + 1);
+        events.push(event(id, `${name} ${i + 1}`, first + i, 1, String(events.length + 1), person ? { relationships: [{ entityId: person, role: "Lead" }] } : {}));
+        if (person) relUpdates[id] = "Lead";
+      }
+      if (person) entities.push({ id: person, name, type: "Person", color: "red", sortOrder: entities.length + 1, visibleAsColumn: true, relUpdates });
+    }
+    const app = openTimeline({ laneTypeName: "Person", lanes: { [kEmpty]: false, p1: false, p2: false }, entityUpdates: entities, eventUpdates: events });
+    app.switchToRelationshipView();
+    // A window 400 pixels high: the rows show in 256 of them.
+    app.relationshipView.viewport = { width: 800, height: 400 };
+    app.relationshipView.scrollTopToPoint(-kHeader);
+    return app;
+  }
+
+  // Where the painter drew a block of a layer, from the top of that layer: the layers of rows and
+  // lane bars start right below the column header and end above the horizontal scroll bar.
+  function drawnTop(layerId: string, block: Element): number {
+    const content = doc.getElementById(layerId)!.firstElementChild as HTMLElement;
+    const moved = /translate\((-?[\d.e+-]+)px, (-?[\d.e+-]+)px\)/.exec(content.style.transform)!;
+    return parseFloat((block as HTMLElement).style.top) + Number(moved[2]);
+  }
+
+  // The rows as drawn, top down; `whole` those drawn wholly between the header and the scroll
+  // bar, `under` one cut by the header.
+  function seen(app: OVMainTimelineApp) {
+    const area = app.relationshipView.viewport.height - kHeader - kScrollBar;
+    const rows = [...doc.querySelectorAll("#relationship_event_layer .relationshipEventDiv")]
+      .map((block) => {
+        const top = drawnTop("relationship_event_layer", block);
+        return { title: String(app.timeline.findEvent((block as HTMLElement).dataset.id!)!.get("title")), top, bottom: top + parseFloat((block as HTMLElement).style.height) };
+      })
+      .sort((a, b) => a.top - b.top);
+    assert.deepEqual(
+      rows.map((row) => row.title),
+      titles,
+      "every row drawn, in order",
+    );
+    const whole = rows.filter((row) => row.top >= -0.01 && row.bottom <= area + 0.01);
+    const view = app.relationshipView;
+    return {
+      whole: whole.map((row) => row.title),
+      first: whole[0].title,
+      last: whole[whole.length - 1].title,
+      under: rows.find((row) => row.top < -0.01 && row.bottom > 0.01)?.title,
+      // The row a reader takes as the first: the first whose bottom shows below the lane bar's
+      // 24 pixels under the header.
+      reading: rows.find((row) => row.bottom > 24)!.title,
+      // Below the first row, rows past the bottom.
+      below: rows.find((row) => row.bottom > area + 0.01)?.title,
+      atEnd: view.origin.y >= view.verticalRange.max - view.viewport.height - 0.01,
+      atStart: view.origin.y <= view.verticalRange.min + 0.01,
+    };
+  }
+
+  type Seen = ReturnType<typeof seen>;
+  const at = (title: string) => titles.indexOf(title);
+
+  function press(key: string, keyCode: number): void {
+    doc.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key, keyCode, which: keyCode, bubbles: true } as any));
+  }
+
+  function bar(name: string): void {
+    (doc.querySelector("#bookmarks ." + name) as HTMLElement).click();
+  }
+
+  function wheelRows(deltaY: number): void {
+    doc.getElementById("relationshipContentDiv")!.dispatchEvent(new dom.window.WheelEvent("wheel", { bubbles: true, cancelable: true, clientX: 200, clientY: 300, deltaY }));
+  }
+
+  // What native code sends for a date typed into the search field.
+  function goToDate(app: OVMainTimelineApp, timestamp: number): void {
+    app.applySearchResult(JSON.stringify({ highlightString: "", selectEventId: kEmpty, scrollPosition: timestamp }), true, false);
+  }
+
+  test("Page Down and Page Up go on from the last whole row and back to the first, with no row under the header", () => {
+    for (const [keys, down, up] of [
+      ["keys", () => press("PageDown", 34), () => press("PageUp", 33)],
+      ["the bar's Next and Previous", () => bar("bookmarkNext"), () => bar("bookmarkPrevious")],
+    ] as [string, () => void, () => void][]) {
+      const app = openRows();
+      let before: Seen = seen(app);
+      assert.equal(before.first, "Ann 1");
+      let steps = 0;
+      while (before.last !== titles.at(-1) && steps++ < 10) {
+        down();
+        const after = seen(app);
+        const where: string = `${keys}, down from ${before.first} to ${before.last}: ${after.first} to ${after.last}`;
+        assert.equal(after.under, undefined, `${where}: no row under the header`);
+        assert.ok(at(after.first) <= at(before.last) + 1, `${where}: no row skipped`);
+        assert.ok(at(after.first) >= at(before.last) || after.atEnd, `${where}: at most the last row again`);
+        assert.ok(at(after.last) > at(before.last), `${where}: rows further down`);
+        before = after;
+      }
+      assert.equal(before.last, titles.at(-1), `${keys}: down to the last row`);
+      assert.ok(steps >= 3, `${keys}: a page at a time, ${steps} pages`);
+      steps = 0;
+      while (!before.atStart && steps++ < 10) {
+        up();
+        const after = seen(app);
+        const where: string = `${keys}, up from ${before.first} to ${before.last}: ${after.first} to ${after.last}`;
+        assert.equal(after.under, undefined, `${where}: no row under the header`);
+        assert.ok(at(after.last) >= at(before.first) - 1, `${where}: no row skipped`);
+        assert.ok(at(after.last) <= at(before.first) || after.atStart, `${where}: at most the first row again`);
+        before = after;
+      }
+      assert.ok(before.atStart && before.first === "Ann 1", `${keys}: back up to the first lane's bar: ${before.first}`);
+    }
+  });
+
+  test("going somewhere puts its row first below the header, or in sight at the end", () => {
+    const cases: [string, (app: OVMainTimelineApp) => void, string | ((before: Seen) => string)][] = [
+      ["a date between two rows' starts: the row before", (app) => goToDate(app, startOf("Bo 5") + 12 * 3600), "Bo 5"],
+      ["a date at a row's start: the row before that one", (app) => goToDate(app, startOf("Bo 9")), "Bo 8"],
+      ["a date between two lanes", (app) => goToDate(app, startOf("None 1") - 3 * kDay), "Bo 14"],
+      ["a date before every row", (app) => goToDate(app, startOf("Ann 1") - kDay), "Ann 1"],
+      ["a date after every row: the last", (app) => goToDate(app, startOf("None 12") + kDay), "None 12"],
+      ["First", () => bar("bookmarkFirst"), "Ann 1"],
+      ["Last", () => bar("bookmarkLast"), "None 12"],
+      ["Next: the first row not shown whole", () => bar("bookmarkNext"), (before) => before.below!],
+      ["Bo's lane", (app) => app.relationshipView.scrollToLane("p2"), "Bo 1"],
+    ];
+    for (const [name, go, expected] of cases) {
+      const app = openRows();
+      // Somewhere in Ann's rows, one cut by the header.
+      wheelRows(133);
+      const before = seen(app);
+      assert.ok(before.under, "a row under the header to begin with");
+      go(app);
+      const after = seen(app);
+      const row = typeof expected === "string" ? expected : expected(before);
+      assert.equal(after.under, undefined, `${name}: no row under the header`);
+      if (after.atEnd) assert.ok(after.whole.includes(row), `${name}: ${row} in sight at the end: ${after.whole}`);
+      else assert.equal(after.first, row, `${name}: ${row} first below the header`);
+      if (name === "First" || name === "Bo's lane") {
+        const lane = doc.querySelector(`#relationship_lane_layer .laneHeaderDiv[data-lane-id="${name === "First" ? "p1" : "p2"}"]`)!;
+        assert.equal(drawnTop("relationship_lane_layer", lane), 0, `${name}: its lane's bar right below the header`);
+      }
+    }
+  });
+
+  test("a bookmark made here brings back the row read first; one made in the timeline view its date's row", () => {
+    const app = openRows();
+    const view = app.relationshipView;
+    const made: [string, number][] = [];
+    for (const move of [() => press("PageDown", 34), () => wheelRows(45), () => wheelRows(7), () => wheelRows(150)]) {
+      move();
+      const here = seen(app).reading;
+      app.showAddBookmarkModal();
+      app.dialogView<OVEnterNameView>("enterNameModal")!.callback!(here);
+      const [[, name, timestamp]] = sentTo("addBookmark").slice(-1) as [number, string, number][];
+      assert.equal(timestamp, startOf(here), `the bookmark at ${here} holds its start, the date the timeline view centres`);
+      assert.equal(Math.round(app.defaultTimestamp()), startOf(here), `Add Event's date is the same row's: ${here}`);
+      made.push([name, timestamp]);
+    }
+    // A bookmark made in the timeline view holds the date at its centre.
+    app.switchToTimelineView();
+    app.timelineView.scrollTopLeftToPoint((startOf("Bo 3") + 6 * 3600) / kDay - app.timelineView.viewport.width / 2, 0);
+    app.showAddBookmarkModal();
+    app.dialogView<OVEnterNameView>("enterNameModal")!.callback!("Bo 3");
+    const [[, , centre]] = sentTo("addBookmark").slice(-1) as [number, string, number][];
+    made.push(["Bo 3", centre]);
+    app.switchToRelationshipView();
+    view.viewport = { width: 800, height: 400 };
+    app.loadNewData(base64({ bookmarks: made.map(([name, timestamp], i) => ({ id: "b" + i, name, timestamp, scale: kDay })) }));
+    for (const [i, [name]] of made.entries()) {
+      press("Home", 36);
+      (doc.querySelector(`#bookmarks .bookmarkItem[data-id="b${i}"] .bookmarkName`) as HTMLElement).click();
+      const after = seen(app);
+      assert.equal(after.under, undefined, `${name}: no row under the header`);
+      assert.equal(after.first, name, `the bookmark "${name}" brings ${name} first below the header`);
+    }
+    // And the timeline view centres a bookmark made here at its row's date.
+    app.switchToTimelineView();
+    (doc.querySelector('#bookmarks .bookmarkItem[data-id="b1"] .bookmarkName') as HTMLElement).click();
+    for (let i = 0; i < 1100; i++) mock.timers.tick(1);
+    assert.ok(Math.abs(app.timelineView.centerTimestamp() - made[1][1]) < kDay / 2, "the timeline view centres its date");
+  });
+
+  test("rows that shrink under a view at their end leave it at their new end, not past it", () => {
+    const app = openRows();
+    press("End", 35);
+    // View > Collapse All Groups: three lane bars are left, each 24 pixels high.
+    app.collapseAllLanes();
+    const bars = [...doc.querySelectorAll("#relationship_lane_layer .laneHeaderDiv")].map((block) => drawnTop("relationship_lane_layer", block));
+    assert.deepEqual(bars, [0, 24, 48], "the lane bars right below the header");
+  });
+
+  test("the first row below the header takes a click on its top line", () => {
+    const app = openRows();
+    press("PageDown", 34);
+    const first = seen(app).first;
+    // 5 pixels into the row, right below the header (the view's element is at the page's corner).
+    const element = doc.getElementById("relationshipContentDiv")!;
+    mouse(element, "mousedown", 200, kHeader + 5);
+    mouse(doc, "mouseup", 200, kHeader + 5);
+    assert.deepEqual(
+      app.timeline.selectedEvents.map((id) => app.timeline.findEvent(id)!.get("title")),
+      [first],
+    );
+    // The header itself still only clears the selection.
+    mouse(element, "mousedown", 200, kHeader - 5);
+    mouse(doc, "mouseup", 200, kHeader - 5);
+    assert.deepEqual(app.timeline.selectedEvents, []);
+  });
+
+  test("an event chosen elsewhere is brought whole into sight, also from under the header; one in sight stays put", () => {
+    const cases: [string, string, (app: OVMainTimelineApp, id: string) => void][] = [
+      ["found by the search, far below", "None 3", (app, id) => app.applySearchResult(JSON.stringify({ highlightString: "None", selectEventId: id }), true, false)],
+      ["found by the search, under the header", "Ann 6", (app, id) => app.applySearchResult(JSON.stringify({ highlightString: "Ann", selectEventId: id }), true, false)],
+      ["selected by native code, under the header", "Ann 6", (app, id) => app.loadNewData(base64({ selectedEvents: [id] }))],
+      [
+        "Select Next Event from the last whole row",
+        "Bo 4",
+        (app) => {
+          app.timeline.selectEventsWithIDs([idOf(app, "Bo 3")]);
+          app.selectNextEvent();
+        },
+      ],
+      ["found by the search, in sight", "Ann 12", (app, id) => app.applySearchResult(JSON.stringify({ highlightString: "Ann", selectEventId: id }), true, false)],
+    ];
+    function idOf(app: OVMainTimelineApp, title: string): string {
+      return String(app.timeline.flattenedEventList().find((one) => one.get("title") === title)!.id);
+    }
+    for (const [name, title, choose] of cases) {
+      const app = openRows();
+      // Ann 6 under the header, Ann 12 in sight, Bo 3 the last whole row, Bo 4 cut by the bottom.
+      wheelRows(133);
+      const before = seen(app);
+      assert.deepEqual([before.under, before.last, before.below], ["Ann 6", "Bo 3", "Bo 4"]);
+      const origin = app.relationshipView.origin.y;
+      choose(app, idOf(app, title));
+      const after = seen(app);
+      assert.ok(after.whole.includes(title), `${name}: ${title} whole in sight: ${after.whole}`);
+      if (before.whole.includes(title)) assert.equal(app.relationshipView.origin.y, origin, `${name}: the view stays`);
+    }
   });
 });
 

@@ -18,6 +18,10 @@ import type { OVRelationshipRow as OVLayoutRow } from "./OVRelationshipLayout";
 import { box } from "./OVViewData";
 
 const kBottomBands = 22 + 16;
+// The horizontal scroll bar under the rows (the stylesheet ends the rows' layers above it).
+const kScrollBarHeight = 24;
+// Half a pixel: wheel steps leave the origin between pixels.
+const kSlack = 0.5;
 
 // One row as the drop arithmetic sees it.
 export interface OVDropRow {
@@ -53,6 +57,16 @@ export function dropValueBetweenRows(rc: OVRangeConversion, rows: OVDropRow[], i
     timestamp = timestampOf(rc.valueAtEvenSpanBeforeTimestamp(middle, rc.spanForPrecision(precision)));
   }
   return { timestamp, precision };
+}
+
+// A row with its top and bottom in the rows' coordinates, and the top of the rows that going to
+// it scrolls to.
+interface PlacedRow {
+  row: OVRelationshipRow;
+  lane: OVRelationshipLane;
+  top: number;
+  bottom: number;
+  place: number;
 }
 
 interface RelationshipDrag {
@@ -265,6 +279,14 @@ export class OVRelationshipView {
 
   render(): void {
     this.collect();
+    // Rows that shrank (lanes collapsed, events filtered out) leave the view no further than their
+    // new end; the scroll draws again.
+    const x = this.clamped(this.origin.x, this.horizontalRange, this.viewport.width);
+    const y = this.clamped(this.origin.y, this.verticalRange, this.viewport.height);
+    if (x !== this.origin.x || y !== this.origin.y) {
+      this.scrollTopLeftToPoint(x, y);
+      return;
+    }
     this.painter.highlightString = this.painter.highlightString ?? "";
     this.painter.paint({
       origin: this.origin,
@@ -279,10 +301,12 @@ export class OVRelationshipView {
 
   // Scrolling.
 
+  private clamped(value: number, range: { min: number; max: number }, size: number): number {
+    return Math.min(Math.max(Number(value) || 0, range.min), Math.max(range.min, range.max - size));
+  }
+
   scrollTopLeftToPoint(x: number, y: number): void {
-    const nx = Math.min(Math.max(Number(x) || 0, this.horizontalRange.min), Math.max(this.horizontalRange.min, this.horizontalRange.max - this.viewport.width));
-    const ny = Math.min(Math.max(Number(y) || 0, this.verticalRange.min), Math.max(this.verticalRange.min, this.verticalRange.max - this.viewport.height));
-    this.origin = { x: nx, y: ny };
+    this.origin = { x: this.clamped(x, this.horizontalRange, this.viewport.width), y: this.clamped(y, this.verticalRange, this.viewport.height) };
     this.render();
     (window as any).mainApp?.scrollPositionChanged?.();
   }
@@ -297,55 +321,100 @@ export class OVRelationshipView {
     return list;
   }
 
+  // The rows show between the entity header and the horizontal scroll bar: the top and bottom of
+  // that band in the rows' coordinates. Every "go to", page step and "is it in sight?" measures
+  // from these, never from the origin, which lies the header's height above the rows.
+  private rowsTop(): number {
+    return this.origin.y + C.relationshipViewEntityHeaderHeight;
+  }
+
+  private rowsBottom(): number {
+    return this.origin.y + this.viewport.height - kScrollBarHeight;
+  }
+
+  private scrollRowsTo(y: number): void {
+    this.scrollTopToPoint(y - C.relationshipViewEntityHeaderHeight);
+  }
+
+  // Every open row top down, with where going to it puts the top of the rows: a lane's first row
+  // brings its lane's bar along.
+  private placedRows(): PlacedRow[] {
+    const list: PlacedRow[] = [];
+    for (const lane of this.lanes) {
+      if (lane.collapsed) continue;
+      lane.rows.forEach((row, index) => {
+        const top = lane.top + row.rect.y;
+        list.push({ row, lane, top, bottom: top + row.rect.height, place: index === 0 ? lane.top : top });
+      });
+    }
+    return list;
+  }
+
+  private findPlaced(nodeId: string, laneId?: string): PlacedRow | null {
+    const rows = this.placedRows().filter((one) => one.row.id === nodeId);
+    return rows.find((one) => one.lane.id === laneId) ?? rows[0] ?? null;
+  }
+
+  // Wholly between the header and the scroll bar (a row taller than the band: its top part).
+  private isShown(one: PlacedRow): boolean {
+    const top = this.rowsTop();
+    const bottom = this.rowsBottom();
+    return one.top >= top - kSlack && Math.min(one.bottom, one.top + bottom - top) <= bottom + kSlack;
+  }
+
+  // The row a reader takes as the first: the first one showing below the lane bar's height under
+  // the header.
+  private rowUnderTop(): PlacedRow | null {
+    const top = this.rowsTop() + C.lifetimeHeight;
+    return this.placedRows().find((one) => one.bottom > top) ?? null;
+  }
+
   nodeTop(eventId: string): number {
     const found = this.allRows().find((one) => one.row.id === eventId);
     return found ? found.lane.top + found.row.rect.y : 0;
   }
 
-  scrollToNode(nodeId: string): void {
-    const top = this.nodeTop(nodeId);
-    this.scrollTopToPoint(top - this.viewport.height / 2);
+  // The row in the middle of the band.
+  scrollToNode(nodeId: string, laneId?: string): void {
+    const found = this.findPlaced(nodeId, laneId);
+    if (found) this.scrollRowsTo((found.top + found.bottom) / 2 - (this.rowsBottom() - this.rowsTop()) / 2);
   }
 
   scrollToLane(laneId: string): void {
     const lane = this.lanes.find((one) => one.id === laneId);
-    if (lane) this.scrollTopToPoint(lane.top);
+    if (lane) this.scrollRowsTo(lane.top);
   }
 
-  scrollToNodeIfOffScreen(node: { nodeId: string }): void {
-    const top = this.nodeTop(node.nodeId);
-    if (top < this.origin.y || top > this.origin.y + this.viewport.height - kBottomBands) this.scrollToNode(node.nodeId);
+  scrollToNodeIfOffScreen(node: { nodeId: string; laneId?: string }): void {
+    const found = this.findPlaced(node.nodeId, node.laneId);
+    if (found && !this.isShown(found)) this.scrollToNode(found.row.id, found.lane.id);
   }
 
   scrollToEventsIfOffScreen(ids: string[]): void {
-    const rows = this.allRows().filter((one) => ids.includes(one.row.id));
-    if (rows.length === 0) return;
-    const visible = rows.some((one) => {
-      const top = one.lane.top + one.row.rect.y;
-      return top >= this.origin.y && top <= this.origin.y + this.viewport.height - kBottomBands;
-    });
-    if (!visible) this.scrollToNode(rows[0].row.id);
+    const wanted = new Set(ids);
+    const rows = this.placedRows().filter((one) => wanted.has(one.row.id));
+    if (rows.length > 0 && !rows.some((one) => this.isShown(one))) this.scrollToNode(rows[0].row.id, rows[0].lane.id);
   }
 
   private startOf(id: string): number {
     return Number(this.timeline?.findEvent?.(id)?.get("startTS") ?? NaN);
   }
 
-  scrollToTimestamp(ts: number): void {
-    const rows = this.allRows();
-    const index = rows.findIndex((one) => this.startOf(one.row.id) >= ts);
+  // The row before the first row starting at or after the date (the last row when none) goes
+  // to the top of the rows.
+  scrollToTimestamp(ts: unknown): void {
+    const value = Number(ts);
+    if (ts === null || ts === undefined || !Number.isFinite(value)) return;
+    const rows = this.placedRows();
+    const index = rows.findIndex((one) => this.startOf(one.row.id) >= value);
     const target = index < 0 ? rows.at(-1) : rows[Math.max(0, index - 1)];
-    if (target) this.scrollTopToPoint(target.lane.top + target.row.rect.y);
+    if (target) this.scrollRowsTo(target.place);
   }
 
-  // The start of the event under the top of the viewport, else of the first lane's first event,
-  // else today (0 without a today). The rows show from below the entity header, so the top the
-  // user sees lies the header's height below the origin.
+  // The start of the event under the top of the rows, else of the first lane's first event,
+  // else today (0 without a today).
   topTimestamp(): number {
-    const rows = this.allRows();
-    const top = this.origin.y + C.relationshipViewEntityHeaderHeight + C.lifetimeHeight;
-    const under = rows.find((one) => one.lane.top + one.row.rect.y + one.row.rect.height > top);
-    const row = under ? under.row : (this.lanes[0]?.rows[0] ?? null);
+    const row = this.rowUnderTop()?.row ?? this.lanes[0]?.rows[0] ?? null;
     if (row) {
       const start = this.startOf(row.id);
       if (Number.isFinite(start)) return start;
@@ -353,39 +422,54 @@ export class OVRelationshipView {
     return this.rangeConversion?.todayTimestamp() ?? 0;
   }
 
-  // What a bookmark made here records: the start of the event at the top, or not a number when
-  // no event is in view.
+  // What a bookmark made here records: the start of the event under the top of the rows, the
+  // date the timeline view centres for it; not a number without rows.
   fakeCenterTsForBookmark(): number {
-    const rows = this.allRows();
-    const top = this.origin.y + C.lifetimeHeight;
-    const under = rows.find((one) => one.lane.top + one.row.rect.y + one.row.rect.height > top) ?? rows[0];
+    const under = this.rowUnderTop() ?? this.placedRows()[0];
     return under ? this.startOf(under.row.id) : NaN;
   }
 
+  // The next page: the first row past the bottom goes to the top, so that the rows go on where
+  // the last whole row ended; with none left, the end.
   gotoNextEvent(): void {
-    const rows = this.allRows();
-    const next = rows.find((one) => one.lane.top + one.row.rect.y > this.origin.y + 1);
-    if (next) this.scrollTopToPoint(next.lane.top + next.row.rect.y);
+    const top = this.rowsTop();
+    const bottom = this.rowsBottom();
+    const next = this.placedRows().find((one) => one.bottom > bottom + kSlack && one.place > top + kSlack);
+    if (next) this.scrollRowsTo(next.place);
+    else this.scrollTopToPoint(this.verticalRange.max);
   }
 
+  // The page before: it ends with the last row above the top, whole, and starts with the
+  // earliest row that leaves room for it; with none above, the start.
   gotoPreviousEvent(): void {
-    const rows = this.allRows().filter((one) => one.lane.top + one.row.rect.y < this.origin.y - 1);
-    const previous = rows.at(-1);
-    if (previous) this.scrollTopToPoint(previous.lane.top + previous.row.rect.y);
+    const top = this.rowsTop();
+    const above = this.placedRows().filter((one) => one.place < top - kSlack);
+    const last = above.at(-1);
+    if (!last) {
+      this.scrollTopToPoint(this.verticalRange.min);
+      return;
+    }
+    const height = this.rowsBottom() - top;
+    const first = above.find((one) => last.bottom - one.place <= height + kSlack) ?? last;
+    this.scrollRowsTo(first.place);
   }
 
   gotoFirstBookmark(): void {
-    const first = this.allRows()[0];
-    if (first) this.scrollTopToPoint(first.lane.top + first.row.rect.y);
+    const first = this.placedRows()[0];
+    if (first) this.scrollRowsTo(first.place);
   }
 
   gotoLastBookmark(): void {
-    const last = this.allRows().at(-1);
-    if (last) this.scrollTopToPoint(last.lane.top + last.row.rect.y);
+    const last = this.placedRows().at(-1);
+    if (last) this.scrollRowsTo(last.place);
   }
 
+  // A bookmark made here holds the start of the row read first: that row comes back. Any other
+  // date (the centre of the timeline view) goes as a date typed does.
   bookmarkClick(bookmark: { timestamp: number }): void {
-    this.scrollToTimestamp(bookmark.timestamp);
+    const at = this.placedRows().find((one) => this.startOf(one.row.id) === Number(bookmark.timestamp));
+    if (at) this.scrollRowsTo(at.place);
+    else this.scrollToTimestamp(bookmark.timestamp);
   }
 
   // Pointer.
@@ -456,7 +540,9 @@ export class OVRelationshipView {
       return;
     }
     const local = this.local(event);
-    if (local.y <= C.relationshipViewEntityHeaderHeight + 24 || local.y >= this.viewport.height - kBottomBands) {
+    // Right below the header lies a row as often as a lane's bar (which takes its own clicks): the
+    // first row a step or a date goes to is there, and its top line is a row's like any other.
+    if (local.y <= C.relationshipViewEntityHeaderHeight || local.y >= this.viewport.height - kBottomBands) {
       if ((event.target as HTMLElement | null)?.closest?.("button")) return;
       this.roleMenu.close();
       this.timeline?.clearSelection?.();

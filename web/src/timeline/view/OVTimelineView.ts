@@ -369,6 +369,7 @@ export class OVTimelineView implements OVTouchTarget {
   render(): void {
     if (this.viewMode === OVViewMode.RELATIONSHIP) {
       this.relationshipView?.render();
+      this.paintBookmarks();
       return;
     }
     const vh = this.viewport.height;
@@ -439,7 +440,7 @@ export class OVTimelineView implements OVTouchTarget {
       const name = doc.createElement("span");
       name.className = "bookmarkName";
       name.textContent = String(bookmark.name ?? "");
-      name.addEventListener("click", () => this.bookmarkClick({ timestamp: Number(bookmark.timestamp), scale: Number(bookmark.scale) }));
+      name.addEventListener("click", () => this.shownView().bookmarkClick({ timestamp: Number(bookmark.timestamp), scale: Number(bookmark.scale) }));
       const remove = doc.createElement("span");
       remove.className = "bookmarkItemRemove";
       remove.textContent = "\u00D7";
@@ -1511,15 +1512,20 @@ export class OVTimelineView implements OVTouchTarget {
     doc.addEventListener("mouseup", (event) => this.mouseUp(event as MouseEvent));
   }
 
+  // The bookmarks bar lies under both views: its buttons and bookmarks move the one shown.
+  private shownView(): OVTimelineView | OVRelationshipView {
+    return this.viewMode === OVViewMode.RELATIONSHIP && this.relationshipView ? this.relationshipView : this;
+  }
+
   // The bookmarks bar's buttons, the vertical scroll bar and the context bar.
   private bindBars(element: HTMLElement): void {
     const doc = element.ownerDocument;
     const bar = doc.getElementById("bookmarks");
     const button = (name: string, action: () => void) => bar?.querySelector("." + name)?.addEventListener("click", action);
-    button("bookmarkFirst", () => this.gotoFirstBookmark());
-    button("bookmarkLast", () => this.gotoLastBookmark());
-    button("bookmarkPrevious", () => this.gotoPreviousEvent());
-    button("bookmarkNext", () => this.gotoNextEvent());
+    button("bookmarkFirst", () => this.shownView().gotoFirstBookmark());
+    button("bookmarkLast", () => this.shownView().gotoLastBookmark());
+    button("bookmarkPrevious", () => this.shownView().gotoPreviousEvent());
+    button("bookmarkNext", () => this.shownView().gotoNextEvent());
     button("bookmarkAdd", () => page().mainApp?.showAddBookmarkModal?.());
     if (page().isOrvelWebExport) bar?.querySelector(".bookmarkAdd")?.setAttribute("style", "display: none");
 
