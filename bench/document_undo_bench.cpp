@@ -1,13 +1,13 @@
 // Undo and redo of large commands, each against the command's own time.
 //
-// UndoImport: a comma-separated import of N rows (the rows and mapping of the CSV benchmark: 12
-// columns, tags, links, a summary, three role columns over 200 entity names, every tenth row the
-// child of an earlier one) into a new Fiction timeline; the command is the import's second step
-// with its flush, as the page's "Import" button runs it.
-// UndoDelete: 10,000 selected events deleted from a generated timeline of N events (seed 26,
-// Fiction template: 90% top events, 10% below them over three levels, entities, relationships,
-// values, tags and 200 dependency chains); every N/10,000-th event in id order is selected, at
-// any depth, so parents, children and both ends of dependencies go.
+// UndoImport: a comma-separated import of 20,000, 50,000 and 100,000 rows (bench/CsvRows.h, as
+// the CSV benchmark imports them: 12 columns, tags, links, a summary, three role columns over 200
+// entity names, every tenth row the child of an earlier one) into a new Fiction timeline; the
+// command is the import's second step with its flush, as the page's "Import" button runs it.
+// UndoDelete: 10,000 selected events deleted from a generated timeline of about 20,000 or
+// 100,000 events (seed 26, Fiction template: 90% top events, 10% below them over three levels,
+// entities, relationships, values, tags and 200 dependency chains); every N/10,000-th event in id
+// order is selected, at any depth, so parents, children and both ends of dependencies go.
 // UndoShift: the same 10,000 events shifted by "1 day" (the "Shift Events By..." command).
 // Each iteration runs the command, Edit > Undo and Edit > Redo, each with the flush that pushes
 // its update to the window, then undoes again untimed so the next starts from the same timeline.
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/BenchPlatform.h"
+#include "bench/CsvRows.h"
 #include "bench/SinkDocument.h"
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
@@ -55,39 +56,6 @@ std::string ReadSource(const std::string& relative)
     std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// A day of the 20th century as "1900-01-01".
-std::string DayText(int64_t row)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(1900 + (row / 336) % 100),
-                  static_cast<int>(1 + (row / 28) % 12), static_cast<int>(1 + row % 28));
-    return text;
-}
-
-std::string ImportRows(int64_t rows)
-{
-    static const char* const kColors[] = {"Red", "Blue", "Green", "Teal"};
-    std::string text = "ID,Title,Start,Duration,Parent,Color,Tags,Links,Summary,Participant,Observer,Location\r\n";
-    for (int64_t i = 0; i < rows; ++i) {
-        const std::string id = "u" + std::to_string(i);
-        text += id + ",Event " + std::to_string(i) + "," + DayText(i) + "," + std::to_string(1 + i % 5) + " days,";
-        text += (i % 10 == 0 && i >= 7) ? "u" + std::to_string(i - 7) : "";
-        text += std::string(",") + kColors[i % 4] + ",tag" + std::to_string(i % 20) + "|tag" +
-                std::to_string((i + 3) % 20) + ",https://example.org/" + id + ",\"Summary of " + id + "\",P" +
-                std::to_string(i % 100) + "|P" + std::to_string((i + 31) % 100) + ",O" + std::to_string(i % 50) + ",L" +
-                std::to_string((i * 7) % 50) + "\r\n";
-    }
-    return text;
-}
-
-const char* const kImportMapping =
-    R"([{"header":"ID","option":"Unique ID"},{"header":"Title","option":"Title"},)"
-    R"({"header":"Start","option":"Start"},{"header":"Duration","option":"Duration"},)"
-    R"({"header":"Parent","option":"Parent"},{"header":"Color","option":"Color"},)"
-    R"({"header":"Tags","option":"Tags"},{"header":"Links","option":"Links"},)"
-    R"({"header":"Summary","option":"Summary"},{"header":"Participant","option":"Participant"},)"
-    R"({"header":"Observer","option":"Observer"},{"header":"Location","option":"Location"}])";
 
 double Milliseconds(Clock::time_point since)
 {
@@ -163,7 +131,7 @@ void BM_UndoImport(benchmark::State& state)
     const std::string root = bench::InstallPlatform("orvel-undo-bench");
     const std::string templateText = ReadSource("web/Fiction.xml");
     const std::string path = root + "/import.csv";
-    std::ofstream(path, std::ios::binary) << ImportRows(state.range(0));
+    std::ofstream(path, std::ios::binary) << bench::ImportRows(state.range(0));
     Figures figures;
     for (auto _ : state) {
         auto document = std::make_unique<SinkDocument>();
@@ -174,7 +142,7 @@ void BM_UndoImport(benchmark::State& state)
         }
         document->FlushEventGroup();
         document->ImportCsvFirstModal(path, true, true);
-        figures.Run(state, *document, [&] { document->ImportCsvSecondModal(kImportMapping, false, true); });
+        figures.Run(state, *document, [&] { document->ImportCsvSecondModal(bench::kImportMapping, false, true); });
     }
     figures.Report(state);
 }
@@ -186,8 +154,7 @@ BENCHMARK(BM_UndoImport)
     ->UseManualTime()
     ->Iterations(1);
 
-// A document on the generated timeline of `workload` with every (events / 10,000)-th event
-// selected, in id order.
+// A document on the generated timeline of `workload`.
 std::unique_ptr<SinkDocument> SelectedDocument(int workload, benchmark::State& state)
 {
     bench::InstallPlatform("orvel-undo-bench");
@@ -199,6 +166,7 @@ std::unique_ptr<SinkDocument> SelectedDocument(int workload, benchmark::State& s
     return document;
 }
 
+// Every (events / 10,000)-th event selected, in id order.
 void Select(OVDocument& document)
 {
     const auto& events = document.GetTimeline()->GetEvents();
@@ -213,7 +181,10 @@ void Select(OVDocument& document)
     document.FlushEventGroup();
 }
 
-void BM_UndoDelete(benchmark::State& state)
+// Runs `command` on the selection of the timeline `state.range(0)` names, with its undo and redo,
+// and undoes it again before the next iteration.
+template <typename Command>
+void OnSelection(benchmark::State& state, Command command)
 {
     std::unique_ptr<SinkDocument> document = SelectedDocument(static_cast<int>(state.range(0)), state);
     if (!document)
@@ -221,29 +192,23 @@ void BM_UndoDelete(benchmark::State& state)
     Figures figures;
     for (auto _ : state) {
         Select(*document);
-        figures.Run(state, *document, [&] { document->DeleteSelectedEvents(); });
+        figures.Run(state, *document, [&] { command(*document); });
         document->Undo();
         document->FlushEventGroup();
     }
     figures.Report(state);
     state.SetLabel(kTimelines[state.range(0)].name);
 }
+
+void BM_UndoDelete(benchmark::State& state)
+{
+    OnSelection(state, [](OVDocument& document) { document.DeleteSelectedEvents(); });
+}
 BENCHMARK(BM_UndoDelete)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_UndoShift(benchmark::State& state)
 {
-    std::unique_ptr<SinkDocument> document = SelectedDocument(static_cast<int>(state.range(0)), state);
-    if (!document)
-        return;
-    Figures figures;
-    for (auto _ : state) {
-        Select(*document);
-        figures.Run(state, *document, [&] { document->MoveSelectedEventsByDuration("1 day"); });
-        document->Undo();
-        document->FlushEventGroup();
-    }
-    figures.Report(state);
-    state.SetLabel(kTimelines[state.range(0)].name);
+    OnSelection(state, [](OVDocument& document) { document.MoveSelectedEventsByDuration("1 day"); });
 }
 BENCHMARK(BM_UndoShift)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
