@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "foundation/LocalFileAllowList.h"
 #include "foundation/OVPreferences.h"
@@ -279,9 +280,32 @@ std::string OVDocument::GetBackupPath()
     return GetAutoBackupPath();
 }
 
+void OVDocument::EventGroupBegan()
+{
+    if (viewModel) {
+        viewModel->Hold();
+        viewModelHeldForGroup = true;
+    }
+}
+
 void OVDocument::EventGroupEnded()
 {
     FlushPendingUpdates();
+}
+
+void OVDocument::MakeViewModel()
+{
+    // The old one goes first: it stops observing the timeline before the new one starts.
+    viewModel.reset();
+    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get(), localFiles);
+    if (viewModelHeldForGroup)
+        viewModel->Hold();
+}
+
+void OVDocument::DropViewModel()
+{
+    viewModel.reset();
+    viewModelHeldForGroup = false;
 }
 
 // ---- After loading ----
@@ -293,8 +317,7 @@ void OVDocument::InitAfterLoad()
         return;
     timeline->SetUndoManager(GetUndoManager());
 
-    viewModel.reset();
-    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get(), localFiles);
+    MakeViewModel();
     if (syncManager)
         syncManager->CloseProject();
     syncManager.reset();
@@ -399,6 +422,10 @@ void OVDocument::FlushEventGroup()
 
 void OVDocument::FlushPendingUpdates()
 {
+    // The group's collection changes reach the view model now, in one rebuild, before the
+    // renumbering that follows them.
+    if (std::exchange(viewModelHeldForGroup, false) && viewModel)
+        viewModel->Release();
     if (viewModel && ready && viewModel->NeedsRenumber())
         viewModel->RenumberEvents();
     FLDocument::EventGroupEnded();

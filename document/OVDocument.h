@@ -181,6 +181,9 @@ public:
     void EnableUndo() override;
     void SetPath(const std::string& path) override;
     std::string GetBackupPath() override;
+    // Holds the view model for the group: whatever number of events a command (or an undo or
+    // redo) adds or removes, its events are rebuilt once, at the end-of-group push.
+    void EventGroupBegan() override;
     // The end-of-group push (FlushPendingUpdates).
     void EventGroupEnded() override;
     int32_t SaveToPathImpl(const std::string& path, OVDocumentError& error) override;
@@ -659,6 +662,10 @@ protected:
 
 private:
     struct AutosaveJob;
+    // Replaces the view model with a new one on the timeline, or with none, carrying the group's
+    // hold over to the new one so that the end-of-group push releases what it holds.
+    void MakeViewModel();
+    void DropViewModel();
     // Replaces a file with what `produce` gives its sink (false to abandon); false when the file
     // was not written, errno telling why.
     using FileWriter =
@@ -703,6 +710,9 @@ private:
     bool openedFromOldFormat = false;
     std::unique_ptr<OVTimeline> timeline;
     std::unique_ptr<OVDocumentViewModel> viewModel;
+    // The view model is held for the outermost event group now open (EventGroupBegan); the
+    // end-of-group push releases it. A view model made within the group is held as well.
+    bool viewModelHeldForGroup = false;
     // What the sync manager reaches of the document; outlives the manager.
     std::unique_ptr<OVSyncDocument> syncDocument;
     std::unique_ptr<OVSyncManager> syncManager;

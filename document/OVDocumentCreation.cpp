@@ -84,7 +84,7 @@ void OVDocument::ReplaceTimeline(std::unique_ptr<OVTimeline> value)
         StopObservingTemplate();
         if (syncManager)
             syncManager->CloseProject();
-        viewModel.reset();
+        DropViewModel();
         syncManager.reset();
     }
     // Kept texts and values made ahead name the old timeline's events.
@@ -101,8 +101,7 @@ void OVDocument::RebuildViewModel()
     OVRangeProperty* rangeProperty = viewModel->GetRangeProperty();
     OVEntityType* laneType = viewModel->GetLaneEntityType();
     const std::vector<Guid> selection = viewModel->GetSelectedEventIds();
-    viewModel.reset();
-    viewModel = std::make_unique<OVDocumentViewModel>(timeline.get(), localFiles);
+    MakeViewModel();
     if (rangeProperty != nullptr)
         viewModel->RefreshScrollPosition(rangeProperty);
     viewModel->SetLaneEntityType(laneType, true);

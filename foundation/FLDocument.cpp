@@ -47,6 +47,8 @@ void FLDocument::DidBecomeModified() {}
 
 void FLDocument::DidBecomeUnmodified() {}
 
+void FLDocument::EventGroupBegan() {}
+
 void FLDocument::EventGroupEnded()
 {
     undoGroupClosed = true;
@@ -63,7 +65,8 @@ void FLDocument::EventGroupEnded()
 
 void FLDocument::BeginEventGroup()
 {
-    if (eventGroupCount == 0) {
+    const bool outermost = eventGroupCount == 0;
+    if (outermost) {
         modifiedAtGroupBegin = IsModified();
         undoManager->BeginGroup("Group");
     }
@@ -71,6 +74,8 @@ void FLDocument::BeginEventGroup()
     if (eventGroupCount <= 0) {
         std::cout << "FLDocument::EventGroup Count Error. Value <= 0 after Begin" << std::endl;
     }
+    if (outermost)
+        EventGroupBegan();
 }
 
 void FLDocument::EndEventGroup()

@@ -41,6 +41,10 @@ public:
     // The modified state turned true (false) at the end of an outermost event group.
     virtual void DidBecomeModified();
     virtual void DidBecomeUnmodified();
+    // Beginning of an outermost event group, once its undo group is open: a subclass that
+    // mirrors the model can put off its collection work until EventGroupEnded, so a command or
+    // an undo of many changes does it once. Empty in the base.
+    virtual void EventGroupBegan();
     // End of the outermost event group: closes the undo group and reports a change of the
     // modified state. Overrides call the base.
     virtual void EventGroupEnded();

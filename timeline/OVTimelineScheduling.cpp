@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -174,9 +175,14 @@ void OVTimeline::ResizeEventsByValue(const std::string& ids, double amount, OVRa
 
 namespace {
 
-// The listed events that no other listed event is an ancestor of (those move with it).
+// The listed events that no other listed event is an ancestor of (those move with it). Each
+// event's ancestors are looked up among the listed ids, so thousands of selected events cost
+// their depth each, not the length of the list; a parent chain that loops (a damaged file) is
+// walked no further than there are events.
 std::vector<OVEvent*> OutermostEvents(const OVTimeline& timeline, const std::vector<Guid>& ids)
 {
+    const std::set<Guid> listed(ids.begin(), ids.end());
+    const size_t bound = timeline.GetEvents().size();
     std::vector<OVEvent*> kept;
     for (const Guid& id : ids) {
         OVEvent* event = timeline.GetEvent(id);
@@ -184,11 +190,10 @@ std::vector<OVEvent*> OutermostEvents(const OVTimeline& timeline, const std::vec
             continue;
         }
         bool carried = false;
-        for (const Guid& other : ids) {
-            if (other != id && event->IsOrDescendsFrom(other)) {
-                carried = true;
-                break;
-            }
+        size_t steps = 0;
+        for (const OVEvent* up = event->GetParent(); up && up != event && steps <= bound && !carried;
+             up = up->GetParent(), ++steps) {
+            carried = listed.count(up->GetId()) != 0;
         }
         if (!carried) {
             kept.push_back(event);

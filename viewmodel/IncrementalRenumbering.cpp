@@ -46,6 +46,18 @@ void IncrementalRenumbering::NoteKeyChanged(const OVEvent& event)
     }
 }
 
+void IncrementalRenumbering::NoteDisplayIdSet(const OVEvent& event)
+{
+    if (!followed) {
+        return;
+    }
+    if (const OVEvent* parent = event.GetParent()) {
+        changedParents.insert(parent->GetId());
+    } else {
+        idChecks.insert(&event);
+    }
+}
+
 void IncrementalRenumbering::NoteParentChanged(const OVEvent& event)
 {
     if (!followed) {
@@ -87,6 +99,7 @@ void IncrementalRenumbering::ClearNotes()
 {
     changedTops.clear();
     changedParents.clear();
+    idChecks.clear();
 }
 
 IncrementalRenumbering::Entry IncrementalRenumbering::EntryOf(OVEvent& event) const
@@ -274,7 +287,26 @@ bool IncrementalRenumbering::Follow(OVTimeline& timeline)
     OVDisplayIdNumbering numbering(rangePropertyId);
     // Events whose whole subtree was numbered in this pass.
     std::unordered_set<const OVEvent*> numbered;
+    std::string text;
+    // The top at this place gets the number of its place.
+    auto check = [&](size_t place) {
+        OVEvent* event = tops[place].event;
+        if (numbered.count(event)) {
+            return;
+        }
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, place + 1).ptr;
+        text.assign(digits, static_cast<size_t>(end - digits));
+        if (event->GetDisplayId() != text) {
+            event->SetDisplayId(text);
+            numbering.NumberBelow(*event);
+            numbered.insert(event);
+        }
+    };
 
+    // The places checked below: every top from lo up to hi.
+    size_t lo = 0;
+    size_t hi = 0;
     if (!changedTops.empty()) {
         // Where each noted top stands, found by the keys it was placed with; those still at the
         // top come back placed by their keys of now.
@@ -301,32 +333,42 @@ bool IncrementalRenumbering::Follow(OVTimeline& timeline)
             placedEntries.insert_or_assign(entry.event, entry);
         }
         std::vector<size_t> freshPlaces;
-        size_t lo = tops.size();
-        size_t hi = 0;
+        lo = tops.size();
+        hi = 0;
         Replace(oldPlaces, fresh, freshPlaces, lo, hi);
 
         // Tops whose place may have moved get new numbers; so may the re-placed ones (their ids
         // were possibly set by someone else).
-        std::string text;
-        auto check = [&](size_t place) {
-            OVEvent* event = tops[place].event;
-            if (numbered.count(event)) {
-                return;
-            }
-            char digits[24];
-            char* end = std::to_chars(digits, digits + sizeof digits, place + 1).ptr;
-            text.assign(digits, static_cast<size_t>(end - digits));
-            if (event->GetDisplayId() != text) {
-                event->SetDisplayId(text);
-                numbering.NumberBelow(*event);
-                numbered.insert(event);
-            }
-        };
         for (size_t place = lo; place < hi; ++place) {
             check(place);
         }
         for (size_t place : freshPlaces) {
             check(place);
+        }
+    }
+
+    // Ids set by someone else on tops that kept their keys. Many (an undo restores every id a
+    // renumbering set) are checked in one walk along the order; a few are each found where they
+    // stand now. Re-placed ones were checked above.
+    if (idChecks.size() >= tops.size() / 16) {
+        for (size_t place = 0; place < tops.size(); ++place) {
+            if (place < lo || place >= hi) {
+                check(place);
+            }
+        }
+    } else {
+        for (const OVEvent* event : idChecks) {
+            auto known = changedTops.count(event) ? placedEntries.end() : placedEntries.find(event);
+            if (known == placedEntries.end()) {
+                continue;
+            }
+            const size_t place = PlaceOf(known->second);
+            if (place == tops.size()) {
+                return false;
+            }
+            if (place < lo || place >= hi) {
+                check(place);
+            }
         }
     }
 

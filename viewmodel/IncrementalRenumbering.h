@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/Guid.h"
@@ -22,8 +23,11 @@ class OVTimeline;
 // default range property) renumbers everything and starts the order afresh.
 class IncrementalRenumbering {
 public:
-    // A change of the event's title, dates or display id (the last when made by someone else).
+    // A change of the event's title or dates.
     void NoteKeyChanged(const OVEvent& event);
+    // The event's display id was set by someone else (an undo restoring thousands of them): its
+    // place stays as it was, and only its id is checked against it.
+    void NoteDisplayIdSet(const OVEvent& event);
     // The event has another parent (or none): it may have left the top or joined it.
     void NoteParentChanged(const OVEvent& event);
     void NoteChildrenChanged(const OVEvent& parent);
@@ -80,6 +84,9 @@ private:
     std::unordered_map<const OVEvent*, Guid> changedTops;
     // Events whose children must be numbered again.
     GuidHashSet changedParents;
+    // Top events whose display id must be checked against their place (never dereferenced
+    // unless still placed: one may be gone since).
+    std::unordered_set<const OVEvent*> idChecks;
     // Scratch list kept between renumberings (large on a large timeline).
     std::vector<Entry> merged;
 };

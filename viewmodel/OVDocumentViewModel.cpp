@@ -146,9 +146,9 @@ void OVDocumentViewModel::DidChange(OVEvent* event, int32_t kind)
             OVEventUpdates& record = GetEventRecord(event);
             record.displayId = event->GetDisplayId();
             record.displayIdDirty = true;
-            // Set by someone else (an undo): its place is looked at again.
+            // Set by someone else (an undo): its id is checked against its place.
             if (!renumbering.IsRenumbering()) {
-                renumbering.NoteKeyChanged(*event);
+                renumbering.NoteDisplayIdSet(*event);
             }
             break;
         }

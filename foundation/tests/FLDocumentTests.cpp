@@ -302,4 +302,69 @@ TEST(FLDocumentTest, IdentityPathAndDisplayName)
     EXPECT_EQ(again.get(), first.get());
 }
 
+// A subclass hears the beginning of each outermost group once, before the group's first change,
+// and its end after the last: an undo or a redo is one group, however many actions it runs.
+TEST(FLDocumentTest, EachOutermostGroupBeginsOnceBeforeItsChanges)
+{
+    class GroupDocument : public TestDocument {
+    public:
+        void EventGroupBegan() override { log += "["; }
+        void EventGroupEnded() override
+        {
+            TestDocument::EventGroupEnded();
+            log += "]";
+        }
+        std::string log;
+    };
+    class LoggingListener : public ChangeListener {
+    public:
+        explicit LoggingListener(std::string& log) : log(log) {}
+        void DidChange(void*, int32_t) override { log += "c"; }
+        void ObjectDestroyed(void*) override {}
+        std::string& log;
+    };
+    GroupDocument doc;
+    Item item;
+    LoggingListener listener(doc.log);
+    item.AddListener(&listener, 0);
+    item.SetUndoManager(doc.GetUndoManager());
+    doc.EnableUndo();
+
+    {
+        FLDocument::EventGroup outer(doc);
+        item.SetValue(1);
+        {
+            FLDocument::EventGroup inner(doc);
+            item.SetValue(2);
+        }
+        item.SetValue(3);
+    }
+    EXPECT_EQ(doc.log, "[ccc]");
+    doc.log.clear();
+    doc.Undo();
+    EXPECT_EQ(doc.log, "[ccc]");
+    doc.log.clear();
+    doc.Redo();
+    EXPECT_EQ(doc.log, "[ccc]");
+    // Nothing to redo: no group at all.
+    doc.log.clear();
+    doc.Redo();
+    EXPECT_EQ(doc.log, "");
+    // A group that changes nothing still begins and ends.
+    {
+        FLDocument::EventGroup empty(doc);
+    }
+    EXPECT_EQ(doc.log, "[]");
+    // Below an unmatched end the count never reaches an outermost begin.
+    doc.log.clear();
+    testing::internal::CaptureStdout();
+    doc.EndEventGroup();
+    {
+        FLDocument::EventGroup group(doc);
+        item.SetValue(4);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(doc.log, "c");
+}
+
 }  // namespace

@@ -121,18 +121,7 @@ class FileCommands(unittest.TestCase):
         session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .headerRowBox").click()
         session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .nextButton").click()
         session.wait_for("document.querySelectorAll('#importCsvModal .csvColumnRow').length === 3", "the second page")
-        for header in ("Title", "Start"):
-            session.driver.find_element(By.CSS_SELECTOR, f"#csvColumn_{header}").click()
-            [choice] = [
-                li
-                for li in session.driver.find_elements(By.CSS_SELECTOR, f"#csvColumn_{header} li")
-                if li.text.strip() == header
-            ]
-            choice.click()
-            session.wait_for(
-                f"getComputedStyle(document.querySelector('#csvColumn_{header} .bselect-list')).display === 'none'",
-                f"the {header} list closed",
-            )
+        session.choose_csv_columns(("Title", "Start"))
         button = session.driver.find_element(By.CSS_SELECTOR, "#importCsvModal .nextButton")
         self.assertEqual(button.text, "Import")
         self.assertTrue(button.is_enabled(), "Title and Start chosen, the import may run")

@@ -646,6 +646,23 @@ class ProgramSession:
         self.wait_for("document.querySelectorAll('.ovMenuPopup').length === 1", f"the {menu_title} menu open")
         self.driver.find_element(By.CSS_SELECTOR, f'.ovMenuPopup [data-id="{identifier}"]').click()
 
+    def choose_csv_columns(self, headers):
+        """On the second page of the Import dialog, gives each column named in `headers` the
+        meaning of the same name as a user does: its list opened with a click, the meaning
+        clicked, the list closed."""
+        for header in headers:
+            self.driver.find_element(By.CSS_SELECTOR, f"#csvColumn_{header}").click()
+            [choice] = [
+                li
+                for li in self.driver.find_elements(By.CSS_SELECTOR, f"#csvColumn_{header} li")
+                if li.text.strip() == header
+            ]
+            choice.click()
+            self.wait_for(
+                f"getComputedStyle(document.querySelector('#csvColumn_{header} .bselect-list')).display === 'none'",
+                f"the {header} list closed",
+            )
+
     def windows_titled(self, title):
         """The program's windows on the screen titled `title` (program_windows)."""
         return [window for window in program_windows(self.program_pid()) if window["title"] == title]

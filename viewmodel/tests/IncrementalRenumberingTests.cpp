@@ -204,3 +204,58 @@ TEST(IncrementalRenumbering, DisplayIdsMatchAFreshNumberingAfterEveryKindOfChang
         }
     }
 }
+
+// An id set by someone else (an undo puts back every id a renumbering set) is checked against
+// the event's place: a few such tops are each looked up, many are checked in one walk along the
+// order, and a child's siblings are numbered again.
+TEST(IncrementalRenumbering, IdsSetBySomeoneElseArePutRight)
+{
+    struct Case {
+        const char* name;
+        size_t wrongTops;
+        bool wrongChild;
+    };
+    const Case cases[] = {
+        {"one top of many", 1, false},
+        {"every added top", 40, false},
+        {"a child", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordsTest::Harness harness;
+        ASSERT_TRUE(harness.viewModel);
+        OVTimeline& timeline = *harness.timeline;
+        std::vector<Guid> tops;
+        Guid child;
+        harness.Group([&] {
+            for (int n = 0; n < 40; ++n) {
+                tops.push_back(
+                    AddTimedEvent(harness, "Top " + std::to_string(n), Guid(), kY2000 + n * kDay, kDay)->GetId());
+            }
+            child = AddTimedEvent(harness, "Kid", tops[3], kY2000 + 3 * kDay, kDay)->GetId();
+            AddTimedEvent(harness, "Kid too", tops[3], kY2000 + 4 * kDay, kDay);
+            harness.viewModel->RenumberEvents();
+        });
+        harness.Take();
+        ASSERT_EQ(CurrentNumbers(timeline), FreshNumbers(timeline));
+
+        harness.Group([&] {
+            // Every seventh of them, so the wrong ones lie all along the order.
+            for (size_t n = 0; n < c.wrongTops; ++n) {
+                timeline.GetEvent(tops[n * 7 % tops.size()])->SetDisplayId("0");
+            }
+            if (c.wrongChild) {
+                timeline.GetEvent(child)->SetDisplayId("0");
+            }
+            harness.viewModel->RenumberEvents();
+        });
+        const Json::Value update = harness.Take();
+        const std::map<Guid, std::string> expected = FreshNumbers(timeline);
+        EXPECT_EQ(CurrentNumbers(timeline), expected);
+        // The update carries the id as put right, not the one set.
+        const Guid changed = c.wrongChild ? child : tops[0];
+        const Json::Value* record = RecordsTest::FindEvent(update, changed);
+        ASSERT_TRUE(record && record->isMember("displayId"));
+        EXPECT_EQ((*record)["displayId"].asString(), expected.at(changed));
+    }
+}
