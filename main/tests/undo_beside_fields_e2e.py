@@ -10,7 +10,8 @@ the relationship view's rows leaves the field the same way, so Ctrl+Z and Ctrl+Y
 display's keyboard then undo and redo the note in the document, not the typing in the field.
 
 A ticked yes/no box has no text to undo: Ctrl+Z and Ctrl+Y pressed while it still has the focus
-undo and redo the tick, and Space still ticks it.
+undo and redo the tick, Space still ticks it, and a click on another scene leaves it, so Space no
+longer ticks that scene's box and the next Ctrl+Z undoes the tick.
 """
 
 import os
@@ -72,7 +73,7 @@ class UndoBesideFields(unittest.TestCase):
     def test_a_click_on_the_views_leaves_the_field_so_ctrl_z_and_ctrl_y_reach_the_document(self):
         run_in_program(self, PROGRAM, self.click_steps)
 
-    def test_ctrl_z_and_ctrl_y_undo_and_redo_a_tick_in_the_box(self):
+    def test_ctrl_z_and_ctrl_y_undo_and_redo_a_tick_in_the_box_and_after_a_click_beside_it(self):
         run_in_program(self, PROGRAM, self.box_steps)
 
     # Steps.
@@ -130,7 +131,7 @@ class UndoBesideFields(unittest.TestCase):
             before = note
 
     def box_steps(self, session):
-        storm, _ = self.open_scenes(session)
+        storm, calm = self.open_scenes(session)
         self.select_scene(session, storm, "Storm")
         session.driver.find_element(By.CSS_SELECTOR, '#inspector .ovInspectorTab[data-tab="values"]').click()
         box = session.driver.find_element(By.CSS_SELECTOR, f'#inspector .ovInspectorProperty[data-property-id="{COMPLETE}"] input')
@@ -151,6 +152,22 @@ class UndoBesideFields(unittest.TestCase):
         self.wait_shown(session, lambda s: s["complete"] == "0" and not s["ticked"], "Space taking the tick away")
         self.press("Control_L", "z")
         self.wait_shown(session, lambda s: s["complete"] == "1" and s["ticked"], "Ctrl+Z undoing the Space")
+
+        # A click on another scene leaves the box: Space no longer ticks the box, now Calm's, and
+        # the next Ctrl+Z undoes Storm's tick.
+        self.click_scene(session, calm)
+        self.wait_selected(session, [calm], "Calm selected")
+        focused = session.run(FOCUSED)
+        self.assertTrue(focused.startswith("BODY"), f"a click on Calm leaves the box; the focus is in {focused}")
+        self.press("space")
+        session.wait_until_still()
+        calm_shown = session.run(SHOWN, SUMMARY, COMPLETE)
+        self.assertEqual((calm_shown["ids"], calm_shown["complete"], calm_shown["ticked"]), ([calm], "", False), f"{calm_shown}")
+        self.press("Control_L", "z")
+        self.select_scene(session, storm, "Storm")
+        self.wait_shown(session, lambda s: s["complete"] == "" and not s["ticked"], "Ctrl+Z after the click undoing the tick")
+        self.press("Control_L", "y")
+        self.wait_shown(session, lambda s: s["complete"] == "1" and s["ticked"], "Ctrl+Y after the click redoing the tick")
 
     # A user's actions.
 
