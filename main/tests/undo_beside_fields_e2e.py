@@ -8,6 +8,10 @@ note back and keeps the colour, and Redo is offered and brings the note back: th
 sending the note, before the undo runs. A click on another scene, on the empty timeline or on
 the relationship view's rows leaves the field the same way, so Ctrl+Z and Ctrl+Y pressed on the
 display's keyboard then undo and redo the note in the document, not the typing in the field.
+
+A ticked yes/no box has no text to undo: Ctrl+Z and Ctrl+Y pressed while it still has the focus
+undo and redo the tick, Space still ticks it, and a click on another scene leaves it, so Space no
+longer ticks that scene's box and the next Ctrl+Z undoes the tick.
 """
 
 import os
@@ -25,8 +29,9 @@ from program_session import press_on_keyboard, run_in_program, wait_until  # noq
 PROGRAM = None
 
 WINDOW_TITLE = "Orvel Timeline 2 - Untitled"
-# "Fiction"'s multi-line property "Summary".
+# "Fiction"'s multi-line property "Summary" and yes/no property "Complete".
 SUMMARY = "47672450-D415-4E2A-B6B2-769C7F216A90"
+COMPLETE = "B496E829-6C14-4E85-A506-76A442F19708"
 
 ADD_SCENE = (
     "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Red', '', false, "
@@ -37,14 +42,21 @@ ADD_SCENE = (
 SHOWN = """
 const data = window.mainApp.inspectorModel.get("eventData") || {};
 const values = data.values || {};
-const key = Object.keys(values).find((k) => k.toUpperCase() === arguments[0]);
-const row = [...document.querySelectorAll("#inspector .ovInspectorProperty")].find((r) => (r.dataset.propertyId || "").toUpperCase() === arguments[0]);
+const value = (id) => {
+  const key = Object.keys(values).find((k) => k.toUpperCase() === id);
+  return key === undefined ? "" : String(values[key].value ?? "");
+};
+const row = (id) => [...document.querySelectorAll("#inspector .ovInspectorProperty")].find((r) => (r.dataset.propertyId || "").toUpperCase() === id);
+const summary = row(arguments[0]);
+const box = row(arguments[1]);
 const toolbar = window.appToolbar;
 return {
   ids: data.eventIds || [],
   color: data.color || null,
-  summary: key === undefined ? "" : String(values[key].value ?? ""),
-  field: row ? row.querySelector("textarea").value : null,
+  summary: value(arguments[0]),
+  field: summary ? summary.querySelector("textarea").value : null,
+  complete: value(arguments[1]),
+  ticked: box ? box.querySelector("input").checked : null,
   undo: toolbar.isIdentifierEnabled("undo"),
   redo: toolbar.isIdentifierEnabled("redo"),
 };
@@ -60,6 +72,9 @@ class UndoBesideFields(unittest.TestCase):
 
     def test_a_click_on_the_views_leaves_the_field_so_ctrl_z_and_ctrl_y_reach_the_document(self):
         run_in_program(self, PROGRAM, self.click_steps)
+
+    def test_ctrl_z_and_ctrl_y_undo_and_redo_a_tick_in_the_box_and_after_a_click_beside_it(self):
+        run_in_program(self, PROGRAM, self.box_steps)
 
     # Steps.
 
@@ -114,6 +129,45 @@ class UndoBesideFields(unittest.TestCase):
             self.press("Control_L", "y")
             self.wait_shown(session, lambda s, text=note: s["summary"] == text, f"Ctrl+Y after {place} redoing the note")
             before = note
+
+    def box_steps(self, session):
+        storm, calm = self.open_scenes(session)
+        self.select_scene(session, storm, "Storm")
+        session.driver.find_element(By.CSS_SELECTOR, '#inspector .ovInspectorTab[data-tab="values"]').click()
+        box = session.driver.find_element(By.CSS_SELECTOR, f'#inspector .ovInspectorProperty[data-property-id="{COMPLETE}"] input')
+        box.click()
+        self.wait_shown(session, lambda s: s["complete"] == "1" and s["ticked"], "Complete ticked")
+        self.assert_focus_in_box(session, "after the tick")
+
+        # At once, with the focus still in the box: the box has no text of its own to undo.
+        self.press("Control_L", "z")
+        undone = self.wait_shown(session, lambda s: s["complete"] == "" and not s["ticked"], "Ctrl+Z in the box undoing the tick")
+        self.assertTrue(undone["redo"], f"{undone}")
+        self.press("Control_L", "y")
+        self.wait_shown(session, lambda s: s["complete"] == "1" and s["ticked"], "Ctrl+Y in the box redoing the tick")
+        self.assert_focus_in_box(session, "after Ctrl+Z and Ctrl+Y")
+
+        # Space is still the box's own key, and its tick is undone the same way.
+        self.press("space")
+        self.wait_shown(session, lambda s: s["complete"] == "0" and not s["ticked"], "Space taking the tick away")
+        self.press("Control_L", "z")
+        self.wait_shown(session, lambda s: s["complete"] == "1" and s["ticked"], "Ctrl+Z undoing the Space")
+
+        # A click on another scene leaves the box: Space no longer ticks the box, now Calm's, and
+        # the next Ctrl+Z undoes Storm's tick.
+        self.click_scene(session, calm)
+        self.wait_selected(session, [calm], "Calm selected")
+        focused = session.run(FOCUSED)
+        self.assertTrue(focused.startswith("BODY"), f"a click on Calm leaves the box; the focus is in {focused}")
+        self.press("space")
+        session.wait_until_still()
+        calm_shown = session.run(SHOWN, SUMMARY, COMPLETE)
+        self.assertEqual((calm_shown["ids"], calm_shown["complete"], calm_shown["ticked"]), ([calm], "", False), f"{calm_shown}")
+        self.press("Control_L", "z")
+        self.select_scene(session, storm, "Storm")
+        self.wait_shown(session, lambda s: s["complete"] == "" and not s["ticked"], "Ctrl+Z after the click undoing the tick")
+        self.press("Control_L", "y")
+        self.wait_shown(session, lambda s: s["complete"] == "1" and s["ticked"], "Ctrl+Y after the click redoing the tick")
 
     # A user's actions.
 
@@ -217,6 +271,10 @@ class UndoBesideFields(unittest.TestCase):
 
     # Checks.
 
+    def assert_focus_in_box(self, session, when):
+        focused = session.run(FOCUSED)
+        self.assertTrue(focused.startswith("INPUT.ovInspectorCheckbox"), f"{when} the box keeps the focus; it is in {focused}")
+
     def assert_field_left(self, session, place):
         focused = session.run(FOCUSED)
         self.assertFalse(focused.startswith("TEXTAREA"), f"a click on {place} leaves Summary; the focus is in {focused}")
@@ -232,7 +290,7 @@ class UndoBesideFields(unittest.TestCase):
         last = {}
 
         def check():
-            last["shown"] = session.run(SHOWN, SUMMARY)
+            last["shown"] = session.run(SHOWN, SUMMARY, COMPLETE)
             return last["shown"] if condition(last["shown"]) else None
 
         try:

@@ -4,10 +4,11 @@ values_taken_away_e2e.py <program>
 
 On a "Fiction" timeline with two scenes, Storm and Calm, both with their details open and the
 yes/no property "Complete" added to the details' left column in Display Settings (dragged there
-with the display's pointer), a note is typed into Storm's Summary in the inspector and the field
-left, or Complete is ticked; then Ctrl+Z, pressed on the display's keyboard, takes the value away
-again. Storm's details must then read as Calm's, which never had a value: no note left behind,
-"No" for Complete. Ctrl+Y brings the value back into the details.
+with the display's pointer), a note is typed into Storm's Summary in the inspector, or Complete
+is ticked, and the field or box left by a click on the scene; then Ctrl+Z, pressed on the
+display's keyboard, takes the value away again. Storm's details must then read as Calm's, which
+never had a value: no note left behind, "No" for Complete. Ctrl+Y brings the value back into the
+details.
 """
 
 import os
@@ -68,17 +69,20 @@ class ValuesTakenAway(unittest.TestCase):
         self.assertIn("Complete: No", never)
         self.assertEqual(self.details(session, storm), never, "before any edit")
 
-        # Each round gives Storm a first value for the property, leaves the field by a click on
-        # the scene, and checks what the details show with it, after the undo and after the redo.
-        # The note is undone with Ctrl+Z and Ctrl+Y; the ticked box keeps the keyboard focus,
-        # where the page leaves those keys to it, so the tick is undone from the Edit menu.
-        keys = (lambda: self.press("Control_L", "z"), lambda: self.press("Control_L", "y"))
-        menu = (lambda: session.click_menu_item("Edit", "undo"), lambda: session.click_menu_item("Edit", "redo"))
+        # Each round gives Storm a first value for the property, leaves the field or the box by a
+        # click on the scene, and checks what the details show with it, after Ctrl+Z and after
+        # Ctrl+Y.
+        def undo():
+            self.press("Control_L", "z")
+
+        def redo():
+            self.press("Control_L", "y")
+
         rounds = (
-            ("the note", SUMMARY, lambda: self.type_summary(session, "Rain all day."), "", "Summary: Rain all day.", keys),
-            ("the tick", COMPLETE, lambda: self.tick_complete(session), False, "Complete: Yes", menu),
+            ("the note", SUMMARY, lambda: self.type_summary(session, "Rain all day."), "", "Summary: Rain all day."),
+            ("the tick", COMPLETE, lambda: self.tick_complete(session), False, "Complete: Yes"),
         )
-        for what, property_id, give, empty, shown, (undo, redo) in rounds:
+        for what, property_id, give, empty, shown in rounds:
             self.click_scene(session, storm)
             give()
             self.click_scene(session, storm)

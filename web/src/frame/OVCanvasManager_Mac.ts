@@ -1,6 +1,6 @@
 // Lays the main window out in "bounds", creates the views that live in it and sizes the three
 // side panels: sync binder on the left, inspector on the right, filter bar above the canvas.
-import { focusedTextField, leaveFocusedField } from "../controls/OVFieldFocus";
+import { focusedControl } from "../controls/OVFieldFocus";
 import { OVFilterBarView } from "../filterbar/OVFilterBarView";
 import { OVInspectorModel } from "../inspector/OVInspectorModel";
 import { OVInspectorView } from "../inspector/OVInspectorView";
@@ -76,21 +76,22 @@ export class OVCanvasManager_Mac {
     for (const content of [byId("mainTimelineContentDiv"), byId("relationshipContentDiv")]) this.leaveFieldsOnPress(content);
   }
 
-  // A click on a view leaves the field being edited, as a click outside a text field does
+  // A click on a view leaves the field or control that has the focus, as a click outside it does
   // anywhere else: the views keep their presses on events from moving the focus (a drag must not
-  // select text), which left the focus, and the keys, in an inspector field. The field is left
-  // when the press ends, once the view has taken it: the selection it makes reaches native code
-  // before the field's text, whose update would otherwise bring back the selection native code
-  // knew until then. The text still goes to the events it was typed for.
+  // select text), which left the focus, and the keys, in the inspector: in a field being edited,
+  // or in a ticked box that keeps the next Ctrl+Z from the document. The control is left when the
+  // press ends, once the view has taken it: the selection it makes reaches native code before a
+  // field's text, whose update would otherwise bring back the selection native code knew until
+  // then. The text still goes to the events it was typed for.
   private leaveFieldsOnPress(content: HTMLElement): void {
     content.addEventListener(
       "mousedown",
       () => {
-        const field = focusedTextField();
-        if (!field || content.contains(field)) return;
+        const control = focusedControl();
+        if (!control || content.contains(control)) return;
         const released = () => {
           window.removeEventListener("mouseup", released);
-          if (document.activeElement === field) leaveFocusedField();
+          if (document.activeElement === control) control.blur();
         };
         window.addEventListener("mouseup", released);
       },

@@ -4,6 +4,7 @@ import $ from "jquery";
 import Mousetrap from "mousetrap";
 import { OVAddEntityView } from "../dialogs/OVAddEntityView";
 import { OVOpenPanels } from "../controls/OVOpenPanels";
+import { editingActsOnFocus } from "../controls/OVFieldFocus";
 import { OVAddEventView } from "../dialogs/OVAddEventView";
 import type { OVDialogView } from "../dialogs/OVDialogView";
 import { OVDisplaySettingsView } from "../dialogs/OVDisplaySettingsView";
@@ -1092,8 +1093,7 @@ export class OVMainTimelineApp {
   }
 
   formInputHasFocus(): boolean {
-    const focused = document.activeElement;
-    return !(focused == null || (focused as unknown) === document || focused === document.documentElement || focused === document.body);
+    return editingActsOnFocus();
   }
 
   // Keys: each handler returns false so the browser does nothing more.

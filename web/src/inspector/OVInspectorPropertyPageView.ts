@@ -3,6 +3,7 @@
 // drop-downs send at once.
 import $ from "jquery";
 import { OVDropdown } from "../controls/OVDropdown";
+import { kNoTypingClass } from "../controls/OVFieldFocus";
 import { loadTokenfield } from "../controls/OVTokenfield";
 import { el, memberById, sendToNative } from "./OVInspectorBridge";
 import type { OVInspectorModel, OVRecord } from "./OVInspectorModel";
@@ -113,6 +114,7 @@ export class OVInspectorPropertyPageView {
       sendToNative("selectedEventsRemoveTag", this.ids(), String(event.attrs?.value ?? ""));
     });
     $input.tokenfield({ createTokensOnBlur: true });
+    $input.data("bs.tokenfield").$copyHelper.addClass(kNoTypingClass);
     // Completion is attached when the tag field is first used: each instance listens on the whole
     // document, and a panel that is never typed in needs none.
     const typed = $input.data("bs.tokenfield").$input;

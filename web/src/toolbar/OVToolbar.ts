@@ -5,7 +5,7 @@ import { Mousetrap } from "./OVKeys";
 import { OVMenuBar, OVMenuItem, OVPopupMenu, closeOpenMenus, menuItem, menuSeparator } from "./OVMenuWidget";
 import type { OVCommand } from "./OVToolbarCommands";
 import { armTypeAheadCatcher, commandOpensTypingDialog } from "../dialogs/OVTypeAheadCatcher";
-import { leaveFocusedField } from "../controls/OVFieldFocus";
+import { keepsDocumentKeys, leaveFocusedField } from "../controls/OVFieldFocus";
 
 interface PageGlobals {
   ApplicationInterface?: Record<string, ((...args: unknown[]) => void) | undefined>;
@@ -489,21 +489,21 @@ export class OVToolbar {
     page().mainApp?.bindKeys();
   }
 
+  // Every shortcut is bound past the key library's own rule, which leaves the keys to any input
+  // or list, a ticked box or a slider too, where Ctrl+Z would then do nothing at all. The handler
+  // leaves a shortcut that is not global to the control only where the control keeps that key (a
+  // text field, with its own undo). A later binding of the same keys replaces an earlier one, its
+  // global mark included.
   private bind(binding: Binding): void {
-    const handler = () => {
+    const handler = (event: KeyboardEvent) => {
+      if (!binding.global && keepsDocumentKeys(event.target, kDocumentHistoryCommands.includes(binding.identifier))) return true;
       // A disabled entry's key goes on to the page.
       if (!this.isIdentifierEnabled(binding.identifier)) return true;
       binding.run();
       return false;
     };
-    if (binding.global) {
-      Mousetrap.bindGlobal(binding.keys, handler);
-      this.globalKeys.push(binding.keys);
-    } else {
-      // A later binding of the same keys replaces an earlier one, its global mark included.
-      Mousetrap.unbindGlobal(binding.keys);
-      Mousetrap.bind(binding.keys, handler);
-    }
+    Mousetrap.bindGlobal(binding.keys, handler);
+    this.globalKeys.push(binding.keys);
   }
 
   // The option lists as they are now, since native code replaces them at run time.

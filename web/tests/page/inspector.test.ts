@@ -825,6 +825,21 @@ describe("undo and redo beside a field being edited", () => {
     });
   }
 
+  test("with tag tokens selected Ctrl+Z and Ctrl+Y reach the document; the tokens keep Ctrl+C for their text", () => {
+    const main = editingApp();
+    const tags = inspector(main).propertyPage;
+    const token = tags.element.querySelector(".token") as HTMLElement;
+    const ctrl = (keyCode: number) => doc.activeElement!.dispatchEvent(new dom.window.KeyboardEvent("keydown", { keyCode, which: keyCode, ctrlKey: true, bubbles: true, cancelable: true } as any));
+    for (const [name, keyCode, sends] of [["undo", 90, true], ["redo", 89, true], ["copy", 67, false]] as [string, number, boolean][]) {
+      token.click();
+      assert.ok(token.classList.contains("active"), name + ": the token is selected");
+      calls = [];
+      ctrl(keyCode);
+      mock.timers.tick(10);
+      assert.deepEqual(callsTo("toolbarItemClick"), sends ? [[3, name, true]] : [], name);
+    }
+  });
+
   test("a field only focused sends nothing beside the undo; a box keeps the focus", () => {
     // Each focused element, and whether it still has the focus when the undo goes.
     const cases: [string, Field, boolean][] = [
@@ -840,7 +855,8 @@ describe("undo and redo beside a field being edited", () => {
       const element = field(main);
       element.focus();
       const focused = chooseFromEditMenu("undo");
-      assert.deepEqual(calls, [["toolbarItemClick", 3, "undo", true]], name);
+      // The flag tells native code that a text field had the focus: a box has no text of its own.
+      assert.deepEqual(calls, [["toolbarItemClick", 3, "undo", !keeps]], name);
       assert.equal(focused, keeps ? element : doc.body, name);
     }
   });

@@ -2449,6 +2449,40 @@ describe("a field being edited beside the views", () => {
     }
   });
 
+  // The inspector of "Launch" with a yes/no property and a list property.
+  function inspectorControls(app: OVMainTimelineApp): void {
+    const properties = [
+      { propertyId: "p1", name: "Complete", type: "boolean", sortOrder: 1 },
+      { propertyId: "p2", name: "Mood", type: "list", sortOrder: 2, options: [{ name: "Calm", uuid: "o1" }] },
+    ];
+    app.setInspectorTemplate(base64({ properties }));
+    app.timeline.selectEventsWithIDs(["e2"]);
+    app.setInspectorData(base64({ enabled: true, eventIds: ["e2"], displayEventIds: ["2"], title: "Launch", allowEditProperty: { p1: true, p2: true } }));
+    sent.length = 0;
+  }
+
+  test("a click on the views leaves a box, a list or a button that has the focus, once the press ends", () => {
+    const controls: [string, (app: OVMainTimelineApp) => HTMLElement][] = [
+      ["a yes/no box", (app) => app.inspectorView.propertyPage.fields.get("p1")!.input!],
+      ["a list of options", (app) => app.inspectorView.propertyPage.fields.get("p2")!.dropdown!.element],
+      ["the colour list", (app) => app.inspectorView.colorDropdown.element],
+      ["the parent list", (app) => app.inspectorView.parentDropdown.element],
+      ["a tab of the inspector", (app) => app.inspectorView.tabButtons.get("values")!],
+    ];
+    for (const [place, press] of presses) {
+      for (const [name, control] of controls) {
+        const app = openTimeline();
+        inspectorControls(app);
+        const element = control(app);
+        element.focus();
+        assert.equal(doc.activeElement, element, name + " has the focus");
+        press(app);
+        assert.equal(doc.activeElement, doc.body, `a click on ${place} leaves ${name}`);
+        assert.ok(sentTo("selectionChanged").length > 0, `a click on ${place} still selects`);
+      }
+    }
+  });
+
   test("while the press is held the field keeps the focus and sends nothing", () => {
     const app = openTimeline();
     typeTitle(app);

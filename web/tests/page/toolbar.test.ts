@@ -300,6 +300,105 @@ describe("shortcuts", () => {
   });
 });
 
+describe("shortcuts beside the page's controls", () => {
+  afterEach(() => doc.getElementById("controlsUnderTest")?.remove());
+
+  // Each kind of control, beside the views or in an open dialog, and the keys of the document's
+  // commands that are not global it keeps: a text field keeps them for its own text (its own
+  // undo, copy and select all); a control with no text of its own passes them on to the document,
+  // and the tag field's selected tokens keep all but undo and redo, having no typing to undo.
+  const kAll = ["undo", "redo", "copy", "paste", "selectAll", "delete"];
+  const kControls: [string, string, string[]][] = [
+    ["a check box", '<input type="checkbox">', []],
+    ["a radio button", '<input type="radio">', []],
+    ["a slider", '<input type="range">', []],
+    ["a select box", "<select><option>A</option><option>B</option></select>", []],
+    ["a button", '<button type="button">Go</button>', []],
+    ["a drop-down list", '<div class="bselect" tabindex="0"></div>', []],
+    ["selected tokens", '<input type="text" class="ovNoTyping">', ["copy", "paste", "selectAll", "delete"]],
+    ["a text input", '<input type="text">', kAll],
+    ["a number input", '<input type="number">', kAll],
+    ["a text area", "<textarea></textarea>", kAll],
+    ["an editable block", '<div contenteditable="true" tabindex="0"></div>', kAll],
+    ["a check box in a dialog", '<div class="modal"><input type="checkbox"></div>', kAll],
+    ["a select box in a dialog", '<div class="modal"><select><option>A</option></select></div>', kAll],
+  ];
+  const kPresses: [string, number, Keys][] = [
+    ["undo", kKey.z, { ctrl: true }],
+    ["redo", 89, { ctrl: true }],
+    ["copy", 67, { ctrl: true }],
+    ["paste", 86, { ctrl: true }],
+    ["selectAll", 65, { ctrl: true }],
+    ["delete", 46, {}],
+  ];
+
+  // The control made and given the keyboard focus.
+  function focusControl(markup: string): HTMLElement {
+    const holder = doc.createElement("div");
+    holder.id = "controlsUnderTest";
+    holder.innerHTML = markup;
+    body.append(holder);
+    const control = holder.querySelector("input, select, textarea, button, [tabindex]") as HTMLElement;
+    control.focus();
+    assert.equal(doc.activeElement, control);
+    return control;
+  }
+
+  test("Ctrl+Z, Ctrl+Y and the editing keys stay with a text field and reach the document from other controls", () => {
+    const { toolbar } = mainApp();
+    toolbar.setSelectionCount(1);
+    for (const [name, markup, kept] of kControls) {
+      doc.getElementById("controlsUnderTest")?.remove();
+      const control = focusControl(markup);
+      for (const [identifier, keyCode, keys] of kPresses) {
+        // Undo and redo leave a text field first (the tokens' stand-in too).
+        control.focus();
+        sent.length = 0;
+        const event = press(keyCode, keys);
+        mock.timers.tick(10);
+        const what = `${identifier} in ${name}`;
+        const keeps = kept.includes(identifier);
+        assert.equal(event.defaultPrevented, !keeps, what);
+        // Cut, copy, paste and select all act on the control only where it has text of its own.
+        assert.deepEqual(sentTo("toolbarItemClick"), keeps ? [] : [[3, identifier, kept.includes("copy")]], what);
+        if (identifier !== "undo" && identifier !== "redo") assert.equal(doc.activeElement, control, what + ": the focus stays");
+      }
+    }
+  });
+
+  test("a global shortcut fires from every control, flagged where the editing keys act on it", () => {
+    const { toolbar } = mainApp();
+    toolbar.setSelectionCount(1);
+    for (const [name, markup, kept] of kControls) {
+      doc.getElementById("controlsUnderTest")?.remove();
+      focusControl(markup);
+      sent.length = 0;
+      press(kKey.closeBracket, { ctrl: true });
+      mock.timers.tick(10);
+      assert.deepEqual(sentTo("toolbarItemClick"), [[3, "selectNextEvent", kept.includes("copy")]], name);
+    }
+  });
+
+  test("keys the document does not bind stay with the control: Space on a box, arrows in a list, Home on a slider", () => {
+    const { app } = mainApp();
+    const cases: [string, string, number][] = [
+      ["Space on a check box", '<input type="checkbox">', 32],
+      ["Down in a select box", "<select><option>A</option><option>B</option></select>", 40],
+      ["Home on a slider", '<input type="range">', kKey.home],
+    ];
+    for (const [name, markup, keyCode] of cases) {
+      doc.getElementById("controlsUnderTest")?.remove();
+      focusControl(markup);
+      const before = app.timelineView.callsTo("scrollTopToPoint").length;
+      const event = press(keyCode);
+      mock.timers.tick(10);
+      assert.equal(event.defaultPrevented, false, name);
+      assert.equal(app.timelineView.callsTo("scrollTopToPoint").length, before, name);
+      assert.deepEqual(sent, [], name);
+    }
+  });
+});
+
 describe("enabling by selection", () => {
   const cases: { count: number; enabled: Record<string, boolean> }[] = [
     { count: 0, enabled: { delete: false, selectNextEvent: false, makeConsecutive: false, needsTwo: false, always: true } },
