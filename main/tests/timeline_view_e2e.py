@@ -8,7 +8,9 @@ moves it the same way; Ctrl with the wheel zooms in by 1.2 keeping the date unde
 title then leaves the context bar's dots as they were, and ticking "Complete" on the other event
 draws it faded. Searching
 for an event inside a closed parent opens the parent, zooms in and brings the event into view; a
-selection rectangle held near the canvas's right edge scrolls the view; a finger pans it.
+selection rectangle held near the canvas's right edge scrolls the view; a finger pans it. An event's
+details shown from the View menu, in each layout chosen in Display Settings, lie inside their lane,
+clear of every other event, with the next lane below them, and hidden again give the lanes back.
 """
 
 import os
@@ -18,9 +20,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
-from program_session import ProgramSession, wait_until  # noqa: E402
+from program_session import ProgramSession, run_in_program, wait_until  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
+from timeline_view_pngs import person_type  # noqa: E402
 
 PROGRAM = None
 
@@ -352,12 +357,128 @@ class TimelineViewReveal(unittest.TestCase):
         session.run(FINGER, "pointerup", x - 200, y)
 
 
+# The event's details block (its title, date and details as drawn), each other event's block and
+# marker, each lane's fill by lane, and the lanes' headers, all on the screen.
+DETAILS_GEOMETRY = """
+const app = window.mainApp;
+const id = arguments[0];
+const rect = (element) => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+const fills = {};
+const headers = {};
+for (const lane of app.timelineViewModel.displayLanes) {
+  const fill = [...document.querySelectorAll("#lane_bg_layer rect.laneBg")].find((r) => Number(r.getAttribute("y")) === lane.top);
+  fills[lane.entityName] = fill ? rect(fill) : null;
+  headers[lane.entityName] = rect(document.querySelector('.laneHeaderDiv[data-lane-id="' + lane.id + '"]'));
+}
+const others = [...document.querySelectorAll(".eventDivWrapper[data-id]")].filter((e) => e.dataset.id !== id).map((e) => ({
+  title: e.querySelector(".eventTitle").textContent,
+  parts: [...e.querySelectorAll(".eventContentWrapper, .markerSvg")].map(rect),
+}));
+const shown = document.querySelector('.eventDivWrapper[data-id="' + id + '"] .eventContentWrapper');
+return { shown: shown && rect(shown), details: !!(shown && shown.querySelector(".expandedWrapper")), others, fills, headers };
+"""
+
+# The "Basic" template's multi-line property "Summary".
+SUMMARY = "47672450-D415-4E2A-B6B2-769C7F216A90"
+
+
+def overlaps(a, b):
+    return a["left"] < b["right"] and b["left"] < a["right"] and a["top"] < b["bottom"] and b["top"] < a["bottom"]
+
+
+class TimelineViewDetails(unittest.TestCase):
+    def test_details_shown_from_the_menu_take_room_in_their_lane_in_every_layout(self):
+        run_in_program(self, PROGRAM, self.steps)
+
+    def choose_layout(self, session, layout):
+        """View > Display Settings, the layout chosen in its list, then Save."""
+        session.click_menu_item("View", "displaySettings")
+        session.wait_for("!!document.querySelector('.ovDisplaySettings select.layoutSelect') && document.querySelector('.ovDisplaySettings').offsetParent !== null", "Display Settings open")
+        Select(session.driver.find_element(By.CSS_SELECTOR, ".ovDisplaySettings select.layoutSelect")).select_by_value(layout)
+        session.driver.find_element(By.CSS_SELECTOR, ".ovDisplaySettings .saveButton").click()
+        session.wait_for(f"window.mainApp.displaySettings.layout === '{layout}'", f"the layout {layout}")
+        session.wait_until_still()
+
+    def steps(self, session):
+        session.driver.set_window_size(1280, 800)
+        session.wait_for_welcome()
+        session.choose_template("Basic")
+        # Three short scenes two days apart, stacked in Anna's lane, and one without a person below.
+        for title, start in (("Dawn", "10 Jan 2000"), ("Storm", "12 Jan 2000"), ("Calm", "14 Jan 2000"), ("Later", "20 Jan 2000")):
+            session.run(
+                "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], 'Blue', '', false, arguments[1], '1 day', '{}');",
+                title,
+                start,
+            )
+        wait_until(lambda: session.run("return window.mainApp.timeline.flattenedEventList().length") == 4, 60, "four events")
+        ids = dict(session.run("return window.mainApp.timeline.flattenedEventList().map((e) => [e.get('title'), String(e.id)]);"))
+        type_id, role = person_type()
+        session.run("ApplicationInterface.addEntity(window.timelineDocumentId, 'Anna', arguments[0], '', '', false, '');", type_id)
+        anna = wait_until(
+            lambda: session.run("const a = window.mainApp.timeline.entities().find((e) => e.get('name') === 'Anna'); return a ? String(a.id) : null;"),
+            60,
+            "Anna in the page",
+        )
+        for title in ("Dawn", "Storm", "Calm"):
+            session.run("ApplicationInterface.selectedEventsAddRelationship(window.timelineDocumentId, arguments[0], arguments[1], arguments[2], 1);", ids[title], anna, role)
+        # A summary long enough to wrap in the details' column.
+        session.run(
+            "ApplicationInterface.selectedEventsValueChanged(window.timelineDocumentId, arguments[0], arguments[1], arguments[2]);",
+            ids["Storm"],
+            "The storm comes in from the west at dusk. Boats run for the harbour, the lamps go out along the quay and the sea is over the wall by midnight.",
+            SUMMARY,
+        )
+        # Group by Person, from the toolbar.
+        session.driver.find_element(By.CSS_SELECTOR, '#toolbarDiv [data-id="lane"]').click()
+        [person] = wait_until(
+            lambda: [e for e in session.driver.find_elements(By.CSS_SELECTOR, ".ovMenuPopup .ovMenuEntry") if e.text.strip().startswith("Group by Person")],
+            60,
+            "Group by Person in the list",
+        )
+        person.click()
+        session.wait_for("window.mainApp.timelineViewModel.displayLanes.map((l) => l.entityName).join() === 'Anna,No Person'", "Anna's lane and the lane without a person")
+        # A day a pixel, the first event a little right of the left edge.
+        session.run(
+            "const app = window.mainApp; app.setUnitScale(86400); app.timeline.clearSelection();"
+            "const first = app.timeline.flattenedEventList()[0];"
+            "app.timelineView.scrollTopLeftToPoint(first.get('startTS') / 86400 - 150, 0);"
+        )
+        session.wait_until_still()
+        storm = ids["Storm"]
+        for layout in ("cascade", "compact", "waterfall"):
+            with self.subTest(layout=layout):
+                self.choose_layout(session, layout)
+                before = session.run(DETAILS_GEOMETRY, storm)
+                session.driver.find_element(By.CSS_SELECTOR, f'.eventDivWrapper[data-id="{storm}"] .eventTitle').click()
+                session.wait_for(f"window.mainApp.timeline.selectedEvents.join() === '{storm}'", "Storm selected")
+                session.click_menu_item("View", "showDetails")
+                session.wait_for(f"!!document.querySelector('.eventDivWrapper[data-id=\"{storm}\"] .expandedWrapper')", "Storm's details")
+                session.wait_until_still()
+                shown = session.run(DETAILS_GEOMETRY, storm)
+                block, fill, below = shown["shown"], shown["fills"]["Anna"], shown["fills"]["No Person"]
+                self.assertTrue(shown["details"], f"{layout}: the details show")
+                # The summary wraps into several lines: the block is far taller than title and date.
+                self.assertGreater(block["bottom"] - block["top"], 100, f"{layout}: {block}")
+                self.assertLessEqual(block["bottom"], fill["bottom"], f"{layout}: the details lie inside Anna's lane: {shown}")
+                self.assertAlmostEqual(below["top"], fill["bottom"], delta=0.5, msg=f"{layout}: the next lane starts where Anna's ends")
+                self.assertGreaterEqual(shown["headers"]["No Person"]["top"], block["bottom"], f"{layout}: the next lane's header lies below the details")
+                for other in shown["others"]:
+                    for part in other["parts"]:
+                        self.assertFalse(overlaps(part, block), f"{layout}: {other['title']} is drawn over Storm's details: {part} and {block}")
+                session.click_menu_item("View", "hideDetails")
+                session.wait_for(f"!document.querySelector('.eventDivWrapper[data-id=\"{storm}\"] .expandedWrapper')", "Storm's details hidden")
+                session.wait_until_still()
+                hidden = session.run(DETAILS_GEOMETRY, storm)
+                self.assertEqual(hidden["fills"], before["fills"], f"{layout}: the lanes' fills as before the details showed")
+                self.assertEqual(hidden["headers"], before["headers"], f"{layout}: the headers as before")
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     PROGRAM = sys.argv[1]
     suite = unittest.TestSuite()
-    for case in (TimelineViewDrag, TimelineViewReveal):
+    for case in (TimelineViewDrag, TimelineViewReveal, TimelineViewDetails):
         suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(case))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -4,12 +4,13 @@ timeline_view_pngs.py <program> <out-dir> [<timeline-tool>].
 
 A timeline from "Basic" gets events, two people and their relationships through bridge calls, as
 a user's edits would send them; then the timeline view is taken in the dark and the light skin,
-the context bar after the view was panned until the bar scrolled under its lens, the view after
-a search found an event inside a closed parent from far away, the relationship view with its
-offsets shown and hidden, with a search for "bruno" standing and after the search field's clear
-button, and, with a month of days more than the window shows, after Home and Page Down pressed on
-the display's keyboard. With the timeline tool, also the large timeline the page bench pans
-(20,000 generated events over the 50 lanes of type Person) after wheel steps sideways and down.
+with an event's details shown from the View menu, the context bar after the view was panned until
+the bar scrolled under its lens, the view after a search found an event inside a closed parent from
+far away, the relationship view with its offsets shown and hidden, with a search for "bruno"
+standing and after the search field's clear button, and, with a month of days more than the window
+shows, after Home and Page Down pressed on the display's keyboard. With the timeline tool, also the
+large timeline the page bench pans (20,000 generated events over the 50 lanes of type Person) after
+wheel steps sideways and down.
 Needs a display (scripts/timeline-view-pngs.sh provides one).
 """
 
@@ -34,6 +35,9 @@ EVENTS = [
 PEOPLE = ["Anna", "Mary"]
 # Titles the relationship view's picture searches for "bruno".
 SEARCHED = [("\u0130stanbul: Bruno lands", "12 Jan 2000"), ("Bruno meets bruno", "14 Feb 2000")]
+# "Basic"'s multi-line property "Summary", and what "Storm season" holds in it.
+SUMMARY = "47672450-D415-4E2A-B6B2-769C7F216A90"
+STORM_SUMMARY = "Six weeks of gales. The ferry stops, the market moves indoors and the lighthouse keeper logs every ship that runs for the harbour."
 # An event inside "Lighthouse repairs", which starts closed.
 CHILD = ("Lamp replaced", "Lighthouse repairs", "10 Feb 2000", "2 days")
 
@@ -194,6 +198,18 @@ def main():
             session.wait_for(f"document.body.classList.contains('{skin}')", f"the {skin} skin")
             session.run(SCROLL_TO_FIRST)
             shoot(session, os.path.join(out_dir, f"timeline-{skin}.png"))
+        # "Storm season" with a summary shown with its details, chosen from the View menu: the
+        # events after it move down and its lane takes the details in; then hidden again.
+        ids = dict(state["ids"])
+        call(session, "selectedEventsValueChanged", ids["Storm season"], STORM_SUMMARY, SUMMARY)
+        session.run("window.mainApp.timeline.selectEventsWithIDs([arguments[0]]);", ids["Storm season"])
+        session.click_menu_item("View", "showDetails")
+        session.wait_for(f"!!document.querySelector('.eventDivWrapper[data-id=\"{ids['Storm season']}\"] .expandedWrapper')", "the details shown")
+        session.wait_until_still()
+        shoot(session, os.path.join(out_dir, "timeline-details.png"))
+        session.click_menu_item("View", "hideDetails")
+        session.wait_for("!document.querySelector('.expandedWrapper')", "the details hidden")
+        session.run("window.mainApp.timeline.clearSelection();")
         # The context bar after it scrolled under the lens: once the view stops, the lens slides
         # back to the middle, and the events' dots lie left of it by the distance panned.
         if not session.run_async(PAN_PAST_THE_MARGIN):

@@ -1799,6 +1799,126 @@ describe("bars and lane headers", () => {
   });
 });
 
+describe("an event shown with its details", () => {
+  // jsdom lays nothing out: a line of text is 7 pixels a character wide and 17 high, and an event's
+  // block is as many lines high as it holds texts (title, date, each label and value), as wide as
+  // the longest. The lanes below then follow what the layout's rules give for those sizes.
+  const elementProto = page.HTMLElement.prototype;
+  const original = elementProto.getBoundingClientRect;
+  beforeEach(() => {
+    elementProto.getBoundingClientRect = function (this: HTMLElement) {
+      // Only the measuring blocks' texts: the canvas keeps its own size.
+      if (!this.closest(".contentMeasurement, .desktopMeasureDiv")) return original.call(this);
+      const leaves = this.classList.contains("eventContentWrapper") ? [...this.querySelectorAll("*")].filter((child) => child.children.length === 0 && child.textContent) : [this];
+      const width = 7 * Math.max(...leaves.map((leaf) => (leaf.textContent ?? "").length));
+      const height = 17 * leaves.length;
+      return { x: 0, y: 0, left: 0, top: 0, width, height, right: width, bottom: height };
+    };
+  });
+  afterEach(() => (elementProto.getBoundingClientRect = original));
+
+  // Three short events a few days apart in Ann's lane, stacked; the middle one has a note, which
+  // its details show. Another event lies in the lane of events without a person, below.
+  const note = "Rain all day and into the night";
+  const related = { relationships: [{ entityId: "p1", entityName: "Ann", role: "Lead", age: "", shortAge: "", color: "red", percent: 1 }] };
+  function openStack(layout: string): OVMainTimelineApp {
+    return openTimeline({
+      displayTemplate: { ...kSettings, layout, moreInfoLeftColumn: [{ name: "Notes", type: "text", show: true }] },
+      laneTypeName: "Person",
+      lanes: { [kEmpty]: false, p1: false },
+      entityUpdates: [{ id: "p1", name: "Ann", type: "Person", color: "red", sortOrder: 1, visibleAsColumn: true, relUpdates: { a1: "Lead", a2: "Lead", a3: "Lead" } }],
+      eventUpdates: [
+        event("a1", "Dawn", 0, 2, "1", related),
+        event("a2", "Storm", 5, 2, "2", { ...related, valueUpdates: { Notes: note } }),
+        event("a3", "Calm", 10, 2, "3", related),
+        event("n1", "Later", 100, 2, "4"),
+      ],
+    });
+  }
+
+  // What the layout gives, worked out apart: a 2-day event at a day a pixel has a 10-pixel marker,
+  // too short for its text to go under it, so its box is as high as its text: the title's line,
+  // or shown with details, its title, date, "Notes" and the note. Each box stacks 12 below the one
+  // before; a lane ends 20 below its lowest box (in the two-pass layouts the lowest box counts the
+  // 12 of spacing below it), at least 72 high.
+  const kLine = 17;
+  const shownHeight = 4 * kLine;
+  function expected(layout: string, shown: boolean) {
+    const a1 = 28;
+    const a2 = a1 + kLine + 12;
+    const a3 = a2 + (shown ? shownHeight : kLine) + 12;
+    const spacing = layout === "cascade" ? 0 : 12;
+    const ann = Math.max(72, a3 + kLine + spacing + 20);
+    const other = Math.max(72, 28 + kLine + spacing + 20);
+    return { a1, a2, a3, a2Height: shown ? shownHeight : kLine, ann, other };
+  }
+
+  // The blocks and lane drawings as the page holds them: each event's box (lane coordinates), each
+  // lane's fill and header, and the lanes' blocks.
+  function drawn() {
+    const box = (id: string) => ({ top: parseFloat(wrapper(id).style.top), height: parseFloat(wrapper(id).style.height) });
+    const fills = [...doc.querySelectorAll("#lane_bg_layer > g.laneG > rect.laneBg")].map((rect) => ({ y: Number(rect.getAttribute("y")), height: Number(rect.getAttribute("height")) }));
+    const header = (id: string) => parseFloat((doc.querySelector(`.laneHeaderDiv[data-lane-id="${id}"]`) as HTMLElement).style.top);
+    const laneTop = (id: string) => parseFloat((doc.querySelector(`.laneDivWrapper[data-lane-id="${id}"]`) as HTMLElement).style.top);
+    return { a1: box("a1"), a2: box("a2"), a3: box("a3"), fills, headers: [header("p1"), header(kEmpty)], laneTops: [laneTop("p1"), laneTop(kEmpty)] };
+  }
+
+  for (const layout of ["cascade", "compact", "waterfall"]) {
+    test(`${layout}: the box takes in its details, the boxes after it move down and the lanes grow and shrink with it`, () => {
+      const app = openStack(layout);
+      for (const shown of [true, false]) {
+        // The box's own toggle, as a user clicks it.
+        (wrapper("a2").querySelector(".showMoreSpan") as HTMLElement).click();
+        mock.timers.tick(16);
+        const model = expected(layout, shown);
+        const what = `${layout}, details ${shown ? "shown" : "hidden"}`;
+        assert.equal(app.timelineViewModel.nodesForEvent("a2")[0].showMore, shown, what);
+        const now = drawn();
+        assert.deepEqual(
+          [now.a1.top, now.a2.top, now.a2.height, now.a3.top],
+          [model.a1, model.a2, model.a2Height, model.a3],
+          `${what}: the boxes' tops and the shown box's height`,
+        );
+        assert.ok(now.a2.top + now.a2.height + 12 <= now.a3.top, `${what}: the next box lies clear below`);
+        assert.deepEqual(
+          app.timelineViewModel.displayLanes.map((lane) => [lane.id, lane.top, lane.height]),
+          [
+            ["p1", 0, model.ann],
+            [kEmpty, model.ann, model.other],
+          ],
+          `${what}: the lanes`,
+        );
+        assert.deepEqual(now.fills, [
+          { y: 0, height: model.ann },
+          { y: model.ann, height: model.other },
+        ], `${what}: each lane's fill covers the lane`);
+        assert.deepEqual(now.headers, [0, model.ann], `${what}: the headers`);
+        assert.deepEqual(now.laneTops, [0, model.ann], `${what}: the lanes' blocks`);
+      }
+    });
+  }
+
+  test("a box measured again when its details change: a longer note widens it, and hiding and showing again keeps its size", () => {
+    const app = openStack("cascade");
+    const node = app.timelineViewModel.nodesForEvent("a2")[0];
+    (wrapper("a2").querySelector(".showMoreSpan") as HTMLElement).click();
+    mock.timers.tick(16);
+    // The widest line is the note, with the spacing every text size carries.
+    assert.deepEqual({ ...node.bigTextSize }, { width: 7 * note.length + OVDisplayConstants.eventTextWrapSafetyBuffer, height: shownHeight });
+    const longer = note + " with hail";
+    app.loadNewData(base64({ eventUpdates: [{ id: "a2", valueUpdates: { Notes: longer } }] }));
+    mock.timers.tick(16);
+    assert.equal(node.bigTextSize.width, 7 * longer.length + OVDisplayConstants.eventTextWrapSafetyBuffer);
+    assert.equal(parseFloat(wrapper("a2").style.width), 13 + node.bigTextSize.width + 29, "the box is as wide as its text beside its marker");
+    const measured = app.timelineView.eventDetailsCalculator.measureCount;
+    app.timelineView.setShowMoreEventInfo("a2", "p1", false, true);
+    app.timelineView.setShowMoreEventInfo("a2", "p1", true, true);
+    mock.timers.tick(16);
+    assert.equal(app.timelineView.eventDetailsCalculator.measureCount, measured, "nothing changed in what it shows");
+    assert.equal(parseFloat(wrapper("a2").style.height), shownHeight);
+  });
+});
+
 describe("Add Event's date", () => {
   // Mock time in 1 ms steps: animations set timers from inside timers.
   function advance(milliseconds: number): void {

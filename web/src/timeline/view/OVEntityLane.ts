@@ -261,6 +261,9 @@ export class OVEntityLane {
   layoutChanges: OVEventNode[] | null = null;
   cascadeTrace: OVCascadeTrace | null = null;
   relationshipUpdatePending = true;
+  // The nodes that were given their details to show (some may have hidden them, opened their
+  // children or left the lane since): the few whose blocks the view measures with the details.
+  detailNodes: Set<OVEventNode> | null = null;
   // The entity's relationships the nodes were last built from: an update that changes them
   // replaces the object.
   builtFrom: unknown = null;

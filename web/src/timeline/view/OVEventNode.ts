@@ -558,6 +558,9 @@ export class OVEventNode {
   setShowMore(flag: boolean, notify = true): void {
     if (this.showMore === flag) return;
     this.showMore = flag;
+    // The lane lists the few nodes that show details, whose blocks the view measures.
+    if (flag) (this.lane.detailNodes ??= new Set()).add(this);
+    else this.lane.detailNodes?.delete(this);
     this.markGeometryStale();
     if (notify) callBridge("setEventNodeShowMoreState", this.id, this.laneId, flag);
   }

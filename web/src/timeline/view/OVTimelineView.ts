@@ -14,6 +14,7 @@ import { OVTimeSpan } from "../model/OVTimeSpan";
 import type { OVRangeConversion, OVRangeValue } from "../OVRangeConversion";
 import { OVDisplayConstants as C, applySkinClass } from "./OVDisplayConstants";
 import { OVEventTextCalculator } from "./OVEventTextCalculator";
+import { OVEventDetailsCalculator } from "./OVEventDetailsCalculator";
 import type { OVRelationshipView } from "./OVRelationshipView";
 import { containsSearch } from "./OVSearchHighlight";
 import type { OVNodeRef, OVTimelineViewModel } from "./OVTimelineViewModel";
@@ -126,6 +127,7 @@ export class OVTimelineView implements OVTouchTarget {
   relationshipView: OVRelationshipView | null = null;
   painter: OVTimelineViewPainter;
   eventTextCalculator: OVEventTextCalculator;
+  eventDetailsCalculator: OVEventDetailsCalculator;
 
   viewMode: OVViewMode = OVViewMode.TIMELINE;
   origin = { x: 0, y: 0 };
@@ -216,6 +218,7 @@ export class OVTimelineView implements OVTouchTarget {
     const root = element ?? document.createElement("div");
     this.painter = new OVTimelineViewPainter(root);
     this.eventTextCalculator = new OVEventTextCalculator();
+    this.eventDetailsCalculator = new OVEventDetailsCalculator();
     this.painter.onEventMouseDown = (record, event) => this.eventMouseDown(record, event);
     this.painter.onShowMoreClick = (record) => this.toggleMoreEventInfo(record.id, record.laneId);
     this.painter.onParentToggleClick = (record) => this.toggleShowChildNodes(record.id, record.laneId);
@@ -354,6 +357,10 @@ export class OVTimelineView implements OVTouchTarget {
     // Only the timeline's events are queued (here and by OVEventDisplay.textMeasurer); each takes
     // the size the pass left on it.
     model.setEventTextSizes(this.eventTextCalculator.measure() as OVEvent[]);
+    // A node showing its details is as large as its title, date and details together, measured
+    // as drawn; the layout makes room for it with that size.
+    this.eventDetailsCalculator.physicalScaleFactor = this.physicalScaleFactor;
+    this.eventDetailsCalculator.measure(model.nodesShowingDetails());
   }
 
   private level(): OVRenderLevel {

@@ -445,6 +445,21 @@ export class OVTimelineViewModel extends Model {
     return this.nodesByEvent;
   }
 
+  // The nodes of the view's lanes that show their details; those that hid them, opened their
+  // children or left their lane are forgotten.
+  nodesShowingDetails(): OVEventNode[] {
+    const shown: OVEventNode[] = [];
+    for (const lane of this.lanes.lanes) {
+      const nodes = lane.detailNodes;
+      if (!nodes) continue;
+      for (const node of nodes) {
+        if (node.showMore && !node.showChildNodes && laneHolds(lane, node)) shown.push(node);
+        else nodes.delete(node);
+      }
+    }
+    return shown;
+  }
+
   // Text sizes come from one measuring pass in the page (or from a test): every node of the
   // event takes the size. The size stays on the event for nodes made later.
   setEventTextSize(eventId: string, measured: { width: number; height: number }): void {
@@ -1145,6 +1160,14 @@ function sameLanes(a: OVEntityLane[], b: OVEntityLane[]): boolean {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
+}
+
+// Whether the node is still in the lane: each node up its tree is still its parent's child, and
+// the top one the lane's.
+function laneHolds(lane: OVEntityLane, node: OVEventNode): boolean {
+  let child = node;
+  for (let parent = node.parentNode; parent !== null; child = parent, parent = parent.parentNode) if (parent.childNodes.get(child.id) !== child) return false;
+  return child.lane === lane && lane.nodes.get(child.id) === child;
 }
 
 function addNode(map: Map<string, OVEventNode | OVEventNode[]>, node: OVEventNode): void {

@@ -72,6 +72,30 @@ export function appendTextWithBreaks(target: HTMLElement, text: string): void {
   });
 }
 
+// What an event's block shows as text: its title, its date and, while shown, its details.
+export interface OVEventContent {
+  displayTitle: string;
+  dateString: string;
+  showMore: boolean;
+  contentHTML: string;
+}
+
+// The title, date and details of an event's block. The details' measuring lays out this same
+// block, so that a box shown with its details is as large as what it shows.
+export function eventContent(doc: Document, shown: OVEventContent, highlight: string, showEventDate: boolean): HTMLDivElement {
+  const content = div(doc, "eventContentWrapper");
+  const title = div(doc, "eventTitle");
+  appendSearchMarked(title, shown.displayTitle ?? "", highlight);
+  content.appendChild(title);
+  if ((shown.showMore || showEventDate) && shown.dateString) content.appendChild(div(doc, "eventDate")).textContent = shown.dateString;
+  if (shown.showMore && shown.contentHTML) {
+    const more = div(doc, "expandedWrapper");
+    more.innerHTML = cleanMarkup(doc, shown.contentHTML);
+    content.appendChild(more);
+  }
+  return content;
+}
+
 function nodeKey(node: OVNodeRecord): string {
   return node.laneId + "/" + node.id;
 }
@@ -602,22 +626,12 @@ export class OVTimelineViewPainter {
     // A collapsed lane shows markers only.
     if (collapsed) return;
 
-    const content = div(doc, "eventContentWrapper");
+    const content = eventContent(doc, record, this.highlightString, this.showEventDate);
     const beside = !(m.width > C.minEventWidthToDropText || record.showChildNodes);
     content.style.left = this.px(beside ? m.x + m.width + C.eventMarkerMarginRight : m.x, f);
     content.style.top = this.px(beside ? 0 : m.y + m.height + C.eventMarkerMarginBottom, f);
-    const title = div(doc, "eventTitle");
-    appendSearchMarked(title, record.displayTitle ?? "", this.highlightString);
-    content.appendChild(title);
-    if ((record.showMore || this.showEventDate) && record.dateString) {
-      content.appendChild(div(doc, "eventDate")).textContent = record.dateString;
-    }
-    if (record.showMore && record.contentHTML) {
-      const more = div(doc, "expandedWrapper");
-      more.innerHTML = cleanMarkup(doc, record.contentHTML);
-      this.wireLinks(more, record);
-      content.appendChild(more);
-    }
+    const more = record.showMore ? content.querySelector<HTMLElement>(".expandedWrapper") : null;
+    if (more) this.wireLinks(more, record);
     element.appendChild(content);
 
     const showMore = span(doc, "showMoreSpan", record.showMore ? "\u2212" : "+");
