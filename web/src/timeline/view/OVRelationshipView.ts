@@ -315,12 +315,6 @@ export class OVRelationshipView {
     this.scrollTopLeftToPoint(this.origin.x, y);
   }
 
-  private allRows(): { row: OVRelationshipRow; lane: OVRelationshipLane }[] {
-    const list: { row: OVRelationshipRow; lane: OVRelationshipLane }[] = [];
-    for (const lane of this.lanes) if (!lane.collapsed) for (const row of lane.rows) list.push({ row, lane });
-    return list;
-  }
-
   // The rows show between the entity header and the horizontal scroll bar: the top and bottom of
   // that band in the rows' coordinates. Every "go to", page step and "is it in sight?" measures
   // from these, never from the origin, which lies the header's height above the rows.
@@ -370,8 +364,7 @@ export class OVRelationshipView {
   }
 
   nodeTop(eventId: string): number {
-    const found = this.allRows().find((one) => one.row.id === eventId);
-    return found ? found.lane.top + found.row.rect.y : 0;
+    return this.findPlaced(eventId)?.top ?? 0;
   }
 
   // The row in the middle of the band.
@@ -506,11 +499,7 @@ export class OVRelationshipView {
   }
 
   rowAt(y: number): { row: OVRelationshipRow; lane: OVRelationshipLane } | null {
-    for (const one of this.allRows()) {
-      const top = one.lane.top + one.row.rect.y;
-      if (y >= top && y < top + one.row.rect.height) return one;
-    }
-    return null;
+    return this.placedRows().find((one) => y >= one.top && y < one.bottom) ?? null;
   }
 
   columnAt(x: number): OVRelationshipColumn | null {
