@@ -19,10 +19,13 @@ function foldCharacter(character: string): string {
   return character.toLowerCase().toUpperCase().toLowerCase();
 }
 
+// Text in ASCII alone: its caseless form is its lower case, letter for letter.
+const kAscii = /^[\x00-\x7f]*$/;
+// The characters whose caseless form is not themselves: capitals and anything past ASCII.
+const kFoldable = /[A-Z]|[^\x00-\x7f]/gu;
+
 function fold(text: string): string {
-  let folded = "";
-  for (const character of text) folded += foldCharacter(character);
-  return folded;
+  return kAscii.test(text) ? text.toLowerCase() : text.replace(kFoldable, foldCharacter);
 }
 
 // The caseless copy of a text, and for each of its positions that begins a character's caseless
@@ -46,18 +49,31 @@ function foldWithPositions(text: string): { folded: string; origin: Int32Array }
 }
 
 // The places of the search text in the text, left to right and never overlapping, as offsets into
-// the text. An empty search finds nothing.
+// the text. An empty search finds nothing. The search runs over every title as the user types
+// (thousands of them), so a text in ASCII, whose caseless copy has its own offsets, is searched
+// without a table of them, and any other text gets its table only once it is known to hold it.
 export function searchMatches(text: string, search: string): OVTextRange[] {
   const needle = fold(search);
   if (needle === "" || text === "") return [];
+  if (kAscii.test(text)) return places(text.toLowerCase(), needle, null);
+  if (!fold(text).includes(needle)) return [];
   const { folded, origin } = foldWithPositions(text);
+  return places(folded, needle, origin);
+}
+
+// The places of `needle` in `folded` that begin and end on a character of the text, as offsets
+// into the text (`origin` maps them; null when they are the same).
+function places(folded: string, needle: string, origin: Int32Array | null): OVTextRange[] {
   const found: OVTextRange[] = [];
   let from = 0;
   for (;;) {
     const at = folded.indexOf(needle, from);
     if (at < 0) break;
     const end = at + needle.length;
-    if (origin[at] >= 0 && origin[end] >= 0) {
+    if (!origin) {
+      found.push({ start: at, end });
+      from = end;
+    } else if (origin[at] >= 0 && origin[end] >= 0) {
       found.push({ start: origin[at], end: origin[end] });
       from = end;
     } else from = at + 1;
