@@ -1310,6 +1310,19 @@ def pan_case(program, tool, folder, case):
     return pan_times(program, make_layout_update(tool, folder, name, PAN_WORKLOADS), DECADE_SCALE, lane_type, fit)
 
 
+def sideways_steps(pan_round, fit):
+    """How many of a round's first steps go sideways: half of them, the second half going up and
+    down; zoomed to fit, all."""
+    steps = len(pan_round["script"])
+    return steps if fit else steps // 2
+
+
+def fewest_event_elements(rounds, fit):
+    """The fewest event elements within the canvas over the rounds: in any frame, or zoomed to fit,
+    in the fitted view at the start (the steps to the right leave the earliest events it shows)."""
+    return min(r["atStart"] for r in rounds) if fit else min(min(r["drawn"]) for r in rounds)
+
+
 def pan_figures(program, tool, folder, figures, notes):
     """Each figure is the worst of the rounds; the 20k pan's first round after the load has goals of
     its own. Fewer event elements than AT_LEAST in any frame means the view was not over the
@@ -1322,12 +1335,8 @@ def pan_figures(program, tool, folder, figures, notes):
         for r in rounds:
             r["plain"] = [t for t, c in zip(r["frames"], r["collecting"]) if not c]
             r["collected"] = [t for t, c in zip(r["frames"], r["collecting"]) if c]
-        if fit:
-            # The fitted view shows the earliest events at the top left; the steps to the right
-            # leave them.
-            figures[label + ", fewest event elements in the fitted view"] = min(r["atStart"] for r in rounds)
-        else:
-            figures[label + ", fewest event elements in a frame"] = min(min(r["drawn"]) for r in rounds)
+        fewest = ", fewest event elements in the fitted view" if fit else ", fewest event elements in a frame"
+        figures[label + fewest] = fewest_event_elements(rounds, fit)
         if name == "pan-20k":
             # Frames with a new collection have a goal of their own; the others that of 2,000 events.
             figures[label + ", mean frame without a new collection (ms)"] = max(mean(r["plain"]) for r in rounds)
@@ -1367,9 +1376,7 @@ def pan_figures(program, tool, folder, figures, notes):
                 + ", ".join(f"{role} {r['cpu'][role]:.1f} ({pan['floor cpu'][role]:.1f}) ms" for role in r["cpu"])
                 + f"; fresh pages of the web process (what a frame repainted) {r['pages']:.0f} ({pan['floor pages']:.0f})"
             )
-            # The first half of the steps is horizontal, the second vertical; zoomed to fit, all are
-            # horizontal.
-            half = len(r["script"]) if fit else len(r["script"]) // 2
+            half = sideways_steps(r, fit)
             parts = [("horizontal", r["script"][:half], r["painted"][:half])]
             if not fit:
                 parts.append(("vertical", r["script"][half:], r["painted"][half:]))

@@ -26,9 +26,8 @@ import page_bench  # noqa: E402
 def figures_of(pan, fit):
     rounds = pan["rounds"]
     idle = page_bench.mean(pan["floor"])
-    # The painter's time per step, the steps sideways apart from those up or down (the second half
-    # of each round but zoomed to fit).
-    half = [len(r["painted"]) if fit else len(r["painted"]) // 2 for r in rounds]
+    # The painter's time per step, the steps sideways apart from those up or down.
+    half = [page_bench.sideways_steps(r, fit) for r in rounds]
     sideways = [t for r, h in zip(rounds, half) for t in r["painted"][:h]]
     up_down = [t for r, h in zip(rounds, half) for t in r["painted"][h:]]
     frame = max(page_bench.mean(r["frames"]) for r in rounds)
@@ -42,8 +41,7 @@ def figures_of(pan, fit):
         "idle pages": pan["floor pages"],
         "paint sideways": page_bench.mean(sideways),
         "paint up or down": page_bench.mean(up_down) if up_down else None,
-        # Zoomed to fit, the steps leave the events the fitted view shows: its count is the one asked.
-        "fewest": min(r["atStart"] for r in rounds) if fit else min(min(r["drawn"]) for r in rounds),
+        "fewest": page_bench.fewest_event_elements(rounds, fit),
     }
 
 
