@@ -11,7 +11,9 @@ Run with Debian's /usr/bin/python3, which sees python3-selenium.
 """
 
 import atexit
+import contextlib
 import ctypes
+import functools
 import os
 import re
 import select
@@ -126,25 +128,58 @@ def start_display(limit=START_LIMIT, screen=SCREEN):
     return process, name
 
 
-def _park_pointer(name, screen):
-    """Moves the server's pointer from the screen's centre, where windows lie, to its last
-    pixel: the pointer of WebDriver's actions is the engine's own, and the real one would send
-    the window under it moves of its own whenever a window maps or resizes there."""
+@functools.cache
+def _x11():
+    """libX11 with the signatures of the calls made here."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XDefaultRootWindow.restype = ctypes.c_ulong
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+@functools.cache
+def _xtst():
+    """libXtst, the display's fake keyboard and pointer, with the signatures of the calls made here."""
+    xtst = ctypes.CDLL("libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    return xtst
+
+
+@contextlib.contextmanager
+def _x_display(name=None):
+    """libX11 and a connection to the X display `name` (this process's DISPLAY by default),
+    closed on leaving."""
+    name = name or os.environ["DISPLAY"]
+    x11 = _x11()
     display = x11.XOpenDisplay(name.encode())
     if not display:
         raise AssertionError(f"could not open the X display {name}")
+    try:
+        yield x11, display
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def _park_pointer(name, screen):
+    """Moves the server's pointer from the screen's centre, where windows lie, to its last
+    pixel: the pointer of WebDriver's actions is the engine's own, and the real one would send
+    the window under it moves of its own whenever a window maps or resizes there."""
     width, height = (int(n) for n in screen.split("x")[:2])
-    x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, width - 1, height - 1)
-    x11.XSync(display, 0)
-    x11.XCloseDisplay(display)
+    with _x_display(name) as (x11, display):
+        x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, width - 1, height - 1)
+        x11.XSync(display, 0)
 
 
 # This process's own X servers, by screen size.
@@ -275,22 +310,8 @@ def press_on_keyboard(window, *keys):
     "Control_L", "w", "Escape") together on the display's keyboard through XTest, then lets them
     go, as a user's keyboard does. WebDriver's key actions reach only the page, never the window
     around it, so keys that a window takes before its page are pressed here."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    xtst = ctypes.CDLL("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XStringToKeysym.restype = ctypes.c_ulong
-    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
-    if not display:
-        raise AssertionError("could not open the X display " + os.environ["DISPLAY"])
-    try:
+    xtst = _xtst()
+    with _x_display() as (x11, display):
         revert_to_parent = 2
         x11.XSetInputFocus(display, window, revert_to_parent, 0)
         x11.XSync(display, 0)
@@ -302,34 +323,22 @@ def press_on_keyboard(window, *keys):
         for code in reversed(codes):
             xtst.XTestFakeKeyEvent(display, code, 0, 0)
         x11.XSync(display, 0)
-    finally:
-        x11.XCloseDisplay(display)
 
 
 def drag_on_display(start, end, steps=12):
     """Drags with the display's pointer (XTest) from the screen point `start` to `end`: the left
     button pressed, the pointer moved there in `steps` moves, then let go. WebDriver's pointer
     actions never start the engine's drag and drop, which waits for the toolkit's own drag."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    xtst = ctypes.CDLL("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    display = x11.XOpenDisplay(os.environ["DISPLAY"].encode())
-    if not display:
-        raise AssertionError("could not open the X display " + os.environ["DISPLAY"])
+    xtst = _xtst()
     # The toolkit reads a drag from the moves it is given time to see.
     pause = 0.05
+    with _x_display() as (x11, display):
 
-    def move(x, y):
-        xtst.XTestFakeMotionEvent(display, -1, round(x), round(y), 0)
-        x11.XSync(display, 0)
-        time.sleep(pause)
+        def move(x, y):
+            xtst.XTestFakeMotionEvent(display, -1, round(x), round(y), 0)
+            x11.XSync(display, 0)
+            time.sleep(pause)
 
-    try:
         move(*start)
         xtst.XTestFakeButtonEvent(display, 1, 1, 0)
         x11.XSync(display, 0)
@@ -339,8 +348,6 @@ def drag_on_display(start, end, steps=12):
         time.sleep(4 * pause)
         xtst.XTestFakeButtonEvent(display, 1, 0, 0)
         x11.XSync(display, 0)
-    finally:
-        x11.XCloseDisplay(display)
 
 
 def wait_until(condition, limit, what):
