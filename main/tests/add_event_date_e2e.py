@@ -23,7 +23,7 @@ from selenium.webdriver.common.actions.wheel_input import ScrollOrigin  # noqa: 
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from program_session import press_on_keyboard, run_in_program, wait_until  # noqa: E402
+from program_session import run_in_program, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -102,8 +102,7 @@ class AddEventDate(unittest.TestCase):
         return session.driver.find_element(By.CSS_SELECTOR, selector)
 
     def ctrl_n(self, session):
-        [window] = wait_until(lambda: session.windows_titled(WINDOW_TITLE), 60, "the document window")
-        press_on_keyboard(window["id"], "Control_L", "n")
+        session.press_in_window(WINDOW_TITLE, "Control_L", "n")
 
     def close_dialog(self, session):
         self.css(session, "#addEventModal .close").click()

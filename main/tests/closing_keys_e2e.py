@@ -25,12 +25,6 @@ PROGRAM = None
 WELCOME_TITLE = "Orvel Timeline 2 - Select Template"
 
 
-def press_in(session, title, *keys):
-    """The keys pressed in the program's window titled `title`."""
-    [window] = wait_until(lambda: session.windows_titled(title), 60, f'"{title}" on the screen')
-    press_on_keyboard(window["id"], *keys)
-
-
 class ClosingKeys(unittest.TestCase):
     def test_ctrl_w_asks_about_changes_as_close_does(self):
         with ProgramSession(PROGRAM, own_display=True) as session:
@@ -46,7 +40,7 @@ class ClosingKeys(unittest.TestCase):
                 session.driver.find_element(By.CSS_SELECTOR, "#addEventModal .addEventButton").click()
                 session.wait_for("window.mainApp.timeline.flattenedEventList().length === 1", "the new event")
 
-                press_in(session, "Orvel Timeline 2 - Untitled", "Control_L", "w")
+                session.press_in_window("Orvel Timeline 2 - Untitled", "Control_L", "w")
                 wait_until(lambda: "Unsaved Changes" in session.window_titles(), 60, 'the "Unsaved Changes" question')
                 os.kill(session.program_pid(), signal.SIGTERM)
             except Exception:
@@ -97,7 +91,7 @@ class ClosingKeys(unittest.TestCase):
                         )
                         session.driver.switch_to.window(small)
                         session.wait_for("document.readyState === 'complete'", f'the "{title}" page')
-                        press_in(session, title, "Escape")
+                        session.press_in_window(title, "Escape")
                         wait_until(lambda: small not in session.driver.window_handles, 60, f'"{title}" closed')
                         wait_until(lambda: not session.windows_titled(title), 60, f'"{title}" off the screen')
                         session.driver.switch_to.window(main)

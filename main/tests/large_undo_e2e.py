@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from selenium.webdriver.common.by import By  # noqa: E402
 
-from program_session import ProgramSession, press_on_keyboard, wait_until  # noqa: E402
+from program_session import ProgramSession, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -72,12 +72,11 @@ class LargeUndo(unittest.TestCase):
                     f"window.mainApp.timeline.selectedEvents.length === {ROWS}", "the imported events selected"
                 )
 
-                [window] = wait_until(lambda: session.windows_titled(WINDOW_TITLE), STEP, "the document window")
-                press_on_keyboard(window["id"], "Control_L", "z")
+                session.press_in_window(WINDOW_TITLE, "Control_L", "z", limit=STEP)
                 wait_until(lambda: session.run(EVENTS) == [], STEP, "every imported event gone after Ctrl+Z")
                 self.assertEqual(session.run("return window.mainApp.timeline.selectedEvents.length;"), 0)
 
-                press_on_keyboard(window["id"], "Control_L", "y")
+                session.press_in_window(WINDOW_TITLE, "Control_L", "y", limit=STEP)
                 back = wait_until(
                     lambda: (lambda events: events if len(events) == ROWS else None)(session.run(EVENTS)),
                     STEP,

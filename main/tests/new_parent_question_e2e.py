@@ -22,7 +22,7 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "webdriver"))
 
-from program_session import press_on_keyboard, run_in_program, wait_until  # noqa: E402
+from program_session import run_in_program, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -79,8 +79,7 @@ class NewParentQuestion(unittest.TestCase):
         """The keys pressed together on the display's keyboard, in the document window; returns
         once the page has the last of them."""
         before = session.run("return window.e2eKeys.length;")
-        [window] = wait_until(lambda: session.windows_titled(WINDOW_TITLE), 60, "the document window")
-        press_on_keyboard(window["id"], *keys)
+        session.press_in_window(WINDOW_TITLE, *keys)
         session.wait_for(f"window.e2eKeys.length >= {before + len(keys)}", f"{'+'.join(keys)} reaching the page")
 
     def add_event(self, session, title, duration=None, parent=None):

@@ -24,7 +24,7 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from program_session import press_on_keyboard, run_in_program, wait_until  # noqa: E402
+from program_session import run_in_program, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -266,8 +266,7 @@ class UndoBesideFields(unittest.TestCase):
         self.assertEqual(field.get_property("value"), text)
 
     def press(self, *keys):
-        [window] = wait_until(lambda: self.session.windows_titled(WINDOW_TITLE), 60, "the document window")
-        press_on_keyboard(window["id"], *keys)
+        self.session.press_in_window(WINDOW_TITLE, *keys)
 
     # Checks.
 

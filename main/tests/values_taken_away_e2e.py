@@ -21,7 +21,7 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-from program_session import drag_on_display, press_on_keyboard, run_in_program, wait_until  # noqa: E402
+from program_session import drag_on_display, run_in_program, wait_until  # noqa: E402
 
 PROGRAM = None
 
@@ -180,8 +180,7 @@ class ValuesTakenAway(unittest.TestCase):
         self.wait_field(session, COMPLETE, True, "Complete ticked")
 
     def press(self, *keys):
-        [window] = wait_until(lambda: self.session.windows_titled(WINDOW_TITLE), 60, "the document window")
-        press_on_keyboard(window["id"], *keys)
+        self.session.press_in_window(WINDOW_TITLE, *keys)
 
     def on_screen(self, session, element):
         """The centre of `element` on the display."""

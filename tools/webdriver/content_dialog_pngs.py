@@ -26,7 +26,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from program_session import ProgramSession, press_on_keyboard, wait_until
+from program_session import ProgramSession
 
 SETTLE = (
     "const done = arguments[arguments.length - 1];"
@@ -150,8 +150,7 @@ def main():
         session.driver.find_element(By.CSS_SELECTOR, "#addEventModal .addEventButton").click()
         session.wait_for("document.getElementById('newParentModal').style.display === 'block'", "the New Parent question")
         session.run("window.e2eEscapes = 0; document.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.e2eEscapes += 1; }, true);")
-        [window] = wait_until(lambda: session.windows_titled("Orvel Timeline 2 - Untitled"), 60, "the document window")
-        press_on_keyboard(window["id"], "Escape")
+        session.press_in_window("Orvel Timeline 2 - Untitled", "Escape")
         session.wait_for("window.e2eEscapes === 1", "Escape reaching the page")
         shoot(session, os.path.join(out, "new-parent-question.png"))
         session.driver.find_element(By.CSS_SELECTOR, "#newParentModal .noButton").click()

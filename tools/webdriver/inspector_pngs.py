@@ -13,7 +13,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from program_session import ProgramSession, press_on_keyboard, wait_until
+from program_session import ProgramSession
 
 ADD_EVENT = (
     "ApplicationInterface.addEvent(window.timelineDocumentId, arguments[0], arguments[1], '', false, "
@@ -76,8 +76,7 @@ def undone_note_in_details(session, out):
     summary.send_keys("Rain all day.")
     session.driver.find_element(By.CSS_SELECTOR, wrapper + " .eventTitle").click()
     session.wait_for(f"{details}.includes('Rain all day.')", "the note in the details")
-    [window] = wait_until(lambda: session.windows_titled("Orvel Timeline 2 - Untitled"), 60, "the document window")
-    press_on_keyboard(window["id"], "Control_L", "z")
+    session.press_in_window("Orvel Timeline 2 - Untitled", "Control_L", "z")
     session.wait_for("document.querySelector('#inspector .ovInspectorProperty-multitext textarea').value === ''", "the note undone")
     session.wait_until_still()
     settle(session)

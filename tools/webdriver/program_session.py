@@ -670,6 +670,12 @@ class ProgramSession:
                 f"the {header} list closed",
             )
 
+    def press_in_window(self, title, *keys, limit=STEP_LIMIT):
+        """Presses `keys` together on the display's keyboard (press_on_keyboard) in the program's
+        window titled `title`, once it is on the screen."""
+        [window] = wait_until(lambda: self.windows_titled(title), limit, f'"{title}" on the screen')
+        press_on_keyboard(window["id"], *keys)
+
     def windows_titled(self, title):
         """The program's windows on the screen titled `title` (program_windows)."""
         return [window for window in program_windows(self.program_pid()) if window["title"] == title]

@@ -21,7 +21,7 @@ import time
 from xml.etree import ElementTree
 
 import page_bench
-from program_session import SOURCE_DIR, ProgramSession, press_on_keyboard, wait_until
+from program_session import SOURCE_DIR, ProgramSession, wait_until
 from selenium.webdriver.common.keys import Keys
 
 EVENTS = [
@@ -265,9 +265,8 @@ def main():
         wait_until(lambda: session.run(PAGE_STATE)["events"] == before + 30, 60, "the days in the page")
         # A click below the rows leaves the search field, so the window's keys reach the view.
         session.driver.find_element("css selector", "#relationshipContentDiv .xScroll").click()
-        [window] = wait_until(lambda: session.windows_titled("Orvel Timeline 2 - Untitled"), 60, "the document window")
         for key in ("Home", "Next"):
-            press_on_keyboard(window["id"], key)
+            session.press_in_window("Orvel Timeline 2 - Untitled", key)
             session.wait_until_still(500)
         shoot(session, os.path.join(out_dir, "relationship-page-down.png"))
         session.quit_session()
