@@ -1087,7 +1087,10 @@ export class OVMainTimelineApp {
   // view as drawn, otherwise by display id.
   nodeOrdering(): (a: OVEvent, b: OVEvent) => number {
     if (this.assumeAllEventsOpen()) {
-      return (a, b) => this.relationshipView.nodeTop(String(a.id)) - this.relationshipView.nodeTop(String(b.id));
+      // The rows are placed once: a sort compares each event many times.
+      const tops = this.relationshipView.rowTops();
+      const top = (event: OVEvent) => tops.get(String(event.id)) ?? 0;
+      return (a, b) => top(a) - top(b);
     }
     return displayIdOrder;
   }

@@ -2450,6 +2450,44 @@ describe("relationship view navigation", () => {
     assert.ok(Math.abs(app.timelineView.centerTimestamp() - made[1][1]) < kDay / 2, "the timeline view centres its date");
   });
 
+  test("in the flattened tree, Select Next and Previous Event go down and up the rows as drawn", () => {
+    // The display ids run against the rows (the last row has id 1), so an order by id would walk
+    // them backwards.
+    const events: Record<string, unknown>[] = [];
+    const relUpdates: Record<string, Record<string, string>> = { p1: {}, p2: {} };
+    for (const [person, name, count, first] of kLanes) {
+      for (let i = 0; i < count; i++) {
+        const id = "r" + (events.length + 1);
+        events.push(event(id, `${name} ${i + 1}`, first + i, 1, String(100 - events.length), person ? { relationships: [{ entityId: person, role: "Lead" }] } : {}));
+        if (person) relUpdates[person][id] = "Lead";
+      }
+    }
+    const entities = ["p1", "p2"].map((id, index) => ({ id, name: kLanes[index][1], type: "Person", color: "red", sortOrder: index + 1, visibleAsColumn: true, relUpdates: relUpdates[id] }));
+    const app = openTimeline({ laneTypeName: "Person", lanes: { [kEmpty]: false, p1: false, p2: false }, entityUpdates: entities, eventUpdates: events });
+    app.switchToRelationshipView();
+    app.setRelationshipViewTreeFlattened(true);
+    app.relationshipView.viewport = { width: 800, height: 4000 };
+    app.relationshipView.scrollTopToPoint(-kHeader);
+    const titleOf = (id: string) => String(app.timeline.findEvent(id)!.get("title"));
+    // The rows top down as the painter drew them.
+    const drawn = [...doc.querySelectorAll("#relationship_event_layer .relationshipEventDiv")]
+      .map((block) => ({ title: titleOf((block as HTMLElement).dataset.id!), top: drawnTop("relationship_event_layer", block) }))
+      .sort((a, b) => a.top - b.top)
+      .map((row) => row.title);
+    assert.deepEqual(drawn, titles);
+    const walk = (step: () => void) => {
+      const order = [titleOf(app.timeline.selectedEvents[0])];
+      for (let k = 1; k < titles.length; k++) {
+        step();
+        order.push(titleOf(app.timeline.selectedEvents[0]));
+      }
+      return order;
+    };
+    app.timeline.selectEventsWithIDs([String(events[0].id)]);
+    assert.deepEqual(walk(() => app.selectNextEvent()), titles);
+    assert.deepEqual(walk(() => app.selectPreviousEvent()), [...titles].reverse());
+  });
+
   test("rows that shrink under a view at their end leave it at their new end, not past it", () => {
     const app = openRows();
     press("End", 35);

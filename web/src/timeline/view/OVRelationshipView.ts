@@ -363,8 +363,11 @@ export class OVRelationshipView {
     return this.placedRows().find((one) => one.bottom > top) ?? null;
   }
 
-  nodeTop(eventId: string): number {
-    return this.findPlaced(eventId)?.top ?? 0;
+  // The top of each event's first open row, by event id.
+  rowTops(): Map<string, number> {
+    const tops = new Map<string, number>();
+    for (const one of this.placedRows()) if (!tops.has(one.row.id)) tops.set(one.row.id, one.top);
+    return tops;
   }
 
   // The row in the middle of the band.
