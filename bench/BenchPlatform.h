@@ -1,12 +1,15 @@
 #pragma once
 
 // The program's platform services for the document benchmarks, installed once per process, with
-// the cache and data folders in a temporary folder of their own that is removed at exit.
+// the cache and data folders in a temporary folder of their own that is removed at exit, and the
+// source tree's files they read.
 
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -33,6 +36,13 @@ inline const std::string& InstallPlatform(const char* name)
         std::filesystem::remove_all(root, ignored);
     });
     return root;
+}
+
+// The text of a file of the source tree, `relative` to its root ("web/Fiction.xml").
+inline std::string ReadSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace bench

@@ -43,4 +43,15 @@ public:
     size_t bytes = 0;
 };
 
+// A new document from a template's text, its first push made; null when the text is no template.
+inline std::unique_ptr<SinkDocument> NewDocument(const std::string& templateText)
+{
+    auto document = std::make_unique<SinkDocument>();
+    OVDocumentError error;
+    if (!document->NewFromTemplate(templateText, error))
+        return nullptr;
+    document->FlushEventGroup();
+    return document;
+}
+
 }  // namespace bench

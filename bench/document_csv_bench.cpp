@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +41,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/BenchPlatform.h"
 #include "bench/CsvRows.h"
 #include "bench/HeapCounter.h"
 #include "bench/ProgramHeap.h"
@@ -49,7 +49,6 @@
 #include "bench/ViewModelWorkloads.h"
 #include "document/OVDocument.h"
 #include "foundation/HeapSettings.h"
-#include "foundation/OVGTKPlatformServices.h"
 #include "foundation/PlatformServices.h"
 #include "timeline/OVTimeline.h"
 #include "viewmodel/OVDocumentViewModel.h"
@@ -60,22 +59,11 @@ using bench::SinkDocument;
 
 std::string gRoot;
 
+// The benchmarks' folder, removed at exit: the memory benchmark's files come to hundreds of
+// megabytes.
 void InstallPlatform()
 {
-    static std::unique_ptr<OVGTKPlatformServices> platform;
-    if (platform)
-        return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvel-csv-bench-XXXXXX").string();
-    gRoot = ::mkdtemp(pattern.data());
-    ::setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
-    platform = std::make_unique<OVGTKPlatformServices>();
-    gPlatformServices = platform.get();
-    // The memory benchmark's files come to hundreds of megabytes.
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(gRoot, ignored);
-    });
+    gRoot = bench::InstallPlatform("orvel-csv-bench");
 }
 
 // The pages the process holds in memory, in MB.
@@ -92,22 +80,6 @@ double ResidentMB()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-std::string ReadSource(const std::string& relative)
-{
-    std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::unique_ptr<SinkDocument> NewDocument(const std::string& templateText)
-{
-    auto document = std::make_unique<SinkDocument>();
-    OVDocumentError error;
-    if (!document->NewFromTemplate(templateText, error))
-        return nullptr;
-    document->FlushEventGroup();
-    return document;
-}
-
 std::string WriteFile(const std::string& name, const std::string& text)
 {
     const std::string path = gRoot + "/" + name;
@@ -118,6 +90,8 @@ std::string WriteFile(const std::string& name, const std::string& text)
 using bench::DayText;
 using bench::ImportRows;
 using bench::kImportMapping;
+using bench::NewDocument;
+using bench::ReadSource;
 
 void BM_ImportCsv(benchmark::State& state)
 {

@@ -51,12 +51,6 @@ const bench::Workload kTimelines[] = {
     {"100k", 100000, {90000, 10, 10}, {900, 100}},
 };
 
-std::string ReadSource(const std::string& relative)
-{
-    std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 double Milliseconds(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -129,18 +123,16 @@ struct Figures {
 void BM_UndoImport(benchmark::State& state)
 {
     const std::string root = bench::InstallPlatform("orvel-undo-bench");
-    const std::string templateText = ReadSource("web/Fiction.xml");
+    const std::string templateText = bench::ReadSource("web/Fiction.xml");
     const std::string path = root + "/import.csv";
     std::ofstream(path, std::ios::binary) << bench::ImportRows(state.range(0));
     Figures figures;
     for (auto _ : state) {
-        auto document = std::make_unique<SinkDocument>();
-        OVDocumentError error;
-        if (!document->NewFromTemplate(templateText, error)) {
+        std::unique_ptr<SinkDocument> document = bench::NewDocument(templateText);
+        if (!document) {
             state.SkipWithError("template not read");
             return;
         }
-        document->FlushEventGroup();
         document->ImportCsvFirstModal(path, true, true);
         figures.Run(state, *document, [&] { document->ImportCsvSecondModal(bench::kImportMapping, false, true); });
     }

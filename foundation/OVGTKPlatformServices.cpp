@@ -79,6 +79,26 @@ void KeepToOwner(const std::string& folder)
         ::chmod(folder.c_str(), info.st_mode & 0700);
 }
 
+// A new temporary folder of the owner's alone, named after `pattern` ("name-XXXXXX"), that the
+// services keep private; empty when none could be made.
+std::string MakeTemporaryFolder(const char* pattern)
+{
+    std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp(pattern, nullptr), &g_free);
+    if (!made)
+        return {};
+    AddPrivateFolder(made.get());
+    return made.get();
+}
+
+// Logs, the first time for `reported`, that `used` stands in for the folder `refused`. Once: the
+// folder is asked for at every autosave tick.
+void ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used, bool& reported)
+{
+    if (std::exchange(reported, true))
+        return;
+    std::cout << kind << " folder " << refused << " is not a folder of its own; using " << used << std::endl;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
@@ -494,12 +514,9 @@ OVGTKPlatformServices::~OVGTKPlatformServices()
 const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
 {
     if (privateCacheRoot.empty()) {
-        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-cache-XXXXXX", nullptr), &g_free);
-        if (made) {
-            privateCacheRoot = made.get();
-            AddPrivateFolder(privateCacheRoot);
+        privateCacheRoot = MakeTemporaryFolder("OrvelTimeline2-cache-XXXXXX");
+        if (!privateCacheRoot.empty())
             privateCache = privateCacheRoot + "/Cache";
-        }
     }
     CreateDirectories(privateCache);
     return privateCache;
@@ -507,23 +524,9 @@ const std::string& OVGTKPlatformServices::PrivateCacheDirectory()
 
 const std::string& OVGTKPlatformServices::PrivateDataDirectory()
 {
-    if (privateData.empty()) {
-        std::unique_ptr<char, decltype(&g_free)> made(g_dir_make_tmp("OrvelTimeline2-data-XXXXXX", nullptr), &g_free);
-        if (made) {
-            privateData = made.get();
-            AddPrivateFolder(privateData);
-        }
-    }
+    if (privateData.empty())
+        privateData = MakeTemporaryFolder("OrvelTimeline2-data-XXXXXX");
     return privateData;
-}
-
-void OVGTKPlatformServices::ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used,
-                                                bool& reported)
-{
-    // Once: the folder is asked for at every autosave tick.
-    if (std::exchange(reported, true))
-        return;
-    std::cout << kind << " folder " << refused << " is not a folder of its own; using " << used << std::endl;
 }
 
 std::vector<std::string> OVGTKPlatformServices::ListDirectory(const std::string& folder,

@@ -106,9 +106,6 @@ private:
     // A temporary data folder of this object's own, made on first use, while the usual one is
     // reached through a link.
     const std::string& PrivateDataDirectory();
-    // Logs, the first time for `reported`, that `used` stands in for the folder `refused`.
-    static void ReportRefusedFolder(const char* kind, const std::string& refused, const std::string& used,
-                                    bool& reported);
 
     // The folder made by mkdtemp that holds the private cache folder; empty until made.
     std::string privateCacheRoot;

@@ -226,14 +226,14 @@ bool IsStrictUtf8(const std::string& bytes)
     return true;
 }
 
-bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& components)
+bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& components, bool* leaves)
 {
     components.clear();
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    if (path.find('\0') != std::string::npos)
-        return false;
-    if (path.size() >= 2 && path[1] == ':')
+    bool leaving = false;
+    if (leaves == nullptr)
+        leaves = &leaving;
+    *leaves = !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
+    if (path.empty() || *leaves || path.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
     while (start <= path.size()) {
@@ -241,8 +241,10 @@ bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& compone
         if (end == std::string::npos)
             end = path.size();
         std::string part = path.substr(start, end - start);
-        if (part == "..")
+        if (part == "..") {
+            *leaves = true;
             return false;
+        }
         if (!part.empty() && part != ".")
             components.push_back(std::move(part));
         start = end + 1;

@@ -55,8 +55,9 @@ bool ToUtf8(const std::u16string& text, std::string& out);
 
 // Splits a relative item path ("/" separators) into its components. False when the path is
 // absolute, starts with a drive letter ("C:"), contains a ".." step or a zero byte, or has no
-// component left; empty and "." components are dropped.
-bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& components);
+// component left; empty and "." components are dropped. `leaves`, when given, tells the refusals
+// apart: true for a path that would leave the folder (absolute, a drive, a ".." step).
+bool SplitSafeZipPath(const std::string& path, std::vector<std::string>& components, bool* leaves = nullptr);
 
 // Opens (creating the missing ones with `mode` when `create`) the folders `components` below the
 // folder `baseFd`, one step at a time, never following a symbolic link. Returns a folder

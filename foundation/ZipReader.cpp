@@ -626,14 +626,15 @@ bool CommitTarget(PendingTarget& t)
     return ok;
 }
 
-// Why a name SplitSafeZipPath refuses is refused.
-const char* UnsafeNameReason(const std::string& name)
+// Splits `name` as SplitSafeZipPath does; a name it refuses fails the item, saying why.
+bool SplitItemPath(ZipReader& r, const CentralEntry& e, int32_t index, const std::string& name,
+                   std::vector<std::string>& components)
 {
-    std::string steps = "/" + name + "/";
-    std::replace(steps.begin(), steps.end(), '\\', '/');
-    const bool rooted = steps.compare(0, 2, "//") == 0;
-    const bool drive = name.size() >= 2 && name[1] == ':';
-    return rooted || drive || steps.find("/../") != std::string::npos ? "leaves the folder" : "has no name";
+    bool leaves = false;
+    if (SplitSafeZipPath(name, components, &leaves))
+        return true;
+    r.failure = EntryReason(e, index, leaves ? "leaves the folder" : "has no name");
+    return false;
 }
 
 uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
@@ -662,10 +663,8 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
     std::vector<std::string> components;
     if (item.attributes & kZipAttributeFolder) {
         std::string name;
-        if (!ToUtf8(item.name, name) || !SplitSafeZipPath(name, components)) {
-            r.failure = EntryReason(e, index, UnsafeNameReason(name));
+        if (!ToUtf8(item.name, name) || !SplitItemPath(r, e, index, name, components))
             return kZipCorrupt;
-        }
         // A folder that cannot be made is left to the files that would go into it; one that
         // would pass a limit stops the extraction.
         const int folder = OpenFoldersBelowBase(r, components);
@@ -683,10 +682,8 @@ uint32_t Extract(ZipReader& r, int32_t index, const std::u16string& targetName)
     for (char& c : target)
         if (c == '\\')
             c = '/';
-    if (!SplitSafeZipPath(target, components)) {
-        r.failure = EntryReason(e, index, UnsafeNameReason(target));
+    if (!SplitItemPath(r, e, index, target, components))
         return kZipCorrupt;
-    }
     const bool namesFolder = target.back() == '/';
     if (namesFolder) {
         // A name ending in "/" is a folder even without the folder attribute.

@@ -287,11 +287,26 @@ TEST(ZipReader, HostileNamesNeverLeaveTheDestination)
     EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"sandbox/", "sandbox/dest/"}));
     EXPECT_FALSE(fs::exists("/tmp/absolute.txt"));
 
-    // A safe item asked to land outside is refused too, and EnsureZipFolder stays inside.
+    // A safe item asked to land outside is refused too, saying why, and EnsureZipFolder stays
+    // inside.
     ZipHandle* handle = OpenZipArchive(U(Fixture("zip_backslash_names.zip")), U(dest));
     ASSERT_NE(handle, nullptr);
-    for (const char16_t* target : {u"../out.txt", u"/abs.txt", u"D:\\x.txt", u"a/../../out.txt", u""})
+    const std::pair<const char16_t*, const char*> targets[] = {
+        {u"../out.txt", "leaves the folder"},
+        {u"/abs.txt", "leaves the folder"},
+        {u"D:\\x.txt", "leaves the folder"},
+        {u"a/../../out.txt", "leaves the folder"},
+        {u"a\\..\\..\\out.txt", "leaves the folder"},
+        {u"\\abs.txt", "leaves the folder"},
+        {u"", "has no name"},
+        {u"././/", "has no name"},
+    };
+    for (const auto& [target, why] : targets) {
+        SCOPED_TRACE(WideToUtf8(target));
         EXPECT_EQ(ExtractZipArchiveItem(handle, 1, target), kZipCorrupt);
+        const std::string reason = GetZipReaderLastReason();
+        EXPECT_TRUE(reason.starts_with("Entry ") && reason.ends_with(std::string(" ") + why)) << reason;
+    }
     EXPECT_EQ(CloseZipReader(handle), kZipOk);
     EnsureZipFolder(U(dest), u"../escaped/folder");
     EnsureZipFolder(U(dest), u"/tmp/escaped");
